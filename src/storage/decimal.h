@@ -1,0 +1,56 @@
+#pragma once
+// Exact decimal: a 64-bit integer mantissa with a scale (digits after the point).
+// Money is added, subtracted, compared and summed exactly; products and quotients
+// go through double and are rounded half away from zero where they are stored.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace storage {
+
+class Decimal {
+public:
+    constexpr Decimal() = default;
+    constexpr Decimal(std::int64_t units, int scale) : m_(units), scale_(scale) {}
+    static constexpr Decimal from_int(std::int64_t v) { return Decimal(v, 0); }
+    // Rounded half away from zero to the given scale.
+    static Decimal from_double(double v, int scale);
+    // Parses "-123.45", " 12", "1e3" is refused; blanks around are allowed; empty is zero.
+    static std::optional<Decimal> parse(std::string_view text);
+
+    std::int64_t units() const { return m_; }
+    int scale() const { return scale_; }
+    double to_double() const;
+    // Same value at another scale (rounded half away from zero when the scale shrinks).
+    Decimal rescaled(int scale) const;
+    // Plain text: "-1234.50" with exactly scale() decimals.
+    std::string to_string() const;
+    // Right-aligned text of the given width and decimals, as stored in a numeric field;
+    // nullopt when it does not fit.
+    std::optional<std::string> to_field(int width, int decimals) const;
+    bool is_zero() const { return m_ == 0; }
+    // Integer part (truncated towards zero).
+    std::int64_t int_part() const;
+
+    friend Decimal operator+(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a, Decimal b);
+    friend Decimal operator-(Decimal a) { return Decimal(-a.m_, a.scale_); }
+    Decimal& operator+=(Decimal b) { return *this = *this + b; }
+    Decimal& operator-=(Decimal b) { return *this = *this - b; }
+    friend int compare(Decimal a, Decimal b);
+    friend bool operator==(Decimal a, Decimal b) { return compare(a, b) == 0; }
+    friend bool operator<(Decimal a, Decimal b) { return compare(a, b) < 0; }
+    friend bool operator>(Decimal a, Decimal b) { return compare(a, b) > 0; }
+    friend bool operator<=(Decimal a, Decimal b) { return compare(a, b) <= 0; }
+    friend bool operator>=(Decimal a, Decimal b) { return compare(a, b) >= 0; }
+
+private:
+    std::int64_t m_ = 0;
+    int scale_ = 0;
+};
+
+// Rounds half away from zero to the given number of decimals.
+double round_half_away(double v, int decimals);
+
+}  // namespace storage

@@ -1,0 +1,182 @@
+#include "storage/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <cctype>
+#include <algorithm>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+WriteFaultHook& hook() {
+    static WriteFaultHook h;
+    return h;
+}
+std::string sys_err(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+}  // namespace
+
+void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
+
+File::File(const std::string& path, Mode mode) : path_(path) {
+    int flags = O_RDWR | O_CLOEXEC;
+    if (mode == Mode::CreateNew) flags |= O_CREAT | O_EXCL;
+    if (mode == Mode::CreateTruncate) flags |= O_CREAT | O_TRUNC;
+    fd_ = ::open(path.c_str(), flags, 0666);
+    if (fd_ < 0) {
+        if (errno == ENOENT && mode == Mode::ReadWrite) throw Error(ErrorKind::NotFound, "File tidak ada: " + path);
+        throw Error(ErrorKind::Io, sys_err("Tidak dapat membuka", path));
+    }
+}
+
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+
+File& File::operator=(File&& o) noexcept {
+    if (this != &o) {
+        close();
+        fd_ = o.fd_;
+        path_ = std::move(o.path_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+File::~File() { close(); }
+
+void File::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
+    std::size_t done = 0;
+    auto* p = static_cast<char*>(buf);
+    while (done < n) {
+        ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Error(ErrorKind::Io, sys_err("Gagal membaca", path_));
+        }
+        if (r == 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return done;
+}
+
+void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
+    std::size_t allowed = n;
+    if (hook()) allowed = std::min(n, hook()(path_, n));
+    std::size_t done = 0;
+    auto* p = static_cast<const char*>(buf);
+    while (done < allowed) {
+        ssize_t r = ::pwrite(fd_, p + done, allowed - done, static_cast<off_t>(off + done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+        }
+        done += static_cast<std::size_t>(r);
+    }
+    if (allowed < n) {
+        errno = EIO;
+        throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+    }
+}
+
+std::uint64_t File::size() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) throw Error(ErrorKind::Io, sys_err("Gagal membaca", path_));
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+void File::truncate(std::uint64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+}
+
+void File::sync() {
+    if (::fdatasync(fd_) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+}
+
+bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+    struct flock fl{};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    for (;;) {
+        if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EACCES) return false;
+        throw Error(ErrorKind::Io, sys_err("Gagal mengunci", path_));
+    }
+}
+
+void File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
+    struct flock fl{};
+    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    for (;;) {
+        if (::fcntl(fd_, F_OFD_SETLKW, &fl) == 0) return;
+        if (errno == EINTR) continue;
+        throw Error(ErrorKind::Io, sys_err("Gagal mengunci", path_));
+    }
+}
+
+void File::unlock(std::uint64_t off, std::uint64_t len) {
+    struct flock fl{};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
+
+void replace_file(const std::string& from, const std::string& to) {
+    {
+        int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) throw Error(ErrorKind::Io, sys_err("Gagal mengganti", to));
+    std::string dir = std::filesystem::path(to).parent_path().string();
+    if (dir.empty()) dir = ".";
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+std::string find_case_insensitive(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path p(path);
+    fs::path dir = p.parent_path();
+    std::string want = p.filename().string();
+    auto lower = [](std::string s) {
+        for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string lw = lower(want);
+    for (auto it = fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        if (lower(it->path().filename().string()) == lw) return (dir / it->path().filename()).string();
+    }
+    return path;
+}
+
+}  // namespace storage

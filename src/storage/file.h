@@ -1,0 +1,62 @@
+#pragma once
+// The one file interface every table and index read and write goes through.
+// Locks are open-file-description locks (F_OFD_SETLK): they belong to this open
+// file, so closing another descriptor of the same file never drops them.
+// Tests can make the Nth write fail or write only part of its bytes.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace storage {
+
+class File {
+public:
+    enum class Mode { ReadWrite, CreateNew, CreateTruncate };
+
+    File() = default;
+    // Throws Error(NotFound) when missing (ReadWrite), Error(Io) on other failures.
+    File(const std::string& path, Mode mode = Mode::ReadWrite);
+    File(File&& o) noexcept;
+    File& operator=(File&& o) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    bool is_open() const { return fd_ >= 0; }
+    const std::string& path() const { return path_; }
+    void close();
+
+    // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
+    std::size_t read_at(std::uint64_t off, void* buf, std::size_t n) const;
+    // Writes exactly n bytes at off or throws Error(Io).
+    void write_at(std::uint64_t off, const void* buf, std::size_t n);
+    std::uint64_t size() const;
+    void truncate(std::uint64_t size);
+    void sync();
+
+    // Byte-range locks. try_lock returns false on a conflict with another open
+    // file description; lock waits.
+    bool try_lock(std::uint64_t off, std::uint64_t len, bool exclusive);
+    void lock(std::uint64_t off, std::uint64_t len, bool exclusive);
+    void unlock(std::uint64_t off, std::uint64_t len);
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// Fault injection for tests: the hook sees every write (path, bytes asked) and returns
+// how many bytes to really write; fewer than asked makes the write fail after writing
+// that many. An empty hook (the default) writes everything.
+using WriteFaultHook = std::function<std::size_t(const std::string& path, std::size_t n)>;
+void set_write_fault_hook(WriteFaultHook hook);
+
+// Renames a finished file into place atomically (and syncs the directory).
+void replace_file(const std::string& from, const std::string& to);
+
+// Finds a file case-insensitively in its directory; returns the real path, or the
+// path unchanged when nothing matches.
+std::string find_case_insensitive(const std::string& path);
+
+}  // namespace storage
