@@ -1,1 +1,0 @@
-// placeholder until the screen layer lands

@@ -1,0 +1,86 @@
+#pragma once
+// The .ntx index file: a B-tree of 1024-byte pages (layout in the project notes).
+// Keys are fixed-width byte strings; equal keys are ordered by record number.
+// Pages are read under a shared lock on the index file and changed under an
+// exclusive one; the header's update counter tells a reader its cached pages are stale.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/file.h"
+
+namespace storage {
+
+struct NtxHeader {
+    std::uint16_t signature = 6;
+    std::uint16_t version = 0;  // update counter
+    std::uint32_t root = 0;
+    std::uint32_t free_page = 0;
+    std::uint16_t item_size = 0;
+    std::uint16_t key_length = 0;
+    std::uint16_t key_decimals = 0;
+    std::uint16_t max_items = 0;
+    std::uint16_t half_items = 0;
+    std::string key_expr;
+    bool unique = false;
+    bool descending = false;
+    std::string for_expr;
+};
+
+struct NtxEntry {
+    std::string key;
+    std::uint32_t recno = 0;
+};
+
+class NtxIndex {
+public:
+    // Creates (or overwrites, via a temporary file renamed into place) an index holding
+    // the given entries, which need not be sorted. Written bottom-up, pages packed.
+    static void build(const std::string& path, const NtxHeader& hdr, std::vector<NtxEntry> entries);
+    // Opens an existing file; Error(NotFound) when missing, Error(Corrupt) naming the file
+    // when its header or a page is not valid.
+    static std::unique_ptr<NtxIndex> open(const std::string& path);
+
+    const NtxHeader& header() const;
+    const std::string& path() const;
+
+    // Changes (each under the exclusive index lock, bumping the update counter).
+    void insert(std::string_view key, std::uint32_t recno);
+    // Removes the entry with this key and record number; false when absent.
+    bool erase(std::string_view key, std::uint32_t recno);
+
+    // Cursor. Positions are (key, recno) pairs; after a change by anyone, the cursor
+    // re-finds its place by key and record number.
+    // seek: first entry whose key starts with `value` (a shorter value is a prefix);
+    // soft: the first entry at or after `value` when none matches. Returns true when
+    // the entry found matches `value` (over its length).
+    bool seek(std::string_view value, bool soft, std::uint32_t after_recno = 0);
+    bool first();
+    bool last();
+    bool next();  // false at the end (cursor then at eof)
+    bool prev();  // false before the first (cursor then at bof)
+    // Positions on the exact entry (key of that record, record number).
+    bool go_to(std::string_view key, std::uint32_t recno);
+    bool eof() const;
+    bool bof() const;
+    const NtxEntry& current() const;
+
+    // Walks every entry in order (for integrity checks and tests).
+    void walk(const std::function<void(const NtxEntry&)>& fn);
+    // Checks the tree: keys in order, page item counts within bounds, every page
+    // reachable once, free list sane. Returns a list of problems (empty when sound).
+    std::vector<std::string> check();
+
+    ~NtxIndex();
+    struct Impl;
+
+private:
+    explicit NtxIndex(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace storage
