@@ -1,0 +1,1 @@
+// keeps a library that has no sources yet buildable
