@@ -31,4 +31,9 @@ std::string attr_name(Attr a);
 
 inline constexpr Attr kShadowAttr = 0x08;  // dark grey on black
 
+// The 13-entry palette of the run (WARNA) for a colour or a monochrome screen.
+// Indexed 1..13 as the entries are numbered; element 0 is unused (empty), entry 13
+// is empty in both sets.
+const std::array<std::string, 14>& warna(bool colour);
+
 }  // namespace screen

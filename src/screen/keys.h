@@ -26,7 +26,7 @@ inline constexpr int AltV = 303, AltW = 273, AltX = 301, AltY = 277, AltZ = 300;
 
 // Alt code of a letter ('a'..'z' or 'A'..'Z'); 0 for anything else.
 int alt_of(char letter);
-// The letter of an Alt code, or 0.
+// The letter of an Alt code (upper case), or 0.
 char letter_of_alt(int code);
 
 }  // namespace screen::key

@@ -42,6 +42,14 @@ public:
     virtual void sleep(std::chrono::milliseconds d) = 0;
 };
 
+// The real clock (steady time for waits, the system clock for the time of day).
+class SystemClock : public Clock {
+public:
+    std::chrono::milliseconds now() const override;
+    std::chrono::system_clock::time_point wall() const override;
+    void sleep(std::chrono::milliseconds d) override;
+};
+
 // Output and raw input of a real or virtual terminal.
 class Terminal {
 public:
@@ -91,6 +99,9 @@ public:
     void refresh();
 
     // Keys. read_key presents the screen first. timeout < 0 waits forever; 0 when none came.
+    // Stuffed keys come first. The terminal is polled in slices of 100 ms; after each empty
+    // slice of a wait (not of a poll with timeout 0) the idle hook runs with the time
+    // waited so far (never re-entered from inside the hook).
     int read_key(std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
     int read_key_seconds(double seconds);  // 0 seconds: wait forever (as the original INKEY(0))
     void stuff_keys(const std::vector<int>& keys);  // put keys in front of the terminal's
@@ -105,6 +116,7 @@ public:
     // saver installs itself here. Returns a key when it consumed one, else 0.
     using IdleHook = std::function<int(std::chrono::milliseconds idle)>;
     void set_idle_hook(IdleHook h) { idle_ = std::move(h); }
+    const IdleHook& idle_hook() const { return idle_; }
 
 private:
     std::unique_ptr<Terminal> term_;
@@ -117,6 +129,7 @@ private:
     std::deque<int> stuffed_;
     int last_key_ = 0;
     IdleHook idle_;
+    bool in_idle_ = false;
 };
 
 // The run's screen (set by the program at start-up, by tests per test).

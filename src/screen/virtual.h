@@ -38,9 +38,11 @@ public:
     void present(const std::array<Cell, kRows * kCols>& cells, int cur_row, int cur_col,
                  CursorShape shape) override;
     // Takes the next scripted key. A pause in front consumes time (returning 0 when the
-    // timeout is shorter than what remains of it). An empty script returns Esc, so a
-    // run that asks for more keys than scripted ends instead of hanging; `exhausted()`
-    // tells a test that happened.
+    // timeout is shorter than what remains of it). An empty script returns Esc to a
+    // wait, so a run that asks for more keys than scripted ends instead of hanging;
+    // `exhausted()` tells a test that happened. A poll (timeout 0) on an empty script
+    // gets 0 (a long loop checking for Esc goes on), except after a million polls in a
+    // row, which also count as running dry.
     int read_key(std::chrono::milliseconds timeout) override;
     void beep(int frequency_hz, int ticks) override { tones_.push_back(frequency_hz); (void)ticks; }
     bool has_colour() const override { return colour_; }
@@ -70,6 +72,8 @@ private:
     CursorShape shape_ = CursorShape::Normal;
     std::vector<int> tones_;
     bool exhausted_ = false;
+    long empty_polls_ = 0;
+    static constexpr long kMaxEmptyPolls = 1000000;
 };
 
 // A screen on a virtual terminal, installed as scr() for the test; keeps pointers
