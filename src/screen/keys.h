@@ -6,7 +6,7 @@ inline constexpr int None = 0;
 inline constexpr int Up = 5, Down = 24, Left = 19, Right = 4;
 inline constexpr int Home = 1, End = 6, PgUp = 18, PgDn = 3;
 inline constexpr int CtrlPgUp = 31, CtrlPgDn = 30, CtrlHome = 29, CtrlEnd = 23;
-inline constexpr int CtrlLeft = 26, CtrlRight = 2;
+inline constexpr int CtrlLeft = 26, CtrlRight = 2, CtrlUp = 397, CtrlDown = 401;
 inline constexpr int Enter = 13, CtrlEnter = 10, Esc = 27;
 inline constexpr int Del = 7, Ins = 22, Backspace = 8, Tab = 9, ShiftTab = 271;
 inline constexpr int CtrlY = 25, CtrlT = 20, CtrlW = 23, CtrlQ = 17, CtrlU = 21;
