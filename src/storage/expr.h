@@ -38,6 +38,8 @@ public:
     // Convenience: the expression must give this type, else Error(Expression).
     std::string eval_text() const;
     bool eval_bool() const;
+    // The index key of the current record: key_text(eval(), width(), decimals()).
+    std::string eval_key() const;
 
     const std::string& text() const { return text_; }
     bool empty() const { return !root_; }
