@@ -58,6 +58,12 @@ void File::close() {
     fd_ = -1;
 }
 
+bool File::names_this_file() const {
+    struct stat a{}, b{};
+    if (::fstat(fd_, &a) != 0 || ::stat(path_.c_str(), &b) != 0) return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
     std::size_t done = 0;
     auto* p = static_cast<char*>(buf);

@@ -26,6 +26,10 @@ public:
     bool is_open() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     void close();
+    // After this file was renamed (replace_file): the name it now has.
+    void renamed(const std::string& new_path) { path_ = new_path; }
+    // True when path() still names this open file (it was not replaced meanwhile).
+    bool names_this_file() const;
 
     // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
     std::size_t read_at(std::uint64_t off, void* buf, std::size_t n) const;

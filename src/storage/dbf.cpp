@@ -1,0 +1,726 @@
+#include "storage/dbf.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+
+constexpr std::int64_t kPow10[] = {1LL,
+                                   10LL,
+                                   100LL,
+                                   1000LL,
+                                   10000LL,
+                                   100000LL,
+                                   1000000LL,
+                                   10000000LL,
+                                   100000000LL,
+                                   1000000000LL,
+                                   10000000000LL,
+                                   100000000000LL,
+                                   1000000000000LL,
+                                   10000000000000LL,
+                                   100000000000000LL,
+                                   1000000000000000LL,
+                                   10000000000000000LL,
+                                   100000000000000000LL,
+                                   1000000000000000000LL};
+
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+std::uint32_t get32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
+           (static_cast<std::uint32_t>(u[2]) << 16) | (static_cast<std::uint32_t>(u[3]) << 24);
+}
+std::uint16_t get16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint16_t>(u[0] | (u[1] << 8));
+}
+void set32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void set16(char* p, std::uint16_t v) {
+    p[0] = static_cast<char>(v & 0xFF);
+    p[1] = static_cast<char>(v >> 8);
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Today's date as the header's last-update bytes (year - 1900, month, day).
+void stamp_date(char* p) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    p[0] = static_cast<char>(tm.tm_year & 0xFF);
+    p[1] = static_cast<char>(tm.tm_mon + 1);
+    p[2] = static_cast<char>(tm.tm_mday);
+}
+
+[[noreturn]] void corrupt(const std::string& path, const std::string& why) {
+    throw Error(ErrorKind::Corrupt, "File rusak: " + path + " (" + why + ")");
+}
+
+std::string temp_name(const std::string& path) {
+    return path + "." + std::to_string(::getpid()) + ".tmp";
+}
+
+// Fast parse of a numeric field's text to the field's scale; blanks and garbage are 0.
+Decimal parse_num(std::string_view t, int dec) {
+    std::size_t i = 0, n = t.size();
+    while (i < n && t[i] == ' ') ++i;
+    bool neg = false;
+    if (i < n && (t[i] == '-' || t[i] == '+')) {
+        neg = t[i] == '-';
+        ++i;
+    }
+    std::int64_t m = 0;
+    int frac = 0;
+    bool dot = false;
+    for (; i < n; ++i) {
+        char c = t[i];
+        if (c >= '0' && c <= '9') {
+            if (m > (INT64_MAX - 9) / 10) return Decimal(0, dec);
+            m = m * 10 + (c - '0');
+            if (dot) ++frac;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else if (c == ' ') {
+            break;
+        } else {
+            return Decimal(0, dec);
+        }
+    }
+    if (neg) m = -m;
+    if (frac == dec) return Decimal(m, dec);
+    if (frac < dec && dec - frac <= 18) {
+        std::int64_t f = kPow10[dec - frac];
+        if (m > INT64_MAX / f || m < INT64_MIN / f) return Decimal(0, dec);
+        return Decimal(m * f, dec);
+    }
+    return Decimal(m, frac).rescaled(dec);
+}
+
+bool truthy(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
+
+}  // namespace
+
+std::string upper_file_name(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string f = upper(p.filename().string());
+    if (!p.has_parent_path()) return f;
+    return (p.parent_path() / f).string();
+}
+
+std::string with_extension(const std::string& path, const std::string& ext) {
+    std::filesystem::path p(path);
+    if (p.filename().string().find('.') != std::string::npos) return path;
+    return path + ext;
+}
+
+// ---------------------------------------------------------------------------------
+// Create / open
+
+std::string Table::create(const std::string& path_in, const std::vector<FieldDef>& defs) {
+    std::string path = upper_file_name(with_extension(path_in, ".DBF"));
+    if (defs.empty()) throw Error(ErrorKind::Usage, "Tabel tanpa field: " + path);
+    if (defs.size() > 1024) throw Error(ErrorKind::Usage, "Terlalu banyak field: " + path);
+    std::size_t hdr_len = 32 + 32 * defs.size() + 1;
+    std::vector<char> hdr(hdr_len + 1, '\0');
+    hdr[0] = 0x03;
+    stamp_date(&hdr[1]);
+    std::size_t rec_len = 1;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const FieldDef& f = defs[i];
+        std::string nm = upper(f.name);
+        char type = static_cast<char>(std::toupper(static_cast<unsigned char>(f.type)));
+        auto bad = [&](const std::string& why) {
+            throw Error(ErrorKind::Usage, "Field " + (nm.empty() ? std::string("?") : nm) + " di " + path + ": " + why);
+        };
+        if (nm.empty() || nm.size() > 10) bad("nama field harus 1 s/d 10 huruf");
+        for (std::size_t j = 0; j < i; ++j)
+            if (ieq(defs[j].name, nm)) bad("nama field ganda");
+        int len = f.length, dec = f.decimals;
+        switch (type) {
+        case 'C':
+            if (len < 1 || len > 65535) bad("panjang tidak sah");
+            dec = len >> 8;
+            break;
+        case 'N':
+            if (len < 1 || len > 20 || dec < 0 || dec > 15 || (dec > 0 && dec > len - 2)) bad("panjang atau desimal tidak sah");
+            break;
+        case 'D':
+            len = 8;
+            dec = 0;
+            break;
+        case 'L':
+            len = 1;
+            dec = 0;
+            break;
+        default:
+            bad(std::string("tipe tidak dikenal: ") + type);
+        }
+        char* d = &hdr[32 + 32 * i];
+        std::memcpy(d, nm.data(), nm.size());
+        d[11] = type;
+        d[16] = static_cast<char>(len & 0xFF);
+        d[17] = static_cast<char>(dec & 0xFF);
+        rec_len += static_cast<std::size_t>(len);
+    }
+    if (rec_len > 65535) throw Error(ErrorKind::Usage, "Record terlalu panjang: " + path);
+    set32(&hdr[4], 0);
+    set16(&hdr[8], static_cast<std::uint16_t>(hdr_len));
+    set16(&hdr[10], static_cast<std::uint16_t>(rec_len));
+    hdr[hdr_len - 1] = 0x0D;
+    hdr[hdr_len] = 0x1A;
+
+    // An existing table of this name must be free to replace.
+    File old;
+    std::string existing = find_case_insensitive(path);
+    if (std::filesystem::exists(existing)) {
+        old = File(existing, File::Mode::ReadWrite);
+        if (!old.try_lock(kUseLockOffset, 1, true)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + existing);
+    }
+    std::string tmp = temp_name(path);
+    try {
+        File f(tmp, File::Mode::CreateTruncate);
+        f.write_at(0, hdr.data(), hdr.size());
+        f.close();
+        replace_file(tmp, path);
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        throw;
+    }
+    return path;
+}
+
+std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
+    std::string want = with_extension(path_in, ".dbf");
+    for (int attempt = 0;; ++attempt) {
+        std::string path = find_case_insensitive(want);
+        std::unique_ptr<Table> t(new Table());
+        t->file_ = File(path, File::Mode::ReadWrite);
+        if (!t->file_.try_lock(kUseLockOffset, 1, exclusive))
+            throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
+        // A table renamed into place meanwhile (pack, zap): open the new one.
+        if (!t->file_.names_this_file() && attempt < 10) continue;
+        t->path_ = path;
+        t->name_ = upper(std::filesystem::path(path).stem().string());
+        t->exclusive_ = exclusive;
+        t->parse_header();
+        return t;
+    }
+}
+
+Table::~Table() {
+    try {
+        write();
+    } catch (...) {
+    }
+    try {
+        unlock_all();
+    } catch (...) {
+    }
+}
+
+void Table::parse_header() {
+    std::uint64_t size = file_.size();
+    char h[32];
+    if (size < 32 || file_.read_at(0, h, 32) != 32) corrupt(path_, "header terpotong");
+    count_ = get32(h + 4);
+    hdr_len_ = get16(h + 8);
+    rec_len_ = get16(h + 10);
+    if (hdr_len_ < 32 + 32 + 1) corrupt(path_, "panjang header salah");
+    if (static_cast<std::uint64_t>(hdr_len_) > size) corrupt(path_, "file lebih pendek dari header");
+    header_.assign(static_cast<std::size_t>(hdr_len_), '\0');
+    if (file_.read_at(0, header_.data(), header_.size()) != header_.size()) corrupt(path_, "header terpotong");
+    fields_.clear();
+    offsets_.clear();
+    int off = 1;
+    bool terminated = false;
+    for (std::size_t p = 32; p < header_.size(); p += 32) {
+        if (header_[p] == 0x0D) {
+            terminated = true;
+            break;
+        }
+        if (p + 32 > header_.size()) break;
+        const char* d = &header_[p];
+        FieldDef f;
+        std::size_t nl = 0;
+        while (nl < 11 && d[nl] != '\0') ++nl;
+        f.name = upper(std::string(d, nl));
+        while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+        f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(d[11])));
+        int lb = static_cast<unsigned char>(d[16]), db = static_cast<unsigned char>(d[17]);
+        if (f.type == 'C') {
+            f.length = lb + 256 * db;
+            f.decimals = 0;
+        } else {
+            f.length = lb;
+            f.decimals = db;
+        }
+        if (f.name.empty()) corrupt(path_, "nama field kosong");
+        if (f.length <= 0) corrupt(path_, "panjang field " + f.name + " salah");
+        offsets_.push_back(off);
+        off += f.length;
+        fields_.push_back(std::move(f));
+    }
+    if (!terminated) corrupt(path_, "akhir daftar field tidak ditemukan");
+    if (fields_.empty()) corrupt(path_, "tidak ada field");
+    if (off != rec_len_) corrupt(path_, "panjang record tidak sesuai dengan field");
+    std::uint64_t need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
+    if (size < need) corrupt(path_, "file lebih pendek dari jumlah record");
+    rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
+    recno_ = 0;
+    dirty_ = false;
+    block_n_ = 0;
+}
+
+int Table::field_index(std::string_view nm) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (ieq(fields_[i].name, nm)) return static_cast<int>(i);
+    return -1;
+}
+
+int Table::field_at(std::string_view nm) const {
+    int i = field_index(nm);
+    if (i < 0) throw Error(ErrorKind::Usage, "Field " + upper(std::string(nm)) + " tidak ada di " + name_);
+    return i;
+}
+
+std::uint32_t Table::refresh_count() {
+    if (exclusive_) return count_;
+    char b[4];
+    if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+    return count_;
+}
+
+// ---------------------------------------------------------------------------------
+// Record buffer
+
+void Table::blank() {
+    std::fill(rec_.begin(), rec_.end(), ' ');
+    recno_ = 0;
+    dirty_ = false;
+}
+
+bool Table::read(std::uint32_t recno, bool sequential) {
+    if (recno == 0) {
+        blank();
+        return false;
+    }
+    if (recno > count_ && refresh_count() < recno) {
+        blank();
+        return false;
+    }
+    std::size_t rl = static_cast<std::size_t>(rec_len_);
+    if (sequential) {
+        if (!(block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
+            std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
+            std::size_t n = std::min<std::size_t>(per, count_ - recno + 1);
+            block_.resize(n * rl);
+            std::size_t got = file_.read_at(data_offset(recno), block_.data(), n * rl);
+            block_first_ = recno;
+            block_n_ = static_cast<std::uint32_t>(got / rl);
+            if (block_n_ == 0) corrupt(path_, "record " + std::to_string(recno) + " terpotong");
+        }
+        std::memcpy(rec_.data(), block_.data() + static_cast<std::size_t>(recno - block_first_) * rl, rl);
+    } else {
+        block_n_ = 0;
+        if (file_.read_at(data_offset(recno), rec_.data(), rl) != rl)
+            corrupt(path_, "record " + std::to_string(recno) + " terpotong");
+    }
+    recno_ = recno;
+    dirty_ = false;
+    return true;
+}
+
+Decimal Table::num(int fi) const {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    switch (f.type) {
+    case 'N':
+    case 'F':
+        return parse_num(raw(fi), f.decimals);
+    case 'C': {
+        auto d = Decimal::parse(raw(fi));
+        return d ? *d : Decimal();
+    }
+    default:
+        throw Error(ErrorKind::Usage, "Field " + f.name + " di " + name_ + " bukan angka");
+    }
+}
+
+Date Table::date(int fi) const {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type != 'D' && f.type != 'C') throw Error(ErrorKind::Usage, "Field " + f.name + " di " + name_ + " bukan tanggal");
+    auto d = Date::from_dtos(raw(fi));
+    return d ? *d : Date();
+}
+
+bool Table::logical(int fi) const {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type != 'L') throw Error(ErrorKind::Usage, "Field " + f.name + " di " + name_ + " bukan logika");
+    return truthy(raw(fi)[0]);
+}
+
+Value Table::value(int fi) const {
+    switch (fields_[static_cast<std::size_t>(fi)].type) {
+    case 'N':
+    case 'F':
+        return Value::num(num(fi));
+    case 'D':
+        return Value::date(date(fi));
+    case 'L':
+        return Value::logical(logical(fi));
+    default:
+        return Value::text(str(fi));
+    }
+}
+
+void Table::too_wide(int fi) const {
+    throw Error(ErrorKind::Usage,
+                "Nilai terlalu besar untuk field " + fields_[static_cast<std::size_t>(fi)].name + " di " + name_);
+}
+
+void Table::put(int fi, std::string_view text) {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type == 'N' || f.type == 'F' || f.type == 'D' || f.type == 'L')
+        throw Error(ErrorKind::Usage, "Tipe data salah untuk field " + f.name + " di " + name_);
+    char* p = rec_.data() + offsets_[static_cast<std::size_t>(fi)];
+    std::size_t w = static_cast<std::size_t>(f.length);
+    std::size_t n = std::min(w, text.size());
+    std::memcpy(p, text.data(), n);
+    std::memset(p + n, ' ', w - n);
+    dirty_ = true;
+}
+
+void Table::put(int fi, Decimal v) {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type != 'N' && f.type != 'F') throw Error(ErrorKind::Usage, "Tipe data salah untuk field " + f.name + " di " + name_);
+    auto s = v.to_field(f.length, f.decimals);
+    if (!s) too_wide(fi);
+    std::memcpy(rec_.data() + offsets_[static_cast<std::size_t>(fi)], s->data(), s->size());
+    dirty_ = true;
+}
+
+void Table::put(int fi, Date v) {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type != 'D') throw Error(ErrorKind::Usage, "Tipe data salah untuk field " + f.name + " di " + name_);
+    std::string s = v.dtos();
+    std::memcpy(rec_.data() + offsets_[static_cast<std::size_t>(fi)], s.data(), 8);
+    dirty_ = true;
+}
+
+void Table::put(int fi, bool v) {
+    const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
+    if (f.type != 'L') throw Error(ErrorKind::Usage, "Tipe data salah untuk field " + f.name + " di " + name_);
+    rec_[static_cast<std::size_t>(offsets_[static_cast<std::size_t>(fi)])] = v ? 'T' : 'F';
+    dirty_ = true;
+}
+
+void Table::put(int fi, const Value& v) {
+    switch (v.type) {
+    case Type::Char:
+        put(fi, std::string_view(v.s));
+        break;
+    case Type::Num:
+        put(fi, v.n);
+        break;
+    case Type::Date:
+        put(fi, v.d);
+        break;
+    case Type::Logical:
+        put(fi, v.b);
+        break;
+    }
+}
+
+void Table::put_converted(int fi, const FieldDef& from, std::string_view r) {
+    const FieldDef& to = fields_[static_cast<std::size_t>(fi)];
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return s;
+    };
+    char ft = from.type == 'F' ? 'N' : from.type;
+    char tt = to.type == 'F' ? 'N' : to.type;
+    switch (tt) {
+    case 'N': {
+        Decimal d;
+        if (ft == 'N') {
+            d = parse_num(r, from.decimals);
+        } else if (ft == 'C') {
+            auto p = Decimal::parse(trim(r));
+            if (p) d = *p;
+        }
+        put(fi, d);
+        break;
+    }
+    case 'D': {
+        std::optional<Date> d;
+        if (ft == 'D' || ft == 'C') {
+            d = Date::from_dtos(trim(r).size() == 8 ? trim(r) : r);
+            if (!d && ft == 'C') d = Date::parse_dmy(trim(r));
+        }
+        put(fi, d ? *d : Date());
+        break;
+    }
+    case 'L':
+        put(fi, (ft == 'L' || ft == 'C') && !r.empty() && truthy(trim(r).empty() ? ' ' : trim(r)[0]));
+        break;
+    default:
+        if (ft == 'N') put(fi, trim(r));
+        else put(fi, r);
+        break;
+    }
+}
+
+void Table::set_deleted(bool del) {
+    rec_[0] = del ? '*' : ' ';
+    dirty_ = true;
+}
+
+void Table::write() {
+    if (!dirty_ || recno_ == 0) return;
+    file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
+    dirty_ = false;
+    if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
+        std::memcpy(block_.data() + static_cast<std::size_t>(recno_ - block_first_) * rec_.size(), rec_.data(), rec_.size());
+}
+
+void Table::write_count(std::uint32_t n) {
+    char b[7];
+    stamp_date(b);
+    set32(b + 3, n);
+    file_.write_at(1, b, 7);
+}
+
+// ---------------------------------------------------------------------------------
+// Append and locks
+
+std::uint32_t Table::append_blank() {
+    write();
+    if (!exclusive_) file_.lock(kHeaderLockOffset, 1, true);
+    std::uint32_t recno = 0;
+    try {
+        if (!exclusive_) {
+            char b[4];
+            if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
+            count_ = get32(b);
+        }
+        recno = count_ + 1;
+        std::vector<char>& r = rec_;
+        std::fill(r.begin(), r.end(), ' ');
+        r.push_back(0x1A);
+        std::uint64_t off = data_offset(recno);
+        try {
+            file_.write_at(off, r.data(), r.size());
+            r.pop_back();
+        } catch (...) {
+            r.pop_back();
+            // Leave the table as it was: the count was not touched.
+            try {
+                file_.truncate(off);
+                char eof = 0x1A;
+                file_.write_at(off, &eof, 1);
+            } catch (...) {
+            }
+            throw;
+        }
+        write_count(recno);
+        count_ = recno;
+        if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
+    } catch (...) {
+        if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+        blank();
+        throw;
+    }
+    if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+    recno_ = recno;
+    dirty_ = false;
+    return recno;
+}
+
+bool Table::is_locked(std::uint32_t recno) const {
+    return exclusive_ || std::find(locks_.begin(), locks_.end(), recno) != locks_.end();
+}
+
+bool Table::try_lock_record(std::uint32_t recno) {
+    if (exclusive_ || is_locked(recno)) return true;
+    if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
+    locks_.push_back(recno);
+    return true;
+}
+
+void Table::lock_record(std::uint32_t recno) {
+    if (exclusive_ || is_locked(recno)) return;
+    file_.lock(kRecordLockBase + recno, 1, true);
+    locks_.push_back(recno);
+}
+
+void Table::unlock_record(std::uint32_t recno) {
+    auto it = std::find(locks_.begin(), locks_.end(), recno);
+    if (it == locks_.end()) return;
+    file_.unlock(kRecordLockBase + recno, 1);
+    locks_.erase(it);
+}
+
+void Table::unlock_all() {
+    for (auto r : locks_) file_.unlock(kRecordLockBase + r, 1);
+    locks_.clear();
+}
+
+// ---------------------------------------------------------------------------------
+// Whole-table operations
+
+void Table::require_exclusive(const char* what) const {
+    if (!exclusive_) throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " memerlukan pemakaian eksklusif");
+}
+
+void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill) {
+    write();
+    std::string tmp = temp_name(path_);
+    File nf;
+    try {
+        nf = File(tmp, File::Mode::CreateTruncate);
+        // Exclusive use of the new file before it has the table's name, so nobody
+        // can open it between the rename and our taking it over.
+        if (!nf.try_lock(kUseLockOffset, 1, true)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + tmp);
+        std::vector<char> hdr = header_;
+        set32(&hdr[4], 0);
+        nf.write_at(0, hdr.data(), hdr.size());
+        std::uint64_t off = static_cast<std::uint64_t>(hdr_len_);
+        std::uint32_t n = 0;
+        fill(nf, off, n);
+        char eof = 0x1A;
+        nf.write_at(off, &eof, 1);
+        stamp_date(&hdr[1]);
+        set32(&hdr[4], n);
+        nf.write_at(0, hdr.data(), 8);
+        replace_file(tmp, path_);
+        nf.renamed(path_);
+        header_ = std::move(hdr);
+        count_ = n;
+    } catch (...) {
+        nf.close();
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        throw;
+    }
+    locks_.clear();
+    file_ = std::move(nf);
+    blank();
+    block_n_ = 0;
+}
+
+void Table::zap() {
+    require_exclusive("ZAP");
+    rewrite([](File&, std::uint64_t&, std::uint32_t&) {});
+}
+
+void Table::pack() {
+    require_exclusive("PACK");
+    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) {
+        std::size_t rl = static_cast<std::size_t>(rec_len_);
+        std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
+        std::vector<char> in, out;
+        for (std::uint32_t r = 1; r <= count_;) {
+            std::size_t k = std::min<std::size_t>(per, count_ - r + 1);
+            in.resize(k * rl);
+            if (file_.read_at(data_offset(r), in.data(), in.size()) != in.size()) corrupt(path_, "record terpotong");
+            out.clear();
+            for (std::size_t i = 0; i < k; ++i)
+                if (in[i * rl] != '*') out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i * rl),
+                                                  in.begin() + static_cast<std::ptrdiff_t>((i + 1) * rl));
+            if (!out.empty()) nf.write_at(off, out.data(), out.size());
+            off += out.size();
+            n += static_cast<std::uint32_t>(out.size() / rl);
+            r += static_cast<std::uint32_t>(k);
+        }
+    });
+}
+
+std::uint32_t Table::append_from(const std::string& source, bool by_position, bool include_deleted) {
+    auto src = Table::open(source, false);
+    std::vector<int> map(fields_.size(), -1);
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (by_position) map[i] = i < src->fields_.size() ? static_cast<int>(i) : -1;
+        else map[i] = src->field_index(fields_[i].name);
+    }
+    std::uint32_t total = src->refresh_count();
+    auto convert = [&]() {
+        std::fill(rec_.begin(), rec_.end(), ' ');
+        for (std::size_t i = 0; i < fields_.size(); ++i)
+            if (map[i] >= 0) put_converted(static_cast<int>(i), src->fields_[static_cast<std::size_t>(map[i])], src->raw(map[i]));
+    };
+    if (!exclusive_) {
+        std::uint32_t first = 0;
+        for (std::uint32_t r = 1; r <= total; ++r) {
+            src->read(r, true);
+            if (src->deleted() && !include_deleted) continue;
+            std::uint32_t n = append_blank();
+            if (!first) first = n;
+            convert();
+            dirty_ = true;
+            write();
+            unlock_record(n);
+        }
+        return first;
+    }
+    std::uint32_t old = count_;
+    std::uint32_t added = 0;
+    rewrite([&](File& nf, std::uint64_t& off, std::uint32_t& n) {
+        std::size_t rl = static_cast<std::size_t>(rec_len_);
+        std::vector<char> buf;
+        std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
+        for (std::uint32_t r = 1; r <= old;) {
+            std::size_t k = std::min<std::size_t>(per, old - r + 1);
+            buf.resize(k * rl);
+            if (file_.read_at(data_offset(r), buf.data(), buf.size()) != buf.size()) corrupt(path_, "record terpotong");
+            nf.write_at(off, buf.data(), buf.size());
+            off += buf.size();
+            n += static_cast<std::uint32_t>(k);
+            r += static_cast<std::uint32_t>(k);
+        }
+        buf.clear();
+        for (std::uint32_t r = 1; r <= total; ++r) {
+            src->read(r, true);
+            if (src->deleted() && !include_deleted) continue;
+            convert();
+            buf.insert(buf.end(), rec_.begin(), rec_.end());
+            ++added;
+            if (buf.size() >= kReadAhead) {
+                nf.write_at(off, buf.data(), buf.size());
+                off += buf.size();
+                buf.clear();
+            }
+        }
+        if (!buf.empty()) nf.write_at(off, buf.data(), buf.size());
+        off += buf.size();
+        n += added;
+    });
+    return added ? old + 1 : 0;
+}
+
+std::string Table::copy_structure(const std::string& to_path) const { return create(to_path, fields_); }
+
+}  // namespace storage
