@@ -151,6 +151,12 @@ Decimal parse_leading(std::string_view s, bool& overflow) {
     return Decimal(neg ? -m : m, scale);
 }
 
+// Days added to a date: whole days, within ten thousand years.
+int days_of(Decimal n) { return static_cast<int>(std::clamp<std::int64_t>(n.int_part(), -3660000, 3660000)); }
+
+// Widths and decimals given to STR: at most 255 (a longer text fits no field or key).
+int clamp_width(std::int64_t w) { return static_cast<int>(std::clamp<std::int64_t>(w, -1, 255)); }
+
 // "YYYYMMDD", eight blanks for an empty date (Date::dtos without the formatted print).
 std::string dtos_of(Date d) {
     if (d.empty()) return std::string(8, ' ');
@@ -264,8 +270,8 @@ public:
                     decimals = n.kids[0]->decimals >= 0 ? n.kids[0]->decimals : a.n.scale();
                     width = n.kids[0]->decimals >= 0 ? n.kids[0]->width : num_width(10, decimals);
                 } else {
-                    width = static_cast<int>(integer(*n.kids[1]));
-                    decimals = n.kids.size() > 2 ? static_cast<int>(integer(*n.kids[2])) : 0;
+                    width = clamp_width(integer(*n.kids[1]));
+                    decimals = n.kids.size() > 2 ? clamp_width(integer(*n.kids[2])) : 0;
                 }
                 return Value::text(str_of(a.n, width, decimals));
             }
@@ -325,9 +331,9 @@ private:
         } else if (a.type == Type::Num && b.type == Type::Num) {
             a.n += b.n;
         } else if (a.type == Type::Date && b.type == Type::Num) {
-            a.d = a.d.add_days(static_cast<int>(b.n.int_part()));
+            a.d = a.d.add_days(days_of(b.n));
         } else if (a.type == Type::Num && b.type == Type::Date) {
-            a = Value::date(b.d.add_days(static_cast<int>(a.n.int_part())));
+            a = Value::date(b.d.add_days(days_of(a.n)));
         } else {
             mismatch(pos);
         }
@@ -345,7 +351,7 @@ private:
         } else if (a.type == Type::Num && b.type == Type::Num) {
             a.n -= b.n;
         } else if (a.type == Type::Date && b.type == Type::Num) {
-            a.d = a.d.add_days(-static_cast<int>(b.n.int_part()));
+            a.d = a.d.add_days(-days_of(b.n));
         } else if (a.type == Type::Date && b.type == Type::Date) {
             a = Value::num(Decimal::from_int(a.d - b.d));
         } else {
@@ -484,6 +490,17 @@ private:
     const Resolver& resolve_;
     std::size_t at_ = 0;
     Token tok_;
+    int depth_ = 0;
+
+    // Nesting is bounded so that a damaged expression (say from an index header)
+    // cannot exhaust the stack.
+    struct Nest {
+        Compiler& c;
+        explicit Nest(Compiler& cc) : c(cc) {
+            if (++c.depth_ > 100) fail(c.text_, c.tok_.pos, "ekspresi terlalu bersarang");
+        }
+        ~Nest() { --c.depth_; }
+    };
 
     // -- lexer
     void next() {
@@ -598,6 +615,7 @@ private:
 
     // -- grammar: or > and > not > relation > sum > product > unary > primary
     NodePtr parse_or() {
+        Nest nest(*this);
         NodePtr a = parse_and();
         if (tok_.kind != Tok::Or) return a;
         auto n = make(Op::Or, Type::Logical, 1, 0, tok_.pos);
@@ -631,6 +649,7 @@ private:
 
     NodePtr parse_not() {
         if (tok_.kind != Tok::Not) return parse_relation();
+        Nest nest(*this);
         int pos = tok_.pos;
         next();
         NodePtr a = parse_not();
@@ -747,6 +766,7 @@ private:
 
     NodePtr parse_unary() {
         if (tok_.kind != Tok::Minus && tok_.kind != Tok::Plus) return parse_primary();
+        Nest nest(*this);
         bool minus = tok_.kind == Tok::Minus;
         int pos = tok_.pos;
         next();
@@ -893,7 +913,7 @@ private:
                 int w = args[0]->width, d = args[0]->decimals;
                 if (d < 0) w = 10;
                 if (count >= 2) {
-                    w = literal_int(*args[1], v) ? static_cast<int>(v) : 10;
+                    w = literal_int(*args[1], v) ? clamp_width(v) : 10;
                     if (w < 1) w = 10;
                 }
                 n = make(Op::Str, Type::Char, w, 0, pos);

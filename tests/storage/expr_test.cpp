@@ -515,3 +515,18 @@ TEST(Expr, RunTimeTypeErrorsNameTheExpression) {
     EXPECT_THROW(r.compile("NOTA = 'x'").eval_text(), Error);
     EXPECT_THROW(Expr().eval(), Error);
 }
+
+TEST(Expr, DamagedInputStaysWithinBounds) {
+    Record r = sample();
+    // Nesting from a damaged index header is refused instead of exhausting the stack.
+    std::string deep = std::string(300, '(') + "1" + std::string(300, ')');
+    EXPECT_THROW(r.compile(deep), Error);
+    EXPECT_THROW(r.compile(std::string(300, '!') + ".T."), Error);
+    std::string fine = std::string(40, '(') + "1" + std::string(40, ')');
+    EXPECT_EQ(show(r.compile(fine).eval()), "1");
+    // Absurd day counts and widths are clamped rather than overflowing.
+    EXPECT_EQ(r.compile("TANGGAL + 99999999999 > TANGGAL").eval_bool(), true);
+    EXPECT_EQ(r.compile("TANGGAL - 99999999999 < TANGGAL").eval_bool(), true);
+    EXPECT_EQ(r.compile("STR(1, 99999999)").width(), 255);
+    EXPECT_EQ(r.compile("STR(1, QTY + 99999999)").eval_text().size(), 255u);
+}
