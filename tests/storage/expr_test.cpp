@@ -164,10 +164,8 @@ TEST(Expr, IndexKeysOfTheSystemTables) {
         {"Relasi", rel},
         {"FIELD->KDCB+FIELD->NOMOR", "B201  " + nomor},
         {"field->nota+field->form", nota + "PIUT+"},
-        {"outlet+valas", ""},  // replaced below: fields of a work table
     };
     for (const auto& c : cases) {
-        if (std::string(c.expr) == "outlet+valas") continue;
         SCOPED_TRACE(c.expr);
         Expr e = r.compile(c.expr);
         EXPECT_EQ(e.type(), Type::Char);
