@@ -42,11 +42,16 @@ TEST(Files, CopyOverwritesAndReportsMissingSource) {
 TEST(Files, CopyThroughOriginalStylePaths) {
     ostest::Scratch d;
     os::set_drive_root(d.path());
+    struct Restore {
+        ~Restore() { os::set_drive_root(""); }
+    } restore;
     ASSERT_TRUE(os::make_dirs("C:\\BACKUP\\PIUT\\Senin\\"));
     d.write("C/PIUTANG.DBF", "rows");
     EXPECT_TRUE(os::copy_file("C:\\piutang.dbf", "c:\\BACKUP\\PIUT\\Senin\\PIUTANG.DBF"));
     EXPECT_EQ(d.read("C/BACKUP/PIUT/Senin/PIUTANG.DBF"), "rows");
-    os::set_drive_root("");
+    auto listed = os::list_dir("c:\\backup\\piut\\SENIN\\", "*.dbf");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "PIUTANG.DBF");
 }
 
 TEST(Files, RenameEraseExists) {
