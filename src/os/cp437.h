@@ -1,0 +1,23 @@
+#pragma once
+// Code page 437 <-> Unicode. Internal text is CP437; printing, spreadsheets and
+// anything else that speaks Unicode convert at the edge with these.
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// The character a CP437 byte shows on screen. Bytes 0x01-0x1F and 0x7F are the
+// screen glyphs (smileys, arrows, ...) when `glyphs` is true, else themselves.
+char32_t cp437_to_unicode(unsigned char c, bool glyphs = true);
+
+// CP437 text as UTF-8.
+std::string cp437_to_utf8(std::string_view text, bool glyphs = true);
+
+// UTF-8 text as CP437; characters CP437 cannot show become `missing`.
+// Malformed UTF-8 bytes are taken as single missing characters.
+std::string utf8_to_cp437(std::string_view text, char missing = '?');
+
+// Appends a code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace os

@@ -1,0 +1,277 @@
+// Text printer jobs (raw bytes) and the CUPS side: scheduler, printer list, jobs.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+#include "os/cp437.h"
+#include "print/print.h"
+#include "print/cups_conn.h"
+
+namespace print {
+
+namespace detail {
+
+http_t* connect_scheduler() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+}
+
+std::string last_cups_error() {
+    const char* s = cupsLastErrorString();
+    return s && *s ? s : "tidak diketahui";
+}
+
+std::string resolve_queue(http_t* http, const std::string& queue) {
+    if (!queue.empty()) return queue;
+    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (!dest) return {};
+    std::string name = dest->name;
+    cupsFreeDests(1, dest);
+    return name;
+}
+
+Status submit(const std::string& printer, const std::string& title, const char* format,
+              std::string_view data, int num_options, cups_option_t* options) {
+    http_t* http = connect_scheduler();
+    if (!http) return Status::fail(kNoScheduler);
+    std::string queue = resolve_queue(http, printer);
+    if (queue.empty()) {
+        httpClose(http);
+        return Status::fail(kNoDefault);
+    }
+    int id = cupsCreateJob(http, queue.c_str(), title.c_str(), num_options, options);
+    if (id <= 0) {
+        Status st = Status::fail("Job cetak gagal dibuat: " + last_cups_error());
+        httpClose(http);
+        return st;
+    }
+    Status st;
+    if (cupsStartDocument(http, queue.c_str(), id, title.c_str(), format, 1) != HTTP_STATUS_CONTINUE) {
+        st = Status::fail("Job cetak gagal dibuat: " + last_cups_error());
+    } else {
+        std::size_t pos = 0;
+        while (pos < data.size()) {
+            std::size_t n = std::min<std::size_t>(data.size() - pos, 65536);
+            if (cupsWriteRequestData(http, data.data() + pos, n) != HTTP_STATUS_CONTINUE) {
+                st = Status::fail("Gagal mengirim ke printer: " + last_cups_error());
+                break;
+            }
+            pos += n;
+        }
+        ipp_status_t fin = cupsFinishDocument(http, queue.c_str());
+        if (st.ok && fin > IPP_STATUS_OK_CONFLICTING)
+            st = Status::fail("Job cetak gagal diselesaikan: " + last_cups_error());
+    }
+    httpClose(http);
+    if (!st.ok) cancel_job(queue, id);
+    return st;
+}
+
+void cancel_job(const std::string& queue, int job_id) {
+    http_t* http = connect_scheduler();
+    if (!http) return;
+    cupsCancelJob2(http, queue.c_str(), job_id, 0);
+    httpClose(http);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void set_cups_server(const std::string& server) {
+    cupsSetServer(server.empty() ? nullptr : server.c_str());
+}
+
+bool cups_available() {
+    http_t* http = connect_scheduler();
+    if (!http) return false;
+    ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ipp_t* resp = cupsDoRequest(http, req, "/");
+    ipp_status_t st = cupsLastError();
+    ippDelete(resp);
+    httpClose(http);
+    // No default printer is still an answering scheduler.
+    return resp != nullptr || st == IPP_STATUS_ERROR_NOT_FOUND;
+}
+
+Printers list_printers() {
+    Printers out;
+    http_t* http = connect_scheduler();
+    if (!http) {
+        out.message = kNoScheduler;
+        return out;
+    }
+    cups_dest_t* dests = nullptr;
+    int n = cupsGetDests2(http, &dests);
+    std::string def = resolve_queue(http, {});
+    for (int i = 0; i < n; ++i) {
+        if (dests[i].instance) continue;  // one entry per queue
+        out.names.emplace_back(dests[i].name);
+        if ((!def.empty() && def == dests[i].name) || (def.empty() && dests[i].is_default))
+            out.default_index = static_cast<int>(out.names.size()) - 1;
+    }
+    cupsFreeDests(n, dests);
+    httpClose(http);
+    if (out.names.empty()) out.message = "Tidak ada printer";
+    return out;
+}
+
+std::string default_printer() {
+    http_t* http = connect_scheduler();
+    if (!http) return {};
+    std::string name = resolve_queue(http, {});
+    httpClose(http);
+    return name;
+}
+
+Status choose_text_printer(const std::string& queue, const std::string& device, Target& out) {
+    if (cups_available()) {
+        std::string q = queue.empty() ? default_printer() : queue;
+        if (!q.empty()) {
+            out = Target::cups(q);
+            return {};
+        }
+        if (device.empty()) return Status::fail(kNoDefault);
+    }
+    if (!device.empty()) {
+        out = Target::device(device);
+        return {};
+    }
+    return Status::fail(kNoScheduler);
+}
+
+// ------------------------------------------------------------------ RawJob
+
+RawJob::~RawJob() { cancel(); }
+
+bool RawJob::fail(std::string msg) {
+    if (!failed_) message_ = std::move(msg);
+    failed_ = true;
+    return false;
+}
+
+bool RawJob::open(const Target& target, const std::string& cp437_title) {
+    cancel();
+    const std::string title = os::cp437_to_utf8(cp437_title, false);
+    failed_ = false;
+    message_.clear();
+    target_ = target;
+    if (target.kind == Target::Kind::Cups) {
+        http_t* http = connect_scheduler();
+        if (!http) return fail(kNoScheduler);
+        http_ = http;
+        queue_ = resolve_queue(http, target.name);
+        if (queue_.empty()) return fail(kNoDefault);
+        job_id_ = cupsCreateJob(http, queue_.c_str(), title.c_str(), 0, nullptr);
+        if (job_id_ <= 0) {
+            job_id_ = 0;
+            return fail("Job cetak gagal dibuat: " + last_cups_error());
+        }
+        open_ = true;
+        if (cupsStartDocument(http, queue_.c_str(), job_id_, title.c_str(), CUPS_FORMAT_RAW, 1) !=
+            HTTP_STATUS_CONTINUE)
+            return fail("Job cetak gagal dibuat: " + last_cups_error());
+        return true;
+    }
+    if (target.name.empty()) return fail("Printer belum ditentukan");
+    int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+    if (target.kind == Target::Kind::File) flags |= O_CREAT | O_TRUNC;
+    do {
+        fd_ = ::open(target.name.c_str(), flags, 0644);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        std::string what = target.kind == Target::Kind::File ? "File " : "Printer ";
+        return fail(what + target.name + " tidak bisa dibuka: " + std::strerror(errno));
+    }
+    open_ = true;
+    return true;
+}
+
+bool RawJob::write(std::string_view bytes) {
+    if (failed_) return false;
+    if (!open_) return fail("Printer belum dibuka");
+    if (http_) {
+        auto* http = static_cast<http_t*>(http_);
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            std::size_t n = std::min<std::size_t>(bytes.size() - pos, 65536);
+            if (cupsWriteRequestData(http, bytes.data() + pos, n) != HTTP_STATUS_CONTINUE)
+                return fail("Gagal mengirim ke printer: " + last_cups_error());
+            pos += n;
+        }
+        return true;
+    }
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        ssize_t n = ::write(fd_, bytes.data() + pos, bytes.size() - pos);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            return fail("Gagal menulis ke " + target_.name + ": " +
+                        std::strerror(n < 0 ? errno : EIO));
+        pos += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RawJob::finish() {
+    if (!open_) {
+        if (!failed_) fail("Printer belum dibuka");
+        cancel();
+        return false;
+    }
+    if (failed_) {
+        cancel();
+        return false;
+    }
+    if (http_) {
+        auto* http = static_cast<http_t*>(http_);
+        ipp_status_t st = cupsFinishDocument(http, queue_.c_str());
+        if (st > IPP_STATUS_OK_CONFLICTING) {
+            fail("Job cetak gagal diselesaikan: " + last_cups_error());
+            cancel();
+            return false;
+        }
+        httpClose(http);
+        http_ = nullptr;
+        job_id_ = 0;
+        open_ = false;
+        return true;
+    }
+    if (target_.kind == Target::Kind::File && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        fail("Gagal menulis ke " + target_.name + ": " + std::strerror(errno));
+        cancel();
+        return false;
+    }
+    int rc = ::close(fd_);
+    fd_ = -1;
+    open_ = false;
+    if (rc != 0 && errno != EINTR)
+        return fail("Gagal menulis ke " + target_.name + ": " + std::strerror(errno));
+    return true;
+}
+
+void RawJob::cancel() {
+    if (http_) {
+        httpClose(static_cast<http_t*>(http_));
+        http_ = nullptr;
+        if (job_id_ > 0) cancel_job(queue_, job_id_);
+    }
+    job_id_ = 0;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    open_ = false;
+}
+
+Status print_raw(const Target& target, const std::string& title, std::string_view bytes) {
+    RawJob job;
+    if (job.open(target, title) && job.write(bytes) && job.finish()) return {};
+    return Status::fail(job.message());
+}
+
+}  // namespace print
