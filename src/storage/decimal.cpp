@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdlib>
 
 namespace storage {
@@ -31,16 +33,41 @@ constexpr std::int64_t kPow10[] = {1LL,
 std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n)]; }
 }  // namespace
 
+namespace {
+// The double read at 15 significant digits (what it was meant to be: 2.675, not
+// 2.67499999...), rounded half away from zero to `scale` decimals.
+std::int64_t round_scaled(double v, int scale) {
+    if (!std::isfinite(v)) return 0;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15e", v);  // d.ddddddddddddddde[+-]XX
+    // Digits and exponent.
+    const char* p = buf;
+    bool neg = *p == '-';
+    if (neg) ++p;
+    char digits[20];
+    int nd = 0;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') digits[nd++] = *p;
+    int exp10 = std::atoi(p + 1);
+    // value = 0.d1d2... * 10^(exp10+1); keep digits up to position exp10 + 1 + scale
+    int keep = exp10 + 1 + scale;
+    if (keep < 0) return 0;
+    std::int64_t m = 0;
+    for (int i = 0; i < keep; ++i) {
+        int d = i < nd ? digits[i] - '0' : 0;
+        if (m > (INT64_MAX - 9) / 10) return neg ? INT64_MIN : INT64_MAX;
+        m = m * 10 + d;
+    }
+    if (keep < nd && digits[keep] >= '5') ++m;
+    return neg ? -m : m;
+}
+}  // namespace
+
 double round_half_away(double v, int decimals) {
-    double f = std::pow(10.0, decimals);
-    // Scale up by a few ulps so that 2.675 (stored as 2.67499999...) rounds to 2.68.
-    return std::round(v * f * (1.0 + 8 * DBL_EPSILON)) / f;
+    return static_cast<double>(round_scaled(v, decimals)) / std::pow(10.0, decimals);
 }
 
-Decimal Decimal::from_double(double v, int scale) {
-    double f = static_cast<double>(pow10(scale));
-    return Decimal(static_cast<std::int64_t>(std::round(v * f * (1.0 + 8 * DBL_EPSILON))), scale);
-}
+Decimal Decimal::from_double(double v, int scale) { return Decimal(round_scaled(v, scale), scale); }
 
 std::optional<Decimal> Decimal::parse(std::string_view t) {
     std::size_t i = 0, n = t.size();

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "storage/date.h"
+#include "storage/decimal.h"
+
+using storage::Date;
+using storage::Decimal;
+
+TEST(Decimal, ParseFormatAndExactSums) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"0", "0"}, {"-12.50", "-12.50"}, {"  1234.5 ", "1234.5"}, {"+7", "7"}, {".25", "0.25"}, {"", "0"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Decimal::parse(c.in)->to_string(), c.out) << c.in;
+    for (const char* bad : {"1e3", "12a", "-", ".", "1.2.3", "99999999999999999999"})
+        EXPECT_FALSE(Decimal::parse(bad)) << bad;
+    // 0.1 added ten times is exactly 1.
+    Decimal sum;
+    for (int i = 0; i < 10; ++i) sum += *Decimal::parse("0.1");
+    EXPECT_EQ(sum, Decimal::from_int(1));
+    EXPECT_EQ((*Decimal::parse("1.005") - *Decimal::parse("0.005")).to_string(), "1.000");
+    EXPECT_EQ(*Decimal::parse("-1.5") < *Decimal::parse("-1.49"), true);
+    EXPECT_EQ(Decimal::parse("-0.5")->int_part(), 0);
+    EXPECT_EQ(Decimal::parse("-7.9")->int_part(), -7);
+}
+
+TEST(Decimal, RoundingHalfAwayFromZero) {
+    struct Case { double v; int scale; const char* out; } cases[] = {
+        {2.675, 2, "2.68"}, {-2.675, 2, "-2.68"}, {1.005, 2, "1.01"}, {0.125, 2, "0.13"},
+        {2.5, 0, "3"}, {-2.5, 0, "-3"}, {99999999999.0 * 1000, 2, "99999999999000.00"}, {1e-9, 2, "0.00"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Decimal::from_double(c.v, c.scale).to_string(), c.out) << c.v;
+    EXPECT_EQ(Decimal::parse("1.25")->rescaled(1).to_string(), "1.3");
+    EXPECT_EQ(Decimal::parse("-1.25")->rescaled(1).to_string(), "-1.3");
+    EXPECT_DOUBLE_EQ(storage::round_half_away(2.675, 2), 2.68);
+}
+
+TEST(Decimal, FieldText) {
+    EXPECT_EQ(*Decimal::parse("-1234.5")->to_field(16, 2), "        -1234.50");
+    EXPECT_EQ(*Decimal::parse("12")->to_field(3, 0), " 12");
+    EXPECT_FALSE(Decimal::parse("1234")->to_field(3, 0));
+    EXPECT_FALSE(Decimal::parse("1")->to_field(3, 2));  // "1.00" needs four
+}
+
+TEST(Date, ConversionsAndTwoDigitYears) {
+    auto d = Date::from_ymd(2024, 2, 29);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->dtos(), "20240229");
+    EXPECT_EQ(d->dmy(), "29-02-2024");
+    EXPECT_EQ(*Date::from_dtos("20240229"), *d);
+    EXPECT_FALSE(Date::from_ymd(2023, 2, 29));
+    EXPECT_TRUE(Date::from_dtos("        ")->empty());
+    EXPECT_FALSE(Date::from_dtos("2024AB01"));
+    EXPECT_EQ(Date().dtos(), "        ");
+    EXPECT_EQ(Date().dmy(), "  -  -    ");
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"01-01-97", "19970101"}, {"31-12-96", "20961231"}, {"15-08-26", "20260815"},
+        {"15-08-2026", "20260815"}, {"  -  -    ", "        "}, {"5-1-1999", "19990105"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Date::parse_dmy(c.in)->dtos(), c.out) << c.in;
+    EXPECT_FALSE(Date::parse_dmy("32-01-2026"));
+    EXPECT_FALSE(Date::parse_dmy("ab-01-2026"));
+    EXPECT_EQ(*Date::from_ymd(2026, 3, 1) - *Date::from_ymd(2026, 2, 1), 28);
+    EXPECT_EQ(Date::from_ymd(2026, 12, 12)->dow(), 7);  // a Saturday
+    EXPECT_EQ(Date::from_ymd(1970, 1, 1)->dow(), 5);    // a Thursday
+}
