@@ -1,0 +1,17 @@
+#pragma once
+// Alert box: a framed, shadowed box in the middle of the screen with centred lines of
+// text (";" separates lines) and a row of buttons. Left and Right choose a button,
+// Enter takes it, a button's first letter takes that button at once, Esc gives 0.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace screen {
+
+// Returns the 1-based number of the button taken, 0 for Esc. Without buttons one "Ok"
+// is shown. `colour` paints the box; `button_colour` paints the buttons (its standard
+// part the others, its enhanced part the one chosen); empty: the box colour's parts.
+int alert(std::string_view text, const std::vector<std::string>& buttons = {},
+          std::string_view colour = "W+/R", std::string_view button_colour = "");
+
+}  // namespace screen
