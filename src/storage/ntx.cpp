@@ -1,0 +1,1096 @@
+#include "storage/ntx.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+
+constexpr std::uint32_t kPage = 1024;
+// Readers hold a shared lock and writers an exclusive one on this byte of the index
+// file for the whole of each operation. It lies far beyond any real page of an index.
+constexpr std::uint64_t kLockOffset = 0x7FFFFFF0;
+// No sound tree is this deep (half_items >= 1 gives a depth of at most log2 of the
+// page count); deeper means a cycle of child pointers.
+constexpr std::size_t kMaxDepth = 40;
+// Pages kept between operations; the cache is dropped when it grows past this.
+constexpr std::size_t kCacheMax = 4096;
+constexpr std::size_t kMaxProblems = 100;
+
+std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t get32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void put16(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// The largest even item count whose offset table and slots fit in a page.
+unsigned max_items_for(unsigned key_len) {
+    unsigned s = key_len + 8;
+    unsigned slots = (kPage - 2) / (s + 2);  // m + 1
+    if (slots < 1) return 0;
+    unsigned m = slots - 1;
+    return m & ~1u;
+}
+
+bool fits(unsigned m, unsigned item_size) { return 2 + 2 * (m + 1) + (m + 1) * item_size <= kPage; }
+
+std::string cstr(const std::uint8_t* p, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max && p[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+[[noreturn]] void corrupt(const std::string& path, const std::string& detail) {
+    throw Error(ErrorKind::Corrupt, "File index rusak: " + path + " (" + detail + ")");
+}
+
+struct Page {
+    std::uint32_t off = 0;
+    std::array<std::uint8_t, kPage> b{};
+};
+using PagePtr = std::shared_ptr<Page>;
+
+struct Item {
+    std::uint32_t child = 0;
+    std::uint32_t recno = 0;
+    std::string key;
+};
+
+// One level of a path from the root: in the last step the index is the current key
+// of that page; in the steps above it, the child the path went down.
+struct Step {
+    PagePtr p;
+    int i = 0;
+};
+
+void header_page(std::uint8_t* b, const NtxHeader& h) {
+    std::memset(b, 0, kPage);
+    put16(b + 0, h.signature);
+    put16(b + 2, h.version);
+    put32(b + 4, h.root);
+    put32(b + 8, h.free_page);
+    put16(b + 12, h.item_size);
+    put16(b + 14, h.key_length);
+    put16(b + 16, h.key_decimals);
+    put16(b + 18, h.max_items);
+    put16(b + 20, h.half_items);
+    std::memcpy(b + 22, h.key_expr.data(), std::min<std::size_t>(h.key_expr.size(), 255));
+    b[278] = h.unique ? 1 : 0;
+    b[280] = h.descending ? 1 : 0;
+    std::memcpy(b + 282, h.for_expr.data(), std::min<std::size_t>(h.for_expr.size(), 255));
+}
+
+}  // namespace
+
+// Free pages form a chain from the header's free-page offset: the first 4 bytes of a
+// free page hold the offset of the next free page (0 ends the chain); the rest is zero.
+struct NtxIndex::Impl {
+    File f;
+    std::string path;
+    NtxHeader hdr;
+    unsigned k = 0, s = 0, m = 0, half = 0, base = 0;
+    std::uint64_t file_size = 0;
+    bool synced = false;     // hdr's version/root/free match the file as last seen
+    std::uint64_t gen = 0;   // bumped whenever the tree may have changed
+    std::unordered_map<std::uint32_t, PagePtr> cache;
+    std::vector<PagePtr> dirty;
+    int lock_depth = 0;
+    bool lock_excl = false;
+
+    // Cursor.
+    enum class Pos { None, At, Eof, Bof } pos = Pos::None;
+    bool empty_both = false;  // first/last found no entry: eof and bof both hold
+    NtxEntry cur;
+    std::vector<Step> stack;
+    std::uint64_t stack_gen = 0;
+
+    // ---- geometry and page access ----
+    void set_geometry() {
+        k = hdr.key_length;
+        s = hdr.item_size;
+        m = hdr.max_items;
+        half = hdr.half_items;
+        base = 2 + 2 * (m + 1);
+    }
+    static unsigned count(const Page& p) { return get16(p.b.data()); }
+    static unsigned off(const Page& p, unsigned i) { return get16(p.b.data() + 2 + 2 * i); }
+    static void set_off(Page& p, unsigned i, unsigned o) { put16(p.b.data() + 2 + 2 * i, o); }
+    static std::uint32_t child(const Page& p, unsigned i) { return get32(p.b.data() + off(p, i)); }
+    static void set_child(Page& p, unsigned i, std::uint32_t c) { put32(p.b.data() + off(p, i), c); }
+    static std::uint32_t recno(const Page& p, unsigned i) { return get32(p.b.data() + off(p, i) + 4); }
+    static const std::uint8_t* key(const Page& p, unsigned i) { return p.b.data() + off(p, i) + 8; }
+    static bool leaf(const Page& p) { return child(p, 0) == 0; }
+
+    [[noreturn]] void corrupt_page(std::uint32_t o, const std::string& what) const {
+        corrupt(path, "halaman " + std::to_string(o) + ": " + what);
+    }
+
+    void fresh_page(Page& p) const {
+        p.b.fill(0);
+        for (unsigned i = 0; i <= m; ++i) set_off(p, i, base + i * s);
+    }
+
+    // A page is checked once when read: the count, the offset table (a permutation of
+    // the slot positions; unused entries that are not are rebuilt) and child pointers.
+    void validate(Page& p) const {
+        unsigned n = count(p);
+        if (n > m) corrupt_page(p.off, "jumlah kunci " + std::to_string(n) + " melebihi " + std::to_string(m));
+        std::array<bool, kPage> used{};
+        for (unsigned j = 0; j <= n; ++j) {
+            unsigned o = off(p, j);
+            if (o < base || (o - base) % s != 0 || (o - base) / s > m || used[(o - base) / s])
+                corrupt_page(p.off, "tabel offset salah");
+            used[(o - base) / s] = true;
+        }
+        bool ok = true;
+        std::array<bool, kPage> used2 = used;
+        for (unsigned j = n + 1; j <= m && ok; ++j) {
+            unsigned o = off(p, j);
+            if (o < base || (o - base) % s != 0 || (o - base) / s > m || used2[(o - base) / s]) ok = false;
+            else used2[(o - base) / s] = true;
+        }
+        if (!ok) {
+            unsigned j = n + 1;
+            for (unsigned slot = 0; slot <= m; ++slot)
+                if (!used[slot]) set_off(p, j++, base + slot * s);
+        }
+        bool is_leaf = child(p, 0) == 0;
+        for (unsigned j = 0; j <= n; ++j) {
+            std::uint32_t c = child(p, j);
+            if (is_leaf) {
+                if (c != 0) corrupt_page(p.off, "penunjuk halaman campur");
+            } else if (c < kPage || c % kPage != 0 || c >= file_size) {
+                corrupt_page(p.off, "penunjuk halaman " + std::to_string(c) + " di luar file");
+            }
+        }
+    }
+
+    void read_page(std::uint32_t o, Page& p) const {
+        if (o < kPage || o % kPage != 0 || o >= file_size) corrupt_page(o, "di luar file");
+        p.off = o;
+        if (f.read_at(o, p.b.data(), kPage) != kPage) corrupt_page(o, "terpotong");
+        validate(p);
+    }
+
+    PagePtr get(std::uint32_t o) {
+        auto it = cache.find(o);
+        if (it != cache.end()) return it->second;
+        auto p = std::make_shared<Page>();
+        read_page(o, *p);
+        cache.emplace(o, p);
+        return p;
+    }
+
+    // ---- locking and change detection ----
+    void refresh() {
+        if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
+        std::uint8_t h[12];
+        if (f.read_at(0, h, sizeof h) != sizeof h) corrupt(path, "header terpotong");
+        std::uint16_t ver = get16(h + 2);
+        std::uint32_t root = get32(h + 4), fr = get32(h + 8);
+        // The counter is 16 bits: the root and free list are compared as well.
+        if (synced && ver == hdr.version && root == hdr.root && fr == hdr.free_page) return;
+        cache.clear();
+        ++gen;
+        synced = false;
+        file_size = f.size();
+        if (file_size % kPage != 0) corrupt(path, "ukuran file bukan kelipatan 1024");
+        if (root < kPage || root % kPage != 0 || root >= file_size) corrupt(path, "akar di luar file");
+        if (fr != 0 && (fr < kPage || fr % kPage != 0 || fr >= file_size)) corrupt(path, "halaman kosong di luar file");
+        hdr.version = ver;
+        hdr.root = root;
+        hdr.free_page = fr;
+        synced = true;
+    }
+
+    struct Guard {
+        Impl& im;
+        Guard(Impl& i, bool excl) : im(i) {
+            if (im.lock_depth > 0) {
+                if (excl && !im.lock_excl) throw Error(ErrorKind::Usage, "Index sedang dibaca: " + im.path);
+                ++im.lock_depth;
+                return;
+            }
+            im.f.lock(kLockOffset, 1, excl);
+            im.lock_excl = excl;
+            im.lock_depth = 1;
+            try {
+                im.refresh();
+            } catch (...) {
+                im.lock_depth = 0;
+                im.f.unlock(kLockOffset, 1);
+                throw;
+            }
+        }
+        ~Guard() {
+            if (--im.lock_depth == 0) im.f.unlock(kLockOffset, 1);
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+    };
+
+    // A cursor operation that throws half way leaves the cursor unpositioned.
+    struct Reset {
+        Impl& im;
+        int pending = std::uncaught_exceptions();
+        explicit Reset(Impl& i) : im(i) {}
+        ~Reset() {
+            if (std::uncaught_exceptions() > pending) {
+                im.stack.clear();
+                im.pos = Pos::None;
+                im.empty_both = false;
+                im.cur = NtxEntry{};
+            }
+        }
+        Reset(const Reset&) = delete;
+        Reset& operator=(const Reset&) = delete;
+    };
+
+    // ---- comparison and search ----
+    int cmp(const std::uint8_t* a, std::uint32_t ra, const char* b, std::uint32_t rb) const {
+        int c = std::memcmp(a, b, k);
+        if (c == 0) c = ra < rb ? -1 : (ra > rb ? 1 : 0);
+        else c = c < 0 ? -1 : 1;
+        return hdr.descending ? -c : c;
+    }
+
+    // First index in the page whose entry satisfies `ge` (a predicate monotone in key order).
+    template <class Pred>
+    static int bsearch(const Page& p, Pred& ge) {
+        int lo = 0, hi = static_cast<int>(count(p));
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (ge(key(p, static_cast<unsigned>(mid)), recno(p, static_cast<unsigned>(mid)))) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    }
+
+    // Path from the root down to a leaf, at each level the first entry satisfying `ge`.
+    template <class Pred>
+    void descend_full(Pred& ge, std::vector<Step>& path) {
+        path.clear();
+        std::uint32_t o = hdr.root;
+        for (;;) {
+            if (path.size() >= kMaxDepth) corrupt_page(o, "pohon terlalu dalam");
+            PagePtr p = get(o);
+            int i = bsearch(*p, ge);
+            path.push_back({p, i});
+            if (leaf(*p)) break;
+            o = child(*p, static_cast<unsigned>(i));
+        }
+    }
+
+    // Positions the path on the first entry satisfying `ge`; false when there is none.
+    template <class Pred>
+    bool lower(Pred& ge, std::vector<Step>& path) {
+        descend_full(ge, path);
+        while (!path.empty() && path.back().i >= static_cast<int>(count(*path.back().p))) path.pop_back();
+        return !path.empty();
+    }
+
+    bool find_at_or_after(std::string_view kk, std::uint32_t r, std::vector<Step>& path) {
+        auto ge = [&](const std::uint8_t* key, std::uint32_t rec) { return cmp(key, rec, kk.data(), r) >= 0; };
+        return lower(ge, path);
+    }
+
+    bool is_exact(const std::vector<Step>& path, std::string_view kk, std::uint32_t r) const {
+        if (path.empty()) return false;
+        const Page& p = *path.back().p;
+        unsigned i = static_cast<unsigned>(path.back().i);
+        return recno(p, i) == r && std::memcmp(key(p, i), kk.data(), k) == 0;
+    }
+
+    std::string normalize(std::string_view kk) const {
+        if (kk.size() > k) {
+            std::size_t n = kk.size();
+            while (n > k && kk[n - 1] == ' ') --n;
+            if (n > k) throw Error(ErrorKind::Usage, "Kunci lebih panjang dari " + std::to_string(k) + ": " + path);
+        }
+        std::string r(kk.substr(0, std::min<std::size_t>(kk.size(), k)));
+        r.resize(k, ' ');
+        return r;
+    }
+
+    // ---- page changes ----
+    void mark(const PagePtr& p) {
+        for (auto& d : dirty)
+            if (d == p) return;
+        dirty.push_back(p);
+    }
+
+    void write_item(Page& p, unsigned o, std::uint32_t c, std::uint32_t r, const std::uint8_t* kk) const {
+        put32(p.b.data() + o, c);
+        put32(p.b.data() + o + 4, r);
+        std::memcpy(p.b.data() + o + 8, kk, k);
+    }
+
+    // Inserts an item at i in a page with room; the slot comes from the unused end of the table.
+    void insert_slot(Page& p, unsigned i, std::uint32_t c, std::uint32_t r, const std::uint8_t* kk) {
+        unsigned n = count(p);
+        unsigned fo = off(p, n + 1);
+        for (unsigned j = n + 1; j > i; --j) set_off(p, j, off(p, j - 1));
+        set_off(p, i, fo);
+        write_item(p, fo, c, r, kk);
+        put16(p.b.data(), n + 1);
+    }
+
+    // Removes item i; its slot goes to the unused end of the table.
+    void remove_slot(Page& p, unsigned i) {
+        unsigned n = count(p);
+        unsigned fo = off(p, i);
+        for (unsigned j = i; j < n; ++j) set_off(p, j, off(p, j + 1));
+        set_off(p, n, fo);
+        std::memset(p.b.data() + fo, 0, s);
+        put16(p.b.data(), n - 1);
+    }
+
+    void decode(const Page& p, std::vector<Item>& items, std::uint32_t& right) const {
+        unsigned n = count(p);
+        items.clear();
+        items.reserve(n + 2);
+        for (unsigned i = 0; i < n; ++i)
+            items.push_back({child(p, i), recno(p, i), std::string(reinterpret_cast<const char*>(key(p, i)), k)});
+        right = child(p, n);
+    }
+
+    // Rewrites the page's items into its slots in table order (the slots stay put).
+    void encode(Page& p, const std::vector<Item>& items, std::uint32_t right) const {
+        unsigned n = static_cast<unsigned>(items.size());
+        for (unsigned j = 0; j <= m; ++j) std::memset(p.b.data() + off(p, j), 0, s);
+        for (unsigned j = 0; j < n; ++j)
+            write_item(p, off(p, j), items[j].child, items[j].recno,
+                       reinterpret_cast<const std::uint8_t*>(items[j].key.data()));
+        put32(p.b.data() + off(p, n), right);
+        put16(p.b.data(), n);
+    }
+
+    PagePtr alloc_page() {
+        auto p = std::make_shared<Page>();
+        if (hdr.free_page != 0) {
+            std::uint32_t o = hdr.free_page;
+            std::uint8_t nb[4];
+            if (f.read_at(o, nb, 4) != 4) corrupt_page(o, "terpotong");
+            std::uint32_t next = get32(nb);
+            if (next != 0 && (next < kPage || next % kPage != 0 || next >= file_size))
+                corrupt_page(o, "rantai halaman kosong salah");
+            hdr.free_page = next;
+            p->off = o;
+        } else {
+            p->off = static_cast<std::uint32_t>(file_size);
+            file_size += kPage;
+        }
+        fresh_page(*p);
+        cache[p->off] = p;
+        mark(p);
+        return p;
+    }
+
+    void free_page(const PagePtr& p) {
+        p->b.fill(0);
+        put32(p->b.data(), hdr.free_page);
+        hdr.free_page = p->off;
+        cache.erase(p->off);
+        mark(p);
+    }
+
+    void commit() {
+        for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
+        dirty.clear();
+        hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
+        std::uint8_t h[10];
+        put16(h, hdr.version);
+        put32(h + 2, hdr.root);
+        put32(h + 6, hdr.free_page);
+        f.write_at(2, h, sizeof h);
+        ++gen;
+    }
+
+    // After a failed change nothing cached can be trusted.
+    void abandon() {
+        dirty.clear();
+        cache.clear();
+        synced = false;
+        ++gen;
+    }
+
+    void do_insert(const std::string& kk, std::uint32_t r) {
+        const auto* kb = reinterpret_cast<const std::uint8_t*>(kk.data());
+        std::vector<Step> path;
+        if (hdr.unique) {
+            auto ge = [&](const std::uint8_t* key, std::uint32_t) {
+                int c = std::memcmp(key, kk.data(), k);
+                return hdr.descending ? c <= 0 : c >= 0;
+            };
+            if (lower(ge, path) && std::memcmp(key(*path.back().p, static_cast<unsigned>(path.back().i)), kb, k) == 0)
+                return;
+        }
+        auto gt = [&](const std::uint8_t* key, std::uint32_t rec) { return cmp(key, rec, kk.data(), r) > 0; };
+        descend_full(gt, path);
+
+        // Item to insert at each level: (c, up) at index i, and child i+1 becomes rc.
+        Item up{0, r, kk};
+        std::uint32_t rc = 0;
+        for (std::size_t lvl = path.size(); lvl-- > 0;) {
+            Page& p = *path[lvl].p;
+            unsigned i = static_cast<unsigned>(path[lvl].i);
+            mark(path[lvl].p);
+            if (count(p) < m) {
+                insert_slot(p, i, up.child, up.recno, reinterpret_cast<const std::uint8_t*>(up.key.data()));
+                if (rc) set_child(p, i + 1, rc);
+                return;
+            }
+            std::vector<Item> items;
+            std::uint32_t right;
+            decode(p, items, right);
+            items.insert(items.begin() + i, up);
+            if (rc) {
+                if (i + 1 < items.size()) items[i + 1].child = rc;
+                else right = rc;
+            }
+            unsigned h = m / 2;
+            Item median = items[h];
+            std::vector<Item> rightItems(items.begin() + h + 1, items.end());
+            items.resize(h);
+            PagePtr np = alloc_page();
+            encode(p, items, median.child);
+            encode(*np, rightItems, right);
+            up = Item{p.off, median.recno, std::move(median.key)};
+            rc = np->off;
+        }
+        PagePtr root = alloc_page();
+        encode(*root, {up}, rc);
+        hdr.root = root->off;
+    }
+
+    bool do_erase(const std::string& kk, std::uint32_t r) {
+        std::vector<Step> path;
+        auto ge = [&](const std::uint8_t* key, std::uint32_t rec) { return cmp(key, rec, kk.data(), r) >= 0; };
+        std::uint32_t o = hdr.root;
+        for (;;) {
+            if (path.size() >= kMaxDepth) corrupt_page(o, "pohon terlalu dalam");
+            PagePtr p = get(o);
+            int i = bsearch(*p, ge);
+            path.push_back({p, i});
+            if (i < static_cast<int>(count(*p)) && is_exact(path, kk, r)) break;
+            if (leaf(*p)) return false;
+            o = child(*p, static_cast<unsigned>(i));
+        }
+        PagePtr found = path.back().p;
+        unsigned fi = static_cast<unsigned>(path.back().i);
+        mark(found);
+        if (!leaf(*found)) {
+            // Replace by the in-order predecessor, the last entry of the left subtree.
+            std::uint32_t c = child(*found, fi);
+            PagePtr p;
+            for (;;) {
+                if (path.size() >= kMaxDepth) corrupt_page(c, "pohon terlalu dalam");
+                p = get(c);
+                unsigned n = count(*p);
+                path.push_back({p, static_cast<int>(n)});
+                if (leaf(*p)) break;
+                c = child(*p, n);
+            }
+            unsigned n = count(*p);
+            if (n == 0) corrupt_page(p->off, "halaman daun kosong");
+            path.back().i = static_cast<int>(n - 1);
+            Page& fp = *found;
+            put32(fp.b.data() + off(fp, fi) + 4, recno(*p, n - 1));
+            std::memcpy(fp.b.data() + off(fp, fi) + 8, key(*p, n - 1), k);
+        }
+        PagePtr lp = path.back().p;
+        mark(lp);
+        remove_slot(*lp, static_cast<unsigned>(path.back().i));
+
+        // Rebalance upward: a non-root page keeps at least half_items.
+        for (std::size_t lvl = path.size() - 1; lvl > 0; --lvl) {
+            PagePtr p = path[lvl].p;
+            if (count(*p) >= half) break;
+            PagePtr q = path[lvl - 1].p;
+            unsigned j = static_cast<unsigned>(path[lvl - 1].i);
+            mark(q);
+            PagePtr ls, rs;
+            if (j > 0) {
+                ls = get(child(*q, j - 1));
+                if (count(*ls) > half) {  // borrow the left sibling's last entry
+                    mark(ls);
+                    mark(p);
+                    unsigned ln = count(*ls);
+                    insert_slot(*p, 0, child(*ls, ln), recno(*q, j - 1), key(*q, j - 1));
+                    write_item(*q, off(*q, j - 1), ls->off, recno(*ls, ln - 1), key(*ls, ln - 1));
+                    std::uint32_t lc = child(*ls, ln - 1);
+                    remove_slot(*ls, ln - 1);
+                    set_child(*ls, ln - 1, lc);
+                    break;
+                }
+            }
+            if (j < count(*q)) {
+                rs = get(child(*q, j + 1));
+                if (count(*rs) > half) {  // borrow the right sibling's first entry
+                    mark(rs);
+                    mark(p);
+                    unsigned pn = count(*p);
+                    std::uint32_t pr = child(*p, pn);
+                    insert_slot(*p, pn, pr, recno(*q, j), key(*q, j));
+                    set_child(*p, pn + 1, child(*rs, 0));
+                    write_item(*q, off(*q, j), p->off, recno(*rs, 0), key(*rs, 0));
+                    remove_slot(*rs, 0);
+                    break;
+                }
+            }
+            // Merge with a sibling through their separator.
+            PagePtr a = ls ? ls : p, b = ls ? p : rs;
+            if (!b) corrupt_page(q->off, "halaman tanpa saudara");
+            unsigned sep = ls ? j - 1 : j;
+            std::vector<Item> ai, bi;
+            std::uint32_t ar, br;
+            decode(*a, ai, ar);
+            decode(*b, bi, br);
+            if (ai.size() + 1 + bi.size() > m) corrupt_page(q->off, "jumlah kunci salah");
+            ai.push_back({ar, recno(*q, sep), std::string(reinterpret_cast<const char*>(key(*q, sep)), k)});
+            ai.insert(ai.end(), bi.begin(), bi.end());
+            mark(a);
+            encode(*a, ai, br);
+            remove_slot(*q, sep);
+            set_child(*q, sep, a->off);
+            free_page(b);
+        }
+        PagePtr root = path[0].p;
+        if (count(*root) == 0 && !leaf(*root)) {
+            hdr.root = child(*root, 0);
+            free_page(root);
+        }
+        return true;
+    }
+
+    // ---- cursor ----
+    void set_eof() {
+        pos = Pos::Eof;
+        stack.clear();
+        cur = NtxEntry{};
+    }
+    void set_bof() {
+        pos = Pos::Bof;
+        stack.clear();
+        cur = NtxEntry{};
+    }
+    void load_current() {
+        const Page& p = *stack.back().p;
+        unsigned i = static_cast<unsigned>(stack.back().i);
+        cur.key.assign(reinterpret_cast<const char*>(key(p, i)), k);
+        cur.recno = recno(p, i);
+        pos = Pos::At;
+        empty_both = false;
+        stack_gen = gen;
+    }
+    bool land(bool any) {
+        empty_both = false;
+        if (!any) {
+            set_eof();
+            return false;
+        }
+        load_current();
+        return true;
+    }
+
+    void push_down(std::uint32_t o, bool rightmost) {
+        for (;;) {
+            if (stack.size() >= kMaxDepth) corrupt_page(o, "pohon terlalu dalam");
+            PagePtr c = get(o);
+            int i = rightmost ? static_cast<int>(count(*c)) : 0;
+            stack.push_back({c, i});
+            if (leaf(*c)) return;
+            o = child(*c, static_cast<unsigned>(i));
+        }
+    }
+
+    bool step_next() {
+        Step& top = stack.back();
+        ++top.i;
+        if (!leaf(*top.p)) push_down(child(*top.p, static_cast<unsigned>(top.i)), false);
+        while (!stack.empty() && stack.back().i >= static_cast<int>(count(*stack.back().p))) stack.pop_back();
+        return !stack.empty();
+    }
+
+    bool step_prev() {
+        Step& top = stack.back();
+        if (!leaf(*top.p)) push_down(child(*top.p, static_cast<unsigned>(top.i)), true);
+        --stack.back().i;
+        while (!stack.empty() && stack.back().i < 0) {
+            stack.pop_back();
+            if (!stack.empty()) --stack.back().i;
+        }
+        return !stack.empty();
+    }
+
+    bool do_first() {
+        stack.clear();
+        push_down(hdr.root, false);
+        while (!stack.empty() && stack.back().i >= static_cast<int>(count(*stack.back().p))) stack.pop_back();
+        if (stack.empty()) {
+            set_eof();
+            empty_both = true;
+            return false;
+        }
+        load_current();
+        return true;
+    }
+
+    bool do_last() {
+        stack.clear();
+        push_down(hdr.root, true);
+        --stack.back().i;
+        while (!stack.empty() && stack.back().i < 0) {
+            stack.pop_back();
+            if (!stack.empty()) --stack.back().i;
+        }
+        if (stack.empty()) {
+            set_eof();
+            empty_both = true;
+            return false;
+        }
+        load_current();
+        return true;
+    }
+
+    // ---- whole-tree traversal (not cached) ----
+    void walk_page(std::uint32_t o, std::size_t depth, std::vector<bool>& seen, NtxEntry& e,
+                   const std::function<void(const NtxEntry&)>& fn) {
+        if (depth >= kMaxDepth) corrupt_page(o, "pohon terlalu dalam");
+        Page p;
+        read_page(o, p);
+        if (seen[o / kPage]) corrupt_page(o, "dipakai dua kali");
+        seen[o / kPage] = true;
+        unsigned n = count(p);
+        bool lf = leaf(p);
+        for (unsigned i = 0; i <= n; ++i) {
+            if (!lf) walk_page(child(p, i), depth + 1, seen, e, fn);
+            if (i < n) {
+                e.key.assign(reinterpret_cast<const char*>(key(p, i)), k);
+                e.recno = recno(p, i);
+                fn(e);
+            }
+        }
+    }
+
+    struct CheckState {
+        std::vector<std::uint8_t> state;  // 1 in the tree, 2 free
+        std::vector<std::string> problems;
+        int leaf_depth = -1;
+        bool have_prev = false;
+        std::string prev_key;
+        std::uint32_t prev_rec = 0;
+        void add(std::string s) {
+            if (problems.size() < kMaxProblems) problems.push_back(std::move(s));
+        }
+    };
+
+    void check_page(std::uint32_t o, int depth, bool is_root, CheckState& cs) {
+        std::string where = "halaman " + std::to_string(o) + ": ";
+        if (o < kPage || o % kPage != 0 || o >= file_size) {
+            cs.add(where + "di luar file");
+            return;
+        }
+        if (depth >= static_cast<int>(kMaxDepth)) {
+            cs.add(where + "pohon terlalu dalam");
+            return;
+        }
+        if (cs.state[o / kPage] != 0) {
+            cs.add(where + "dipakai dua kali");
+            return;
+        }
+        cs.state[o / kPage] = 1;
+        Page p;
+        try {
+            read_page(o, p);
+        } catch (const Error& e) {
+            cs.add(e.what());
+            return;
+        }
+        unsigned n = count(p);
+        bool lf = leaf(p);
+        if (!is_root && n < half) cs.add(where + "hanya " + std::to_string(n) + " kunci");
+        if (is_root && !lf && n == 0) cs.add(where + "akar tanpa kunci");
+        if (lf) {
+            if (cs.leaf_depth < 0) cs.leaf_depth = depth;
+            else if (cs.leaf_depth != depth) cs.add(where + "kedalaman daun berbeda");
+        }
+        for (unsigned i = 0; i <= n; ++i) {
+            if (!lf) check_page(child(p, i), depth + 1, false, cs);
+            if (i == n) break;
+            const auto* kp = key(p, i);
+            std::uint32_t r = recno(p, i);
+            if (cs.have_prev) {
+                int c = cmp(reinterpret_cast<const std::uint8_t*>(cs.prev_key.data()), cs.prev_rec,
+                             reinterpret_cast<const char*>(kp), r);
+                if (c > 0) cs.add(where + "kunci tidak urut pada posisi " + std::to_string(i));
+                else if (hdr.unique && std::memcmp(cs.prev_key.data(), kp, k) == 0)
+                    cs.add(where + "kunci ganda pada index unik");
+            }
+            cs.have_prev = true;
+            cs.prev_key.assign(reinterpret_cast<const char*>(kp), k);
+            cs.prev_rec = r;
+        }
+    }
+};
+
+NtxIndex::NtxIndex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NtxIndex::~NtxIndex() = default;
+
+const NtxHeader& NtxIndex::header() const { return impl_->hdr; }
+const std::string& NtxIndex::path() const { return impl_->path; }
+
+void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vector<NtxEntry> entries) {
+    NtxHeader h = hdr_in;
+    const unsigned k = h.key_length;
+    const unsigned m = k ? max_items_for(k) : 0;
+    if (k == 0 || m < 2) throw Error(ErrorKind::Usage, "Panjang kunci index salah: " + path);
+    h.signature = h.signature == 3 ? 3 : 6;
+    h.item_size = static_cast<std::uint16_t>(k + 8);
+    h.max_items = static_cast<std::uint16_t>(m);
+    h.half_items = static_cast<std::uint16_t>(m / 2);
+    h.free_page = 0;
+    const unsigned s = k + 8, base = 2 + 2 * (m + 1);
+
+    for (auto& e : entries) {
+        if (e.key.size() > k) {
+            std::size_t n = e.key.size();
+            while (n > k && e.key[n - 1] == ' ') --n;
+            if (n > k) throw Error(ErrorKind::Usage, "Kunci lebih panjang dari " + std::to_string(k) + ": " + path);
+            e.key.resize(k);
+        } else if (e.key.size() < k) {
+            e.key.resize(k, ' ');
+        }
+    }
+    auto less = [k](const NtxEntry& a, const NtxEntry& b) {
+        int c = std::memcmp(a.key.data(), b.key.data(), k);
+        return c != 0 ? c < 0 : a.recno < b.recno;
+    };
+    if (h.descending) std::sort(entries.begin(), entries.end(), [&](const NtxEntry& a, const NtxEntry& b) { return less(b, a); });
+    else std::sort(entries.begin(), entries.end(), less);
+    if (h.unique) {
+        // One entry per key: the lowest record number.
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < entries.size();) {
+            std::size_t j = i, best = i;
+            while (j < entries.size() && std::memcmp(entries[j].key.data(), entries[i].key.data(), k) == 0) {
+                if (entries[j].recno < entries[best].recno) best = j;
+                ++j;
+            }
+            if (out != best) entries[out] = std::move(entries[best]);
+            ++out;
+            i = j;
+        }
+        entries.resize(out);
+    }
+
+    // Page sizes per level, bottom up: full pages, the last two of a level sharing the
+    // remainder so that both keep at least half. Each page but the last of a level is
+    // followed by one separator, which goes up a level.
+    std::vector<std::vector<std::uint16_t>> sizes;
+    for (std::size_t n = entries.size();;) {
+        if (n <= m) {
+            sizes.push_back({static_cast<std::uint16_t>(n)});
+            break;
+        }
+        std::size_t pages = (n + 1 + m) / (m + 1);
+        std::size_t items = n - (pages - 1);
+        std::vector<std::uint16_t> v(pages, static_cast<std::uint16_t>(m));
+        std::size_t rest = items - (pages - 2) * m;
+        v[pages - 2] = static_cast<std::uint16_t>((rest + 1) / 2);
+        v[pages - 1] = static_cast<std::uint16_t>(rest / 2);
+        sizes.push_back(std::move(v));
+        n = pages - 1;
+    }
+
+    std::array<std::uint8_t, kPage> blank{};
+    for (unsigned i = 0; i <= m; ++i) put16(blank.data() + 2 + 2 * i, base + i * s);
+    struct Level {
+        std::array<std::uint8_t, kPage> b;
+        std::size_t page = 0;
+        unsigned count = 0;
+    };
+    std::vector<Level> levels(sizes.size());
+    for (auto& l : levels) l.b = blank;
+
+    std::string tmp = path + ".tmp" + std::to_string(::getpid());
+    File out(tmp, File::Mode::CreateTruncate);
+    try {
+        constexpr std::size_t kFlush = 1 << 20;
+        std::vector<std::uint8_t> obuf;
+        obuf.reserve(kFlush + kPage);
+        std::uint64_t flushed = kPage;
+        std::uint32_t next_off = kPage;
+        auto finalize = [&](std::size_t lv, std::uint32_t right) -> std::uint32_t {
+            Level& L = levels[lv];
+            std::uint8_t* b = L.b.data();
+            put32(b + base + L.count * s, right);
+            put16(b, L.count);
+            obuf.insert(obuf.end(), L.b.begin(), L.b.end());
+            if (obuf.size() >= kFlush) {
+                out.write_at(flushed, obuf.data(), obuf.size());
+                flushed += obuf.size();
+                obuf.clear();
+            }
+            L.b = blank;
+            ++L.page;
+            L.count = 0;
+            std::uint32_t o = next_off;
+            next_off += kPage;
+            return o;
+        };
+        for (const auto& e : entries) {
+            std::uint32_t ch = 0;
+            for (std::size_t lv = 0;; ++lv) {
+                if (lv >= levels.size()) throw std::logic_error("ntx build: level overflow");
+                Level& L = levels[lv];
+                if (L.count < sizes[lv][L.page]) {
+                    std::uint8_t* it = L.b.data() + base + L.count * s;
+                    put32(it, ch);
+                    put32(it + 4, e.recno);
+                    std::memcpy(it + 8, e.key.data(), k);
+                    ++L.count;
+                    break;
+                }
+                ch = finalize(lv, ch);
+            }
+        }
+        std::uint32_t ch = 0;
+        for (std::size_t lv = 0; lv < levels.size(); ++lv) {
+            if (levels[lv].page != sizes[lv].size() - 1 || levels[lv].count != sizes[lv].back())
+                throw std::logic_error("ntx build: shape mismatch");
+            ch = finalize(lv, ch);
+        }
+        if (!obuf.empty()) out.write_at(flushed, obuf.data(), obuf.size());
+        h.root = ch;
+        std::array<std::uint8_t, kPage> hb;
+        header_page(hb.data(), h);
+        out.write_at(0, hb.data(), kPage);
+        out.sync();
+        out.close();
+        replace_file(tmp, path);
+    } catch (...) {
+        out.close();
+        ::unlink(tmp.c_str());
+        throw;
+    }
+}
+
+std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
+    auto im = std::make_unique<Impl>();
+    im->path = path;
+    im->f = File(path);
+    std::array<std::uint8_t, kPage> b{};
+    std::size_t got;
+    {
+        im->f.lock(kLockOffset, 1, false);
+        try {
+            got = im->f.read_at(0, b.data(), kPage);
+            im->file_size = im->f.size();
+        } catch (...) {
+            im->f.unlock(kLockOffset, 1);
+            throw;
+        }
+        im->f.unlock(kLockOffset, 1);
+    }
+    if (got < kPage) corrupt(path, "header terpotong");
+    if (im->file_size % kPage != 0) corrupt(path, "ukuran file bukan kelipatan 1024");
+    NtxHeader& h = im->hdr;
+    const std::uint8_t* p = b.data();
+    h.signature = get16(p);
+    h.version = get16(p + 2);
+    h.root = get32(p + 4);
+    h.free_page = get32(p + 8);
+    h.item_size = get16(p + 12);
+    h.key_length = get16(p + 14);
+    h.key_decimals = get16(p + 16);
+    h.max_items = get16(p + 18);
+    h.half_items = get16(p + 20);
+    h.key_expr = cstr(p + 22, 256);
+    h.unique = p[278] != 0;
+    h.descending = p[280] != 0;
+    h.for_expr = cstr(p + 282, 256);
+    if (h.signature != 6 && h.signature != 3) corrupt(path, "tanda file salah");
+    if (h.key_length == 0 || h.item_size != h.key_length + 8) corrupt(path, "panjang kunci salah");
+    if (h.max_items < 2 || h.max_items % 2 != 0 || !fits(h.max_items, h.item_size) || h.half_items != h.max_items / 2)
+        corrupt(path, "jumlah kunci per halaman salah");
+    if (h.root < kPage || h.root % kPage != 0 || h.root >= im->file_size) corrupt(path, "akar di luar file");
+    if (h.free_page != 0 && (h.free_page < kPage || h.free_page % kPage != 0 || h.free_page >= im->file_size))
+        corrupt(path, "halaman kosong di luar file");
+    im->set_geometry();
+    im->synced = true;
+    return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
+}
+
+void NtxIndex::insert(std::string_view key, std::uint32_t recno) {
+    Impl& im = *impl_;
+    std::string kk = im.normalize(key);
+    Impl::Guard g(im, true);
+    try {
+        im.do_insert(kk, recno);
+        if (!im.dirty.empty()) im.commit();
+    } catch (...) {
+        im.abandon();
+        throw;
+    }
+}
+
+bool NtxIndex::erase(std::string_view key, std::uint32_t recno) {
+    Impl& im = *impl_;
+    std::string kk = im.normalize(key);
+    Impl::Guard g(im, true);
+    try {
+        bool done = im.do_erase(kk, recno);
+        if (done) im.commit();
+        else im.dirty.clear();
+        return done;
+    } catch (...) {
+        im.abandon();
+        throw;
+    }
+}
+
+bool NtxIndex::seek(std::string_view value, bool soft, std::uint32_t after_recno) {
+    Impl& im = *impl_;
+    Impl::Guard g(im, false);
+    std::string_view v = value;
+    while (v.size() > im.k && v.back() == ' ') v.remove_suffix(1);
+    const bool longer = v.size() > im.k;
+    const std::size_t vl = std::min<std::size_t>(v.size(), im.k);
+    const bool desc = im.hdr.descending;
+    auto ge = [&](const std::uint8_t* key, std::uint32_t rec) {
+        int c = std::memcmp(key, v.data(), vl);
+        if (c != 0) return desc ? c < 0 : c > 0;
+        if (longer) return desc;  // the key is a proper prefix of the value
+        if (vl == im.k && after_recno != 0) return desc ? rec < after_recno : rec > after_recno;
+        return true;
+    };
+    Impl::Reset reset(im);
+    bool any = im.lower(ge, im.stack);
+    bool match = false;
+    if (any && !longer) {
+        const Page& p = *im.stack.back().p;
+        match = std::memcmp(Impl::key(p, static_cast<unsigned>(im.stack.back().i)), v.data(), vl) == 0;
+    }
+    if (!match && !soft) any = false;
+    im.land(any);
+    return match;
+}
+
+bool NtxIndex::first() {
+    Impl::Guard g(*impl_, false);
+    Impl::Reset reset(*impl_);
+    return impl_->do_first();
+}
+
+bool NtxIndex::last() {
+    Impl::Guard g(*impl_, false);
+    Impl::Reset reset(*impl_);
+    return impl_->do_last();
+}
+
+bool NtxIndex::next() {
+    Impl& im = *impl_;
+    Impl::Guard g(im, false);
+    Impl::Reset reset(im);
+
+    if (im.pos == Impl::Pos::None || im.pos == Impl::Pos::Bof) return im.do_first();
+    if (im.pos == Impl::Pos::Eof) return false;
+    if (im.stack_gen != im.gen) {
+        // The tree changed: find the place again; when the current entry is gone, the
+        // entry after it is the next one.
+        if (!im.find_at_or_after(im.cur.key, im.cur.recno, im.stack)) return im.land(false);
+        if (!im.is_exact(im.stack, im.cur.key, im.cur.recno)) return im.land(true);
+    }
+    return im.land(im.step_next());
+}
+
+bool NtxIndex::prev() {
+    Impl& im = *impl_;
+    Impl::Guard g(im, false);
+    Impl::Reset reset(im);
+    if (im.pos == Impl::Pos::None || im.pos == Impl::Pos::Eof) return im.do_last();
+    if (im.pos == Impl::Pos::Bof) return false;
+    if (im.stack_gen != im.gen) {
+        if (!im.find_at_or_after(im.cur.key, im.cur.recno, im.stack)) return im.do_last();
+    }
+    if (im.step_prev()) {
+        im.load_current();
+        return true;
+    }
+    im.set_bof();
+    return false;
+}
+
+bool NtxIndex::go_to(std::string_view key, std::uint32_t recno) {
+    Impl& im = *impl_;
+    std::string kk = im.normalize(key);
+    Impl::Guard g(im, false);
+    Impl::Reset reset(im);
+    bool any = im.find_at_or_after(kk, recno, im.stack);
+    return im.land(any && im.is_exact(im.stack, kk, recno));
+}
+
+bool NtxIndex::eof() const { return impl_->pos == Impl::Pos::Eof; }
+bool NtxIndex::bof() const { return impl_->pos == Impl::Pos::Bof || impl_->empty_both; }
+const NtxEntry& NtxIndex::current() const { return impl_->cur; }
+
+void NtxIndex::walk(const std::function<void(const NtxEntry&)>& fn) {
+    Impl& im = *impl_;
+    Impl::Guard g(im, false);
+    std::vector<bool> seen(static_cast<std::size_t>(im.file_size / kPage), false);
+    NtxEntry e;
+    im.walk_page(im.hdr.root, 0, seen, e, fn);
+}
+
+std::vector<std::string> NtxIndex::check() {
+    Impl& im = *impl_;
+    Impl::Guard g(im, false);
+    Impl::CheckState cs;
+    cs.state.assign(static_cast<std::size_t>(im.file_size / kPage), 0);
+    im.check_page(im.hdr.root, 0, true, cs);
+    std::uint32_t o = im.hdr.free_page;
+    while (o != 0) {
+        std::string where = "halaman kosong " + std::to_string(o) + ": ";
+        if (o < kPage || o % kPage != 0 || o >= im.file_size) {
+            cs.add(where + "di luar file");
+            break;
+        }
+        if (cs.state[o / kPage] == 1) cs.add(where + "juga dipakai dalam pohon");
+        if (cs.state[o / kPage] == 2) {
+            cs.add(where + "rantai berputar");
+            break;
+        }
+        cs.state[o / kPage] = 2;
+        std::uint8_t nb[4];
+        if (im.f.read_at(o, nb, 4) != 4) {
+            cs.add(where + "terpotong");
+            break;
+        }
+        o = get32(nb);
+    }
+    for (std::size_t i = 1; i < cs.state.size(); ++i)
+        if (cs.state[i] == 0) cs.add("halaman " + std::to_string(i * kPage) + ": tidak terpakai dan tidak kosong");
+    return cs.problems;
+}
+
+}  // namespace storage
