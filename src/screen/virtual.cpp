@@ -20,6 +20,8 @@ void VirtualTerminal::present(const std::array<Cell, kRows * kCols>& cells, int 
     cur_row_ = cur_row;
     cur_col_ = cur_col;
     shape_ = shape;
+    ++presents_;
+    if (on_present_) on_present_();
 }
 
 int VirtualTerminal::read_key(std::chrono::milliseconds timeout) {

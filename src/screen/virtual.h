@@ -3,6 +3,7 @@
 // told to (or when a wait would block), and dumps of the 25 rows with their attributes.
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     void beep(int frequency_hz, int ticks) override { tones_.push_back(frequency_hz); (void)ticks; }
     bool has_colour() const override { return colour_; }
 
+    // Called after each present (tests that watch the screen while a routine runs).
+    void on_present(std::function<void()> f) { on_present_ = std::move(f); }
+    int presents() const { return presents_; }
+
     // What was last presented.
     std::string text(int row) const;
     std::string dump_text() const;  // 25 lines
@@ -73,6 +78,8 @@ private:
     std::vector<int> tones_;
     bool exhausted_ = false;
     long empty_polls_ = 0;
+    std::function<void()> on_present_;
+    int presents_ = 0;
     static constexpr long kMaxEmptyPolls = 1000000;
 };
 

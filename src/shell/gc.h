@@ -1,0 +1,47 @@
+#pragma once
+// Common screen routines: messages on row 24, framed windows with a 3-D edge and a
+// shadow, centred text, the progress spinner, tones and the splash banner.
+// Centred means starting at column 40 - length / 2 (rounded down).
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Shows the trimmed text centred on row 24 in the colour and waits for a key (with
+// show = false it only waits, leaving row 24 alone); row 24, the colour are put back,
+// the cursor is shown. Returns the key code.
+int PESAN(std::string_view text = "", std::string_view colour = "Gr+/r", bool show = true);
+// A yes/no question on row 24 (PESAN): true only for "Y" or "y".
+bool TANYA(std::string_view text, std::string_view colour = "Gr+/r");
+// Clears row 24 in the colour (the current colour when empty) and writes the text
+// centred; does not wait.
+void WARNING(std::string_view text, std::string_view colour = "");
+// Framed window filled in the colour with a 3-D edge: light top and left, dark right and
+// bottom when raised, the reverse when sunken; a shadow unless no_shadow (callers pass
+// true where the original passed a seventh argument).
+void ISHADOW(int top, int left, int bottom, int right, std::string_view colour, bool raised,
+             bool no_shadow = false);
+// Window filled in the colour (the current colour when empty) with a single-line frame
+// in the colour, and a shadow.
+void SHADOW(int top, int left, int bottom, int right, std::string_view colour = "");
+// Writes the text centred on the row in the current colour, clearing the row first
+// when asked.
+void TENGAH(int row, std::string_view text, bool clear = false);
+// Writes text at the place in the colour (the current colour when empty).
+void CETAK(int row, int col, std::string_view text, std::string_view colour = "");
+// Writes the text centred in the colour; returns true.
+bool CENTER(int row, std::string_view text, std::string_view colour);
+// A centred report line: the text preceded by width / 2 - length / 2 blanks (none
+// when that is negative). The report output writes it.
+std::string JUDUL(int width, std::string_view text);
+// Three short tones: 850, 1050 and 1150 Hz.
+void BUNYI();
+// One step of the progress spinner at the place in "W+/b": "-" below 30, "\" from 31
+// to 59, "|" from 61 to 89, "/" above 90, nothing at 30, 60 and 90; then the counter
+// becomes 1 after 120, else counter + 1. Returns true.
+// (The name is parenthesised so that a TEST macro of a test framework does not expand it.)
+bool(TEST)(int& counter, int row, int col);
+// The splash banner: eight rows of block letters from row 9, column 1, casting a shadow.
+void PR();
+
+}  // namespace shell
