@@ -1,0 +1,701 @@
+#include "storage/workarea.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "storage/error.h"
+
+namespace storage {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool ieq(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+Type field_type(char t) {
+    switch (t) {
+    case 'N':
+    case 'F':
+        return Type::Num;
+    case 'D':
+        return Type::Date;
+    case 'L':
+        return Type::Logical;
+    default:
+        return Type::Char;
+    }
+}
+
+// Exactly `len` bytes: cut or padded with blanks.
+std::string fit(std::string s, int len) {
+    s.resize(static_cast<std::size_t>(len), ' ');
+    return s;
+}
+
+}  // namespace
+
+// =================================================================================
+// Workspace
+
+Workspace::Workspace() = default;
+
+Workspace::~Workspace() {
+    try {
+        close_all();
+    } catch (...) {
+    }
+}
+
+WorkArea& Workspace::use(const std::string& path, std::string_view alias, bool exclusive) {
+    auto table = Table::open(path, exclusive);
+    std::string a = alias.empty() ? table->name() : upper(alias);
+    if (find(a)) throw Error(ErrorKind::Usage, "Alias sudah dipakai: " + a);
+    std::size_t slot = 0;
+    while (slot < areas_.size() && areas_[slot]) ++slot;
+    if (slot == areas_.size()) areas_.emplace_back();
+    areas_[slot].reset(new WorkArea(*this, static_cast<int>(slot) + 1, a, std::move(table)));
+    current_ = areas_[slot].get();
+    current_->go_top();
+    return *current_;
+}
+
+WorkArea* Workspace::find(std::string_view alias) {
+    for (auto& a : areas_)
+        if (a && ieq(a->alias(), alias)) return a.get();
+    return nullptr;
+}
+
+WorkArea& Workspace::area(std::string_view alias) {
+    WorkArea* a = find(alias);
+    if (!a) throw Error(ErrorKind::Usage, "Alias tidak ada: " + upper(alias));
+    return *a;
+}
+
+WorkArea& Workspace::select(std::string_view alias) {
+    current_ = &area(alias);
+    return *current_;
+}
+
+WorkArea& Workspace::select(int number) {
+    if (number < 1 || static_cast<std::size_t>(number) > areas_.size() || !areas_[static_cast<std::size_t>(number - 1)])
+        throw Error(ErrorKind::Usage, "Area " + std::to_string(number) + " tidak dipakai");
+    current_ = areas_[static_cast<std::size_t>(number - 1)].get();
+    return *current_;
+}
+
+void Workspace::close_area(std::size_t i) {
+    WorkArea* a = areas_[i].get();
+    if (!a) return;
+    for (auto& other : areas_) {
+        if (!other) continue;
+        auto& rel = other->relations_;
+        rel.erase(std::remove_if(rel.begin(), rel.end(), [a](const WorkArea::Relation& r) { return r.child == a; }), rel.end());
+    }
+    std::unique_ptr<WorkArea> gone = std::move(areas_[i]);
+    if (current_ == a) current_ = nullptr;
+    gone.reset();  // commits, unlocks and closes (errors surface from commit below)
+}
+
+void Workspace::close(std::string_view alias) {
+    for (std::size_t i = 0; i < areas_.size(); ++i)
+        if (areas_[i] && ieq(areas_[i]->alias(), alias)) {
+            areas_[i]->commit();
+            close_area(i);
+            return;
+        }
+}
+
+void Workspace::close_all() {
+    std::exception_ptr first;
+    for (std::size_t i = 0; i < areas_.size(); ++i) {
+        if (!areas_[i]) continue;
+        try {
+            areas_[i]->commit();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+        close_area(i);
+    }
+    areas_.clear();
+    current_ = nullptr;
+    if (first) std::rethrow_exception(first);
+}
+
+Expr Workspace::compile(std::string_view text, WorkArea* base, std::vector<char>* deps) {
+    if (!base) base = current_;
+    Resolver r = [this, base, deps](std::string_view alias, std::string_view name) -> std::optional<FieldBinding> {
+        WorkArea* a = base;
+        if (!alias.empty() && !ieq(alias, "FIELD") && !ieq(alias, "_FIELD")) a = find(alias);
+        if (!a) return std::nullopt;
+        int fi = a->field_index(name);
+        if (fi < 0) return std::nullopt;
+        const FieldDef& f = a->table().fields()[static_cast<std::size_t>(fi)];
+        if (deps && a == base) (*deps)[static_cast<std::size_t>(fi)] = 1;
+        FieldBinding b;
+        b.type = field_type(f.type);
+        b.length = f.length;
+        b.decimals = f.decimals;
+        const Table* t = &a->table();
+        b.get = [t, fi]() { return t->value(fi); };
+        return b;
+    };
+    return Expr::compile(text, r);
+}
+
+// =================================================================================
+// WorkArea: basics
+
+WorkArea::WorkArea(Workspace& ws, int number, std::string alias, std::unique_ptr<Table> table)
+    : ws_(ws), number_(number), alias_(std::move(alias)), table_(std::move(table)) {}
+
+WorkArea::~WorkArea() {
+    try {
+        commit();
+    } catch (...) {
+    }
+}
+
+bool WorkArea::hide() const { return ws_.hide_deleted(); }
+
+std::uint32_t WorkArea::reccount() { return table_->refresh_count(); }
+
+Expr WorkArea::compile(std::string_view text) { return ws_.compile(text, this); }
+
+Expr WorkArea::compile_for(std::string_view text, std::vector<char>* deps) { return ws_.compile(text, this, deps); }
+
+std::string WorkArea::key_of(Index& ix) { return fit(key_text(ix.key.eval(), ix.key_len, ix.key_dec), ix.key_len); }
+
+bool WorkArea::in_index(Index& ix) { return ix.cond.empty() || ix.cond.eval_bool(); }
+
+// =================================================================================
+// Changes and index maintenance
+
+void WorkArea::before_change(int fi) {
+    if (eof_ || recno_ == 0) throw Error(ErrorKind::Usage, "Tidak ada record aktif di " + alias_);
+    if (pending_new_) return;
+    for (auto& p : indexes_) {
+        Index& ix = *p;
+        if (ix.snapped || !ix.deps[static_cast<std::size_t>(fi)]) continue;
+        ix.old_key = key_of(ix);
+        ix.old_in = in_index(ix);
+        ix.snapped = true;
+    }
+}
+
+void WorkArea::commit() {
+    if (!table_ || eof_ || recno_ == 0) return;
+    table_->write();
+    if (pending_new_) {
+        pending_new_ = false;
+        for (std::size_t i = 0; i < indexes_.size(); ++i) {
+            Index& ix = *indexes_[i];
+            ix.snapped = false;
+            if (in_index(ix)) ix.ntx->insert(key_of(ix), recno_);
+        }
+        cursor_ok_ = false;
+        return;
+    }
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+        Index& ix = *indexes_[i];
+        if (!ix.snapped) continue;
+        ix.snapped = false;
+        std::string k = key_of(ix);
+        bool in = in_index(ix);
+        if (k == ix.old_key && in == ix.old_in) continue;
+        if (ix.old_in) ix.ntx->erase(ix.old_key, recno_);
+        if (in) ix.ntx->insert(k, recno_);
+        if (static_cast<int>(i) + 1 == order_) cursor_ok_ = false;
+    }
+}
+
+void WorkArea::flush() { commit(); }
+
+void WorkArea::put(int fi, std::string_view v) {
+    before_change(fi);
+    table_->put(fi, v);
+}
+void WorkArea::put(int fi, Decimal v) {
+    before_change(fi);
+    table_->put(fi, v);
+}
+void WorkArea::put(int fi, Date v) {
+    before_change(fi);
+    table_->put(fi, v);
+}
+void WorkArea::put(int fi, bool v) {
+    before_change(fi);
+    table_->put(fi, v);
+}
+void WorkArea::put(int fi, const Value& v) {
+    before_change(fi);
+    table_->put(fi, v);
+}
+
+void WorkArea::delete_record() {
+    if (eof_ || recno_ == 0) return;
+    table_->set_deleted(true);
+    table_->write();
+}
+
+void WorkArea::recall() {
+    if (eof_ || recno_ == 0) return;
+    table_->set_deleted(false);
+    table_->write();
+}
+
+bool WorkArea::try_lock_record() {
+    if (eof_ || recno_ == 0) return false;
+    if (!table_->try_lock_record(recno_)) return false;
+    if (!table_->dirty() && !pending_new_) table_->read(recno_);
+    return true;
+}
+
+void WorkArea::lock_record() {
+    if (eof_ || recno_ == 0) return;
+    table_->lock_record(recno_);
+    if (!table_->dirty() && !pending_new_) table_->read(recno_);
+}
+
+void WorkArea::unlock_record() {
+    commit();
+    if (recno_ != 0) table_->unlock_record(recno_);
+}
+
+void WorkArea::unlock_all() {
+    commit();
+    table_->unlock_all();
+}
+
+std::uint32_t WorkArea::append_blank() {
+    commit();
+    std::uint32_t r = table_->append_blank();
+    recno_ = r;
+    eof_ = bof_ = false;
+    found_ = false;
+    cursor_ok_ = false;
+    pending_new_ = !indexes_.empty();
+    for (auto& ix : indexes_) ix->snapped = false;
+    after_move();
+    return r;
+}
+
+// =================================================================================
+// Indexes
+
+void WorkArea::attach(std::unique_ptr<NtxIndex> ntx, const std::string& path) {
+    auto ix = std::make_unique<Index>();
+    const NtxHeader& h = ntx->header();
+    ix->deps.assign(static_cast<std::size_t>(table_->field_count()), 0);
+    ix->key = compile_for(h.key_expr, &ix->deps);
+    if (!h.for_expr.empty()) ix->cond = compile_for(h.for_expr, &ix->deps);
+    ix->key_len = h.key_length;
+    ix->key_dec = h.key_decimals;
+    ix->unique = h.unique;
+    ix->path = path;
+    ix->ntx = std::move(ntx);
+    indexes_.push_back(std::move(ix));
+}
+
+int WorkArea::set_index(const std::string& path_in) {
+    commit();
+    std::string path = find_case_insensitive(with_extension(path_in, ".ntx"));
+    attach(NtxIndex::open(path), path);
+    if (order_ == 0) order_ = 1;
+    cursor_ok_ = false;
+    go_top();
+    return static_cast<int>(indexes_.size());
+}
+
+void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
+                     const Progress& progress) {
+    Expr key = compile(key_text_in);
+    Expr cond;
+    if (!cond_text.empty()) cond = compile(cond_text);
+    int len = 0, dec = 0;
+    switch (key.type()) {
+    case Type::Char:
+        len = key.width();
+        break;
+    case Type::Date:
+        len = 8;
+        break;
+    case Type::Logical:
+        len = 1;
+        break;
+    case Type::Num:
+        len = key.width();
+        dec = key.decimals();
+        break;
+    }
+    if (len <= 0 || len > 250)
+        throw Error(ErrorKind::Expression, "Panjang kunci indeks tidak sah: " + key_text_in);
+    NtxHeader h;
+    h.signature = 6;
+    h.key_expr = key_text_in;
+    h.for_expr = cond_text;
+    h.key_length = static_cast<std::uint16_t>(len);
+    h.key_decimals = static_cast<std::uint16_t>(dec);
+    h.item_size = static_cast<std::uint16_t>(len + 8);
+    int m = (1024 - 2) / (2 + len + 8) - 1;
+    if (m % 2) --m;
+    h.max_items = static_cast<std::uint16_t>(m);
+    h.half_items = static_cast<std::uint16_t>(m / 2);
+    h.unique = unique;
+
+    std::vector<NtxEntry> entries;
+    std::uint32_t total = table_->refresh_count();
+    entries.reserve(total);
+    for (std::uint32_t r = 1; r <= total; ++r) {
+        table_->read(r, true);
+        if (cond.empty() || cond.eval_bool())
+            entries.push_back(NtxEntry{fit(key_text(key.eval(), len, dec), len), r});
+        if (progress) progress(r, total);
+    }
+    if (unique) {
+        std::stable_sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
+        entries.erase(std::unique(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key == b.key; }),
+                      entries.end());
+    }
+    NtxIndex::build(path, h, std::move(entries));
+}
+
+int WorkArea::create_index(const std::string& path_in, std::string_view key, std::string_view for_cond, bool unique,
+                           const Progress& progress) {
+    commit();
+    std::string path = upper_file_name(with_extension(path_in, ".NTX"));
+    // Rebuilding an attached index: let go of it first.
+    for (std::size_t i = 0; i < indexes_.size(); ++i)
+        if (std::filesystem::path(indexes_[i]->path).filename() == std::filesystem::path(path).filename() &&
+            std::filesystem::path(indexes_[i]->path).parent_path() == std::filesystem::path(path).parent_path()) {
+            indexes_.erase(indexes_.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    build(path, std::string(key), std::string(for_cond), unique, progress);
+    attach(NtxIndex::open(path), path);
+    order_ = static_cast<int>(indexes_.size());
+    cursor_ok_ = false;
+    go_top();
+    return order_;
+}
+
+void WorkArea::reindex(const Progress& progress) {
+    commit();
+    for (auto& p : indexes_) {
+        std::string path = p->path, key = p->ntx->header().key_expr, cond = p->ntx->header().for_expr;
+        bool unique = p->unique;
+        p->ntx.reset();
+        build(path, key, cond, unique, progress);
+        p->ntx = NtxIndex::open(path);
+        p->snapped = false;
+    }
+    cursor_ok_ = false;
+    go_top();
+}
+
+void WorkArea::set_order(int n) {
+    if (n < 0 || n > static_cast<int>(indexes_.size()))
+        throw Error(ErrorKind::Usage, "Urutan indeks " + std::to_string(n) + " tidak ada di " + alias_);
+    commit();
+    order_ = n;
+    cursor_ok_ = false;
+}
+
+NtxIndex& WorkArea::index(int n) {
+    if (n < 1 || n > static_cast<int>(indexes_.size()))
+        throw Error(ErrorKind::Usage, "Urutan indeks " + std::to_string(n) + " tidak ada di " + alias_);
+    return *indexes_[static_cast<std::size_t>(n - 1)]->ntx;
+}
+
+const std::string& WorkArea::index_path(int n) const {
+    if (n < 1 || n > static_cast<int>(indexes_.size()))
+        throw Error(ErrorKind::Usage, "Urutan indeks " + std::to_string(n) + " tidak ada di " + alias_);
+    return indexes_[static_cast<std::size_t>(n - 1)]->path;
+}
+
+void WorkArea::close_indexes() {
+    commit();
+    indexes_.clear();
+    order_ = 0;
+    cursor_ok_ = false;
+}
+
+// =================================================================================
+// Navigation
+
+void WorkArea::set_eof() {
+    table_->blank();
+    recno_ = table_->known_count() + 1;
+    eof_ = true;
+    cursor_ok_ = false;
+}
+
+void WorkArea::after_move() {
+    if (relations_.empty() || relation_depth_ > 8) return;
+    ++relation_depth_;
+    try {
+        for (auto& rel : relations_) {
+            Value v = rel.key.eval();
+            WorkArea& c = *rel.child;
+            if (c.order_ == 0) {
+                if (v.type == Type::Num) c.go_to(static_cast<std::uint32_t>(std::max<std::int64_t>(0, v.n.int_part())));
+                else c.go_to(0);
+                c.found_ = !c.eof_;
+            } else {
+                c.seek(v, false);
+            }
+        }
+    } catch (...) {
+        --relation_depth_;
+        throw;
+    }
+    --relation_depth_;
+}
+
+bool WorkArea::settle_records(std::uint32_t r, bool forward) {
+    for (;;) {
+        if (r == 0) return false;
+        if (!table_->read(r, forward)) return false;
+        if (visible()) {
+            recno_ = r;
+            eof_ = false;
+            return true;
+        }
+        r = forward ? r + 1 : r - 1;
+    }
+}
+
+bool WorkArea::settle_index(bool forward) {
+    NtxIndex& ntx = *indexes_[static_cast<std::size_t>(order_ - 1)]->ntx;
+    for (;;) {
+        if (forward ? ntx.eof() : ntx.bof()) return false;
+        std::uint32_t r = ntx.current().recno;
+        if (table_->read(r) && visible()) {
+            recno_ = r;
+            eof_ = false;
+            cursor_ok_ = true;
+            return true;
+        }
+        if (!(forward ? ntx.next() : ntx.prev())) return false;
+    }
+}
+
+bool WorkArea::sync_cursor() {
+    if (cursor_ok_) return true;
+    Index& ix = *indexes_[static_cast<std::size_t>(order_ - 1)];
+    std::string k = key_of(ix);
+    if (!ix.ntx->go_to(k, recno_)) ix.ntx->seek(k, true);
+    cursor_ok_ = true;
+    return true;
+}
+
+void WorkArea::go_top() {
+    commit();
+    found_ = false;
+    bof_ = false;
+    bool ok;
+    if (order_ == 0) {
+        table_->refresh_count();
+        ok = settle_records(1, true);
+    } else {
+        NtxIndex& ntx = *indexes_[static_cast<std::size_t>(order_ - 1)]->ntx;
+        ok = ntx.first() && settle_index(true);
+    }
+    if (!ok) {
+        set_eof();
+        bof_ = true;
+    }
+    after_move();
+}
+
+void WorkArea::go_bottom() {
+    commit();
+    found_ = false;
+    bof_ = false;
+    bool ok;
+    if (order_ == 0) {
+        ok = settle_records(table_->refresh_count(), false);
+    } else {
+        NtxIndex& ntx = *indexes_[static_cast<std::size_t>(order_ - 1)]->ntx;
+        ok = ntx.last() && settle_index(false);
+    }
+    if (!ok) {
+        set_eof();
+        bof_ = true;
+    }
+    after_move();
+}
+
+void WorkArea::go_to(std::uint32_t r) {
+    commit();
+    found_ = false;
+    bof_ = false;
+    cursor_ok_ = false;
+    if (r != 0 && table_->read(r)) {
+        recno_ = r;
+        eof_ = false;
+    } else {
+        set_eof();
+    }
+    after_move();
+}
+
+void WorkArea::skip(long n) {
+    commit();
+    found_ = false;
+    if (n == 0) {
+        if (!eof_) table_->read(recno_);
+        after_move();
+        return;
+    }
+    if (eof_) {
+        if (n > 0) {
+            after_move();
+            return;
+        }
+        go_bottom();
+        ++n;
+        if (n == 0 || eof_) return;
+    }
+    bof_ = false;
+    if (order_ == 0) {
+        while (n != 0) {
+            bool fwd = n > 0;
+            std::uint32_t start = recno_;
+            if (!settle_records(fwd ? recno_ + 1 : recno_ - 1, fwd)) {
+                if (fwd) {
+                    set_eof();
+                } else {
+                    if (!settle_records(start, true)) settle_records(1, true);
+                    bof_ = true;
+                }
+                break;
+            }
+            n += fwd ? -1 : 1;
+        }
+    } else {
+        NtxIndex& ntx = *indexes_[static_cast<std::size_t>(order_ - 1)]->ntx;
+        sync_cursor();
+        while (n != 0) {
+            bool fwd = n > 0;
+            std::uint32_t start = recno_;
+            bool moved = (fwd ? ntx.next() : ntx.prev()) && settle_index(fwd);
+            if (!moved) {
+                if (fwd) {
+                    set_eof();
+                } else {
+                    // Stay on the first visible record.
+                    cursor_ok_ = false;
+                    recno_ = start;
+                    if (!(ntx.first() && settle_index(true))) set_eof();
+                    bof_ = true;
+                }
+                break;
+            }
+            n += fwd ? -1 : 1;
+        }
+    }
+    after_move();
+}
+
+bool WorkArea::seek(std::string_view key, bool soft) {
+    if (order_ == 0) throw Error(ErrorKind::Usage, "Tidak ada indeks aktif di " + alias_);
+    commit();
+    bof_ = false;
+    Index& ix = *indexes_[static_cast<std::size_t>(order_ - 1)];
+    if (key.size() > static_cast<std::size_t>(ix.key_len)) key = key.substr(0, static_cast<std::size_t>(ix.key_len));
+    ix.ntx->seek(key, true);
+    bool ok = settle_index(true);
+    bool hit = ok && std::string_view(ix.ntx->current().key).substr(0, key.size()) == key;
+    found_ = hit;
+    if (!hit && !(ok && soft)) set_eof();
+    after_move();
+    return found_;
+}
+
+bool WorkArea::seek(const Value& v, bool soft) {
+    if (order_ == 0) throw Error(ErrorKind::Usage, "Tidak ada indeks aktif di " + alias_);
+    if (v.type == Type::Char) return seek(std::string_view(v.s), soft);
+    Index& ix = *indexes_[static_cast<std::size_t>(order_ - 1)];
+    return seek(std::string_view(key_text(v, ix.key_len, ix.key_dec)), soft);
+}
+
+bool WorkArea::locate(const Expr& cond, From from) {
+    if (from == From::Top) go_top();
+    else if (from == From::Next) skip(1);
+    else commit();
+    while (!eof_) {
+        if (cond.eval_bool()) {
+            found_ = true;
+            return true;
+        }
+        skip(1);
+    }
+    found_ = false;
+    return false;
+}
+
+void WorkArea::set_relation(WorkArea& child, std::string_view key_expr) {
+    if (&child == this) throw Error(ErrorKind::Usage, "Relasi ke area sendiri: " + alias_);
+    relations_.push_back(Relation{&child, compile(key_expr)});
+    after_move();
+}
+
+void WorkArea::clear_relations() { relations_.clear(); }
+
+// =================================================================================
+// Whole-table operations
+
+void WorkArea::pack(const Progress& progress) {
+    commit();
+    table_->pack();
+    reindex(progress);
+}
+
+void WorkArea::zap() {
+    commit();
+    table_->zap();
+    reindex();
+}
+
+std::uint32_t WorkArea::append_from(const std::string& source, bool by_position) {
+    commit();
+    if (table_->exclusive()) {
+        std::uint32_t before = table_->known_count();
+        table_->append_from(source, by_position, !hide());
+        std::uint32_t added = table_->known_count() - before;
+        reindex();
+        return added;
+    }
+    auto src = Table::open(source, false);
+    std::vector<int> map(static_cast<std::size_t>(table_->field_count()), -1);
+    for (int i = 0; i < table_->field_count(); ++i) {
+        if (by_position) map[static_cast<std::size_t>(i)] = i < src->field_count() ? i : -1;
+        else map[static_cast<std::size_t>(i)] = src->field_index(table_->fields()[static_cast<std::size_t>(i)].name);
+    }
+    std::uint32_t total = src->refresh_count(), added = 0;
+    for (std::uint32_t r = 1; r <= total; ++r) {
+        src->read(r, true);
+        if (src->deleted() && hide()) continue;
+        append_blank();
+        for (int i = 0; i < table_->field_count(); ++i) {
+            int s = map[static_cast<std::size_t>(i)];
+            if (s >= 0) table_->put_converted(i, src->fields()[static_cast<std::size_t>(s)], src->raw(s));
+        }
+        unlock_record();
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace storage

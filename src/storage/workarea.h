@@ -1,0 +1,225 @@
+#pragma once
+// Work areas: tables opened under an alias, with their attached .ntx indexes, a
+// position, relations to other areas and field access by name.
+//
+// Every attached index is kept current: when a change of the record changes the
+// value of an index's key (or its FOR condition), the old key is erased and the new
+// one inserted when the record is committed (on every move, unlock, flush, append
+// and close). An appended record's keys are inserted at its first commit.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/dbf.h"
+#include "storage/expr.h"
+#include "storage/ntx.h"
+
+namespace storage {
+
+class Workspace;
+
+// Called once per record while an index is built: (records done, record count).
+using Progress = std::function<void(std::uint32_t done, std::uint32_t total)>;
+
+class WorkArea {
+public:
+    WorkArea(const WorkArea&) = delete;
+    WorkArea& operator=(const WorkArea&) = delete;
+    ~WorkArea();
+
+    int number() const { return number_; }
+    const std::string& alias() const { return alias_; }
+    Table& table() { return *table_; }
+    const Table& table() const { return *table_; }
+    Workspace& workspace() { return ws_; }
+
+    // --- indexes
+    // Attaches an existing index file; its key and FOR condition come from the file
+    // and are compiled against this area. Returns its order number (1-based); the
+    // first index attached becomes the controlling one. The area goes to the top.
+    int set_index(const std::string& path);
+    // Builds an index file from a key expression (optional FOR condition, unique flag)
+    // over all records and attaches it as the controlling index.
+    int create_index(const std::string& path, std::string_view key, std::string_view for_cond = {},
+                     bool unique = false, const Progress& progress = {});
+    // Rebuilds every attached index from its expressions.
+    void reindex(const Progress& progress = {});
+    // 0 = record order.
+    void set_order(int n);
+    int order() const { return order_; }
+    int index_count() const { return static_cast<int>(indexes_.size()); }
+    NtxIndex& index(int n);
+    const std::string& index_path(int n) const;
+    void close_indexes();
+
+    // --- navigation (deleted records are skipped while the workspace hides them)
+    void go_top();
+    void go_bottom();
+    void skip(long n = 1);
+    void go_to(std::uint32_t recno);
+    std::uint32_t recno() const { return recno_; }
+    std::uint32_t reccount();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool found() const { return found_; }
+    bool deleted() const { return !eof_ && table_->deleted(); }
+    // Seeks on the controlling index: a value shorter than the key matches as a
+    // prefix; soft lands on the first key at or after the value when none matches.
+    bool seek(std::string_view key, bool soft = false);
+    bool seek(const Value& v, bool soft = false);
+    enum class From { Top, Current, Next };
+    // First record (in the current order) from the given start for which the
+    // condition holds; eof and found() false when none does.
+    bool locate(const Expr& cond, From from = From::Top);
+    // Compiles an expression with this area's fields as the bare names.
+    Expr compile(std::string_view text);
+    // After every move of this area, `child` seeks the value of key_expr (evaluated
+    // here) on its controlling index (or goes to that record number when it has none).
+    void set_relation(WorkArea& child, std::string_view key_expr);
+    void clear_relations();
+
+    // --- fields
+    int field_index(std::string_view name) const { return table_->field_index(name); }
+    int field(std::string_view name) const { return table_->field_at(name); }
+    std::string_view raw(int fi) const { return table_->raw(fi); }
+    std::string str(int fi) const { return table_->str(fi); }
+    Decimal num(int fi) const { return table_->num(fi); }
+    Date date(int fi) const { return table_->date(fi); }
+    bool logical(int fi) const { return table_->logical(fi); }
+    Value value(int fi) const { return table_->value(fi); }
+    std::string_view raw(std::string_view name) const { return raw(field(name)); }
+    std::string str(std::string_view name) const { return str(field(name)); }
+    Decimal num(std::string_view name) const { return num(field(name)); }
+    Date date(std::string_view name) const { return date(field(name)); }
+    bool logical(std::string_view name) const { return logical(field(name)); }
+    Value value(std::string_view name) const { return value(field(name)); }
+
+    void put(int fi, std::string_view v);
+    void put(int fi, const char* v) { put(fi, std::string_view(v)); }
+    void put(int fi, const std::string& v) { put(fi, std::string_view(v)); }
+    void put(int fi, Decimal v);
+    void put(int fi, int v) { put(fi, Decimal::from_int(v)); }
+    void put(int fi, long long v) { put(fi, Decimal::from_int(v)); }
+    void put(int fi, double v) = delete;  // money is exact: pass a Decimal
+    void put(int fi, Date v);
+    void put(int fi, bool v);
+    void put(int fi, const Value& v);
+    template <class T>
+    void put(std::string_view name, const T& v) {
+        put(field(name), v);
+    }
+
+    // --- changes
+    bool try_lock_record();
+    void lock_record();
+    void unlock_record();
+    void unlock_all();
+    // Appends a blank record, current and locked.
+    std::uint32_t append_blank();
+    void delete_record();
+    void recall();
+    // Writes the current record and its index keys.
+    void flush();
+
+    // --- whole-table operations (exclusive use)
+    void pack(const Progress& progress = {});
+    void zap();
+    // Appends the rows of another table (by field name or by position; text cut or
+    // padded, types converted). Exclusive use rewrites the table and rebuilds the
+    // indexes; shared use appends row by row. Returns the number of rows added.
+    std::uint32_t append_from(const std::string& source, bool by_position = false);
+    std::string copy_structure(const std::string& to_path) const { return table_->copy_structure(to_path); }
+
+private:
+    friend class Workspace;
+    WorkArea(Workspace& ws, int number, std::string alias, std::unique_ptr<Table> table);
+
+    struct Index {
+        std::unique_ptr<NtxIndex> ntx;
+        std::string path;
+        Expr key;
+        Expr cond;
+        int key_len = 0;
+        int key_dec = 0;
+        bool unique = false;
+        std::vector<char> deps;  // fields of this area the key or condition reads
+        bool snapped = false;
+        std::string old_key;
+        bool old_in = false;
+    };
+
+    bool hide() const;
+    bool visible() const { return !(hide() && table_->deleted()); }
+    void before_change(int fi);
+    void commit();
+    void set_eof();
+    void after_move();
+    std::string key_of(Index& ix);
+    bool in_index(Index& ix);
+    Expr compile_for(std::string_view text, std::vector<char>* deps);
+    void attach(std::unique_ptr<NtxIndex> ntx, const std::string& path);
+    void build(const std::string& path, const std::string& key, const std::string& cond, bool unique,
+               const Progress& progress);
+    bool sync_cursor();
+    // Moves within the controlling index from its cursor to the next visible record.
+    bool settle_index(bool forward);
+    bool settle_records(std::uint32_t r, bool forward);
+
+    Workspace& ws_;
+    int number_;
+    std::string alias_;
+    std::unique_ptr<Table> table_;
+    std::vector<std::unique_ptr<Index>> indexes_;
+    int order_ = 0;
+    std::uint32_t recno_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+    bool found_ = false;
+    bool cursor_ok_ = false;
+    bool pending_new_ = false;
+    struct Relation {
+        WorkArea* child;
+        Expr key;
+    };
+    std::vector<Relation> relations_;
+    int relation_depth_ = 0;
+};
+
+class Workspace {
+public:
+    Workspace();
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // Opens a table into the lowest free area and selects it. The alias defaults to
+    // the file name; an alias already in use is Error(Usage).
+    WorkArea& use(const std::string& path, std::string_view alias = {}, bool exclusive = false);
+    WorkArea& select(std::string_view alias);
+    WorkArea& select(int number);
+    WorkArea* find(std::string_view alias);
+    WorkArea* current() { return current_; }
+    // The area of that alias; Error(Usage) when none.
+    WorkArea& area(std::string_view alias);
+    void close(std::string_view alias);
+    void close_all();
+
+    // Deleted records hidden from navigation (on by default, for the whole run).
+    bool hide_deleted() const { return hide_deleted_; }
+    void set_hide_deleted(bool on) { hide_deleted_ = on; }
+
+    // Compiles an expression over the open areas: bare names and FIELD->name are
+    // fields of `base` (the current area when null), alias->name those of that area.
+    Expr compile(std::string_view text, WorkArea* base = nullptr, std::vector<char>* deps = nullptr);
+
+private:
+    void close_area(std::size_t i);
+    std::vector<std::unique_ptr<WorkArea>> areas_;
+    WorkArea* current_ = nullptr;
+    bool hide_deleted_ = true;
+};
+
+}  // namespace storage
