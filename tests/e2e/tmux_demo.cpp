@@ -1,6 +1,11 @@
 // A small program on the real terminal: a shadowed box with a title, one line of
 // input, and the code of the last key. Enter shows the text typed; Esc ends.
+// With the argument "crash", "!" aborts and "#" raises SIGSEGV (the terminal must be
+// given back all the same).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "screen/box.h"
@@ -10,7 +15,8 @@
 
 using namespace screen;
 
-int main() {
+int main(int argc, char** argv) {
+    const bool crash = argc > 1 && std::strcmp(argv[1], "crash") == 0;
     {
         auto s = open_terminal_screen();
         Screen& sc = *s;
@@ -28,6 +34,8 @@ int main() {
             sc.cursor(7, 20 + static_cast<int>(text.size()));
             int k = sc.read_key();
             if (k == key::Esc) break;
+            if (crash && k == '!') std::abort();
+            if (crash && k == '#') std::raise(SIGSEGV);
             sc.put(10, 13, "Tombol : " + std::to_string(k) + "     ", win);
             if (k == key::Backspace) {
                 if (!text.empty()) text.pop_back();

@@ -26,12 +26,27 @@ protected:
     void SetUp() override {
         if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
         sock_ = "piutang-e2e-" + std::to_string(::getpid());
-        std::string cmd = tmux() + " -f /dev/null new-session -d -x 80 -y 25 -s demo \"'" TMUX_DEMO
-                                   "'; echo DEMO-EXIT=\\$?; sleep 60\"";
-        ASSERT_EQ(std::system(("LANG=C.UTF-8 LC_ALL=C.UTF-8 " + cmd).c_str()), 0);
+    }
+    // Starts the demo in a detached session of the given size; after it ends the pane
+    // shows its exit status and how many of icanon, echo and icrnl the tty has again.
+    void start(const std::string& args = "", int cols = 80, int rows = 25) {
+        script_ = "/tmp/" + sock_ + ".sh";
+        FILE* f = std::fopen(script_.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f,
+                     "'%s' %s\n"
+                     "echo DEMO-EXIT=$?\n"
+                     "echo TTY=$(stty -a | tr ' ;' '\\n\\n' | grep -cx -e icanon -e echo -e icrnl)\n"
+                     "sleep 60\n",
+                     TMUX_DEMO, args.c_str());
+        std::fclose(f);
+        std::string cmd = "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + tmux() + " -f /dev/null new-session -d -x " +
+                          std::to_string(cols) + " -y " + std::to_string(rows) + " -s demo 'sh " + script_ + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     void TearDown() override {
         if (!sock_.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
+        if (!script_.empty()) std::remove(script_.c_str());
     }
     std::string tmux() const { return "tmux -u -L " + sock_; }
     std::string capture() { return run(tmux() + " capture-pane -p -t demo"); }
@@ -45,9 +60,11 @@ protected:
         return false;
     }
     std::string sock_;
+    std::string script_;
 };
 
 TEST_F(TmuxDemo, BoxTextInputAndExit) {
+    start();
     ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
     std::string screen = capture();
     EXPECT_NE(screen.find("┌──────────────────────"), std::string::npos) << screen;
@@ -78,6 +95,47 @@ TEST_F(TmuxDemo, BoxTextInputAndExit) {
     screen = capture();
     EXPECT_NE(screen.find("tmux_demo selesai"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("Uji Terminal"), std::string::npos) << screen;  // the screen was given back
+    EXPECT_TRUE(wait_for("TTY=3")) << capture();
+}
+
+TEST_F(TmuxDemo, TerminalGivenBackOnAbort) {
+    start("crash");
+    ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
+    keys("-l '!'");
+    ASSERT_TRUE(wait_for("DEMO-EXIT=134")) << capture();
+    EXPECT_TRUE(wait_for("TTY=3")) << capture();
+    EXPECT_EQ(capture().find("Uji Terminal"), std::string::npos) << capture();
+}
+
+TEST_F(TmuxDemo, TerminalGivenBackOnSegv) {
+    start("crash");
+    ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
+    keys("-l '#'");
+    ASSERT_TRUE(wait_for("DEMO-EXIT=139")) << capture();
+    EXPECT_TRUE(wait_for("TTY=3")) << capture();
+    EXPECT_EQ(capture().find("Uji Terminal"), std::string::npos) << capture();
+}
+
+TEST_F(TmuxDemo, TerminalGivenBackOnSigterm) {
+    start();
+    ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
+    const std::string shell_pid = run(tmux() + " display-message -p -t demo '#{pane_pid}'");
+    ASSERT_EQ(std::system(("pkill -TERM -P " + shell_pid.substr(0, shell_pid.find('\n'))).c_str()), 0);
+    ASSERT_TRUE(wait_for("DEMO-EXIT=143")) << capture();
+    EXPECT_TRUE(wait_for("TTY=3")) << capture();
+    EXPECT_EQ(capture().find("Uji Terminal"), std::string::npos) << capture();
+}
+
+TEST_F(TmuxDemo, TooSmallTerminalSaysSoUntilResized) {
+    start("", 60, 20);
+    ASSERT_TRUE(wait_for("Layar terlalu kecil: perlu 80 x 25, sekarang 60 x 20.")) << capture();
+    EXPECT_EQ(capture().find("Uji Terminal"), std::string::npos);
+    std::system((tmux() + " resize-window -t demo -x 80 -y 25").c_str());
+    keys("-l a");  // the screen is drawn again at the next key wait
+    ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
+    EXPECT_TRUE(wait_for("Nama : a")) << capture();
+    keys("Escape");
+    EXPECT_TRUE(wait_for("DEMO-EXIT=0")) << capture();
 }
 
 }  // namespace
