@@ -4,6 +4,7 @@
 
 #include "screen/box.h"
 #include "screen/colour.h"
+#include "screen/picture.h"
 #include "screen/screen.h"
 
 namespace shell {
@@ -96,6 +97,10 @@ void TENGAH(int row, std::string_view text, bool clear) {
 
 void CETAK(int row, int col, std::string_view text, std::string_view colour) {
     scr().put(row, col, text, attr_or_current(colour));
+}
+
+void CETAK(int row, int col, const storage::Value& value, std::string_view colour, std::string_view picture) {
+    scr().put(row, col, screen::format_value(value, picture), attr_or_current(colour));
 }
 
 bool CENTER(int row, std::string_view text, std::string_view colour) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/value.h"
+
 namespace shell {
 
 // Shows the trimmed text centred on row 24 in the colour and waits for a key (with
@@ -29,6 +31,8 @@ void SHADOW(int top, int left, int bottom, int right, std::string_view colour = 
 void TENGAH(int row, std::string_view text, bool clear = false);
 // Writes text at the place in the colour (the current colour when empty).
 void CETAK(int row, int col, std::string_view text, std::string_view colour = "");
+// Writes a value formatted with the picture (as a form shows it) at the place.
+void CETAK(int row, int col, const storage::Value& value, std::string_view colour, std::string_view picture);
 // Writes the text centred in the colour; returns true.
 bool CENTER(int row, std::string_view text, std::string_view colour);
 // A centred report line: the text preceded by width / 2 - length / 2 blanks (none

@@ -185,6 +185,13 @@ TEST(Cetak, TextInColourOrCurrent) {
     EXPECT_EQ(vs.term->text(1).substr(0, 13), "  abc     def");
     EXPECT_EQ(vs.term->attr(1, 2), 0x1e);
     EXPECT_EQ(vs.term->attr(1, 10), 0x47);
+    CETAK(2, 0, storage::Value::num(storage::Decimal(12345675, 1)), "", "999,999,999.99");
+    CETAK(3, 0, storage::Value::text("abc"), "w/r", "@!");
+    scr().refresh();
+    EXPECT_EQ(vs.term->text(2).substr(0, 14), "  1,234,567.50");
+    EXPECT_EQ(vs.term->attr(2, 0), 0x1e);
+    EXPECT_EQ(vs.term->text(3).substr(0, 4), "ABC ");
+    EXPECT_EQ(vs.term->attr(3, 0), 0x47);
 }
 
 TEST(Pesan, ShowsOnRow24WaitsAndRestores) {
