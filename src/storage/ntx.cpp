@@ -414,9 +414,20 @@ struct NtxIndex::Impl {
     }
 
     void commit() {
-        for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
-        dirty.clear();
         hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
+        try {
+            for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
+        } catch (...) {
+            // Some pages may be written: at least tell other readers their caches are stale.
+            std::uint8_t v[2];
+            put16(v, hdr.version);
+            try {
+                f.write_at(2, v, sizeof v);
+            } catch (...) {
+            }
+            throw;
+        }
+        dirty.clear();
         std::uint8_t h[10];
         put16(h, hdr.version);
         put32(h + 2, hdr.root);

@@ -3,6 +3,11 @@
 // Keys are fixed-width byte strings; equal keys are ordered by record number.
 // Pages are read under a shared lock on the index file and changed under an
 // exclusive one; the header's update counter tells a reader its cached pages are stale.
+// The lock is on the byte at 0x7FFFFFF0 of the index file (beyond any page), held for
+// the whole of each call. Free pages are chained through their first 4 bytes.
+// A descending index reverses the whole order (keys, then record numbers). A unique
+// index keeps one entry per key: inserting a key already present changes nothing, and
+// a build keeps the lowest record number of each key.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +45,9 @@ class NtxIndex {
 public:
     // Creates (or overwrites, via a temporary file renamed into place) an index holding
     // the given entries, which need not be sorted. Written bottom-up, pages packed.
+    // Keys shorter than the key length are padded with blanks; longer ones (other than
+    // by trailing blanks) and key lengths that leave no room for two items per page
+    // give Error(Usage).
     static void build(const std::string& path, const NtxHeader& hdr, std::vector<NtxEntry> entries);
     // Opens an existing file; Error(NotFound) when missing, Error(Corrupt) naming the file
     // when its header or a page is not valid.
@@ -57,7 +65,9 @@ public:
     // re-finds its place by key and record number.
     // seek: first entry whose key starts with `value` (a shorter value is a prefix);
     // soft: the first entry at or after `value` when none matches. Returns true when
-    // the entry found matches `value` (over its length).
+    // the entry found matches `value` (over its length). A failed hard seek leaves the
+    // cursor at eof. `after_recno` (when not 0, and `value` covers the whole key) skips
+    // the entries of that key up to and including that record number.
     bool seek(std::string_view value, bool soft, std::uint32_t after_recno = 0);
     bool first();
     bool last();
@@ -65,14 +75,20 @@ public:
     bool prev();  // false before the first (cursor then at bof)
     // Positions on the exact entry (key of that record, record number).
     bool go_to(std::string_view key, std::uint32_t recno);
+    // eof lies after the last entry and bof before the first: next() from bof and
+    // prev() from eof land on the first and last entry. At either, current() is empty
+    // (key "", record 0). An empty index is at eof and bof at once after first/last.
     bool eof() const;
     bool bof() const;
     const NtxEntry& current() const;
 
-    // Walks every entry in order (for integrity checks and tests).
+    // Walks every entry in order (for integrity checks and tests). Pages read here are
+    // not kept in the cache.
     void walk(const std::function<void(const NtxEntry&)>& fn);
     // Checks the tree: keys in order, page item counts within bounds, every page
     // reachable once, free list sane. Returns a list of problems (empty when sound).
+    // Every page but the root must hold at least half_items keys (the merge policy keeps
+    // that), all leaves lie at one depth, and every page is in the tree or free.
     std::vector<std::string> check();
 
     ~NtxIndex();

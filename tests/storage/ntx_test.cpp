@@ -516,12 +516,19 @@ TEST_F(NtxTest, SecondHandleSeesChangesThroughTheCounter) {
     EXPECT_TRUE(w->erase(num_key(510, 30), 52));
     ASSERT_TRUE(r->prev());
     EXPECT_EQ(r->current().recno, 50u);
+    // The same through the cursor's own handle.
+    EXPECT_TRUE(r->erase(num_key(490, 30), 50));
+    ASSERT_TRUE(r->next());
+    EXPECT_EQ(r->current().recno, 53u);
+    r->insert(num_key(525, 30), 9002);
+    ASSERT_TRUE(r->next());
+    EXPECT_EQ(r->current().recno, 9002u);
 
     // Many changes (splits, merges, a new root) while the reader holds a place.
     ASSERT_TRUE(r->seek(num_key(10000, 30), false));
     for (unsigned i = 0; i < 3000; ++i) w->insert(num_key(i * 10 + 1, 30), 20000 + i);
     for (unsigned i = 0; i < 1500; ++i) {
-        if (i == 50 || i == 51) continue;  // erased above
+        if (i == 49 || i == 50 || i == 51) continue;  // erased above
         ASSERT_TRUE(w->erase(num_key(i * 10, 30), i + 1)) << i;
     }
     std::vector<Pair> rest;
@@ -558,6 +565,35 @@ TEST_F(NtxTest, FailedBuildLeavesTheOldFileWhole) {
     for (auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "F.NTX");
     auto ix = NtxIndex::open(file("F.NTX"));
     EXPECT_EQ(walk_all(*ix).size(), 5000u);
+}
+
+TEST_F(NtxTest, FailedWriteDuringAChangeIsRecovered) {
+    std::vector<NtxEntry> in;
+    for (unsigned i = 0; i < 500; ++i) in.push_back({num_key(i * 2, 30), i + 1});
+    NtxIndex::build(file("W.NTX"), make_header(30), in);
+    auto ix = NtxIndex::open(file("W.NTX"));
+    auto other = NtxIndex::open(file("W.NTX"));
+    ASSERT_TRUE(other->seek(num_key(100, 30), false));
+    auto before = walk_all(*ix);
+    int writes = 0;
+    storage::set_write_fault_hook([&](const std::string&, std::size_t n) -> std::size_t { return ++writes == 1 ? 0 : n; });
+    try {
+        ix->insert(num_key(101, 30), 9999);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Io);
+    }
+    storage::set_write_fault_hook({});
+    // Nothing reached the pages; the counter moved so that readers drop their caches.
+    EXPECT_EQ(walk_all(*ix), before);
+    ASSERT_TRUE(other->next());
+    EXPECT_EQ(other->current().key, num_key(102, 30));
+    ix->insert(num_key(101, 30), 9999);
+    ASSERT_TRUE(other->prev());
+    EXPECT_EQ(other->current().recno, 9999u);
+    auto problems = ix->check();
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(walk_all(*ix).size(), 501u);
 }
 
 TEST_F(NtxTest, CorruptFilesGiveCorruptNamingTheFile) {
