@@ -177,3 +177,26 @@ TEST(Box, EdgeColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VirtualTerminal, DumpsOfTextAndAttributes) {
+    VirtualScreen vs;
+    Screen& s = scr();
+    s.put(0, 0, "AB", 0x1e);
+    s.put(24, 78, "yz", 0xdf);
+    s.refresh();
+    const std::string text = vs.term->dump_text();
+    ASSERT_EQ(text.size(), 25u * 81u);
+    EXPECT_EQ(text.substr(0, 81), "AB" + std::string(78, ' ') + "\n");
+    EXPECT_EQ(text.substr(24 * 81), std::string(78, ' ') + "yz\n");
+    const std::string attrs = vs.term->dump_attrs();
+    ASSERT_EQ(attrs.size(), 25u * 240u);  // 80 cells of "xx" plus separators and the line end
+    EXPECT_EQ(attrs.substr(0, 9), "1e 1e 07 ");
+    EXPECT_EQ(attrs.substr(25 * 240 - 9), "07 df df\n");
+    // a colour screen or not, as the terminal says
+    VirtualScreen mono(false);
+    EXPECT_FALSE(scr().has_colour());
+}
+
+}  // namespace
