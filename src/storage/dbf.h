@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "storage/date.h"
@@ -93,8 +94,10 @@ public:
     void put(int fi, const char* text) { put(fi, std::string_view(text)); }
     void put(int fi, const std::string& text) { put(fi, std::string_view(text)); }
     void put(int fi, Decimal v);
-    void put(int fi, int v) { put(fi, Decimal::from_int(v)); }
-    void put(int fi, long long v) { put(fi, Decimal::from_int(v)); }
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>, int> = 0>
+    void put(int fi, I v) {
+        put(fi, Decimal::from_int(static_cast<std::int64_t>(v)));
+    }
     void put(int fi, double v) = delete;  // money is exact: pass a Decimal
     void put(int fi, Date v);
     void put(int fi, bool v);

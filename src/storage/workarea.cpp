@@ -445,8 +445,13 @@ void WorkArea::after_move() {
     ++relation_depth_;
     try {
         for (auto& rel : relations_) {
-            Value v = rel.key.eval();
             WorkArea& c = *rel.child;
+            if (eof_) {  // no record here: none there either
+                c.go_to(0);
+                c.found_ = false;
+                continue;
+            }
+            Value v = rel.key.eval();
             if (c.order_ == 0) {
                 if (v.type == Type::Num) c.go_to(static_cast<std::uint32_t>(std::max<std::int64_t>(0, v.n.int_part())));
                 else c.go_to(0);
@@ -494,9 +499,11 @@ bool WorkArea::sync_cursor() {
     if (cursor_ok_) return true;
     Index& ix = *indexes_[static_cast<std::size_t>(order_ - 1)];
     std::string k = key_of(ix);
-    if (!ix.ntx->go_to(k, recno_)) ix.ntx->seek(k, true);
     cursor_ok_ = true;
-    return true;
+    if (ix.ntx->go_to(k, recno_)) return true;
+    // Not in this index (its condition): the cursor goes to where it would be.
+    ix.ntx->seek(k, true, recno_);
+    return false;
 }
 
 void WorkArea::go_top() {
@@ -585,11 +592,14 @@ void WorkArea::skip(long n) {
         }
     } else {
         NtxIndex& ntx = *indexes_[static_cast<std::size_t>(order_ - 1)]->ntx;
-        sync_cursor();
+        bool on_entry = sync_cursor();
         while (n != 0) {
             bool fwd = n > 0;
             std::uint32_t start = recno_;
-            bool moved = (fwd ? ntx.next() : ntx.prev()) && settle_index(fwd);
+            // Off the index, the entry the cursor landed on is already the next one.
+            bool step = fwd && !on_entry ? !ntx.eof() : (fwd ? ntx.next() : ntx.prev());
+            on_entry = true;
+            bool moved = step && settle_index(fwd);
             if (!moved) {
                 if (fwd) {
                     set_eof();

@@ -198,6 +198,13 @@ TEST(WorkArea, IndexesFollowAppendsAndKeyChanges) {
     EXPECT_EQ(walk(a), (std::vector<std::uint32_t>{3, 4, 2, 5, 1}));
     a.set_order(2);
     EXPECT_EQ(walk(a), (std::vector<std::uint32_t>{4, 5}));
+    // From a record its condition leaves out, skips go to its neighbours by key.
+    a.go_to(2);  // N-2, DEBET 200
+    a.skip();
+    EXPECT_EQ(a.recno(), 5u);  // N-3
+    a.go_to(2);
+    a.skip(-1);
+    EXPECT_EQ(a.recno(), 4u);  // N-1
     // Appends are indexed when committed (here by the move).
     a.append_blank();
     a.put("RELASI", "C05");
@@ -250,6 +257,7 @@ TEST(WorkArea, RelationsFollowTheParent) {
     std::vector<std::string> names;
     for (p.go_top(); !p.eof(); p.skip()) names.push_back(r.eof() ? "<eof>" : r.str("NAMA").substr(0, 9));
     EXPECT_EQ(names, (std::vector<std::string>{"Toko Dua ", "Toko Satu", "<eof>", "Toko Satu", "Toko Dua "}));
+    EXPECT_TRUE(r.eof());  // the parent at eof takes the child there too
     // alias->field reaches the child from an expression of the parent.
     Expr e = p.compile("PIUTANG->NOTA + RELASI->NAMA");
     p.go_to(2);
