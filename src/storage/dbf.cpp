@@ -669,6 +669,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
     std::uint32_t total = src->refresh_count();
     auto convert = [&]() {
         std::fill(rec_.begin(), rec_.end(), ' ');
+        rec_[0] = src->deleted() ? '*' : ' ';  // deleted rows copied stay deleted
         for (std::size_t i = 0; i < fields_.size(); ++i)
             if (map[i] >= 0) put_converted(static_cast<int>(i), src->fields_[static_cast<std::size_t>(map[i])], src->raw(map[i]));
     };

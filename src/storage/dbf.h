@@ -122,7 +122,8 @@ public:
     // are written to a new file that is renamed into place.
     void zap();
     void pack();
-    // Appends every record of `source` (deleted ones only when include_deleted),
+    // Appends every record of `source` (deleted ones only when include_deleted, and
+    // those stay deleted),
     // fields matched by name or by position. Under exclusive use the table is
     // rewritten and renamed into place; under shared use the rows are appended one
     // by one. Returns the first record number added (0 when none).

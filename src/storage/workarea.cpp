@@ -698,6 +698,7 @@ std::uint32_t WorkArea::append_from(const std::string& source, bool by_position)
         src->read(r, true);
         if (src->deleted() && hide()) continue;
         append_blank();
+        if (src->deleted()) table_->set_deleted(true);  // copied with hiding off: stays deleted
         for (int i = 0; i < table_->field_count(); ++i) {
             int s = map[static_cast<std::size_t>(i)];
             if (s >= 0) table_->put_converted(i, src->fields()[static_cast<std::size_t>(s)], src->raw(s));

@@ -379,6 +379,20 @@ TEST(WorkArea, PackZapAppendFromAndCopyStructure) {
     }
     EXPECT_TRUE(integrity_check(path, idx).empty());
 
+    {
+        Workspace ws;  // with hiding off, deleted source rows come along, still deleted
+        ws.set_hide_deleted(false);
+        WorkArea& a = ws.use(path);
+        a.set_index(dir.file("LEDGER1"));
+        EXPECT_EQ(a.append_from(src), 2u);
+        a.set_order(0);
+        a.go_bottom();
+        EXPECT_EQ(a.recno(), 7u);
+        EXPECT_TRUE(a.deleted());
+        EXPECT_EQ(a.str("NOTA").substr(0, 4), "GONE");
+    }
+    EXPECT_TRUE(integrity_check(path, idx).empty());
+
     // Copy structure, then zap.
     {
         Workspace ws;
