@@ -44,6 +44,7 @@ int PESAN(std::string_view text, std::string_view colour, bool show) {
     s.restore(row);
     s.cursor_shape(screen::CursorShape::Normal);
     s.set_colour(old_colour);
+    s.refresh();
     return k;
 }
 

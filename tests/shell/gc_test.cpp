@@ -200,9 +200,12 @@ TEST(Pesan, ShowsOnRow24WaitsAndRestores) {
     s.put(24, 0, std::string(80, '='), 0x70);
     s.set_colour("w/b");
     std::string during;
+    screen::Attr attr_during = 0;
     screen::CursorShape shape_during = screen::CursorShape::Normal;
     vs.term->on_present([&] {
+        if (!during.empty()) return;  // the first present: while waiting
         during = vs.term->text(24);
+        attr_during = vs.term->attr(24, 0);
         shape_during = vs.term->cursor_shape();
     });
     vs.term->push_key('y');
@@ -210,13 +213,16 @@ TEST(Pesan, ShowsOnRow24WaitsAndRestores) {
     // untrimmed length 23: starts at 40 - 11 = 29 with the trimmed text
     EXPECT_EQ(during, std::string(29, ' ') + "Simpan data (Y/T) ?" + std::string(32, ' '));
     EXPECT_EQ(shape_during, screen::CursorShape::Hidden);
-    EXPECT_EQ(vs.term->attr(24, 0), 0x4e);
-    EXPECT_EQ(s.row_text(24), std::string(80, '='));  // row 24 put back
+    EXPECT_EQ(attr_during, 0x4e);
+    EXPECT_EQ(vs.term->text(24), std::string(80, '='));  // row 24 put back, on the terminal too
+    EXPECT_EQ(vs.term->cursor_shape(), screen::CursorShape::Normal);
+    EXPECT_EQ(s.row_text(24), std::string(80, '='));
     EXPECT_EQ(s.at(24, 5).attr, 0x70);
     EXPECT_EQ(s.colour(), "w/b");
     EXPECT_EQ(s.cursor_shape(), screen::CursorShape::Normal);
 
     vs.term->push_key(screen::key::F10);
+    during.clear();
     EXPECT_EQ(PESAN("ignored", "w/r", false), screen::key::F10);
     EXPECT_EQ(during, std::string(80, '='));  // row 24 untouched while waiting
     EXPECT_EQ(vs.term->attr(24, 0), 0x70);
