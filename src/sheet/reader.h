@@ -1,0 +1,77 @@
+#pragma once
+// Reading workbooks: .xlsx (a zip of XML parts) and the older .xls. The kind is
+// told from the file's content, not its name. Rows and columns count from 1.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/date.h"
+
+namespace sheet {
+
+struct Cell {
+    enum class Type { Empty, Text, Number, Boolean, Date, Error };
+    Type type = Type::Empty;
+    std::string text;    // Text (CP437; may be empty: a cell holding an empty text), Error ("#N/A")
+    double number = 0;   // Number; Boolean 0 or 1; Date: the serial number (fraction = time of day)
+    storage::Date date;  // Date
+
+    bool empty() const { return type == Type::Empty; }
+};
+
+class Sheet {
+public:
+    const std::string& name() const { return name_; }
+    // The cell at (row, col); an Empty cell where the sheet has none.
+    const Cell& cell(int row, int col) const;
+    int rows() const { return rows_; }  // the last row and column holding a cell
+    int cols() const { return cols_; }
+
+    // Filled by the readers.
+    void set_name(std::string name) { name_ = std::move(name); }
+    void set(int row, int col, Cell cell);
+    void clear();
+
+private:
+    std::string name_;
+    std::unordered_map<std::uint64_t, Cell> cells_;
+    int rows_ = 0;
+    int cols_ = 0;
+};
+
+class Book {
+public:
+    Book();
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    // Refused with message(): a missing file ("<path> tidak ketemu"), a file
+    // that is no workbook, an unreadable one.
+    bool open(const std::string& path);
+    const std::string& message() const { return message_; }
+
+    const std::vector<std::string>& sheet_names() const { return names_; }  // CP437
+    int active_sheet() const { return active_ + 1; }  // from 1; the first for .xls
+
+    bool read(Sheet& out);  // the active sheet
+    bool read(int index, Sheet& out);
+    bool read(const std::string& name, Sheet& out);  // names compare case-insensitively
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+    std::string message_;
+    std::vector<std::string> names_;
+    int active_ = 0;
+};
+
+// Date of a spreadsheet serial number (30-12-1899 is day 0; the 1904 system adds
+// 1462 days). Empty for a serial below 1.
+storage::Date date_from_serial(double serial, bool date1904 = false);
+
+}  // namespace sheet

@@ -1,0 +1,542 @@
+// Workbook export: cells and styles kept per sheet, written with libxlsxwriter on save.
+#include "sheet/workbook.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <xlsxwriter.h>
+
+#include "os/cp437.h"
+
+namespace sheet {
+namespace {
+
+constexpr std::array<std::uint32_t, 56> kPalette = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,  // 1-8
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,  // 9-16
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,  // 17-24
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,  // 25-32
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,  // 33-40
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,  // 41-48
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,  // 49-56
+};
+
+constexpr const char* kDefaultDateFormat = "dd-mm-yyyy";
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::size_t utf8_length(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// Days from 0001-01-01 to the spreadsheet's day 0 (30-12-1899).
+std::int32_t serial_base() {
+    static const std::int32_t base = storage::Date::from_ymd(1899, 12, 30)->days();
+    return base;
+}
+
+// Rough width in characters of a number shown in `format`.
+std::size_t number_width(double v, const std::string& format) {
+    std::string section = format.substr(0, format.find(';'));
+    int decimals = 0;
+    if (auto dot = section.find('.'); dot != std::string::npos)
+        while (dot + 1 + decimals < section.size() && section[dot + 1 + decimals] == '0') ++decimals;
+    bool grouping = section.find(',') != std::string::npos;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", format.empty() ? 2 : decimals, std::fabs(v));
+    std::string s = buf;
+    if (format.empty()) {  // general: no trailing zeros
+        s.erase(s.find_last_not_of('0') + 1);
+        if (s.back() == '.') s.pop_back();
+    }
+    std::size_t digits = s.find('.') == std::string::npos ? s.size() : s.find('.');
+    std::size_t n = s.size() + (grouping && digits > 3 ? (digits - 1) / 3 : 0);
+    if (v < 0) n += format.find('(') != std::string::npos ? 2 : 1;
+    if (format.find("_)") != std::string::npos) n += 1;
+    return n;
+}
+
+std::size_t date_width(const std::string& format) {
+    if (format.empty()) return 10;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < format.size();) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+        std::size_t run = 1;
+        while (i + run < format.size() &&
+               std::tolower(static_cast<unsigned char>(format[i + run])) == c)
+            ++run;
+        if (c == 'm' && run == 3) n += 3;
+        else if (c == 'm' && run >= 4) n += 9;
+        else if (c == 'd' && run >= 4) n += 9;
+        else if (c == 'd' && run == 3) n += 3;
+        else n += run;
+        i += run;
+    }
+    return n;
+}
+
+lxw_color_t lxw_color(int index) {
+    std::uint32_t rgb = *palette_rgb(index);
+    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : static_cast<lxw_color_t>(rgb);
+}
+
+uint8_t lxw_border(int weight) {
+    switch (weight) {
+    case kHairline: return LXW_BORDER_HAIR;
+    case kThin: return LXW_BORDER_THIN;
+    case kMedium:
+    case 3: return LXW_BORDER_MEDIUM;
+    case kThick: return LXW_BORDER_THICK;
+    default: return LXW_BORDER_NONE;
+    }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> palette_rgb(int index) {
+    if (index < 1 || index > 56) return std::nullopt;
+    return kPalette[static_cast<std::size_t>(index - 1)];
+}
+
+Workbook::Workbook(const std::string& dir, const std::string& name) : dir_(dir) {
+    std::string file = name;
+    if (std::filesystem::path(file).extension().empty()) file += ".xlsx";
+    path_ = dir.empty() ? file : (std::filesystem::path(dir) / file).string();
+    sheets_.push_back(Sheet{"Sheet1", {}, {}, {}, 0});
+    if (name.empty()) fail("Nama file belum diisi");
+}
+
+Workbook::~Workbook() = default;
+
+bool Workbook::fail(std::string msg) {
+    if (message_.empty()) message_ = std::move(msg);
+    return false;
+}
+
+void Workbook::set_font(const std::string& name, double size) {
+    font_name_ = name;
+    font_size_ = size;
+}
+
+bool Workbook::declare_rows(long long rows) {
+    if (rows > kMaxRows)
+        return fail("Data terlalu banyak: " + std::to_string(rows) + " baris, batas satu sheet " +
+                    std::to_string(kMaxRows) + " baris");
+    sheet().declared_rows = rows;
+    return true;
+}
+
+// ------------------------------------------------------------------ sheets
+
+int Workbook::add_sheet() {
+    int n = static_cast<int>(sheets_.size()) + 1;
+    std::string name;
+    for (int k = n;; ++k) {
+        name = "Sheet" + std::to_string(k);
+        if (valid_name(name, -1)) break;
+    }
+    sheets_.push_back(Sheet{name, {}, {}, {}, 0});
+    return n;
+}
+
+bool Workbook::valid_name(const std::string& name, int except) const {
+    if (name.empty() || utf8_length(os::cp437_to_utf8(name, false)) > 31) return false;
+    if (name.find_first_of("[]:*?/\\") != std::string::npos) return false;
+    if (name.front() == '\'' || name.back() == '\'') return false;
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        if (static_cast<int>(i) != except && lower(sheets_[i].name) == lower(name)) return false;
+    return true;
+}
+
+bool Workbook::name_sheet(int index, const std::string& name) {
+    if (index < 1 || index > sheet_count()) return fail("Sheet " + std::to_string(index) + " tidak ada");
+    if (!valid_name(name, index - 1)) return fail("Nama sheet tidak sah: " + name);
+    sheets_[static_cast<std::size_t>(index - 1)].name = name;
+    return true;
+}
+
+std::string Workbook::sheet_name(int index) const {
+    if (index < 1 || index > sheet_count()) return {};
+    return sheets_[static_cast<std::size_t>(index - 1)].name;
+}
+
+bool Workbook::select_sheet(int index) {
+    if (index < 1 || index > sheet_count()) return fail("Sheet " + std::to_string(index) + " tidak ada");
+    current_ = index - 1;
+    return true;
+}
+
+bool Workbook::select_sheet(const std::string& name) {
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        if (lower(sheets_[i].name) == lower(name)) {
+            current_ = static_cast<int>(i);
+            return true;
+        }
+    return fail("Sheet " + name + " tidak ada");
+}
+
+// ------------------------------------------------------------------ cells
+
+bool Workbook::check_cell(int row, int col) {
+    if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
+        return fail("Sel (" + std::to_string(row) + "," + std::to_string(col) + ") di luar batas sheet");
+    return true;
+}
+
+bool Workbook::check_range(int& r1, int& c1, int& r2, int& c2) {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    return check_cell(r1, c1) && check_cell(r2, c2);
+}
+
+Workbook::Cell* Workbook::put(int row, int col) {
+    if (!check_cell(row, col)) return nullptr;
+    return &sheet().cells[{row - 1, col - 1}];
+}
+
+template <class F>
+void Workbook::each(int r1, int c1, int r2, int c2, F f) {
+    if (!check_range(r1, c1, r2, c2)) return;
+    for (int r = r1 - 1; r < r2; ++r)
+        for (int c = c1 - 1; c < c2; ++c) f(sheet().cells[{r, c}]);
+}
+
+void Workbook::text(int row, int col, std::string_view text) {
+    if (!text.empty() && text.front() == '\'') text.remove_prefix(1);
+    if (text.size() > 32767) {
+        fail("Teks terlalu panjang untuk satu sel (" + std::to_string(row) + "," + std::to_string(col) + ")");
+        return;
+    }
+    if (Cell* c = put(row, col)) {
+        c->kind = text.empty() ? Cell::Kind::Blank : Cell::Kind::Text;
+        c->text = os::cp437_to_utf8(text, false);
+        c->number = 0;
+    }
+}
+
+void Workbook::number(int row, int col, double value) {
+    if (!std::isfinite(value)) {
+        fail("Angka tidak sah di sel (" + std::to_string(row) + "," + std::to_string(col) + ")");
+        return;
+    }
+    if (Cell* c = put(row, col)) {
+        c->kind = Cell::Kind::Number;
+        c->number = value;
+        c->text.clear();
+    }
+}
+
+void Workbook::number(int row, int col, const storage::Decimal& value) {
+    number(row, col, std::strtod(value.to_string().c_str(), nullptr));
+}
+
+void Workbook::date(int row, int col, storage::Date value) {
+    if (value.empty()) {
+        empty(row, col);
+        return;
+    }
+    if (Cell* c = put(row, col)) {
+        double serial = value.days() - serial_base();
+        if (serial < 61) serial -= 1;  // the spreadsheet counts a 29-02-1900 that never was
+        c->kind = serial >= 1 ? Cell::Kind::Date : Cell::Kind::Text;
+        c->number = serial;
+        c->text = serial >= 1 ? std::string() : value.dmy();
+    }
+}
+
+void Workbook::empty(int row, int col) {
+    if (Cell* c = put(row, col)) {
+        c->kind = Cell::Kind::Blank;
+        c->text.clear();
+        c->number = 0;
+    }
+}
+
+// ------------------------------------------------------------------ styles
+
+void Workbook::merge(int r1, int c1, int r2, int c2) {
+    if (!check_range(r1, c1, r2, c2)) return;
+    if (r1 == r2 && c1 == c2) return;
+    std::array<int, 4> m = {r1 - 1, c1 - 1, r2 - 1, c2 - 1};
+    for (const auto& o : sheet().merges)
+        if (m[0] <= o[2] && o[0] <= m[2] && m[1] <= o[3] && o[1] <= m[3]) {
+            fail("Range gabungan bertumpuk");
+            return;
+        }
+    sheet().merges.push_back(m);
+    sheet().cells[{m[0], m[1]}];  // the range's value and style live in its first cell
+}
+
+void Workbook::center(int r1, int c1, int r2, int c2) {
+    each(r1, c1, r2, c2, [](Cell& c) { c.style.center = true; });
+}
+
+void Workbook::bold(int r1, int c1, int r2, int c2, bool on) {
+    each(r1, c1, r2, c2, [on](Cell& c) { c.style.bold = on; });
+}
+
+void Workbook::borders(int r1, int c1, int r2, int c2, int weight) {
+    if (weight != 0 && lxw_border(weight) == LXW_BORDER_NONE) {
+        fail("Tebal garis tidak dikenal: " + std::to_string(weight));
+        return;
+    }
+    each(r1, c1, r2, c2, [weight](Cell& c) { c.style.border = weight; });
+}
+
+void Workbook::fill(int r1, int c1, int r2, int c2, int color_index) {
+    if (color_index != 0 && !palette_rgb(color_index)) {
+        fail("Warna tidak dikenal: " + std::to_string(color_index));
+        return;
+    }
+    each(r1, c1, r2, c2, [color_index](Cell& c) { c.style.fill = color_index; });
+}
+
+int Workbook::format_id(std::string_view format) {
+    if (format.empty()) return -1;
+    auto it = std::find(formats_.begin(), formats_.end(), format);
+    if (it != formats_.end()) return static_cast<int>(it - formats_.begin());
+    formats_.emplace_back(format);
+    return static_cast<int>(formats_.size()) - 1;
+}
+
+void Workbook::number_format(int r1, int c1, int r2, int c2, std::string_view format) {
+    int id = format_id(format);
+    each(r1, c1, r2, c2, [id](Cell& c) { c.style.numfmt = id; });
+}
+
+void Workbook::column_format(int c1, int c2, std::string_view format) {
+    int r = 1, r2 = 1;
+    if (!check_range(r, c1, r2, c2)) return;
+    int id = format_id(format);
+    auto& cols = sheet().columns;
+    if (static_cast<int>(cols.size()) < c2) cols.resize(static_cast<std::size_t>(c2));
+    for (int c = c1; c <= c2; ++c) cols[static_cast<std::size_t>(c - 1)].numfmt = id;
+}
+
+void Workbook::column_width(int c1, int c2, double width) {
+    int r = 1, r2 = 1;
+    if (!check_range(r, c1, r2, c2)) return;
+    auto& cols = sheet().columns;
+    if (static_cast<int>(cols.size()) < c2) cols.resize(static_cast<std::size_t>(c2));
+    for (int c = c1; c <= c2; ++c) cols[static_cast<std::size_t>(c - 1)].width = std::clamp(width, 0.0, 255.0);
+}
+
+void Workbook::autofit(int c1, int c2, int first_row, long long last_row) {
+    int r1 = std::max(first_row, 1);
+    int r2 = static_cast<int>(std::min(last_row, kMaxRows));
+    if (!check_range(r1, c1, r2, c2)) return;
+    Sheet& sh = sheet();
+    // Cells of ranges merged across columns take no part.
+    auto merged_across = [&sh](int r, int c) {
+        for (const auto& m : sh.merges)
+            if (m[1] != m[3] && r >= m[0] && r <= m[2] && c >= m[1] && c <= m[3]) return true;
+        return false;
+    };
+    const double scale = font_size_ > 0 ? font_size_ / 10.0 : 1.1;
+    std::vector<double> widest(static_cast<std::size_t>(c2 - c1 + 1), -1);
+    for (auto it = sh.cells.lower_bound({r1 - 1, 0}); it != sh.cells.end() && it->first.first < r2; ++it) {
+        int c = it->first.second;
+        if (c < c1 - 1 || c >= c2) continue;
+        const Cell& cell = it->second;
+        if (cell.kind == Cell::Kind::Blank || merged_across(it->first.first, c)) continue;
+        int fid = cell.style.numfmt >= 0 ? cell.style.numfmt
+                  : static_cast<std::size_t>(c) < sh.columns.size() ? sh.columns[static_cast<std::size_t>(c)].numfmt
+                                                                     : -1;
+        std::string format = fid >= 0 ? formats_[static_cast<std::size_t>(fid)] : std::string();
+        std::size_t len = cell.kind == Cell::Kind::Text     ? utf8_length(cell.text)
+                          : cell.kind == Cell::Kind::Number ? number_width(cell.number, format)
+                                                            : date_width(format);
+        double w = static_cast<double>(len) * scale * (cell.style.bold ? 1.1 : 1.0);
+        auto& slot = widest[static_cast<std::size_t>(c - (c1 - 1))];
+        slot = std::max(slot, w);
+    }
+    if (static_cast<int>(sh.columns.size()) < c2) sh.columns.resize(static_cast<std::size_t>(c2));
+    for (int c = c1; c <= c2; ++c) {
+        double w = widest[static_cast<std::size_t>(c - c1)];
+        if (w >= 0) sh.columns[static_cast<std::size_t>(c - 1)].width = std::min(255.0, std::ceil(w + 1.5));
+    }
+}
+
+// ------------------------------------------------------------------ save
+
+bool Workbook::save() {
+    if (saved_) return fail("Workbook sudah disimpan");
+    if (!ok()) return false;
+    saved_ = true;
+    std::error_code ec;
+    const std::string dir = dir_.empty() ? "." : dir_;
+    if (!std::filesystem::is_directory(dir, ec)) return fail("Direktori " + dir + " tidak ada");
+
+    // The file must be creatable: found out here, with the system's reason,
+    // rather than from the library (which also prints to stderr).
+    int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("Gagal menyimpan " + path_ + ": " + std::strerror(errno));
+    ::close(fd);
+
+    lxw_workbook_options options{};
+    lxw_workbook* wb = workbook_new_opt(path_.c_str(), &options);
+    if (!wb) return fail("Workbook " + path_ + " tidak bisa dibuat");
+
+    std::map<std::pair<Style, bool>, lxw_format*> cache;  // (style, is a date)
+    auto format_for = [&](const Style& st, bool is_date) -> lxw_format* {
+        auto key = std::make_pair(st, is_date);
+        if (auto it = cache.find(key); it != cache.end()) return it->second;
+        lxw_format* f = workbook_add_format(wb);
+        if (!font_name_.empty()) format_set_font_name(f, font_name_.c_str());
+        if (font_size_ > 0) format_set_font_size(f, font_size_);
+        if (st.bold) format_set_bold(f);
+        if (st.center) {
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        if (st.border) format_set_border(f, lxw_border(st.border));
+        if (st.fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color(st.fill));
+        }
+        if (st.numfmt >= 0)
+            format_set_num_format(f, formats_[static_cast<std::size_t>(st.numfmt)].c_str());
+        else if (is_date)
+            format_set_num_format(f, kDefaultDateFormat);
+        cache.emplace(key, f);
+        return f;
+    };
+    const bool styled_font = !font_name_.empty() || font_size_ > 0;
+
+    lxw_error err = LXW_NO_ERROR;
+    auto check = [&err](lxw_error e) {
+        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR) err = e;
+    };
+    for (std::size_t si = 0; si < sheets_.size() && err == LXW_NO_ERROR; ++si) {
+        const Sheet& sh = sheets_[si];
+        lxw_worksheet* ws = workbook_add_worksheet(wb, os::cp437_to_utf8(sh.name, false).c_str());
+        if (!ws) {
+            lxw_workbook_free(wb);
+            std::filesystem::remove(path_, ec);
+            return fail("Sheet " + sh.name + " tidak bisa dibuat");
+        }
+        if (static_cast<int>(si) == current_) worksheet_activate(ws);
+
+        // Columns: each described one alone, then the rest of the sheet in one go.
+        int col_count = static_cast<int>(sh.columns.size());
+        for (int c = 0; c < col_count; ++c) {
+            const Column& col = sh.columns[static_cast<std::size_t>(c)];
+            Style st;
+            st.numfmt = col.numfmt;
+            lxw_format* f = (styled_font || col.numfmt >= 0) ? format_for(st, false) : nullptr;
+            if (col.width >= 0 || f)
+                check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                           col.width >= 0 ? col.width : LXW_DEF_COL_WIDTH, f));
+        }
+        if (styled_font && col_count < kMaxCols)
+            check(worksheet_set_column(ws, static_cast<lxw_col_t>(col_count), kMaxCols - 1, LXW_DEF_COL_WIDTH,
+                                       format_for(Style{}, false)));
+
+        auto effective = [&sh](const Cell& cell, int c) {
+            Style st = cell.style;
+            if (st.numfmt < 0 && static_cast<std::size_t>(c) < sh.columns.size())
+                st.numfmt = sh.columns[static_cast<std::size_t>(c)].numfmt;
+            return st;
+        };
+        auto write = [&](int r, int c, const Cell& cell, lxw_format* f) {
+            auto row = static_cast<lxw_row_t>(r);
+            auto col = static_cast<lxw_col_t>(c);
+            switch (cell.kind) {
+            case Cell::Kind::Text: check(worksheet_write_string(ws, row, col, cell.text.c_str(), f)); break;
+            case Cell::Kind::Number:
+            case Cell::Kind::Date: check(worksheet_write_number(ws, row, col, cell.number, f)); break;
+            case Cell::Kind::Blank:
+                if (f) check(worksheet_write_blank(ws, row, col, f));
+                break;
+            }
+        };
+        auto in_merge = [&sh](int r, int c) {
+            for (const auto& m : sh.merges)
+                if (r >= m[0] && r <= m[2] && c >= m[1] && c <= m[3]) return true;
+            return false;
+        };
+        for (const auto& [rc, cell] : sh.cells) {
+            if (!sh.merges.empty() && in_merge(rc.first, rc.second)) continue;
+            Style st = effective(cell, rc.second);
+            bool is_date = cell.kind == Cell::Kind::Date;
+            lxw_format* f = (styled_font || st != Style{} || is_date) ? format_for(st, is_date) : nullptr;
+            write(rc.first, rc.second, cell, f);
+        }
+        for (const auto& m : sh.merges) {
+            auto it = sh.cells.find({m[0], m[1]});
+            Cell first = it != sh.cells.end() ? it->second : Cell{};
+            Style st = effective(first, m[1]);
+            bool is_date = first.kind == Cell::Kind::Date;
+            lxw_format* f = format_for(st, is_date);
+            check(worksheet_merge_range(ws, static_cast<lxw_row_t>(m[0]), static_cast<lxw_col_t>(m[1]),
+                                        static_cast<lxw_row_t>(m[2]), static_cast<lxw_col_t>(m[3]), "", f));
+            if (first.kind != Cell::Kind::Blank) write(m[0], m[1], first, f);
+        }
+    }
+    if (err != LXW_NO_ERROR) {
+        lxw_workbook_free(wb);
+        std::filesystem::remove(path_, ec);
+        return fail("Gagal menulis " + path_ + ": " + lxw_strerror(err));
+    }
+    err = workbook_close(wb);
+    if (err != LXW_NO_ERROR) {
+        std::filesystem::remove(path_, ec);
+        return fail("Gagal menyimpan " + path_ + ": " + lxw_strerror(err));
+    }
+    if (!std::filesystem::is_regular_file(path_, ec)) return fail("Gagal menyimpan " + path_);
+    return true;
+}
+
+// ------------------------------------------------------------------ desktop
+
+bool open_with_desktop(const std::string& path) {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) return false;
+    std::string opener;
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
+        std::string p = std::string(dir) + "/xdg-open";
+        if (::access(p.c_str(), X_OK) == 0) {
+            opener = p;
+            break;
+        }
+    }
+    if (opener.empty() || ::access(path.c_str(), R_OK) != 0) return false;
+    // Detached: the spreadsheet outlives this program and is not its child.
+    pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execl(opener.c_str(), "xdg-open", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace sheet
