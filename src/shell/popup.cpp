@@ -277,7 +277,7 @@ void CENTER(int left, int right, int row, std::string_view text) {
     if (width <= 0) return;
     std::string line(static_cast<std::size_t>(width), ' ');
     const int n = std::min(static_cast<int>(text.size()), width);
-    const int at = (width - n) / 2;
+    const int at = std::min(width / 2 - n / 2, width - n);
     line.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(n), text.substr(0, static_cast<std::size_t>(n)));
     scr().put(row, left, line);
 }

@@ -43,7 +43,8 @@ void SAVESETTING();
 void RESTSETTING();
 std::size_t setting_depth();
 
-// Writes the text centred between the two columns (the rest of them blank, current colour).
+// Writes the text centred between the two columns (starting at the middle column less half
+// its length), the rest of them blank, in the current colour.
 void CENTER(int left, int right, int row, std::string_view text);
 
 void TESTPOP();
