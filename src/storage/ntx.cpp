@@ -23,7 +23,7 @@ constexpr std::uint64_t kLockOffset = 0x7FFFFFF0;
 // page count); deeper means a cycle of child pointers.
 constexpr std::size_t kMaxDepth = 40;
 // Pages kept between operations; the cache is dropped when it grows past this.
-constexpr std::size_t kCacheMax = 4096;
+constexpr std::size_t kCacheMax = 2048;
 constexpr std::size_t kMaxProblems = 100;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -396,6 +396,7 @@ struct NtxIndex::Impl {
             hdr.free_page = next;
             p->off = o;
         } else {
+            if (file_size + kPage > 0xFFFFFFFFull) throw Error(ErrorKind::Io, "File index terlalu besar: " + path);
             p->off = static_cast<std::uint32_t>(file_size);
             file_size += kPage;
         }

@@ -335,29 +335,27 @@ TEST_F(NtxTest, DescendingAndUniqueIndexes) {
     EXPECT_TRUE(ux->check().empty());
 }
 
-// Random inserts and erases against a multiset, with a small page (8 items) so that
-// splits, borrowing, merges, root growth and shrink happen all the time.
-TEST_F(NtxTest, RandomChangesMatchAMultiset) {
-    const unsigned klen = 100;
-    NtxIndex::build(file("R.NTX"), make_header(klen), {});
-    auto ix = NtxIndex::open(file("R.NTX"));
-    ASSERT_EQ(ix->header().max_items, 8);
+// Random inserts and erases against a multiset, in rounds that grow the index to
+// `target` entries and shrink it to nothing, until at least `min_ops` changes.
+void random_run(const std::string& path, unsigned klen, bool desc, std::size_t target, std::size_t min_ops,
+                unsigned seed) {
+    NtxIndex::build(path, make_header(klen, desc), {});
+    auto ix = NtxIndex::open(path);
     std::multiset<Pair> model;
-    std::mt19937 rng(12345);
+    std::mt19937 rng(seed);
     auto rand_pair = [&] {
         return Pair{num_key(static_cast<unsigned>(rng() % 1500), klen), static_cast<std::uint32_t>(1 + rng() % 40)};
     };
     auto compare = [&] {
         auto got = walk_all(*ix);
         std::vector<Pair> want(model.begin(), model.end());
+        if (desc) std::reverse(want.begin(), want.end());
         ASSERT_EQ(got, want);
         auto problems = ix->check();
         ASSERT_TRUE(problems.empty()) << problems.front();
     };
     std::size_t ops = 0, first_peak = 0;
-    const std::size_t target = 5000;
-    for (int round = 0; round < 5 || ops < 100000; ++round) {
-        // Grow to the target, then shrink to nothing.
+    for (int round = 0; round < 3 || ops < min_ops; ++round) {
         while (model.size() < target) {
             Pair p = rand_pair();
             if (rng() % 10 < 7) {
@@ -370,13 +368,17 @@ TEST_F(NtxTest, RandomChangesMatchAMultiset) {
                     p = *it;
                 }
                 auto it = model.find(p);
-                EXPECT_EQ(ix->erase(p.first, p.second), it != model.end());
+                ASSERT_EQ(ix->erase(p.first, p.second), it != model.end());
                 if (it != model.end()) model.erase(it);
             }
-            if (++ops % 5000 == 0) compare();
+            if (++ops % 5000 == 0) {
+                ASSERT_NO_FATAL_FAILURE(compare());
+            }
         }
-        compare();
-        Shape peak = shape(file("R.NTX"));
+        ASSERT_NO_FATAL_FAILURE(compare());
+        // The root has grown several times; after the first round the file stays
+        // about as large as at its first peak, the freed pages being used again.
+        Shape peak = shape(path);
         EXPECT_GE(peak.depth, 4);
         if (round == 0) first_peak = peak.pages;
         else EXPECT_LE(peak.pages, first_peak + first_peak / 5) << "round " << round;
@@ -392,16 +394,31 @@ TEST_F(NtxTest, RandomChangesMatchAMultiset) {
                 ASSERT_TRUE(ix->erase(p.first, p.second));
                 model.erase(model.find(p));
             }
-            if (++ops % 5000 == 0) compare();
+            if (++ops % 5000 == 0) {
+                ASSERT_NO_FATAL_FAILURE(compare());
+            }
         }
-        compare();
+        ASSERT_NO_FATAL_FAILURE(compare());
         // Emptied: the root is a lone leaf again and every other page is free.
-        Shape empty = shape(file("R.NTX"));
+        Shape empty = shape(path);
         EXPECT_EQ(empty.depth, 1);
         EXPECT_EQ(static_cast<std::size_t>(empty.free_pages), empty.pages - 2);
         EXPECT_FALSE(ix->first());
     }
-    EXPECT_GE(ops, 100000u);
+    EXPECT_GE(ops, min_ops);
+}
+
+// Small pages (8 items) so that splits, borrowing, merges, root growth and shrink
+// happen all the time.
+TEST_F(NtxTest, RandomChangesMatchAMultiset) {
+    ASSERT_NO_FATAL_FAILURE(random_run(file("R.NTX"), 100, false, 5000, 100000, 12345));
+}
+
+// The smallest page (2 items, a page may fall to 1) in descending order.
+TEST_F(NtxTest, RandomChangesOnTwoItemPagesDescending) {
+    NtxIndex::build(file("R2.NTX"), make_header(250), {});
+    ASSERT_EQ(NtxIndex::open(file("R2.NTX"))->header().max_items, 2);
+    ASSERT_NO_FATAL_FAILURE(random_run(file("R2.NTX"), 250, true, 800, 10000, 777));
 }
 
 TEST_F(NtxTest, BuildEqualsInsertingOneByOne) {
