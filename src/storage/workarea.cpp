@@ -104,7 +104,7 @@ void Workspace::close_area(std::size_t i) {
     }
     std::unique_ptr<WorkArea> gone = std::move(areas_[i]);
     if (current_ == a) current_ = nullptr;
-    gone.reset();  // commits, unlocks and closes (errors surface from commit below)
+    gone.reset();  // unlocks and closes (the caller committed)
 }
 
 void Workspace::close(std::string_view alias) {
@@ -184,6 +184,9 @@ bool WorkArea::in_index(Index& ix) { return ix.cond.empty() || ix.cond.eval_bool
 void WorkArea::before_change(int fi) {
     if (eof_ || recno_ == 0) throw Error(ErrorKind::Usage, "Tidak ada record aktif di " + alias_);
     if (pending_new_) return;
+    // A change without the record lock (shared use): start from the record as it is
+    // on disk now, so that the keys erased are the ones the indexes hold.
+    if (!table_->dirty() && !table_->is_locked(recno_)) table_->read(recno_);
     for (auto& p : indexes_) {
         Index& ix = *p;
         if (ix.snapped || !ix.deps[static_cast<std::size_t>(fi)]) continue;
