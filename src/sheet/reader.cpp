@@ -513,8 +513,8 @@ bool Book::read(int index, Sheet& out) {
                 // A string cell, empty when it has no text at all.
                 cell.type = Cell::Type::Text;
                 if (auto is = child(c, "is")) cell.text = os::utf8_to_cp437(item_text(is));
-            } else if (!v) {
-                // No value: an empty cell, whatever its style.
+            } else if (!v || (t != "str" && !*v.text().get())) {
+                // No value (or a formula never calculated): an empty cell, whatever its style.
             } else if (t == "s") {
                 long i = std::atol(v.text().get());
                 if (i < 0 || static_cast<std::size_t>(i) >= im.shared.size()) {
