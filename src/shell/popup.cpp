@@ -5,6 +5,7 @@
 #include "screen/box.h"
 #include "screen/colour.h"
 #include "screen/keys.h"
+#include "screen/picklist.h"
 #include "screen/screen.h"
 
 namespace shell {
@@ -104,120 +105,54 @@ char first_char(std::string_view prompt) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The pick list of one pop-up.
-struct PopList {
-    int top, left, bottom, right;
+// What the key handler of one pop-up needs.
+struct PopContext {
     const std::vector<std::string>& prompts;
-    const std::vector<bool>& selectable;
     const std::vector<Action>& actions;
     const std::vector<std::string>& help;
     std::string hot;
-    int cur = 0;    // current entry, from 0
-    int first = 0;  // first entry shown
-    bool can(int i) const {
-        return selectable.empty() || static_cast<std::size_t>(i) >= selectable.size() || selectable[static_cast<std::size_t>(i)];
-    }
-    int count() const { return static_cast<int>(prompts.size()); }
-    int rows() const { return bottom - top - 1; }
 };
 
-int step(const PopList& l, int from, int dir) {
-    for (int i = from + dir; i >= 0 && i < l.count(); i += dir)
-        if (l.can(i)) return i;
-    return -1;
-}
+using List = screen::PickList;
 
-void draw_list(PopList& l) {
-    auto& s = scr();
-    const auto& spec = s.colour_spec();
-    const int width = l.right - l.left - 1;
-    if (l.cur < l.first) l.first = l.cur;
-    if (l.cur >= l.first + l.rows()) l.first = l.cur - l.rows() + 1;
-    for (int r = 0; r < l.rows(); ++r) {
-        const int i = l.first + r;
-        if (i >= l.count()) break;
-        std::string text = l.prompts[static_cast<std::size_t>(i)];
-        text.resize(static_cast<std::size_t>(std::max(width, 0)), ' ');
-        const screen::Attr a = i == l.cur ? spec.enhanced() : (l.can(i) ? spec.standard() : spec.unselected());
-        s.put(l.top + 1 + r, l.left + 1, text, a);
-    }
-    s.cursor(l.top + 1 + (l.cur - l.first), l.left + 1);
-}
-
-enum class Next { Stay, Leave };
-
-// Keys the list does not handle itself.
-Next POPFCS(PopList& l, int key) {
+// The key handler of the pop-up list: every key the list does not use itself, the moves
+// past either end, and the idle calls.
+List::Action POPFCS(const PopContext& p, List& list, List::Mode mode, int key, int item) {
     namespace k = screen::key;
-    if (key == k::Esc || key == k::Left || key == k::Right) return Next::Leave;
+    auto& s = scr();
+    if (!p.help.empty()) {
+        const std::size_t i = static_cast<std::size_t>(item);
+        CENTER(0, 79, 24, i < p.help.size() ? p.help[i] : std::string());
+    }
+    switch (mode) {
+        case List::Mode::HitTop:
+        case List::Mode::HitBottom:
+            s.tone(60, 1);
+            return List::Action::Continue;
+        case List::Mode::Exception:
+            break;
+        default:
+            return List::Action::Continue;
+    }
+    if (key == k::Esc || key == k::Left || key == k::Right) return List::Action::Abort;
     if (key == k::Enter) {
         SAVESETTING();
-        if (static_cast<std::size_t>(l.cur) < l.actions.size()) run_action(l.actions[static_cast<std::size_t>(l.cur)]);
+        if (static_cast<std::size_t>(item) < p.actions.size()) run_action(p.actions[static_cast<std::size_t>(item)]);
         RESTSETTING();
-        return Next::Stay;
+        return List::Action::Redraw;
     }
-    if (key > 0 && key < 256) {
-        const char c = static_cast<char>(key);
-        if (l.hot.find(c) != std::string::npos) {
-            for (int n = 1; n <= l.count(); ++n) {
-                int i = (l.cur + n) % l.count();
-                if (l.can(i) && first_char(l.prompts[static_cast<std::size_t>(i)]) == c) {
-                    l.cur = i;
-                    break;
-                }
+    if (key > 0 && key < 256 && p.hot.find(static_cast<char>(key)) != std::string::npos) {
+        // The next entry beginning with that very character.
+        const int n = list.size();
+        for (int step = 1; step <= n; ++step) {
+            const int i = (item + step) % n;
+            if (list.item(i).selectable && first_char(list.item(i).text) == static_cast<char>(key)) {
+                list.set_current(i);
+                break;
             }
         }
     }
-    return Next::Stay;
-}
-
-void run_list(PopList& l) {
-    namespace k = screen::key;
-    auto& s = scr();
-    int start = l.can(0) ? 0 : step(l, 0, 1);
-    if (l.count() == 0 || l.rows() <= 0 || start < 0) return;
-    l.cur = start;
-    for (;;) {
-        draw_list(l);
-        if (!l.help.empty()) {
-            const std::string& line =
-                static_cast<std::size_t>(l.cur) < l.help.size() ? l.help[static_cast<std::size_t>(l.cur)] : std::string();
-            CENTER(0, 79, 24, line);
-        }
-        const int key = s.read_key();
-        auto edge_tone = [&] { s.tone(60, 1); };
-        switch (key) {
-            case k::Up: {
-                int i = step(l, l.cur, -1);
-                if (i < 0) edge_tone(); else l.cur = i;
-                break;
-            }
-            case k::Down: {
-                int i = step(l, l.cur, 1);
-                if (i < 0) edge_tone(); else l.cur = i;
-                break;
-            }
-            case k::PgUp:
-            case k::CtrlPgUp:
-            case k::Home: {
-                int i = l.can(0) ? 0 : step(l, 0, 1);
-                if (i == l.cur && key != k::Home) edge_tone();
-                l.cur = i;
-                break;
-            }
-            case k::PgDn:
-            case k::CtrlPgDn:
-            case k::End: {
-                int i = l.can(l.count() - 1) ? l.count() - 1 : step(l, l.count() - 1, -1);
-                if (i == l.cur && key != k::End) edge_tone();
-                l.cur = i;
-                break;
-            }
-            default:
-                if (POPFCS(l, key) == Next::Leave) return;
-                break;
-        }
-    }
+    return List::Action::Continue;
 }
 
 }  // namespace
@@ -289,9 +224,17 @@ void POPUP(int top, int left, int bottom, int right, const std::vector<std::stri
     SAVESETTING();
     s.cursor_shape(screen::CursorShape::Hidden);
     s.set_colour(colour);
-    PopList l{top, left, bottom, right, prompts, selectable, actions, help, popup_hot_chars(prompts)};
+    const PopContext ctx{prompts, actions, help, popup_hot_chars(prompts)};
     screen::draw_frame(top, left, bottom, right, s.colour_spec().standard());
-    run_list(l);
+    std::vector<screen::PickItem> items;
+    for (std::size_t i = 0; i < prompts.size(); ++i)
+        items.push_back({prompts[i], selectable.empty() || i >= selectable.size() || selectable[i]});
+    if (!items.empty() && bottom - top >= 2 && right - left >= 2) {
+        List list(top + 1, left + 1, bottom - 1, right - 1, std::move(items), colour);
+        list.wrap = false;
+        list.on_key([&ctx](List& l, List::Mode mode, int key, int item, int) { return POPFCS(ctx, l, mode, key, item); });
+        list.run(0);
+    }
     RESTSETTING();
 }
 

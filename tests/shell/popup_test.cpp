@@ -169,6 +169,14 @@ TEST_F(Popup, HotCharactersJumpOnlyToPromptsBeginningWithThem) {
     EXPECT_EQ(calls, (std::vector<std::string>{"T31", "T3", "T3", "T3", "T3", "T31", "T5", "T4", "T1"}));
 }
 
+TEST_F(Popup, JumpsCompareTheExactCase) {
+    for (const char* n : {"A", "B", "C"}) record(n);
+    // Hot characters I, h, a: "h" goes to "hapus" only, never to "Hapus"; "H" is not one.
+    keys({'h', k::Enter, 'h', k::Enter, 'H', k::Enter, k::Down, 'h', k::Enter, k::Esc});
+    shell::POPUP(3, 3, 7, 20, {"Input", "hapus", "Hapus"}, {}, {{"A", {}, {}}, {"B", {}, {}}, {"C", {}, {}}}, {});
+    EXPECT_EQ(calls, (std::vector<std::string>{"B", "B", "B", "B"}));
+}
+
 TEST_F(Popup, EdgesSoundATone) {
     record("J1");
     record("J4");
