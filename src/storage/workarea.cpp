@@ -200,25 +200,28 @@ void WorkArea::commit() {
     if (!table_ || eof_ || recno_ == 0) return;
     table_->write();
     if (pending_new_) {
+        // A new record is in no index yet: every key is to be inserted.
         pending_new_ = false;
-        for (std::size_t i = 0; i < indexes_.size(); ++i) {
-            Index& ix = *indexes_[i];
-            ix.snapped = false;
-            if (in_index(ix)) ix.ntx->insert(key_of(ix), recno_);
+        for (auto& p : indexes_) {
+            p->snapped = true;
+            p->old_in = false;
+            p->old_key.clear();
         }
-        cursor_ok_ = false;
-        return;
     }
+    // An index is marked done only once its change went through, so a failed write
+    // is completed by the next commit.
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
         Index& ix = *indexes_[i];
         if (!ix.snapped) continue;
-        ix.snapped = false;
         std::string k = key_of(ix);
         bool in = in_index(ix);
-        if (k == ix.old_key && in == ix.old_in) continue;
-        if (ix.old_in) ix.ntx->erase(ix.old_key, recno_);
-        if (in) ix.ntx->insert(k, recno_);
-        if (static_cast<int>(i) + 1 == order_) cursor_ok_ = false;
+        if (k != ix.old_key || in != ix.old_in) {
+            if (static_cast<int>(i) + 1 == order_) cursor_ok_ = false;
+            if (ix.old_in) ix.ntx->erase(ix.old_key, recno_);
+            ix.old_in = false;
+            if (in) ix.ntx->insert(k, recno_);
+        }
+        ix.snapped = false;
     }
 }
 

@@ -480,3 +480,57 @@ TEST(WorkArea, IntegrityCheckFindsDamage) {
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("LEDGER.DBF"), std::string::npos);
 }
+
+TEST(WorkArea, FailedWritesGiveIoErrorsAndTheNextCommitCompletesTheIndexes) {
+    TempDir dir;
+    std::string path = make_ledger(dir, sample());
+    Workspace ws;
+    WorkArea& a = ws.use(path);
+    a.create_index(dir.file("W1"), "RELASI");
+    a.create_index(dir.file("W2"), "NOTA");
+    std::vector<std::string> idx = {dir.file("W1.NTX"), dir.file("W2.NTX")};
+    int fail = 0;  // writes to W2.NTX to refuse
+    set_write_fault_hook([&](const std::string& p, std::size_t n) -> std::size_t {
+        if (p.find("W2.NTX") != std::string::npos && fail > 0) {
+            --fail;
+            return 0;
+        }
+        return n;
+    });
+    auto expect_io = [&](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Io) << e.what();
+        }
+    };
+    // A new record whose second index refuses the write.
+    a.append_blank();
+    a.put("RELASI", "C77");
+    a.put("NOTA", "N-77");
+    fail = 1;
+    expect_io([&] { a.unlock_record(); });
+    a.flush();  // the write goes through now
+    EXPECT_TRUE(integrity_check(path, idx).empty());
+    // A key change whose insert fails after the erase.
+    a.go_to(1);
+    a.lock_record();
+    a.put("NOTA", "N-99");
+    fail = 1;
+    expect_io([&] { a.flush(); });
+    a.unlock_record();
+    EXPECT_TRUE(integrity_check(path, idx).empty());
+    // The table file itself refusing a record write.
+    set_write_fault_hook([&](const std::string& p, std::size_t n) -> std::size_t { return p == path ? 0 : n; });
+    a.go_to(2);
+    a.put("NOTA", "N-55");
+    expect_io([&] { a.flush(); });
+    set_write_fault_hook({});
+    a.flush();
+    a.set_order(2);
+    EXPECT_TRUE(a.seek("N-55"));
+    EXPECT_EQ(a.recno(), 2u);
+    ws.close_all();
+    EXPECT_TRUE(integrity_check(path, idx).empty());
+}
