@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os/cp437.h"
+#include "print/escp.h"
 #include "print/print.h"
 #include "helpers.h"
 
@@ -17,13 +18,17 @@ namespace {
 
 // Every byte value, ESC/P sequences among them, in one page of printer output.
 std::string escp_page() {
+    using namespace print::escp;
     std::string s;
-    s += "\x12\x0f";                      // DC2, SI
-    s += "\x1b" "E" "TOTAL PIUTANG" "\x1b" "F\r\n";
-    s += "\x1b" "-1" "\xc4\xc4\xc4" "\x1b" "-0\r\n";
-    s += "\x1b" "w1" "\x1b" "G" "\x1b" "4" "line" "\x1b" "H" "\x1b" "5\r\n";
+    for (auto code : {kReset, kNormalPitch, kCondensed, kBoldOn}) s += code;
+    s += "TOTAL PIUTANG";
+    for (auto code : {kBoldOff, kNewLine, kUnderlineOn}) s += code;
+    s += "\xc4\xc4\xc4";
+    for (auto code : {kUnderlineOff, kNewLine, kTallOn, kDoubleStrikeOn, kItalicOn}) s += code;
+    s += "line";
+    for (auto code : {kDoubleStrikeOff, kItalicOff, kTallOff, kNewLine}) s += code;
     for (int c = 0; c < 256; ++c) s += static_cast<char>(c);
-    s += '\f';
+    s += kFormFeed;
     return s;
 }
 
@@ -37,6 +42,7 @@ TEST(PrintRaw, FileReceivesTheBytesUnchanged) {
     print::Status st = print::print_raw(print::Target::file(path), "Laporan", bytes);
     ASSERT_TRUE(st) << st.message;
     EXPECT_EQ(slurp(path), bytes);
+    EXPECT_EQ(bytes.substr(0, 10), std::string("\x1b@\x12\x0f\x1b" "ETOTAL", 10));
 
     // Several writes in one job, to an existing file that is replaced.
     print::RawJob job;
