@@ -252,3 +252,25 @@ TEST_F(PrivateCups, PrinterListAndDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrivateCups, SchedulerGoneMidJobIsAFailedPrint) {
+    Listener printer;
+    ASSERT_TRUE(add_printer("EPSON_LX", printer.port(), true));
+    print::RawJob job;
+    ASSERT_TRUE(job.open(print::Target::cups(), "Laporan")) << job.message();
+    ASSERT_TRUE(job.write("halaman satu\r\n"));
+    ::kill(pid_, SIGKILL);
+    int status;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    bool ok = job.write(std::string(256 * 1024, 'x'));
+    ok = job.finish() && ok;
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(job.message().empty());
+    EXPECT_FALSE(print::cups_available());
+    EXPECT_FALSE(print::print_raw(print::Target::cups(), "Laporan", "abc"));
+}
+
+}  // namespace
