@@ -103,14 +103,17 @@ inline constexpr double kPaperHeightPt = 1008.0;
 // are measured from there.
 inline constexpr double kPrintableOffsetPt = 18.0;  // 0.25 inch
 
+// A printed line; each takes its size in points of height, so 12-point lines
+// run six to the inch.
 struct Line {
-    std::string text;  // CP437; trailing blanks are not printed
+    std::string text;  // CP437 (box characters print as on screen); trailing blanks are not printed
     int size = 0;      // points; 0 means 12
 };
 using Page = std::vector<Line>;
 
-// Margins as the workstation stores them: centimetres from the printable edge
-// ("1.50" is 1.5 cm). The right edge has no margin: long lines run to the paper.
+// Margins as the workstation stores them ("99.99"), read as centimetres from the
+// printable edge: "1.50" puts the text 1.5 cm further in. The right edge has no
+// margin: the caller fits long lines with the font width.
 struct Margins {
     double left = 0;
     double top = 0;
@@ -121,8 +124,10 @@ struct LaserJob {
     std::string title;         // the job's and the PDF's title
     std::vector<Page> pages;   // one job usually holds one page
     bool landscape = false;
-    // Characters per inch of every line (the font is narrowed or widened to it);
-    // 0 keeps the font's own width at each line's size.
+    // Characters per inch of every line, whatever its size (the font is narrowed
+    // or widened to it): 12 is the usual pitch, width / 12 in landscape and
+    // width / 7.5 in portrait fit `width` columns on the paper. 0 keeps the
+    // font's own width at each line's size.
     double font_width = 0;
     Margins margins;
 };
