@@ -1,0 +1,272 @@
+#include "shell/tables.h"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/ask.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
+#include "shell/menu.h"
+#include "shell/state.h"
+#include "storage/error.h"
+
+namespace shell {
+
+namespace {
+
+using screen::scr;
+
+std::unique_ptr<storage::Workspace>& ws_holder() {
+    static std::unique_ptr<storage::Workspace> w = std::make_unique<storage::Workspace>();
+    return w;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool has_directory(std::string_view name) {
+    if (name.find('\\') != std::string_view::npos || name.find('/') != std::string_view::npos) return true;
+    return name.size() >= 2 && name[1] == ':';
+}
+
+// The file name part of a path (after the last separator).
+std::string_view base_name(std::string_view path) {
+    auto p = path.find_last_of("\\/");
+    return p == std::string_view::npos ? path : path.substr(p + 1);
+}
+
+std::string with_ext(std::string_view name, std::string_view ext) {
+    std::string s(name);
+    if (base_name(name).find('.') == std::string_view::npos) s += ext;
+    return s;
+}
+
+std::vector<std::string> split_path(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto semi = text.find(';', start);
+        std::string_view part =
+            text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        part = trim(part);
+        if (!part.empty()) out.emplace_back(part);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    return out;
+}
+
+void clear_row24() {
+    auto& s = scr();
+    s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_spec().standard());
+}
+
+}  // namespace
+
+std::string fit_row(std::string text) {
+    if (text.size() > static_cast<std::size_t>(screen::kCols)) text.resize(static_cast<std::size_t>(screen::kCols));
+    return text;
+}
+
+std::string fault_message(std::string_view head, const std::exception& e) {
+    return fit_row(std::string(head) + ": " + e.what());
+}
+
+storage::Workspace& ws() { return *ws_holder(); }
+
+void reset_workspace() {
+    try {
+        ws_holder()->close_all();
+    } catch (...) {
+    }
+    ws_holder() = std::make_unique<storage::Workspace>();
+}
+
+void close_all() {
+    try {
+        ws().close_all();
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Gagal menutup file", e));
+    }
+}
+
+std::optional<std::string> find_table_file(std::string_view name_in, std::string_view ext) {
+    std::string_view name = trim(name_in);
+    if (name.empty()) return std::nullopt;
+    std::string file = with_ext(name, ext);
+    if (has_directory(name)) {
+        std::string local = os::resolve_nocase(file);
+        if (os::exists(local) && !os::is_directory(local)) return local;
+        return std::nullopt;
+    }
+    std::vector<std::string> dirs{"."};
+    for (auto& d : split_path(g().TABLEPATH)) dirs.push_back(os::resolve_nocase(d));
+    for (const auto& d : dirs) {
+        if (auto hit = os::find_nocase(d, file); hit && !os::is_directory(*hit)) return hit;
+    }
+    return std::nullopt;
+}
+
+bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::string_view alias,
+              std::string_view directory) {
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string shown =
+        trim(directory).empty() ? std::string(trim(table)) : os::join(trim(directory), trim(table));
+
+    std::optional<std::string> path = find_table_file(shown, ".dbf");
+    if (!path) {
+        s.restore(saved);
+        PESAN("File " + shown + " tidak ditemukan");
+        return false;
+    }
+    bool first = true;
+    for (;;) {
+        try {
+            ws().use(*path, trim(alias), exclusive);
+            s.restore(saved);
+            return true;
+        } catch (const storage::Error& e) {
+            if (e.kind() != storage::ErrorKind::Sharing) {
+                s.restore(saved);
+                if (e.kind() == storage::ErrorKind::NotFound)
+                    PESAN("File " + shown + " tidak ditemukan");
+                else
+                    PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            s.restore(saved);
+            PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+            return false;
+        }
+        if (first) {
+            clear_row24();
+            s.put(screen::kMessageRow, 0, "Mencoba membuka file, tekan [Esc]=batal....");
+            first = false;
+        }
+        if (s.read_key_seconds(wait_seconds) == screen::key::Esc) {
+            s.restore(saved);
+            return false;
+        }
+    }
+}
+
+bool SETINDEX(const std::vector<std::string>& names) {
+    storage::WorkArea* area = ws().current();
+    if (!area) return false;
+    for (const auto& n : names) {
+        std::optional<std::string> path = find_table_file(n, ".ntx");
+        if (!path) {
+            PESAN("File " + std::string(trim(n)) + " tidak ditemukan");
+            return false;
+        }
+        try {
+            area->set_index(*path);
+        } catch (const std::exception& e) {
+            PESAN(fault_message("File " + std::string(trim(n)) + " tidak dapat dibuka", e));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SETINDEX(std::string_view name) { return SETINDEX(std::vector<std::string>{std::string(name)}); }
+
+bool LOCK_REC() {
+    storage::WorkArea* area = ws().current();
+    if (!area || area->eof() || area->recno() == 0) return false;
+    auto& s = scr();
+    const auto start = s.clock().now();
+    std::optional<screen::Region> row24;
+    for (;;) {
+        bool locked = false;
+        try {
+            locked = area->try_lock_record();
+        } catch (const std::exception& e) {
+            if (row24) s.restore(*row24);
+            PESAN(fault_message("Record tidak dapat dikunci", e));
+            return false;
+        }
+        if (locked) {
+            if (row24) {
+                s.restore(*row24);
+                s.refresh();
+            }
+            return true;
+        }
+        if (!row24 && s.clock().now() - start >= std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000))) {
+            row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
+            WARNING(kLockNotice, "gr+/r");
+        }
+        s.read_key(std::chrono::milliseconds(100));
+    }
+}
+
+bool APP_REC() {
+    storage::WorkArea* area = ws().current();
+    if (!area) return false;
+    for (;;) {
+        try {
+            area->append_blank();
+            return true;
+        } catch (const storage::Error& e) {
+            if (e.kind() == storage::ErrorKind::Sharing) continue;
+            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+            return false;
+        } catch (const std::exception& e) {
+            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+            return false;
+        }
+    }
+}
+
+bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
+              std::string_view index_flag) {
+    auto& s = scr();
+    const screen::Region row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
+    const std::string src(trim(source_dir)), dst(trim(target_dir));
+    bool ok = true;
+    for (const auto& name : files) {
+        if (name.size() < 4) continue;
+        std::string ext = name.substr(name.size() - 4);
+        bool dbf = os::equal_nocase(ext, ".DBF");
+        bool ntx = os::equal_nocase(ext, ".NTX");
+        if (!dbf && !(ntx && index_flag == "Y")) continue;
+        std::string from = os::join(src, name);
+        if (!os::exists(from) || os::is_directory(from)) continue;
+        WARNING(fit_row("Sedang Copy file " + name + " dari " + src + " ke " + dst), "gr+/b");
+        os::Status st = os::copy_file(from, os::join(dst, name));
+        if (!st) {
+            s.restore(row24);
+            PESAN(fit_row("Gagal copy file " + name + ": " + st.message));
+            ok = false;
+            break;
+        }
+    }
+    s.restore(row24);
+    s.refresh();
+    return ok;
+}
+
+std::string BUATFILE() {
+    const std::string dir(kReportDir);
+    os::make_dirs(dir);
+    for (int n = 1;; ++n) {
+        std::string num = std::to_string(n);
+        if (num.size() < 2) num = "0" + num;
+        std::string name = os::join(dir, "lap" + num);
+        if (!os::exists(name + ".dbf")) return name;
+    }
+}
+
+void install_tables() { set_close_tables([] { close_all(); }); }
+
+}  // namespace shell

@@ -1,0 +1,77 @@
+#pragma once
+// Table access of the shell: the run's work areas, the table search path, opening a
+// table with retry, record locks, appends, copying table files and naming temporary
+// report tables.
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/workarea.h"
+
+namespace shell {
+
+// The run's work areas (one per run; a test starts from a fresh one).
+storage::Workspace& ws();
+void reset_workspace();
+// Closes every table of the run (errors of the last writes are shown, not thrown).
+void close_all();
+
+// Finds a table or index file: a name with a directory (or a drive) is taken as it is;
+// a bare name is looked for in the current directory, then in each directory of
+// g().TABLEPATH (";"-separated, original-style directories), letters in any case. The
+// extension is added when the name has none. The local path, or nullopt.
+std::optional<std::string> find_table_file(std::string_view name, std::string_view ext = ".dbf");
+
+// Opens a table into a new work area (shared unless exclusive) under the alias (default
+// the file name); with a directory the file is directory + "\" + table, else the bare
+// name along the search path. While another workstation holds the table, row 24 says
+// "Mencoba membuka file, tekan [Esc]=batal...." and the open is tried again after
+// `wait_seconds` (0: after a key) or at once on a key; Esc gives up. A missing file or
+// another failure is reported on row 24. The screen is put back in every case.
+bool BUKAFILE(std::string_view table, bool exclusive = false, double wait_seconds = 5,
+              std::string_view alias = {}, std::string_view directory = {});
+
+// Attaches index files by name to the selected area, found as tables are (".ntx"); the
+// first becomes the controlling index. A missing or unreadable file is reported on row
+// 24 and gives false.
+bool SETINDEX(const std::vector<std::string>& names);
+bool SETINDEX(std::string_view name);
+
+// Locks the current record of the selected area, trying again every 0.1 second (or at a
+// key) for as long as it takes; after a few seconds row 24 says the record is held by
+// another workstation until the lock is taken. False only when there is no record to
+// lock or the lock cannot be asked for at all.
+bool LOCK_REC();
+// Seconds of waiting before LOCK_REC says so on row 24.
+inline constexpr double kLockNoticeSeconds = 3.0;
+inline constexpr std::string_view kLockNotice = "Record sedang dipakai workstation lain, menunggu...";
+
+// Appends a blank record to the selected area (current and locked), trying again at
+// once while the append meets another workstation's lock. Any other failure (disk full,
+// a file that cannot be written) is reported and gives false; no record is written over.
+bool APP_REC();
+
+// Copies each listed file that exists in the source directory to the target directory
+// (".DBF" always, ".NTX" only when index_flag is "Y", others skipped), showing what it
+// copies on row 24. A copy that fails is reported and ends the copy with false.
+bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
+              std::string_view index_flag);
+
+// The report work directory "C:\tmplap" (created when missing).
+inline constexpr std::string_view kReportDir = "C:\\tmplap";
+// The next free temporary table name "lapNN" (NN from 01) in the report work directory:
+// the directory + "\" + name, without extension, ready for creating and opening.
+std::string BUATFILE();
+
+// A row-24 text for a failure of the platform layers: the head, ": " and the reason,
+// cut to the 80 columns of the row.
+std::string fault_message(std::string_view head, const std::exception& e);
+// A text cut to the 80 columns of a row.
+std::string fit_row(std::string text);
+
+// What the menu calls to close all tables when the run ends.
+void install_tables();
+
+}  // namespace shell

@@ -1,0 +1,129 @@
+#pragma once
+// Set-up shared by the table, settings and login tests: a virtual screen, a fresh run
+// state and work areas, a temporary data directory, tables built from literal rows,
+// and a record of what row 24 showed while a routine ran.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "os/host.h"
+#include "os/paths.h"
+#include "screen/keys.h"
+#include "screen/virtual.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+#include "storage/dbf.h"
+#include "storage/file.h"
+#include "storage/workarea.h"
+#include "support/tempdir.h"
+
+namespace shellcore {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// 2024-03-15 12:34:56 UTC.
+inline std::chrono::system_clock::time_point fixed_time() {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1710506096));
+}
+
+inline std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+    return s;
+}
+
+// Creates a table in `dir` with the rows (values by field position; "T"/"F" for
+// logicals, "YYYYMMDD" for dates, a leading "*" on the first value marks the row
+// deleted) and index files given as (file name, key expression).
+inline std::string make_table(const std::string& dir, const std::string& name,
+                              const std::vector<storage::FieldDef>& fields, const Rows& rows,
+                              const std::vector<std::pair<std::string, std::string>>& indexes = {}) {
+    std::string path = storage::Table::create(dir + "/" + name, fields);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "T", true);
+    for (const auto& row : rows) {
+        a.append_blank();
+        bool del = false;
+        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
+            std::string v = row[i];
+            if (i == 0 && !v.empty() && v[0] == '*') {
+                del = true;
+                v.erase(0, 1);
+            }
+            switch (fields[i].type) {
+                case 'L': a.put(static_cast<int>(i), v == "T"); break;
+                case 'D': a.put(static_cast<int>(i), storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+                default: a.put(static_cast<int>(i), v); break;
+            }
+        }
+        if (del) a.delete_record();
+        a.flush();
+    }
+    for (const auto& [file, key] : indexes) a.create_index(dir + "/" + file, key);
+    w.close_all();
+    return path;
+}
+
+class ShellCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        shell::reset_state();
+        shell::reset_workspace();
+        os::set_clock([] { return fixed_time(); });
+        vs.clock->set_wall(fixed_time());
+        os::set_drive_root(dir.path() + "/drive");
+        data = dir.path() + "/data/";
+        std::filesystem::create_directories(data);
+        shell::g().DRVDATA = data;
+        shell::g().TABLEPATH = data;
+        shell::set_workstation_name("KASIR-01");
+        vs.term->on_present([this] {
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        });
+    }
+    void TearDown() override {
+        shell::reset_workspace();
+        storage::set_write_fault_hook({});
+        screen::scr().set_idle_hook({});
+        os::set_clock({});
+        os::set_drive_root("");
+        shell::set_workstation_name("");
+    }
+
+    // True when some presented row 24 held the text.
+    bool saw24(const std::string& text) const {
+        for (const auto& r : shown24)
+            if (r.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // Makes every wait slice of the virtual screen cost a little real time, so that a
+    // retry loop gives another process time to act; records row 24 meanwhile.
+    void real_time_slices(std::chrono::milliseconds per_slice = std::chrono::milliseconds(20)) {
+        screen::scr().set_idle_hook([this, per_slice](std::chrono::milliseconds) {
+            std::this_thread::sleep_for(per_slice);
+            idle24.push_back({vs.clock->now(), screen::scr().row_text(24)});
+            return 0;
+        });
+    }
+    void keys(const std::vector<int>& k) { vs.term->push_keys(k); }
+    void text(const std::string& t) { vs.term->push_text(t); }
+    void pause(std::chrono::milliseconds d) { vs.term->push_pause(d); }
+
+    screen::VirtualScreen vs;
+    testsupport::TempDir dir;
+    std::string data;
+    std::vector<std::string> shown24;
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> idle24;
+};
+
+}  // namespace shellcore
