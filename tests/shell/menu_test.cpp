@@ -167,6 +167,17 @@ TEST_F(MenuTest, PadBarOffsetsAndHotLetters) {
     EXPECT_EQ(screen::scr().at(2, 17).attr, hot);  // L
     EXPECT_EQ(screen::scr().at(2, 31).attr, hot);  // P
     EXPECT_EQ(screen::scr().at(2, 44).attr, hot);  // M
+    // Sunken frames: top and left dark, bottom and right light; row 0 in the header colour.
+    EXPECT_EQ(screen::scr().at(1, 0).attr, attr_of("n/bg"));
+    EXPECT_EQ(screen::scr().at(1, 79).attr, attr_of("n/bg"));
+    EXPECT_EQ(screen::scr().at(2, 0).attr, attr_of("n/bg"));
+    EXPECT_EQ(screen::scr().at(2, 79).attr, attr_of("w/bg"));
+    EXPECT_EQ(screen::scr().at(3, 0).attr, attr_of("w/bg"));
+    EXPECT_EQ(screen::scr().at(22, 40).attr, attr_of("w/bg"));
+    EXPECT_EQ(screen::scr().at(0, 40).attr, attr_of("w+/b"));
+    EXPECT_EQ(screen::scr().at(10, 40).attr, attr_of("n/bg"));
+    EXPECT_EQ(screen::scr().cursor_shape(), screen::CursorShape::Hidden);
+    EXPECT_EQ(shell::g().MKODEP, std::string(50, ' '));
 }
 
 // ---- Pull-down navigation ----------------------------------------------------------
