@@ -346,6 +346,22 @@ TEST_F(PassTest, AdministratorAddsAUser) {
     EXPECT_FALSE(vs.term->exhausted());
 }
 
+TEST_F(PassTest, EscInTheNewUsersEntriesWritesNothing) {
+    text("U3");
+    keys({Enter, Esc});  // Esc in the branch, department and level
+    text("U3");
+    keys({Enter});
+    text("S");
+    text("EDP");
+    keys({Enter});
+    text("4");
+    keys({Esc});  // Esc at the password
+    keys({Enter});
+    PASS("ADM", "9", "M L \\M EDP");
+    EXPECT_FALSE(user("U3").found);
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST_F(PassTest, AdministratorCorrectsAUserPickingTheDepartmentFromTheLookup) {
     text("U1");
     keys({Enter, 'k'});
