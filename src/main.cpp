@@ -1,0 +1,30 @@
+// The receivables program: the real terminal, then MULAI.
+#include <cstdio>
+#include <exception>
+
+#include "screen/ncurses_terminal.h"
+#include "screen/screen.h"
+#include "shell/piutang.h"
+
+int main() {
+    std::unique_ptr<screen::Screen> screen;
+    try {
+        screen = screen::open_terminal_screen();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "piutang: %s\n", e.what());
+        return 1;
+    }
+    screen::set_screen(screen.get());
+    int rc = 0;
+    try {
+        shell::MULAI();
+    } catch (const std::exception& e) {
+        screen::set_screen(nullptr);
+        screen.reset();  // the terminal is put back before the message
+        std::fprintf(stderr, "piutang: %s\n", e.what());
+        return 1;
+    }
+    screen::set_screen(nullptr);
+    screen.reset();
+    return rc;
+}

@@ -1,0 +1,75 @@
+// The program's entry (MULAI) and its main procedure (PIUT).
+#include "shell/piutang.h"
+
+#include "screen/alert.h"
+#include "screen/colour.h"
+#include "screen/screen.h"
+#include "shell/menu.h"
+#include "shell/p.h"
+#include "shell/pass.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+
+namespace shell {
+
+void set_palette(bool colour) {
+    RunState& st = g();
+    st.colour_screen = colour;
+    st.WARNA = screen::warna(colour);
+}
+
+void MULAI() {
+    reset_state();
+    reset_workspace();
+    // Deleted records stay hidden for the whole run.
+    ws().set_hide_deleted(true);
+    auto& s = screen::scr();
+    set_palette(s.has_colour());
+    install_tables();
+    install_rights();
+    if (LISENSI()) {
+        PIUT();
+        return;
+    }
+    screen::alert(kRefusal);
+}
+
+void PIUT() {
+    auto& s = screen::scr();
+    RunState& st = g();
+    menu_start();
+    if (!LOADSETUP()) return;
+
+    start_screen();
+    const std::string name = KUNCI("M", "1");
+    if (!LOGIN_OK(name)) {
+        close_all();
+        s.set_colour("W/N");
+        s.clear(s.colour_spec().standard());
+        s.cursor(0, 0);
+        s.cursor_shape(screen::CursorShape::Normal);
+        s.refresh();
+        return;
+    }
+    storage::WorkArea* user = ws().current();
+    if (user) {
+        st.MNIK = user->str("NIK");
+        st.MNAMAK = user->str("NAMA");
+        st.MDEPT = user->str("DEPT");
+        st.MKODEP = user->str("KODEPROG");
+        st.MLEVEL = user->str("LEVEL");
+        st.PNIK = user->str("PASS");
+        // A user without a branch has an empty branch, not a blank one.
+        std::string cb = user->str("CABANG");
+        cb.erase(cb.find_last_not_of(' ') + 1);
+        st.PERWAKILAN = cb;
+        st.PROGKODE = user->str("KODEPROG");
+    }
+    s.cursor_shape(screen::CursorShape::Normal);
+    close_all();
+
+    MAINLOOP();
+}
+
+}  // namespace shell
