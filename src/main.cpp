@@ -1,6 +1,7 @@
 // The receivables program: the real terminal, then MULAI.
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "screen/ncurses_terminal.h"
 #include "screen/screen.h"
@@ -15,7 +16,6 @@ int main() {
         return 1;
     }
     screen::set_screen(screen.get());
-    int rc = 0;
     try {
         shell::MULAI();
     } catch (const std::exception& e) {
@@ -26,5 +26,5 @@ int main() {
     }
     screen::set_screen(nullptr);
     screen.reset();
-    return rc;
+    return 0;
 }

@@ -245,4 +245,23 @@ TEST_F(Lisensi, LineEntryKeys) {
     }
 }
 
+TEST(LisensiForm, ColourOfTheFormFollowsTheScreen) {
+    for (const bool colour : {true, false}) {
+        SCOPED_TRACE(colour ? "colour" : "monochrome");
+        testsupport::TempDir cwd;
+        const auto old = std::filesystem::current_path();
+        std::filesystem::current_path(cwd.path());
+        screen::VirtualScreen vs(colour);
+        shell::reset_state();
+        shell::set_palette(vs.screen->has_colour());
+        EXPECT_EQ(shell::g().WARNA[1], colour ? "W/b" : "W/bg");
+        vs.term->push_keys({key::Esc, key::Esc, key::Esc, key::Esc, key::Enter});
+        std::string server, user, password, directory;
+        EXPECT_FALSE(shell::SETCONNECTIONDATA(server, user, password, directory));
+        std::filesystem::current_path(old);
+        EXPECT_EQ(screen::scr().at(8, 10).attr, screen::parse_attr(colour ? "W+/bg" : "W/w"));
+        EXPECT_EQ(screen::scr().at(7, 9).ch, 'A');
+    }
+}
+
 }  // namespace

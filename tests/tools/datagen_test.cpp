@@ -11,6 +11,9 @@
 #include <string>
 
 #include "datagen.h"
+#include "screen/keys.h"
+#include "screen/virtual.h"
+#include "shell/state.h"
 #include "shell/pass.h"
 #include "shell/piutang.h"
 #include "shell/setup.h"
@@ -196,6 +199,46 @@ TEST_F(Generated, PeriodAndUsers) {
     k.set_index(dir_->path() + "/KARYAWAN.NTX");
     EXPECT_TRUE(k.seek(datagen::kAdminNik));
     EXPECT_TRUE(k.seek(datagen::kClerkNik));
+}
+
+// The program's start on the generated directory, on the virtual screen: the connection
+// file, the loading, the login of the administrator, the menu, and the way out.
+TEST(Datagen, TheProgramStartsOnItAndLogsTheAdministratorIn) {
+    testsupport::TempDir d;
+    datagen::Options o;
+    o.dir = d.path();
+    o.invoices = 60;
+    datagen::generate(o);
+    ASSERT_TRUE(shell::write_connection(d.path() + "/Piutang.ini", shell::Connection{"SRV", "", "", d.path()}));
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(d.path());
+
+    screen::VirtualScreen vs;
+    std::string menu_screen;
+    vs.term->on_present([&] {
+        const std::string row0 = vs.term->text(0);
+        if (menu_screen.empty() && row0.rfind("Bln Proses : ", 0) == 0) menu_screen = vs.term->dump_text();
+    });
+    vs.term->push_text(datagen::kAdminNik);
+    vs.term->push_key(screen::key::Enter);
+    vs.term->push_text(datagen::kAdminPassword);
+    vs.term->push_key(screen::key::Enter);
+    vs.term->push_key(screen::key::Esc);  // the pad bar asks
+    vs.term->push_key('Y');
+    shell::MULAI();
+    std::filesystem::current_path(old);
+
+    EXPECT_FALSE(vs.term->exhausted());
+    const shell::RunState& st = shell::g();
+    EXPECT_EQ(trim(st.MNIK), datagen::kAdminNik);
+    EXPECT_EQ(trim(st.MLEVEL), "9");
+    EXPECT_EQ(st.PERWAKILAN, "");
+    EXPECT_EQ(trim(st.STP[1]), "PT SUMBER REJEKI NUSANTARA");
+    EXPECT_EQ(st.DRVDATA, d.path() + "\\");
+    EXPECT_EQ(st.ZTGPROSES.month(), Date::today().month());
+    ASSERT_FALSE(menu_screen.empty());
+    EXPECT_NE(menu_screen.find("Pendataan Piutang"), std::string::npos) << menu_screen;
+    EXPECT_NE(menu_screen.find(std::string(" ") + datagen::kMasterDir + " "), std::string::npos) << menu_screen;
 }
 
 TEST(Datagen, SameSeedSameData) {
