@@ -9,6 +9,39 @@
 
 namespace screen {
 
+long VectorBrowseSource::skip(long n) {
+    if (rows_.empty()) return 0;
+    const long last = static_cast<long>(rows_.size()) - 1;
+    if (pos_ > last) pos_ = last;
+    const long to = std::clamp(pos_ + n, 0L, last);
+    const long moved = to - pos_;
+    pos_ = to;
+    return moved;
+}
+
+bool VectorBrowseSource::seek(std::string_view key, bool soft) {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), key, [&](const std::vector<std::string>& r, std::string_view k) {
+        return std::string_view(r[key_col_]) < k;
+    });
+    pos_ = static_cast<long>(it - rows_.begin());
+    if (it != rows_.end() && std::string_view((*it)[key_col_]).substr(0, key.size()) == key) return true;
+    // Not found: a soft seek stays on the next key (or past the end), a hard one ends
+    // past the end.
+    if (!soft) pos_ = static_cast<long>(rows_.size());
+    return false;
+}
+
+std::string VectorBrowseSource::cell(int col) const {
+    if (eof()) return {};
+    const auto& r = rows_[static_cast<std::size_t>(pos_)];
+    return col >= 0 && col < static_cast<int>(r.size()) ? r[col] : std::string();
+}
+
+std::string VectorBrowseSource::colour() const {
+    if (eof() || !colour_of) return {};
+    return colour_of(static_cast<int>(pos_));
+}
+
 Browse::Browse(int top, int left, int bottom, int right, std::vector<BrowseColumn> columns, BrowseSource& source,
                std::string_view colour)
     : top_r_(top), left_c_(left), bottom_r_(bottom), right_c_(right), cols_(std::move(columns)), src_(source),

@@ -40,6 +40,32 @@ public:
     virtual void go_to(std::uint64_t bookmark) = 0;
 };
 
+// Rows held in memory, in the order of their key column (seek is a binary search on it).
+class VectorBrowseSource : public BrowseSource {
+public:
+    explicit VectorBrowseSource(std::vector<std::vector<std::string>> rows = {}, int key_col = 0)
+        : rows_(std::move(rows)), key_col_(key_col) {}
+    std::vector<std::vector<std::string>>& rows() { return rows_; }
+    // Row colours by row (optional).
+    std::function<std::string(int row)> colour_of;
+
+    void go_top() override { pos_ = 0; }
+    void go_bottom() override { pos_ = rows_.empty() ? 0 : static_cast<long>(rows_.size()) - 1; }
+    long skip(long n) override;
+    bool seek(std::string_view key, bool soft) override;
+    bool eof() const override { return pos_ < 0 || pos_ >= static_cast<long>(rows_.size()); }
+    std::string cell(int col) const override;
+    std::string colour() const override;
+    std::uint64_t bookmark() const override { return static_cast<std::uint64_t>(pos_); }
+    void go_to(std::uint64_t bookmark) override { pos_ = static_cast<long>(bookmark); }
+    long position() const { return pos_; }
+
+private:
+    std::vector<std::vector<std::string>> rows_;
+    int key_col_;
+    long pos_ = 0;
+};
+
 struct BrowseColumn {
     std::string heading;
     int width = 0;  // 0: the heading's or the first row's text, whichever is wider
