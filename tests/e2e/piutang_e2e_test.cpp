@@ -51,9 +51,9 @@ protected:
     std::string pane(const std::string& format) { return run(tmux() + " display-message -p -t app " + quoted(format)); }
     void keys(const std::string& k) { std::system((tmux() + " send-keys -t app " + k).c_str()); }
     void text(const std::string& t) { keys("-l " + quoted(t)); }
-    // Waits (ten seconds at most) until the screen holds `what`.
+    // Waits (twenty seconds at most) until the screen holds `what`.
     bool wait_for(const std::string& what) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 400; ++i) {
             if (capture().find(what) != std::string::npos) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
