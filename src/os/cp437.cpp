@@ -60,6 +60,14 @@ char32_t cp437_to_unicode(unsigned char c, bool glyphs) {
     return c;
 }
 
+int unicode_to_cp437(char32_t u) {
+    if (u >= 32 && u < 127) return static_cast<int>(u);
+    if (u == 0x20) return ' ';
+    const auto& rev = reverse_table();
+    auto it = rev.find(u);
+    return it == rev.end() ? -1 : it->second;
+}
+
 void append_utf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

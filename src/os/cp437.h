@@ -17,6 +17,10 @@ std::string cp437_to_utf8(std::string_view text, bool glyphs = true);
 // Malformed UTF-8 bytes are taken as single missing characters.
 std::string utf8_to_cp437(std::string_view text, char missing = '?');
 
+// The CP437 byte of a Unicode character (printable ASCII as itself), or -1 when the
+// code page has none.
+int unicode_to_cp437(char32_t u);
+
 // Appends a code point as UTF-8.
 void append_utf8(std::string& out, char32_t cp);
 
