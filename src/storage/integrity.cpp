@@ -64,7 +64,9 @@ std::vector<std::string> integrity_check(const std::string& table_path, const st
         have.reserve(count);
         bool order_reported = false;
         ntx->walk([&](const NtxEntry& e) {
-            if (!have.empty() && !order_reported && less(e, have.back())) {
+            // A descending index holds the whole order reversed (keys, then record numbers).
+            bool out_of_order = !have.empty() && (h.descending ? less(have.back(), e) : less(e, have.back()));
+            if (out_of_order && !order_reported) {
                 problems.push_back(name + ": kunci tidak urut pada record " + std::to_string(e.recno));
                 order_reported = true;
             }
