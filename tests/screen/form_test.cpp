@@ -206,6 +206,41 @@ TEST(Form, ValidMayReplaceTheValueAsAPickerDoes) {
     EXPECT_EQ(other.str(), "    ");
 }
 
+TEST(Form, ValidMayFillAnotherFieldAndEndTheRead) {
+    VirtualScreen vs;
+    Form form;
+    Field& branch = form.text(4, 10, "      ", "@!");
+    Field& number = form.text(5, 10, "       ", "@!");
+    Field& date = form.date(6, 10, Date());
+    branch.valid([&](Form&, Field& f) {
+        if (f.str().substr(0, 3) != "JKT") return false;
+        number.set_str("0000042");  // the proposed next number
+        return true;
+    });
+    number.valid([](Form& fm, Field& f) {
+        if (f.str().find_first_not_of(' ') == std::string::npos) fm.clear_gets();  // blank ends the form
+        return true;
+    });
+    vs.term->push_keys(keys("jkt", {key::Enter}));
+    // The proposal is on the screen when the cursor reaches the number.
+    vs.term->push_keys({key::F2, key::CtrlY, key::Enter});
+    std::string shown_on_f2;
+    form.on_key([&](Form&, int k) {
+        if (k == key::F2) {
+            scr().refresh();
+            shown_on_f2 = vs.term->text(5).substr(10, 7);
+        }
+        return Form::KeyAction::Continue;
+    });
+    ReadResult r = form.read();
+    EXPECT_FALSE(r.escaped);
+    EXPECT_EQ(r.field, 1);
+    EXPECT_EQ(shown_on_f2, "0000042");
+    EXPECT_EQ(number.str(), "       ");
+    EXPECT_TRUE(date.date().empty());
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST(Form, WhenFalseSkipsTheFieldBothWays) {
     VirtualScreen vs;
     Form form;
