@@ -5,6 +5,10 @@
 
 #include "screen/ncurses_terminal.h"
 #include "screen/screen.h"
+#include "exchange/install.h"
+#include "giro/install.h"
+#include "ledger/install.h"
+#include "reports/install.h"
 #include "shell/piutang.h"
 
 int main() {
@@ -16,6 +20,11 @@ int main() {
         return 1;
     }
     screen::set_screen(screen.get());
+    // Each subsystem puts its entry routines on the menus.
+    ledger::install_actions();
+    giro::install_actions();
+    exchange::install_actions();
+    reports::install_actions();
     try {
         shell::MULAI();
     } catch (const std::exception& e) {

@@ -1,0 +1,7 @@
+#include "exchange/install.h"
+
+namespace exchange {
+
+void install_actions() {}
+
+}  // namespace exchange

@@ -1,0 +1,7 @@
+#include "giro/install.h"
+
+namespace giro {
+
+void install_actions() {}
+
+}  // namespace giro

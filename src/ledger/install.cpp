@@ -1,0 +1,7 @@
+#include "ledger/install.h"
+
+namespace ledger {
+
+void install_actions() {}
+
+}  // namespace ledger

@@ -1,0 +1,7 @@
+#include "reports/install.h"
+
+namespace reports {
+
+void install_actions() {}
+
+}  // namespace reports
