@@ -14,25 +14,7 @@ namespace storage {
 
 namespace {
 
-constexpr std::int64_t kPow10[] = {1LL,
-                                   10LL,
-                                   100LL,
-                                   1000LL,
-                                   10000LL,
-                                   100000LL,
-                                   1000000LL,
-                                   10000000LL,
-                                   100000000LL,
-                                   1000000000LL,
-                                   10000000000LL,
-                                   100000000000LL,
-                                   1000000000000LL,
-                                   10000000000000LL,
-                                   100000000000000LL,
-                                   1000000000000000LL,
-                                   10000000000000000LL,
-                                   100000000000000000LL,
-                                   1000000000000000000LL};
+
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
@@ -112,7 +94,7 @@ Decimal parse_num(std::string_view t, int dec) {
     if (neg) m = -m;
     if (frac == dec) return Decimal(m, dec);
     if (frac < dec && dec - frac <= 18) {
-        std::int64_t f = kPow10[dec - frac];
+        std::int64_t f = pow10(dec - frac);
         if (m > INT64_MAX / f || m < INT64_MIN / f) return Decimal(0, dec);
         return Decimal(m * f, dec);
     }

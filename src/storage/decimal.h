@@ -50,6 +50,14 @@ private:
     int scale_ = 0;
 };
 
+// 10 to the power n, for n in 0..18 (clamped).
+inline constexpr std::int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL,
+                                            10000000LL, 100000000LL, 1000000000LL, 10000000000LL,
+                                            100000000000LL, 1000000000000LL, 10000000000000LL,
+                                            100000000000000LL, 1000000000000000LL, 10000000000000000LL,
+                                            100000000000000000LL, 1000000000000000000LL};
+constexpr std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n)]; }
+
 // Rounds half away from zero to the given number of decimals.
 double round_half_away(double v, int decimals);
 

@@ -46,7 +46,7 @@ TEST(Host, ArgumentsPassUnchangedWithoutAShell) {
     ASSERT_TRUE(r.started) << r.error;
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(ostest::Scratch::read_path(out), arg);
+    EXPECT_EQ(testsupport::read_file(out), arg);
 }
 
 TEST(Host, ExitCodesAndFailuresAreReported) {

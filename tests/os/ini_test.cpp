@@ -1,3 +1,4 @@
+#include <filesystem>
 #include "os/ini.h"
 
 #include <gtest/gtest.h>
