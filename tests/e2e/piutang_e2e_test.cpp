@@ -1,70 +1,40 @@
 // The real program in a real terminal: a generated data directory, a detached 80x25 tmux
 // session, the login, every pad and the tools pop-up, and the way out.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
+#include "tmux_session.h"
+
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+using e2e::quoted;
 
 class PiutangRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-        char tmpl[] = "/tmp/piutang-e2e-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        const std::string data = dir_ + "/demo";
+        if (!e2e::tmux_installed()) GTEST_SKIP() << "tmux is not installed";
+        const std::string data = dir_.file("demo");
         ASSERT_EQ(std::system((std::string(DATAGEN_BIN) + " --invoices 200 --seed 5 " + quoted(data) + " >/dev/null").c_str()), 0);
-        sock_ = "piutang-app-" + std::to_string(::getpid());
         // The program runs in the data directory, where its Piutang.ini is.
-        const std::string inner = "cd " + quoted(data) + " && " + quoted(PIUTANG_BIN) + "; echo PIUTANG-EXIT=$?; sleep 60";
-        const std::string cmd = "LANG=C.UTF-8 LC_ALL=C.UTF-8 " + tmux() +
-                                " -f /dev/null new-session -d -x 80 -y 25 -s app " + quoted(inner);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(tmux_.start("cd " + quoted(data) + " && " + quoted(PIUTANG_BIN) + "; echo PIUTANG-EXIT=$?; sleep 60"));
     }
-    void TearDown() override {
-        if (!sock_.empty()) std::system((tmux() + " kill-server >/dev/null 2>&1").c_str());
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::string tmux() const { return "tmux -u -L " + sock_; }
-    std::string capture() { return run(tmux() + " capture-pane -p -t app"); }
-    std::string pane(const std::string& format) { return run(tmux() + " display-message -p -t app " + quoted(format)); }
-    void keys(const std::string& k) { std::system((tmux() + " send-keys -t app " + k).c_str()); }
-    void text(const std::string& t) { keys("-l " + quoted(t)); }
+    std::string capture() { return tmux_.capture(); }
+    std::string pane(const std::string& format) { return tmux_.pane(format); }
+    void keys(const std::string& k) { tmux_.keys(k); }
+    void text(const std::string& t) { tmux_.text(t); }
     // Waits (twenty seconds at most) until the screen holds `what`.
-    bool wait_for(const std::string& what) {
-        for (int i = 0; i < 400; ++i) {
-            if (capture().find(what) != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
+    bool wait_for(const std::string& what) { return tmux_.wait_for(what, 400); }
     // The first line of the screen.
     std::string row0() {
         const std::string s = capture();
         return s.substr(0, s.find('\n'));
     }
-    std::string dir_, sock_;
+    testsupport::TempDir dir_;
+    e2e::TmuxSession tmux_{"piutang-app", "app"};
 };
 
 TEST_F(PiutangRun, LoginWalkTheMenuAndLeave) {
@@ -97,8 +67,7 @@ TEST_F(PiutangRun, LoginWalkTheMenuAndLeave) {
     EXPECT_NE(capture().find("POTONGAN PIUTANG"), std::string::npos) << capture();
     keys("Escape");
     ASSERT_TRUE(wait_for("Pendataan Piutang")) << capture();
-    for (int i = 0; i < 50 && capture().find("TITIPAN PENAGIHAN") != std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tmux_.wait_for("TITIPAN PENAGIHAN", 50, false);
     EXPECT_EQ(capture().find("TITIPAN PENAGIHAN"), std::string::npos) << capture();
 
     // Esc on the pad bar asks; "Y" ends the program.
