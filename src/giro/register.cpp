@@ -1,0 +1,95 @@
+#include "giro/register.h"
+
+#include "shell/tables.h"
+
+namespace giro {
+
+namespace {
+
+using storage::FieldDef;
+
+FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
+FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
+FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
+FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
+
+}  // namespace
+
+const ledger::TableSpec& giro_spec() {
+    static const ledger::TableSpec s{
+        "GIRO",
+        {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
+         D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
+         C("OPERATOR", 10), L("REALISASI"), C("JURNAL", 20), D("TG_JURNAL")},
+        {{"Giro1", "FORM+NOMOR+KDCB+TT"},
+         {"Giro2", "NOMOR+FORM"},
+         {"Giro3", "KDCB+TT"},
+         {"Giro4", "Dtos(Tg_Terima)"},
+         {"Giro5", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
+         {"Giro6", "dtos(field->tanggal)"},
+         {"Giro7", "FORM+RELASI+dtos(tg_terima)+Nomor"}}};
+    return s;
+}
+
+const ledger::TableSpec& giro_pi_spec() {
+    static const ledger::TableSpec s{"GIRO_PI",
+                                     {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)},
+                                     {{"giro_pi1", "nomor"}, {"giro_pi2", "pro_in+nomor"}}};
+    return s;
+}
+
+const ledger::TableSpec& giro_rl_spec() {
+    static const ledger::TableSpec s{"GIRO_RL",
+                                     {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)},
+                                     {{"giro_rl1", "nomor"}, {"giro_rl2", "nomor+relasi"}}};
+    return s;
+}
+
+bool open_giro(int order, std::string_view alias) { return ledger::open_table(giro_spec(), order, alias); }
+bool open_giro_pi(int order, std::string_view alias) { return ledger::open_table(giro_pi_spec(), order, alias); }
+bool open_giro_rl(int order, std::string_view alias) { return ledger::open_table(giro_rl_spec(), order, alias); }
+
+void create_giro_tables(const std::string& dir) {
+    ledger::create_table(dir, giro_spec());
+    ledger::create_table(dir, giro_pi_spec());
+    ledger::create_table(dir, giro_rl_spec());
+}
+
+bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR"; }
+
+std::string_view use_kind(std::string_view code) {
+    return !code.empty() && code[0] == 'R' ? kRetrMinus : kGiroMinus;
+}
+
+NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
+    NoteSums s;
+    storage::WorkArea* a = shell::ws().find(alias);
+    if (!a || ledger::trim(nomor).empty()) return s;
+    const int old_order = a->order();
+    const std::uint32_t old_rec = a->recno();
+    const bool was_eof = a->eof();
+    const std::string key = ledger::pad(nomor, ledger::kNomorWidth);
+    const std::string skip = skip_receipt.empty() ? std::string() : ledger::pad(skip_receipt, 13);
+    const int fn = a->field("NOMOR"), fd = a->field("DEBET"), fk = a->field("KREDIT");
+    const int fc = a->field("KDCB"), ft = a->field("TT");
+    a->set_order(GIRO2);
+    for (bool ok = a->seek(key); ok && !a->eof() && a->raw(fn) == key; a->skip()) {
+        if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) continue;
+        s.debet += a->num(fd);
+        s.kredit += a->num(fk);
+    }
+    a->set_order(old_order);
+    if (was_eof || old_rec == 0) {
+        a->go_bottom();
+        a->skip();
+    } else {
+        a->go_to(old_rec);
+    }
+    return s;
+}
+
+storage::Decimal note_balance(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
+    return note_sums(nomor, skip_receipt, alias).balance();
+}
+
+}  // namespace giro

@@ -1,0 +1,67 @@
+#pragma once
+// The giro register GIRO and its split tables GIRO_PI and GIRO_RL: layouts, index
+// files, opening and creating them, the kinds of register rows and the balance of an
+// instrument.
+#include <string>
+#include <string_view>
+
+#include "ledger/tables.h"
+#include "storage/decimal.h"
+
+namespace giro {
+
+const ledger::TableSpec& giro_spec();
+enum GiroOrder { GIRO1 = 1, GIRO2, GIRO3, GIRO4, GIRO5, GIRO6, GIRO7 };
+// Opens GIRO shared with its seven index files; `order` selects the controlling one.
+bool open_giro(int order = GIRO1, std::string_view alias = {});
+
+const ledger::TableSpec& giro_pi_spec();
+enum GiroPiOrder { GIRO_PI1 = 1, GIRO_PI2 };
+bool open_giro_pi(int order = GIRO_PI1, std::string_view alias = {});
+
+const ledger::TableSpec& giro_rl_spec();
+enum GiroRlOrder { GIRO_RL1 = 1, GIRO_RL2 };
+bool open_giro_rl(int order = GIRO_RL1, std::string_view alias = {});
+
+// Creates GIRO, GIRO_PI and GIRO_RL empty with their index files.
+void create_giro_tables(const std::string& dir);
+
+// Kinds of register rows (FORM).
+inline constexpr std::string_view kGiroPlus = "GIRO+";   // received
+inline constexpr std::string_view kGiroMinus = "GIRO-";  // used on a receipt
+inline constexpr std::string_view kGiroZero = "GIRO0";   // used by a reversing journal
+inline constexpr std::string_view kGiroC = "GIROC";      // passed to another branch or written off
+inline constexpr std::string_view kGiroL = "GIROL";      // held for another branch
+inline constexpr std::string_view kRetrPlus = "RETR+";
+inline constexpr std::string_view kRetrMinus = "RETR-";
+inline constexpr std::string_view kRetrZero = "RETR0";
+inline constexpr std::string_view kRetrC = "RETRC";
+inline constexpr std::string_view kRetrL = "RETRL";
+inline constexpr std::string_view kGiroCarried = "GIRO ";
+inline constexpr std::string_view kRetrCarried = "RETR ";
+
+// Class of a received instrument: the beginning of KET.
+inline constexpr std::string_view kClassGiro = "GIRO";
+inline constexpr std::string_view kClassTransfer = "TRSO";
+inline constexpr std::string_view kClassCash = "CSHO";
+inline constexpr std::string_view kClassVoucher = "VOUCHER";
+
+// True for the return-note kinds (FORM beginning "RETR").
+bool is_return_kind(std::string_view form);
+// The use kind a receipt line writes: "RETR-" for a code beginning with "R", else "GIRO-".
+std::string_view use_kind(std::string_view code);
+
+// Sums of one instrument over its register rows (all kinds). Rows whose branch and
+// receipt number equal `skip_receipt` (branch + number, 13 characters) are left out
+// when it is given. The area (alias GIRO by default) needs Giro2 attached as its second
+// index; its order and position are kept.
+struct NoteSums {
+    storage::Decimal debet{0, 2};
+    storage::Decimal kredit{0, 2};
+    storage::Decimal balance() const { return debet - kredit; }
+};
+NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt = {}, std::string_view alias = "GIRO");
+storage::Decimal note_balance(std::string_view nomor, std::string_view skip_receipt = {},
+                              std::string_view alias = "GIRO");
+
+}  // namespace giro

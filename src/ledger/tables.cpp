@@ -1,0 +1,150 @@
+#include "ledger/tables.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "shell/tables.h"
+
+namespace ledger {
+
+namespace {
+
+using storage::FieldDef;
+
+FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
+FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
+FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
+FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+std::string pad(std::string_view s, int width) {
+    std::string r(s.substr(0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(width))));
+    r.resize(static_cast<std::size_t>(width), ' ');
+    return r;
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool open_table(const TableSpec& spec, int order, std::string_view alias) {
+    if (!shell::BUKAFILE(spec.name, false, 5, alias)) return false;
+    storage::WorkArea* area = shell::ws().current();
+    std::vector<std::string> names;
+    for (const auto& ix : spec.indexes) names.push_back(ix.file);
+    if (!shell::SETINDEX(names)) {
+        try {
+            shell::ws().close(area->alias());
+        } catch (...) {
+        }
+        return false;
+    }
+    area->set_order(order);
+    area->go_top();
+    return true;
+}
+
+std::string create_table(const std::string& dir, const TableSpec& spec) {
+    std::string path = storage::Table::create(dir + "/" + spec.name, spec.fields);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "T", true);
+    for (const auto& ix : spec.indexes) a.create_index(dir + "/" + upper(ix.file) + ".NTX", ix.key);
+    w.close_all();
+    return path;
+}
+
+const TableSpec& piutang_spec() {
+    static const TableSpec s{
+        "PIUTANG",
+        {C("RELASI", 9), C("TIPE", 2), D("TANGGAL"), C("NOTA", 20), C("SALES", 4), C("KDCB", 6), C("TT", 7),
+         C("KTR", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", 20), D("GIRO"), D("CECKING"),
+         C("CODE_ID", 4), C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 7), C("URUT", 3), C("JURNAL", 20),
+         D("TG_JURNAL"), C("ACCOUNT", 10)},
+        {{"PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"},
+         {"PIUTANG2", "RELASI+DTOS(TANGGAL)"},
+         {"PIUTANG3", "NOTA+FORM"},
+         {"PIUTANG4", "KDCB+TT+FORM"},
+         {"PIUTANG5", "SALES+RELASI+NOTA"},
+         {"PIUTANG6", "Dtos(Tanggal)+NOTA"},
+         {"PIUTANG7", "TT"},
+         {"PIUTANG8", "KDCB+TT+NOTA+FORM"}}};
+    return s;
+}
+
+const TableSpec& tt_hdr_spec() {
+    static const TableSpec s{
+        "TT_HDR",
+        {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), L("CETAK")},
+        {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}};
+    return s;
+}
+
+const TableSpec& tt_dtl_spec() {
+    static const TableSpec s{
+        "TT_DTL",
+        {C("KDCB", 6), C("TT", 7), C("CODE_ID", 4), C("NOTA", 20), C("ID", 2), C("KTR", 20), C("NOMOR", 20),
+         D("GIRO"), N("KREDIT", 16, 2), C("URUT", 3)},
+        {{"TT_DTL1", "KDCB+TT"}, {"TT_DTL2", "KDCB+TT+NOTA+CODE_ID"}, {"TT_DTL3", "KDCB+TT+CODE_ID+NOTA"}}};
+    return s;
+}
+
+const TableSpec& tt_tn_spec() {
+    static const TableSpec s{
+        "TT_TN",
+        {C("RELASI", 9), D("TANGGAL"), C("NOTA", 20), C("KDCB", 6), C("TT", 7), C("KTR", 20), N("DEBET", 16, 2),
+         N("KREDIT", 16, 2), C("NOMOR", 20), D("GIRO")},
+        {{"TT_TN1", "KDCB+TT+NOTA"}, {"TT_TN2", "RELASI+NOTA"}, {"TT_TN3", "NOTA"}, {"TT_TN4", "DTOS(TANGGAL)"}}};
+    return s;
+}
+
+bool open_piutang(int order, std::string_view alias) { return open_table(piutang_spec(), order, alias); }
+bool open_tt_hdr(int order, std::string_view alias) { return open_table(tt_hdr_spec(), order, alias); }
+bool open_tt_dtl(int order, std::string_view alias) { return open_table(tt_dtl_spec(), order, alias); }
+bool open_tt_tn(int order, std::string_view alias) { return open_table(tt_tn_spec(), order, alias); }
+
+std::string receipt_key(std::string_view kdcb, std::string_view tt) { return pad(kdcb, kKdcbWidth) + pad(tt, kTtWidth); }
+
+InvoiceSums invoice_sums(std::string_view nota, std::string_view alias) {
+    InvoiceSums s;
+    storage::WorkArea* a = shell::ws().find(alias);
+    if (!a || trim(nota).empty()) return s;
+    const int old_order = a->order();
+    const std::uint32_t old_rec = a->recno();
+    const bool was_eof = a->eof();
+    const std::string key = pad(nota, kNotaWidth);
+    const int fn = a->field("NOTA"), fd = a->field("DEBET"), fk = a->field("KREDIT");
+    a->set_order(PIUTANG3);
+    for (bool ok = a->seek(key); ok && !a->eof() && a->raw(fn) == key; a->skip()) {
+        s.debet += a->num(fd);
+        s.kredit += a->num(fk);
+    }
+    a->set_order(old_order);
+    if (was_eof || old_rec == 0) {
+        a->go_bottom();
+        a->skip();
+    } else {
+        a->go_to(old_rec);
+    }
+    return s;
+}
+
+storage::Decimal invoice_balance(std::string_view nota, std::string_view alias) {
+    return invoice_sums(nota, alias).balance();
+}
+
+void create_ledger_tables(const std::string& dir) {
+    create_table(dir, piutang_spec());
+    create_table(dir, tt_hdr_spec());
+    create_table(dir, tt_dtl_spec());
+    create_table(dir, tt_tn_spec());
+}
+
+}  // namespace ledger

@@ -1,0 +1,94 @@
+#pragma once
+// The receivable ledger PIUTANG and the receipt tables TT_HDR, TT_DTL and TT_TN: their
+// layouts, index files, opening with the index files attached, creating them empty,
+// and the balance of an invoice.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/dbf.h"
+#include "storage/decimal.h"
+#include "storage/workarea.h"
+
+namespace ledger {
+
+// One index file of a table: its file name (as the index table names it) and key.
+struct IndexDef {
+    std::string file;
+    std::string key;
+};
+
+// A table the system keeps: its name (file stem and default alias), fields in order,
+// index files in the order they are attached.
+struct TableSpec {
+    std::string name;
+    std::vector<storage::FieldDef> fields;
+    std::vector<IndexDef> indexes;
+};
+
+// Opens the table shared through BUKAFILE (along the search path) under the alias (the
+// table's name when empty) and attaches every index file in the spec's order; `order`
+// then selects the controlling one (1 = the first). On failure the area is closed
+// again and the result is false (the message has been shown).
+bool open_table(const TableSpec& spec, int order = 1, std::string_view alias = {});
+// Creates the empty table in the directory (local path), replacing one of that name,
+// with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.
+std::string create_table(const std::string& dir, const TableSpec& spec);
+
+// ---- PIUTANG ----------------------------------------------------------------------
+const TableSpec& piutang_spec();
+// Order numbers of the index files as open_table attaches them.
+enum PiutangOrder { PIUTANG1 = 1, PIUTANG2, PIUTANG3, PIUTANG4, PIUTANG5, PIUTANG6, PIUTANG7, PIUTANG8 };
+bool open_piutang(int order = PIUTANG1, std::string_view alias = {});
+
+// Kinds of ledger rows (FORM).
+inline constexpr std::string_view kPiutPlus = "PIUT+";   // invoice
+inline constexpr std::string_view kPiutMinus = "PIUT-";  // payment or credit
+inline constexpr std::string_view kPiutZero = "PIUT0";   // reversing journal
+inline constexpr std::string_view kPiutP = "PIUTP";      // receivable outside the normal way
+
+// Field widths used to build seek keys.
+inline constexpr int kRelasiWidth = 9;
+inline constexpr int kNotaWidth = 20;
+inline constexpr int kKdcbWidth = 6;
+inline constexpr int kTtWidth = 7;
+inline constexpr int kKtrWidth = 20;
+inline constexpr int kNomorWidth = 20;
+inline constexpr int kCodeIdWidth = 4;
+
+// Text padded with blanks (or cut) to the width.
+std::string pad(std::string_view s, int width);
+// Text without leading and trailing blanks.
+std::string trim(std::string_view s);
+
+// Sums of one invoice over all its rows (all kinds, all branches).
+struct InvoiceSums {
+    storage::Decimal debet{0, 2};
+    storage::Decimal kredit{0, 2};
+    storage::Decimal balance() const { return debet - kredit; }
+};
+// The sums of the invoice in the ledger area (alias PIUTANG by default, which must have
+// PIUTANG3 attached as its third index); the area's order and position are kept.
+InvoiceSums invoice_sums(std::string_view nota, std::string_view alias = "PIUTANG");
+storage::Decimal invoice_balance(std::string_view nota, std::string_view alias = "PIUTANG");
+
+// ---- Receipts ---------------------------------------------------------------------
+const TableSpec& tt_hdr_spec();
+enum TtHdrOrder { TT_HDR1 = 1, TT_HDR2 };
+bool open_tt_hdr(int order = TT_HDR1, std::string_view alias = {});
+
+const TableSpec& tt_dtl_spec();
+enum TtDtlOrder { TT_DTL1 = 1, TT_DTL2, TT_DTL3 };
+bool open_tt_dtl(int order = TT_DTL1, std::string_view alias = {});
+
+const TableSpec& tt_tn_spec();
+enum TtTnOrder { TT_TN1 = 1, TT_TN2, TT_TN3, TT_TN4 };
+bool open_tt_tn(int order = TT_TN1, std::string_view alias = {});
+
+// Receipt key (branch + number) as TT_HDR1, TT_DTL1 and Giro3 hold it.
+std::string receipt_key(std::string_view kdcb, std::string_view tt);
+
+// Creates PIUTANG, TT_HDR, TT_DTL and TT_TN empty with their index files.
+void create_ledger_tables(const std::string& dir);
+
+}  // namespace ledger

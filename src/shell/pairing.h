@@ -1,0 +1,41 @@
+#pragma once
+// The pairing save of multi-line documents: the rows a document already has are
+// re-used for its lines, so that saving it again never grows the table.
+//
+// The document's rows (those in the range of the seek key on the area's controlling
+// index for which `belongs` holds) are taken in index order with deleted rows visible
+// and paired, one by one, with the lines that have data. A paired row is recalled when
+// deleted and rewritten with its line; a row left without a line is deleted; lines left
+// over are appended (APP_REC). Every change is made under the record lock. Deleted rows
+// are hidden again afterwards, whatever happens.
+#include <functional>
+#include <string>
+
+#include "storage/workarea.h"
+
+namespace shell {
+
+struct PairingSave {
+    storage::WorkArea* area = nullptr;  // the document's table, controlling index on the key
+    std::string key;                    // seek value of the document (a prefix of the index key)
+    // Whether the current row is one of the document's rows (default: every row of the key).
+    std::function<bool(storage::WorkArea&)> belongs;
+    int lines = 0;                                   // number of lines in memory
+    std::function<bool(int line)> has_data;          // default: every line
+    // Writes line `line` (0-based) into the current row, which is locked (and recalled).
+    std::function<void(storage::WorkArea&, int line)> write;
+    // Called on a live row before it is rewritten or deleted (optional), row locked.
+    std::function<void(storage::WorkArea&)> release;
+};
+
+struct PairingCounts {
+    int rewritten = 0;  // rows re-used (recalled ones included)
+    int recalled = 0;   // of which were deleted before
+    int deleted = 0;    // live rows deleted
+    int appended = 0;
+};
+
+// Saves the lines; false when a lock or an append failed (the message has been shown).
+bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts = nullptr);
+
+}  // namespace shell
