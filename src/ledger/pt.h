@@ -1,0 +1,15 @@
+#pragma once
+// The receivable entry, the reversing journal and the ledger browse.
+namespace ledger {
+
+// "Pendataan Piutang": the invoice rows ("PIUT+") of one invoice.
+void PT1();
+// "Jurnal Balik": an invoice's rows and its reversing-journal lines ("PIUT0").
+void PT2();
+// "Browse Data Piutang": the ledger row by row, deleted rows included.
+void BROS();
+
+// Registers PT1, PT2 and BROS under the menu's action names.
+void install_pt_actions();
+
+}  // namespace ledger
