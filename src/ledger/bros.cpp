@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ledger/pt.h"
+#include "ledger/tables.h"
 #include "screen/box.h"
 #include "screen/browse.h"
 #include "screen/browse_storage.h"
@@ -58,9 +59,15 @@ const Col kCols[] = {
 };
 constexpr int kColCount = static_cast<int>(sizeof kCols / sizeof kCols[0]);
 
-// The index files in the order they are attached: order 1 is the invoice index.
-const std::vector<std::string> kIndexes = {"Piutang3", "Piutang1", "Piutang2", "Piutang4",
-                                           "Piutang5", "Piutang6", "Piutang7", "Piutang8"};
+// The orders F2 steps through, from the invoice index: PIUTANG3, 1, 2, 4 ... 8.
+const int kCycle[] = {PIUTANG3, PIUTANG1, PIUTANG2, PIUTANG4, PIUTANG5, PIUTANG6, PIUTANG7, PIUTANG8};
+constexpr int kCycleLength = static_cast<int>(sizeof kCycle / sizeof kCycle[0]);
+
+int next_order(int order) {
+    for (int i = 0; i < kCycleLength; ++i)
+        if (kCycle[i] == order) return kCycle[(i + 1) % kCycleLength];
+    return kCycle[0];
+}
 
 // The browse source that keeps the help row in step with the current record: the
 // browse leaves the source on its current row after every move.
@@ -191,12 +198,11 @@ void BROS() {
     }
     shell::close_all();
 
-    if (!shell::BUKAFILE("PIUTANG", false, 5, "PIUTANG") || !shell::SETINDEX(kIndexes)) {
+    if (!open_piutang(PIUTANG3)) {
         shell::close_all();
         return;
     }
     storage::WorkArea& a = shell::ws().area("PIUTANG");
-    a.set_order(1);
 
     auto& s = scr();
     const screen::Region saved = s.save_all();
@@ -236,7 +242,7 @@ void BROS() {
         case key::F2: {
             br.sync();
             const std::uint32_t rec = a.eof() ? 0 : a.recno();
-            a.set_order(a.order() % static_cast<int>(kIndexes.size()) + 1);
+            a.set_order(next_order(a.order()));
             if (rec) a.go_to(rec);
             else a.go_top();
             show_key(a);
