@@ -1,7 +1,16 @@
 #include "reports/install.h"
 
+#include "reports/due/umur.h"
+#include "reports/ledger/pl1.h"
+#include "shell/menu.h"
+
 namespace reports {
 
-void install_actions() {}
+void install_actions() {
+    shell::register_action("PL1", [](const shell::ActionArgs&) { PL1(); });
+    shell::register_action("PL1_", [](const shell::ActionArgs&) { PL1_(); });
+    shell::register_action("UMUR", [](const shell::ActionArgs&) { UMUR(); });
+    shell::register_action("UMRR", [](const shell::ActionArgs&) { UMRR(); });
+}
 
 }  // namespace reports

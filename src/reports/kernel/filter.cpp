@@ -1,0 +1,24 @@
+#include "reports/kernel/filter.h"
+
+#include "reports/kernel/text.h"
+
+namespace reports {
+
+Prefix::Prefix(std::string_view typed) : p_(trim(typed)) {}
+
+Range::Range(std::string_view from, std::string_view to) : from_(trim(from)), to_(trim(to)) {}
+
+Exclusion::Exclusion(std::string_view text) : text_(rtrim(text)) {}
+
+bool Exclusion::excludes(std::string_view code) const {
+    std::string_view c = trim(code);
+    return !c.empty() && text_.find(c) != std::string::npos;
+}
+
+KindFilter::KindFilter(std::string_view company) {
+    std::string c(company.substr(0, 4));
+    c.resize(4, ' ');
+    any_piut_ = c == "02  ";
+}
+
+}  // namespace reports

@@ -1,0 +1,170 @@
+#pragma once
+// Walks over the receivable ledger PIUTANG: its fields resolved once, the current
+// row read through raw views, and the walks the reports share (the invoice unit in
+// PIUTANG1 order, a customer's rows in PIUTANG2 order, a date range in PIUTANG6
+// order, a receipt in PIUTANG4 order, a salesman in PIUTANG5 order, the members of
+// customer groups and the customers in no group).
+#include <functional>
+#include <type_traits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "reports/kernel/filter.h"
+#include "storage/date.h"
+#include "storage/decimal.h"
+#include "storage/workarea.h"
+
+namespace reports {
+
+std::string pad(std::string_view s, std::size_t width);
+
+// "YYYYMMDD" of a date (eight blanks when empty), as key parts and raw fields hold it.
+std::string dtos(storage::Date d);
+// A raw "YYYYMMDD" field as a date (empty when blank or not a date).
+storage::Date raw_date(std::string_view raw);
+
+// The ledger's current row.
+class Ledger {
+public:
+    explicit Ledger(storage::WorkArea& area);
+    storage::WorkArea& area() { return a_; }
+
+    std::string_view relasi() const { return a_.raw(relasi_); }
+    std::string_view tipe() const { return a_.raw(tipe_); }
+    std::string_view tanggal_raw() const { return a_.raw(tanggal_); }
+    storage::Date tanggal() const { return raw_date(a_.raw(tanggal_)); }
+    std::string_view nota() const { return a_.raw(nota_); }
+    std::string_view sales() const { return a_.raw(sales_); }
+    std::string_view kdcb() const { return a_.raw(kdcb_); }
+    std::string_view tt() const { return a_.raw(tt_); }
+    std::string_view ktr() const { return a_.raw(ktr_); }
+    storage::Decimal debet() const { return a_.num(debet_); }
+    storage::Decimal kredit() const { return a_.num(kredit_); }
+    std::string_view tempo_raw() const { return a_.raw(tempo_); }
+    storage::Date tempo() const { return raw_date(a_.raw(tempo_)); }
+    std::string_view nomor() const { return a_.raw(nomor_); }
+    std::string_view giro_raw() const { return a_.raw(giro_); }
+    std::string_view code_id() const { return a_.raw(code_id_); }
+    std::string_view form() const { return a_.raw(form_); }
+    bool pass(const RowFilter& f) const { return f.pass(code_id(), tipe(), form()); }
+
+    bool eof() const { return a_.eof(); }
+    void skip() { a_.skip(1); }
+
+private:
+    storage::WorkArea& a_;
+    int relasi_, tipe_, tanggal_, nota_, sales_, kdcb_, tt_, ktr_, debet_, kredit_, tempo_, nomor_, giro_,
+        code_id_, form_;
+};
+
+// The head of an invoice: the values of its first row in PIUTANG1 order.
+struct InvoiceHead {
+    std::string relasi, nota, sales, tipe, kdcb, code_id;
+    storage::Date tanggal, tempo;
+    void take(const Ledger& l);
+    bool same(const Ledger& l) const { return l.relasi() == relasi && l.nota() == nota; }
+};
+
+// The invoices of the customers whose code begins with the prefix, in PIUTANG1 order
+// (the area's controlling index must be PIUTANG1). For each invoice `row` is called
+// on each of its rows (the ledger positioned there) and then `done` with its head.
+// False when no row begins with the prefix.
+template <class RowFn, class DoneFn>
+bool walk_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
+    if (!l.area().seek(customers.text())) return false;
+    InvoiceHead h;
+    while (!l.eof() && customers.match(l.relasi())) {
+        h.take(l);
+        do {
+            row(l, h);
+            l.skip();
+        } while (!l.eof() && h.same(l));
+        done(h);
+    }
+    return true;
+}
+
+// Calls a row routine; one that returns bool ends the walk by returning false.
+template <class RowFn>
+bool visit(RowFn& row, Ledger& l) {
+    if constexpr (std::is_same_v<std::invoke_result_t<RowFn&, Ledger&>, bool>) {
+        return row(l);
+    } else {
+        row(l);
+        return true;
+    }
+}
+
+// One customer's rows in PIUTANG2 order (RELASI+DTOS(TANGGAL)), from the first row
+// dated on or after `from` (empty: from the first) while the row is the customer's.
+template <class RowFn>
+void walk_customer(Ledger& l, std::string_view customer, storage::Date from, RowFn&& row) {
+    const std::string code = pad(customer, 9);
+    if (!l.area().seek(from.empty() ? code : code + dtos(from), true)) {
+        if (l.eof()) return;
+    }
+    while (!l.eof() && l.relasi() == code) {
+        if (!visit(row, l)) return;
+        l.skip();
+    }
+}
+
+// The rows dated from `from` to `to` in PIUTANG6 order (Dtos(Tanggal)+NOTA), from the
+// first row on or after `from`.
+template <class RowFn>
+void walk_dates(Ledger& l, storage::Date from, storage::Date to, RowFn&& row) {
+    l.area().seek(dtos(from), true);
+    const std::string last = dtos(to);
+    while (!l.eof() && l.tanggal_raw() <= last) {
+        if (!visit(row, l)) return;
+        l.skip();
+    }
+}
+
+// The rows of one receipt in PIUTANG4 order (KDCB+TT+FORM).
+template <class RowFn>
+void walk_receipt(Ledger& l, std::string_view kdcb, std::string_view tt, RowFn&& row) {
+    const std::string b = pad(kdcb, 6), t = pad(tt, 7);
+    if (!l.area().seek(b + t)) return;
+    while (!l.eof() && l.kdcb() == b && l.tt() == t) {
+        if (!visit(row, l)) return;
+        l.skip();
+    }
+}
+
+// The rows of the salesmen in a range, in PIUTANG5 order (SALES+RELASI+NOTA): from the
+// first code beginning with the lower bound while the code is not above the upper one.
+template <class RowFn>
+bool walk_salesmen(Ledger& l, const Range& salesmen, RowFn&& row) {
+    if (!l.area().seek(salesmen.from())) return false;
+    while (!l.eof() && !salesmen.above(l.sales())) {
+        if (!visit(row, l)) return true;
+        l.skip();
+    }
+    return true;
+}
+
+// The codes of a table walked in its controlling order over a range (the table of
+// customers, salesmen, ...): from the first code beginning with the lower bound while
+// the code is not above the upper bound. `each` may move the area: the walk goes on
+// after the code it was given.
+bool walk_range(storage::WorkArea& a, int field, const Range& r, const std::function<void(std::string_view)>& each);
+
+// Customer groups: every group of OTL_GRP (controlling index on KODE) whose code
+// begins with the group prefix, and within it every member of OTL_MBR (controlling
+// index on KODE) whose code begins with the member prefix. A customer in two groups
+// comes twice.
+struct GroupMember {
+    std::string group, group_name, member;
+};
+void walk_groups(storage::WorkArea& groups, storage::WorkArea& members, const Prefix& group_prefix,
+                 const Prefix& member_prefix, const std::function<void(const GroupMember&)>& each);
+// Every customer code that is a member of some group.
+std::unordered_set<std::string> grouped_customers(storage::WorkArea& members);
+// The "not in any group" pass: the distinct customers of the ledger (PIUTANG1 or
+// PIUTANG2 order) beginning with the prefix that are no member of any group.
+void walk_ungrouped(Ledger& l, const Prefix& customers, const std::unordered_set<std::string>& grouped,
+                    const std::function<void(std::string_view)>& each);
+
+}  // namespace reports

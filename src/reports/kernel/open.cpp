@@ -1,0 +1,17 @@
+#include "reports/kernel/open.h"
+
+#include "shell/tables.h"
+
+namespace reports {
+
+bool open_tables(const std::vector<TableSpec>& tables) {
+    for (const TableSpec& t : tables) {
+        if (!shell::BUKAFILE(t.table, false, 5, t.alias) || (!t.indexes.empty() && !shell::SETINDEX(t.indexes))) {
+            shell::close_all();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace reports

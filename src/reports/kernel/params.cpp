@@ -1,0 +1,146 @@
+#include "reports/kernel/params.h"
+
+#include <stdexcept>
+
+#include "reports/kernel/text.h"
+#include "screen/alert.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
+#include "shell/setup.h"
+
+namespace reports {
+
+ParamScreen::ParamScreen(std::string title, int top, int left, int bottom, int right)
+    : title_(std::move(title)), top_(top), left_(left), bottom_(bottom), right_(right) {}
+
+namespace {
+Param& add(std::vector<Param>& ps, Param p) {
+    p.value = p.initial;
+    ps.push_back(std::move(p));
+    return ps.back();
+}
+}  // namespace
+
+Param& ParamScreen::code(std::string name, int row, int col, int width, std::string prompt, int prompt_col,
+                         std::string picture) {
+    Param p;
+    p.name = std::move(name);
+    p.row = row;
+    p.col = col;
+    p.width = width;
+    p.prompt = std::move(prompt);
+    p.prompt_col = prompt_col;
+    p.picture = std::move(picture);
+    p.initial = storage::Value::text(std::string(static_cast<std::size_t>(width), ' '));
+    return add(params_, std::move(p));
+}
+
+Param& ParamScreen::date(std::string name, int row, int col, std::string prompt, int prompt_col) {
+    Param p;
+    p.name = std::move(name);
+    p.row = row;
+    p.col = col;
+    p.prompt = std::move(prompt);
+    p.prompt_col = prompt_col;
+    p.initial = storage::Value::date(shell::today());
+    return add(params_, std::move(p));
+}
+
+Param& ParamScreen::number(std::string name, int row, int col, long initial, std::string picture,
+                           std::string prompt, int prompt_col) {
+    Param p;
+    p.name = std::move(name);
+    p.row = row;
+    p.col = col;
+    p.prompt = std::move(prompt);
+    p.prompt_col = prompt_col;
+    p.picture = std::move(picture);
+    p.initial = storage::Value::num(storage::Decimal(initial, 0));
+    return add(params_, std::move(p));
+}
+
+Param& ParamScreen::yesno(std::string name, int row, int col, bool initial, std::string prompt, int prompt_col) {
+    Param p;
+    p.name = std::move(name);
+    p.row = row;
+    p.col = col;
+    p.prompt = std::move(prompt);
+    p.prompt_col = prompt_col;
+    p.picture = "Y";
+    p.initial = storage::Value::logical(initial);
+    return add(params_, std::move(p));
+}
+
+Param& ParamScreen::operator[](std::string_view name) {
+    for (auto& p : params_)
+        if (p.name == name) return p;
+    throw std::logic_error("report parameter " + std::string(name));
+}
+
+const Param& ParamScreen::operator[](std::string_view name) const {
+    for (const auto& p : params_)
+        if (p.name == name) return p;
+    throw std::logic_error("report parameter " + std::string(name));
+}
+
+std::string ParamScreen::str(std::string_view name) const {
+    const Param& p = (*this)[name];
+    return p.picture.find('!') != std::string::npos ? upper(p.value.s) : p.value.s;
+}
+storage::Date ParamScreen::date(std::string_view name) const { return (*this)[name].value.d; }
+long ParamScreen::integer(std::string_view name) const {
+    return static_cast<long>((*this)[name].value.n.rescaled(0).units());
+}
+bool ParamScreen::yes(std::string_view name) const { return (*this)[name].value.b; }
+
+bool ParamScreen::read() {
+    shell::SHADOW(top_, left_, bottom_, right_, colour_);
+    if (!title_.empty()) {
+        int w = right_ - left_ + 1;
+        int c = left_ + (w - static_cast<int>(title_.size())) / 2;
+        shell::CETAK(top_, c < left_ ? left_ : c, title_, colour_);
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        shell::CETAK(top_ + 1 + static_cast<int>(i), left_ + 1, lines_[i], colour_);
+    screen::Form form(colour_);
+    for (auto& p : params_) {
+        if (p.reset) p.value = p.initial;
+        if (p.prompt_col >= 0) shell::CETAK(p.row, p.prompt_col, p.prompt, colour_);
+        screen::Field* f = nullptr;
+        switch (p.value.type) {
+            case storage::Type::Date: f = &form.date(p.row, p.col, p.value.d); break;
+            case storage::Type::Num: f = &form.number(p.row, p.col, p.value.n, p.picture); break;
+            case storage::Type::Logical: f = &form.logical(p.row, p.col, p.value.b, p.picture); break;
+            default: f = &form.text(p.row, p.col, p.value.s, p.picture); break;
+        }
+        f->name(p.name);
+        if (p.valid) f->valid(p.valid);
+    }
+    screen::ReadResult r = form.read();
+    if (r.escaped) return false;
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+        params_[i].value = form.field(i).value();
+        if (params_[i].value.type == storage::Type::Char && params_[i].picture.find('!') != std::string::npos)
+            params_[i].value.s = upper(params_[i].value.s);
+    }
+    return true;
+}
+
+void run_report(ParamScreen& screen, const ReportRun& run) {
+    screen::Region saved = screen::scr().save_all();
+    for (;;) {
+        if (!screen.read()) break;
+        Step s = run.check ? run.check(screen) : Step::Go;
+        if (s == Step::Leave) break;
+        if (s == Step::Again) continue;
+        if (run.long_process && !shell::TANYA(kLongProcess)) continue;
+        if (run.build) run.build(screen);
+    }
+    screen::scr().restore(saved);
+}
+
+int choose_output(std::string_view title, const std::vector<std::string>& buttons) {
+    return screen::alert(title, buttons);
+}
+
+}  // namespace reports

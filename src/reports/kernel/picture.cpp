@@ -1,0 +1,71 @@
+#include "reports/kernel/picture.h"
+
+#include <array>
+
+namespace reports {
+
+namespace {
+bool digit_place(char c) { return c == '9' || c == '#'; }
+}  // namespace
+
+Pic::Pic(std::string_view mask) : mask_(mask) {
+    std::size_t p = mask_.find('.');
+    if (p != std::string::npos) {
+        point_ = static_cast<int>(p);
+        for (std::size_t i = p + 1; i < mask_.size(); ++i)
+            if (digit_place(mask_[i])) ++decimals_;
+    }
+}
+
+void Pic::put(std::string& out, storage::Decimal v) const {
+    const std::size_t base = out.size();
+    out.append(mask_);
+    char* o = out.data() + base;
+    const int n = static_cast<int>(mask_.size());
+
+    std::int64_t units = v.rescaled(decimals_).units();
+    const bool negative = units < 0;
+    std::uint64_t a = negative ? static_cast<std::uint64_t>(-(units + 1)) + 1 : static_cast<std::uint64_t>(units);
+    // Digits, least significant first; at least one integer digit.
+    std::array<char, 24> dig{};
+    int nd = 0;
+    do {
+        dig[nd++] = static_cast<char>('0' + a % 10);
+        a /= 10;
+    } while (a != 0 && nd < 24);
+    while (nd < decimals_ + 1) dig[nd++] = '0';
+
+    int k = 0;  // next digit to place
+    if (point_ >= 0) {
+        // Decimal places, right to left.
+        for (int i = n - 1; i > point_; --i)
+            if (digit_place(mask_[i])) o[i] = dig[k++];
+    }
+    const int end_int = point_ >= 0 ? point_ : n;
+    int last_filled = -1;
+    for (int i = end_int - 1; i >= 0; --i) {
+        char m = mask_[i];
+        if (digit_place(m)) {
+            if (k < nd) {
+                o[i] = dig[k++];
+                last_filled = i;
+            } else {
+                o[i] = ' ';
+            }
+        } else if (m == ',') {
+            o[i] = k < nd ? ',' : ' ';
+        }
+    }
+    bool overflow = k < nd;
+    if (negative && !overflow) {
+        int i = last_filled - 1;
+        while (i >= 0 && mask_[i] == ',') --i;
+        if (i >= 0 && digit_place(mask_[i]) && o[i] == ' ') o[i] = '-';
+        else overflow = true;
+    }
+    if (overflow)
+        for (int i = 0; i < n; ++i)
+            if (digit_place(mask_[i]) || mask_[i] == ',') o[i] = '*';
+}
+
+}  // namespace reports

@@ -1,0 +1,43 @@
+#pragma once
+// Numeric pictures of report lines ("99,999,999,999.99", " 9,999,999,999", "9999 "):
+// parsed once, then laid into a line without allocating. The result is the one
+// screen::format_number gives for the same mask: digits right-aligned before the
+// point, commas only between digits, "-" just before the first digit, rounding half
+// away from zero to the mask's decimals, "*" in every digit place when it does not fit.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "storage/decimal.h"
+
+namespace reports {
+
+class Pic {
+public:
+    explicit Pic(std::string_view mask);
+
+    // Appends the number laid into the mask.
+    void put(std::string& out, storage::Decimal v) const;
+    void put(std::string& out, std::int64_t whole) const { put(out, storage::Decimal(whole, 0)); }
+    std::string operator()(storage::Decimal v) const {
+        std::string s;
+        put(s, v);
+        return s;
+    }
+    int width() const { return static_cast<int>(mask_.size()); }
+    int decimals() const { return decimals_; }
+    const std::string& mask() const { return mask_; }
+
+private:
+    std::string mask_;
+    int point_ = -1;  // position of "." or -1
+    int decimals_ = 0;
+};
+
+// The pictures the ledger reports use.
+namespace pic {
+inline const Pic& amount() { static const Pic p("99,999,999,999.99"); return p; }      // 17
+inline const Pic& amount_sp() { static const Pic p(" 99,999,999,999.99"); return p; }  // 18
+}  // namespace pic
+
+}  // namespace reports

@@ -1,0 +1,100 @@
+#include "reports/kernel/sink.h"
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "shell/gc.h"
+#include "shell/laporan.h"
+#include "shell/tables.h"
+#include "sheet/workbook.h"
+
+namespace reports {
+
+void RecordingSink::line(std::string_view text, std::string_view detek, int) {
+    if (!open_) {
+        open_ = true;
+        ++pages_;
+        if (keep_) recorded_.emplace_back();
+    }
+    ++lines_;
+    for (unsigned char c : text) hash_ = (hash_ ^ c) * 1099511628211ull;
+    hash_ = (hash_ ^ '\n') * 1099511628211ull;
+    if (keep_) {
+        recorded_.back().lines.emplace_back(text);
+        recorded_.back().detek.emplace_back(detek);
+    }
+}
+
+void RecordingSink::page_break() { open_ = false; }
+
+std::vector<std::string> RecordingSink::all_lines() const {
+    std::vector<std::string> out;
+    for (const auto& p : recorded_) out.insert(out.end(), p.lines.begin(), p.lines.end());
+    return out;
+}
+
+TextSink::TextSink() : r_(std::make_unique<shell::TextReport>()) {}
+TextSink::~TextSink() = default;
+void TextSink::line(std::string_view text, std::string_view, int) { r_->line(text); }
+void TextSink::page_break() { r_->page_break(); }
+int TextSink::pages() const { return r_->pages(); }
+bool TextSink::ok() const { return r_->ok(); }
+void TextSink::show(int width, std::string_view title, int fixed, int header_lines) {
+    r_->LAPORAN(width, title, fixed, header_lines);
+}
+
+TableSink::TableSink() : r_(std::make_unique<shell::LineReport>()) {}
+TableSink::~TableSink() = default;
+void TableSink::line(std::string_view text, std::string_view detek, int font) {
+    if (need_page_) {
+        r_->new_page();
+        need_page_ = false;
+    }
+    r_->line(text, detek, font);
+}
+void TableSink::page_break() { need_page_ = true; }
+int TableSink::pages() const { return r_->pages(); }
+bool TableSink::ok() const { return r_->ok(); }
+bool TableSink::show(int width, std::string_view title, int left_margin, int fixed_cols, int header_lines,
+                     bool signature, bool printed) {
+    return r_->CETLAPOR(width, title, left_margin, fixed_cols, header_lines, signature, printed);
+}
+
+void Pager::start() {
+    page_ = 1;
+    count = 0;
+    if (heading_) heading_(*this);
+}
+
+void Pager::next_page() {
+    if (closing_) closing_(*this);
+    sink_.page_break();
+    ++page_;
+    count = 0;
+    if (heading_) heading_(*this);
+}
+
+void Pager::finish() {
+    if (closing_) closing_(*this);
+    sink_.page_break();
+}
+
+std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
+    const std::string dir = os::to_local(shell::kReportDir);
+    os::make_dirs(shell::kReportDir);
+    for (int n = 1;; ++n) {
+        std::string num = std::to_string(n);
+        if (num.size() < 2) num = "0" + num;
+        std::string name = std::string(stem) + num + ".xlsx";
+        if (!os::exists(os::join(shell::kReportDir, name))) return std::make_unique<sheet::Workbook>(dir, name);
+    }
+}
+
+void show_workbook(sheet::Workbook& wb) {
+    if (!wb.save()) {
+        shell::PESAN(shell::fit_row(wb.message()));
+        return;
+    }
+    if (!sheet::open_with_desktop(wb.path())) shell::PESAN(shell::fit_row("Tersimpan : " + wb.path()));
+}
+
+}  // namespace reports

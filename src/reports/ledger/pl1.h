@@ -1,0 +1,38 @@
+#pragma once
+// The customer ledger report ("Kartu Piutang"): per customer an opening balance, the
+// movements of a period with a running balance, and a closing line; by customer code
+// range (PL1) or by customer group (PL1_), as text pages or a spreadsheet.
+#include <string>
+#include <string_view>
+
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace sheet {
+class Workbook;
+}
+
+namespace reports {
+
+struct Pl1Params {
+    std::string company;           // 4
+    std::string from, to;          // PL1: customer range; PL1_: group prefix, member prefix
+    storage::Date start, end;
+    std::string tipe;              // 2
+    int lines = 50;                // lines per page
+    bool groups = false;           // PL1_
+};
+
+// Opens the report's tables (PL1_ also the groups); false when one fails (all closed).
+bool pl1_open(bool groups);
+// The report over the open tables.
+void pl1_text(const Pl1Params& p, Sink& out);
+void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb);
+
+// Description of a ledger KTR text from the payment codes of SETUP.
+std::string CKTR(std::string_view text);
+
+void PL1();
+void PL1_();
+
+}  // namespace reports
