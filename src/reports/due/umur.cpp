@@ -1,5 +1,6 @@
 #include "reports/due/umur.h"
 
+#include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "shell/gc.h"
 #include "shell/tables.h"
@@ -214,11 +215,11 @@ bool umrr_text(const UmurParams& p, Sink& out) {
 }
 
 bool umur_open() {
-    return open_tables({{"Relasi", {"Relasi"}},
-                        {"Setup", {"Setup"}},
-                        {"General", {"General"}},
-                        {"Tipe", {"Tipe"}},
-                        {"Piutang", {"Piutang1"}}});
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
 }
 
 namespace {

@@ -58,9 +58,9 @@ void Pic::put(std::string& out, storage::Decimal v) const {
     }
     bool overflow = k < nd;
     if (negative && !overflow) {
+        // The sign takes the place just left of the first digit, a comma's place too.
         int i = last_filled - 1;
-        while (i >= 0 && mask_[i] == ',') --i;
-        if (i >= 0 && digit_place(mask_[i]) && o[i] == ' ') o[i] = '-';
+        if (i >= 0 && (digit_place(mask_[i]) || mask_[i] == ',') && o[i] == ' ') o[i] = '-';
         else overflow = true;
     }
     if (overflow)

@@ -1,9 +1,11 @@
 #pragma once
 // Numeric pictures of report lines ("99,999,999,999.99", " 9,999,999,999", "9999 "):
 // parsed once, then laid into a line without allocating. The result is the one
-// screen::format_number gives for the same mask: digits right-aligned before the
-// point, commas only between digits, "-" just before the first digit, rounding half
-// away from zero to the mask's decimals, "*" in every digit place when it does not fit.
+// screen::format_number gives for the same mask (digits right-aligned before the
+// point, commas only between digits, rounding half away from zero to the mask's
+// decimals, "*" in every digit and comma place when it does not fit), except that the
+// "-" of a negative number stands right before its first digit even where the mask
+// has a comma ("      -250,001" in " 9,999,999,999").
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "reports/ledger/pl1.h"
 
+#include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/pass.h"
@@ -326,8 +327,10 @@ bool pl1_open(bool groups) {
     t.push_back({"Setup", {"Setup"}});
     t.push_back({"Tipe", {"Tipe"}});
     t.push_back({"General", {"General"}});
-    t.push_back({"Piutang", {"Piutang2"}});
-    return open_tables(t);
+    if (!open_tables(t)) return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
 }
 
 void pl1_text(const Pl1Params& p, Sink& out) {

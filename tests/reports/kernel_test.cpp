@@ -1,0 +1,255 @@
+// The report kernel's primitives, as tables of cases.
+#include <gtest/gtest.h>
+
+#include "reports/kernel/kernel.h"
+#include "screen/picture.h"
+
+namespace {
+
+using reports::Pic;
+using storage::Date;
+using storage::Decimal;
+
+Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+
+TEST(ReportPicture, LaysNumbersIntoMasks) {
+    struct Case {
+        const char* mask;
+        Decimal v;
+        const char* want;
+        bool as_screen = true;  // the screen's formatter agrees
+    };
+    const Case cases[] = {
+        {"99,999,999,999.99", Decimal(123456789, 2), "     1,234,567.89"},
+        {"99,999,999,999.99", Decimal(0, 2), "             0.00"},
+        {"99,999,999,999.99", Decimal(60, 2), "             0.60"},
+        {"99,999,999,999.99", Decimal(-100, 2), "            -1.00"},
+        {"99,999,999,999.99", Decimal(-123450, 2), "        -1,234.50"},
+        {"99,999,999,999.99", Decimal(9999999999999, 2), "99,999,999,999.99"},
+        {"99,999,999,999.99", Decimal(10000000000000, 2), "**************.**"},   // too wide
+        {"99,999,999,999.99", Decimal(-9999999999999, 2), "**************.**"},   // no room for "-"
+        {"99,999,999,999.99", Decimal(-999999999999, 2), "-9,999,999,999.99"},
+        {" 99,999,999,999.99", Decimal(100000, 2), "          1,000.00"},
+        {" 9,999,999,999", Decimal(25000050, 2), "       250,001"},  // half away from zero
+        {" 9,999,999,999", Decimal(-25000050, 2), "      -250,001", false},  // "-" in a comma's place
+        {"99,999", Decimal(-1234, 0), "-1,234"},
+        {"99,999", Decimal(-12345, 0), "******"},
+        {" 9,999,999,999", Decimal(49, 2), "             0"},
+        {" 999,999,999,999", Decimal(113500050, 2), "       1,135,001"},
+        {"9999 ", Decimal(7, 0), "   7 "},
+        {"9999", Decimal(12345, 0), "****"},
+        {"999", Decimal(50, 0), " 50"},
+        {"99,999.99", Decimal(5, 3), "     0.01"},  // 0.005 rounds up
+    };
+    for (const Case& c : cases) {
+        Pic p(c.mask);
+        EXPECT_EQ(p(c.v), c.want) << c.mask << " " << c.v.to_string();
+        // The screen's formatter gives the same text.
+        if (c.as_screen) {
+            EXPECT_EQ(p(c.v), screen::format_number(c.v, c.mask)) << c.mask << " " << c.v.to_string();
+        }
+    }
+}
+
+TEST(ReportPicture, AppendsWithoutDisturbingTheLine) {
+    std::string line = "ab";
+    reports::pic::amount_sp().put(line, Decimal(150, 2));
+    EXPECT_EQ(line, "ab              1.50");
+}
+
+TEST(ReportHeading, CompanyRuleEndsWithTheCodePaddedToFour) {
+    EXPECT_EQ(reports::company_rule(146, "01  "), std::string(142, '=') + "01==");
+    EXPECT_EQ(reports::company_rule(146, ""), std::string(146, '='));
+    EXPECT_EQ(reports::company_rule(146, "02"), std::string(142, '=') + "02==");
+    EXPECT_EQ(reports::company_rule(10, "ABCD"), "======ABCD");
+    EXPECT_EQ(reports::company_rule(146, "01").size(), 146u);
+}
+
+TEST(ReportLine, ColumnsDatesAndPadding) {
+    reports::Line l;
+    l.col("ABCDEF", 3).col("X", 3).date(ymd(2024, 3, 5)).blanks(1).date(Date{}).dtos_date("20231231");
+    EXPECT_EQ(l.text(), "ABCX  05-03-2024   -  -    31-12-2023");
+    l.clear().dtos_date("        ").to(12).str("|");
+    EXPECT_EQ(l.text(), "  -  -      |");
+}
+
+TEST(ReportFilter, PrefixesAndRanges) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* code;
+        bool in;
+    };
+    const Case cases[] = {
+        {"", "", "C001     ", true},        // empty: everything
+        {"C0", "", "C001     ", true},      // no upper limit
+        {"C0", "", "B999     ", false},     // below the lower bound
+        {"A", "B", "B999     ", true},      // codes beginning with the upper bound are inside
+        {"A", "B", "BZZ      ", true},
+        {"A", "B", "C        ", false},
+        {"C001", "C003", "C003XYZ  ", true},
+        {"C001", "C003", "C004     ", false},
+        {"C001", "C003", "C000     ", false},
+        {"  C1  ", " C1 ", "C10      ", true},  // typed bounds are trimmed
+    };
+    for (const Case& c : cases) {
+        reports::Range r(c.from, c.to);
+        EXPECT_EQ(r.contains(c.code), c.in) << "[" << c.from << "," << c.to << "] " << c.code;
+    }
+    reports::Prefix all(""), c0("C0 ");
+    EXPECT_TRUE(all.all());
+    EXPECT_TRUE(all.match("anything"));
+    EXPECT_TRUE(c0.match("C001"));
+    EXPECT_FALSE(c0.match("C1"));
+    EXPECT_FALSE(c0.match("C"));
+}
+
+TEST(ReportFilter, ExclusionLists) {
+    reports::Exclusion ex("S01 S02   ");
+    EXPECT_TRUE(ex.excludes("S01 "));
+    EXPECT_TRUE(ex.excludes("S02"));
+    EXPECT_FALSE(ex.excludes("S03 "));
+    EXPECT_FALSE(ex.excludes("    "));  // a blank code is never excluded
+    EXPECT_TRUE(ex.excludes("S0"));     // occurs in the text
+    reports::Exclusion none("   ");
+    EXPECT_FALSE(none.excludes("S01"));
+    reports::Exclusion types("BD CO KS");
+    EXPECT_TRUE(types.excludes("KS"));
+    EXPECT_FALSE(types.excludes("K1"));
+}
+
+TEST(ReportFilter, KindsAndTheCompany02Rule) {
+    struct Case {
+        const char* company;
+        const char* form;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"", "PIUT+", true},    {"", "PIUT-", true},    {"", "PIUT0", true},    {"", "PIUTP", false},
+        {"01  ", "PIUTP", false}, {"02  ", "PIUTP", true}, {"02", "PIUTP", true}, {"02  ", "PIUTX", true},
+        {"02  ", "GIRO+", false}, {"", "GIRO+", false},   {"", "     ", false},  {"020 ", "PIUTP", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reports::KindFilter(c.company).counts(c.form), c.counts) << c.company << " " << c.form;
+
+    reports::RowFilter f("01", "A");
+    EXPECT_TRUE(f.pass("01  ", "A1", "PIUT+"));
+    EXPECT_FALSE(f.pass("02  ", "A1", "PIUT+"));
+    EXPECT_FALSE(f.pass("01  ", "K ", "PIUT+"));
+    EXPECT_FALSE(f.pass("01  ", "A1", "PIUTP"));
+}
+
+TEST(ReportBalance, AnInvoiceIsShownWhenTheIntegerPartIsNotZero) {
+    struct Case {
+        Decimal b;
+        bool shown;
+    };
+    const Case cases[] = {{Decimal(60, 2), false},  {Decimal(99, 2), false}, {Decimal(-99, 2), false},
+                          {Decimal(0, 2), false},   {Decimal(100, 2), true}, {Decimal(-100, 2), true},
+                          {Decimal(12345, 2), true}};
+    for (const Case& c : cases) EXPECT_EQ(reports::visible(c.b), c.shown) << c.b.to_string();
+}
+
+TEST(ReportBalance, AccumulatorsByDate) {
+    reports::AsOf asof(ymd(2024, 3, 31));
+    asof.add(ymd(2024, 3, 31), Decimal(100000, 2), Decimal(0, 2));
+    asof.add(ymd(2024, 4, 1), Decimal(0, 2), Decimal(50000, 2));  // after the cut-off
+    asof.add(ymd(2024, 1, 1), Decimal(0, 2), Decimal(30000, 2));
+    EXPECT_EQ(asof.balance, Decimal(70000, 2));
+
+    reports::Cutoffs cut(ymd(2024, 3, 31), ymd(2024, 2, 29));
+    cut.add(ymd(2024, 3, 1), Decimal(100000, 2), Decimal(40000, 2));  // credit after its cut-off
+    cut.add(ymd(2024, 2, 1), Decimal(0, 2), Decimal(10000, 2));
+    EXPECT_EQ(cut.balance(), Decimal(90000, 2));
+
+    reports::Period p(ymd(2024, 3, 1), ymd(2024, 3, 31));
+    EXPECT_EQ(p.add(ymd(2024, 2, 29), Decimal(100000, 2), Decimal(0, 2)), reports::Period::Where::Before);
+    EXPECT_EQ(p.add(ymd(2024, 3, 1), Decimal(5000, 2), Decimal(20000, 2)), reports::Period::Where::In);
+    EXPECT_EQ(p.add(ymd(2024, 4, 1), Decimal(999, 2), Decimal(0, 2)), reports::Period::Where::After);
+    EXPECT_TRUE(p.has_opening);
+    EXPECT_EQ(p.opening, Decimal(100000, 2));
+    EXPECT_EQ(p.closing(), Decimal(85000, 2));
+    EXPECT_EQ(reports::ratio(5, 0), 0.0);
+}
+
+TEST(ReportBuckets, AgingColumnsAtTheBandEdges) {
+    using namespace reports;
+    struct Case {
+        const char* tipe;
+        int age;
+        int col;
+    };
+    const Case cases[] = {
+        {"A1", 0, kAge0_30},     {"A1", 30, kAge0_30},    {"A1", 31, kAge31_60},  {"A1", 60, kAge31_60},
+        {"A1", 61, kAge61_90},   {"A1", 90, kAge61_90},   {"A1", 91, kAge91_120}, {"A1", 120, kAge91_120},
+        {"A1", 121, kAgeOver120}, {"A1", 5000, kAgeOver120}, {"A1", -3, kAge0_30},
+        {"B ", 400, kBadDebt},   {"B1", 1, kBadDebt},     {"C ", 200, kCompensation},
+        {"KS", 10, kConsignment}, {"K ", 100, kAge91_120}, {"KP", 61, kAge61_90},
+    };
+    for (const Case& c : cases) EXPECT_EQ(aging_column(c.tipe, c.age), c.col) << c.tipe << " " << c.age;
+}
+
+TEST(ReportBuckets, DueMonthsAndClasses) {
+    using namespace reports;
+    const Date ref = ymd(2024, 6, 30);
+    EXPECT_EQ(due_month(ymd(2023, 12, 31), ref), 0);
+    EXPECT_EQ(due_month(ymd(2024, 1, 1), ref), 1);
+    EXPECT_EQ(due_month(ymd(2024, 12, 31), ref), 12);
+    EXPECT_EQ(due_month(ymd(2025, 1, 1), ref), 13);
+
+    const Date d1 = ymd(2024, 6, 30), d2 = ymd(2024, 6, 30);
+    EXPECT_EQ(due_class(ymd(2023, 12, 1), ymd(2023, 12, 10), d1, d2), kCashDueLastYear);
+    EXPECT_EQ(due_class(ymd(2023, 11, 1), ymd(2023, 12, 31), d1, d2), kDueLastYear);
+    EXPECT_EQ(due_class(ymd(2024, 6, 1), ymd(2024, 6, 30), d1, d2), kNotYetDue);  // term 29
+    EXPECT_EQ(due_class(ymd(2024, 7, 1), ymd(2024, 7, 31), ymd(2024, 7, 31), ymd(2024, 7, 31)), kDueToDate);
+    EXPECT_EQ(due_class(ymd(2024, 5, 1), ymd(2024, 6, 15), d1, d2), kDueToDate);
+    EXPECT_EQ(due_class(ymd(2024, 5, 1), ymd(2024, 5, 10), d1, d2), kCashDueToDate);
+    EXPECT_EQ(due_class(ymd(2024, 6, 20), ymd(2024, 7, 20), d1, d2), kNotYetDue);
+
+    Bands b{7, 14};
+    EXPECT_EQ(b.index(7), 0);
+    EXPECT_EQ(b.index(8), 1);
+    EXPECT_EQ(b.index(15), 2);
+    EXPECT_EQ(b.count(), 3);
+}
+
+TEST(ReportKeyed, SumsByCodeListedInOrder) {
+    reports::Keyed<Decimal> k;
+    std::string_view raw = "S02 ";
+    k[raw] += Decimal(100, 2);
+    k["S01 "] += Decimal(50, 2);
+    k[raw] += Decimal(25, 2);
+    ASSERT_EQ(k.size(), 2u);
+    auto s = k.sorted();
+    EXPECT_EQ(*s[0].first, "S01 ");
+    EXPECT_EQ(*s[1].second, Decimal(125, 2));
+    EXPECT_EQ(k.find("S03 "), nullptr);
+}
+
+TEST(ReportSink, RecordingPagesAndPager) {
+    reports::RecordingSink rec;
+    int closings = 0;
+    reports::Pager pg(rec, [](reports::Pager& p) { p.line("HEAD " + std::to_string(p.page())); },
+                      [&](reports::Pager& p) {
+                          ++closings;
+                          p.line("END");
+                      });
+    pg.start();
+    pg.line("a");
+    pg.next_page();
+    pg.line("b");
+    pg.finish();
+    ASSERT_EQ(rec.pages(), 2);
+    EXPECT_EQ(rec.page(1), (std::vector<std::string>{"HEAD 1", "a", "END"}));
+    EXPECT_EQ(rec.page(2), (std::vector<std::string>{"HEAD 2", "b", "END"}));
+    EXPECT_EQ(closings, 2);
+
+    reports::RecordingSink counted(false);
+    counted.line("HEAD 1");
+    counted.line("a");
+    counted.line("END");
+    EXPECT_EQ(counted.line_count(), 3u);
+    EXPECT_TRUE(counted.recorded().empty());
+}
+
+}  // namespace
