@@ -738,10 +738,7 @@ void TextReport::flush() {
     page_.clear();
 }
 
-void TextReport::page_break() {
-    has_page_ = true;
-    flush();
-}
+void TextReport::page_break() { flush(); }
 
 void TextReport::LAPORAN(int width, std::string_view title, int fixed, int header_lines, std::string_view signer,
                          bool receipt, bool no_signature) {

@@ -85,8 +85,9 @@ std::string CETAKKERTAS(const std::vector<std::string>& lines, int width, int pa
 // columns shown from the offset.
 std::string CETAKSEBAGIAN(const std::vector<std::string>& lines, int fixed, int offset, int page, int pages);
 
-// A text report being written: lines go to the current page, page_break() ends it.
-// The page files are erased when the report goes.
+// A text report being written: lines go to the current page, page_break() ends it (a
+// break without lines since the last one starts no page). The page files are erased
+// when the report goes.
 class TextReport {
 public:
     TextReport();

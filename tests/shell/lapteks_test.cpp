@@ -1,0 +1,241 @@
+// Text report pages: names, printed pages with their markers and boxes, the output
+// choice, the viewer and the copy to a file.
+#include <algorithm>
+#include <filesystem>
+
+#include "report_fixture.h"
+
+using namespace shell;
+using namespace reporttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNL = "\r\n";
+const std::string kStamp = "15-03-2024, 12:34:56";
+const std::string kMark = "\xFF";
+
+class TextReportTest : public ReportTest {
+protected:
+    void SetUp() override {
+        ReportTest::SetUp();
+        g().STP[5] = "Budi";
+        g().STP[6] = "Ani Wijaya";
+    }
+    // `pages` pages of `lines` lines each ("Pp baris i", padded to the width with ".").
+    void build(TextReport& r, int pages, int lines, int width) {
+        for (int p = 1; p <= pages; ++p) {
+            for (int i = 1; i <= lines; ++i) {
+                std::string l = "P" + std::to_string(p) + " baris " + std::to_string(i);
+                l.resize(static_cast<std::size_t>(width), '.');
+                r.line(l);
+            }
+            r.page_break();
+        }
+    }
+    std::vector<std::string> rows_of(const std::string& dump) {
+        std::vector<std::string> rows;
+        for (std::size_t p = 0; p < dump.size();) {
+            auto e = dump.find('\n', p);
+            rows.push_back(dump.substr(p, e - p));
+            p = e == std::string::npos ? dump.size() : e + 1;
+        }
+        return rows;
+    }
+};
+
+TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
+    EXPECT_FALSE(fs::exists(workdir));
+    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I01");
+    EXPECT_TRUE(fs::is_directory(workdir));
+    std::ofstream(workdir + "/i011.TXT") << "x";  // any case counts
+    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I02");
+    EXPECT_EQ(text_page_file("C:\\tmplap\\I02", 12), "C:\\tmplap\\I0212.txt");
+    {
+        TextReport r;
+        EXPECT_EQ(r.base(), "C:\\tmplap\\I02");
+        build(r, 2, 3, 40);
+        r.page_break();  // a break without lines is no page
+        EXPECT_EQ(r.pages(), 2);
+        EXPECT_TRUE(fs::exists(workdir + "/I022.txt"));
+        EXPECT_EQ(MEMBACAFILE("C:\\tmplap\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
+    }
+    // Gone with the report; other files stay.
+    EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
+}
+
+TEST(TextPrint, MarkersWidthAndBoxes) {
+    shell::reset_state();
+    os::set_clock([] { return shellcore::fixed_time(); });
+    setenv("TZ", "UTC", 1);
+    tzset();
+    g().STP[5] = "Budi";
+    g().STP[6] = "Ani Wijaya";
+    const std::vector<std::string> lines = {"JUDUL   " + kMark + "   ", "biasa  ", "kode 252\xFC", "akhir\xFB  "};
+    const std::string body = kNL + "\x1bG\x1b" "4\x0fJUDUL\x1bH\x1b" "5" + kNL + "\x0f" "biasa" + kNL + "\x0f" "kode 252" +
+                             kNL + "\x0f" "akhir";
+    const std::string box3 =
+        kNL + "*-----------------------------------------------------------------*" + kNL +
+        "|     DIBUAT    |TGL. |   DIPERIKSA   |TGL. | MENGETAHUI    |TGL. |" + kNL +
+        "|---------------|-----|---------------|-----|---------------|-----|" + kNL +
+        "|               |     |               |     |               |     |" + kNL +
+        "|               |     |               |     |               |     |" + kNL +
+        "|Sutrisno Hadi Pr|     |Budi           |     |Ani Wijaya     |     |" + kNL +
+        "*-----------------------------------------------------------------*";
+    // The signer's name is cut at 15 characters.
+    std::string want_box = box3;
+    want_box.replace(want_box.find("Sutrisno Hadi Pr"), 16, "Sutrisno Hadi P");
+    struct Case {
+        int width, page, pages;
+        bool receipt, nosig;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {136, 2, 2, false, false, body + want_box + kNL + "Dicetak : " + kStamp + "  Halaman : 2/2\f"},
+        {136, 1, 2, false, false, body + kNL + "Dicetak : " + kStamp + "  Halaman : 1/2\f"},
+        {136, 2, 2, false, true, body + kNL + "Dicetak : " + kStamp + "  Halaman : 2/2\f"},
+        {136, 1, 2, true, false,
+         body + kNL + kNL + "  Paraf" + kNL + kNL + kNL + kNL + kNL + "Dicetak : " + kStamp + "\f"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CETAKKERTAS(lines, c.width, c.page, c.pages, "Sutrisno Hadi Prakoso", c.receipt, c.nosig), c.want)
+            << c.page << c.receipt << c.nosig;
+    // The four-column receipt box under the last page.
+    const std::string r = CETAKKERTAS({"x"}, 80, 1, 1, "Sutrisno", true, false);
+    EXPECT_NE(r.find(kNL + "|     DIBUAT    |TGL. |   DIPERIKSA   |TGL. | MENGETAHUI    |TGL. | YANG MENERIMA |TGL. |" + kNL),
+              std::string::npos);
+    EXPECT_NE(r.find(kNL + "|Sutrisno       |     |Budi           |     |Ani Wijaya     |     |               |     |" + kNL +
+                     "*---------------------------------------------------------------------------------------*"),
+              std::string::npos);
+    EXPECT_EQ(r.find("Paraf"), std::string::npos);
+    EXPECT_EQ(r.find("Halaman"), std::string::npos);
+    // Wider than 235 columns: elite before condensed on every line; 235 itself is not.
+    EXPECT_EQ(CETAKKERTAS({"a", "b" + kMark}, 236, 1, 1, "", false, true),
+              kNL + "\x1bM\x0f" "a" + kNL + "\x1bG\x1b" "4\x1bM\x0f" "b\x1bH\x1b" "5" + kNL + "Dicetak : " + kStamp +
+                  "  Halaman : 1/1\f");
+    EXPECT_EQ(CETAKKERTAS({"a"}, 235, 1, 1, "", false, true).substr(0, 4), kNL + "\x0f" "a");
+    // The visible part: elite, fixed columns and the columns from the offset.
+    EXPECT_EQ(CETAKSEBAGIAN(std::vector<std::string>{"0123456789ABCDEFGHIJ   "}, 3, 5, 1, 4),
+              kNL + "\x1bM012" "89ABCDEFGHIJ" + kNL + "Dicetak : " + kStamp + " Halaman : -= 1/4 =-\x1bP\f");
+    os::set_clock({});
+}
+
+TEST_F(TextReportTest, PrinterCopiesPrintPagesInTurn) {
+    TextReport r;
+    build(r, 3, 2, 20);
+    // Printer: pages 1-2, two copies, no stop; then Batal.
+    keys({'P', key::CtrlY});
+    text("1-2");
+    keys({key::Enter});
+    text("2");
+    keys({key::Enter, key::Enter, key::Enter, 'B'});
+    r.LAPORAN(20, "KARTU PIUTANG");
+    EXPECT_TRUE(saw("Cetak Laporan KARTU PIUTANG"));
+    EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
+    std::vector<std::string> order;
+    const std::string out = printed();
+    for (std::size_t p = out.find("Halaman : "); p != std::string::npos; p = out.find("Halaman : ", p + 1))
+        order.push_back(out.substr(p + 10, 3));
+    EXPECT_EQ(order, (std::vector<std::string>{"1/3", "2/3", "1/3", "2/3"}));
+    EXPECT_NE(out.find("\x0fP2 baris 2.........."), std::string::npos);
+    EXPECT_EQ(out.find("DIBUAT"), std::string::npos);  // page 3 was not printed
+    EXPECT_TRUE(work_files().empty());
+}
+
+TEST_F(TextReportTest, ViewerPagesAndKeys) {
+    TextReport r;
+    build(r, 3, 30, 150);
+    r.line("short page");  // page 4: one line, nothing scrolls
+    // Fixed column 6 (five fixed), 2 header lines (three stay in view).
+    keys({'M'});
+    keys({key::Down, key::Down, key::Right});
+    keys({key::CtrlRight});
+    keys({key::F1, 'x'});
+    keys({key::CtrlEnter, key::CtrlY});
+    text("4");
+    keys({key::Enter, key::Down, key::PgDn, key::End});
+    keys({key::CtrlEnter, key::CtrlY});
+    text("0");
+    keys({key::Enter});
+    keys({key::CtrlPgDn, key::CtrlPgUp});
+    keys({key::Esc, 'B'});
+    std::vector<std::string> seen;
+    vs.term->on_present([&] { seen.push_back(vs.term->dump_text()); });
+    r.LAPORAN(150, "KARTU PIUTANG", 6, 2);
+    bool top = false, scrolled = false, panned = false, wide = false, help = false, short_page = false, empty = false;
+    for (const auto& d : seen) {
+        auto rows = rows_of(d);
+        if (rows.size() < 25) continue;
+        if (rows[1].rfind("File : C:\\tmplap\\I011.txt", 0) == 0 && rows[1].substr(65, 10) == "Hal. : 1/4" &&
+            rows[23].find("F1 - Petunjuk") != std::string::npos && rows[2].rfind("P1 baris 1.", 0) == 0 &&
+            rows[5].rfind("P1 baris 4.", 0) == 0)
+            top = true;
+        if (rows[4].rfind("P1 baris 3.", 0) == 0 && rows[5].rfind("P1 baris 6.", 0) == 0) scrolled = true;
+        if (rows[5].rfind("P1 bais 6..", 0) == 0) panned = true;
+        if (rows[5].rfind("P1 ba" + std::string(20, '.'), 0) == 0) wide = true;
+        if (rows[23].find("tekan sembarang tombol") != std::string::npos && d.find("Ke halaman sebelumnya") != std::string::npos)
+            help = true;
+        if (rows[1].find("I014.txt") != std::string::npos && rows[2].rfind("short ", 0) == 0) short_page = true;
+        if (rows[1].substr(65, 10) == "Hal. : 0/4" && rows[2].find_first_not_of(' ') == std::string::npos) empty = true;
+    }
+    EXPECT_TRUE(top);
+    EXPECT_TRUE(scrolled);
+    EXPECT_TRUE(panned);
+    EXPECT_TRUE(wide);
+    EXPECT_TRUE(help);
+    EXPECT_TRUE(short_page);
+    EXPECT_TRUE(empty);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& d) {
+        return d.find("Halaman ke :") != std::string::npos;
+    }));
+}
+
+TEST_F(TextReportTest, SmallPageAndNarrowReportStayPut) {
+    TextReport r;
+    build(r, 1, 20, 80);
+    keys({'M', key::Down, key::PgDn, key::Right, key::CtrlRight, key::End});
+    std::vector<std::string> seen;
+    vs.term->on_present([&] { seen.push_back(vs.term->dump_text()); });
+    keys({key::Esc, 'B'});
+    r.LAPORAN(80, "TES");
+    for (const auto& d : seen) {
+        auto rows = rows_of(d);
+        if (rows.size() < 25 || rows[1].rfind("File :", 0) != 0) continue;
+        EXPECT_EQ(rows[2].substr(0, 12), "P1 baris 1..");
+        EXPECT_EQ(rows[21].substr(0, 12), "P1 baris 20.");
+    }
+}
+
+TEST_F(TextReportTest, ViewerF10AndF9AndCopyToFile) {
+    TextReport r;
+    r.line("JUDUL" + kMark);
+    r.line("0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789");
+    r.line("kolom tiga   ");
+    keys({'M', key::F10, key::Esc});
+    keys({'C'});
+    text("salin");
+    keys({key::Enter});
+    text("C:\\KELUAR");
+    keys({key::Enter});
+    text("Y");
+    keys({'B'});
+    r.LAPORAN(85, "TES");
+    const std::string out = printed();
+    const std::string first = kNL + "\x1bG\x1b" "4\x0fJUDUL\x1bH\x1b" "5" + kNL;
+    EXPECT_EQ(out.substr(0, first.size()), first);
+    EXPECT_NE(out.find("DIBUAT"), std::string::npos);
+    // The copy: lines cut at the report width, without trailing blanks or the marker.
+    EXPECT_EQ(slurp(os::to_local("C:\\KELUAR\\salin")),
+              "JUDUL\r\n0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ01234\r\n"
+              "kolom tiga\r\n");
+    // F9: the part in view.
+    fs::remove(printer_file);
+    TextReport r2;
+    r2.line("0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789");
+    keys({'M', key::Right, key::Right, key::F9, key::Esc, 'B'});
+    r2.LAPORAN(90, "TES", 3);
+    EXPECT_EQ(printed(), kNL + "\x1bM01" "456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ01" +
+                             kNL + "Dicetak : " + kStamp + " Halaman : -= 1/1 =-\x1bP\f");
+}
+
+}  // namespace
