@@ -7,7 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "giro/register.h"
 #include "ledger/tables.h"
+#include "ledger/taxtables.h"
+#include "shell/bantuan.h"
+#include "shell/setup.h"
 #include "screen/keys.h"
 #include "shell/pass.h"
 #include "shell/shellcore_fixture.h"
@@ -58,6 +62,34 @@ protected:
         shell::g().NMENIT = 30;
         shell::g().CSAVER = "PIUTANG";
     }
+
+    // The master tables, the settings (branches P and J, payment codes) and the giro
+    // register and tax tables, for the entry screens.
+    void masters() {
+        using shellcore::make_table;
+        make_table(data, "RELASI", shell::relasi_fields(),
+                   {{"C01", "TOKO SATU", "JL. SATU 1", "", "BANDUNG", "JAWA BARAT"},
+                    {"C02", "TOKO DUA", "JL. DUA 2", "", "JAKARTA", "DKI"}},
+                   {{"RELASI.NTX", "RELASI"}});
+        make_table(data, "SALES", shell::sales_fields(), {{"S1", "SALES SATU"}, {"S2", "SALES DUA"}},
+                   {{"SALES.NTX", "SALES"}});
+        make_table(data, "TIPE", shell::tipe_fields(), {{"T1", "TIPE SATU", "F", "HARGA"}, {"T2", "TIPE DUA", "F", "HARGA"}},
+                   {{"TIPE.NTX", "TIPE"}});
+        make_table(data, "GENERAL", shell::general_fields(),
+                   {{shell::kCompanyPrefix + "01  2", "PT SATU"}, {shell::kCompanyPrefix + "02  2", "PT DUA"}},
+                   {{"GENERAL.NTX", "SETUP"}});
+        make_table(data, "SETUP", shell::setup_fields(), setup_rows, {{"SETUP.NTX", "SETUP"}});
+        giro::create_giro_tables(data);
+        ledger::create_tax_tables(data);
+    }
+    shellcore::Rows setup_rows = {
+        {"CABANG1", "P        PUSAT               PUSAT"},
+        {"CABANG2", "J        JAKARTA             JAKARTA"},
+        {"\xFD" "BG", "1GIRO"},
+        {"\xFD" "CS", "2CASH"},
+        {"\xFD" "RT", "3RETUR"},
+        {"\xFD" "DB", "4DISKON"},
+    };
 
     // The keys of a login: NIK, Enter, password, Enter.
     void login(const std::string& nik, const std::string& password) {

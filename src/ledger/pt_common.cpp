@@ -1,0 +1,89 @@
+#include "ledger/pt_common.h"
+
+#include <vector>
+
+#include "ledger/tables.h"
+#include "screen/colour.h"
+#include "screen/screen.h"
+#include "shell/bantuan.h"
+#include "shell/tables.h"
+
+namespace ledger {
+
+bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes) {
+    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
+    storage::WorkArea* a = shell::ws().current();
+    if (!shell::SETINDEX(indexes)) {
+        try {
+            if (a) shell::ws().close(a->alias());
+        } catch (...) {
+        }
+        return false;
+    }
+    if (a) {
+        a->set_order(1);
+        a->go_top();
+    }
+    return true;
+}
+
+bool ask_invoice(std::string& nota) {
+    shell::Lookup l;
+    l.alias = "PIUTANG";
+    l.fields = {"NOTA", "TT", "RELASI"};
+    l.headings = {"INVOICE", "TT", "Relasi"};
+    return shell::ASK_CODE(nota, l);
+}
+
+void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
+              std::string_view key_colour, std::string_view text_colour) {
+    auto& s = screen::scr();
+    const screen::Attr ka = screen::parse_colour(key_colour).standard();
+    const screen::Attr ta = screen::parse_colour(text_colour).standard();
+    for (const auto& [k, t] : pairs) {
+        const std::string ks(k), ts(t);
+        s.put(row, col, ks, ka);
+        col += static_cast<int>(ks.size());
+        s.put(row, col, ts, ta);
+        col += static_cast<int>(ts.size());
+    }
+}
+
+bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
+    storage::WorkArea* a = shell::ws().find("PIUTANG");
+    if (!a || trim(h.nota).empty()) return false;
+    storage::WorkArea* caller = shell::ws().current();
+    const int old_order = a->order();
+    a->set_order(PIUTANG3);
+    const std::string key = pad(h.nota, kNotaWidth);
+    std::vector<std::uint32_t> recs;
+    for (bool ok = a->seek(key); ok && !a->eof() && a->raw("NOTA") == key; a->skip()) {
+        const std::string form = a->str("FORM");
+        for (auto k : kinds)
+            if (form == k) recs.push_back(a->recno());
+    }
+    bool ok = true;
+    for (std::uint32_t r : recs) {
+        a->go_to(r);
+        shell::ws().select(a->alias());
+        if (!shell::LOCK_REC()) {
+            ok = false;
+            break;
+        }
+        const std::string form = a->str("FORM");
+        a->put("RELASI", h.relasi);
+        a->put("TIPE", h.tipe);
+        a->put("SALES", h.sales);
+        if (form == kPiutPlus || form == kPiutP) a->put("KDCB", h.kdcb);
+        if (due_and_company) {
+            a->put("TEMPO", h.tempo);
+            a->put("CODE_ID", h.code_id);
+        }
+        a->unlock_record();
+    }
+    a->set_order(old_order);
+    if (caller) shell::ws().select(caller->alias());
+    return ok;
+}
+
+}  // namespace ledger
