@@ -139,7 +139,9 @@ TEST_F(BantuanTest, LookupStartsAtTheStartTextSearchesAndReturnsTheAskedField) {
         std::string v = BANTUAN(8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT"}, {"Kode", "Nama Customer", "Alamat"},
                                 c.ret, c.start, "gr+/br");
         EXPECT_EQ(trimmed(v), c.expected) << c.start;
-        if (c.ret == 1) EXPECT_EQ(trimmed(ws().current()->str("RELASI")), c.expected) << "stays on the record";
+        if (c.ret == 1) {
+            EXPECT_EQ(trimmed(ws().current()->str("RELASI")), c.expected) << "stays on the record";
+        }
         EXPECT_EQ(screen::scr().last_key(), Enter);
     }
 }
