@@ -1,7 +1,13 @@
 #include "ledger/install.h"
 
+#include "ledger/receipt.h"
+#include "shell/menu.h"
+
 namespace ledger {
 
-void install_actions() {}
+void install_actions() {
+    shell::register_action("LN", [](const shell::ActionArgs&) { LN(); });
+    shell::register_action("CLN", [](const shell::ActionArgs&) { CLN(); });
+}
 
 }  // namespace ledger
