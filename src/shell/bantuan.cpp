@@ -187,6 +187,16 @@ screen::Field::Valid CODE_VALID(Lookup lookup, std::function<bool(std::string& c
     };
 }
 
+CellValid CODE_CELL(Lookup lookup, std::function<bool(int row, std::string& code)> check) {
+    return [lookup = std::move(lookup), check = std::move(check)](screen::Grid&, int row, storage::Value& v) {
+        std::string t = v.s;
+        bool ok = ASK_CODE(t, lookup);
+        if (ok && check) ok = check(row, t);
+        v.s = v.s.empty() ? t : pad(t, v.s.size());  // the cell keeps its width
+        return ok;
+    };
+}
+
 screen::Field::Valid PICKER_VALID(std::function<bool(std::string& code)> picker) {
     return [picker = std::move(picker)](screen::Form&, screen::Field& f) {
         std::string t = f.str();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/form.h"
+#include "screen/grid.h"
 #include "storage/dbf.h"
 
 namespace shell {
@@ -65,6 +66,9 @@ bool ASK_CODE(std::string& text, const Lookup& lookup);
 // A field's VALID built from the "?" rule: the field's text goes through ASK_CODE, then
 // through `check` (when given), which may change it and whose answer is the field's.
 screen::Field::Valid CODE_VALID(Lookup lookup, std::function<bool(std::string& code)> check = {});
+// The same for a cell of a grid entry; the check also gets the line.
+using CellValid = std::function<bool(screen::Grid&, int row, storage::Value& v)>;
+CellValid CODE_CELL(Lookup lookup, std::function<bool(int row, std::string& code)> check = {});
 // A field's VALID from a picker that applies the "?" rule itself (GETRELASI, CTIPE,
 // CHKGRP, CID, CARICABANG, ...): it is run on the field's text, which takes the result.
 screen::Field::Valid PICKER_VALID(std::function<bool(std::string& code)> picker);

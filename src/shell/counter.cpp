@@ -169,6 +169,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                             full = true;
                             break;
                         }
+                        ws().select(a->number());  // in_use may have selected another area
                         if (!APP_REC()) return std::nullopt;
                         a->put("SETUP", k);
                         a->put("KET", *taken);
@@ -176,6 +177,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                         break;
                     }
                 }
+                ws().select(a->number());
                 if (!LOCK_REC()) return std::nullopt;
                 // Locked and read again: still the counter row?
                 if (a->deleted() || a->str("SETUP") != k) {

@@ -210,6 +210,39 @@ TEST_F(BantuanTest, CodeValidOverAnyTableWithAPrefixAndACheck) {
     EXPECT_EQ(checks, 1);
 }
 
+// Lines of customer codes for a grid.
+class CodeLines : public screen::GridData {
+public:
+    std::vector<std::string> codes;
+    int rows() const override { return static_cast<int>(codes.size()); }
+    storage::Value get(int row, int) const override { return storage::Value::text(codes[static_cast<std::size_t>(row)]); }
+    void put(int row, int, const storage::Value& v) override { codes[static_cast<std::size_t>(row)] = v.s; }
+};
+
+TEST_F(BantuanTest, QuestionMarkInAGridCellPicksTheCode) {
+    CodeLines d;
+    d.codes = {pad("", 9), pad("", 9)};
+    std::vector<screen::GridColumn> cols(1);
+    cols[0].heading = "Relasi";
+    cols[0].width = 9;
+    cols[0].picture = "@!";
+    std::vector<int> checked_rows;
+    cols[0].valid = CODE_CELL(Lookup{"RELASI", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"Kode", "Nama"}, 1, "gr+/br", "", {}},
+                              [&](int row, std::string& code) {
+                                  checked_rows.push_back(row);
+                                  return ws().area("RELASI").seek(code);
+                              });
+    screen::Grid g(3, 0, 7, 40, cols, d, "w/b");
+    keys({Down});
+    text("bc?");
+    keys({Enter, Down, Enter});  // BC001 then BCX01
+    keys({Esc});
+    g.run();
+    EXPECT_EQ(d.codes[0], pad("", 9));
+    EXPECT_EQ(d.codes[1], "BCX01    ");
+    EXPECT_EQ(checked_rows, std::vector<int>{1});
+}
+
 TEST_F(BantuanTest, UnknownCustomerIsRefusedWithItsMessage) {
     std::string code = "QQ", result = "unchanged";
     EXPECT_FALSE(GETRELASI(code, result, false));

@@ -94,9 +94,15 @@ TEST_F(CounterTest, TakingANumberRaisesTheCounterOrMovesToTheNextFreeOne) {
 
     // Numbers the document table already holds are passed over.
     std::set<std::string> docs = {"A000051", "A000052"};
-    auto in_use = [&](const std::string& n) { return docs.count(n) > 0; };
+    auto in_use = [&](const std::string& n) {
+        ws().select("OTHER");  // a check that moves the selection must not disturb the save
+        return docs.count(n) > 0;
+    };
     EXPECT_EQ(TAKE_NUMBER(kKey, "A000051", kReceiptNumber, in_use), "A000053");
     EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{"A000053"});
+    docs = {"0000001"};
+    EXPECT_EQ(TAKE_NUMBER("NOTTJKT01", "0000001", kReceiptNumber, in_use), "0000002");  // a new row
+    EXPECT_EQ(counter_rows("NOTTJKT01 "), std::vector<std::string>{"0000002"});
 
     // Twelve-digit counters compare by value.
     EXPECT_EQ(TAKE_NUMBER("NOBTSBY01", "000000000050", kCashNumber), "000000000050");
