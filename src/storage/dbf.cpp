@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -68,7 +69,46 @@ std::string temp_name(const std::string& path) {
 // Fast parse of a numeric field's text to the field's scale; blanks and garbage are 0.
 Decimal parse_num(std::string_view t, int dec) {
     std::size_t i = 0, n = t.size();
+    // Leading blanks, eight at a time.
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, t.data() + i, 8);
+            if (w != kBlanks) {
+                i += static_cast<std::size_t>(std::countr_zero(w ^ kBlanks)) / 8;
+                break;
+            }
+        }
+    }
     while (i < n && t[i] == ' ') ++i;
+    // The shape numbers are written in: blanks, an optional '-', digits and, with
+    // decimals, '.' and exactly `dec` digits. Up to 18 digits cannot overflow.
+    if (dec >= 0 && n > static_cast<std::size_t>(dec)) {
+        const std::size_t ud = static_cast<std::size_t>(dec);
+        const std::size_t int_end = ud ? n - 1 - ud : n;
+        std::size_t j = i;
+        const bool fneg = j < n && t[j] == '-';
+        if (fneg) ++j;
+        if (j <= int_end && (ud == 0 || t[int_end] == '.') && (int_end - j) + ud <= 18) {
+            std::uint64_t m = 0;  // unsigned: a bad digit may wrap before it is refused
+            unsigned bad = 0;
+            for (; j < int_end; ++j) {
+                unsigned d = static_cast<unsigned>(static_cast<unsigned char>(t[j])) - '0';
+                bad |= d > 9;
+                m = m * 10 + d;
+            }
+            for (j = int_end + 1; j < n; ++j) {
+                unsigned d = static_cast<unsigned>(static_cast<unsigned char>(t[j])) - '0';
+                bad |= d > 9;
+                m = m * 10 + d;
+            }
+            if (!bad) {
+                const auto v = static_cast<std::int64_t>(m);
+                return Decimal(fneg ? -v : v, dec);
+            }
+        }
+    }
     bool neg = false;
     if (i < n && (t[i] == '-' || t[i] == '+')) {
         neg = t[i] == '-';
