@@ -156,40 +156,40 @@ void sql_insert(sqlite3_stmt* s, const Row& r) {
 }
 
 // ---- results -------------------------------------------------------------------------
+// Each side of a comparison keeps its best time per operation over its runs (the
+// runs of the two sides alternate, so a busy machine slows both alike) and its peak
+// resident memory (reset before each run, so it is that run's own peak).
 struct Result {
-    double per_op = -1;  // seconds
-    long ops = 0;
-    long peak = 0;       // KiB, this phase's own peak
-    std::string note;
+    double best = -1;  // seconds per operation, best run
+    double sum = 0;    // seconds per operation, summed over the runs
+    int runs = 0;
+    long peak = 0;     // KiB
 };
 std::map<std::string, Result> g_res;
 
-// Runs a phase body once per benchmark iteration, timing only `work` (setup and
-// teardown inside the body run untimed via `untimed`).
-struct Phase {
-    benchmark::State& st;
-    std::string name;
-    double total = 0;
-    long ops = 0;
-    Phase(benchmark::State& s, std::string n) : st(s), name(std::move(n)) {
-        malloc_trim(0);
-        reset_peak();
-    }
-    template <class F>
-    void timed(long n_ops, F&& f) {
-        auto t0 = Clock::now();
-        f();
-        total += seconds(t0, Clock::now());
-        ops += n_ops;
-    }
-    ~Phase() {
-        Result& r = g_res[name];
-        r.per_op = ops ? total / static_cast<double>(ops) : -1;
-        r.ops = ops;
-        r.peak = peak_kb();
-        st.counters["peak_rss_MiB"] = static_cast<double>(r.peak) / 1024.0;
-    }
-};
+// Times one run of `ops` operations on one side.
+template <class F>
+double run_side(const std::string& name, long ops, F&& f) {
+    malloc_trim(0);
+    reset_peak();
+    auto t0 = Clock::now();
+    f();
+    double s = seconds(t0, Clock::now());
+    Result& r = g_res[name];
+    double per = s / static_cast<double>(ops);
+    r.best = r.best < 0 ? per : std::min(r.best, per);
+    r.sum += per;
+    ++r.runs;
+    r.peak = std::max(r.peak, peak_kb());
+    return s;
+}
+
+// One benchmark iteration = one run of each side; its time is the pair's.
+void counters(benchmark::State& st, const char* a, const char* b) {
+    st.counters["best_ours_ms"] = g_res[a].best * 1e3;
+    st.counters["best_sqlite_ms"] = g_res[b].best * 1e3;
+    st.counters["ratio"] = g_res[a].best / g_res[b].best;
+}
 
 // ---- setup -----------------------------------------------------------------------------
 // True when --reuse finds the tables of an earlier run with the wanted row count
@@ -298,80 +298,67 @@ WorkArea& open_ledger(Workspace& ws) {
 }
 
 // ---- phases ------------------------------------------------------------------------------
+// The paired phases run ours and SQLite's alternately, once each per iteration.
 
-void BM_BuildOurs(benchmark::State& st) {
-    Phase ph(st, "build.ours");
+void BM_Build(benchmark::State& st) {
     Workspace ws;
     WorkArea& a = ws.use(g_dbf, "PIUTANG", false);
-    for (auto _ : st)
-        ph.timed(1, [&] { a.create_index(g_dir + "/PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"); });
-}
-
-void BM_BuildSqlite(benchmark::State& st) {
-    Phase ph(st, "build.sqlite");
     for (auto _ : st) {
+        run_side("build.ours", 1, [&] { a.create_index(g_dir + "/PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"); });
         sql_exec("DROP INDEX IF EXISTS PIUTANG1");
         sql_exec("PRAGMA wal_checkpoint(TRUNCATE)");
-        ph.timed(1, [&] { sql_exec("CREATE INDEX PIUTANG1 ON piutang (RELASI, NOTA, TANGGAL)"); });
+        run_side("build.sqlite", 1, [&] { sql_exec("CREATE INDEX PIUTANG1 ON piutang (RELASI, NOTA, TANGGAL)"); });
     }
+    counters(st, "build.ours", "build.sqlite");
 }
 
 Decimal g_sum_ours;
 std::int64_t g_sum_sql = 0;
+bool g_sums_ok = true;
 
-void BM_ScanOurs(benchmark::State& st) {
-    Phase ph(st, "scan.ours");
+// Full scan in record order summing DEBET - KREDIT: ours row by row through the work
+// area (exact decimals), SQLite's with SUM over the integer cents.
+void BM_Scan(benchmark::State& st) {
     Workspace ws;
     WorkArea& a = open_ledger(ws);
     a.set_order(0);
     const int fd = a.field("DEBET"), fk = a.field("KREDIT");
+    Stmt q("SELECT SUM(DEBET - KREDIT) FROM piutang");
     for (auto _ : st) {
-        ph.timed(1, [&] {
+        run_side("scan.ours", 1, [&] {
             Decimal sum(0, 2);
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(fd) - a.num(fk);
             g_sum_ours = sum;
         });
-    }
-}
-
-void BM_ScanSqlite(benchmark::State& st) {
-    Phase ph(st, "scan.sqlite");
-    Stmt q("SELECT SUM(DEBET - KREDIT) FROM piutang");
-    for (auto _ : st) {
-        ph.timed(1, [&] {
+        run_side("scan.sqlite", 1, [&] {
             if (sqlite3_step(q.s) != SQLITE_ROW) throw std::runtime_error("sum");
             g_sum_sql = sqlite3_column_int64(q.s, 0);
             sqlite3_reset(q.s);
         });
+        g_sums_ok = g_sums_ok && g_sum_ours.units() == g_sum_sql;
     }
+    counters(st, "scan.ours", "scan.sqlite");
 }
 
-// The walk reports make: every row in PIUTANG1 order.
-void BM_OrderScanOurs(benchmark::State& st) {
-    Phase ph(st, "oscan.ours");
+// The walk reports make: every row in PIUTANG1 order, summing as it goes.
+void BM_Walk(benchmark::State& st) {
     Workspace ws;
     WorkArea& a = open_ledger(ws);
     const int fd = a.field("DEBET"), fk = a.field("KREDIT");
-    for (auto _ : st) {
-        ph.timed(1, [&] {
-            Decimal sum(0, 2);
-            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(fd) - a.num(fk);
-            if (sum != g_sum_ours) throw std::runtime_error("index-order sum differs");
-        });
-    }
-}
-
-void BM_OrderScanSqlite(benchmark::State& st) {
-    Phase ph(st, "oscan.sqlite");
     Stmt q("SELECT DEBET, KREDIT FROM piutang INDEXED BY PIUTANG1 ORDER BY RELASI, NOTA, TANGGAL");
     for (auto _ : st) {
-        ph.timed(1, [&] {
-            std::int64_t sum = 0;
-            while (sqlite3_step(q.s) == SQLITE_ROW) sum += sqlite3_column_int64(q.s, 0) - sqlite3_column_int64(q.s, 1);
-            sqlite3_reset(q.s);
-            if (sum != g_sum_sql) throw std::runtime_error("sqlite index-order sum differs");
+        Decimal sum(0, 2);
+        run_side("walk.ours", 1, [&] {
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(fd) - a.num(fk);
         });
+        std::int64_t ssum = 0;
+        run_side("walk.sqlite", 1, [&] {
+            while (sqlite3_step(q.s) == SQLITE_ROW) ssum += sqlite3_column_int64(q.s, 0) - sqlite3_column_int64(q.s, 1);
+            sqlite3_reset(q.s);
+        });
+        g_sums_ok = g_sums_ok && sum.units() == g_sum_ours.units() && ssum == g_sum_sql;
     }
+    counters(st, "walk.ours", "walk.sqlite");
 }
 
 // Seek keys: RELASI + NOTA of random existing invoices (same list for both sides).
@@ -396,86 +383,74 @@ std::vector<SeekKey> seek_keys() {
     return v;
 }
 std::int64_t g_seek_sum_ours = 0, g_seek_sum_sql = 0;
+long g_seek_missed = 0;
 
-void BM_SeekOurs(benchmark::State& st) {
+// Prefix seeks of RELASI + NOTA on PIUTANG1, reading DEBET of the row found.
+void BM_Seek(benchmark::State& st) {
     auto keys = seek_keys();
-    Phase ph(st, "seek.ours");
     Workspace ws;
     WorkArea& a = open_ledger(ws);
     const int fd = a.field("DEBET");
-    std::size_t i = 0;
-    std::int64_t sum = 0;
-    long missed = 0;
-    auto t0 = Clock::now();
-    for (auto _ : st) {
-        const SeekKey& k = keys[i++ % keys.size()];
-        if (a.seek(k.key)) sum += a.num(fd).units();
-        else ++missed;
-    }
-    ph.total = seconds(t0, Clock::now());
-    ph.ops = static_cast<long>(st.iterations());
-    g_seek_sum_ours = sum;
-    if (missed) st.SkipWithError("seek missed an existing key");
-}
-
-void BM_SeekSqlite(benchmark::State& st) {
-    auto keys = seek_keys();
-    Phase ph(st, "seek.sqlite");
     Stmt q("SELECT DEBET FROM piutang INDEXED BY PIUTANG1 WHERE RELASI = ?1 AND NOTA = ?2 "
            "ORDER BY RELASI, NOTA, TANGGAL LIMIT 1");
-    std::size_t i = 0;
-    std::int64_t sum = 0;
-    long missed = 0;
-    auto t0 = Clock::now();
     for (auto _ : st) {
-        const SeekKey& k = keys[i++ % keys.size()];
-        bind_text(q.s, 1, k.relasi);
-        bind_text(q.s, 2, k.nota);
-        if (sqlite3_step(q.s) == SQLITE_ROW) sum += sqlite3_column_int64(q.s, 0);
-        else ++missed;
-        sqlite3_reset(q.s);
+        std::int64_t sum = 0;
+        run_side("seek.ours", opt.seeks, [&] {
+            for (const SeekKey& k : keys) {
+                if (a.seek(k.key)) sum += a.num(fd).units();
+                else ++g_seek_missed;
+            }
+        });
+        g_seek_sum_ours = sum;
+        sum = 0;
+        run_side("seek.sqlite", opt.seeks, [&] {
+            for (const SeekKey& k : keys) {
+                bind_text(q.s, 1, k.relasi);
+                bind_text(q.s, 2, k.nota);
+                if (sqlite3_step(q.s) == SQLITE_ROW) sum += sqlite3_column_int64(q.s, 0);
+                else ++g_seek_missed;
+                sqlite3_reset(q.s);
+            }
+        });
+        g_seek_sum_sql = sum;
     }
-    ph.total = seconds(t0, Clock::now());
-    ph.ops = static_cast<long>(st.iterations());
-    g_seek_sum_sql = sum;
-    if (missed) st.SkipWithError("seek missed an existing key");
+    counters(st, "seek.ours", "seek.sqlite");
 }
 
 // Appends go on from the generator's state after the table's rows; each side gets the
-// same rows from its own copy.
+// same rows from its own copy of the generator. These run once: the tables grow.
 void BM_AppendOurs(benchmark::State& st) {
     Generator gen = *g_gen;
-    Phase ph(st, "append.ours");
     Workspace ws;
     WorkArea& a = open_ledger(ws);
     Row r;
-    auto t0 = Clock::now();
     for (auto _ : st) {
-        gen.next(r);
-        a.append_blank();
-        put_row(a, r);
-        a.unlock_record();
+        run_side("append.ours", opt.appends, [&] {
+            for (long i = 0; i < opt.appends; ++i) {
+                gen.next(r);
+                a.append_blank();
+                put_row(a, r);
+                a.unlock_record();
+            }
+        });
     }
-    ph.total = seconds(t0, Clock::now());
-    ph.ops = static_cast<long>(st.iterations());
 }
 
 void sqlite_append(benchmark::State& st, const char* name, long batch) {
     Generator gen = *g_gen;
-    Phase ph(st, name);
     Stmt ins(kInsert);
     Row r;
-    long n = 0;
-    auto t0 = Clock::now();
     for (auto _ : st) {
-        gen.next(r);
-        if (batch > 1 && n % batch == 0) sql_exec("BEGIN");
-        sql_insert(ins.s, r);
-        if (batch > 1 && ++n % batch == 0) sql_exec("COMMIT");
+        run_side(name, opt.appends, [&] {
+            for (long i = 0; i < opt.appends; ++i) {
+                gen.next(r);
+                if (batch > 1 && i % batch == 0) sql_exec("BEGIN");
+                sql_insert(ins.s, r);
+                if (batch > 1 && (i + 1) % batch == 0) sql_exec("COMMIT");
+            }
+            if (batch > 1 && opt.appends % batch != 0) sql_exec("COMMIT");
+        });
     }
-    if (batch > 1 && n % batch != 0) sql_exec("COMMIT");
-    ph.total = seconds(t0, Clock::now());
-    ph.ops = static_cast<long>(st.iterations());
 }
 void BM_AppendSqliteRow(benchmark::State& st) { sqlite_append(st, "append.sqlite_row", 1); }
 void BM_AppendSqliteBatch(benchmark::State& st) { sqlite_append(st, "append.sqlite_1000", 1000); }
@@ -507,27 +482,36 @@ void report() {
     const Line lines[] = {
         {"build PIUTANG1 (per build)", "build.ours", "build.sqlite", "<= 1.5"},
         {"full scan SUM(DEBET-KREDIT)", "scan.ours", "scan.sqlite", "<= 1"},
-        {"walk in PIUTANG1 order, summing", "oscan.ours", "oscan.sqlite", ""},
+        {"walk in PIUTANG1 order, summing", "walk.ours", "walk.sqlite", ""},
         {"seek RELASI+NOTA on PIUTANG1 (per seek)", "seek.ours", "seek.sqlite", "<= 1"},
         {"append, 8 indexes (per row) vs autocommit", "append.ours", "append.sqlite_row", ""},
         {"append, 8 indexes (per row) vs 1000/txn", "append.ours", "append.sqlite_1000", ""},
     };
-    std::printf("\n%ld rows. Times are per operation; ratio = ours / SQLite (below 1: ours faster).\n", opt.rows);
-    std::printf("Peak RSS is each phase's own peak (reset before the phase), whole process.\n");
-    std::printf("%-43s %11s %11s %7s %6s %12s %12s\n", "operation", "ours", "SQLite", "ratio", "goal", "peak ours",
-                "peak SQLite");
+    std::printf("\n%ld rows. Times per operation: best run (mean of the runs in brackets); the runs of the two\n"
+                "sides alternate. Ratio = ours / SQLite on the best runs (below 1: ours faster).\n"
+                "Peak RSS: the whole process's peak during that side's runs (reset before each run).\n",
+                opt.rows);
+    std::printf("%-42s %21s %21s %6s %6s %9s %9s\n", "operation", "ours", "SQLite", "ratio", "goal", "peak ours",
+                "peak SQL");
     for (const Line& l : lines) {
         Result o = get(l.ours), s = get(l.sql);
         char ratio[16] = "-";
-        if (o.per_op > 0 && s.per_op > 0) std::snprintf(ratio, sizeof ratio, "%.2f", o.per_op / s.per_op);
-        std::printf("%-43s %11s %11s %7s %6s %12s %12s\n", l.label, fmt_time(o.per_op).c_str(), fmt_time(s.per_op).c_str(),
-                    ratio, l.goal, o.peak ? fmt_mib(o.peak).c_str() : "-", s.peak ? fmt_mib(s.peak).c_str() : "-");
+        if (o.best > 0 && s.best > 0) std::snprintf(ratio, sizeof ratio, "%.2f", o.best / s.best);
+        auto both = [](const Result& r) {
+            if (r.runs == 0) return std::string("-");
+            if (r.runs == 1) return fmt_time(r.best);
+            return fmt_time(r.best) + " (" + fmt_time(r.sum / r.runs) + ")";
+        };
+        std::printf("%-42s %21s %21s %6s %6s %9s %9s\n", l.label, both(o).c_str(), both(s).c_str(), ratio, l.goal,
+                    o.peak ? fmt_mib(o.peak).c_str() : "-", s.peak ? fmt_mib(s.peak).c_str() : "-");
     }
-    std::printf("\nChecks: scan sum ours %s, SQLite %" PRId64 " cents (%s); seek sums %" PRId64 " / %" PRId64 " (%s)\n",
-                g_sum_ours.to_string().c_str(), g_sum_sql, g_sum_ours.units() == g_sum_sql ? "equal" : "DIFFERENT",
+    std::printf("\nChecks: sums of DEBET - KREDIT ours %s, SQLite %" PRId64 " cents, the walks the same (%s);\n"
+                "  seeks: %ld missed, sums of DEBET found %" PRId64 " / %" PRId64 " (%s)\n",
+                g_sum_ours.to_string().c_str(), g_sum_sql, g_sums_ok ? "equal" : "DIFFERENT", g_seek_missed,
                 g_seek_sum_ours, g_seek_sum_sql, g_seek_sum_ours == g_seek_sum_sql ? "equal" : "DIFFERENT");
-    std::printf("SQLite appends: autocommit per row (WAL, synchronous=NORMAL: no fsync per commit, like our appends);\n"
-                "  the 1000-row transactions run after it on the grown table.\n");
+    std::printf("Appends: ours one append + unlock per row (written, not fsynced); SQLite autocommit per row\n"
+                "  (WAL with synchronous=NORMAL: no fsync per commit either), then 1000 rows per transaction\n"
+                "  on the grown table.\n");
     std::printf("Process RSS now: %s\n", fmt_mib(rss_kb()).c_str());
 }
 
@@ -564,20 +548,16 @@ int main(int argc, char** argv) {
                                                "RELASI = 'x' AND NOTA = 'y' ORDER BY RELASI, NOTA, TANGGAL LIMIT 1")
                                           .c_str());
         std::fflush(stdout);
-        auto reg = [](const char* name, void (*fn)(benchmark::State&), long iters, benchmark::TimeUnit unit) {
-            benchmark::RegisterBenchmark(name, fn)->Iterations(iters)->UseRealTime()->Unit(unit);
+        auto reg = [](const char* name, void (*fn)(benchmark::State&), long iters) {
+            benchmark::RegisterBenchmark(name, fn)->Iterations(iters)->UseRealTime()->Unit(benchmark::kMillisecond);
         };
-        reg("build_PIUTANG1/ours", BM_BuildOurs, 3, benchmark::kMillisecond);
-        reg("build_PIUTANG1/sqlite", BM_BuildSqlite, 3, benchmark::kMillisecond);
-        reg("full_scan_sum/ours", BM_ScanOurs, 3, benchmark::kMillisecond);
-        reg("full_scan_sum/sqlite", BM_ScanSqlite, 3, benchmark::kMillisecond);
-        reg("walk_PIUTANG1_order/ours", BM_OrderScanOurs, 1, benchmark::kMillisecond);
-        reg("walk_PIUTANG1_order/sqlite", BM_OrderScanSqlite, 1, benchmark::kMillisecond);
-        reg("seek_PIUTANG1/ours", BM_SeekOurs, opt.seeks, benchmark::kMicrosecond);
-        reg("seek_PIUTANG1/sqlite", BM_SeekSqlite, opt.seeks, benchmark::kMicrosecond);
-        reg("append_8_indexes/ours", BM_AppendOurs, opt.appends, benchmark::kMicrosecond);
-        reg("append/sqlite_autocommit", BM_AppendSqliteRow, opt.appends, benchmark::kMicrosecond);
-        reg("append/sqlite_1000_per_txn", BM_AppendSqliteBatch, opt.appends, benchmark::kMicrosecond);
+        reg("build_PIUTANG1/pair", BM_Build, 3);
+        reg("full_scan_sum/pair", BM_Scan, 7);
+        reg("walk_PIUTANG1_order/pair", BM_Walk, 2);
+        reg("seek_PIUTANG1/pair", BM_Seek, 3);
+        reg("append_8_indexes/ours", BM_AppendOurs, 1);
+        reg("append/sqlite_autocommit", BM_AppendSqliteRow, 1);
+        reg("append/sqlite_1000_per_txn", BM_AppendSqliteBatch, 1);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         report();
