@@ -21,6 +21,8 @@ namespace {
 
 using screen::scr;
 
+bool g_lookup_failed = false;  // the last lookup browse could not be shown (its message was)
+
 std::string trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -123,33 +125,41 @@ std::vector<storage::FieldDef> otl_mbr_fields() { return {C("KODE", 9), C("MEMBE
 std::string BANTUAN(int top, int left, int bottom, int right, const std::vector<std::string>& fields,
                     const std::vector<std::string>& headings, int ret, std::string_view start,
                     std::string_view colour, const std::vector<std::string>& pictures) {
+    g_lookup_failed = false;
     storage::WorkArea* a = ws().current();
     if (!a || fields.empty()) return {};
     auto& s = scr();
     const std::string col = colour.empty() ? s.colour() : std::string(colour);
     std::string result;
-    {
-        KeepScreen keep;
-        s.set_colour(col);
-        ISHADOW(top - 1, left - 1, bottom + 2, right + 2, col, true);
-        if (start.empty()) a->go_top();
-        else if (!a->seek(start)) a->go_bottom();
+    try {
+        {
+            KeepScreen keep;
+            s.set_colour(col);
+            ISHADOW(top - 1, left - 1, bottom + 2, right + 2, col, true);
+            if (start.empty()) a->go_top();
+            else if (!a->seek(start)) a->go_bottom();
 
-        std::vector<screen::WorkAreaBrowseSource::Column> cols;
-        std::vector<screen::BrowseColumn> heads;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            cols.push_back({fields[i], i < pictures.size() ? pictures[i] : std::string()});
-            heads.push_back({i < headings.size() ? headings[i] : std::string(), 0});
+            std::vector<screen::WorkAreaBrowseSource::Column> cols;
+            std::vector<screen::BrowseColumn> heads;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                cols.push_back({fields[i], i < pictures.size() ? pictures[i] : std::string()});
+                heads.push_back({i < headings.size() ? headings[i] : std::string(), 0});
+            }
+            screen::WorkAreaBrowseSource src(*a, cols);
+            screen::Browse b(top, left, bottom, right, heads, src, col);
+            b.search = true;
+            b.run();
         }
-        screen::WorkAreaBrowseSource src(*a, cols);
-        screen::Browse b(top, left, bottom, right, heads, src, col);
-        b.search = true;
-        b.run();
-    }
-    if (!a->eof()) {
-        const std::size_t i = ret >= 1 && static_cast<std::size_t>(ret) <= fields.size() ? static_cast<std::size_t>(ret - 1) : 0;
-        storage::Value v = a->compile(fields[i]).eval();
-        result = v.type == storage::Type::Char ? v.s : screen::format_value(v, "");
+        if (!a->eof()) {
+            const std::size_t i =
+                ret >= 1 && static_cast<std::size_t>(ret) <= fields.size() ? static_cast<std::size_t>(ret - 1) : 0;
+            storage::Value v = a->compile(fields[i]).eval();
+            result = v.type == storage::Type::Char ? v.s : screen::format_value(v, "");
+        }
+    } catch (const std::exception& e) {
+        g_lookup_failed = true;
+        PESAN(fault_message("Bantuan " + a->alias(), e));
+        return {};
     }
     return result;
 }
@@ -160,7 +170,7 @@ std::optional<std::string> LOOKUP(const Lookup& l, std::string_view start) {
     ws().select(a->number());
     std::string v = BANTUAN(l.top, l.left, l.bottom, l.right, l.fields, l.headings, l.ret, l.prefix + std::string(start),
                             l.colour, l.pictures);
-    if (scr().last_key() == screen::key::Esc) return std::nullopt;
+    if (g_lookup_failed || scr().last_key() == screen::key::Esc) return std::nullopt;
     return v;
 }
 

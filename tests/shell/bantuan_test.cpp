@@ -161,6 +161,16 @@ TEST_F(BantuanTest, LookupShowsItsWindowAndSearchLineAndPutsTheScreenBack) {
     EXPECT_EQ(screen_text(), before);
 }
 
+TEST_F(BantuanTest, LookupThatCannotBeShownSaysSoAndPicksNothing) {
+    const std::string before = screen_text();
+    std::string code = "AB?";
+    keys({Enter});  // the message waits for a key
+    EXPECT_FALSE(ASK_CODE(code, Lookup{"RELASI", 8, 5, 18, 69, {"RELASI", "NOSUCH"}, {"Kode", "?"}, 1, "gr+/br", "", {}}));
+    EXPECT_EQ(code, "AB");
+    EXPECT_TRUE(saw24("Bantuan RELASI: "));
+    EXPECT_EQ(screen_text(), before);
+}
+
 // ---------------------------------------------------------------------------------
 // Code fields with "?"
 
