@@ -130,7 +130,6 @@ bool XlsReport::sheet(std::string_view name, const std::vector<std::string>& tit
     for (int c = 1; c <= n; ++c) {
         const XlsColumn& col = columns[static_cast<std::size_t>(c - 1)];
         if (col.width > 0) book_->column_width(c, c, col.width);
-        if (auto f = format_of(col.kind); !f.empty()) book_->column_format(c, c, f);
     }
     return book_->ok();
 }
