@@ -9,12 +9,14 @@ namespace {
 
 class NewTtTest : public ReceiptTest {
 protected:
-    // Header: branch SBY, the proposed number (or the one given), today.
+    // Header: branch SBY, the proposed number (or the one given: seven characters fill
+    // the field and move on), today.
     void header(const std::string& number = "") {
         text("SBY");
         keys({k::Enter});
         if (!number.empty()) text(number);
-        keys({k::Enter, k::Enter});
+        else keys({k::Enter});
+        keys({k::Enter});
     }
     // One grid cell: text and Enter (a two-letter code ends the cell by itself).
     void cell(const std::string& t, bool enter = true) {
@@ -76,9 +78,9 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
               (std::vector<std::string>{"SBY|S000042|20240315|20240315|KASIR|F"}));
     auto giro_rows = rows_of("GIRO", {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "KREDIT",
                                       "AUDIT", "CODE_ID", "JURNAL", "OPERATOR"});
-    ASSERT_EQ(giro_rows.size(), 12u);
-    EXPECT_EQ(giro_rows[10], "GIRO0|BG001|SBY|S000042|C001|20240312|20240312|JURNAL|1000.00||A01||");
-    EXPECT_EQ(giro_rows[11],
+    ASSERT_EQ(giro_rows.size(), 13u);
+    EXPECT_EQ(giro_rows[11], "GIRO0|BG001|SBY|S000042|C001|20240312|20240312|JURNAL|1000.00||A01||");
+    EXPECT_EQ(giro_rows[12],
               "GIRO-|BG001|SBY|S000042|C001|20240315|20240315|GIRO BCA|300000.00|20240315|A01|INV001|KASIR");
     // The counter holds the number saved; the ledger is not touched.
     shell::BUKAFILE("SETUP", false, 5, "Setup");
@@ -90,11 +92,14 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     // Saving the same receipt twice more leaves the physical counts as they are.
     const auto dtl = reccount("TT_DTL"), reg = reccount("GIRO"), hdr = reccount("TT_HDR");
     for (int i = 0; i < 2; ++i) {
+        seen.clear();
         header("S000042");
         keys({k::F10});
         text("Y");
         keys({k::Esc});
         ledger::LN();
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(saw("Yakin data akan disimpan (Y/T)"));
     }
     EXPECT_EQ(reccount("TT_DTL"), dtl);
     EXPECT_EQ(reccount("GIRO"), reg);
@@ -102,6 +107,197 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     EXPECT_EQ(rows_of("TT_DTL", {"NOTA", "ID", "KREDIT"}),
               (std::vector<std::string>{"INV001|BS|300000.00", "INV001|DB|50000.00"}));
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"}).back(), "GIRO-|BG001|S000042|300000.00");
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> before;  // cells typed before (Enter after each but two-letter codes)
+    std::string input;                // the refused cell
+    std::string message;              // row 24 or alert text; empty: refused without a message
+    bool alert;
+};
+
+class RefusalTest : public NewTtTest, public ::testing::WithParamInterface<Refusal> {
+public:
+    // A cell: two-letter codes end it by themselves; an empty one is opened and taken.
+    void type(const std::string& c) {
+        if (c.empty()) keys({k::Enter});
+        text(c);
+        if (c.size() != 2) keys({k::Enter});
+    }
+};
+
+TEST_P(RefusalTest, ColumnCheckRefusesWithItsMessage) {
+    const Refusal& c = GetParam();
+    capture_at_pause();
+    header();
+    for (const auto& b : c.before) type(b);
+    type(c.input);
+    pause(std::chrono::milliseconds(200));
+    // The message's key (or the alert's Enter), then the cell, the grid and the header.
+    keys({c.alert ? k::Enter : k::Esc, k::Esc, k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    if (c.message.empty()) {
+        for (const auto& r : shown24) EXPECT_EQ(trimmed(r), "") << r;
+        // Still editing the cell: the refused code stays in view on the first line.
+        EXPECT_EQ(pause_row(7).substr(23, 2), c.input);
+    } else if (c.alert) {
+        EXPECT_TRUE(saw(c.message)) << c.message;
+        for (const auto& r : shown24) EXPECT_EQ(r.find(c.message), std::string::npos);
+    } else {
+        EXPECT_EQ(trimmed(pause_row(24)), c.message);
+    }
+    EXPECT_TRUE(rows_of("TT_DTL", {"NOTA"}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, RefusalTest,
+    ::testing::Values(
+        Refusal{"InvoiceAfterReceipt", {}, "INV004", "Tanggal Nota 20-03-2024 > dari tanggal TT 15-03-2024", false},
+        Refusal{"AbnormalInvoice", {}, "INV003", "Piutang Tidak Normal ( PIUTP ), tidak boleh dilunaskan", false},
+        Refusal{"OtherBranch", {}, "INV005", "kode cabang tidak sama", false},
+        Refusal{"UnknownCode", {"INV001"}, "ZZ", "", false},
+        Refusal{"CodeForOtherTypes", {"INV001"}, "DK", "Tipe SURAT JALAN tidak sesuai", false},
+        Refusal{"NumberMissing", {"INV001", "BS"}, "", "Kolom Nomor ini harus diisi", false},
+        Refusal{"NumberUnknown", {"INV001", "BS"}, "XX999", "Nomor belum didata", false},
+        Refusal{"NumberInactive", {"INV001", "BS"}, "BG002", "Nomor BG002 ini tidak aktif", false},
+        Refusal{"ReturnNoteForGiroCode", {"INV001", "BS"}, "RB001", "bukan untuk BS / BL", true},
+        Refusal{"GiroForCashCode", {"INV001", "CS"}, "BG001", "bukan untuk CASH", true},
+        Refusal{"CashForTransferCode", {"INV001", "BT"}, "CS001", "bukan untuk BT / BC", true},
+        Refusal{"GiroForReturnCode", {"INV001", "RB"}, "BG001", "bukan retur", false},
+        Refusal{"GiroOfAnotherCustomer", {"INV001", "BS"}, "BG004", "relasi C001 tidak termasuk dalam kelompok", false},
+        Refusal{"ReturnOfAnotherCustomer", {"INV001", "RB"}, "RB002", "relasi tidak sesuaiC002 C001", false},
+        Refusal{"GiroDueAfterReceipt", {"INV001", "BS"}, "BG003", "Tanggal TT harus >= tanggal Jatuh Tempo BG", false},
+        Refusal{"AboveGiroRemainder", {"INV001", "BS", "BG001"}, "500000", "Sisa nilai tinggal 400,000.00", false},
+        Refusal{"AbovePercentCeiling", {"INV001", "DB", ""}, "150000", "Maximal nilai DB 100,000.00", false},
+        Refusal{"AboveValueCeiling", {"INV001", "DM", ""}, "6000", "Maximal nilai DM 5,000.00", false}),
+    [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+TEST_F(NewTtTest, AGiroOfAGroupMemberOrWithASplitForTheCustomerIsTaken) {
+    header();
+    // BG005 belongs to C003, in C001's group; BG006 has a split row for C002.
+    for (const char* c : {"INV001", "BS", "BG005", "1000", "A", "INV002"}) {
+        text(c);
+        if (std::string(c) != "BS") keys({k::Enter});
+    }
+    keys({k::Enter, k::Enter});  // code BS copied: open and accept
+    for (const char* c : {"BG006", "2000", "B"}) {
+        text(c);
+        keys({k::Enter});
+    }
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_DTL", {"NOTA", "ID", "NOMOR", "KREDIT"}),
+              (std::vector<std::string>{"INV001|BS|BG005|1000.00", "INV002|BS|BG006|2000.00"}));
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "RELASI", "JURNAL"}).back(), "GIRO-|BG006|C002|INV002");
+}
+
+TEST_F(NewTtTest, LineLimitPerReceipt) {
+    setup_rows.push_back({"MAXITT", "1"});
+    write_setup();
+    header();
+    for (const char* c : {"INV001", "BS", "BG001", "1000", "A"}) {
+        text(c);
+        if (std::string(c) != "BS") keys({k::Enter});
+    }
+    // The copied second line takes an amount (one line with an amount so far).
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("2000");
+    keys({k::Enter});
+    text("B");
+    keys({k::Enter});
+    // The third line: every cell check now counts two lines with amounts.
+    keys({k::Enter, k::Enter, k::Esc, k::Esc, k::F10, k::Esc, k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("jumlah tt per nomor hanya    1"));
+    EXPECT_TRUE(saw("maximal baris per nomor TT adalah :    1"));
+    EXPECT_FALSE(saw("Yakin data akan disimpan (Y/T)"));
+    EXPECT_TRUE(rows_of("TT_DTL", {"NOTA"}).empty());
+}
+
+// TT_HDR rows: KDCB TT TANGGAL CECKING OPERATOR CETAK
+class GateTest : public NewTtTest {
+protected:
+    void SetUp() override {
+        NewTtTest::SetUp();
+        table(ledger::tt_hdr_spec(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
+                                      {"SBY", "S000050", "20240312", "20240312", "KASIR", "T"},
+                                      {"SBY", "S000060", "20240220", "20240220", "KASIR", "F"},
+                                      {"SBY", "S000070", "20240301", "20240225", "KASIR", "F"},
+                                      {"SBY", "S000080", "20240505", "20240314", "KASIR", "F"},
+                                      {"SBY", "S000090", "20240314", "20240314", "KASIR", "F"}});
+        table(ledger::tt_dtl_spec(), {{"SBY", "S000010", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "100000", "  1"},
+                                      {"SBY", "S000090", "A01", "INV001", "DB", "DISKON", "", "", "7000", "  1"}});
+    }
+    // Types the receipt number; a refusal's message is answered, and the entry left.
+    void open(const std::string& number, bool refused) {
+        text("SBY");
+        keys({k::Enter});
+        text(number);
+        pause(std::chrono::milliseconds(200));
+        if (refused) keys({k::Esc});
+        keys({k::Esc});
+        ledger::LN();
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(vs.term->script_empty()) << number;
+    }
+};
+
+TEST_F(GateTest, CorrectionGates) {
+    struct Case {
+        const char* number;
+        const char* level;
+        const char* codes;
+        const char* message;  // nullptr: the receipt opens
+    };
+    const std::vector<Case> cases = {
+        {"S000010", "9", "M", "TT S000010 Sudah pernah dibuat : 10-03-2024"},
+        {"S000010", "7", "M\\ACC", "TT sudah dicetak tidak boleh dikoreksi"},
+        {"S000010", "8", "M\\ACC", nullptr},
+        {"S000050", "7", "M", "TT sudah dicetak tidak boleh dikoreksi"},
+        {"S000050", "8", "M", nullptr},
+        {"S000060", "5", "M", "Periode : PEBRUARI 2024 sudah tutup buku, tidak boleh diralat"},
+        {"S000060", "5", "M\\EDP", nullptr},
+        {"S000070", "5", "M", "batas waktu koreksi TT maximal 30 hari"},
+        {"S000080", "5", "M", "Lakukan tutup buku Periode : MARET 2024 dulu..."},
+        {"S000090", "5", "M", nullptr},
+        {"S000042", "5", "M", nullptr},  // a new receipt; an invoice row with this number is no posting
+    };
+    for (const auto& c : cases) {
+        shell::g().MLEVEL = c.level;
+        std::string codes = c.codes;
+        shell::g().PROGKODE = codes;
+        shell::g().MKODEP = ledger::pad(codes, 50);
+        shown24.clear();
+        seen.clear();
+        capture_at_pause();
+        open(c.number, c.message != nullptr);
+        if (c.message) {
+            EXPECT_EQ(trimmed(pause_row(24)), c.message) << c.number << " " << c.level << " " << c.codes;
+        } else {
+            EXPECT_EQ(trimmed(pause_row(24)), "") << c.number << " " << c.level << " " << c.codes;
+            EXPECT_NE(pause_row(3).find(c.number), std::string::npos);
+        }
+    }
+    // An opened receipt shows its lines and its own date.
+    shell::g().MLEVEL = "5";
+    shell::g().PROGKODE = "M";
+    capture_at_pause();
+    text("SBY");
+    keys({k::Enter});
+    text("S000090");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(200));
+    keys({k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_NE(pause_row(3).find("14-03-2024"), std::string::npos) << pause_row(3);
+    EXPECT_NE(pause_row(7).find("INV001"), std::string::npos) << pause_row(7);
+    EXPECT_NE(pause_row(7).find("7,000.00"), std::string::npos) << pause_row(7);
 }
 
 }  // namespace
