@@ -14,11 +14,6 @@ namespace shell {
 
 namespace {
 
-// A byte of the SETUP file, next to the use and header lock bytes and beyond any data,
-// held while a counter row is looked for and appended, so that two workstations never
-// append the same counter twice.
-constexpr std::uint64_t kCounterCreateLock = storage::kUseLockOffset - 1;
-
 std::string trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -77,23 +72,6 @@ private:
     storage::WorkArea* area_;
 };
 
-// Holds the counter creation byte of a table file.
-class CreateLock {
-public:
-    explicit CreateLock(storage::WorkArea& a) : file_(a.table().file()) { file_.lock(kCounterCreateLock, 1, true); }
-    ~CreateLock() {
-        try {
-            file_.unlock(kCounterCreateLock, 1);
-        } catch (...) {
-        }
-    }
-    CreateLock(const CreateLock&) = delete;
-    CreateLock& operator=(const CreateLock&) = delete;
-
-private:
-    storage::File& file_;
-};
-
 // The first number from `base` on that `in_use` does not know; nullopt when used up.
 std::optional<std::string> first_free(std::string base, NumberShape shape,
                                       const std::function<bool(const std::string&)>& in_use) {
@@ -106,6 +84,20 @@ std::optional<std::string> first_free(std::string base, NumberShape shape,
 }
 
 }  // namespace
+
+// A byte of the SETUP file, next to the use and header lock bytes and beyond any data.
+constexpr std::uint64_t kCounterCreateLock = storage::kUseLockOffset - 1;
+
+CounterCreateLock::CounterCreateLock(storage::WorkArea& a) : file_(a.table().file()) {
+    file_.lock(kCounterCreateLock, 1, true);
+}
+
+CounterCreateLock::~CounterCreateLock() {
+    try {
+        file_.unlock(kCounterCreateLock, 1);
+    } catch (...) {
+    }
+}
 
 std::string receipt_counter_key(std::string_view branch) { return "NOTT" + pad(branch, 6); }
 
@@ -162,7 +154,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
         try {
             for (;;) {
                 {
-                    CreateLock create(*a);
+                    CounterCreateLock create(*a);
                     if (!a->seek(k)) {
                         taken = first_free(offered.empty() ? FIRST_NUMBER(shape) : offered, shape, in_use);
                         if (!taken) {

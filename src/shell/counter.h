@@ -7,7 +7,26 @@
 #include <string>
 #include <string_view>
 
+namespace storage {
+class File;
+class WorkArea;
+}  // namespace storage
+
 namespace shell {
+
+// Held while a counter row of SETUP is looked for and appended, so that two
+// workstations never append the same counter twice.
+class CounterCreateLock {
+public:
+    explicit CounterCreateLock(storage::WorkArea& setup_area);
+    ~CounterCreateLock();
+    CounterCreateLock(const CounterCreateLock&) = delete;
+    CounterCreateLock& operator=(const CounterCreateLock&) = delete;
+
+private:
+    storage::File& file_;
+};
+
 
 struct NumberShape {
     int prefix = 0;  // characters before the digits

@@ -1,5 +1,7 @@
 #include "shell/setup.h"
 
+#include "shell/counter.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -156,14 +158,17 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number) {
     if (!a) return false;
     ws().select(a->number());
     try {
-        if (!a->seek(exact_key(key))) {
-            if (!APP_REC()) return false;
-            a->put("SETUP", std::string(key));
-            a->put("KET", std::string(number));
-            a->unlock_record();
-            return true;
+        {
+            CounterCreateLock create(*a);
+            if (!a->seek(exact_key(key))) {
+                if (!APP_REC()) return false;
+                a->put("SETUP", std::string(key));
+                a->put("KET", std::string(number));
+                a->unlock_record();
+                return true;
+            }
         }
-        if (!LOCK_REC()) return false;
+        if (!LOCK_REC()) return false;  // the row is read again under its lock
         if (trim(a->str("KET")) < trim(number)) a->put("KET", std::string(number));
         a->unlock_record();
     } catch (const std::exception& e) {
