@@ -1,0 +1,235 @@
+// Receipt form print and posting: the form to a text printer captured in a file, the
+// "PIUT-" rows and balances, Monitor and Batal, the print-once rule, the reprint that
+// posts again by pairing, and two processes printing one receipt at once.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "print/print.h"
+#include "receipt_fixture.h"
+#include "shell/laporan.h"
+
+using namespace ledgertest;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The printed text without the printer's control codes, lines without trailing blanks.
+std::string plain_print(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b) {
+            // ESC and its letter; "-" and "w" take a digit more.
+            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
+            ++i;
+            continue;
+        }
+        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
+        if (c == '\f') {
+            out += "<FF>\n";
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    std::string trimmed_lines, line;
+    for (char c : out) {
+        if (c == '\n') {
+            line.erase(line.find_last_not_of(' ') + 1);
+            trimmed_lines += line + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return trimmed_lines + line;
+}
+
+class ClnTest : public ReceiptTest {
+protected:
+    void SetUp() override {
+        ReceiptTest::SetUp();
+        printer_file = dir.path() + "/printer.out";
+        shell::set_text_printer(print::Target::file(printer_file));
+        // KDCB TT TANGGAL CECKING OPERATOR CETAK
+        table(ledger::tt_hdr_spec(), {{"SBY", "S000100", "20240315", "20240314", "KASIR", "F"}});
+        // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT URUT
+        table(ledger::tt_dtl_spec(),
+              {{"SBY", "S000100", "A01", "INV001", "BS", "GIRO BCA", "BG001", "20240310", "300000", "  1"},
+               {"SBY", "S000100", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "50000", "  2"},
+               {"SBY", "S000100", "A01", "INV001", "DB", "DISKON", "", "", "20000", "  3"},
+               {"SBY", "S000100", "A01", "INV001", "DZ", "BIAYA LAIN", "", "", "5000", "  4"},
+               {"SBY", "S000100", "B02", "INV002", "BT", "TRANSFER", "TR001", "20240310", "100000", "  5"},
+               {"SBY", "S000100", "B02", "INV002", "RB", "RETUR", "RB002", "20240310", "40000", "  6"},
+               {"SBY", "S000100", "B02", "INV002", "DP", "PPN", "", "", "10000", "  7"},
+               {"SBY", "S000100", "A01", "INV001", "FS", "ABCDEFGHIJKLMNOPQRST", "", "", "1000.50", "  8"}});
+    }
+    void TearDown() override {
+        shell::set_text_printer(std::nullopt);
+        ReceiptTest::TearDown();
+    }
+    // The box: branch, receipt number (seven characters move on), rows per page.
+    void choose(const std::string& number = "S000100") {
+        text("SBY");
+        keys({k::Enter});
+        text(number);
+        keys({k::Enter});
+    }
+    // Output choice "Printer", the dialog's three fields, Enter to print.
+    void to_printer() { keys({k::Right, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter}); }
+    std::vector<std::string> posted() {
+        return rows_of("PIUTANG", {"KDCB", "TT", "TANGGAL", "RELASI", "TIPE", "NOTA", "SALES", "KREDIT", "KTR", "NOMOR",
+                                   "GIRO", "TEMPO", "CODE_ID", "PAJAK", "URUT", "FORM", "CECKING", "OPERATOR"},
+                       false);
+    }
+    std::vector<std::string> posted_rows() {
+        std::vector<std::string> out;
+        for (auto& r : posted())
+            if (r.find("|PIUT-|") != std::string::npos && r.rfind("SBY|S000100|", 0) == 0) out.push_back(r);
+        return out;
+    }
+    bool printed_mark() { return rows_of("TT_HDR", {"TT", "CETAK"}) == std::vector<std::string>{"S000100|T"}; }
+    std::string printer_file;
+};
+
+TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string got = plain_print(slurp(printer_file));
+    const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
+    if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << got;
+    EXPECT_EQ(got, slurp(golden_path));
+
+    EXPECT_EQ(posted_rows(),
+              (std::vector<std::string>{
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|300000.00|BS GIRO BCA|BG001|20240310|20240310|A01|P0001|1|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|50000.00|CS TUNAI|CS001|20240310|20240310|A01|P0001|2|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|20000.00|DB DISKON||||A01|P0001|3|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|5000.00|DZ BIAYA LAIN||||A01|P0001|4|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|1000.50|FS ABCDEFGHIJKLMNOPQ||||A01|P0001|8|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|100000.00|BT TRANSFER|TR001|20240310|20240310|B02|P0002|5|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|40000.00|RB RETUR|RB002|20240310|20240310|B02|P0002|6|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|10000.00|DP PPN||||B02|P0002|7|PIUT-|20240315|KASIR"}));
+    // 2,000,000 - 376,000.50 and 500,000 - 150,000.
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000, 2));
+    EXPECT_TRUE(printed_mark());
+    // The invoice row that carries the receipt's number as a reference is not a posting.
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+
+    // A second print is refused for a user without "\EDP"; nothing changes.
+    seen.clear();
+    choose();
+    keys({k::Esc, k::Esc, k::Esc});
+    ledger::CLN();
+    EXPECT_TRUE(saw("TT cuma sekali cetak"));
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+}
+
+TEST_F(ClnTest, MonitorAndBatalPostNothing) {
+    choose();
+    keys({k::Enter, k::Esc});  // Monitor, then leave the viewer
+    keys({k::Esc});            // Batal
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("NOMOR TT : SBY / S000100"));
+    EXPECT_TRUE(posted_rows().empty());
+    EXPECT_EQ(saldo("C001"), storage::Decimal(200000000, 2));
+    EXPECT_FALSE(printed_mark());
+    EXPECT_TRUE(slurp(printer_file).empty());
+}
+
+TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBack) {
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    ASSERT_TRUE(printed_mark());
+    const auto before = reccount("PIUTANG");
+
+    // A corrected receipt: the cost line is gone, the discount line is now 25,000.
+    {
+        storage::Workspace w;
+        auto& d = w.use(data + "TT_DTL.DBF", "D");
+        for (d.go_top(); !d.eof(); d.skip()) {
+            if (d.str("ID") == "DZ") d.delete_record();
+            if (d.str("ID") == "DB") d.put("KREDIT", storage::Decimal(2500000, 2));
+            d.flush();
+        }
+    }
+    shell::g().PROGKODE = "M\\EDP";
+    shell::g().MKODEP = ledger::pad("M\\EDP", 50);
+    std::remove(printer_file.c_str());
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(slurp(printer_file).empty());
+    EXPECT_EQ(reccount("PIUTANG"), before);
+    auto rows = posted_rows();
+    ASSERT_EQ(rows.size(), 7u);
+    for (const auto& r : rows) EXPECT_EQ(r.find("DZ"), std::string::npos) << r;
+    // 2,000,000 - (300,000 + 50,000 + 25,000 + 1,000.50).
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950 + 500000 - 500000, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000, 2));
+
+    // The same reprint once more posts the same rows again, no more.
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_EQ(reccount("PIUTANG"), before);
+    EXPECT_EQ(posted_rows().size(), 7u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+}
+
+TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
+    auto child = [this](int n, int go_fd) -> pid_t {
+        pid_t pid = fork();
+        if (pid != 0) return pid;
+        char c;
+        if (read(go_fd, &c, 1) != 1) _exit(9);
+        const std::string out = dir.path() + "/printer" + std::to_string(n) + ".out";
+        shell::set_text_printer(print::Target::file(out));
+        os::set_drive_root(dir.path() + "/drive" + std::to_string(n));
+        real_time_slices(std::chrono::milliseconds(10));
+        choose();
+        // The holder of the receipt stays in the output choice a while before printing.
+        pause(std::chrono::milliseconds(3000));
+        to_printer();
+        keys({k::Esc});
+        ledger::CLN();
+        _exit(slurp(out).empty() ? 0 : 1);
+    };
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t a = child(1, p[0]);
+    pid_t b = child(2, p[0]);
+    ASSERT_EQ(write(p[1], "gg", 2), 2);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    close(p[0]);
+    close(p[1]);
+    ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
+    EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);
+    EXPECT_EQ(posted_rows().size(), 8u);
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+    EXPECT_TRUE(printed_mark());
+}
+
+}  // namespace
