@@ -225,7 +225,7 @@ bool umur_open() {
 namespace {
 
 ParamScreen make_screen(bool recap) {
-    ParamScreen s("", 5, 24, 13, 53);
+    ParamScreen s("", 5, 25, 13, 54);
     s.line(recap ? "     REKAP UMUR PIUTANG     " : "        UMUR PIUTANG        ");
     s.line("");
     s.line("   Kode Relasi : .........  ");

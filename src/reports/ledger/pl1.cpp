@@ -276,7 +276,7 @@ ParamScreen make_screen(bool groups) {
 }
 
 void run(bool groups) {
-    if (shell::KUNCI("L", "4").empty()) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
         shell::close_all();
         return;
     }
