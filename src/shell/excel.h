@@ -51,6 +51,9 @@ struct XlsColumn {
     XlsKind kind = XlsKind::Text;
     std::string group;  // a heading over this and the next columns of the same group
     double width = 0;   // a fixed width; 0: fitted to the values
+
+    XlsColumn(std::string heading_, XlsKind kind_ = XlsKind::Text, std::string group_ = {}, double width_ = 0)
+        : heading(std::move(heading_)), kind(kind_), group(std::move(group_)), width(width_) {}
 };
 
 // A cell: nothing, text, an exact amount, a number or a date.

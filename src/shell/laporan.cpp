@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "os/files.h"
 #include "os/host.h"
@@ -75,12 +76,18 @@ std::pair<std::string, std::string> split_base(std::string_view base) {
     return {std::string(base.substr(0, p)), std::string(base.substr(p + 1))};
 }
 
+// Bases of the reports being written in this run: taken even before their first page.
+std::set<std::string>& reserved() {
+    static std::set<std::string> s;
+    return s;
+}
+
 // First base dir\prefixNN (NN from 01) for which base + probe does not exist.
 std::string first_free(std::string_view prefix, std::string_view probe) {
     const std::string dir(kReportDir);
     for (int n = 1;; ++n) {
         std::string base = os::join(dir, std::string(prefix) + two_digits(n));
-        if (!os::exists(base + std::string(probe))) return base;
+        if (!reserved().count(base) && !os::exists(base + std::string(probe))) return base;
     }
 }
 
@@ -722,7 +729,9 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
     s.refresh();
 }
 
-TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {}
+TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") { reserved().insert(base_); }
+
+TextReport::~TextReport() { reserved().erase(base_); }
 
 void TextReport::line(std::string_view text) {
     page_.emplace_back(text);
@@ -1013,9 +1022,14 @@ void PETUNJUK() {
     s.restore(saved);
 }
 
-LineReport::LineReport(std::string alias) : alias_(std::move(alias)), base_(LCIPTAFILE()), files_(base_, ".dbf") {}
+LineReport::LineReport(std::string alias) : alias_(std::move(alias)), base_(LCIPTAFILE()), files_(base_, ".dbf") {
+    reserved().insert(base_);
+}
 
-LineReport::~LineReport() { close_page(); }
+LineReport::~LineReport() {
+    close_page();
+    reserved().erase(base_);
+}
 
 void LineReport::close_page() {
     if (!open_) return;

@@ -91,6 +91,9 @@ std::string CETAKSEBAGIAN(const std::vector<std::string>& lines, int fixed, int 
 class TextReport {
 public:
     TextReport();
+    ~TextReport();
+    TextReport(const TextReport&) = delete;
+    TextReport& operator=(const TextReport&) = delete;
     const std::string& base() const { return base_; }
     bool ok() const { return message_.empty(); }
     const std::string& message() const { return message_; }
@@ -172,7 +175,8 @@ void COPYKE(std::string_view base, int pages);
 void PETUNJUK();
 
 // A report built through the engine: new_page() starts page table base + n under the
-// alias, line() appends a record. The tables are erased when the report goes.
+// alias, line() appends a record. The tables are erased when the report goes. Reports
+// alive at the same time get bases of their own.
 class LineReport {
 public:
     explicit LineReport(std::string alias = std::string(kLineBufferAlias));

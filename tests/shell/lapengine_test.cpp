@@ -124,6 +124,11 @@ TEST_F(EngineTest, NamesAndPageTables) {
     erase_report_files(b1, ".dbf");
     EXPECT_EQ(ws().find("lapor"), nullptr);
     EXPECT_EQ(work_files(), std::vector<std::string>{"Z011.DBF"});
+    // Reports alive at the same time never share a base, pages written or not.
+    LineReport a1, a2;
+    EXPECT_NE(a1.base(), a2.base());
+    TextReport t1, t2;
+    EXPECT_NE(t1.base(), t2.base());
 }
 
 TEST_F(EngineTest, WorkFilesGoOnEveryWayOut) {

@@ -133,7 +133,9 @@ TEST_F(LaserTest, JobsPerPageAndCopyAndTheirPdf) {
         EXPECT_TRUE(saw("CETAK KE PRINTER LASER"));
         EXPECT_TRUE(saw("Lucida Console"));
         EXPECT_TRUE(saw24("Tekan ENTER untuk Cetak"));
-        if (fail_job > 0) EXPECT_TRUE(saw("StartDoc() failed"));
+        if (fail_job > 0) {
+            EXPECT_TRUE(saw("StartDoc() failed"));
+        }
         // Three copies of pages 1-2: 1, 1, 1, 2, 2, 2, each its own job.
         ASSERT_EQ(jobs.size(), 6u);
         for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -151,7 +153,9 @@ TEST_F(LaserTest, JobsPerPageAndCopyAndTheirPdf) {
             EXPECT_EQ(p.back().size, 7);
             EXPECT_EQ(p.back().text, "Halaman : " + std::to_string(page) + "/2  dicetak Tgl. 15-03-2024, 12:34:56");
             EXPECT_EQ(p.size(), page == 2 ? 2u + 4u + 7u + 1u : 2u + 4u + 1u);
-            if (page == 2) EXPECT_EQ(p[6].text, double_signature_box()[0]);
+            if (page == 2) {
+                EXPECT_EQ(p[6].text, double_signature_box()[0]);
+            }
         }
         EXPECT_DOUBLE_EQ(jobs[0].font_width, width > 130 ? 12 : width / 7.5);
         // The last page on paper: size, orientation, the text and box characters.
