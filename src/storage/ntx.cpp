@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -771,7 +772,14 @@ NtxIndex::~NtxIndex() = default;
 const NtxHeader& NtxIndex::header() const { return impl_->hdr; }
 const std::string& NtxIndex::path() const { return impl_->path; }
 
-void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vector<NtxEntry> entries) {
+namespace {
+
+// Entries in index order, one at a time: the key (key_length bytes) and record number;
+// false at the end.
+using Feed = std::function<bool(const char*& key, std::uint32_t& recno)>;
+
+// Fills in the page geometry of a header for an index being written.
+NtxHeader build_header(const std::string& path, const NtxHeader& hdr_in) {
     NtxHeader h = hdr_in;
     const unsigned k = h.key_length;
     const unsigned m = k ? max_items_for(k) : 0;
@@ -781,45 +789,20 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vect
     h.max_items = static_cast<std::uint16_t>(m);
     h.half_items = static_cast<std::uint16_t>(m / 2);
     h.free_page = 0;
-    const unsigned s = k + 8, base = 2 + 2 * (m + 1);
+    return h;
+}
 
-    for (auto& e : entries) {
-        if (e.key.size() > k) {
-            std::size_t n = e.key.size();
-            while (n > k && e.key[n - 1] == ' ') --n;
-            if (n > k) throw Error(ErrorKind::Usage, "Kunci lebih panjang dari " + std::to_string(k) + ": " + path);
-            e.key.resize(k);
-        } else if (e.key.size() < k) {
-            e.key.resize(k, ' ');
-        }
-    }
-    auto less = [k](const NtxEntry& a, const NtxEntry& b) {
-        int c = std::memcmp(a.key.data(), b.key.data(), k);
-        return c != 0 ? c < 0 : a.recno < b.recno;
-    };
-    if (h.descending) std::sort(entries.begin(), entries.end(), [&](const NtxEntry& a, const NtxEntry& b) { return less(b, a); });
-    else std::sort(entries.begin(), entries.end(), less);
-    if (h.unique) {
-        // One entry per key: the lowest record number.
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < entries.size();) {
-            std::size_t j = i, best = i;
-            while (j < entries.size() && std::memcmp(entries[j].key.data(), entries[i].key.data(), k) == 0) {
-                if (entries[j].recno < entries[best].recno) best = j;
-                ++j;
-            }
-            if (out != best) entries[out] = std::move(entries[best]);
-            ++out;
-            i = j;
-        }
-        entries.resize(out);
-    }
+// Writes the tree of n entries fed in index order, bottom-up with pages packed, to a
+// temporary file renamed into place.
+void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, const Feed& next) {
+    const unsigned k = h.key_length, m = h.max_items;
+    const unsigned s = k + 8, base = 2 + 2 * (m + 1);
 
     // Page sizes per level, bottom up: full pages, the last two of a level sharing the
     // remainder so that both keep at least half. Each page but the last of a level is
     // followed by one separator, which goes up a level.
     std::vector<std::vector<std::uint16_t>> sizes;
-    for (std::size_t n = entries.size();;) {
+    for (std::size_t n = n_entries;;) {
         if (n <= m) {
             sizes.push_back({static_cast<std::uint16_t>(n)});
             break;
@@ -870,7 +853,10 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vect
             next_off += kPage;
             return o;
         };
-        for (const auto& e : entries) {
+        const char* key = nullptr;
+        std::uint32_t recno = 0;
+        for (std::size_t done = 0; done < n_entries; ++done) {
+            if (!next(key, recno)) throw std::logic_error("ntx build: fewer entries than counted");
             std::uint32_t ch = 0;
             for (std::size_t lv = 0;; ++lv) {
                 if (lv >= levels.size()) throw std::logic_error("ntx build: level overflow");
@@ -878,8 +864,8 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vect
                 if (L.count < sizes[lv][L.page]) {
                     std::uint8_t* it = L.b.data() + base + L.count * s;
                     put32(it, ch);
-                    put32(it + 4, e.recno);
-                    std::memcpy(it + 8, e.key.data(), k);
+                    put32(it + 4, recno);
+                    std::memcpy(it + 8, key, k);
                     ++L.count;
                     break;
                 }
@@ -905,6 +891,244 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr_in, std::vect
         ::unlink(tmp.c_str());
         throw;
     }
+}
+
+// A sorted run in a temporary file, read back through a buffer.
+struct RunReader {
+    File f;
+    std::size_t rec = 0;
+    std::uint64_t left = 0;  // records not yet read from the file
+    std::uint64_t off = 0;
+    std::vector<char> buf;
+    std::size_t pos = 0, len = 0;  // in records
+    bool fill() {
+        if (left == 0) return false;
+        std::size_t n = std::min<std::uint64_t>(left, buf.size() / rec);
+        if (f.read_at(off, buf.data(), n * rec) != n * rec) throw Error(ErrorKind::Io, "File sementara index terpotong: " + f.path());
+        off += n * rec;
+        left -= n;
+        pos = 0;
+        len = n;
+        return true;
+    }
+    const char* cur() const { return buf.data() + pos * rec; }
+    bool advance() { return ++pos < len || fill(); }
+};
+
+}  // namespace
+
+struct NtxBuilder::Impl {
+    std::string path;
+    NtxHeader h;
+    unsigned k = 0;
+    std::size_t rec = 0;        // a gathered entry: key, then the record number (4 bytes)
+    std::size_t run_entries = 0;
+    std::vector<char> buf;
+    std::vector<std::uint32_t> order;
+    std::vector<std::string> runs;
+    std::vector<std::uint64_t> run_counts;
+    bool done = false;
+
+    std::uint32_t recno_at(const char* p) const {
+        std::uint32_t r;
+        std::memcpy(&r, p + k, 4);
+        return r;
+    }
+    // Index order: keys, then record numbers; all reversed for a descending index.
+    bool less(const char* a, const char* b) const {
+        int c = std::memcmp(a, b, k);
+        if (c == 0) {
+            std::uint32_t ra = recno_at(a), rb = recno_at(b);
+            c = ra < rb ? -1 : (ra > rb ? 1 : 0);
+        }
+        return h.descending ? c > 0 : c < 0;
+    }
+    void sort_buf() {
+        const std::size_t n = buf.size() / rec;
+        order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+        const char* b = buf.data();
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t x, std::uint32_t y) { return less(b + x * rec, b + y * rec); });
+    }
+    void spill() {
+        sort_buf();
+        std::string name = path + ".run" + std::to_string(runs.size()) + "." + std::to_string(::getpid()) + ".tmp";
+        runs.push_back(name);
+        File f(name, File::Mode::CreateTruncate);
+        std::vector<char> out;
+        out.reserve(std::min<std::size_t>(buf.size(), 1 << 20) + rec);
+        std::uint64_t off = 0;
+        for (std::uint32_t i : order) {
+            out.insert(out.end(), buf.data() + i * rec, buf.data() + (i + 1) * rec);
+            if (out.size() >= (1 << 20)) {
+                f.write_at(off, out.data(), out.size());
+                off += out.size();
+                out.clear();
+            }
+        }
+        if (!out.empty()) f.write_at(off, out.data(), out.size());
+        run_counts.push_back(order.size());
+        buf.clear();
+        order.clear();
+        order.shrink_to_fit();
+    }
+    void remove_runs() {
+        for (const auto& r : runs) ::unlink(r.c_str());
+        runs.clear();
+    }
+
+    // Feeds every gathered entry in index order (from memory, or merging the runs).
+    Feed sorted_feed(std::vector<RunReader>& readers, std::size_t& at) {
+        if (runs.empty()) {
+            at = 0;
+            return [this, &at](const char*& key, std::uint32_t& recno) {
+                if (at >= order.size()) return false;
+                key = buf.data() + order[at++] * rec;
+                recno = recno_at(key);
+                return true;
+            };
+        }
+        readers.clear();
+        readers.resize(runs.size());
+        const std::size_t per = std::max<std::size_t>(1, (256u << 10) / rec);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            RunReader& r = readers[i];
+            r.f = File(runs[i], File::Mode::ReadWrite);
+            r.rec = rec;
+            r.left = run_counts[i];
+            r.buf.resize(per * rec);
+            r.fill();
+        }
+        // A heap of the runs by their current entry.
+        auto heap = std::make_shared<std::vector<std::size_t>>();
+        auto greater = [this, &readers](std::size_t a, std::size_t b) { return less(readers[b].cur(), readers[a].cur()); };
+        for (std::size_t i = 0; i < readers.size(); ++i)
+            if (readers[i].len > 0) heap->push_back(i);
+        std::make_heap(heap->begin(), heap->end(), greater);
+        auto last = std::make_shared<std::string>();
+        return [this, &readers, heap, greater, last](const char*& key, std::uint32_t& recno) {
+            if (heap->empty()) return false;
+            std::pop_heap(heap->begin(), heap->end(), greater);
+            std::size_t i = heap->back();
+            // The entry is copied out: the run's buffer moves on below.
+            last->assign(readers[i].cur(), rec);
+            if (readers[i].advance()) std::push_heap(heap->begin(), heap->end(), greater);
+            else heap->pop_back();
+            key = last->data();
+            recno = recno_at(key);
+            return true;
+        };
+    }
+
+    // A unique index keeps one entry per key, the lowest record number.
+    static Feed unique_feed(Feed in, unsigned k) {
+        struct State {
+            std::string pending, cur, out;
+            bool have = false;
+        };
+        auto st = std::make_shared<State>();
+        return [in = std::move(in), k, st](const char*& key, std::uint32_t& recno) {
+            const char* p;
+            std::uint32_t r;
+            if (!st->have) {
+                if (!in(p, r)) return false;
+                st->pending.assign(p, k);
+                st->pending.append(reinterpret_cast<const char*>(&r), 4);
+                st->have = true;
+            }
+            std::uint32_t best;
+            std::memcpy(&best, st->pending.data() + k, 4);
+            st->have = false;
+            while (in(p, r)) {
+                if (std::memcmp(p, st->pending.data(), k) != 0) {
+                    st->cur.assign(p, k);
+                    st->cur.append(reinterpret_cast<const char*>(&r), 4);
+                    st->have = true;
+                    break;
+                }
+                best = std::min(best, r);
+            }
+            st->out.assign(st->pending, 0, k);
+            if (st->have) std::swap(st->pending, st->cur);
+            key = st->out.data();
+            recno = best;
+            return true;
+        };
+    }
+};
+
+NtxBuilder::NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& im = *impl_;
+    im.path = path;
+    im.h = build_header(path, hdr);
+    im.k = im.h.key_length;
+    im.rec = im.k + 4;
+    im.run_entries = std::max<std::size_t>(2, run_bytes / im.rec);
+}
+
+NtxBuilder::~NtxBuilder() {
+    if (impl_) impl_->remove_runs();
+}
+
+void NtxBuilder::add(std::string_view key, std::uint32_t recno) {
+    Impl& im = *impl_;
+    if (im.done) throw std::logic_error("ntx build: add after finish");
+    if (key.size() > im.k) {
+        std::size_t n = key.size();
+        while (n > im.k && key[n - 1] == ' ') --n;
+        if (n > im.k) throw Error(ErrorKind::Usage, "Kunci lebih panjang dari " + std::to_string(im.k) + ": " + im.path);
+        key = key.substr(0, im.k);
+    }
+    if (im.buf.capacity() == 0) im.buf.reserve(im.run_entries * im.rec);  // touched only as it fills
+    im.buf.insert(im.buf.end(), key.begin(), key.end());
+    im.buf.insert(im.buf.end(), im.k - key.size(), ' ');
+    char r[4];
+    std::memcpy(r, &recno, 4);
+    im.buf.insert(im.buf.end(), r, r + 4);
+    if (im.buf.size() / im.rec >= im.run_entries) im.spill();
+}
+
+void NtxBuilder::finish() {
+    Impl& im = *impl_;
+    if (im.done) throw std::logic_error("ntx build: finished twice");
+    im.done = true;
+    try {
+        if (im.runs.empty()) im.sort_buf();
+        else if (!im.buf.empty()) im.spill();
+        std::vector<RunReader> readers;
+        std::size_t at = 0;
+        std::size_t n = 0;
+        if (!im.h.unique) {
+            for (auto c : im.run_counts) n += c;
+            if (im.runs.empty()) n = im.order.size();
+            write_tree(im.path, im.h, n, im.sorted_feed(readers, at));
+        } else {
+            // Counted first: the page layout depends on the number of entries.
+            Feed count = Impl::unique_feed(im.sorted_feed(readers, at), im.k);
+            const char* key;
+            std::uint32_t recno;
+            while (count(key, recno)) ++n;
+            write_tree(im.path, im.h, n, Impl::unique_feed(im.sorted_feed(readers, at), im.k));
+        }
+    } catch (...) {
+        im.remove_runs();
+        throw;
+    }
+    im.remove_runs();
+    im.buf.clear();
+    im.buf.shrink_to_fit();
+    im.order.clear();
+    im.order.shrink_to_fit();
+}
+
+void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<NtxEntry> entries) {
+    NtxBuilder b(path, hdr);
+    for (const auto& e : entries) b.add(e.key, e.recno);
+    entries.clear();
+    entries.shrink_to_fit();
+    b.finish();
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {

@@ -44,7 +44,7 @@ struct NtxEntry {
 class NtxIndex {
 public:
     // Creates (or overwrites, via a temporary file renamed into place) an index holding
-    // the given entries, which need not be sorted. Written bottom-up, pages packed.
+    // the given entries, which need not be sorted (through NtxBuilder below).
     // Keys shorter than the key length are padded with blanks; longer ones (other than
     // by trailing blanks) and key lengths that leave no room for two items per page
     // give Error(Usage).
@@ -96,6 +96,30 @@ public:
 
 private:
     explicit NtxIndex(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// Builds an index file from entries in any order with bounded memory: the entries are
+// gathered into sorted runs of at most `run_bytes`; when there is more than one run,
+// each goes to a temporary file beside the index and the runs are merged while the file
+// is written (bottom-up, pages packed, through a temporary file renamed into place).
+// Keys are padded or refused as by NtxIndex::build; a unique index keeps the lowest
+// record number of each key. The runs are removed when done or when the build fails.
+class NtxBuilder {
+public:
+    static constexpr std::size_t kRunBytes = std::size_t{16} << 20;
+    NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_t run_bytes = kRunBytes);
+    ~NtxBuilder();
+    NtxBuilder(const NtxBuilder&) = delete;
+    NtxBuilder& operator=(const NtxBuilder&) = delete;
+
+    void add(std::string_view key, std::uint32_t recno);
+    // Writes the index file (once).
+    void finish();
+
+    struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

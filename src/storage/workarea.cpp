@@ -359,21 +359,16 @@ void WorkArea::build(const std::string& path, const std::string& key_text_in, co
     h.half_items = static_cast<std::uint16_t>(m / 2);
     h.unique = unique;
 
-    std::vector<NtxEntry> entries;
+    // The keys go to the builder as the table is read: its memory stays bounded
+    // whatever the table's size.
+    NtxBuilder builder(path, h);
     std::uint32_t total = table_->refresh_count();
-    entries.reserve(total);
     for (std::uint32_t r = 1; r <= total; ++r) {
         table_->read(r, true);
-        if (cond.empty() || cond.eval_bool())
-            entries.push_back(NtxEntry{fit(key_text(key.eval(), len, dec), len), r});
+        if (cond.empty() || cond.eval_bool()) builder.add(fit(key_text(key.eval(), len, dec), len), r);
         if (progress) progress(r, total);
     }
-    if (unique) {
-        std::stable_sort(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key < b.key; });
-        entries.erase(std::unique(entries.begin(), entries.end(), [](const NtxEntry& a, const NtxEntry& b) { return a.key == b.key; }),
-                      entries.end());
-    }
-    NtxIndex::build(path, h, std::move(entries));
+    builder.finish();
 }
 
 int WorkArea::create_index(const std::string& path_in, std::string_view key, std::string_view for_cond, bool unique,
