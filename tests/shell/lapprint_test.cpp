@@ -355,7 +355,20 @@ TEST_F(PrivateCupsReport, PrinterLaserJobArrives) {
     std::string txt = testsupport::capture("pdftotext -layout '" + pdf + "' - 2>&1");
     EXPECT_NE(txt.find("KARTU PIUTANG 2"), std::string::npos) << txt;
     EXPECT_EQ(txt.find("KARTU PIUTANG 1"), std::string::npos);
+    EXPECT_NE(testsupport::capture("pdfinfo '" + pdf + "'").find("1008 x 612 pts"), std::string::npos);
     EXPECT_TRUE(work_files().empty());
+
+    // A report 130 columns wide goes in portrait.
+    LineReport narrow;
+    narrow.new_page();
+    narrow.line("TEGAK");
+    keys({key::Right, key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    EXPECT_TRUE(narrow.CETLAPOR(130, "TEGAK"));
+    got = laser.wait_for(2);
+    ASSERT_EQ(got.size(), 2u);
+    testsupport::write_file(pdf, got[1]);
+    EXPECT_NE(testsupport::capture("pdfinfo '" + pdf + "'").find("612 x 1008 pts"), std::string::npos);
+    EXPECT_TRUE(other.wait_for(0).empty());
 }
 
 // ---- the margin form ----
