@@ -300,4 +300,116 @@ TEST_F(GateTest, CorrectionGates) {
     EXPECT_NE(pause_row(7).find("7,000.00"), std::string::npos) << pause_row(7);
 }
 
+TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
+    auto line = [this](const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
+        text(nota);
+        keys({k::Enter});
+        text(code);
+        if (*nomor) text(nomor);
+        keys({k::Enter});
+        if (!*nomor) keys({k::Enter});
+        text(amount);
+        keys({k::Enter});
+        text(ktr);
+        keys({k::Enter});
+    };
+    header();
+    line("INV001", "RB", "RB001", "100000", "R");
+    line("INV001", "BT", "TR001", "200000", "T");
+    line("INV001", "DB", "", "10000", "D");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_DTL", {"ID", "NOMOR", "KREDIT", "URUT"}),
+              (std::vector<std::string>{"RB|RB001|100000.00|1", "BT|TR001|200000.00|2", "DB||10000.00|3"}));
+    auto reg = rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"});
+    ASSERT_EQ(reg.size(), 14u);
+    EXPECT_EQ(reg[12], "RETR-|RB001|S000042|100000.00");
+    EXPECT_EQ(reg[13], "GIRO-|TR001|S000042|200000.00");
+    const auto dtl_n = reccount("TT_DTL"), giro_n = reccount("GIRO");
+
+    // The return line deleted: one receipt line and one register row fewer.
+    header("S000042");
+    keys({k::Del, k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_DTL", {"ID", "NOMOR", "KREDIT", "URUT"}),
+              (std::vector<std::string>{"BT|TR001|200000.00|1", "DB||10000.00|2"}));
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"}).back(), "GIRO-|TR001|S000042|200000.00");
+    EXPECT_EQ(rows_of("GIRO", {"FORM"}).size(), 13u);
+    EXPECT_EQ(rows_of("GIRO", {"FORM"}, true).back(), "*GIRO-");
+
+    // Added again, on the blank line at the end: the deleted rows are used again. The
+    // transfer goes up to the giro's whole value (its own earlier use does not count).
+    header("S000042");
+    keys({k::End});
+    line("INV001", "RB", "RB001", "100000", "R");
+    keys({k::Home, k::Right, k::Right, k::Right});
+    text("300000");
+    keys({k::Enter, k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_DTL", {"ID", "NOMOR", "KREDIT", "URUT"}),
+              (std::vector<std::string>{"BT|TR001|300000.00|1", "DB||10000.00|2", "RB|RB001|100000.00|3"}));
+    EXPECT_EQ(reccount("TT_DTL"), dtl_n);
+    EXPECT_EQ(reccount("GIRO"), giro_n);
+    reg = rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"});
+    EXPECT_EQ(reg[12], "GIRO-|TR001|S000042|300000.00");
+    EXPECT_EQ(reg[13], "RETR-|RB001|S000042|100000.00");
+    // The reversing journal's row under the same branch and number is untouched.
+    EXPECT_EQ(reg[11], "GIRO0|BG001|S000042|1000.00");
+}
+
+TEST_F(NewTtTest, TwoLinesOnOneGiroMayNotPassItsRemainder) {
+    header();
+    for (const char* c : {"INV001", "BS", "BG001", "300000", "A"}) {
+        text(c);
+        if (std::string(c) != "BS") keys({k::Enter});
+    }
+    // The copied line: same giro, 150,000 of the 100,000 left.
+    keys({k::Right, k::Right, k::Right});
+    text("150000");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(100));
+    keys({k::Esc, k::Esc, k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_TRUE(saw("Sisa nilai tinggal 100,000.00"));
+}
+
+TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsNoHeader) {
+    header();
+    for (const char* c : {"INV001", "DB", "", "1000", "A"}) {
+        if (!*c) keys({k::Enter});
+        text(c);
+        if (std::string(c) != "DB") keys({k::Enter});
+    }
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
+    header("S000042");
+    keys({k::Del, k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(rows_of("TT_DTL", {"TT"}).empty());
+    EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
+    // A new receipt saved without amounts writes nothing at all.
+    header("S000043");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
+    EXPECT_EQ(reccount("TT_HDR"), 1u);
+}
+
 }  // namespace
