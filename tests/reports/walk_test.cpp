@@ -1,0 +1,110 @@
+// The ledger walks over the fixture ledger.
+#include <gtest/gtest.h>
+
+#include "ledger/tables.h"
+#include "reports/fixture.h"
+#include "reports/kernel/kernel.h"
+#include "shell/tables.h"
+
+namespace {
+
+using namespace reportsfx;
+
+class WalkTest : public ReportsTest {
+protected:
+    reports::Ledger open(int order) {
+        EXPECT_TRUE(ledger::open_piutang(order));
+        return reports::Ledger(shell::ws().area("PIUTANG"));
+    }
+    static std::string t(std::string_view s) { return std::string(reports::trim(s)); }
+};
+
+TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
+    reports::Ledger l = open(ledger::PIUTANG1);
+    std::vector<std::string> got;
+    int rows = 0;
+    EXPECT_TRUE(reports::walk_invoices(
+        l, reports::Prefix("C00"), [&](reports::Ledger&, const reports::InvoiceHead&) { ++rows; },
+        [&](const reports::InvoiceHead& h) {
+            got.push_back(t(h.relasi) + "/" + t(h.nota) + "/" + t(h.tipe) + "/" + h.tanggal.dtos() + "/" +
+                          std::to_string(rows));
+            rows = 0;
+        }));
+    EXPECT_EQ(got, (std::vector<std::string>{"C001/N1/A1/20240115/4", "C001/N2/K/20240305/1", "C001/N3/B/20231001/1",
+                                             "C002/M1/KS/20240201/1", "C002/M2/A1/20240312/1", "C002/M3/A1/20240320/2",
+                                             "C003/X1/A1/20240315/1", "C004/P1/A1/20240301/1",
+                                             "C004/P2/A1/20240302/1"}));
+    EXPECT_FALSE(reports::walk_invoices(
+        l, reports::Prefix("D"), [](reports::Ledger&, const reports::InvoiceHead&) {},
+        [](const reports::InvoiceHead&) {}));
+}
+
+TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
+    {
+        reports::Ledger l = open(ledger::PIUTANG2);
+        std::vector<std::string> d;
+        reports::walk_customer(l, "C001", ymd(2024, 3, 1), [&](reports::Ledger& r) { d.push_back(r.tanggal().dtos()); });
+        EXPECT_EQ(d, (std::vector<std::string>{"20240305", "20240310", "20240405"}));
+        d.clear();
+        reports::walk_customer(l, "C00", {}, [&](reports::Ledger& r) { d.push_back(r.tanggal().dtos()); });
+        EXPECT_TRUE(d.empty());  // a customer code is exact, not a prefix
+        reports::walk_customer(l, "C004", {}, [&](reports::Ledger& r) {
+            d.push_back(t(r.nota()));
+            return false;  // stops the walk
+        });
+        EXPECT_EQ(d, (std::vector<std::string>{"P1"}));
+        shell::close_all();
+    }
+    {
+        reports::Ledger l = open(ledger::PIUTANG6);
+        std::vector<std::string> n;
+        // No row on 4 March: the walk starts at the next date.
+        reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](reports::Ledger& r) { n.push_back(t(r.nota())); });
+        EXPECT_EQ(n, (std::vector<std::string>{"N2", "N1", "M2"}));
+        shell::close_all();
+    }
+    {
+        reports::Ledger l = open(ledger::PIUTANG4);
+        std::vector<std::string> n;
+        reports::walk_receipt(l, "", "T000002", [&](reports::Ledger& r) { n.push_back(r.kredit().to_string()); });
+        EXPECT_EQ(n, (std::vector<std::string>{"100000.00"}));
+        shell::close_all();
+    }
+    {
+        reports::Ledger l = open(ledger::PIUTANG5);
+        std::vector<std::string> n;
+        EXPECT_TRUE(reports::walk_salesmen(l, reports::Range("S02", "S03"),
+                                           [&](reports::Ledger& r) { n.push_back(t(r.sales()) + t(r.nota())); }));
+        EXPECT_EQ(n, (std::vector<std::string>{"S02N2", "S02M3", "S02M3", "S03X1"}));
+        EXPECT_FALSE(reports::walk_salesmen(l, reports::Range("S9", ""), [](reports::Ledger&) {}));
+        shell::close_all();
+    }
+}
+
+TEST_F(WalkTest, GroupsAndCustomersInNoGroup) {
+    ASSERT_TRUE(reports::open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
+    std::vector<std::string> got;
+    reports::walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), reports::Prefix(""),
+                         reports::Prefix("C00"),
+                         [&](const reports::GroupMember& m) { got.push_back(t(m.group) + ":" + t(m.member)); });
+    EXPECT_EQ(got, (std::vector<std::string>{"G1:C004", "G1:C001", "G2:C001", "G2:C009"}));
+    auto grouped = reports::grouped_customers(shell::ws().area("OTL_MBR"));
+    EXPECT_EQ(grouped.size(), 3u);
+    reports::Ledger l = open(ledger::PIUTANG1);
+    got.clear();
+    reports::walk_ungrouped(l, reports::Prefix(""), grouped, [&](std::string_view c) { got.push_back(t(c)); });
+    EXPECT_EQ(got, (std::vector<std::string>{"C002", "C003"}));
+}
+
+TEST_F(WalkTest, RangeOfATableGoesOnAfterTheRoutineMovesIt) {
+    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    std::vector<std::string> got;
+    reports::walk_range(rel, rel.field("RELASI"), reports::Range("C002", "C004"), [&](std::string_view c) {
+        got.push_back(t(c));
+        rel.go_top();  // the routine moves the area
+    });
+    EXPECT_EQ(got, (std::vector<std::string>{"C002", "C003", "C004"}));
+}
+
+}  // namespace
