@@ -1,0 +1,97 @@
+#include "datagen_tax.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datagen.h"
+#include "ledger/taxtables.h"
+#include "storage/workarea.h"
+
+namespace datagen {
+
+namespace {
+
+namespace fs = std::filesystem;
+using storage::Date;
+using storage::Decimal;
+
+std::string zeros(long v, int width) {
+    std::string s = std::to_string(v);
+    return s.size() >= static_cast<std::size_t>(width) ? s : std::string(static_cast<std::size_t>(width) - s.size(), '0') + s;
+}
+
+struct Invoice {
+    std::string nota, relasi, kdcb;
+    Date tanggal;
+    Decimal debet;
+};
+
+// A table of the tax set opened with all its index files, ready for appends.
+storage::WorkArea& open_spec(storage::Workspace& w, const std::string& dir, const ledger::TableSpec& spec) {
+    storage::WorkArea& a = w.use((fs::path(dir) / (spec.name + ".DBF")).string(), spec.name);
+    for (const auto& ix : spec.indexes) {
+        std::string f = ix.file;
+        for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        a.set_index((fs::path(dir) / (f + ".NTX")).string());
+    }
+    return a;
+}
+
+void append(storage::WorkArea& a, const std::vector<std::pair<const char*, storage::Value>>& fields) {
+    a.append_blank();
+    for (const auto& [name, v] : fields) a.put(name, v);
+    a.unlock_record();
+}
+
+}  // namespace
+
+TaxSummary write_tax_tables(const std::string& dir, long invoices) {
+    const std::string master = (fs::path(dir) / kMasterDir).string();
+    std::vector<Invoice> inv;
+    {
+        storage::Workspace w;
+        storage::WorkArea& p = w.use((fs::path(master) / "PIUTANG.DBF").string(), "PIUTANG");
+        std::set<std::string> seen;
+        for (p.go_top(); !p.eof() && static_cast<long>(inv.size()) < invoices; p.skip()) {
+            if (p.str("FORM") != "PIUT+" || !seen.insert(p.str("NOTA")).second) continue;
+            inv.push_back({p.str("NOTA"), p.str("RELASI"), p.str("KDCB"), p.date("TANGGAL"), p.num("DEBET")});
+        }
+        w.close_all();
+    }
+
+    ledger::create_tax_tables(master);
+    storage::Workspace w;
+    storage::WorkArea& pajak = open_spec(w, master, ledger::pajak_spec());
+    storage::WorkArea& c0 = open_spec(w, master, ledger::coretax0_spec());
+    storage::WorkArea& c1 = open_spec(w, master, ledger::coretax1_spec());
+    TaxSummary sum;
+    for (std::size_t i = 0; i < inv.size(); ++i) {
+        const Invoice& v = inv[i];
+        const std::string yy = zeros(v.tanggal.year() % 100, 2);
+        if (i % 2 == 0) {
+            append(pajak, {{"NOTA", storage::Value::text(v.nota)},
+                           {"NOMOR", storage::Value::text("010.000-" + yy + "." + zeros(++sum.pajak, 8))},
+                           {"TANGGAL", storage::Value::date(v.tanggal)}});
+        } else {
+            const std::string nomor = "CT" + yy + zeros(++sum.coretax, 6);
+            append(c0, {{"KDCB", storage::Value::text(v.kdcb)},
+                        {"NOMOR", storage::Value::text(nomor)},
+                        {"TANGGAL", storage::Value::date(v.tanggal)},
+                        {"TARIFDPP", storage::Value::num(Decimal(9167, 2))},
+                        {"TARIFPPN", storage::Value::num(Decimal(1200, 2))}});
+            const Decimal ppn = Decimal::from_double(v.debet.to_double() * 0.11, 2);
+            append(c1, {{"KDCB", storage::Value::text(v.kdcb)},
+                        {"NOMOR", storage::Value::text(nomor)},
+                        {"INVOICE", storage::Value::text(v.nota)},
+                        {"RELASI", storage::Value::text(v.relasi)},
+                        {"NILAIPPN", storage::Value::num(ppn)},
+                        {"NOMORFP", storage::Value::text("04002" + yy + zeros(sum.coretax, 9))}});
+        }
+    }
+    w.close_all();
+    return sum;
+}
+
+}  // namespace datagen
