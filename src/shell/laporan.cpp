@@ -104,7 +104,7 @@ void close_pages_of(std::string_view base) {
     const std::string local = os::to_local(base);
     auto& m = open_pages();
     for (auto it = m.begin(); it != m.end();) {
-        if (it->second.rfind(local, 0) == 0 || os::equal_nocase(it->second.substr(0, local.size()), local)) {
+        if (os::equal_nocase(std::string_view(it->second).substr(0, local.size()), local)) {
             storage::WorkArea* a = ws().find(it->first);
             if (a && os::equal_nocase(a->table().path(), it->second)) close_area(it->first);
             it = m.erase(it);
