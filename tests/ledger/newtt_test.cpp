@@ -412,4 +412,30 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsNoHeader) {
     EXPECT_EQ(reccount("TT_HDR"), 1u);
 }
 
+TEST_F(NewTtTest, QuestionMarksOpenTheInvoiceLookupAndTheCodeList) {
+    header();
+    // "INV00?" opens the ledger lookup at "INV00": Enter takes INV001.
+    text("INV00?");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(100));
+    keys({k::Enter});
+    // "?" in the code opens the list of codes: Enter takes the first one, BS.
+    text("?");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(100));
+    keys({k::Enter});
+    text("BG001");
+    keys({k::Enter});
+    text("1000");
+    keys({k::Enter, k::Enter, k::Enter, k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("KODE      KETERANGAN"));
+    EXPECT_TRUE(saw("Dicari :"));
+    EXPECT_EQ(rows_of("TT_DTL", {"NOTA", "ID", "NOMOR", "KREDIT"}),
+              (std::vector<std::string>{"INV001|BS|BG001|1000.00"}));
+}
+
 }  // namespace
