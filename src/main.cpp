@@ -1,4 +1,5 @@
 // The receivables program: the real terminal, then MULAI.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "shell/piutang.h"
 
 int main() {
+    // A printer device that is really a pipe must not end the program when it closes.
+    std::signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<screen::Screen> screen;
     try {
         screen = screen::open_terminal_screen();

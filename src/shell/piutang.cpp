@@ -4,6 +4,7 @@
 #include "screen/alert.h"
 #include "screen/colour.h"
 #include "screen/screen.h"
+#include "shell/laporan.h"
 #include "shell/menu.h"
 #include "shell/p.h"
 #include "shell/pass.h"
@@ -28,6 +29,7 @@ void MULAI() {
     set_palette(s.has_colour());
     install_tables();
     install_rights();
+    install_reports();
     if (LISENSI()) {
         PIUT();
         return;
