@@ -83,6 +83,23 @@ TEST_F(Pl1Test, OpeningRunningBalanceAndClosingPerCustomer) {
     EXPECT_EQ(rec.page(1)[9].size(), 146u);
 }
 
+TEST_F(Pl1Test, OnePassOpeningsGiveTheSamePages) {
+    // An open range gathers the openings in one pass; a closed one walks each customer.
+    ASSERT_TRUE(reports::pl1_open(false));
+    for (const char* company : {"", "01", "02  "}) {
+        auto p = params();
+        p.company = company;
+        p.lines = 4;
+        reports::RecordingSink open_range, closed_range;
+        reports::pl1_text(p, open_range);
+        p.from = "C001";
+        p.to = "C005";
+        reports::pl1_text(p, closed_range);
+        EXPECT_EQ(open_range.all_lines(), closed_range.all_lines()) << company;
+        EXPECT_EQ(open_range.pages(), closed_range.pages());
+    }
+}
+
 TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
     ASSERT_TRUE(reports::pl1_open(false));
     {

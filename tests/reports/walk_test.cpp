@@ -108,3 +108,46 @@ TEST_F(WalkTest, RangeOfATableGoesOnAfterTheRoutineMovesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reportsfx;
+
+TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
+    // Rows appended out of date order: a payment before its invoice row in the file,
+    // two rows of one date (the lower record number heads the invoice).
+    auto rows = fixture_rows();
+    rows.insert(rows.begin(), {"C005", "A1", "20240301", "Z1", "S09", "T9", "TN", "0", "5.00", "", "", "", "01", "PIUT-"});
+    rows.push_back({"C005", "K ", "20240201", "Z1", "S08", "", "", "50.00", "0", "20240301", "", "", "01", "PIUT+"});
+    rows.push_back({"C005", "A1", "20240201", "Z1", "S07", "", "", "1.00", "0", "", "", "", "01", "PIUT+"});
+    write_ledger(rows);
+    for (const char* prefix : {"", "C00", "C005", "C002", "X"}) {
+        std::vector<std::string> a, b;
+        reports::Ledger l = open(ledger::PIUTANG1);
+        storage::Decimal sum = reports::kZero;
+        auto head = [](const reports::InvoiceHead& h) {
+            return t(h.relasi) + "/" + t(h.nota) + "/" + t(h.tipe) + "/" + t(h.sales) + "/" + h.tanggal.dtos() + "/" +
+                   h.tempo.dtos();
+        };
+        bool fa = reports::walk_invoices(
+            l, reports::Prefix(prefix),
+            [&](reports::Ledger& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
+            [&](const reports::InvoiceHead& h) {
+                a.push_back(head(h) + "=" + sum.to_string());
+                sum = reports::kZero;
+            });
+        bool fb = reports::scan_invoices<storage::Decimal>(
+            l, reports::Prefix(prefix), [&](reports::Ledger& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
+            [&](const reports::InvoiceHead& h, const storage::Decimal& s) {
+                b.push_back(head(h) + "=" + (s + reports::kZero).to_string());
+            });
+        EXPECT_EQ(fa, fb) << prefix;
+        EXPECT_EQ(a, b) << prefix;
+        if (std::string(prefix) == "C005") {
+            EXPECT_EQ(a, (std::vector<std::string>{"C005/Z1/K/S08/20240201/20240301=46.00"}));
+        }
+        shell::close_all();
+    }
+}
+
+}  // namespace

@@ -49,26 +49,24 @@ private:
 
 // The walk both reports share: every invoice of the customers aged as of the cut-off,
 // handed over when it is listed; `customer_end` after each customer's last invoice.
+// The balances are gathered in one pass over the ledger, then taken in PIUTANG1 order.
 template <class InvoiceFn, class EndFn>
 bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
     Ledger l(shell::ws().area("PIUTANG"));
     const KindFilter kinds;
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const std::string cut = dtos(p.cutoff);
-    storage::Decimal balance = kZero;
     std::string current;
     bool any = false;
-    const bool found = walk_invoices(
+    const bool found = scan_invoices<storage::Decimal>(
         l, customers,
-        [&](Ledger& row, const InvoiceHead&) {
+        [&](Ledger& row, storage::Decimal& balance) {
             if (row.tanggal_raw() <= cut && kinds.counts(row.form())) balance += row.debet() - row.kredit();
         },
-        [&](const InvoiceHead& h) {
+        [&](const InvoiceHead& h, const storage::Decimal& b) {
             if (any && h.relasi != current) customer_end(current);
             current = h.relasi;
             any = true;
-            storage::Decimal b = balance;
-            balance = kZero;
             if (!visible(b) || !sales.match(h.sales) || !types.match(h.tipe)) return;
             invoice(h, b, aging_column(h.tipe, p.cutoff - h.tanggal));
         });

@@ -56,13 +56,25 @@ public:
 };
 
 // One customer: opening from the rows before the start, then the period's rows.
+// Opening balances gathered beforehand in one pass over the ledger.
+struct Opening {
+    storage::Decimal amount = kZero;
+    bool any = false;
+};
+
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
-                    storage::Date end, Blocks& out) {
+                    storage::Date end, const Keyed<Opening>* openings, Blocks& out) {
     Period b(start, end);
     storage::Decimal running = kZero;
     bool header = false;
     const std::string first = dtos(start), last = dtos(end);
-    walk_customer(l, c.code, {}, [&](Ledger& row) {
+    if (openings) {
+        if (const Opening* o = openings->find(c.code)) {
+            b.opening = running = o->amount;
+            b.has_opening = o->any;
+        }
+    }
+    walk_customer(l, c.code, openings ? start : storage::Date{}, [&](Ledger& row) {
         std::string_view d = row.tanggal_raw();
         if (d > last) return false;  // past the period
         if (d < first) {
@@ -128,7 +140,23 @@ void walk(const Pl1Params& p, Blocks& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
-    each_customer(p, [&](const Customer& c) { customer_block(l, ktr, filter, c, p.start, p.end, out); });
+    // Over all or most customers the openings come from one pass over the ledger, and
+    // each customer's rows are read from the start date only.
+    const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
+    Keyed<Opening> openings;
+    if (broad) {
+        const std::string first = dtos(p.start);
+        scan_rows(l, [&](Ledger& r) {
+            if (r.tanggal_raw() < first && r.pass(filter)) {
+                Opening& o = openings[r.relasi()];
+                o.amount += r.debet() - r.kredit();
+                o.any = true;
+            }
+        });
+    }
+    each_customer(p, [&](const Customer& c) {
+        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, out);
+    });
 }
 
 class TextBlocks : public Blocks {
