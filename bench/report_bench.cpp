@@ -1,0 +1,333 @@
+// Report benchmark: the customer ledger report and the aging reports for all customers
+// over generated ledgers of 50,000 and 500,000 invoices, each beside the SQLite query
+// that computes the same figures over the same rows (loaded into an indexed in-memory
+// table beforehand). Prints the times, report/SQLite ratios and large/small growth, and
+// checks that the figures agree.
+//
+//   report_bench [--small N] [--large N] [--dir DIR]
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "datagen.h"
+#include "reports/due/umur.h"
+#include "reports/kernel/kernel.h"
+#include "reports/ledger/pl1.h"
+#include "screen/virtual.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+
+namespace fs = std::filesystem;
+using storage::Date;
+using storage::Decimal;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+template <class F>
+double best_of(int n, F&& f) {
+    double best = 1e100;
+    for (int i = 0; i < n; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "sqlite %s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+// The ledger copied into SQLite (amounts in cents), indexed like PIUTANG1 and PIUTANG2.
+sqlite3* load_sqlite(const std::string& data) {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    check(sqlite3_exec(db,
+                       "CREATE TABLE piutang(relasi TEXT, tipe TEXT, tanggal TEXT, nota TEXT, sales TEXT,"
+                       " debet INTEGER, kredit INTEGER, code_id TEXT, form TEXT);",
+                       nullptr, nullptr, nullptr),
+          db, "create");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P");
+    const int f[] = {a.field("RELASI"), a.field("TIPE"), a.field("TANGGAL"), a.field("NOTA"), a.field("SALES")};
+    const int f_db = a.field("DEBET"), f_cr = a.field("KREDIT"), f_cid = a.field("CODE_ID"), f_form = a.field("FORM");
+    for (a.go_top(); !a.eof(); a.skip(1)) {
+        for (int i = 0; i < 5; ++i) {
+            std::string_view v = a.raw(f[i]);
+            sqlite3_bind_text(ins, i + 1, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_bind_int64(ins, 6, a.num(f_db).rescaled(2).units());
+        sqlite3_bind_int64(ins, 7, a.num(f_cr).rescaled(2).units());
+        std::string_view cid = a.raw(f_cid), form = a.raw(f_form);
+        sqlite3_bind_text(ins, 8, cid.data(), static_cast<int>(cid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 9, form.data(), static_cast<int>(form.size()), SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    check(sqlite3_exec(db,
+                       "CREATE INDEX p1 ON piutang(relasi, nota, tanggal);"
+                       "CREATE INDEX p2 ON piutang(relasi, tanggal);"
+                       "ANALYZE;",
+                       nullptr, nullptr, nullptr),
+          db, "index");
+    return db;
+}
+
+// Aging per customer: nine sums in cents.
+using Aging = std::map<std::string, std::array<long long, 9>>;
+
+Aging sqlite_aging(sqlite3* db, const std::string& cut) {
+    // The invoice's head values come from its earliest row (SQLite takes the bare
+    // columns of a MIN() aggregate from that row).
+    const char* sql =
+        "WITH inv AS ("
+        "  SELECT relasi, nota, MIN(tanggal) AS tgl, tipe, sales,"
+        "    SUM(CASE WHEN tanggal <= ?1 AND form IN ('PIUT+','PIUT-','PIUT0') THEN debet - kredit ELSE 0 END) AS bal"
+        "  FROM piutang GROUP BY relasi, nota),"
+        " aged AS ("
+        "  SELECT relasi, bal, CASE"
+        "    WHEN tipe LIKE 'B%' THEN 0 WHEN tipe LIKE 'C%' THEN 1 WHEN tipe LIKE 'KS%' THEN 2"
+        "    ELSE (SELECT CASE WHEN age <= 30 THEN 3 WHEN age <= 60 THEN 4 WHEN age <= 90 THEN 5"
+        "                      WHEN age <= 120 THEN 6 ELSE 7 END"
+        "          FROM (SELECT CAST(julianday(substr(?1,1,4)||'-'||substr(?1,5,2)||'-'||substr(?1,7,2))"
+        "                 - julianday(substr(tgl,1,4)||'-'||substr(tgl,5,2)||'-'||substr(tgl,7,2)) AS INTEGER) AS age))"
+        "    END AS col"
+        "  FROM inv WHERE bal / 100 <> 0)"
+        " SELECT relasi,"
+        "  SUM(CASE WHEN col=0 THEN bal ELSE 0 END), SUM(CASE WHEN col=1 THEN bal ELSE 0 END),"
+        "  SUM(CASE WHEN col=2 THEN bal ELSE 0 END), SUM(CASE WHEN col=3 THEN bal ELSE 0 END),"
+        "  SUM(CASE WHEN col=4 THEN bal ELSE 0 END), SUM(CASE WHEN col=5 THEN bal ELSE 0 END),"
+        "  SUM(CASE WHEN col=6 THEN bal ELSE 0 END), SUM(CASE WHEN col=7 THEN bal ELSE 0 END), SUM(bal)"
+        " FROM aged GROUP BY relasi HAVING SUM(bal) <> 0 ORDER BY relasi";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare aging");
+    sqlite3_bind_text(st, 1, cut.data(), static_cast<int>(cut.size()), SQLITE_TRANSIENT);
+    Aging out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto& row = out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))];
+        for (int i = 0; i < 9; ++i) row[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 1);
+    }
+    check(rc, db, "aging");
+    sqlite3_finalize(st);
+    return out;
+}
+
+// Ledger card per customer: opening, period debit, period credit, closing (cents).
+using Cards = std::map<std::string, std::array<long long, 4>>;
+
+Cards sqlite_cards(sqlite3* db, const std::string& from, const std::string& to) {
+    // A row counts by its kind; a period row of another kind only makes the block appear.
+    const char* sql =
+        "SELECT relasi,"
+        "  SUM(CASE WHEN tanggal < ?1 AND sel THEN debet - kredit ELSE 0 END),"
+        "  SUM(CASE WHEN tanggal >= ?1 AND sel THEN debet ELSE 0 END),"
+        "  SUM(CASE WHEN tanggal >= ?1 AND sel THEN kredit ELSE 0 END),"
+        "  SUM(CASE WHEN sel THEN debet - kredit ELSE 0 END)"
+        " FROM (SELECT relasi, tanggal, debet, kredit, form IN ('PIUT+','PIUT-','PIUT0') AS sel FROM piutang"
+        "       WHERE tanggal <= ?2)"
+        " WHERE sel OR tanggal >= ?1"
+        " GROUP BY relasi HAVING MAX(tanggal >= ?1) OR MAX(sel) ORDER BY relasi";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare cards");
+    sqlite3_bind_text(st, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+    Cards out;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        auto& row = out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))];
+        for (int i = 0; i < 4; ++i) row[static_cast<std::size_t>(i)] = sqlite3_column_int64(st, i + 1);
+    }
+    check(rc, db, "cards");
+    sqlite3_finalize(st);
+    return out;
+}
+
+struct Run {
+    long invoices = 0, rows = 0, customers = 0;
+    double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0;
+    int mismatches = 0;
+};
+
+long long cents(std::string_view s) {
+    long long v = 0;
+    bool neg = false;
+    for (char c : s) {
+        if (c == '-') neg = true;
+        else if (c >= '0' && c <= '9') v = v * 10 + (c - '0');
+    }
+    return neg ? -v : v;
+}
+
+int reported = 0;
+void mismatch(Run& r, const std::string& what) {
+    ++r.mismatches;
+    if (++reported <= 5) std::fprintf(stderr, "differs: %s\n", what.c_str());
+}
+
+long long rounded_units(long long c) { return c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100); }
+
+
+Run run(const std::string& root, long invoices, Date today) {
+    Run r;
+    r.invoices = invoices;
+    const std::string dir = root + "/i" + std::to_string(invoices);
+    const std::string data = dir + "/" + datagen::kMasterDir;
+    if (!fs::exists(dir + "/done")) {
+        datagen::Options o;
+        o.dir = dir;
+        o.invoices = invoices;
+        o.today = today;
+        auto t0 = std::chrono::steady_clock::now();
+        datagen::Summary s = datagen::generate(o);
+        std::printf("generated %ld invoices, %ld ledger rows in %.1f s\n", s.invoices, s.ledger_rows, seconds_since(t0));
+        std::FILE* f = std::fopen((dir + "/done").c_str(), "w");
+        if (f) std::fclose(f);
+    }
+    shell::reset_state();
+    shell::reset_workspace();
+    shell::g().DRVDATA = data + "/";
+    shell::g().TABLEPATH = data + ";" + dir;
+
+    sqlite3* db = load_sqlite(data);
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*), COUNT(DISTINCT relasi) FROM piutang", -1, &st, nullptr);
+        sqlite3_step(st);
+        r.rows = static_cast<long>(sqlite3_column_int64(st, 0));
+        r.customers = static_cast<long>(sqlite3_column_int64(st, 1));
+        sqlite3_finalize(st);
+    }
+
+    // Aging as of the generator's today.
+    reports::UmurParams up;
+    up.cutoff = today;
+    up.lines = 50;
+    if (!reports::umur_open()) std::exit(1);
+    r.umur = best_of(3, [&] {
+        reports::RecordingSink s(false);
+        reports::umur_text(up, s);
+    });
+    r.umrr = best_of(3, [&] {
+        reports::RecordingSink s(false);
+        reports::umrr_text(up, s);
+    });
+    Aging aging;
+    r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
+    {
+        // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
+        reports::RecordingSink s;
+        reports::umrr_text(up, s);
+        std::size_t lines = 0;
+        for (const auto& l : s.all_lines()) {
+            if (l.size() != 196 || l[4] != ' ' || l[3] < '0' || l[3] > '9') continue;
+            ++lines;
+            auto it = aging.find(l.substr(5, 9));
+            if (it == aging.end()) {
+                mismatch(r, "recap line not in SQLite: " + l.substr(0, 60));
+                continue;
+            }
+            std::size_t at = 61;
+            for (int i = 0; i < 9; ++i) {
+                std::size_t w = i == 0 ? 14 : i == 8 ? 16 : 15;
+                if (cents(l.substr(at, w)) != rounded_units(it->second[static_cast<std::size_t>(i)]))
+                    mismatch(r, "aging column " + std::to_string(i) + ": " + l);
+                at += w;
+            }
+        }
+        if (lines != aging.size())
+            mismatch(r, "recap lines " + std::to_string(lines) + ", SQLite " + std::to_string(aging.size()));
+    }
+    shell::close_all();
+
+    // Ledger cards over the last three months.
+    reports::Pl1Params pp;
+    pp.start = today.add_days(-90);
+    pp.end = today;
+    if (!reports::pl1_open(false)) std::exit(1);
+    r.pl1 = best_of(3, [&] {
+        reports::RecordingSink s(false);
+        reports::pl1_text(pp, s);
+    });
+    Cards cards;
+    r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.start.dtos(), pp.end.dtos()); });
+    {
+        reports::RecordingSink s;
+        reports::pl1_text(pp, s);
+        std::string code;
+        std::size_t blocks = 0;
+        for (const auto& l : s.all_lines()) {
+            if (l.rfind("# RELASI : ", 0) == 0) code = l.substr(11, 9);
+            if (l.size() == 114 && l.rfind(std::string(29, ' ') + "Saldo Awal  :", 0) == 0) {
+                ++blocks;
+                auto it = cards.find(code);
+                if (it == cards.end()) {
+                    mismatch(r, "card not in SQLite: " + code);
+                    continue;
+                }
+                for (int i = 0; i < 4; ++i)
+                    if (cents(l.substr(42 + 18 * static_cast<std::size_t>(i), 18)) != it->second[static_cast<std::size_t>(i)])
+                        mismatch(r, "card of " + code + ": " + l);
+            }
+        }
+        if (blocks != cards.size())
+            mismatch(r, "cards " + std::to_string(blocks) + ", SQLite " + std::to_string(cards.size()));
+    }
+    shell::close_all();
+    sqlite3_close(db);
+    return r;
+}
+
+void print(const Run& r) {
+    std::printf("\n%ld invoices, %ld ledger rows, %ld customers\n", r.invoices, r.rows, r.customers);
+    std::printf("  PL1  (ledger cards, all customers) %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.pl1,
+                r.sql_cards, r.pl1 / r.sql_cards);
+    std::printf("  UMUR (aging detail)                %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umur,
+                r.sql_aging, r.umur / r.sql_aging);
+    std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umrr,
+                r.sql_aging, r.umrr / r.sql_aging);
+    std::printf("  figures differing from SQLite: %d\n", r.mismatches);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long small = 50000, large = 500000;
+    std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--small") small = std::atol(argv[i + 1]);
+        else if (a == "--large") large = std::atol(argv[i + 1]);
+        else if (a == "--dir") root = argv[i + 1];
+    }
+    fs::create_directories(root);
+    screen::VirtualScreen vs;  // the reports show their progress on row 24
+    const Date today = *Date::from_ymd(2024, 12, 31);
+    Run s = run(root, small, today);
+    print(s);
+    Run l = run(root, large, today);
+    print(l);
+    std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12)\n",
+                static_cast<double>(l.rows) / static_cast<double>(s.rows), l.pl1 / s.pl1, l.umur / s.umur,
+                l.umrr / s.umrr);
+    return s.mismatches + l.mismatches == 0 ? 0 : 1;
+}
