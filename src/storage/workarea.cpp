@@ -193,6 +193,7 @@ void WorkArea::before_change(int fi) {
         ix.old_key = key_of(ix);
         ix.old_in = in_index(ix);
         ix.snapped = true;
+        keys_snapped_ = true;
     }
 }
 
@@ -207,7 +208,9 @@ void WorkArea::commit() {
             p->old_in = false;
             p->old_key.clear();
         }
+        keys_snapped_ = true;
     }
+    if (!keys_snapped_) return;
     // An index is marked done only once its change went through, so a failed write
     // is completed by the next commit.
     for (std::size_t i = 0; i < indexes_.size(); ++i) {
@@ -223,6 +226,7 @@ void WorkArea::commit() {
         }
         ix.snapped = false;
     }
+    keys_snapped_ = false;
 }
 
 void WorkArea::flush() { commit(); }

@@ -183,6 +183,7 @@ private:
     bool found_ = false;
     bool cursor_ok_ = false;
     bool pending_new_ = false;
+    bool keys_snapped_ = false;  // some index holds an old key to replace at the commit
     struct Relation {
         WorkArea* child;
         Expr key;
