@@ -544,7 +544,7 @@ int main(int argc, char** argv) {
 
     try {
         setup();
-        std::printf("Seek plan: %s", sql_text("EXPLAIN QUERY PLAN SELECT DEBET FROM piutang INDEXED BY PIUTANG1 WHERE "
+        std::printf("Seek plan: %s\n", sql_text("EXPLAIN QUERY PLAN SELECT DEBET FROM piutang INDEXED BY PIUTANG1 WHERE "
                                                "RELASI = 'x' AND NOTA = 'y' ORDER BY RELASI, NOTA, TANGGAL LIMIT 1")
                                           .c_str());
         std::fflush(stdout);
