@@ -180,9 +180,9 @@ TEST_F(Pt1Test, CreditCannotBeTypedAndSavingNeedsAYes) {
     EXPECT_EQ(v[0]["KTR"], "5");
 }
 
-TEST_F(Pt1Test, HeaderRefusals) {
-    // A blank invoice number is refused; an unknown salesman is refused; Esc leaves
-    // without writing.
+TEST_F(Pt1Test, HeaderRefusalsKeepTheCursorInTheField) {
+    // A blank invoice number and an unknown salesman are refused: what is typed next
+    // goes into the same field.
     login("ADM", "adm");
     keys({key::Enter});  // blank number: stays
     text("INV-4");
@@ -193,11 +193,57 @@ TEST_F(Pt1Test, HeaderRefusals) {
     keys({key::Enter});
     text("S9");
     keys({key::Enter});  // unknown salesman: stays
-    keys({key::Esc});
+    text("S2");
+    keys({key::Enter, key::Enter});
+    text("T1");
+    line("01032024", "100", "x");
+    save_and_leave();
+    ledger::PT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(saw24("Relasi tidak terdaftar"));
+    auto v = kind("INV-4", "PIUT+");
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0]["SALES"], "S2");
+    EXPECT_EQ(v[0]["CODE_ID"], "");
+}
+
+TEST_F(Pt1Test, EscInTheGridGoesBackToTheHeaderWithoutSaving) {
+    login("ADM", "adm");
+    new_header("INV-5");
+    line("01032024", "100", "x");
+    keys({key::Esc, key::Esc});
     ledger::PT1();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(rows("PIUTANG").empty());
     EXPECT_EQ(shell::ws().current(), nullptr);
+}
+
+TEST_F(Pt1Test, AQuestionMarkInTheInvoiceNumberOpensTheLedgerLookup) {
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240301"}, {"FORM", "PIUT+"}, {"DEBET", "10"},
+                 {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}});
+    add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-2"}, {"TANGGAL", "20240302"}, {"FORM", "PIUT+"}, {"DEBET", "20"},
+                 {"SALES", "S2"}, {"TIPE", "T2"}, {"KDCB", "J"}, {"TEMPO", "20240430"}});
+    std::vector<std::string> row3, lookup;
+    vs.term->on_present([&] {
+        row3.push_back(vs.term->text(3));
+        const std::string d = vs.term->dump_text();
+        if (d.find("INVOICE") != std::string::npos) lookup.push_back(d);
+    });
+    login("ADM", "adm");
+    text("INV-2?");
+    keys({key::Enter});  // the lookup, on INV-2
+    keys({key::Enter});  // picked: the header is filled from the invoice
+    keys({key::Esc});
+    ledger::PT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_FALSE(lookup.empty());
+    EXPECT_NE(lookup.back().find("Relasi"), std::string::npos);
+    bool filled = false;
+    for (const auto& r : row3)
+        if (r.find("Relasi     : C02") != std::string::npos && r.find("Perusahaan") != std::string::npos &&
+            r.find("Tipe : T2") != std::string::npos)
+            filled = true;
+    EXPECT_TRUE(filled);
 }
 
 TEST_F(Pt1Test, AUserBelowLevelSevenIsRefused) {
