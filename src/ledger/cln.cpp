@@ -376,9 +376,7 @@ void print_and_post(Chosen& c, int rows_per_page) {
     hh.unlock_record();
 }
 
-}  // namespace
-
-void CLN() {
+void run() {
     shell::close_all();
     if (!open_tables()) {
         shell::close_all();
@@ -415,6 +413,17 @@ void CLN() {
     }
     s.set_colour(colour);
     s.restore(saved);
+    shell::close_all();
+}
+
+}  // namespace
+
+void CLN() {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Gagal cetak TT", e));
+    }
     shell::close_all();
 }
 

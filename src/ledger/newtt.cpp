@@ -408,6 +408,8 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
     std::string text = v.s;
     shell::Lookup lk;
     lk.alias = "GIRO";
+    lk.left = 1;
+    lk.right = 76;
     lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
     lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
     lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
@@ -731,9 +733,7 @@ void run_grid(Receipt& r) {
     grid.run();
 }
 
-}  // namespace
-
-void LN() {
+void run() {
     shell::close_all();
     if (!open_tables()) {
         shell::close_all();
@@ -771,6 +771,17 @@ void LN() {
     }
     s.set_colour(colour);
     s.restore(saved);
+    shell::close_all();
+}
+
+}  // namespace
+
+void LN() {
+    try {
+        run();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Gagal input TT", e));
+    }
     shell::close_all();
 }
 
