@@ -314,6 +314,23 @@ TEST_F(BrosTest, ClockAtTheTopAndTheScreenSaverAfterTheIdleMinutes) {
     EXPECT_NE(browse_snaps().back().rows[4].find(kTitle), std::string::npos);
 }
 
+TEST_F(BrosTest, ShiftTabAndTabPanLikeCtrlRightAndCtrlLeft) {
+    login("ADM", "adm");
+    keys({key::ShiftTab, key::ShiftTab, key::Tab, key::Esc});
+    ledger::BROS();
+    EXPECT_FALSE(vs.term->exhausted());
+    std::vector<std::string> heads;
+    for (const auto& s : browse_snaps())
+        if (heads.empty() || heads.back() != s.rows[5]) heads.push_back(s.rows[5]);
+    ASSERT_EQ(heads.size(), 4u);
+    // The first three columns stay; the panned part starts at SALES, TIPE, KDCB, TIPE.
+    for (const auto& h : heads) EXPECT_EQ(h.substr(3, 10), "NOTA      ");
+    EXPECT_NE(heads[0].find("\xB3SALES"), std::string::npos);
+    EXPECT_NE(heads[1].find("RELASI   \xB3TIPE"), std::string::npos);
+    EXPECT_NE(heads[2].find("RELASI   \xB3KDCB"), std::string::npos);
+    EXPECT_EQ(heads[3], heads[1]);
+}
+
 TEST_F(BrosTest, AUserWithoutTheRightNeverSeesTheLedger) {
     text("LOW");
     keys({key::Enter, key::Enter});
