@@ -196,6 +196,43 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
     EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
 }
 
+TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    ASSERT_TRUE(printed_mark());
+    const auto before = reccount("PIUTANG");
+    // The cost line now settles C002's invoice, and a cash line is added.
+    {
+        storage::Workspace w;
+        auto& d = w.use(data + "TT_DTL.DBF", "D");
+        for (const char* ix : {"TT_DTL1.NTX", "TT_DTL2.NTX", "TT_DTL3.NTX"}) d.set_index(data + ix);
+        d.set_order(0);
+        for (d.go_top(); !d.eof(); d.skip()) {
+            if (d.str("ID") == "DZ") d.put("NOTA", std::string("INV002"));
+            d.flush();
+        }
+        d.append_blank();
+        for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
+                 {"KDCB", "SBY"}, {"TT", "S000100"}, {"CODE_ID", "B02"}, {"NOTA", "INV002"}, {"ID", "CS"},
+                 {"KTR", "TUNAI"}, {"NOMOR", "CS001"}, {"URUT", "  9"}})
+            d.put(f, std::string(v));
+        d.put("KREDIT", storage::Decimal(700000, 2));
+        d.flush();
+    }
+    shell::g().PROGKODE = "M\\EDP";
+    choose();
+    to_printer();
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_EQ(reccount("PIUTANG"), before + 1);
+    EXPECT_EQ(posted_rows().size(), 9u);
+    // C001 gets the 5,000 back; C002 pays it and the 7,000 cash line.
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950 + 500000, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000 - 500000 - 700000, 2));
+}
+
 TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
     auto child = [this](int n, int go_fd) -> pid_t {
         pid_t pid = fork();
