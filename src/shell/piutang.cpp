@@ -5,6 +5,7 @@
 #include "screen/colour.h"
 #include "screen/screen.h"
 #include "shell/laporan.h"
+#include "shell/maintenance.h"
 #include "shell/menu.h"
 #include "shell/p.h"
 #include "shell/pass.h"
@@ -30,6 +31,7 @@ void MULAI() {
     install_tables();
     install_rights();
     install_reports();
+    install_maintenance();
     if (LISENSI()) {
         PIUT();
         return;

@@ -92,7 +92,7 @@ void draw_row(const IndexRow& r, int screen_row, bool current) {
     static const screen::Attr off = screen::parse_attr("w+/b");
     static const screen::Attr mark = screen::parse_attr("b+/g+");
     const screen::Attr a = r.selected ? on : off;
-    s.fill(screen_row, 15, screen_row, 64, ' ', a);
+    s.fill(screen_row, 16, screen_row, 63, ' ', a);
     std::string box = "[ ]";
     if (r.selected) box[1] = static_cast<char>(251);
     s.put(screen_row, 16, box, current ? mark : a);
@@ -112,7 +112,7 @@ void draw_list(const std::vector<IndexRow>& rows, int top, int cur) {
         if (n < static_cast<int>(rows.size()))
             draw_row(rows[static_cast<std::size_t>(n)], kFirstRow + i, n == cur);
         else
-            scr().fill(kFirstRow + i, 15, kFirstRow + i, 64, ' ', blank);
+            scr().fill(kFirstRow + i, 16, kFirstRow + i, 63, ' ', blank);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -108,6 +109,14 @@ protected:
         keys({screen::key::Enter});
     }
     std::string row(int r) const { return screen::scr().row_text(r); }
+    // Watches each presented screen, still recording row 24 for saw24().
+    void on_present(std::function<void()> f) {
+        vs.term->on_present([this, f] {
+            f();
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        });
+    }
 
     // Every row of a table in record order, deleted ones too: field name -> trimmed text.
     struct Rec {

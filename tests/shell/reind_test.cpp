@@ -2,6 +2,8 @@
 
 #include "maintenance_fixture.h"
 #include "screen/keys.h"
+#include "shell/maintenance.h"
+#include "shell/menu.h"
 #include "shell/reind.h"
 #include "storage/ntx.h"
 
@@ -422,6 +424,27 @@ TEST_F(ReindTest, DueDatesOfInvoicesOfGroupsOfKindS) {
     auto r = rows_of(data + "PIUTANG.DBF");
     const char* want[] = {"20070415", "20070531", "20080101", "20080101", "20080101", "20080101"};
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r[i]["TEMPO"], want[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReindTest, MaintenanceEntriesOfTheMenuRunTheirRoutines) {
+    install_maintenance();
+    for (const char* n : {"INDEK", "RECEK", "ENVIRONMENT", "GANTIDIR", "COPRO", "STK1E"})
+        EXPECT_TRUE(action_registered(n)) << n;
+    // "Receck" from the menu tree: the question, answered "T".
+    const Action* receck = nullptr;
+    for (const auto& pad : main_menu())
+        for (const auto& item : pad.items)
+            if (item.prompts.front() == "Receck") receck = &item.actions.front();
+    ASSERT_NE(receck, nullptr);
+    keys({'T'});
+    run_action(*receck);
+    EXPECT_TRUE(saw24("yakin data akan direceck (Y/T)"));
+    EXPECT_FALSE(saw24(std::string(kNotAvailable)));
+    reset_actions();
 }
 
 }  // namespace

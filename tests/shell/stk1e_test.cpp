@@ -27,7 +27,7 @@ protected:
     std::vector<std::string> screens;  // screen text at each key wait of the browse
     screen::Attr deleted_attr = 0, live_attr = 0;
     void watch() {
-        vs.term->on_present([this] {
+        on_present([this] {
             if (vs.term->text(3).find("Tabel Setup") == std::string::npos) return;
             screens.push_back(vs.term->dump_text());
             if (deleted_attr == 0) deleted_attr = vs.term->attr(9, 2);  // row "C", deleted
@@ -132,7 +132,7 @@ TEST_F(Stk1eTest, IdleBrowseShowsTheClockAndStartsTheScreenSaver) {
     g().NMENIT = 1;
     g().CSAVER = "HALO";
     bool clock = false, banner = false;
-    vs.term->on_present([&] {
+    on_present([&] {
         clock |= vs.term->text(0).substr(71, 8) == "12:35:01";
         const std::string r13 = vs.term->text(13);
         banner |= std::count(r13.begin(), r13.end(), '\xDD') > 0 &&

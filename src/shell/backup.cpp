@@ -1,0 +1,151 @@
+#include "shell/backup.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/colour.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
+#include "shell/pass.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+#include "storage/workarea.h"
+
+namespace shell {
+
+namespace {
+
+using screen::scr;
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string pad(std::string s, std::size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// Copies the file `name` of `from_dir` into the directory `to_dir`, or to the file
+// `to_dir` when that is no directory. The name is taken literally (no wildcards, blanks
+// and ";" are part of it).
+os::Status copy_one(const std::string& from_dir, const std::string& name, const std::string& to) {
+    const std::string src = os::join(from_dir, name);
+    if (!os::exists(src) || os::is_directory(src)) return {false, "File " + name + " tidak ada"};
+    const std::string dst = os::is_directory(to) ? os::join(to, name) : to;
+    return os::copy_file(src, dst);
+}
+
+}  // namespace
+
+void COPRO() {
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    // A raised window around a 54-column block centred from row 4.
+    ISHADOW(4, 12, 10, 67, "Gr+/b", true);
+    const screen::Attr a = screen::parse_attr("gr+/b");
+    const char* lines[] = {" COPY DATA", "", "File: .......", " Ke : ..........", ""};
+    for (int i = 0; i < 5; ++i) s.put(5 + i, 13, pad(lines[i], 54), a);
+    screen::Form f("w+/b,w+/r");
+    f.text(7, 19, std::string(12, ' '));
+    f.text(8, 19, pad("d:\\data\\piutang", 50), "@S45");
+    const screen::ReadResult r = f.read();
+    const std::string file = trim(f.field(0).str());
+    const std::string target = trim(f.field(1).str());
+    if (!r.escaped && !file.empty() && !target.empty()) {
+        os::Status st = copy_one(trim(g().DRVDATA), file, target);
+        if (!st) PESAN(fit_row("Copy gagal: " + st.message));
+    }
+    close_all();
+    s.set_colour(old_colour);
+    s.restore(saved);
+    s.refresh();
+}
+
+std::string backup_day_name() {
+    static const char* names[] = {"MINGGU", "SENIN", "SELASA", "RABU", "KAMIS", "JUMAT", "SABTU"};
+    const storage::Date d = today();
+    return names[(d.dow() + 6) % 7];
+}
+
+std::vector<std::string> backup_sales_files(const std::string& branch) {
+    if (trim(branch).empty())
+        return {"STOCK.DBF", "KSTOCK.DBF", "INVOICE.DBF", "SALES.DBF", "ORDER.DBF",
+                "RUPIAH.DBF", "RELASI.DBF", "TAG_O.DBF", "TAG_K.DBF", "PAJAK.DBF"};
+    return {"STOCKBJ.DBF", "STOCKKJ.DBF", "STOCKIJ.DBF", "STOCKBB.DBF", "STOCKKB.DBF",
+            "STOCKIB.DBF", "STOCKBP.DBF", "STOCKKP.DBF", "STOCKIP.DBF", "STOCKBS.DBF",
+            "STOCKKS.DBF", "STOCKIS.DBF", "RELASI.DBF",  "SALES.DBF",   "PAJAK.DBF"};
+}
+
+std::vector<std::string> backup_receivable_files() {
+    return {"PIUTANG.DBF", "JADWAL.DBF", "TITIPAN.DBF", "PIUT.DBF", "TAGIH.DBF", "LAPOR.DBF"};
+}
+
+void BC() {
+    if (!LOGIN_OK(KUNCI("B", "4"))) {
+        close_all();
+        return;
+    }
+    std::string branch;
+    if (storage::WorkArea* user = ws().current()) branch = trim(user->str("CABANG"));
+    close_all();
+
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    const RunState& st = g();
+    const std::string day = backup_day_name();
+    const std::string sales_dir = trim(st.STP[13]), piut_dir = trim(st.STP[10]);
+
+    ISHADOW(13, 10, 22, 70, "gr+/b", true);
+    ISHADOW(14, 12, 16, 68, "gr+/b+", false, true);
+    CENTER(15, "Proses ini akan membackup data", "gr+/b+");
+    const screen::Attr a = screen::parse_attr("gr+/b");
+    s.put(17, 12, "PENJUALAN dari : " + pad(upper(sales_dir), 40).substr(0, 40), a);
+    s.put(18, 12, "  PIUTANG dari : " + pad(upper(piut_dir), 40).substr(0, 40), a);
+    s.put(20, 12, "  PENJUALAN Ke : ", a);
+    s.put(21, 12, "    PIUTANG ke : ", a);
+    screen::Form f("gr+/b,w+/r");
+    f.text(20, 29, pad("C:\\BACKUP\\JUAL\\" + day, 60), "@S40!K");
+    f.text(21, 29, pad("C:\\BACKUP\\PIUT\\" + day, 60), "@S40!K");
+    const screen::ReadResult r = f.read();
+    if (!r.escaped && TANYA("Yakin data akan diBackup (Y/T)")) {
+        WARNING("Sedang backup ke hardisk lokal");
+        std::string failed;
+        auto run = [&](const std::string& from, const std::vector<std::string>& files, const std::string& to_in) {
+            const std::string to = trim(to_in);
+            if (to.empty()) return;
+            if (os::Status made = os::make_dirs(to); !made) {
+                failed += " " + to;
+                return;
+            }
+            for (const auto& name : files) {
+                if (!os::exists(os::join(from, name))) continue;  // missing: skipped
+                if (!copy_one(from, name, to)) failed += " " + name;
+            }
+        };
+        run(sales_dir, backup_sales_files(branch), f.field(0).str());
+        run(piut_dir, backup_receivable_files(), f.field(1).str());
+        if (!failed.empty()) PESAN(fit_row("Backup gagal:" + failed));
+    }
+    close_all();
+    s.set_colour(old_colour);
+    s.restore(saved);
+    s.refresh();
+}
+
+}  // namespace shell

@@ -1,0 +1,20 @@
+#include "shell/maintenance.h"
+
+#include "shell/backup.h"
+#include "shell/menu.h"
+#include "shell/reind.h"
+#include "shell/setup_editors.h"
+#include "shell/stk1e.h"
+
+namespace shell {
+
+void install_maintenance() {
+    register_action("INDEK", [](const ActionArgs&) { INDEK(); });
+    register_action("RECEK", [](const ActionArgs&) { RECEK(); });
+    register_action("ENVIRONMENT", [](const ActionArgs&) { ENVIRONMENT(); });
+    register_action("GANTIDIR", [](const ActionArgs&) { GANTIDIR(); });
+    register_action("COPRO", [](const ActionArgs&) { COPRO(); });
+    register_action("STK1E", [](const ActionArgs&) { STK1E(); });
+}
+
+}  // namespace shell

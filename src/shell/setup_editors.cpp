@@ -1,0 +1,362 @@
+#include "shell/setup_editors.h"
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/box.h"
+#include "screen/colour.h"
+#include "screen/form.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/bantuan.h"
+#include "shell/gc.h"
+#include "shell/pass.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+#include "storage/workarea.h"
+
+namespace shell {
+
+namespace {
+
+using screen::scr;
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+
+std::string pad(std::string s, std::size_t width) {
+    if (s.size() < width) s.resize(width, ' ');
+    return s;
+}
+
+// Widths of the company form's slots 1..13 (index 0 unused).
+constexpr std::array<int, 14> kSlotWidth = {0, 35, 35, 35, 35, 15, 15, 10, 10, 50, 50, 10, 2, 50};
+const std::string kSet2Prefix = std::string("\xE0") + "SET2";
+
+// The slot number in the last two characters of a trimmed key; 0 when none.
+int slot_of(std::string_view key) {
+    const std::string k = trim(key);
+    if (k.size() < 2) return 0;
+    const char a = k[k.size() - 2], b = k[k.size() - 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// Rewrites the value of every SETUP row whose key begins with the prefix, each under a
+// record lock. Returns the keys written.
+std::vector<std::string> put_family(const std::string& prefix,
+                                    const std::function<std::optional<std::string>(const std::string&)>& value_of) {
+    std::vector<std::string> keys;
+    storage::WorkArea& a = ws().area(kSetupAlias);
+    std::vector<std::uint32_t> recs;
+    for (a.seek(prefix); !a.eof() && a.str("SETUP").compare(0, prefix.size(), prefix) == 0; a.skip(1))
+        recs.push_back(a.recno());
+    for (std::uint32_t r : recs) {
+        a.go_to(r);
+        const std::string key = a.str("SETUP");
+        auto v = value_of(key);
+        if (!v) continue;
+        ws().select(a.number());
+        if (!LOCK_REC()) continue;
+        a.put("KET", *v);
+        a.unlock_record();
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// The last component of a directory ("...\DATA\MASTER\" gives "MASTER").
+std::string last_component(std::string_view dir) {
+    std::string d = trim(dir);
+    while (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+    const auto p = d.find_last_of("\\/");
+    return p == std::string::npos ? d : d.substr(p + 1);
+}
+
+bool has_piutang(const std::string& dir) { return os::exists(os::join(dir, "Piutang.dbf")); }
+
+// TANGGAL of the first record of the ledger in the directory; empty when unreadable.
+storage::Date first_ledger_date(const std::string& dir) {
+    try {
+        const std::string path = os::resolve_nocase(os::join(dir, "Piutang.dbf"));
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(path, "PIUTANG_CHK");
+        a.go_top();
+        if (a.eof()) return {};
+        return a.date("TANGGAL");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The lookup over LOGSETUP from the start text; the chosen directory, or empty on Esc.
+// LOGSETUP stays on the chosen record.
+std::string lookup_logsetup(const std::string& start) {
+    ws().select(kLogsetupFile);
+    const std::string chosen = BANTUAN(15, 20, 20, 70, {"LOGEDPATH", "LOGEDDATE"}, {"Directory", "Tg. Proses"}, 1,
+                                       start, "gr+/b");
+    if (scr().last_key() == screen::key::Esc) return {};
+    return trim(chosen);
+}
+
+}  // namespace
+
+// =================================================================================
+// Company form
+
+bool INPUTAN(const std::string& colour, const std::string& field_colour) {
+    (void)field_colour;
+    auto& s = scr();
+    const screen::Attr a = screen::parse_attr(colour);
+    s.put(4, 38 - 3, "Set Up", a);
+    s.put(6, 7, "Nama Perusahaan   :", a);
+    s.put(7, 7, "Alamat            :", a);
+    s.put(10, 7, "Pemeriksa         :", a);
+    s.put(11, 7, "Mengetahui        :", a);
+    s.put(15, 7, "Direktori Ledger  :", a);
+    s.put(16, 7, "Default Direktori :", a);
+    s.put(17, 7, "Tanggal Proses    :", a);
+    return true;
+}
+
+void ENVIRONMENT() {
+    if (!LOGIN_OK(KUNCI("S", "5"))) {
+        close_all();
+        return;
+    }
+    close_all();
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    auto leave = [&] {
+        close_all();
+        s.set_colour(old_colour);
+        s.restore(saved);
+        s.refresh();
+    };
+
+    std::array<std::string, 14> slot;
+    for (int i = 1; i <= 13; ++i) slot[static_cast<std::size_t>(i)] = std::string(static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(i)]), ' ');
+    storage::Date slot14;
+
+    // Fifteen shadowed lines, one window.
+    const screen::Attr line = screen::parse_attr("gr+/br+");
+    for (int r = 4; r <= 18; ++r) s.fill(r, 5, r, 71, ' ', line);
+    screen::draw_shadow(4, 5, 18, 71);
+    INPUTAN("gr+/br+", "g+/br,b+/w");
+
+    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile) ||
+        !BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+        leave();
+        return;
+    }
+    try {
+        for (const auto& [key, value] : SETUP_FAMILY(kSetSlotPrefix)) {
+            const int n = slot_of(key);
+            if (n >= 1 && n <= 13)
+                slot[static_cast<std::size_t>(n)] = pad(trim(value), static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(n)]));
+        }
+        for (const auto& row : SETUP_FAMILY(kSet2Prefix)) {
+            auto d = storage::Date::parse_dmy(trim(row.second));
+            slot14 = d ? *d : storage::Date{};
+        }
+
+        screen::Form f("g+/br,b+/w");
+        for (int n = 1; n <= 6; ++n) f.text(5 + n, 27, slot[static_cast<std::size_t>(n)]);
+        f.text(15, 27, slot[9], "@S35!");
+        f.text(16, 27, slot[13], "@S35!");
+        f.date(17, 27, slot14);
+        for (;;) {
+            const screen::ReadResult r = f.read();
+            if (r.escaped) {
+                leave();
+                return;
+            }
+            if (TANYA("Apakah data sudah benar (Y/T) :", "gr+/r")) break;
+        }
+        for (int n = 1; n <= 6; ++n) slot[static_cast<std::size_t>(n)] = f.field(static_cast<std::size_t>(n - 1)).str();
+        slot[9] = f.field(6).str();
+        slot[13] = f.field(7).str();
+        slot14 = f.field(8).date();
+
+        // Each slot row takes its slot; a slot without a row gets one, so that no value
+        // typed is lost.
+        std::array<bool, 14> stored{};
+        for (const auto& key : put_family(kSetSlotPrefix, [&](const std::string& key) -> std::optional<std::string> {
+                 const int n = slot_of(key);
+                 if (n < 1 || n > 13) return std::nullopt;
+                 return slot[static_cast<std::size_t>(n)];
+             }))
+            stored[static_cast<std::size_t>(slot_of(key))] = true;
+        for (int n = 1; n <= 13; ++n) {
+            if (stored[static_cast<std::size_t>(n)]) continue;
+            char two[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
+            SETUP_PUT(kSetSlotPrefix + two, slot[static_cast<std::size_t>(n)]);
+        }
+        if (put_family(kSet2Prefix, [&](const std::string&) { return std::optional<std::string>(slot14.dmy()); })
+                .empty())
+            SETUP_PUT(kSetMasterDate, slot14.dmy());
+
+        // The run takes the new values.
+        RunState& st = g();
+        for (int n = 1; n <= 12; ++n)
+            st.STP[static_cast<std::size_t>(n)] = pad(trim(slot[static_cast<std::size_t>(n)]), static_cast<std::size_t>(kStpWidth[n]));
+        st.STP[13] = st.DRVDATA + pad(trim(slot[13]), static_cast<std::size_t>(kStpWidth[13]));
+        st.STP14 = slot14;
+        st.TABLEPATH = st.DRVDATA + ";" + trim(st.STP[13]) + ";" + st.SEARCHPATH;
+
+        storage::WorkArea& log = ws().area(kLogsetupFile);
+        if (log.seek(pad(trim(slot[13]), 35))) {
+            ws().select(log.number());
+            if (LOCK_REC()) {
+                log.put("LOGEDDATE", slot14);
+                log.unlock_record();
+            }
+        }
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Setup", e));
+    }
+    leave();
+}
+
+// =================================================================================
+// Change of directory
+
+bool CARITANGGAL(storage::Date date) {
+    const storage::Date p = g().STP14;
+    if (date.empty() || p.empty()) return false;
+    return date.year() == p.year() && date.month() == p.month();
+}
+
+bool CARIDIR2(std::string& dir, storage::Date& date) {
+    const std::string drv = g().DRVDATA;
+    storage::WorkArea& log = ws().area(kLogsetupFile);
+    const auto q = dir.find('?');
+    if (q != std::string::npos) {
+        const std::string chosen = lookup_logsetup(trim(dir.substr(0, q)));
+        if (chosen.empty()) return false;
+        dir = pad(chosen, 35);
+        if (!has_piutang(os::join(drv, chosen))) {
+            PESAN("Direktori salah (1)....");
+            return false;
+        }
+        date = log.date("LOGEDDATE");
+        return true;
+    }
+    const std::string t = trim(dir);
+    if (t.empty()) return false;
+    if (log.seek(pad(t, 35))) {
+        if (!has_piutang(os::join(drv, t))) {
+            PESAN("Direktori salah (2)....");
+            return false;
+        }
+        date = log.date("LOGEDDATE");
+        return true;
+    }
+    const std::string full = os::join(drv, t);
+    if (!os::is_directory(full)) {
+        PESAN("Direktori " + t + " tidak ada....");
+        return false;
+    }
+    if (has_piutang(full)) {
+        const storage::Date d = first_ledger_date(full);
+        if (d.empty()) {
+            PESAN("Direktori salah (3)....");
+            return false;
+        }
+        date = d;
+    }
+    return true;
+}
+
+bool GANTIDIR() {
+    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile)) {
+        close_all();
+        return true;
+    }
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    RunState& st = g();
+    try {
+        ISHADOW(10, 19, 17, 59, "W+/br", true);
+        ISHADOW(11, 20, 13, 58, "Gr+/br", false, true);
+        const std::string title = " GANTI DIREKTORI ";
+        s.put(12, 39 - static_cast<int>(title.size() / 2), title, screen::parse_attr("Gr+/br"));
+        ISHADOW(14, 20, 16, 58, "W+/br", false, true);
+
+        storage::Date date = st.STP14;
+        screen::Form f("Gr+/br,R/w");
+        f.text(15, 22, pad(last_component(st.STP[13]), 35), "@S35!K").valid([&](screen::Form&, screen::Field& fld) {
+            std::string d = fld.str();
+            const bool ok = CARIDIR2(d, date);
+            if (d != fld.str()) fld.set_str(pad(d, 35));
+            return ok;
+        });
+        const screen::ReadResult r = f.read();
+        if (!r.escaped) {
+            st.STP[13] = st.DRVDATA + trim(f.field(0).str());
+            st.STP14 = date;
+            st.TABLEPATH = trim(st.DRVDATA) + ";" + trim(st.STP[13]) + st.SEARCHPATH;
+        }
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Ganti Directory", e));
+    }
+    close_all();
+    s.set_colour(old_colour);
+    s.restore(saved);
+    s.refresh();
+    return true;
+}
+
+// =================================================================================
+// Screen-saver settings
+
+void ISISAVER() {
+    if (!BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+        close_all();
+        return;
+    }
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    RunState& st = g();
+    try {
+        SHADOW(11, 5, 14, 75, "w+/3");
+        const screen::Attr a = screen::parse_attr("w+/3");
+        s.put(12, 7, "Kata : ", a);
+        s.put(13, 7, "Tunggu selama : ..... menit", a);
+        screen::Form f("6+/3,n/w");
+        f.text(12, 14, pad(st.CSAVER, 80), "@!S60");
+        f.number(13, 23, storage::Decimal::from_double(st.NMENIT, 2), "99.99");
+        const screen::ReadResult r = f.read();
+        if (!r.escaped) {
+            const std::string text = trim(f.field(0).str());
+            const storage::Decimal minutes = f.field(1).num().rescaled(2);
+            if (st.MLEVEL >= std::string("6")) {
+                SETUP_PUT("SAVER", text);
+                SETUP_PUT("MENIT", trim(minutes.to_string()));
+            }
+            st.CSAVER = text;
+            st.NMENIT = minutes.to_double();
+        }
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Screen saver", e));
+    }
+    close_all();
+    s.set_colour(old_colour);
+    s.restore(saved);
+    s.refresh();
+}
+
+}  // namespace shell
