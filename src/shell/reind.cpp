@@ -311,7 +311,9 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             why.push_back("gagal");
             continue;
         }
+        bool failed = false;
         try {
+            const std::uint32_t before = area->reccount();
             area->pack();
             const std::uint32_t total = area->reccount();
             for (const auto& [name, key] : t.indexes) {
@@ -320,11 +322,22 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
                 st.XC = static_cast<long>(total / 50);
                 JINDEX(name);
                 const std::string file = upper(name) + ".NTX";
-                area->create_index(r.dir + "/" + file, key, {}, false,
-                                   [](std::uint32_t, std::uint32_t) { FINDEX(); });
-                drop_case_twins(r.dir, file);
+                try {
+                    area->create_index(r.dir + "/" + file, key, {}, false,
+                                       [](std::uint32_t, std::uint32_t) { FINDEX(); });
+                    drop_case_twins(r.dir, file);
+                } catch (const std::exception&) {
+                    failed = true;
+                    // After a pack that moved records the old file points at the wrong
+                    // ones: better missing than wrong.
+                    if (before != total)
+                        for (const auto& e : os::list_dir(r.dir, file)) os::erase_file(r.dir + "/" + e.name);
+                }
             }
         } catch (const std::exception&) {
+            failed = true;  // the pack itself: the table is as it was
+        }
+        if (failed) {
             skipped.push_back(t.file);
             why.push_back("gagal");
         }

@@ -256,6 +256,46 @@ TEST_F(ReindTest, ATableHeldByAnotherProcessIsSkippedAndTheOthersRebuilt) {
     EXPECT_TRUE(storage::integrity_check(data + "GIRO.DBF", paths(data, giro_indexes())).empty());
 }
 
+TEST_F(ReindTest, AFailedPackOrBuildLeavesTheOldFilesWhole) {
+    ledger_fixture();
+    make_table(data, "GIRO", giro_fields(), {grow("GIRO+", "G1", "JKT", "", "10", "0")});
+    // Every write to a new file of the ledger (the packed table, a new index) fails.
+    storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
+        const std::string name = fs::path(path).filename().string();
+        return name.rfind("PIUTANG", 0) == 0 && name.find("tmp") != std::string::npos ? 0 : n;
+    });
+    std::vector<IndexRow> rows = INDEX_LIST();
+    for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF" || r.table->file == "GIRO.DBF";
+    keys({Enter});
+    EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
+    storage::set_write_fault_hook({});
+    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal)"));
+    EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 10u);
+    EXPECT_EQ(key_of(data + "PIUTANG1.NTX"), "NOTA");
+    EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", {data + "PIUTANG1.NTX", data + "PIUTANG7.NTX"}).empty());
+    EXPECT_TRUE(storage::integrity_check(data + "GIRO.DBF", paths(data, giro_indexes())).empty());
+    for (const auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
+}
+
+TEST_F(ReindTest, AnIndexThatFailsAfterThePackIsRemovedAndTheOthersBuilt) {
+    ledger_fixture();  // PIUTANG7.NTX exists, on a stale key
+    storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
+        const std::string name = fs::path(path).filename().string();
+        return name.rfind("PIUTANG7.NTX", 0) == 0 && name.find("tmp") != std::string::npos ? 0 : n;
+    });
+    std::vector<IndexRow> rows = INDEX_LIST();
+    for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF";
+    keys({Enter});
+    EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
+    storage::set_write_fault_hook({});
+    EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 8u);
+    EXPECT_FALSE(fs::exists(data + "PIUTANG7.NTX"));
+    auto rest = piutang_indexes();
+    rest.erase(rest.begin() + 6);
+    EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", paths(data, rest)).empty());
+}
+
 // ---------------------------------------------------------------------------------
 // Repairs
 
