@@ -360,3 +360,74 @@ TEST_F(GirobTest, MenuRunsTheEntryWithItsKind) {
 }
 
 }  // namespace
+
+namespace {
+
+class GirobMoreTest : public GirobTest {
+protected:
+    void giro_plus(const std::string& nomor, const std::string& received) {
+        table(data, "GIRO", giro::giro_spec().fields,
+              {{"GIRO+", nomor, "SBY", "", "C0001", "111001", "20240320", received, "GIRO BCA", "300000", "0", "20240101",
+                "PT01", "", "T", "", received}},
+              {{"GIRO1.NTX", "FORM+NOMOR+KDCB+TT"}, {"GIRO2.NTX", "NOMOR+FORM"}, {"GIRO3.NTX", "KDCB+TT"},
+               {"GIRO4.NTX", "Dtos(Tg_Terima)"}, {"GIRO5.NTX", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
+               {"GIRO6.NTX", "dtos(field->tanggal)"}, {"GIRO7.NTX", "FORM+RELASI+dtos(tg_terima)+Nomor"}});
+    }
+    std::string audit() { return rows_of(data + "GIRO.DBF", {"AUDIT"}).at(0); }
+};
+
+TEST_F(GirobMoreTest, InstrumentOfAnEarlierMonthComesBackUnlessTheUserIsEdp) {
+    giro_plus("BCA 900", "20240220");
+    auto correct = [&] {
+        screens.clear();
+        text("T");
+        keys({key::Enter});
+        text("BCA 900");
+        keys({key::Enter, key::PgDn});
+    };
+    correct();
+    keys({key::Esc});  // the form came back: leave
+    giro::GIROB("BG");
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(saw("-= ISI DATA RELASI =-"));
+    EXPECT_EQ(audit(), "01-01-2024");
+
+    shell::g().MKODEP = "\\M \\EDP";
+    correct();
+    keys({key::Esc, key::Esc});
+    text("S");
+    keys({key::Esc});
+    giro::GIROB("BG");
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("-= ISI DATA RELASI =-"));
+    EXPECT_EQ(audit(), "15-03-2024");  // rewritten today
+}
+
+TEST_F(GirobMoreTest, EscInTheBankListKeepsTheAmountFieldAndDeleteRemovesTheInstrument) {
+    const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "123000"});
+    text("T");
+    keys({key::Enter});
+    text("BCA 1");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    text("20032024");
+    text("PT01");
+    keys({key::Enter, key::Enter, key::Esc});  // the list, left without a line: still on the amount
+    keys({key::Enter, key::Enter});            // the list again, the line picked
+    keys({key::Enter, key::Esc, key::Esc});
+    text("S");
+    // The instrument again, deleted.
+    keys({key::Enter});
+    text("BCA 1");
+    keys({key::Enter, key::PgDn, key::Esc, key::Esc});
+    text("H");
+    text("Y");
+    keys({key::Esc});
+    giro::GIROB("BG");
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw(std::string(giro::kDeleteQuestion)));
+    EXPECT_EQ(rows_of(data + "GIRO.DBF", {"FORM", "NOMOR", "DEBET"}),
+              (std::vector<std::string>{"*GIRO+|BCA 1|123000.00"}));
+    EXPECT_EQ(column_of(line, "nomor_gr"), pad("BCA 1", 20));  // the line keeps its mark
+}
+
+}  // namespace
