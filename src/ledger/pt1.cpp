@@ -1,5 +1,6 @@
 // The receivable entry: the invoice rows ("PIUT+") of one invoice, entered and
 // corrected in a grid under the invoice's header.
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -247,119 +248,124 @@ void PT1() {
     };
     clear_head();
 
-    for (;;) {
-        draw_screen();
-        show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
-        show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
+    // A failure of the tables or the screen ends the entry with its message.
+    try {
+        for (;;) {
+            draw_screen();
+            show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+            show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
 
-        screen::Form f(kFieldColour);
-        f.end_keys = {};
-        screen::Field& fnota = f.text(2, 14, p.h.nota, "@!");
-        screen::Field& frel = f.text(3, 14, p.h.relasi, "@!");
-        screen::Field& ftempo = f.date(4, 53, p.h.tempo);
-        screen::Field& fcb = f.text(2, 49, p.h.kdcb, "@!");
-        screen::Field& fsales = f.text(2, 68, p.h.sales, "@!");
-        screen::Field& fco = f.text(3, 53, p.h.code_id, "@!");
-        screen::Field& ftipe = f.text(3, 67, p.h.tipe, "@!");
+            screen::Form f(kFieldColour);
+            f.end_keys = {};
+            screen::Field& fnota = f.text(2, 14, p.h.nota, "@!");
+            screen::Field& frel = f.text(3, 14, p.h.relasi, "@!");
+            screen::Field& ftempo = f.date(4, 53, p.h.tempo);
+            screen::Field& fcb = f.text(2, 49, p.h.kdcb, "@!");
+            screen::Field& fsales = f.text(2, 68, p.h.sales, "@!");
+            screen::Field& fco = f.text(3, 53, p.h.code_id, "@!");
+            screen::Field& ftipe = f.text(3, 67, p.h.tipe, "@!");
 
-        fnota.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str();
-            if (!ask_invoice(t)) {
+            fnota.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str();
+                if (!ask_invoice(t)) {
+                    fld.set_str(t);
+                    return false;
+                }
                 fld.set_str(t);
-                return false;
-            }
-            fld.set_str(t);
-            if (trim(t).empty()) return false;
-            p.h.nota = pad(trim(t), kNotaWidth);
-            fld.set_str(p.h.nota);
-            if (p.load(p.h.nota)) {
-                frel.set_str(p.h.relasi);
-                ftempo.set_date(p.h.tempo);
-                fcb.set_str(p.h.kdcb);
-                fsales.set_str(p.h.sales);
-                fco.set_str(p.h.code_id);
-                ftipe.set_str(p.h.tipe);
-                std::string id = p.h.code_id;
-                p.company.assign(4, std::string(40, ' '));
-                shell::CID(id, p.company, "gr+/br", true);
-                show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
-                show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
-            }
-            return true;
-        });
-        frel.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str(), found;
-            bool ok = shell::GETRELASI(t, found, true);
-            fld.set_str(ok ? found : t);
-            show_text(4, 14, ok ? trim(shell::CNM(found)) : std::string(), 25);
-            return ok;
-        });
-        fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
-        fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
-        fco.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str();
-            std::vector<std::string> slots(4, std::string(40, ' '));
-            bool ok = shell::CID(t, slots);
-            fld.set_str(pad(trim(t), kCodeIdWidth));
-            if (ok) p.company = slots;
-            show_text(5, 14, ok && slots.size() > 1 ? slots[1] : std::string(), 40);
-            return ok;
-        });
-        ftipe.valid([](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str(), price;
-            bool editing = false;
-            bool ok = shell::CTIPE(t, editing, price);
-            fld.set_str(t);
-            return ok;
-        });
+                if (trim(t).empty()) return false;
+                p.h.nota = pad(trim(t), kNotaWidth);
+                fld.set_str(p.h.nota);
+                if (p.load(p.h.nota)) {
+                    frel.set_str(p.h.relasi);
+                    ftempo.set_date(p.h.tempo);
+                    fcb.set_str(p.h.kdcb);
+                    fsales.set_str(p.h.sales);
+                    fco.set_str(p.h.code_id);
+                    ftipe.set_str(p.h.tipe);
+                    std::string id = p.h.code_id;
+                    p.company.assign(4, std::string(40, ' '));
+                    shell::CID(id, p.company, "gr+/br", true);
+                    show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+                    show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
+                }
+                return true;
+            });
+            frel.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str(), found;
+                bool ok = shell::GETRELASI(t, found, true);
+                fld.set_str(ok ? found : t);
+                show_text(4, 14, ok ? trim(shell::CNM(found)) : std::string(), 25);
+                return ok;
+            });
+            fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
+            fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
+            fco.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str();
+                std::vector<std::string> slots(4, std::string(40, ' '));
+                bool ok = shell::CID(t, slots);
+                fld.set_str(pad(trim(t), kCodeIdWidth));
+                if (ok) p.company = slots;
+                show_text(5, 14, ok && slots.size() > 1 ? slots[1] : std::string(), 40);
+                return ok;
+            });
+            ftipe.valid([](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str(), price;
+                bool editing = false;
+                bool ok = shell::CTIPE(t, editing, price);
+                fld.set_str(t);
+                return ok;
+            });
 
-        screen::ReadResult r = f.read();
-        if (r.escaped) break;
-        p.h.nota = pad(trim(fnota.str()), kNotaWidth);
-        p.h.relasi = pad(frel.str(), kRelasiWidth);
-        p.h.tempo = ftempo.date();
-        p.h.kdcb = pad(fcb.str(), kKdcbWidth);
-        p.h.sales = pad(fsales.str(), 4);
-        p.h.code_id = pad(fco.str(), kCodeIdWidth);
-        p.h.tipe = pad(ftipe.str(), 2);
-        if (trim(p.h.nota).empty()) continue;
-        if (p.lines.v.empty()) p.blank_line();
+            screen::ReadResult r = f.read();
+            if (r.escaped) break;
+            p.h.nota = pad(trim(fnota.str()), kNotaWidth);
+            p.h.relasi = pad(frel.str(), kRelasiWidth);
+            p.h.tempo = ftempo.date();
+            p.h.kdcb = pad(fcb.str(), kKdcbWidth);
+            p.h.sales = pad(fsales.str(), 4);
+            p.h.code_id = pad(fco.str(), kCodeIdWidth);
+            p.h.tipe = pad(ftipe.str(), 2);
+            if (trim(p.h.nota).empty()) continue;
+            if (p.lines.v.empty()) p.blank_line();
 
-        // The grid.
-        std::vector<screen::GridColumn> cols(6);
-        cols[kNo] = {"No.", 3, "99.", false, {}, {}};
-        cols[kTanggal] = {"Tanggal   ", 10, "", true, {}, {}};
-        cols[kTt] = {"NO. TT ", 7, "@!", false, {}, {}};
-        cols[kDebet] = {"            Debet", 17, "9,999,999,999.99", true, {}, {}};
-        cols[kKredit] = {"        Kredit", 14, "999,999,999.99", false, {}, {}};
-        cols[kKet] = {"Keterangan", 20, "@!", true, {}, {}};
-        screen::Grid g(6, 2, 12, 77, cols, p.lines, kGridColour);
-        g.frozen = 2;
-        g.on_delete = [&p](screen::Grid&, int) { return p.lines.rows() > 1; };
-        g.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-            if (end_key == key::Up) {
-                gr.go(std::max(0, row - 1), col);
-            } else if (end_key == key::Down) {
-                gr.go(row + 1, col);
-            } else if (col >= gr.last_col()) {
-                if (end_key == key::Enter && row == p.lines.rows() - 1) p.blank_line();
-                gr.go(row + 1, kTanggal);
-            } else {
-                gr.go(row, col + 1);
-            }
-        };
-        g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
-        bool saved_ok = false;
-        g.on_save = [&](screen::Grid&) {
-            if (!p.save()) return screen::Grid::Action::Continue;
-            saved_ok = true;
-            return screen::Grid::Action::Leave;
-        };
-        show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
-        key_help(16, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
-        g.go(0, kTanggal);
-        g.run();
-        if (saved_ok) clear_head();
+            // The grid.
+            std::vector<screen::GridColumn> cols(6);
+            cols[kNo] = {"No.", 3, "99.", false, {}, {}};
+            cols[kTanggal] = {"Tanggal   ", 10, "", true, {}, {}};
+            cols[kTt] = {"NO. TT ", 7, "@!", false, {}, {}};
+            cols[kDebet] = {"            Debet", 17, "9,999,999,999.99", true, {}, {}};
+            cols[kKredit] = {"        Kredit", 14, "999,999,999.99", false, {}, {}};
+            cols[kKet] = {"Keterangan", 20, "@!", true, {}, {}};
+            screen::Grid g(6, 2, 12, 77, cols, p.lines, kGridColour);
+            g.frozen = 2;
+            g.on_delete = [&p](screen::Grid&, int) { return p.lines.rows() > 1; };
+            g.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
+                if (end_key == key::Up) {
+                    gr.go(std::max(0, row - 1), col);
+                } else if (end_key == key::Down) {
+                    gr.go(row + 1, col);
+                } else if (col >= gr.last_col()) {
+                    if (end_key == key::Enter && row == p.lines.rows() - 1) p.blank_line();
+                    gr.go(row + 1, kTanggal);
+                } else {
+                    gr.go(row, col + 1);
+                }
+            };
+            g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
+            bool saved_ok = false;
+            g.on_save = [&](screen::Grid&) {
+                if (!p.save()) return screen::Grid::Action::Continue;
+                saved_ok = true;
+                return screen::Grid::Action::Leave;
+            };
+            show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+            key_help(16, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+            g.go(0, kTanggal);
+            g.run();
+            if (saved_ok) clear_head();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("EDIT PIUTANG", e));
     }
 
     shell::close_all();

@@ -1,6 +1,7 @@
 // The reversing journal: every row of one invoice, and its journal lines ("PIUT0")
 // with the register rows ("GIRO0", "RETR0") of the notes they name.
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <set>
 #include <string>
@@ -497,181 +498,186 @@ void PT2() {
     p.h.code_id = std::string(kCodeIdWidth, ' ');
     p.h.tipe = std::string(2, ' ');
 
-    for (;;) {
-        draw_screen();
-        show_head(p);
+    // A failure of the tables or the screen ends the entry with its message.
+    try {
+        for (;;) {
+            draw_screen();
+            show_head(p);
 
-        screen::Form f(kFieldColour);
-        f.end_keys = {};
-        screen::Field& fnota = f.text(2, 14, p.h.nota, "@!");
-        screen::Field& frel = f.text(3, 14, p.h.relasi, "@!");
-        screen::Field& fcb = f.text(2, 49, p.h.kdcb, "@!");
-        screen::Field& fsales = f.text(3, 51, p.h.sales, "@!");
-        screen::Field& fco = f.text(4, 14, p.h.code_id, "@!");
+            screen::Form f(kFieldColour);
+            f.end_keys = {};
+            screen::Field& fnota = f.text(2, 14, p.h.nota, "@!");
+            screen::Field& frel = f.text(3, 14, p.h.relasi, "@!");
+            screen::Field& fcb = f.text(2, 49, p.h.kdcb, "@!");
+            screen::Field& fsales = f.text(3, 51, p.h.sales, "@!");
+            screen::Field& fco = f.text(4, 14, p.h.code_id, "@!");
 
-        fnota.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str();
-            area("PIUTANG").set_order(PIUTANG3);
-            if (!ask_invoice(t)) {
+            fnota.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str();
+                area("PIUTANG").set_order(PIUTANG3);
+                if (!ask_invoice(t)) {
+                    fld.set_str(t);
+                    return false;
+                }
                 fld.set_str(t);
-                return false;
-            }
-            fld.set_str(t);
-            if (trim(t).empty()) return false;
-            p.h.nota = pad(trim(t), kNotaWidth);
-            fld.set_str(p.h.nota);
-            if (!p.load(p.h.nota)) return false;
-            frel.set_str(p.h.relasi);
-            fcb.set_str(p.h.kdcb);
-            fsales.set_str(p.h.sales);
-            fco.set_str(p.h.code_id);
-            std::string id = p.h.code_id;
-            p.company.assign(4, std::string(40, ' '));
-            shell::CID(id, p.company, "gr+/br", true);
+                if (trim(t).empty()) return false;
+                p.h.nota = pad(trim(t), kNotaWidth);
+                fld.set_str(p.h.nota);
+                if (!p.load(p.h.nota)) return false;
+                frel.set_str(p.h.relasi);
+                fcb.set_str(p.h.kdcb);
+                fsales.set_str(p.h.sales);
+                fco.set_str(p.h.code_id);
+                std::string id = p.h.code_id;
+                p.company.assign(4, std::string(40, ' '));
+                shell::CID(id, p.company, "gr+/br", true);
+                show_head(p);
+                return true;
+            });
+            frel.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str(), found;
+                bool ok = shell::GETRELASI(t, found, true);
+                fld.set_str(ok ? found : t);
+                if (ok) p.h.relasi = found;
+                show_head(p);
+                return ok;
+            });
+            fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
+            fco.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str();
+                std::vector<std::string> slots(4, std::string(40, ' '));
+                bool ok = shell::CID(t, slots);
+                fld.set_str(pad(trim(t), kCodeIdWidth));
+                if (ok) p.company = slots;
+                show_head(p);
+                return ok;
+            });
+
+            screen::ReadResult r = f.read();
+            if (r.escaped) break;
+            if (trim(fnota.str()).empty() || p.upper.v.empty()) continue;
+            p.h.nota = pad(trim(fnota.str()), kNotaWidth);
+            p.h.relasi = pad(frel.str(), kRelasiWidth);
+            p.h.kdcb = pad(fcb.str(), kKdcbWidth);
+            p.h.sales = pad(fsales.str(), 4);
+            p.h.code_id = pad(fco.str(), kCodeIdWidth);
             show_head(p);
-            return true;
-        });
-        frel.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str(), found;
-            bool ok = shell::GETRELASI(t, found, true);
-            fld.set_str(ok ? found : t);
-            if (ok) p.h.relasi = found;
-            show_head(p);
-            return ok;
-        });
-        fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
-        fco.valid([&](screen::Form&, screen::Field& fld) {
-            std::string t = fld.str();
-            std::vector<std::string> slots(4, std::string(40, ' '));
-            bool ok = shell::CID(t, slots);
-            fld.set_str(pad(trim(t), kCodeIdWidth));
-            if (ok) p.company = slots;
-            show_head(p);
-            return ok;
-        });
+            p.propose_number();
+            p.new_line();
 
-        screen::ReadResult r = f.read();
-        if (r.escaped) break;
-        if (trim(fnota.str()).empty() || p.upper.v.empty()) continue;
-        p.h.nota = pad(trim(fnota.str()), kNotaWidth);
-        p.h.relasi = pad(frel.str(), kRelasiWidth);
-        p.h.kdcb = pad(fcb.str(), kKdcbWidth);
-        p.h.sales = pad(fsales.str(), 4);
-        p.h.code_id = pad(fco.str(), kCodeIdWidth);
-        show_head(p);
-        p.propose_number();
-        p.new_line();
+            // The upper grid: the invoice's rows, to look at.
+            std::vector<screen::GridColumn> uc(9);
+            uc[uNo] = {"No.", 3, "99.", false, {}, {}};
+            uc[uTanggal] = {"Tanggal", 10, "", false, {}, {}};
+            uc[uTt] = {"NO. TT", 7, "", false, {}, {}};
+            uc[uDebet] = {"         Debet", 14, "999,999,999.99", false, {}, {}};
+            uc[uKredit] = {"        Kredit", 14, "999,999,999.99", false, {}, {}};
+            uc[uKet] = {"Keterangan", 20, "", false, {}, {}};
+            uc[uGiro] = {"Tg. Giro", 10, "", false, {}, {}};
+            uc[uNomor] = {"Nomor", 20, "", false, {}, {}};
+            uc[uForm] = {"Form", 5, "", false, {}, {}};
+            screen::Grid up(6, 1, 14, 78, uc, p.upper, kGridColour);
+            up.frozen = 2;
+            up.on_delete = [](screen::Grid&, int) { return false; };
 
-        // The upper grid: the invoice's rows, to look at.
-        std::vector<screen::GridColumn> uc(9);
-        uc[uNo] = {"No.", 3, "99.", false, {}, {}};
-        uc[uTanggal] = {"Tanggal", 10, "", false, {}, {}};
-        uc[uTt] = {"NO. TT", 7, "", false, {}, {}};
-        uc[uDebet] = {"         Debet", 14, "999,999,999.99", false, {}, {}};
-        uc[uKredit] = {"        Kredit", 14, "999,999,999.99", false, {}, {}};
-        uc[uKet] = {"Keterangan", 20, "", false, {}, {}};
-        uc[uGiro] = {"Tg. Giro", 10, "", false, {}, {}};
-        uc[uNomor] = {"Nomor", 20, "", false, {}, {}};
-        uc[uForm] = {"Form", 5, "", false, {}, {}};
-        screen::Grid up(6, 1, 14, 78, uc, p.upper, kGridColour);
-        up.frozen = 2;
-        up.on_delete = [](screen::Grid&, int) { return false; };
+            // The lower grid: the journal lines.
+            std::vector<screen::GridColumn> lc(7);
+            lc[lNo] = {"No.", 3, "99.", false, {}, {}};
+            lc[lJb] = {"NO. JB", 7, "@!", true, {}, {}};
+            lc[lTanggal] = {"Tanggal", 10, "", true, {}, {}};
+            lc[lDebet] = {"         Debet", 16, "9,999,999,999.99", false, {}, {}};
+            lc[lKredit] = {"         Kredit", 16, "9,999,999,999.99", true, {}, {}};
+            lc[lKet] = {"Keterangan", 20, "@!", true, {}, {}};
+            lc[lNomor] = {"Nomor Giro", 20, "@!", true, {}, {}};
+            lc[lKet].valid = [&p](screen::Grid&, int row, Value& v) {
+                const JLine& l = p.lower.v[static_cast<std::size_t>(row)];
+                if (l.kredit.is_zero()) return true;
+                std::string t = v.s;
+                if (auto q = t.find('?'); q != std::string::npos) {
+                    auto code = pick_code();
+                    if (!code) return false;
+                    t = *code + " " + trim(t.substr(0, q).substr(std::min<std::size_t>(q, 2)));
+                    v.s = pad(t, kKtrWidth);
+                }
+                return code_exists(pad(v.s, 2).substr(0, 2));
+            };
+            lc[lNomor].valid = [&p](screen::Grid&, int row, Value& v) {
+                const JLine& l = p.lower.v[static_cast<std::size_t>(row)];
+                const char c = l.ktr.empty() ? ' ' : l.ktr[0];
+                if (c != 'B' && c != 'C' && c != 'R') return true;
+                std::string text = v.s;
+                shell::Lookup lk;
+                lk.alias = "GIRO";
+                lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
+                lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
+                lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
+                area("GIRO").set_order(giro::GIRO2);
+                const bool asked = shell::ASK_CODE(text, lk);
+                v.s = pad(text, kNomorWidth);
+                if (!asked) return false;
+                if (trim(v.s).empty()) {
+                    shell::PESAN("Kolom Nomor ini harus diisi");
+                    return false;
+                }
+                if (!area("GIRO").seek(v.s)) {
+                    shell::PESAN("Nomor belum didata");
+                    return false;
+                }
+                return true;
+            };
+            screen::Grid lo(16, 1, 20, 78, lc, p.lower, kGridColour);
+            lo.frozen = 2;
+            lo.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
+                if (end_key == key::Up) {
+                    gr.go(std::max(0, row - 1), col);
+                } else if (end_key == key::Down) {
+                    gr.go(row + 1, col);
+                } else if (col >= gr.last_col()) {
+                    if (end_key == key::Enter && row == p.lower.rows() - 1) p.new_line();
+                    gr.go(row + 1, lJb);
+                } else {
+                    gr.go(row, col + 1);
+                }
+            };
+            lo.on_delete = [&p](screen::Grid& gr, int row) {
+                p.lower.remove_row(row);
+                if (p.lower.v.empty()) p.new_line();
+                gr.go(std::min(row, p.lower.rows() - 1), gr.col());
+                return false;  // removed here
+            };
+            bool leave = false;
+            auto saver = [&](screen::Grid&) {
+                if (!p.save()) return screen::Grid::Action::Continue;
+                leave = true;
+                return screen::Grid::Action::Leave;
+            };
+            lo.on_save = saver;
+            lo.on_key = [](screen::Grid&, int k) {
+                return k == key::Tab ? screen::Grid::Action::Leave : screen::Grid::Action::Continue;
+            };
+            lo.on_move = [&p](screen::Grid&) { show_sums(p); };
 
-        // The lower grid: the journal lines.
-        std::vector<screen::GridColumn> lc(7);
-        lc[lNo] = {"No.", 3, "99.", false, {}, {}};
-        lc[lJb] = {"NO. JB", 7, "@!", true, {}, {}};
-        lc[lTanggal] = {"Tanggal", 10, "", true, {}, {}};
-        lc[lDebet] = {"         Debet", 16, "9,999,999,999.99", false, {}, {}};
-        lc[lKredit] = {"         Kredit", 16, "9,999,999,999.99", true, {}, {}};
-        lc[lKet] = {"Keterangan", 20, "@!", true, {}, {}};
-        lc[lNomor] = {"Nomor Giro", 20, "@!", true, {}, {}};
-        lc[lKet].valid = [&p](screen::Grid&, int row, Value& v) {
-            const JLine& l = p.lower.v[static_cast<std::size_t>(row)];
-            if (l.kredit.is_zero()) return true;
-            std::string t = v.s;
-            if (auto q = t.find('?'); q != std::string::npos) {
-                auto code = pick_code();
-                if (!code) return false;
-                t = *code + " " + trim(t.substr(0, q).substr(std::min<std::size_t>(q, 2)));
-                v.s = pad(t, kKtrWidth);
-            }
-            return code_exists(pad(v.s, 2).substr(0, 2));
-        };
-        lc[lNomor].valid = [&p](screen::Grid&, int row, Value& v) {
-            const JLine& l = p.lower.v[static_cast<std::size_t>(row)];
-            const char c = l.ktr.empty() ? ' ' : l.ktr[0];
-            if (c != 'B' && c != 'C' && c != 'R') return true;
-            std::string text = v.s;
-            shell::Lookup lk;
-            lk.alias = "GIRO";
-            lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
-            lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
-            lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
-            area("GIRO").set_order(giro::GIRO2);
-            const bool asked = shell::ASK_CODE(text, lk);
-            v.s = pad(text, kNomorWidth);
-            if (!asked) return false;
-            if (trim(v.s).empty()) {
-                shell::PESAN("Kolom Nomor ini harus diisi");
-                return false;
-            }
-            if (!area("GIRO").seek(v.s)) {
-                shell::PESAN("Nomor belum didata");
-                return false;
-            }
-            return true;
-        };
-        screen::Grid lo(16, 1, 20, 78, lc, p.lower, kGridColour);
-        lo.frozen = 2;
-        lo.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-            if (end_key == key::Up) {
-                gr.go(std::max(0, row - 1), col);
-            } else if (end_key == key::Down) {
-                gr.go(row + 1, col);
-            } else if (col >= gr.last_col()) {
-                if (end_key == key::Enter && row == p.lower.rows() - 1) p.new_line();
-                gr.go(row + 1, lJb);
-            } else {
-                gr.go(row, col + 1);
-            }
-        };
-        lo.on_delete = [&p](screen::Grid& gr, int row) {
-            p.lower.remove_row(row);
-            if (p.lower.v.empty()) p.new_line();
-            gr.go(std::min(row, p.lower.rows() - 1), gr.col());
-            return false;  // removed here
-        };
-        bool leave = false;
-        auto saver = [&](screen::Grid&) {
-            if (!p.save()) return screen::Grid::Action::Continue;
-            leave = true;
-            return screen::Grid::Action::Leave;
-        };
-        lo.on_save = saver;
-        lo.on_key = [](screen::Grid&, int k) {
-            return k == key::Tab ? screen::Grid::Action::Leave : screen::Grid::Action::Continue;
-        };
-        lo.on_move = [&p](screen::Grid&) { show_sums(p); };
-
-        up.on_save = saver;
-        up.on_move = [&p](screen::Grid&) { show_sums(p); };
-        up.on_key = [&](screen::Grid& gr, int k) {
-            if (k == key::AltP) {
-                p.print();
-            } else if (k == key::Tab && p.edp) {
-                key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}, {" Tab", ")Jurnal Balik"}},
-                         kKeyColour, kColour);
-                lo.run();
-                scr().fill(23, 1, 23, 78, ' ', screen::parse_colour(kColour).standard());
-                lo.draw();
-                gr.draw();
-                if (leave) return screen::Grid::Action::Leave;
-            }
-            return screen::Grid::Action::Continue;
-        };
-        lo.draw();
-        up.run();
+            up.on_save = saver;
+            up.on_move = [&p](screen::Grid&) { show_sums(p); };
+            up.on_key = [&](screen::Grid& gr, int k) {
+                if (k == key::AltP) {
+                    p.print();
+                } else if (k == key::Tab && p.edp) {
+                    key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}, {" Tab", ")Jurnal Balik"}},
+                             kKeyColour, kColour);
+                    lo.run();
+                    scr().fill(23, 1, 23, 78, ' ', screen::parse_colour(kColour).standard());
+                    lo.draw();
+                    gr.draw();
+                    if (leave) return screen::Grid::Action::Leave;
+                }
+                return screen::Grid::Action::Continue;
+            };
+            lo.draw();
+            up.run();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("EDIT PIUTANG", e));
     }
 
     shell::close_all();

@@ -246,6 +246,23 @@ TEST_F(Pt1Test, AQuestionMarkInTheInvoiceNumberOpensTheLedgerLookup) {
     EXPECT_TRUE(filled);
 }
 
+TEST_F(Pt1Test, AFailedAppendIsReportedAndNothingIsSaved) {
+    storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
+        return path.find("PIUTANG") != std::string::npos ? 0 : n;
+    });
+    login("ADM", "adm");
+    new_header("INV-6");
+    line("01032024", "100", "x");
+    keys({key::F10, 'Y'});
+    keys({key::Esc});             // the message; the grid stays
+    keys({key::Esc, key::Esc});   // back to the header, out
+    ledger::PT1();
+    storage::set_write_fault_hook({});
+    EXPECT_TRUE(saw24("Gagal menambah record PIUTANG"));
+    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_TRUE(live("PIUTANG").empty());
+}
+
 TEST_F(Pt1Test, AUserBelowLevelSevenIsRefused) {
     text("LOW");
     keys({key::Enter, key::Enter});
