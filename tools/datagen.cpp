@@ -1,6 +1,7 @@
 // The data generator. Rows are appended in record order to tables opened exclusively;
 // the index files are built once at the end.
 #include "datagen.h"
+#include "datagen_tax.h"
 
 #include <algorithm>
 #include <array>
@@ -781,6 +782,7 @@ Summary generate(const Options& opt) {
     write_small_masters(opt.dir, std::max(3L, n_cust / 10), customers, rng);
     write_customers(opt.dir, customers, today, rng);
     build_indexes(opt.dir, opt.quiet);
+    write_tax_tables(opt.dir);
     return sum;
 }
 

@@ -1,5 +1,6 @@
 #include "ledger/install.h"
 
+#include "ledger/pt.h"
 #include "ledger/receipt.h"
 #include "shell/menu.h"
 
@@ -8,6 +9,7 @@ namespace ledger {
 void install_actions() {
     shell::register_action("LN", [](const shell::ActionArgs&) { LN(); });
     shell::register_action("CLN", [](const shell::ActionArgs&) { CLN(); });
+    install_pt_actions();
 }
 
 }  // namespace ledger
