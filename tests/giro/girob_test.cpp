@@ -431,3 +431,52 @@ TEST_F(GirobMoreTest, EscInTheBankListKeepsTheAmountFieldAndDeleteRemovesTheInst
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GirobTest, ProposedNumberSavedMeanwhileElsewhereMovesToTheNextFree) {
+    add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "80000"});
+    // While this workstation is asked what to do, another one saves transfer 42.
+    bool other = false;
+    vs.term->on_present([this, &other] {
+        std::string d = vs.term->dump_text();
+        if (screens.empty() || screens.back() != d) screens.push_back(d);
+        std::string r = vs.term->text(24);
+        if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        if (other || r.find("S) simpan") == std::string::npos) return;
+        other = true;
+        storage::Workspace w;
+        storage::WorkArea& g = w.use(data + "GIRO.DBF", "G");
+        for (const char* ix : {"GIRO1", "GIRO2", "GIRO3", "GIRO4", "GIRO5", "GIRO6", "GIRO7"})
+            g.set_index(data + ix + ".NTX");
+        g.append_blank();
+        g.put("FORM", "GIRO+");
+        g.put("NOMOR", "000000000042");
+        g.put("KDCB", "SBY");
+        g.put("DEBET", Decimal(99, 0));
+        g.flush();
+        g.unlock_record();
+        storage::WorkArea& s = w.use(data + "SETUP.DBF", "S");
+        s.set_index(data + "SETUP.NTX");
+        ASSERT_TRUE(s.seek("NOBTSBY"));
+        s.lock_record();
+        s.put("KET", "000000000042");
+        s.flush();
+        s.unlock_record();
+    });
+    text("T");
+    form_keys("C0001", "20032024");
+    keys({key::Esc, key::Esc});
+    text("S");
+    keys({key::Enter});  // the message of the number given
+    keys({key::Esc});
+    giro::GIROB("BT");
+    EXPECT_TRUE(other);
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("000000000043"));
+    const auto rows = rows_of(data + "GIRO.DBF", {"NOMOR", "DEBET"});
+    EXPECT_EQ(rows, (std::vector<std::string>{"000000000042|99.00", "000000000043|80000.00"}));
+    EXPECT_EQ(rows_of(data + "SETUP.DBF", {"SETUP", "KET"})[2], "NOBTSBY|000000000043");
+}
+
+}  // namespace
