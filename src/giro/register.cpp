@@ -71,10 +71,13 @@ NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::s
     const std::string key = ledger::pad(nomor, ledger::kNomorWidth);
     const std::string skip = skip_receipt.empty() ? std::string() : ledger::pad(skip_receipt, 13);
     const int fn = a->field("NOMOR"), fd = a->field("DEBET"), fk = a->field("KREDIT");
-    const int fc = a->field("KDCB"), ft = a->field("TT");
+    const int fc = a->field("KDCB"), ft = a->field("TT"), ff = a->field("FORM");
     a->set_order(GIRO2);
     for (bool ok = a->seek(key); ok && !a->eof() && a->raw(fn) == key; a->skip()) {
-        if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) continue;
+        if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) {
+            const std::string_view form = a->raw(ff);
+            if (form == kGiroMinus || form == kRetrMinus) continue;
+        }
         s.debet += a->num(fd);
         s.kredit += a->num(fk);
     }

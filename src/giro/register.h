@@ -51,9 +51,10 @@ bool is_return_kind(std::string_view form);
 // The use kind a receipt line writes: "RETR-" for a code beginning with "R", else "GIRO-".
 std::string_view use_kind(std::string_view code);
 
-// Sums of one instrument over its register rows (all kinds). Rows whose branch and
-// receipt number equal `skip_receipt` (branch + number, 13 characters) are left out
-// when it is given. The area (alias GIRO by default) needs Giro2 attached as its second
+// Sums of one instrument over its register rows (all kinds). The use rows ("GIRO-",
+// "RETR-") of the receipt `skip_receipt` (branch + number, 13 characters) are left out
+// when it is given; other kinds under the same branch and number (a reversing
+// journal's) still count. The area (alias GIRO by default) needs Giro2 attached as its second
 // index; its order and position are kept.
 struct NoteSums {
     storage::Decimal debet{0, 2};

@@ -20,10 +20,12 @@ TEST_F(RegisterTest, BalanceOfAnInstrumentOverAllItsKindsLeavingOutOneReceipt) {
                               g("GIRO-", "BG1", "SBY", "S000002", "0", "600000"),
                               g("GIRO+", "BG10", "", "", "5", "0"),
                               g("GIROC", "BG2", "MLG", "", "0", "70"),
-                              g("GIRO+", "BG2", "", "", "100", "0")});
+                              g("GIRO+", "BG2", "", "", "100", "0"),
+                              g("GIRO0", "BG1", "SBY", "S000002", "0", "50")});
     ASSERT_TRUE(giro::open_giro(giro::GIRO1));
-    EXPECT_EQ(giro::note_balance("BG1"), storage::Decimal(0, 2));
-    EXPECT_EQ(giro::note_balance("BG1", ledger::receipt_key("SBY", "S000002")), storage::Decimal(60000000, 2));
+    EXPECT_EQ(giro::note_balance("BG1"), storage::Decimal(-5000, 2));
+    // Leaving out a receipt's own use rows, not the journal row under the same number.
+    EXPECT_EQ(giro::note_balance("BG1", ledger::receipt_key("SBY", "S000002")), storage::Decimal(59995000, 2));
     EXPECT_EQ(giro::note_balance("BG2"), storage::Decimal(3000, 2));
     EXPECT_EQ(giro::note_balance("BG10"), storage::Decimal(500, 2));
     EXPECT_EQ(shell::ws().current()->order(), 1);

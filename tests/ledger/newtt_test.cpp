@@ -66,7 +66,8 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     EXPECT_NE(pause_row(20).find("31-03-2024"), std::string::npos) << pause_row(20);
     EXPECT_NE(pause_row(20).find("10-03-2024"), std::string::npos);
     EXPECT_NE(pause_row(21).find("  1,000,000.00"), std::string::npos) << pause_row(21);
-    EXPECT_NE(pause_row(21).find("    100,000.00"), std::string::npos) << pause_row(21);  // giro left
+    // Giro left: 500,000 less another receipt's 100,000, the journal's 1,000 and this line.
+    EXPECT_NE(pause_row(21).find("     99,000.00"), std::string::npos) << pause_row(21);
     EXPECT_NE(pause_row(22).find("    450,000.00"), std::string::npos) << pause_row(22);  // paid
     EXPECT_NE(pause_row(22).find("    550,000.00"), std::string::npos) << pause_row(22);  // balance
     EXPECT_NE(pause_row(16).find("350,000.00"), std::string::npos) << pause_row(16);
@@ -169,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"GiroOfAnotherCustomer", {"INV001", "BS"}, "BG004", "relasi C001 tidak termasuk dalam kelompok", false},
         Refusal{"ReturnOfAnotherCustomer", {"INV001", "RB"}, "RB002", "relasi tidak sesuaiC002 C001", false},
         Refusal{"GiroDueAfterReceipt", {"INV001", "BS"}, "BG003", "Tanggal TT harus >= tanggal Jatuh Tempo BG", false},
-        Refusal{"AboveGiroRemainder", {"INV001", "BS", "BG001"}, "500000", "Sisa nilai tinggal 400,000.00", false},
+        Refusal{"AboveGiroRemainder", {"INV001", "BS", "BG001"}, "500000", "Sisa nilai tinggal 399,000.00", false},
         Refusal{"AbovePercentCeiling", {"INV001", "DB", ""}, "150000", "Maximal nilai DB 100,000.00", false},
         Refusal{"AboveValueCeiling", {"INV001", "DM", ""}, "6000", "Maximal nilai DM 5,000.00", false}),
     [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
@@ -372,14 +373,14 @@ TEST_F(NewTtTest, TwoLinesOnOneGiroMayNotPassItsRemainder) {
         text(c);
         if (std::string(c) != "BS") keys({k::Enter});
     }
-    // The copied line: same giro, 150,000 of the 100,000 left.
+    // The copied line: same giro, 150,000 of the 99,000 left.
     keys({k::Right, k::Right, k::Right});
     text("150000");
     keys({k::Enter});
     pause(std::chrono::milliseconds(100));
     keys({k::Esc, k::Esc, k::Esc, k::Esc});
     ledger::LN();
-    EXPECT_TRUE(saw("Sisa nilai tinggal 100,000.00"));
+    EXPECT_TRUE(saw("Sisa nilai tinggal 99,000.00"));
 }
 
 TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsNoHeader) {
