@@ -11,11 +11,13 @@
 #include <set>
 
 #include "datagen.h"
+#include "exchange/install.h"
 #include "exchange/kirim.h"
 #include "exchange_fixture.h"
 #include "giro/register.h"
 #include "ledger/tables.h"
 #include "screen/keys.h"
+#include "shell/menu.h"
 
 namespace {
 
@@ -365,6 +367,20 @@ TEST_F(EksTest, AMissingTableEndsTheExportBeforeAnythingIsWritten) {
     EXPECT_TRUE(saw("FREECH2 tidak ditemukan"));
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(shell::ws().current(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EksTest, TheMenuItemRunsTheExport) {
+    exchange::install_actions();
+    ASSERT_TRUE(shell::action_registered("EKS"));
+    keys({screen::key::Esc});
+    shell::run_action(shell::Action{"EKS", {}, {}});
+    EXPECT_TRUE(saw(" Persiapan Eksport Data "));
+    EXPECT_EQ(shell::ws().current(), nullptr);
+    shell::reset_actions();
 }
 
 }  // namespace
