@@ -133,7 +133,6 @@ protected:
             Rec r;
             r.deleted = a.deleted();
             for (const auto& fd : a.table().fields()) {
-                storage::Value v = a.value(fd.name);
                 std::string t;
                 switch (fd.type) {
                 case 'D': t = a.date(fd.name).dtos(); break;

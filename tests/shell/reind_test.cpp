@@ -244,12 +244,12 @@ TEST_F(ReindTest, ATableHeldByAnotherProcessIsSkippedAndTheOthersRebuilt) {
     ledger_fixture();
     make_table(data, "GIRO", giro_fields(), {grow("GIRO+", "G1", "JKT", "", "10", "0")});
     Holder h(data + "PIUTANG.DBF");
-    std::vector<IndexRow> rows = INDEX_LIST();
-    for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF" || r.table->file == "GIRO.DBF";
+    login();
+    keys({screen::key::F3, Down, Down, Down, ' ', Down, ' ', Enter, 'Y'});  // PIUTANG and GIRO
     keys({Enter});  // the message naming the skipped table
-    const auto skipped = REINDEKS(rows);
+    INDEK();
     EXPECT_EQ(h.release(), 0);
-    EXPECT_EQ(skipped, std::vector<std::string>{"PIUTANG.DBF"});
+    EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (dipakai)"));
     EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 10u);
     EXPECT_EQ(key_of(data + "PIUTANG1.NTX"), "NOTA");
