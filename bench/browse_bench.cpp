@@ -7,6 +7,7 @@
 // --reuse (with --dir) uses a PIUTANG table and its PIUTANG1.NTX left there by an
 // earlier run (of this or storage_bench) when the table holds --rows rows.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,7 +49,10 @@ long peak_kb() {
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
+// The peak is reset to the present resident size (heap left over from the table's
+// generation handed back first).
 void reset_peak() {
+    malloc_trim(0);
     std::ofstream f("/proc/self/clear_refs");
     f << "5";
 }

@@ -4,7 +4,10 @@
 // rows on the same disk; the figures and the peak resident memory of each phase are
 // printed in a table at the end.
 //
-//   storage_bench [--rows=N] [--appends=N] [--seeks=N] [--dir=PATH] [--keep] [--reuse] [benchmark flags]
+//   storage_bench [--rows=N] [--appends=N] [--seeks=N] [--dir=PATH] [--keep] [--reuse]
+//                 [--sqlite-cache-kib=N] [benchmark flags]
+// SQLite runs with its default page cache (2 MiB) unless --sqlite-cache-kib gives
+// another size (our index files keep up to 2 MiB of pages each).
 // --keep leaves the files in --dir; --reuse (with --dir) runs on the tables an earlier
 // --keep run left there when they still hold --rows rows (the appends grow them: use
 // --benchmark_filter to leave the appends out of such runs).
@@ -50,6 +53,7 @@ struct Options {
     std::string dir;
     bool keep = false;
     bool reuse = false;  // keep the tables of an earlier run in --dir when they have --rows rows
+    long sqlite_cache_kib = 0;  // 0: SQLite's default page cache
 } opt;
 
 std::string g_dir, g_dbf, g_db;
@@ -210,6 +214,7 @@ bool reuse_tables() {
     }
     sql_exec("PRAGMA journal_mode=WAL");
     sql_exec("PRAGMA synchronous=NORMAL");
+    if (opt.sqlite_cache_kib > 0) sql_exec("PRAGMA cache_size=-" + std::to_string(opt.sqlite_cache_kib));
     g_gen = std::make_unique<Generator>(opt.rows);
     Row r;
     for (long i = 0; i < opt.rows; ++i) g_gen->next(r);
@@ -249,6 +254,7 @@ void setup() {
     if (sqlite3_open(g_db.c_str(), &g_sql) != SQLITE_OK) throw std::runtime_error("sqlite open");
     sql_exec("PRAGMA journal_mode=WAL");
     sql_exec("PRAGMA synchronous=NORMAL");
+    if (opt.sqlite_cache_kib > 0) sql_exec("PRAGMA cache_size=-" + std::to_string(opt.sqlite_cache_kib));
     std::string cols;
     for (const FieldDef& f : piutang_fields()) {
         if (!cols.empty()) cols += ", ";
@@ -534,6 +540,7 @@ int main(int argc, char** argv) {
         else if (take_flag(argv[i], "--appends", v)) opt.appends = std::stol(v);
         else if (take_flag(argv[i], "--seeks", v)) opt.seeks = std::stol(v);
         else if (take_flag(argv[i], "--dir", v)) opt.dir = v;
+        else if (take_flag(argv[i], "--sqlite-cache-kib", v)) opt.sqlite_cache_kib = std::stol(v);
         else if (std::strcmp(argv[i], "--keep") == 0) opt.keep = true;
         else if (std::strcmp(argv[i], "--reuse") == 0) opt.reuse = opt.keep = true;
         else rest.push_back(argv[i]);
