@@ -19,6 +19,7 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
+#include "shell/counter.h"
 #include "shell/gc.h"
 #include "shell/pairing.h"
 #include "shell/pass.h"
@@ -74,6 +75,7 @@ struct Receipt {
     std::vector<Line> lines;
     int limit = 100;
     Decimal invoice_debit{0, 2};  // of the current line's invoice (for the percentage ceiling)
+    std::string offered;           // the number the counter proposed for a new receipt
     std::string key() const { return receipt_key(kdcb, tt); }
 };
 
@@ -476,6 +478,25 @@ bool SIMPAN(Receipt& r) {
         return false;
     }
     if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
+    // A new receipt under the number the counter offered takes it under the counter's
+    // lock now: when another workstation saved that number meanwhile, this one moves on
+    // to the next free number (and says so) instead of writing over the other receipt.
+    if (with_amount > 0 && !r.offered.empty() && trim(r.tt) == r.offered) {
+        storage::WorkArea& h = shell::ws().select("TT_HDR");
+        h.set_order(TT_HDR1);
+        if (!h.seek(r.key())) {
+            auto in_use = [&r](const std::string& n) {
+                storage::WorkArea& hh = shell::ws().select("TT_HDR");
+                storage::WorkArea& dd = shell::ws().select("TT_DTL");
+                const std::string k = receipt_key(r.kdcb, pad(n, kTtWidth));
+                return hh.seek(k) || dd.seek(k);
+            };
+            auto taken = shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use);
+            if (!taken) return false;
+            r.tt = pad(*taken, kTtWidth);
+            r.offered = *taken;
+        }
+    }
     const std::string key = r.key();
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
@@ -561,7 +582,7 @@ bool SIMPAN(Receipt& r) {
             h.put("OPERATOR", nik);
             h.unlock_record();
         }
-        shell::SETUP_COUNTER(receipt_counter_key(r.kdcb), r.tt);
+        shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt);
     } else if (exists && !seek_posted(key)) {
         // A receipt left without amounts keeps no empty header (unless its lines are in
         // the ledger, where a reprint must still find it to take them out).
@@ -757,6 +778,7 @@ void run() {
                 f.set_str(pad(code, kKdcbWidth));
                 r.kdcb = pad(code, kKdcbWidth);
                 fm.field(1).set_str(pad(number, kTtWidth));
+                r.offered = trim(number);
                 return true;
             });
         form.text(3, 29, r.tt, "@!").valid([&r](screen::Form& fm, screen::Field& f) { return CNT(r, fm, f); });

@@ -126,22 +126,6 @@ std::optional<KindRefusal> kind_refusal(std::string_view code_in, std::string_vi
     return std::nullopt;
 }
 
-std::string receipt_counter_key(std::string_view branch) { return "NOTT" + pad(branch, 6); }
-
-std::string next_receipt_number(const std::optional<std::string>& counter) {
-    if (!counter) return "0000001";
-    const std::string v = pad(*counter, 7);
-    long n = 0;
-    for (char c : v.substr(1, 6)) {
-        if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
-        else if (c != ' ') break;
-    }
-    n = (n + 1) % 1000000;
-    std::string digits = std::to_string(n);
-    digits.insert(0, 6 - digits.size(), '0');
-    return v.substr(0, 1) + digits;
-}
-
 int MAXITT() {
     auto v = shell::SETUP_RAW("MAXITT");
     if (!v) return 100;

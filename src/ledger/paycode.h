@@ -62,12 +62,6 @@ struct KindRefusal {
 std::optional<KindRefusal> kind_refusal(std::string_view code, std::string_view form, std::string_view ket);
 
 // ---- receipt numbering and line limit -------------------------------------------------
-// The number that follows the stored counter value: its first character followed by the
-// six characters after it read as a number plus one, six digits with leading zeros
-// (999999 is followed by 000000); "0000001" when there is no counter.
-std::string next_receipt_number(const std::optional<std::string>& counter);
-// The key of a branch's receipt counter: "NOTT" + branch code.
-std::string receipt_counter_key(std::string_view branch);
 // The line limit: "MAXITT" (100 without the row).
 int MAXITT();
 

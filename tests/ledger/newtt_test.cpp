@@ -110,6 +110,45 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"}).back(), "GIRO-|BG001|S000042|300000.00");
 }
 
+// Another workstation saves the offered number while this one is still entering: the
+// receipt moves on to the next free number and says so; nothing is written over.
+TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
+    bool raised = false;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        if (raised) return 0;
+        raised = true;
+        storage::Workspace other;  // the other workstation's own open of SETUP
+        auto& a = other.use(data + "SETUP.DBF", "S");
+        a.set_index(data + "SETUP.NTX");
+        EXPECT_TRUE(a.seek("NOTTSBY"));
+        a.lock_record();
+        a.put("KET", "S000042");
+        a.unlock_record();
+        return 0;
+    });
+    header();  // S000042 is offered
+    cell("INV001");
+    cell("DB", false);
+    keys({k::Enter, k::Enter});
+    cell("50000");
+    cell("DISKON");
+    pause(std::chrono::milliseconds(200));
+    keys({k::F10});
+    text("Y");
+    keys({k::Enter});  // the message about the number
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(saw("Nomor S000042 sudah dipakai, disimpan dengan nomor S000043"));
+    EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT"}), (std::vector<std::string>{"SBY|S000043"}));
+    EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "ID", "KREDIT"}),
+              (std::vector<std::string>{"S000043|INV001|DB|50000.00"}));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000043");
+    shell::close_all();
+}
+
 struct Refusal {
     const char* name;
     std::vector<std::string> before;  // cells typed before (Enter after each but two-letter codes)

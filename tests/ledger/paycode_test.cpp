@@ -114,12 +114,4 @@ TEST_F(PaycodeTest, RegisterKindsAConsumedNumberMustMatch) {
     EXPECT_EQ(giro::use_kind("BT"), "GIRO-");
 }
 
-TEST_F(PaycodeTest, ReceiptNumbering) {
-    EXPECT_EQ(ledger::next_receipt_number(std::nullopt), "0000001");
-    EXPECT_EQ(ledger::next_receipt_number(std::string("A009999")), "A010000");
-    EXPECT_EQ(ledger::next_receipt_number(std::string("S999999")), "S000000");
-    EXPECT_EQ(ledger::next_receipt_number(std::string("0000041   ")), "0000042");
-    EXPECT_EQ(ledger::receipt_counter_key("SBY"), "NOTTSBY   ");
-}
-
 }  // namespace
