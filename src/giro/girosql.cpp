@@ -1,16 +1,14 @@
 #include "giro/girosql.h"
 
-#include <mysql.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "os/cp437.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/gc.h"
+#include "sql/sql.h"
 
 #ifndef PIUTANG_BANK_HOST
 #define PIUTANG_BANK_HOST "localhost"
@@ -77,16 +75,15 @@ storage::Date parse_sql_date(const std::optional<std::string>& v) {
     return storage::Date::from_ymd(y, m, d).value_or(storage::Date{});
 }
 
-// A prepared statement, closed when it goes.
-struct Stmt {
-    MYSQL_STMT* st = nullptr;
-    explicit Stmt(MYSQL* m) : st(mysql_stmt_init(m)) {}
-    ~Stmt() {
-        if (st) mysql_stmt_close(st);
-    }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-};
+// The statement's values as the server takes them: text in UTF-8.
+std::vector<sql::Param> server_params(const std::vector<SqlParam>& params) {
+    std::vector<sql::Param> v;
+    v.reserve(params.size());
+    for (const SqlParam& p : params)
+        v.push_back(p.kind == SqlParam::Kind::Integer ? sql::Param::num(p.integer)
+                                                      : sql::Param::str(os::cp437_to_utf8(p.text, false)));
+    return v;
+}
 
 }  // namespace
 
@@ -110,10 +107,7 @@ std::vector<SqlParam> open_credits_params(std::string_view account, storage::Dat
 }
 
 struct BankDb::Impl {
-    MYSQL* m = nullptr;
-    ~Impl() {
-        if (m) mysql_close(m);
-    }
+    sql::Connection c;
 };
 
 BankDb::BankDb() : impl_(std::make_unique<Impl>()) {}
@@ -122,18 +116,16 @@ BankDb::~BankDb() = default;
 std::unique_ptr<BankDb> BankDb::connect() {
     const BankServer& s = bank_server();
     std::unique_ptr<BankDb> db(new BankDb());
-    db->impl_->m = mysql_init(nullptr);
-    MYSQL* m = db->impl_->m;
-    bool ok = m != nullptr;
-    if (ok) {
-        unsigned int timeout = 5;
-        mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        ok = mysql_real_connect(m, s.host.c_str(), s.user.c_str(), s.password.c_str(), nullptr, s.port,
-                                s.socket.empty() ? nullptr : s.socket.c_str(), 0) != nullptr;
-    }
-    if (ok) ok = mysql_select_db(m, s.database.c_str()) == 0;
-    if (!ok) {
+    sql::Options o;
+    o.host = s.host;
+    o.port = s.port;
+    o.socket = s.socket;
+    o.user = s.user;
+    o.password = s.password;
+    o.database = s.database;
+    o.charset = "utf8mb4";
+    o.connect_timeout = 5;
+    if (!db->impl_->c.open(o)) {
         screen::alert(kServerError);
         return nullptr;
     }
@@ -147,93 +139,18 @@ void BankDb::fail(bool show) {
 
 std::optional<SqlResult> BankDb::query(std::string_view sql, const std::vector<SqlParam>& params) {
     error_.clear();
-    MYSQL* m = impl_->m;
-    Stmt s(m);
-    auto stmt_error = [&](MYSQL_STMT* st) {
-        error_ = os::utf8_to_cp437(st ? mysql_stmt_error(st) : mysql_error(m));
+    std::optional<sql::Result> res = impl_->c.run(sql, server_params(params));
+    if (!res) {
+        error_ = os::utf8_to_cp437(impl_->c.error());
         fail(true);
         return std::nullopt;
-    };
-    if (!s.st) return stmt_error(nullptr);
-    if (mysql_stmt_prepare(s.st, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return stmt_error(s.st);
-
-    // Parameters.
-    std::vector<std::string> texts(params.size());
-    std::vector<unsigned long> lengths(params.size());
-    std::vector<long long> ints(params.size());
-    std::vector<MYSQL_BIND> in(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        MYSQL_BIND& b = in[i];
-        std::memset(&b, 0, sizeof b);
-        if (params[i].kind == SqlParam::Kind::Integer) {
-            ints[i] = params[i].integer;
-            b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &ints[i];
-        } else {
-            texts[i] = os::cp437_to_utf8(params[i].text, false);
-            lengths[i] = static_cast<unsigned long>(texts[i].size());
-            b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = texts[i].data();
-            b.buffer_length = lengths[i];
-            b.length = &lengths[i];
-        }
     }
-    if (!in.empty() && mysql_stmt_bind_param(s.st, in.data()) != 0) return stmt_error(s.st);
-    my_bool update_max = 1;
-    mysql_stmt_attr_set(s.st, STMT_ATTR_UPDATE_MAX_LENGTH, &update_max);
-    if (mysql_stmt_execute(s.st) != 0) return stmt_error(s.st);
-
     SqlResult r;
-    MYSQL_RES* meta = mysql_stmt_result_metadata(s.st);
-    if (!meta) return r;  // no result set
-    if (mysql_stmt_store_result(s.st) != 0) {
-        mysql_free_result(meta);
-        return stmt_error(s.st);
-    }
-    const unsigned n = mysql_num_fields(meta);
-    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-    std::vector<std::vector<char>> bufs(n);
-    std::vector<unsigned long> out_len(n);
-    std::vector<my_bool> is_null(n), err(n);
-    std::vector<MYSQL_BIND> out(n);
-    for (unsigned i = 0; i < n; ++i) {
-        r.columns.push_back(os::utf8_to_cp437(fields[i].name));
-        const unsigned long size = std::max<unsigned long>({fields[i].max_length, fields[i].length, 64}) + 1;
-        bufs[i].assign(std::min<unsigned long>(size, 1u << 20), '\0');
-        MYSQL_BIND& b = out[i];
-        std::memset(&b, 0, sizeof b);
-        b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = bufs[i].data();
-        b.buffer_length = static_cast<unsigned long>(bufs[i].size());
-        b.length = &out_len[i];
-        b.is_null = &is_null[i];
-        b.error = &err[i];
-    }
-    mysql_free_result(meta);
-    if (mysql_stmt_bind_result(s.st, out.data()) != 0) return stmt_error(s.st);
-    for (;;) {
-        const int rc = mysql_stmt_fetch(s.st);
-        if (rc == MYSQL_NO_DATA) break;
-        if (rc == 1) return stmt_error(s.st);
-        std::vector<std::optional<std::string>> row(n);
-        for (unsigned i = 0; i < n; ++i) {
-            if (is_null[i]) continue;
-            if (out_len[i] > out[i].buffer_length) {
-                // Wider than the buffer: fetch the whole value.
-                std::vector<char> big(out_len[i] + 1);
-                MYSQL_BIND b;
-                std::memset(&b, 0, sizeof b);
-                unsigned long len = 0;
-                b.buffer_type = MYSQL_TYPE_STRING;
-                b.buffer = big.data();
-                b.buffer_length = static_cast<unsigned long>(big.size());
-                b.length = &len;
-                mysql_stmt_fetch_column(s.st, &b, i, 0);
-                row[i] = os::utf8_to_cp437(std::string_view(big.data(), std::min<unsigned long>(len, big.size())));
-            } else {
-                row[i] = os::utf8_to_cp437(std::string_view(bufs[i].data(), out_len[i]));
-            }
-        }
+    for (const std::string& c : res->columns) r.columns.push_back(os::utf8_to_cp437(c));
+    r.rows.reserve(res->rows.size());
+    for (sql::Row& row : res->rows) {
+        for (auto& v : row)
+            if (v) v = os::utf8_to_cp437(*v);
         r.rows.push_back(std::move(row));
     }
     return r;
@@ -241,38 +158,13 @@ std::optional<SqlResult> BankDb::query(std::string_view sql, const std::vector<S
 
 std::int64_t BankDb::execute(std::string_view sql, const std::vector<SqlParam>& params) {
     error_.clear();
-    MYSQL* m = impl_->m;
-    Stmt s(m);
-    auto stmt_error = [&](MYSQL_STMT* st) -> std::int64_t {
-        error_ = os::utf8_to_cp437(st ? mysql_stmt_error(st) : mysql_error(m));
+    std::optional<sql::Result> res = impl_->c.run(sql, server_params(params));
+    if (!res) {
+        error_ = os::utf8_to_cp437(impl_->c.error());
         fail(true);
         return -1;
-    };
-    if (!s.st) return stmt_error(nullptr);
-    if (mysql_stmt_prepare(s.st, sql.data(), static_cast<unsigned long>(sql.size())) != 0) return stmt_error(s.st);
-    std::vector<std::string> texts(params.size());
-    std::vector<unsigned long> lengths(params.size());
-    std::vector<long long> ints(params.size());
-    std::vector<MYSQL_BIND> in(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        MYSQL_BIND& b = in[i];
-        std::memset(&b, 0, sizeof b);
-        if (params[i].kind == SqlParam::Kind::Integer) {
-            ints[i] = params[i].integer;
-            b.buffer_type = MYSQL_TYPE_LONGLONG;
-            b.buffer = &ints[i];
-        } else {
-            texts[i] = os::cp437_to_utf8(params[i].text, false);
-            lengths[i] = static_cast<unsigned long>(texts[i].size());
-            b.buffer_type = MYSQL_TYPE_STRING;
-            b.buffer = texts[i].data();
-            b.buffer_length = lengths[i];
-            b.length = &lengths[i];
-        }
     }
-    if (!in.empty() && mysql_stmt_bind_param(s.st, in.data()) != 0) return stmt_error(s.st);
-    if (mysql_stmt_execute(s.st) != 0) return stmt_error(s.st);
-    return static_cast<std::int64_t>(mysql_stmt_affected_rows(s.st));
+    return static_cast<std::int64_t>(res->affected);
 }
 
 std::optional<SqlResult> BankDb::open_credits(std::string_view account, storage::Date day) {
@@ -302,10 +194,8 @@ std::optional<BankLine> BankDb::read_line(std::int64_t urutan) {
 
 BankDb::Claim BankDb::claim(std::int64_t urutan, bool pakai, std::string_view nomor) {
     error_.clear();
-    MYSQL* m = impl_->m;
-    const std::string_view start = "START TRANSACTION";
-    if (mysql_real_query(m, start.data(), static_cast<unsigned long>(start.size())) != 0) {
-        error_ = os::utf8_to_cp437(mysql_error(m));
+    if (!impl_->c.begin()) {
+        error_ = os::utf8_to_cp437(impl_->c.error());
         fail(true);
         return Claim::Failed;
     }
@@ -325,8 +215,8 @@ BankDb::Claim BankDb::claim(std::int64_t urutan, bool pakai, std::string_view no
 
 bool BankDb::commit() {
     error_.clear();
-    if (mysql_commit(impl_->m) != 0) {
-        error_ = os::utf8_to_cp437(mysql_error(impl_->m));
+    if (!impl_->c.commit()) {
+        error_ = os::utf8_to_cp437(impl_->c.error());
         if (error_.empty()) error_ = "?";
         screen::alert(alert_text(error_) + ";" + std::string(kLineNotMarked));
         return false;
@@ -334,7 +224,7 @@ bool BankDb::commit() {
     return true;
 }
 
-void BankDb::rollback() { mysql_rollback(impl_->m); }
+void BankDb::rollback() { impl_->c.rollback(); }
 
 // ---- browse of a result set ------------------------------------------------------
 
