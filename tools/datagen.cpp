@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
+#include "shell/fields.h"
+#include "shell/index_table.h"
 #include "shell/pass.h"
 #include "shell/setup.h"
 #include "storage/dbf.h"
@@ -95,58 +98,47 @@ private:
     long rows_ = 0;
 };
 
-FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
-FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
+using namespace shell::fields;
 
-struct IndexDef {
-    const char* file;
-    const char* key;
-};
+using IndexDef = shell::index_table::Key;
 struct TableDef {
     const char* name;
     bool master;  // in the master-data sub-directory
-    std::vector<IndexDef> indexes;
+    std::span<const IndexDef> indexes;
 };
+
+// Index files of the written tables that the table of tables does not rebuild.
+constexpr IndexDef kKaryawan[] = {{"KARYAWAN", "NIK"}};
+constexpr IndexDef kMastcos[] = {{"MASTCOS", "KODE"}};
+constexpr IndexDef kRelasi[] = {{"RELASI", "RELASI"}, {"RELASI2", "NAMA"}};
+constexpr IndexDef kTipe[] = {{"TIPE", "TIPE"}};
+constexpr IndexDef kSales[] = {{"SALES", "SALES"}};
+constexpr IndexDef kGeneral[] = {{"GENERAL", "SETUP"}};
+constexpr IndexDef kOtlGrp[] = {{"OTL_GRP", "KODE"}};
+constexpr IndexDef kOtlMbr[] = {{"OTL_MBR", "KODE"}, {"OTL_MBR2", "MEMBER"}};
 
 // The index files of every table written, with their key expressions.
 const std::vector<TableDef>& table_defs() {
+    using shell::index_table::keys_of;
     static const std::vector<TableDef> defs = {
-        {"SETUP", false, {{"SETUP", "Setup"}}},
-        {"LOGSETUP", false, {{"LOGSETUP", "LogedPath"}}},
-        {"TRANSAK", false, {{"TRANSAK", "Nik"}}},
-        {"KARYAWAN", false, {{"KARYAWAN", "NIK"}}},
-        {"MASTCOS", false, {{"MASTCOS", "KODE"}}},
-        {"RELASI", true, {{"RELASI", "RELASI"}, {"RELASI2", "NAMA"}}},
-        {"TIPE", true, {{"TIPE", "TIPE"}}},
-        {"SALES", true, {{"SALES", "SALES"}}},
-        {"GENERAL", true, {{"GENERAL", "SETUP"}}},
-        {"OTL_GRP", true, {{"OTL_GRP", "KODE"}}},
-        {"OTL_MBR", true, {{"OTL_MBR", "KODE"}, {"OTL_MBR2", "MEMBER"}}},
-        {"PIUTANG", true,
-         {{"PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"},
-          {"PIUTANG2", "RELASI+DTOS(TANGGAL)"},
-          {"PIUTANG3", "NOTA+FORM"},
-          {"PIUTANG4", "KDCB+TT+FORM"},
-          {"PIUTANG5", "SALES+RELASI+NOTA"},
-          {"PIUTANG6", "Dtos(Tanggal)+NOTA"},
-          {"PIUTANG7", "TT"},
-          {"PIUTANG8", "KDCB+TT+NOTA+FORM"}}},
-        {"GIRO", true,
-         {{"Giro1", "FORM+NOMOR+KDCB+TT"},
-          {"Giro2", "NOMOR+FORM"},
-          {"Giro3", "KDCB+TT"},
-          {"Giro4", "Dtos(Tg_Terima)"},
-          {"Giro5", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
-          {"Giro6", "dtos(field->tanggal)"},
-          {"Giro7", "FORM+RELASI+dtos(tg_terima)+Nomor"}}},
-        {"GIRO_PI", true, {{"giro_pi1", "nomor"}, {"giro_pi2", "pro_in+nomor"}}},
-        {"GIRO_RL", true, {{"giro_rl1", "nomor"}, {"giro_rl2", "nomor+relasi"}}},
-        {"TT_HDR", true, {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}},
-        {"TT_DTL", true, {{"TT_DTL1", "KDCB+TT"}, {"TT_DTL2", "KDCB+TT+NOTA+CODE_ID"}, {"TT_DTL3", "KDCB+TT+CODE_ID+NOTA"}}},
-        {"TT_TN", true,
-         {{"TT_TN1", "KDCB+TT+NOTA"}, {"TT_TN2", "RELASI+NOTA"}, {"TT_TN3", "NOTA"}, {"TT_TN4", "DTOS(TANGGAL)"}}},
+        {"SETUP", false, keys_of("SETUP")},
+        {"LOGSETUP", false, keys_of("LOGSETUP")},
+        {"TRANSAK", false, keys_of("TRANSAK")},
+        {"KARYAWAN", false, kKaryawan},
+        {"MASTCOS", false, kMastcos},
+        {"RELASI", true, kRelasi},
+        {"TIPE", true, kTipe},
+        {"SALES", true, kSales},
+        {"GENERAL", true, kGeneral},
+        {"OTL_GRP", true, kOtlGrp},
+        {"OTL_MBR", true, kOtlMbr},
+        {"PIUTANG", true, keys_of("PIUTANG")},
+        {"GIRO", true, keys_of("GIRO")},
+        {"GIRO_PI", true, keys_of("GIRO_PI")},
+        {"GIRO_RL", true, keys_of("GIRO_RL")},
+        {"TT_HDR", true, keys_of("TT_HDR")},
+        {"TT_DTL", true, keys_of("TT_DTL")},
+        {"TT_TN", true, keys_of("TT_TN")},
     };
     return defs;
 }
@@ -160,7 +152,7 @@ std::string table_path(const std::string& dir, const TableDef& t) {
     return (fs::path(dir) / (t.master ? kMasterDir : "") / (std::string(t.name) + ".DBF")).lexically_normal().string();
 }
 std::string index_path(const std::string& dir, const TableDef& t, const IndexDef& ix) {
-    return (fs::path(dir) / (t.master ? kMasterDir : "") / (upper(ix.file) + ".NTX")).lexically_normal().string();
+    return (fs::path(dir) / (t.master ? kMasterDir : "") / (upper(std::string(ix.file)) + ".NTX")).lexically_normal().string();
 }
 
 const std::vector<FieldDef>& fields_of(std::string_view name) {
@@ -479,8 +471,8 @@ void build_indexes(const std::string& dir, bool quiet) {
         storage::Workspace ws;
         storage::WorkArea& a = ws.use(table_path(dir, t), t.name, true);
         for (const IndexDef& ix : t.indexes) {
-            if (!quiet) std::fprintf(stderr, "index %s\n", upper(ix.file).c_str());
-            a.create_index(index_path(dir, t, ix), ix.key);
+            if (!quiet) std::fprintf(stderr, "index %s\n", upper(std::string(ix.file)).c_str());
+            a.create_index(index_path(dir, t, ix), ix.expr);
         }
         ws.close_all();
     }

@@ -1,17 +1,13 @@
 #include "giro/register.h"
 
+#include "shell/fields.h"
 #include "shell/tables.h"
 
 namespace giro {
 
 namespace {
 
-using storage::FieldDef;
-
-FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
-FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
+using namespace shell::fields;
 
 }  // namespace
 
@@ -21,27 +17,21 @@ const ledger::TableSpec& giro_spec() {
         {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
          D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
          C("OPERATOR", 10), L("REALISASI"), C("JURNAL", 20), D("TG_JURNAL")},
-        {{"Giro1", "FORM+NOMOR+KDCB+TT"},
-         {"Giro2", "NOMOR+FORM"},
-         {"Giro3", "KDCB+TT"},
-         {"Giro4", "Dtos(Tg_Terima)"},
-         {"Giro5", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
-         {"Giro6", "dtos(field->tanggal)"},
-         {"Giro7", "FORM+RELASI+dtos(tg_terima)+Nomor"}}};
+        ledger::index_defs("GIRO")};
     return s;
 }
 
 const ledger::TableSpec& giro_pi_spec() {
     static const ledger::TableSpec s{"GIRO_PI",
                                      {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)},
-                                     {{"giro_pi1", "nomor"}, {"giro_pi2", "pro_in+nomor"}}};
+                                     ledger::index_defs("GIRO_PI")};
     return s;
 }
 
 const ledger::TableSpec& giro_rl_spec() {
     static const ledger::TableSpec s{"GIRO_RL",
                                      {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)},
-                                     {{"giro_rl1", "nomor"}, {"giro_rl2", "nomor+relasi"}}};
+                                     ledger::index_defs("GIRO_RL")};
     return s;
 }
 

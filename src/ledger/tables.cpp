@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "shell/fields.h"
+#include "shell/index_table.h"
 #include "shell/tables.h"
 
 namespace ledger {
 
 namespace {
 
-using storage::FieldDef;
-
-FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
-FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
+using namespace shell::fields;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -33,6 +30,12 @@ std::string trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return std::string(s);
+}
+
+std::vector<IndexDef> index_defs(std::string_view table) {
+    std::vector<IndexDef> v;
+    for (const auto& k : shell::index_table::keys_of(table)) v.push_back({std::string(k.file), std::string(k.expr)});
+    return v;
 }
 
 bool open_table(const TableSpec& spec, int order, std::string_view alias) {
@@ -68,14 +71,7 @@ const TableSpec& piutang_spec() {
          C("KTR", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", 20), D("GIRO"), D("CECKING"),
          C("CODE_ID", 4), C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 7), C("URUT", 3), C("JURNAL", 20),
          D("TG_JURNAL"), C("ACCOUNT", 10)},
-        {{"PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"},
-         {"PIUTANG2", "RELASI+DTOS(TANGGAL)"},
-         {"PIUTANG3", "NOTA+FORM"},
-         {"PIUTANG4", "KDCB+TT+FORM"},
-         {"PIUTANG5", "SALES+RELASI+NOTA"},
-         {"PIUTANG6", "Dtos(Tanggal)+NOTA"},
-         {"PIUTANG7", "TT"},
-         {"PIUTANG8", "KDCB+TT+NOTA+FORM"}}};
+        index_defs("PIUTANG")};
     return s;
 }
 
@@ -83,7 +79,7 @@ const TableSpec& tt_hdr_spec() {
     static const TableSpec s{
         "TT_HDR",
         {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), L("CETAK")},
-        {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}};
+        index_defs("TT_HDR")};
     return s;
 }
 
@@ -92,7 +88,7 @@ const TableSpec& tt_dtl_spec() {
         "TT_DTL",
         {C("KDCB", 6), C("TT", 7), C("CODE_ID", 4), C("NOTA", 20), C("ID", 2), C("KTR", 20), C("NOMOR", 20),
          D("GIRO"), N("KREDIT", 16, 2), C("URUT", 3)},
-        {{"TT_DTL1", "KDCB+TT"}, {"TT_DTL2", "KDCB+TT+NOTA+CODE_ID"}, {"TT_DTL3", "KDCB+TT+CODE_ID+NOTA"}}};
+        index_defs("TT_DTL")};
     return s;
 }
 
@@ -101,7 +97,7 @@ const TableSpec& tt_tn_spec() {
         "TT_TN",
         {C("RELASI", 9), D("TANGGAL"), C("NOTA", 20), C("KDCB", 6), C("TT", 7), C("KTR", 20), N("DEBET", 16, 2),
          N("KREDIT", 16, 2), C("NOMOR", 20), D("GIRO")},
-        {{"TT_TN1", "KDCB+TT+NOTA"}, {"TT_TN2", "RELASI+NOTA"}, {"TT_TN3", "NOTA"}, {"TT_TN4", "DTOS(TANGGAL)"}}};
+        index_defs("TT_TN")};
     return s;
 }
 

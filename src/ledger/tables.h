@@ -31,6 +31,8 @@ struct TableSpec {
 // then selects the controlling one (1 = the first). On failure the area is closed
 // again and the result is false (the message has been shown).
 bool open_table(const TableSpec& spec, int order = 1, std::string_view alias = {});
+// The index files of a table of the table of tables (shell/index_table.h), by name.
+std::vector<IndexDef> index_defs(std::string_view table);
 // Creates the empty table in the directory (local path), replacing one of that name,
 // with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.
 std::string create_table(const std::string& dir, const TableSpec& spec);

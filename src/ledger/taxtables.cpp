@@ -1,14 +1,12 @@
 #include "ledger/taxtables.h"
 
+#include "shell/fields.h"
+
 namespace ledger {
 
 namespace {
 
-using storage::FieldDef;
-
-FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
-FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
+using namespace shell::fields;
 
 }  // namespace
 

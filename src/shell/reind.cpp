@@ -16,6 +16,7 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/gc.h"
+#include "shell/index_table.h"
 #include "shell/pass.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -179,55 +180,15 @@ void run_repair(const char* what, const std::function<void()>& body) {
 // The table of tables
 
 const std::vector<IndexedTable>& INDEX_TABLES() {
-    static const std::vector<IndexedTable> t = {
-        {"LOGSETUP.DBF", false, {{"LOGSETUP", "LogedPath"}}},
-        {"SETUP.DBF", false, {{"SETUP", "Setup"}}},
-        {"TRANSAK.DBF", false, {{"TRANSAK", "Nik"}}},
-        {"PIUTANG.DBF",
-         true,
-         {{"PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"},
-          {"PIUTANG2", "RELASI+DTOS(TANGGAL)"},
-          {"PIUTANG3", "NOTA+FORM"},
-          {"PIUTANG4", "KDCB+TT+FORM"},
-          {"PIUTANG5", "SALES+RELASI+NOTA"},
-          {"PIUTANG6", "Dtos(Tanggal)+NOTA"},
-          {"PIUTANG7", "TT"},
-          {"PIUTANG8", "KDCB+TT+NOTA+FORM"}}},
-        {"GIRO.DBF",
-         true,
-         {{"Giro1", "FORM+NOMOR+KDCB+TT"},
-          {"Giro2", "NOMOR+FORM"},
-          {"Giro3", "KDCB+TT"},
-          {"Giro4", "Dtos(Tg_Terima)"},
-          {"Giro5", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
-          {"Giro6", "dtos(field->tanggal)"},
-          {"Giro7", "FORM+RELASI+dtos(tg_terima)+Nomor"}}},
-        {"GIRO_PI.DBF", true, {{"giro_pi1", "nomor"}, {"giro_pi2", "pro_in+nomor"}}},
-        {"GIRO_RL.DBF", true, {{"giro_rl1", "nomor"}, {"giro_rl2", "nomor+relasi"}}},
-        {"TT_HDR.DBF", true, {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}},
-        {"TT_DTL.DBF",
-         true,
-         {{"TT_DTL1", "KDCB+TT"}, {"TT_DTL2", "KDCB+TT+NOTA+CODE_ID"}, {"TT_DTL3", "KDCB+TT+CODE_ID+NOTA"}}},
-        {"TT_TN.DBF",
-         true,
-         {{"TT_TN1", "KDCB+TT+NOTA"}, {"TT_TN2", "RELASI+NOTA"}, {"TT_TN3", "NOTA"}, {"TT_TN4", "DTOS(TANGGAL)"}}},
-        {"KWIT_1.DBF", true, {{"KWIT_1", "Nomor"}}},
-        {"KWIT_2.DBF", true, {{"KWIT_2", "Nomor"}}},
-        {"FREECH1.DBF", true, {{"FREECH11", "Nomor"}, {"FREECH12", "dtos(tanggal)"}}},
-        {"FREECH2.DBF", true, {{"FREECH21", "Nomor"}, {"FREECH22", "no_sj"}}},
-        {"TAGIHAN.DBF",
-         true,
-         {{"TAGIHAN1", "NOMOR+FORM+CODE_ID+RELASI+NOTA"}, {"TAGIHAN2", "NOTA"}, {"TAGIHAN3", "NOMOR"}}},
-        {"TITIPAN.DBF",
-         true,
-         {{"TITIPAN1", "RELASI+NOMOR"}, {"TITIPAN2", "NOMOR"}, {"TITIPAN3", "RELASI+DTOS(TANGGAL)"}}},
-        {"POTT_BPT.DBF", true, {{"POTT_BPT1", "NOMOR"}, {"POTT_BPT2", "NOTA+KDTT"}, {"POTT_BPT3", "DTOS(TANGGAL)"}}},
-        {"POTT_HDR.DBF", true, {{"POTT_HDR1", "NOMOR"}, {"POTT_HDR2", "DTOS(TANGGAL)"}}},
-        {"POTT_DTL.DBF", true, {{"POTT_DTL1", "NOMOR"}, {"POTT_DTL2", "NOTA+KDTT"}}},
-        {"CR_DOC1.DBF", true, {{"CR_DOC11", "invoice"}, {"CR_DOC12", "Relasi"}, {"CR_DOC13", "dtos(tanggal)"}}},
-        {"CR_DOC2.DBF", true, {{"CR_DOC21", "invoice"}}},
-        {"CR_DOC4.DBF", true, {{"CR_DOC41", "no_sj"}, {"CR_DOC42", "dtos(tanggal)"}, {"CR_DOC43", "relasi"}}},
-    };
+    static const std::vector<IndexedTable> t = [] {
+        std::vector<IndexedTable> v;
+        for (const index_table::Table& d : index_table::kTables) {
+            IndexedTable r{std::string(d.name) + ".DBF", d.selected, {}};
+            for (const index_table::Key& k : d.keys) r.indexes.emplace_back(k.file, k.expr);
+            v.push_back(std::move(r));
+        }
+        return v;
+    }();
     return t;
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <set>
 
+#include "shell/fields.h"
+#include "shell/index_table.h"
 #include "storage/error.h"
 #include "storage/integrity.h"
 #include "storage/workarea.h"
@@ -18,21 +20,14 @@ using testsupport::TempDir;
 
 namespace {
 
-struct IndexSpec {
-    const char* file;
-    const char* key;
-};
-struct TableSpec {
-    const char* table;
-    std::vector<FieldDef> fields;
-    std::vector<IndexSpec> indexes;
-};
+using shell::fields::C;
+using shell::fields::D;
+using shell::fields::L;
+using shell::fields::N;
 
-FieldDef C(const char* n, int w) { return {n, 'C', w, 0}; }
-FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
-FieldDef N(const char* n, int w, int d) { return {n, 'N', w, d}; }
-
-std::vector<TableSpec> table_of_tables() {
+// The fields given generated rows for every table of the table of tables; the index
+// files and keys are the program's own (shell/index_table.h).
+std::map<std::string_view, std::vector<FieldDef>> table_fields() {
     std::vector<FieldDef> piutang = {C("RELASI", 9),  C("TIPE", 2),    D("TANGGAL"),     C("NOTA", 20),     C("SALES", 4),
                                      C("KDCB", 6),    C("TT", 7),      C("KTR", 20),     N("DEBET", 16, 2), N("KREDIT", 16, 2),
                                      D("TEMPO"),      C("NOMOR", 20),  D("GIRO"),        D("CECKING"),      C("CODE_ID", 4),
@@ -40,60 +35,34 @@ std::vector<TableSpec> table_of_tables() {
                                      D("TG_JURNAL"),  C("ACCOUNT", 10)};
     std::vector<FieldDef> giro = {C("FORM", 5),     C("NOMOR", 20),   C("KDCB", 6),       C("TT", 7),     C("RELASI", 9),
                                   C("ACCOUNT", 10), D("TANGGAL"),     D("TG_TERIMA"),     C("KET", 20),   N("DEBET", 16, 2),
-                                  N("KREDIT", 16, 2), D("AUDIT"),     C("CODE_ID", 4),    C("OPERATOR", 10), {"REALISASI", 'L', 1, 0},
+                                  N("KREDIT", 16, 2), D("AUDIT"),     C("CODE_ID", 4),    C("OPERATOR", 10), L("REALISASI"),
                                   C("JURNAL", 20),  D("TG_JURNAL")};
     return {
-        {"LOGSETUP", {C("LOGEDPATH", 35), D("LOGEDDATE"), {"DEFAULT", 'L', 1, 0}, C("BUDGET", 35)}, {{"LOGSETUP", "LogedPath"}}},
-        {"SETUP", {C("SETUP", 10), C("KET", 60)}, {{"SETUP", "Setup"}}},
-        {"TRANSAK", {C("NIK", 10), C("NAMA", 30), C("LEVEL", 1)}, {{"TRANSAK", "Nik"}}},
-        {"PIUTANG", piutang,
-         {{"PIUTANG1", "RELASI+NOTA+dtos(Tanggal)"},
-          {"PIUTANG2", "RELASI+DTOS(TANGGAL)"},
-          {"PIUTANG3", "NOTA+FORM"},
-          {"PIUTANG4", "KDCB+TT+FORM"},
-          {"PIUTANG5", "SALES+RELASI+NOTA"},
-          {"PIUTANG6", "Dtos(Tanggal)+NOTA"},
-          {"PIUTANG7", "TT"},
-          {"PIUTANG8", "KDCB+TT+NOTA+FORM"}}},
-        {"GIRO", giro,
-         {{"Giro1", "FORM+NOMOR+KDCB+TT"},
-          {"Giro2", "NOMOR+FORM"},
-          {"Giro3", "KDCB+TT"},
-          {"Giro4", "Dtos(Tg_Terima)"},
-          {"Giro5", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
-          {"Giro6", "dtos(field->tanggal)"},
-          {"Giro7", "FORM+RELASI+dtos(tg_terima)+Nomor"}}},
-        {"GIRO_PI", {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)},
-         {{"giro_pi1", "nomor"}, {"giro_pi2", "pro_in+nomor"}}},
-        {"GIRO_RL", {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)}, {{"giro_rl1", "nomor"}, {"giro_rl2", "nomor+relasi"}}},
-        {"TT_HDR", {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), {"CETAK", 'L', 1, 0}},
-         {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}},
+        {"LOGSETUP", {C("LOGEDPATH", 35), D("LOGEDDATE"), L("DEFAULT"), C("BUDGET", 35)}},
+        {"SETUP", {C("SETUP", 10), C("KET", 60)}},
+        {"TRANSAK", {C("NIK", 10), C("NAMA", 30), C("LEVEL", 1)}},
+        {"PIUTANG", piutang},
+        {"GIRO", giro},
+        {"GIRO_PI", {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)}},
+        {"GIRO_RL", {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)}},
+        {"TT_HDR", {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), L("CETAK")}},
         {"TT_DTL",
          {C("KDCB", 6), C("TT", 7), C("CODE_ID", 4), C("NOTA", 20), C("ID", 2), C("KTR", 20), C("NOMOR", 20), D("GIRO"),
-          N("KREDIT", 16, 2), C("URUT", 3)},
-         {{"TT_DTL1", "KDCB+TT"}, {"TT_DTL2", "KDCB+TT+NOTA+CODE_ID"}, {"TT_DTL3", "KDCB+TT+CODE_ID+NOTA"}}},
-        {"TT_TN", {C("KDCB", 6), C("TT", 7), C("NOTA", 20), C("RELASI", 9), D("TANGGAL"), N("KREDIT", 16, 2)},
-         {{"TT_TN1", "KDCB+TT+NOTA"}, {"TT_TN2", "RELASI+NOTA"}, {"TT_TN3", "NOTA"}, {"TT_TN4", "DTOS(TANGGAL)"}}},
-        {"KWIT_1", {C("NOMOR", 10), C("RELASI", 9), D("TANGGAL")}, {{"KWIT_1", "Nomor"}}},
-        {"KWIT_2", {C("NOMOR", 10), C("NOTA", 20), C("FORM", 5)}, {{"KWIT_2", "Nomor"}}},
-        {"FREECH1", {C("NOMOR", 10), D("TANGGAL"), C("RELASI", 9)}, {{"FREECH11", "Nomor"}, {"FREECH12", "dtos(tanggal)"}}},
-        {"FREECH2", {C("NOMOR", 10), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2)},
-         {{"FREECH21", "Nomor"}, {"FREECH22", "no_sj"}}},
-        {"TAGIHAN", {C("NOMOR", 10), C("FORM", 5), C("CODE_ID", 4), C("RELASI", 9), C("NOTA", 20), D("TANGGAL")},
-         {{"TAGIHAN1", "NOMOR+FORM+CODE_ID+RELASI+NOTA"}, {"TAGIHAN2", "NOTA"}, {"TAGIHAN3", "NOMOR"}}},
-        {"TITIPAN", {C("RELASI", 9), C("NOMOR", 20), D("TANGGAL"), C("NOTA", 20)},
-         {{"TITIPAN1", "RELASI+NOMOR"}, {"TITIPAN2", "NOMOR"}, {"TITIPAN3", "RELASI+DTOS(TANGGAL)"}}},
+          N("KREDIT", 16, 2), C("URUT", 3)}},
+        {"TT_TN", {C("KDCB", 6), C("TT", 7), C("NOTA", 20), C("RELASI", 9), D("TANGGAL"), N("KREDIT", 16, 2)}},
+        {"KWIT_1", {C("NOMOR", 10), C("RELASI", 9), D("TANGGAL")}},
+        {"KWIT_2", {C("NOMOR", 10), C("NOTA", 20), C("FORM", 5)}},
+        {"FREECH1", {C("NOMOR", 10), D("TANGGAL"), C("RELASI", 9)}},
+        {"FREECH2", {C("NOMOR", 10), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2)}},
+        {"TAGIHAN", {C("NOMOR", 10), C("FORM", 5), C("CODE_ID", 4), C("RELASI", 9), C("NOTA", 20), D("TANGGAL")}},
+        {"TITIPAN", {C("RELASI", 9), C("NOMOR", 20), D("TANGGAL"), C("NOTA", 20)}},
         {"POTT_BPT",
-         {C("NOMOR", 10), C("KDCB", 6), D("TANGGAL"), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2), N("NILAI", 12, 2)},
-         {{"POTT_BPT1", "NOMOR"}, {"POTT_BPT2", "NOTA+KDTT"}, {"POTT_BPT3", "DTOS(TANGGAL)"}}},
-        {"POTT_HDR", {C("NOMOR", 7), D("TANGGAL"), C("RELASI", 9)}, {{"POTT_HDR1", "NOMOR"}, {"POTT_HDR2", "DTOS(TANGGAL)"}}},
-        {"POTT_DTL", {C("NOMOR", 7), C("NOTA", 20), C("KDTT", 2), N("POTONGAN", 12, 2)},
-         {{"POTT_DTL1", "NOMOR"}, {"POTT_DTL2", "NOTA+KDTT"}}},
-        {"CR_DOC1", {C("INVOICE", 20), C("RELASI", 9), D("TANGGAL")},
-         {{"CR_DOC11", "invoice"}, {"CR_DOC12", "Relasi"}, {"CR_DOC13", "dtos(tanggal)"}}},
-        {"CR_DOC2", {C("INVOICE", 20), C("KODE", 10), N("KELUAR", 9, 0)}, {{"CR_DOC21", "invoice"}}},
-        {"CR_DOC4", {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), D("TANGGAL"), C("RELASI", 9)},
-         {{"CR_DOC41", "no_sj"}, {"CR_DOC42", "dtos(tanggal)"}, {"CR_DOC43", "relasi"}}},
+         {C("NOMOR", 10), C("KDCB", 6), D("TANGGAL"), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2), N("NILAI", 12, 2)}},
+        {"POTT_HDR", {C("NOMOR", 7), D("TANGGAL"), C("RELASI", 9)}},
+        {"POTT_DTL", {C("NOMOR", 7), C("NOTA", 20), C("KDTT", 2), N("POTONGAN", 12, 2)}},
+        {"CR_DOC1", {C("INVOICE", 20), C("RELASI", 9), D("TANGGAL")}},
+        {"CR_DOC2", {C("INVOICE", 20), C("KODE", 10), N("KELUAR", 9, 0)}},
+        {"CR_DOC4", {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), D("TANGGAL"), C("RELASI", 9)}},
     };
 }
 
@@ -126,29 +95,32 @@ void fill_row(WorkArea& a, const std::vector<FieldDef>& fields, std::mt19937& rn
 
 TEST(IndexTable, AllFiftySevenIndexFilesBuildSound) {
     TempDir dir;
-    auto tables = table_of_tables();
+    const auto fields = table_fields();
     std::size_t built = 0;
     std::mt19937 rng(1112);
-    for (const auto& t : tables) {
-        std::string path = Table::create(dir.file(t.table), t.fields);
+    for (const auto& t : shell::index_table::kTables) {
+        const std::string table(t.name);
+        ASSERT_TRUE(fields.count(t.name)) << table;
+        const std::vector<FieldDef>& tf = fields.at(t.name);
+        std::string path = Table::create(dir.file(table), tf);
         Workspace ws;
         WorkArea& a = ws.use(path, "", true);
         for (int r = 0; r < 400; ++r) {
             a.append_blank();
-            fill_row(a, t.fields, rng);
+            fill_row(a, tf, rng);
             if (r % 17 == 0) a.delete_record();
         }
         a.flush();
         std::vector<std::string> files;
-        for (const auto& ix : t.indexes) {
+        for (const auto& ix : t.keys) {
             std::uint32_t steps = 0;
-            a.create_index(dir.file(ix.file), ix.key, {}, false, [&](std::uint32_t, std::uint32_t) { ++steps; });
+            a.create_index(dir.file(std::string(ix.file)), ix.expr, {}, false, [&](std::uint32_t, std::uint32_t) { ++steps; });
             EXPECT_EQ(steps, 400u) << ix.file;
-            EXPECT_EQ(a.index(a.order()).header().key_expr, ix.key);
+            EXPECT_EQ(a.index(a.order()).header().key_expr, ix.expr);
             files.push_back(a.index_path(a.order()));
             EXPECT_EQ(std::filesystem::path(files.back()).filename().string(),
                       [&] {
-                          std::string u = ix.file;
+                          std::string u(ix.file);
                           for (auto& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                           return u + ".NTX";
                       }());
@@ -158,13 +130,13 @@ TEST(IndexTable, AllFiftySevenIndexFilesBuildSound) {
         a.set_order(1);
         for (int r = 1; r <= 400; r += 7) {
             a.go_to(static_cast<std::uint32_t>(r));
-            fill_row(a, t.fields, rng);
+            fill_row(a, tf, rng);
         }
         a.append_blank();
-        fill_row(a, t.fields, rng);
+        fill_row(a, tf, rng);
         ws.close_all();
         auto problems = integrity_check(path, files);
-        EXPECT_TRUE(problems.empty()) << t.table << ": " << (problems.empty() ? "" : problems[0]);
+        EXPECT_TRUE(problems.empty()) << table << ": " << (problems.empty() ? "" : problems[0]);
     }
     EXPECT_EQ(built, 57u);
 }
