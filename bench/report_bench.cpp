@@ -164,7 +164,7 @@ Cards sqlite_cards(sqlite3* db, const std::string& from, const std::string& to) 
 
 struct Run {
     long invoices = 0, rows = 0, customers = 0;
-    double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0;
+    double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0, scan = 0;
     int mismatches = 0;
 };
 
@@ -223,6 +223,12 @@ Run run(const std::string& root, long invoices, Date today) {
     up.cutoff = today;
     up.lines = 50;
     if (!reports::umur_open()) std::exit(1);
+    {
+        // The bare pass over the ledger in record order, for comparison.
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        r.scan = best_of(3, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+    }
     r.umur = best_of(3, [&] {
         reports::RecordingSink s(false);
         reports::umur_text(up, s);
@@ -239,7 +245,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
-            if (l.size() != 196 || l[4] != ' ' || l[3] < '0' || l[3] > '9') continue;
+            if (l.size() != 196 || l[4] != ' ' || ((l[3] < '0' || l[3] > '9') && l[3] != '*')) continue;  // "****" past 9999
             ++lines;
             auto it = aging.find(l.substr(5, 9));
             if (it == aging.end()) {
@@ -305,6 +311,7 @@ void print(const Run& r) {
                 r.sql_aging, r.umur / r.sql_aging);
     std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umrr,
                 r.sql_aging, r.umrr / r.sql_aging);
+    std::printf("  bare pass over the ledger rows     %8.3f s\n", r.scan);
     std::printf("  figures differing from SQLite: %d\n", r.mismatches);
 }
 
@@ -326,8 +333,8 @@ int main(int argc, char** argv) {
     print(s);
     Run l = run(root, large, today);
     print(l);
-    std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12)\n",
+    std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12); bare pass %.1f, SQLite %.1f/%.1f\n",
                 static_cast<double>(l.rows) / static_cast<double>(s.rows), l.pl1 / s.pl1, l.umur / s.umur,
-                l.umrr / s.umrr);
+                l.umrr / s.umrr, l.scan / s.scan, l.sql_cards / s.sql_cards, l.sql_aging / s.sql_aging);
     return s.mismatches + l.mismatches == 0 ? 0 : 1;
 }

@@ -5,10 +5,10 @@
 // Row routines see the rows in record order: what they add up must not depend on it.
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "reports/kernel/keyed.h"
@@ -32,51 +32,139 @@ void scan_rows(Ledger& l, RowFn&& row) {
 // that order: the earliest date, then the lowest record number), gathered in one pass
 // in record order. `row(ledger, acc)` adds a row into the invoice's accumulator;
 // `done(head, acc)` is called per invoice in key order. False when no row begins with
-// the prefix.
+// the prefix. The invoices are kept flat (key and head inline, an open-addressing table
+// of their numbers) so that a large ledger costs few cache misses per row.
 template <class Acc, class RowFn, class DoneFn>
 bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
+    constexpr std::size_t kKey = 32;
     struct Entry {
-        std::string key;  // RELASI + NOTA
-        InvoiceHead head;
+        char key[kKey];  // RELASI + NOTA, blank-padded
+        char sales[4], tipe[2], kdcb[6], code_id[4];
         char head_date[8];
         std::uint32_t head_rec;
-        Acc acc{};
+        std::int32_t tanggal, tempo;
+        Acc acc;
     };
-    std::deque<Entry> entries;
-    std::unordered_map<std::string_view, Entry*> index;
-    std::string key;
+    const std::size_t rel_len = std::min<std::size_t>(l.relasi().size(), kKey);
+    const std::size_t key_len = std::min<std::size_t>(rel_len + l.nota().size(), kKey);
+    auto hash_of = [key_len](const char* k) { return std::hash<std::string_view>{}(std::string_view(k, key_len)); };
+
+    // Sized for about two rows per invoice; slots hold the entry number + 1 in the low
+    // half and a tag of the hash in the high half.
+    std::vector<Entry> entries;
+    const std::size_t guess = std::max<std::size_t>(512, l.area().reccount() / 2);
+    entries.reserve(guess);
+    std::size_t cap = 1024;
+    while (cap < guess * 2) cap *= 2;
+    std::vector<std::uint64_t> slots(cap, 0);
+    std::size_t mask = cap - 1;
+    auto place = [&](std::uint64_t h, std::uint32_t n) {
+        std::size_t j = h & mask;
+        while (slots[j] != 0) j = (j + 1) & mask;
+        slots[j] = (h & 0xFFFFFFFF00000000ull) | n;
+    };
+
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t k = std::min(n, v.size());
+        std::memcpy(to, v.data(), k);
+        std::memset(to + k, ' ', n - k);
+    };
+    auto take_head = [&](Entry& e, Ledger& r, std::string_view d, std::uint32_t rec) {
+        put(e.sales, r.sales(), sizeof e.sales);
+        put(e.tipe, r.tipe(), sizeof e.tipe);
+        put(e.kdcb, r.kdcb(), sizeof e.kdcb);
+        put(e.code_id, r.code_id(), sizeof e.code_id);
+        put(e.head_date, d, 8);
+        e.head_rec = rec;
+        e.tanggal = raw_date(d).days();
+        e.tempo = r.tempo().days();
+    };
+    char key[kKey] = {};
+    std::size_t last = static_cast<std::size_t>(-1);
     scan_rows(l, [&](Ledger& r) {
         std::string_view rel = r.relasi();
         if (!customers.match(rel)) return;
-        key.assign(rel).append(r.nota());
-        auto it = index.find(key);
-        Entry* e;
+        put(key, rel, rel_len);
+        put(key + rel_len, r.nota(), key_len - rel_len);
         std::string_view d = r.tanggal_raw();
         const std::uint32_t rec = r.area().recno();
-        if (it == index.end()) {
-            e = &entries.emplace_back();
-            e->key = key;
-            index.emplace(std::string_view(e->key), e);
-            e->head.take(r);
-            std::memcpy(e->head_date, d.data(), 8);
-            e->head_rec = rec;
-        } else {
-            e = it->second;
-            const int c = d.compare(std::string_view(e->head_date, 8));
-            if (c < 0 || (c == 0 && rec < e->head_rec)) {
-                e->head.take(r);
-                std::memcpy(e->head_date, d.data(), 8);
-                e->head_rec = rec;
+        // Rows of one invoice often stand together: the last invoice first.
+        if (last < entries.size() && std::memcmp(entries[last].key, key, key_len) == 0) {
+            Entry& e = entries[last];
+            const int c = std::memcmp(d.data(), e.head_date, 8);
+            if (c < 0 || (c == 0 && rec < e.head_rec)) take_head(e, r, d, rec);
+            row(r, e.acc);
+            return;
+        }
+        const std::uint64_t h = hash_of(key);
+        const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+        std::size_t i = h & mask;
+        Entry* e = nullptr;
+        for (; slots[i] != 0; i = (i + 1) & mask) {
+            if ((slots[i] & 0xFFFFFFFF00000000ull) != tag) continue;
+            Entry& c = entries[(slots[i] & 0xFFFFFFFFu) - 1];
+            if (std::memcmp(c.key, key, key_len) == 0) {
+                e = &c;
+                break;
             }
         }
+        if (!e) {
+            e = &entries.emplace_back();
+            std::memcpy(e->key, key, kKey);
+            e->acc = Acc{};
+            take_head(*e, r, d, rec);
+            slots[i] = tag | static_cast<std::uint32_t>(entries.size());
+            if (entries.size() * 2 > slots.size()) {
+                slots.assign(slots.size() * 2, 0);
+                mask = slots.size() - 1;
+                for (std::size_t n = 0; n < entries.size(); ++n)
+                    place(hash_of(entries[n].key), static_cast<std::uint32_t>(n + 1));
+                e = &entries.back();
+            }
+        } else {
+            const int c = std::memcmp(d.data(), e->head_date, 8);
+            if (c < 0 || (c == 0 && rec < e->head_rec)) take_head(*e, r, d, rec);
+        }
+        last = static_cast<std::size_t>(e - entries.data());
         row(r, e->acc);
     });
     if (entries.empty()) return false;
-    std::vector<Entry*> sorted;
-    sorted.reserve(entries.size());
-    for (Entry& e : entries) sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->key < b->key; });
-    for (Entry* e : sorted) done(e->head, e->acc);
+
+    // Key order: the first 24 bytes of the key as three big-endian numbers, the whole
+    // key when they tie.
+    struct Order {
+        std::uint64_t a, b, c;
+        std::uint32_t n;
+    };
+    auto be = [](const char* p) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+        return v;
+    };
+    std::vector<Order> order(entries.size());
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const char* k = entries[n].key;
+        order[n] = {be(k), be(k + 8), be(k + 16), static_cast<std::uint32_t>(n)};
+    }
+    std::sort(order.begin(), order.end(), [&](const Order& x, const Order& y) {
+        if (x.a != y.a) return x.a < y.a;
+        if (x.b != y.b) return x.b < y.b;
+        if (x.c != y.c) return x.c < y.c;
+        return std::memcmp(entries[x.n].key, entries[y.n].key, key_len) < 0;
+    });
+    InvoiceHead head;
+    for (const Order& o : order) {
+        const Entry& e = entries[o.n];
+        head.relasi.assign(e.key, rel_len);
+        head.nota.assign(e.key + rel_len, key_len - rel_len);
+        head.sales.assign(e.sales, sizeof e.sales);
+        head.tipe.assign(e.tipe, sizeof e.tipe);
+        head.kdcb.assign(e.kdcb, sizeof e.kdcb);
+        head.code_id.assign(e.code_id, sizeof e.code_id);
+        head.tanggal = storage::Date::from_days(e.tanggal);
+        head.tempo = storage::Date::from_days(e.tempo);
+        done(head, e.acc);
+    }
     return true;
 }
 
