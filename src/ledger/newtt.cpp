@@ -15,7 +15,6 @@
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/keys.h"
-#include "screen/picklist.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
@@ -286,23 +285,6 @@ public:
 private:
     Receipt& r_;
 };
-
-// The code pick list: every payment code under "KODE      KETERANGAN".
-std::optional<std::string> pick_code() {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    std::vector<std::string> items = code_list();
-    std::optional<std::string> out;
-    if (!items.empty()) {
-        shell::ISHADOW(6, 20, 19, 60, "W+/BG", true);
-        s.put(7, 22, "KODE      KETERANGAN", screen::parse_attr("W+/BG"));
-        screen::PickList pl(9, 22, 18, 58, items, "W+/BG,N/W");
-        const int k = pl.run();
-        if (k > 0) out = items[static_cast<std::size_t>(k - 1)].substr(0, 2);
-    }
-    s.restore(saved);
-    return out;
-}
 
 // Steps 4 to 8 of the number check (4 and 5 only, or with the kind and customer checks).
 // The number is blanked where a refusal says so.

@@ -1,6 +1,10 @@
 #include "ledger/paycode.h"
 
 #include "ledger/tables.h"
+#include "screen/colour.h"
+#include "screen/picklist.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
 #include "shell/setup.h"
 
 namespace ledger {
@@ -36,6 +40,22 @@ std::vector<std::string> code_list() {
         std::string k = key.size() > 1 ? key.substr(1, 9) : std::string();
         out.push_back(pad(k, 9) + " " + pad(value, 25));
     }
+    return out;
+}
+
+std::optional<std::string> pick_code() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::vector<std::string> items = code_list();
+    std::optional<std::string> out;
+    if (!items.empty()) {
+        shell::ISHADOW(6, 20, 19, 60, "W+/BG", true);
+        s.put(7, 22, "KODE      KETERANGAN", screen::parse_attr("W+/BG"));
+        screen::PickList pl(9, 22, 18, 58, items, "W+/BG,N/W");
+        const int k = pl.run();
+        if (k > 0) out = items[static_cast<std::size_t>(k - 1)].substr(0, 2);
+    }
+    s.restore(saved);
     return out;
 }
 

@@ -18,7 +18,6 @@
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/keys.h"
-#include "screen/picklist.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
@@ -134,23 +133,6 @@ public:
 };
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
-
-// The payment-code pick list: every code under "KODE      KETERANGAN".
-std::optional<std::string> pick_code() {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    std::vector<std::string> items = code_list();
-    std::optional<std::string> out;
-    if (!items.empty()) {
-        shell::ISHADOW(6, 20, 19, 60, "W+/BG", true);
-        s.put(7, 22, "KODE      KETERANGAN", screen::parse_colour("W+/BG").standard());
-        screen::PickList pl(9, 22, 18, 58, items, "W+/BG,N/W");
-        const int k = pl.run();
-        if (k > 0) out = items[static_cast<std::size_t>(k - 1)].substr(0, 2);
-    }
-    s.restore(saved);
-    return out;
-}
 
 std::string dmy(Date d) { return d.empty() ? std::string(10, ' ') : d.dmy(); }
 
@@ -278,11 +260,7 @@ struct Pt2 {
         doc.has_data = [this](int i) { return lower.v[static_cast<std::size_t>(i)].has_data(); };
         doc.write = [&](storage::WorkArea& r, int i) {
             const JLine& l = lower.v[static_cast<std::size_t>(i)];
-            r.put("RELASI", h.relasi);
-            r.put("TIPE", h.tipe);
-            r.put("NOTA", h.nota);
-            r.put("SALES", h.sales);
-            r.put("KDCB", h.kdcb);
+            put_head(r, h, nik);
             r.put("TT", l.jb);
             r.put("TANGGAL", l.tanggal);
             r.put("DEBET", Decimal(0, 2));
@@ -290,8 +268,6 @@ struct Pt2 {
             r.put("KTR", l.ktr);
             r.put("NOMOR", l.nomor);
             r.put("FORM", kPiutZero);
-            r.put("OPERATOR", nik);
-            r.put("CODE_ID", h.code_id);
             if (r.date("CECKING").empty()) r.put("CECKING", today);
         };
         if (!shell::SAVE_PAIRED(doc)) return false;
@@ -406,9 +382,7 @@ struct Pt2 {
 void draw_screen() {
     auto& s = scr();
     const screen::Attr a = screen::parse_colour(kColour).standard();
-    s.fill(1, 0, 23, 79, ' ', a);
-    const std::string title = "EDIT PIUTANG";
-    s.put(1, 40 - static_cast<int>(title.size()) / 2, title, screen::parse_colour("gr+/b").standard());
+    draw_title("EDIT PIUTANG", kColour);
     s.put(2, 1, "Nomor Nota : ", a);
     s.put(2, 40, "Cabang : ", a);
     s.put(3, 1, "Relasi     : ", a);
@@ -421,10 +395,7 @@ void draw_screen() {
     s.put(15, 40 - static_cast<int>(cap.size()) / 2, cap, screen::parse_colour("gr+/b").standard());
 }
 
-void show_text(int row, int col, std::string text, int width) {
-    text.resize(static_cast<std::size_t>(width), ' ');
-    scr().put(row, col, text, screen::parse_colour(kColour).standard());
-}
+void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
 
 void show_head(const Pt2& p) {
     show_text(3, 24, trim(shell::CNM(p.h.relasi)), 15);
@@ -483,11 +454,6 @@ void PT2() {
         return;
     }
 
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    s.set_colour(kColour);
-
     Pt2 p;
     p.nik = nik;
     p.edp = edp;
@@ -498,8 +464,7 @@ void PT2() {
     p.h.code_id = std::string(kCodeIdWidth, ' ');
     p.h.tipe = std::string(2, ' ');
 
-    // A failure of the tables or the screen ends the entry with its message.
-    try {
+    run_entry(kColour, "EDIT PIUTANG", [&] {
         for (;;) {
             draw_screen();
             show_head(p);
@@ -513,16 +478,8 @@ void PT2() {
             screen::Field& fco = f.text(4, 14, p.h.code_id, "@!");
 
             fnota.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
                 area("PIUTANG").set_order(PIUTANG3);
-                if (!ask_invoice(t)) {
-                    fld.set_str(t);
-                    return false;
-                }
-                fld.set_str(t);
-                if (trim(t).empty()) return false;
-                p.h.nota = pad(trim(t), kNotaWidth);
-                fld.set_str(p.h.nota);
+                if (!take_invoice(fld, p.h.nota)) return false;
                 if (!p.load(p.h.nota)) return false;
                 frel.set_str(p.h.relasi);
                 fcb.set_str(p.h.kdcb);
@@ -628,16 +585,7 @@ void PT2() {
             screen::Grid lo(16, 1, 20, 78, lc, p.lower, kGridColour);
             lo.frozen = 2;
             lo.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-                if (end_key == key::Up) {
-                    gr.go(std::max(0, row - 1), col);
-                } else if (end_key == key::Down) {
-                    gr.go(row + 1, col);
-                } else if (col >= gr.last_col()) {
-                    if (end_key == key::Enter && row == p.lower.rows() - 1) p.new_line();
-                    gr.go(row + 1, lJb);
-                } else {
-                    gr.go(row, col + 1);
-                }
+                grid_advance(gr, row, col, end_key, lJb, p.lower.rows(), [&p] { p.new_line(); });
             };
             lo.on_delete = [&p](screen::Grid& gr, int row) {
                 p.lower.remove_row(row);
@@ -676,14 +624,7 @@ void PT2() {
             lo.draw();
             up.run();
         }
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("EDIT PIUTANG", e));
-    }
-
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(old_colour);
-    s.refresh();
+    });
 }
 
 }  // namespace ledger
