@@ -1,6 +1,8 @@
 // The ledger walks over the fixture ledger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ledger/tables.h"
 #include "reports/fixture.h"
 #include "reports/kernel/kernel.h"
@@ -151,3 +153,43 @@ TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace reportsfx;
+
+TEST_F(WalkTest, DeletedRowsAreLeftOutOfBothWalks) {
+    {
+        // Delete N1's payment of 10 March and the whole of C004's P1.
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
+        for (const auto& ix : ledger::piutang_spec().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        a.set_order(0);
+        for (a.go_top(); !a.eof(); a.skip(1)) {
+            std::string tt = t(a.raw(a.field("TT"))), nota = t(a.raw(a.field("NOTA")));
+            if (tt == "T000002" || nota == "P1") a.delete_record();
+        }
+        a.flush();
+        w.close_all();
+    }
+    std::vector<std::string> a, b;
+    reports::Ledger l = open(ledger::PIUTANG1);
+    storage::Decimal sum = reports::kZero;
+    reports::walk_invoices(
+        l, reports::Prefix(""), [&](reports::Ledger& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
+        [&](const reports::InvoiceHead& h) {
+            a.push_back(t(h.nota) + "=" + sum.to_string());
+            sum = reports::kZero;
+        });
+    reports::scan_invoices<storage::Decimal>(
+        l, reports::Prefix(""), [&](reports::Ledger& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
+        [&](const reports::InvoiceHead& h, const storage::Decimal& s) {
+            b.push_back(t(h.nota) + "=" + (s + reports::kZero).to_string());
+        });
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a[0], "N1=100000.00");  // 1,000,000 - 400,000 - 500,000; the 100,000 is deleted
+    EXPECT_EQ(std::count(a.begin(), a.end(), "P1=100.00"), 0);
+}
+
+}  // namespace
+

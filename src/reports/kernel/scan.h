@@ -79,55 +79,83 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         e.tanggal = raw_date(d).days();
         e.tempo = r.tempo().days();
     };
-    char key[kKey] = {};
-    std::size_t last = static_cast<std::size_t>(-1);
-    scan_rows(l, [&](Ledger& r) {
-        std::string_view rel = r.relasi();
-        if (!customers.match(rel)) return;
-        put(key, rel, rel_len);
-        put(key + rel_len, r.nota(), key_len - rel_len);
-        std::string_view d = r.tanggal_raw();
-        const std::uint32_t rec = r.area().recno();
-        // Rows of one invoice often stand together: the last invoice first.
-        if (last < entries.size() && std::memcmp(entries[last].key, key, key_len) == 0) {
-            Entry& e = entries[last];
-            const int c = std::memcmp(d.data(), e.head_date, 8);
-            if (c < 0 || (c == 0 && rec < e.head_rec)) take_head(e, r, d, rec);
-            row(r, e.acc);
-            return;
-        }
-        const std::uint64_t h = hash_of(key);
-        const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
-        std::size_t i = h & mask;
-        Entry* e = nullptr;
+    // Rows are taken in batches: first their keys (and a prefetch of their slots), then
+    // their slots (and a prefetch of the invoices found), then the rows themselves, so
+    // that the memory waits of a batch overlap. The records come from the table's
+    // read-ahead blocks.
+    constexpr int kBatch = 32;
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    struct Pending {
+        std::uint32_t rec;
+        std::uint32_t entry;
+        std::uint64_t hash;
+        char key[kKey];
+    };
+    Pending batch[kBatch];
+    storage::WorkArea& area = l.area();
+    storage::Table& table = area.table();
+    const bool hide = area.workspace().hide_deleted();
+    const std::uint32_t count = table.refresh_count();
+    auto find = [&](Pending& p) {
+        const std::uint64_t tag = p.hash & 0xFFFFFFFF00000000ull;
+        std::size_t i = p.hash & mask;
         for (; slots[i] != 0; i = (i + 1) & mask) {
             if ((slots[i] & 0xFFFFFFFF00000000ull) != tag) continue;
-            Entry& c = entries[(slots[i] & 0xFFFFFFFFu) - 1];
-            if (std::memcmp(c.key, key, key_len) == 0) {
-                e = &c;
-                break;
+            const std::uint32_t n = static_cast<std::uint32_t>(slots[i] & 0xFFFFFFFFu) - 1;
+            if (std::memcmp(entries[n].key, p.key, key_len) == 0) return n;
+        }
+        // A new invoice: its head is taken from its rows below.
+        Entry& e = entries.emplace_back();
+        std::memcpy(e.key, p.key, kKey);
+        std::memset(e.head_date, 0xFF, 8);
+        e.head_rec = kNone;
+        e.acc = Acc{};
+        slots[i] = tag | static_cast<std::uint32_t>(entries.size());
+        if (entries.size() * 2 > slots.size()) {
+            slots.assign(slots.size() * 2, 0);
+            mask = slots.size() - 1;
+            for (std::size_t n = 0; n < entries.size(); ++n)
+                place(hash_of(entries[n].key), static_cast<std::uint32_t>(n + 1));
+        }
+        return static_cast<std::uint32_t>(entries.size() - 1);
+    };
+    for (std::uint32_t first = 1; first <= count; first += kBatch) {
+        int m = 0;
+        for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
+            if (!table.read(rec, true)) break;
+            if (hide && table.deleted()) continue;
+            std::string_view rel = l.relasi();
+            if (!customers.match(rel)) continue;
+            Pending& p = batch[m++];
+            p.rec = rec;
+            put(p.key, rel, rel_len);
+            put(p.key + rel_len, l.nota(), key_len - rel_len);
+            std::memset(p.key + key_len, ' ', kKey - key_len);
+            p.hash = hash_of(p.key);
+            __builtin_prefetch(&slots[p.hash & mask]);
+        }
+        for (int k = 0; k < m; ++k) {
+            // The first slot of a matching tag points at the likely invoice.
+            const std::uint64_t tag = batch[k].hash & 0xFFFFFFFF00000000ull;
+            for (std::size_t i = batch[k].hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+                if ((slots[i] & 0xFFFFFFFF00000000ull) == tag) {
+                    __builtin_prefetch(&entries[(slots[i] & 0xFFFFFFFFu) - 1]);
+                    break;
+                }
             }
         }
-        if (!e) {
-            e = &entries.emplace_back();
-            std::memcpy(e->key, key, kKey);
-            e->acc = Acc{};
-            take_head(*e, r, d, rec);
-            slots[i] = tag | static_cast<std::uint32_t>(entries.size());
-            if (entries.size() * 2 > slots.size()) {
-                slots.assign(slots.size() * 2, 0);
-                mask = slots.size() - 1;
-                for (std::size_t n = 0; n < entries.size(); ++n)
-                    place(hash_of(entries[n].key), static_cast<std::uint32_t>(n + 1));
-                e = &entries.back();
-            }
-        } else {
-            const int c = std::memcmp(d.data(), e->head_date, 8);
-            if (c < 0 || (c == 0 && rec < e->head_rec)) take_head(*e, r, d, rec);
+        for (int k = 0; k < m; ++k) batch[k].entry = find(batch[k]);
+        for (int k = 0; k < m; ++k) {
+            table.read(batch[k].rec, true);
+            Entry& e = entries[batch[k].entry];
+            std::string_view d = l.tanggal_raw();
+            const int c = std::memcmp(d.data(), e.head_date, 8);
+            if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
+            row(l, e.acc);
         }
-        last = static_cast<std::size_t>(e - entries.data());
-        row(r, e->acc);
-    });
+    }
+    // The area is left at the top of its order.
+    area.go_top();
     if (entries.empty()) return false;
 
     // Key order: the first 24 bytes of the key as three big-endian numbers, the whole
@@ -153,8 +181,9 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         return std::memcmp(entries[x.n].key, entries[y.n].key, key_len) < 0;
     });
     InvoiceHead head;
-    for (const Order& o : order) {
-        const Entry& e = entries[o.n];
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 8 < order.size()) __builtin_prefetch(&entries[order[i + 8].n]);
+        const Entry& e = entries[order[i].n];
         head.relasi.assign(e.key, rel_len);
         head.nota.assign(e.key + rel_len, key_len - rel_len);
         head.sales.assign(e.sales, sizeof e.sales);
