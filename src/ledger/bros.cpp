@@ -132,23 +132,17 @@ void search(screen::Browse& b, storage::WorkArea& a) {
     screen::ReadResult r = f.read();
     s.restore(saved);
     if (r.escaped) return;
-    std::string t = f.field(0).str();
-    while (!t.empty() && t.back() == ' ') t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-    a.seek(t, true);
+    a.seek(trim(f.field(0).str()), true);
     if (a.eof()) a.go_bottom();
     b.refresh_all();
 }
 
-// Del: a deleted row is recalled, a live one deleted, under the record lock; then down.
-void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
-    b.sync();
-    if (a.eof()) return;
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return;
+// Runs the change of the current row, whose record lock is held, and lets the lock go;
+// a failure is shown.
+template <class F>
+void change_locked(storage::WorkArea& a, F&& change) {
     try {
-        if (a.deleted()) a.recall();
-        else a.delete_record();
+        change();
         a.unlock_record();
     } catch (const std::exception& e) {
         try {
@@ -157,6 +151,18 @@ void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
         }
         shell::PESAN(shell::fault_message("Gagal mengubah record", e));
     }
+}
+
+// Del: a deleted row is recalled, a live one deleted, under the record lock; then down.
+void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
+    b.sync();
+    if (a.eof()) return;
+    shell::ws().select(a.alias());
+    if (!shell::LOCK_REC()) return;
+    change_locked(a, [&a] {
+        if (a.deleted()) a.recall();
+        else a.delete_record();
+    });
     b.refresh_current();
     b.down();
 }
@@ -175,16 +181,9 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
     f.text(b.row_on_screen(), x, a.str(c.expr), c.picture);
     if (first_key) scr().stuff_keys({first_key});
     screen::ReadResult r = f.read();
-    try {
+    change_locked(a, [&] {
         if (!r.escaped && f.field(0).str() != a.str(c.expr)) a.put(c.expr, f.field(0).str());
-        a.unlock_record();
-    } catch (const std::exception& e) {
-        try {
-            a.unlock_record();
-        } catch (...) {
-        }
-        shell::PESAN(shell::fault_message("Gagal mengubah record", e));
-    }
+    });
     // A changed key moves the row within the order.
     b.refresh_all();
 }

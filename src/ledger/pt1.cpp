@@ -136,19 +136,13 @@ struct Pt1 {
         doc.has_data = [this](int i) { return lines.v[static_cast<std::size_t>(i)].has_data(); };
         doc.write = [&](storage::WorkArea& r, int i) {
             const Line& l = lines.v[static_cast<std::size_t>(i)];
-            r.put("RELASI", h.relasi);
-            r.put("TIPE", h.tipe);
-            r.put("NOTA", h.nota);
-            r.put("SALES", h.sales);
-            r.put("KDCB", h.kdcb);
+            put_head(r, h, nik);
             r.put("TANGGAL", l.tanggal);
             r.put("TT", l.tt);
             r.put("DEBET", l.debet);
             r.put("KREDIT", Decimal(0, 2));
             r.put("KTR", l.ktr);
             r.put("FORM", kPiutPlus);
-            r.put("OPERATOR", nik);
-            r.put("CODE_ID", h.code_id);
             r.put("TEMPO", h.tempo);
             r.put("PAJAK", h.pajak);
             if (r.date("CECKING").empty()) r.put("CECKING", today);
@@ -164,9 +158,7 @@ struct Pt1 {
 void draw_screen() {
     auto& s = scr();
     const screen::Attr a = screen::parse_colour(kColour).standard();
-    s.fill(1, 0, 23, 79, ' ', a);
-    const std::string title = "EDIT PIUTANG";
-    s.put(1, 40 - static_cast<int>(title.size()) / 2, title, screen::parse_colour("gr+/b").standard());
+    draw_title("EDIT PIUTANG", kColour);
     s.put(2, 1, "Nomor Nota : ", a);
     s.put(2, 40, "Cabang : ", a);
     s.put(2, 60, "Sales : ", a);
@@ -176,10 +168,7 @@ void draw_screen() {
     s.put(4, 40, "Tgl. Tempo : ", a);
 }
 
-void show_text(int row, int col, std::string text, int width) {
-    text.resize(static_cast<std::size_t>(width), ' ');
-    scr().put(row, col, text, screen::parse_colour(kColour).standard());
-}
+void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
 
 void show_sums(const Lines& l) {
     Decimal d{0, 2}, k{0, 2};
@@ -226,11 +215,6 @@ void PT1() {
         return;
     }
 
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    s.set_colour(kColour);
-
     Pt1 p;
     p.nik = nik;
     p.h.nota = std::string(kNotaWidth, ' ');
@@ -248,8 +232,7 @@ void PT1() {
     };
     clear_head();
 
-    // A failure of the tables or the screen ends the entry with its message.
-    try {
+    run_entry(kColour, "EDIT PIUTANG", [&] {
         for (;;) {
             draw_screen();
             show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
@@ -266,15 +249,7 @@ void PT1() {
             screen::Field& ftipe = f.text(3, 67, p.h.tipe, "@!");
 
             fnota.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                if (!ask_invoice(t)) {
-                    fld.set_str(t);
-                    return false;
-                }
-                fld.set_str(t);
-                if (trim(t).empty()) return false;
-                p.h.nota = pad(trim(t), kNotaWidth);
-                fld.set_str(p.h.nota);
+                if (!take_invoice(fld, p.h.nota)) return false;
                 if (p.load(p.h.nota)) {
                     frel.set_str(p.h.relasi);
                     ftempo.set_date(p.h.tempo);
@@ -340,16 +315,7 @@ void PT1() {
             g.frozen = 2;
             g.on_delete = [&p](screen::Grid&, int) { return p.lines.rows() > 1; };
             g.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-                if (end_key == key::Up) {
-                    gr.go(std::max(0, row - 1), col);
-                } else if (end_key == key::Down) {
-                    gr.go(row + 1, col);
-                } else if (col >= gr.last_col()) {
-                    if (end_key == key::Enter && row == p.lines.rows() - 1) p.blank_line();
-                    gr.go(row + 1, kTanggal);
-                } else {
-                    gr.go(row, col + 1);
-                }
+                grid_advance(gr, row, col, end_key, kTanggal, p.lines.rows(), [&p] { p.blank_line(); });
             };
             g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
             bool saved_ok = false;
@@ -364,14 +330,7 @@ void PT1() {
             g.run();
             if (saved_ok) clear_head();
         }
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("EDIT PIUTANG", e));
-    }
-
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(old_colour);
-    s.refresh();
+    });
 }
 
 }  // namespace ledger

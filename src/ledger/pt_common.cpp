@@ -1,11 +1,16 @@
 #include "ledger/pt_common.h"
 
+#include <exception>
 #include <vector>
 
 #include "ledger/tables.h"
 #include "screen/colour.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/keys.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
+#include "shell/gc.h"
 #include "shell/tables.h"
 
 namespace ledger {
@@ -33,6 +38,67 @@ bool ask_invoice(std::string& nota) {
     l.fields = {"NOTA", "TT", "RELASI"};
     l.headings = {"INVOICE", "TT", "Relasi"};
     return shell::ASK_CODE(nota, l);
+}
+
+bool take_invoice(screen::Field& fld, std::string& nota) {
+    std::string t = fld.str();
+    const bool asked = ask_invoice(t);
+    fld.set_str(t);
+    if (!asked || trim(t).empty()) return false;
+    nota = pad(trim(t), kNotaWidth);
+    fld.set_str(nota);
+    return true;
+}
+
+void draw_title(std::string_view title, std::string_view colour, int row) {
+    auto& s = screen::scr();
+    s.fill(1, 0, 23, 79, ' ', screen::parse_colour(colour).standard());
+    s.put(row, 40 - static_cast<int>(title.size()) / 2, std::string(title), screen::parse_colour("gr+/b").standard());
+}
+
+void show_text(int row, int col, std::string text, int width, std::string_view colour) {
+    text.resize(static_cast<std::size_t>(width), ' ');
+    screen::scr().put(row, col, text, screen::parse_colour(colour).standard());
+}
+
+void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
+                  const std::function<void()>& add_line) {
+    if (end_key == screen::key::Up) {
+        gr.go(std::max(0, row - 1), col);
+    } else if (end_key == screen::key::Down) {
+        gr.go(row + 1, col);
+    } else if (col >= gr.last_col()) {
+        if (end_key == screen::key::Enter && row == rows - 1) add_line();
+        gr.go(row + 1, first_col);
+    } else {
+        gr.go(row, col + 1);
+    }
+}
+
+void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    s.set_colour(std::string(colour));
+    try {
+        body();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message(std::string(title), e));
+    }
+    shell::close_all();
+    s.restore(saved);
+    s.set_colour(old_colour);
+    s.refresh();
+}
+
+void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {
+    r.put("RELASI", h.relasi);
+    r.put("TIPE", h.tipe);
+    r.put("NOTA", h.nota);
+    r.put("SALES", h.sales);
+    r.put("KDCB", h.kdcb);
+    r.put("CODE_ID", h.code_id);
+    r.put("OPERATOR", nik);
 }
 
 void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
