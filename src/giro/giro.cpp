@@ -89,10 +89,30 @@ struct RlRow {
     Decimal nilai{0, 2};
 };
 
-class PiData : public screen::GridData {
+// A split list in a grid: rows appended at the end and removed while more than one
+// is left.
+template <class Row>
+class ListData : public screen::GridData {
 public:
-    explicit PiData(std::vector<PiRow>& rows) : rows_(rows) {}
+    explicit ListData(std::vector<Row>& rows) : rows_(rows) {}
     int rows() const override { return static_cast<int>(rows_.size()); }
+    bool append_row() override {
+        rows_.emplace_back();
+        return true;
+    }
+    bool remove_row(int row) override {
+        if (rows_.size() <= 1) return false;
+        rows_.erase(rows_.begin() + row);
+        return true;
+    }
+
+protected:
+    std::vector<Row>& rows_;
+};
+
+class PiData : public ListData<PiRow> {
+public:
+    using ListData::ListData;
     Value get(int row, int col) const override {
         const PiRow& r = rows_[static_cast<std::size_t>(row)];
         switch (col) {
@@ -106,24 +126,11 @@ public:
     void put(int row, int col, const Value& v) override {
         if (col == 1) rows_[static_cast<std::size_t>(row)].pro = pad(v.s, 20);
     }
-    bool append_row() override {
-        rows_.emplace_back();
-        return true;
-    }
-    bool remove_row(int row) override {
-        if (rows_.size() <= 1) return false;
-        rows_.erase(rows_.begin() + row);
-        return true;
-    }
-
-private:
-    std::vector<PiRow>& rows_;
 };
 
-class RlData : public screen::GridData {
+class RlData : public ListData<RlRow> {
 public:
-    explicit RlData(std::vector<RlRow>& rows) : rows_(rows) {}
-    int rows() const override { return static_cast<int>(rows_.size()); }
+    using ListData::ListData;
     Value get(int row, int col) const override {
         const RlRow& r = rows_[static_cast<std::size_t>(row)];
         switch (col) {
@@ -138,18 +145,6 @@ public:
         if (col == 1) r.relasi = pad(v.s, 9);
         if (col == 3) r.nilai = v.n.rescaled(2);
     }
-    bool append_row() override {
-        rows_.emplace_back();
-        return true;
-    }
-    bool remove_row(int row) override {
-        if (rows_.size() <= 1) return false;
-        rows_.erase(rows_.begin() + row);
-        return true;
-    }
-
-private:
-    std::vector<RlRow>& rows_;
 };
 
 // ---- the entry ------------------------------------------------------------------------
