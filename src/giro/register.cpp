@@ -55,29 +55,18 @@ NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::s
     NoteSums s;
     storage::WorkArea* a = shell::ws().find(alias);
     if (!a || ledger::trim(nomor).empty()) return s;
-    const int old_order = a->order();
-    const std::uint32_t old_rec = a->recno();
-    const bool was_eof = a->eof();
     const std::string key = ledger::pad(nomor, ledger::kNomorWidth);
     const std::string skip = skip_receipt.empty() ? std::string() : ledger::pad(skip_receipt, 13);
-    const int fn = a->field("NOMOR"), fd = a->field("DEBET"), fk = a->field("KREDIT");
+    const int fd = a->field("DEBET"), fk = a->field("KREDIT");
     const int fc = a->field("KDCB"), ft = a->field("TT"), ff = a->field("FORM");
-    a->set_order(GIRO2);
-    for (bool ok = a->seek(key); ok && !a->eof() && a->raw(fn) == key; a->skip()) {
+    ledger::walk_key(*a, GIRO2, key, "NOMOR", [&] {
         if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) {
             const std::string_view form = a->raw(ff);
-            if (form == kGiroMinus || form == kRetrMinus) continue;
+            if (form == kGiroMinus || form == kRetrMinus) return;
         }
         s.debet += a->num(fd);
         s.kredit += a->num(fk);
-    }
-    a->set_order(old_order);
-    if (was_eof || old_rec == 0) {
-        a->go_bottom();
-        a->skip();
-    } else {
-        a->go_to(old_rec);
-    }
+    });
     return s;
 }
 

@@ -38,6 +38,23 @@ std::vector<IndexDef> index_defs(std::string_view table) {
     return v;
 }
 
+void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
+              const std::function<void()>& row) {
+    const int old_order = a.order();
+    const std::uint32_t old_rec = a.recno();
+    const bool was_eof = a.eof();
+    const int f = a.field(field);
+    a.set_order(order);
+    for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
+    a.set_order(old_order);
+    if (was_eof || old_rec == 0) {
+        a.go_bottom();
+        a.skip();
+    } else {
+        a.go_to(old_rec);
+    }
+}
+
 bool open_table(const TableSpec& spec, int order, std::string_view alias) {
     if (!shell::BUKAFILE(spec.name, false, 5, alias)) return false;
     storage::WorkArea* area = shell::ws().current();
@@ -112,23 +129,11 @@ InvoiceSums invoice_sums(std::string_view nota, std::string_view alias) {
     InvoiceSums s;
     storage::WorkArea* a = shell::ws().find(alias);
     if (!a || trim(nota).empty()) return s;
-    const int old_order = a->order();
-    const std::uint32_t old_rec = a->recno();
-    const bool was_eof = a->eof();
-    const std::string key = pad(nota, kNotaWidth);
-    const int fn = a->field("NOTA"), fd = a->field("DEBET"), fk = a->field("KREDIT");
-    a->set_order(PIUTANG3);
-    for (bool ok = a->seek(key); ok && !a->eof() && a->raw(fn) == key; a->skip()) {
+    const int fd = a->field("DEBET"), fk = a->field("KREDIT");
+    walk_key(*a, PIUTANG3, pad(nota, kNotaWidth), "NOTA", [&] {
         s.debet += a->num(fd);
         s.kredit += a->num(fk);
-    }
-    a->set_order(old_order);
-    if (was_eof || old_rec == 0) {
-        a->go_bottom();
-        a->skip();
-    } else {
-        a->go_to(old_rec);
-    }
+    });
     return s;
 }
 

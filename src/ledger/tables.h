@@ -2,6 +2,7 @@
 // The receivable ledger PIUTANG and the receipt tables TT_HDR, TT_DTL and TT_TN: their
 // layouts, index files, opening with the index files attached, creating them empty,
 // and the balance of an invoice.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,11 @@ std::vector<IndexDef> index_defs(std::string_view table);
 // Creates the empty table in the directory (local path), replacing one of that name,
 // with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.
 std::string create_table(const std::string& dir, const TableSpec& spec);
+
+// Walks the rows of the area whose field holds exactly the key, in the order given
+// (the key sought in it), calling `row` on each; the area's order and position are kept.
+void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
+              const std::function<void()>& row);
 
 // ---- PIUTANG ----------------------------------------------------------------------
 const TableSpec& piutang_spec();
