@@ -17,6 +17,7 @@
 #include "shell/index_table.h"
 #include "shell/pass.h"
 #include "shell/setup.h"
+#include "shell/text.h"
 #include "storage/dbf.h"
 #include "storage/workarea.h"
 
@@ -44,12 +45,6 @@ struct Rng {
     template <class T>
     const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(range(0, static_cast<long>(v.size()) - 1))]; }
 };
-
-std::string pad(std::string_view s, std::size_t n) {
-    std::string r(s.substr(0, std::min(s.size(), n)));
-    r.resize(n, ' ');
-    return r;
-}
 
 std::string zeros(long v, int width) {
     std::string s = std::to_string(v);
@@ -99,6 +94,8 @@ private:
 };
 
 using namespace shell::fields;
+using shell::pad;
+using shell::upper;
 
 using IndexDef = shell::index_table::Key;
 struct TableDef {
@@ -143,16 +140,11 @@ const std::vector<TableDef>& table_defs() {
     return defs;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string table_path(const std::string& dir, const TableDef& t) {
     return (fs::path(dir) / (t.master ? kMasterDir : "") / (std::string(t.name) + ".DBF")).lexically_normal().string();
 }
 std::string index_path(const std::string& dir, const TableDef& t, const IndexDef& ix) {
-    return (fs::path(dir) / (t.master ? kMasterDir : "") / (upper(std::string(ix.file)) + ".NTX")).lexically_normal().string();
+    return (fs::path(dir) / (t.master ? kMasterDir : "") / (upper(ix.file) + ".NTX")).lexically_normal().string();
 }
 
 const std::vector<FieldDef>& fields_of(std::string_view name) {
@@ -471,7 +463,7 @@ void build_indexes(const std::string& dir, bool quiet) {
         storage::Workspace ws;
         storage::WorkArea& a = ws.use(table_path(dir, t), t.name, true);
         for (const IndexDef& ix : t.indexes) {
-            if (!quiet) std::fprintf(stderr, "index %s\n", upper(std::string(ix.file)).c_str());
+            if (!quiet) std::fprintf(stderr, "index %s\n", upper(ix.file).c_str());
             a.create_index(index_path(dir, t, ix), ix.expr);
         }
         ws.close_all();

@@ -8,21 +8,14 @@
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 
 namespace exchange {
 
 namespace {
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string s, std::size_t width) {
-    if (s.size() < width) s.resize(width, ' ');
-    return s;
-}
+using shell::pad_min;
+using shell::trim;
 
 // Opens a table shared under the alias with one index file controlling.
 bool open_with(std::string_view table, std::string_view index, std::string_view alias = {}) {
@@ -166,7 +159,7 @@ void EKS() {
     const std::string colour = s.colour();
 
     std::optional<std::string> stored = shell::SETUP_RAW(kDirExport);
-    const std::string folder0 = pad(stored ? trim(*stored) : std::string(kDefaultExportDir), 35);
+    const std::string folder0 = pad_min(stored ? trim(*stored) : std::string(kDefaultExportDir), 35);
     storage::Date first = shell::today(), last = shell::today();
     std::string folder = folder0;
 

@@ -9,30 +9,19 @@
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "shell/fields.h"
+#include "shell/text.h"
 #include "storage/error.h"
 
 namespace exchange {
 
 namespace {
 
+using namespace shell::fields;
+using shell::rtrim;
+using shell::upper;
 using storage::FieldDef;
 namespace fs = std::filesystem;
-
-FieldDef C(const char* n, int w) { return FieldDef{n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d) { return FieldDef{n, 'N', w, d}; }
-FieldDef D(const char* n) { return FieldDef{n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return FieldDef{n, 'L', 1, 0}; }
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::string rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 // Selects an area for the shell's lock and append routines and gives the former
 // selection back when it goes.

@@ -22,6 +22,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 
 namespace giro {
 
@@ -37,6 +38,8 @@ std::vector<storage::FieldDef> pro_in1_fields() {
 
 namespace {
 
+using shell::pad;
+using shell::trim;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -48,12 +51,6 @@ constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kGiroDirKey = "_DIRBG_CBL";
 constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-std::string pad(std::string_view s, int w) { return ledger::pad(s, w); }
 int year_month(Date d) { return d.empty() ? 0 : d.year() * 12 + d.month(); }
 bool holds(std::string_view codes, std::string_view token) { return codes.find(token) != std::string_view::npos; }
 

@@ -1,8 +1,5 @@
 #include "ledger/tables.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "shell/fields.h"
 #include "shell/index_table.h"
 #include "shell/tables.h"
@@ -12,25 +9,9 @@ namespace ledger {
 namespace {
 
 using namespace shell::fields;
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+using shell::upper;
 
 }  // namespace
-
-std::string pad(std::string_view s, int width) {
-    std::string r(s.substr(0, std::min<std::size_t>(s.size(), static_cast<std::size_t>(width))));
-    r.resize(static_cast<std::size_t>(width), ' ');
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 
 std::vector<IndexDef> index_defs(std::string_view table) {
     std::vector<IndexDef> v;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/text.h"
 #include "storage/dbf.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
@@ -64,10 +65,9 @@ inline constexpr int kKtrWidth = 20;
 inline constexpr int kNomorWidth = 20;
 inline constexpr int kCodeIdWidth = 4;
 
-// Text padded with blanks (or cut) to the width.
-std::string pad(std::string_view s, int width);
-// Text without leading and trailing blanks.
-std::string trim(std::string_view s);
+// Text padded with blanks (or cut) to the width; without leading and trailing blanks.
+using shell::pad;
+using shell::trim;
 
 // Sums of one invoice over all its rows (all kinds, all branches).
 struct InvoiceSums {

@@ -14,6 +14,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -21,23 +22,6 @@ namespace shell {
 namespace {
 
 using screen::scr;
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string s, std::size_t width) {
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // Copies the file `name` of `from_dir` into the directory `to_dir`, or to the file
 // `to_dir` when that is no directory. The name is taken literally (no wildcards, blanks

@@ -10,9 +10,11 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/counter.h"
+#include "shell/fields.h"
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -22,23 +24,6 @@ namespace {
 using screen::scr;
 
 bool g_lookup_failed = false;  // the last lookup browse could not be shown (its message was)
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string_view s, std::size_t width) {
-    std::string r(s.substr(0, std::min(s.size(), width)));
-    r.resize(width, ' ');
-    return r;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Part of a text by 0-based position and length, padded with blanks to the length.
 std::string part(std::string_view s, std::size_t from, std::size_t len) {
@@ -95,10 +80,7 @@ int start_item(const std::vector<std::string>& lines, std::string_view text) {
     return 0;
 }
 
-storage::FieldDef C(const char* n, int len) { return {n, 'C', len, 0}; }
-storage::FieldDef N(const char* n, int len, int dec) { return {n, 'N', len, dec}; }
-storage::FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
-storage::FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
+using namespace fields;
 
 }  // namespace
 

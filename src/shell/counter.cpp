@@ -7,24 +7,13 @@
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/dbf.h"
 #include "storage/workarea.h"
 
 namespace shell {
 
 namespace {
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string_view s, std::size_t width) {
-    std::string r(s.substr(0, std::min(s.size(), width)));
-    r.resize(width, ' ');
-    return r;
-}
 
 // The digits part of a number read as VAL does: leading blanks skipped, then the digits
 // up to the first other character (none: 0).

@@ -10,6 +10,7 @@
 #include "shell/gc.h"
 #include "shell/laporan.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 
 namespace shell {
 
@@ -23,13 +24,6 @@ struct XlsReport::Sheet {
 };
 
 namespace {
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 // A file name made of the report's name: letters, digits, "-" and "_"; others become "_".
 std::string file_stem(std::string_view name) {

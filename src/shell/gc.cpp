@@ -6,6 +6,7 @@
 #include "screen/colour.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/text.h"
 
 namespace shell {
 
@@ -15,12 +16,6 @@ using screen::Attr;
 using screen::scr;
 
 constexpr int kMsgRow = 24;
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
 
 int centre_col(size_t length) { return 40 - static_cast<int>(length / 2); }
 
@@ -38,7 +33,7 @@ int PESAN(std::string_view text, std::string_view colour, bool show) {
     if (show) {
         const Attr a = screen::parse_colour(colour).standard();
         s.fill(kMsgRow, 0, kMsgRow, screen::kCols - 1, ' ', a);
-        s.put(kMsgRow, centre_col(text.size()), trim(text), a);
+        s.put(kMsgRow, centre_col(text.size()), trim_view(text), a);
     }
     const int k = s.read_key();
     s.restore(row);

@@ -9,25 +9,13 @@
 #include "shell/gc.h"
 #include "shell/piutang.h"
 #include "shell/state.h"
+#include "shell/text.h"
 
 namespace shell {
 
 namespace {
 
 constexpr std::string_view kSourceData = "SourceData";
-
-std::string trim(std::string_view s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string pad(std::string_view s, std::size_t n) {
-    std::string r(s);
-    if (r.size() < n) r.resize(n, ' ');
-    return r;
-}
 
 }  // namespace
 
@@ -98,7 +86,7 @@ bool SETCONNECTIONDATA(std::string& server, std::string& user, std::string& pass
     SHADOW(6, 7, 14, 73, colour);
     s.set_colour(colour);
     const char* lines[7] = {" Aplikasi Piutang", "", "    SerVer :", " Direktory :", "      User :", "  Password :", ""};
-    for (int i = 0; i < 7; ++i) TENGAH(7 + i, pad(lines[i], 65));
+    for (int i = 0; i < 7; ++i) TENGAH(7 + i, pad_min(lines[i], 65));
 
     const std::string sv = trim(ENTERPASWORD(9, 20, colour));
     const std::string dir = trim(ENTERPASWORD(10, 20, colour));

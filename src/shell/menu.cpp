@@ -12,6 +12,7 @@
 #include "shell/popup.h"
 #include "shell/state.h"
 #include "shell/tanggal.h"
+#include "shell/text.h"
 #include "storage/date.h"
 
 namespace shell {
@@ -292,13 +293,6 @@ std::string variable(const std::string& name) {
 // ---- Drawing helpers ---------------------------------------------------------------
 
 screen::Attr attr(std::string_view colour) { return screen::parse_colour(colour).standard(); }
-
-std::string trim(std::string_view s) {
-    std::size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    std::size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
 
 // Writes the text centred on column 40 (starting at 40 - length / 2).
 void centre40(int row, std::string_view text, std::string_view colour) {

@@ -13,6 +13,7 @@
 #include "shell/menu.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -30,19 +31,8 @@ constexpr std::string_view kUserLabel = "w+/bg+";
 constexpr std::string_view kAdminToken = "\\M";
 constexpr std::string_view kAdminLevel = "9";
 
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 std::string fit(std::string s, std::size_t width) {
     s.resize(width, ' ');
-    return s;
-}
-
-std::string upper(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 

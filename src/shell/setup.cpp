@@ -13,6 +13,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/tanggal.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -20,17 +21,6 @@ namespace shell {
 namespace {
 
 std::string g_workstation;  // empty: the host name
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string s, int width) {
-    if (static_cast<int>(s.size()) < width) s.resize(static_cast<std::size_t>(width), ' ');
-    return s;
-}
 
 // Part of a text by 1-based position and length; what lies beyond the text is empty.
 std::string_view sub(std::string_view s, std::size_t pos1, std::size_t len) {
@@ -90,7 +80,7 @@ private:
 
 std::string exact_key(std::string_view key) {
     std::string k(key.substr(0, std::min<std::size_t>(key.size(), kSetupKeyWidth)));
-    return pad(k, kSetupKeyWidth);
+    return pad_min(k, kSetupKeyWidth);
 }
 
 }  // namespace
@@ -232,7 +222,7 @@ bool load_setup() {
         std::string k = trim(key);
         int slot = static_cast<int>(val(k.size() >= 2 ? std::string_view(k).substr(k.size() - 2) : std::string_view(k)));
         if (slot < 1 || slot > 13) continue;
-        s.STP[static_cast<std::size_t>(slot)] = pad(trim(value), kStpWidth[slot]);
+        s.STP[static_cast<std::size_t>(slot)] = pad_min(trim(value), kStpWidth[slot]);
     }
     s.STP14 = today();
     for (const auto& row : SETUP_FAMILY(kDirPrefix)) s.SEARCHPATH += ";" + trim(row.second);

@@ -20,6 +20,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -27,17 +28,6 @@ namespace shell {
 namespace {
 
 using screen::scr;
-
-std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
-std::string pad(std::string s, std::size_t width) {
-    if (s.size() < width) s.resize(width, ' ');
-    return s;
-}
 
 // Widths of the company form's slots 1..13 (index 0 unused).
 constexpr std::array<int, 14> kSlotWidth = {0, 35, 35, 35, 35, 15, 15, 10, 10, 50, 50, 10, 2, 50};
@@ -164,7 +154,7 @@ void ENVIRONMENT() {
         for (const auto& [key, value] : SETUP_FAMILY(kSetSlotPrefix)) {
             const int n = slot_of(key);
             if (n >= 1 && n <= 13)
-                slot[static_cast<std::size_t>(n)] = pad(trim(value), static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(n)]));
+                slot[static_cast<std::size_t>(n)] = pad_min(trim(value), static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(n)]));
         }
         for (const auto& row : SETUP_FAMILY(kSet2Prefix)) {
             auto d = storage::Date::parse_dmy(trim(row.second));
@@ -210,13 +200,13 @@ void ENVIRONMENT() {
         // The run takes the new values.
         RunState& st = g();
         for (int n = 1; n <= 12; ++n)
-            st.STP[static_cast<std::size_t>(n)] = pad(trim(slot[static_cast<std::size_t>(n)]), static_cast<std::size_t>(kStpWidth[n]));
-        st.STP[13] = st.DRVDATA + pad(trim(slot[13]), static_cast<std::size_t>(kStpWidth[13]));
+            st.STP[static_cast<std::size_t>(n)] = pad_min(trim(slot[static_cast<std::size_t>(n)]), static_cast<std::size_t>(kStpWidth[n]));
+        st.STP[13] = st.DRVDATA + pad_min(trim(slot[13]), static_cast<std::size_t>(kStpWidth[13]));
         st.STP14 = slot14;
         st.TABLEPATH = st.DRVDATA + ";" + trim(st.STP[13]) + ";" + st.SEARCHPATH;
 
         storage::WorkArea& log = ws().area(kLogsetupFile);
-        if (log.seek(pad(trim(slot[13]), 35))) {
+        if (log.seek(pad_min(trim(slot[13]), 35))) {
             ws().select(log.number());
             if (LOCK_REC()) {
                 log.put("LOGEDDATE", slot14);
@@ -245,7 +235,7 @@ bool CARIDIR2(std::string& dir, storage::Date& date) {
     if (q != std::string::npos) {
         const std::string chosen = lookup_logsetup(trim(dir.substr(0, q)));
         if (chosen.empty()) return false;
-        dir = pad(chosen, 35);
+        dir = pad_min(chosen, 35);
         if (!has_piutang(os::join(drv, chosen))) {
             PESAN("Direktori salah (1)....");
             return false;
@@ -255,7 +245,7 @@ bool CARIDIR2(std::string& dir, storage::Date& date) {
     }
     const std::string t = trim(dir);
     if (t.empty()) return false;
-    if (log.seek(pad(t, 35))) {
+    if (log.seek(pad_min(t, 35))) {
         if (!has_piutang(os::join(drv, t))) {
             PESAN("Direktori salah (2)....");
             return false;
@@ -297,10 +287,10 @@ bool GANTIDIR() {
 
         storage::Date date = st.STP14;
         screen::Form f("Gr+/br,R/w");
-        f.text(15, 22, pad(last_component(st.STP[13]), 35), "@S35!K").valid([&](screen::Form&, screen::Field& fld) {
+        f.text(15, 22, pad_min(last_component(st.STP[13]), 35), "@S35!K").valid([&](screen::Form&, screen::Field& fld) {
             std::string d = fld.str();
             const bool ok = CARIDIR2(d, date);
-            if (d != fld.str()) fld.set_str(pad(d, 35));
+            if (d != fld.str()) fld.set_str(pad_min(d, 35));
             return ok;
         });
         const screen::ReadResult r = f.read();
@@ -337,7 +327,7 @@ void ISISAVER() {
         s.put(12, 7, "Kata : ", a);
         s.put(13, 7, "Tunggu selama : ..... menit", a);
         screen::Form f("6+/3,n/w");
-        f.text(12, 14, pad(st.CSAVER, 80), "@!S60");
+        f.text(12, 14, pad_min(st.CSAVER, 80), "@!S60");
         f.number(13, 23, storage::Decimal::from_double(st.NMENIT, 2), "99.99");
         const screen::ReadResult r = f.read();
         if (!r.escaped) {

@@ -16,6 +16,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -24,16 +25,6 @@ namespace {
 
 using screen::scr;
 namespace key = screen::key;
-
-std::string pad(std::string s, std::size_t width) {
-    s.resize(width, ' ');
-    return s;
-}
-
-std::string rtrim(std::string s) {
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-}
 
 storage::WorkArea& setup_area() { return ws().area(kSetupAlias); }
 

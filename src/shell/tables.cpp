@@ -12,6 +12,7 @@
 #include "shell/gc.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "shell/text.h"
 #include "storage/error.h"
 
 namespace shell {
@@ -23,12 +24,6 @@ using screen::scr;
 std::unique_ptr<storage::Workspace>& ws_holder() {
     static std::unique_ptr<storage::Workspace> w = std::make_unique<storage::Workspace>();
     return w;
-}
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
 }
 
 bool has_directory(std::string_view name) {
@@ -55,7 +50,7 @@ std::vector<std::string> split_path(std::string_view text) {
         auto semi = text.find(';', start);
         std::string_view part =
             text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
-        part = trim(part);
+        part = trim_view(part);
         if (!part.empty()) out.emplace_back(part);
         if (semi == std::string_view::npos) break;
         start = semi + 1;
@@ -98,7 +93,7 @@ void close_all() {
 }
 
 std::optional<std::string> find_table_file(std::string_view name_in, std::string_view ext) {
-    std::string_view name = trim(name_in);
+    std::string_view name = trim_view(name_in);
     if (name.empty()) return std::nullopt;
     std::string file = with_ext(name, ext);
     if (has_directory(name)) {
@@ -119,7 +114,7 @@ bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string shown =
-        trim(directory).empty() ? std::string(trim(table)) : os::join(trim(directory), trim(table));
+        trim_view(directory).empty() ? std::string(trim_view(table)) : os::join(trim_view(directory), trim_view(table));
 
     std::optional<std::string> path = find_table_file(shown, ".dbf");
     if (!path) {
@@ -130,7 +125,7 @@ bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::
     bool first = true;
     for (;;) {
         try {
-            ws().use(*path, trim(alias), exclusive);
+            ws().use(*path, trim_view(alias), exclusive);
             s.restore(saved);
             return true;
         } catch (const storage::Error& e) {
@@ -165,13 +160,13 @@ bool SETINDEX(const std::vector<std::string>& names) {
     for (const auto& n : names) {
         std::optional<std::string> path = find_table_file(n, ".ntx");
         if (!path) {
-            PESAN("File " + std::string(trim(n)) + " tidak ditemukan");
+            PESAN("File " + std::string(trim_view(n)) + " tidak ditemukan");
             return false;
         }
         try {
             area->set_index(*path);
         } catch (const std::exception& e) {
-            PESAN(fault_message("File " + std::string(trim(n)) + " tidak dapat dibuka", e));
+            PESAN(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
             return false;
         }
     }
@@ -232,7 +227,7 @@ bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const st
               std::string_view index_flag) {
     auto& s = scr();
     const screen::Region row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
-    const std::string src(trim(source_dir)), dst(trim(target_dir));
+    const std::string src(trim_view(source_dir)), dst(trim_view(target_dir));
     bool ok = true;
     for (const auto& name : files) {
         if (name.size() < 4) continue;
