@@ -2,6 +2,8 @@
 
 #include "reports/kernel/text.h"
 
+#include <cstring>
+
 namespace reports {
 
 std::string pad(std::string_view s, std::size_t width) { return fit(s, width); }
@@ -47,7 +49,27 @@ Ledger::Ledger(storage::WorkArea& a)
       nomor_(a.field("NOMOR")),
       giro_(a.field("GIRO")),
       code_id_(a.field("CODE_ID")),
-      form_(a.field("FORM")) {}
+      form_(a.field("FORM")) {
+    for (const storage::FieldDef& f : a.table().fields()) {
+        fields_.push_back({copy_size_, static_cast<std::size_t>(f.length), f.decimals});
+        copy_size_ += static_cast<std::size_t>(f.length);
+    }
+}
+
+void Ledger::copy_row(char* to) const {
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        std::string_view v = a_.raw(static_cast<int>(i));
+        std::memcpy(to + fields_[i].offset, v.data(), v.size());
+    }
+}
+
+storage::Decimal Ledger::num(int fi) const {
+    if (!copy_) return a_.num(fi);
+    const auto& f = fields_[static_cast<std::size_t>(fi)];
+    std::string_view t = trim(std::string_view(copy_ + f.offset, f.length));
+    if (t.empty()) return storage::Decimal(0, f.decimals);
+    return storage::Decimal::parse(t).value_or(storage::Decimal(0, f.decimals)).rescaled(f.decimals);
+}
 
 void InvoiceHead::take(const Ledger& l) {
     relasi.assign(l.relasi());

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "reports/kernel/filter.h"
 #include "storage/date.h"
@@ -30,32 +31,52 @@ public:
     explicit Ledger(storage::WorkArea& area);
     storage::WorkArea& area() { return a_; }
 
-    std::string_view relasi() const { return a_.raw(relasi_); }
-    std::string_view tipe() const { return a_.raw(tipe_); }
-    std::string_view tanggal_raw() const { return a_.raw(tanggal_); }
-    storage::Date tanggal() const { return raw_date(a_.raw(tanggal_)); }
-    std::string_view nota() const { return a_.raw(nota_); }
-    std::string_view sales() const { return a_.raw(sales_); }
-    std::string_view kdcb() const { return a_.raw(kdcb_); }
-    std::string_view tt() const { return a_.raw(tt_); }
-    std::string_view ktr() const { return a_.raw(ktr_); }
-    storage::Decimal debet() const { return a_.num(debet_); }
-    storage::Decimal kredit() const { return a_.num(kredit_); }
-    std::string_view tempo_raw() const { return a_.raw(tempo_); }
-    storage::Date tempo() const { return raw_date(a_.raw(tempo_)); }
-    std::string_view nomor() const { return a_.raw(nomor_); }
-    std::string_view giro_raw() const { return a_.raw(giro_); }
-    std::string_view code_id() const { return a_.raw(code_id_); }
-    std::string_view form() const { return a_.raw(form_); }
+    std::string_view relasi() const { return raw(relasi_); }
+    std::string_view tipe() const { return raw(tipe_); }
+    std::string_view tanggal_raw() const { return raw(tanggal_); }
+    storage::Date tanggal() const { return raw_date(raw(tanggal_)); }
+    std::string_view nota() const { return raw(nota_); }
+    std::string_view sales() const { return raw(sales_); }
+    std::string_view kdcb() const { return raw(kdcb_); }
+    std::string_view tt() const { return raw(tt_); }
+    std::string_view ktr() const { return raw(ktr_); }
+    storage::Decimal debet() const { return num(debet_); }
+    storage::Decimal kredit() const { return num(kredit_); }
+    std::string_view tempo_raw() const { return raw(tempo_); }
+    storage::Date tempo() const { return raw_date(raw(tempo_)); }
+    std::string_view nomor() const { return raw(nomor_); }
+    std::string_view giro_raw() const { return raw(giro_); }
+    std::string_view code_id() const { return raw(code_id_); }
+    std::string_view form() const { return raw(form_); }
     bool pass(const RowFilter& f) const { return f.pass(code_id(), tipe(), form()); }
 
     bool eof() const { return a_.eof(); }
     void skip() { a_.skip(1); }
 
+    // A copy of the current row's fields (for reading it again later without the table).
+    std::size_t copy_size() const { return copy_size_; }
+    void copy_row(char* to) const;
+    // Reads the fields from such a copy instead of the table (nullptr: the table again).
+    void use_copy(const char* copy) { copy_ = copy; }
+
 private:
+    std::string_view raw(int fi) const {
+        if (!copy_) return a_.raw(fi);
+        const auto& f = fields_[static_cast<std::size_t>(fi)];
+        return std::string_view(copy_ + f.offset, f.length);
+    }
+    storage::Decimal num(int fi) const;
+
     storage::WorkArea& a_;
     int relasi_, tipe_, tanggal_, nota_, sales_, kdcb_, tt_, ktr_, debet_, kredit_, tempo_, nomor_, giro_,
         code_id_, form_;
+    struct Field {
+        std::size_t offset, length;
+        int decimals;
+    };
+    std::vector<Field> fields_;
+    std::size_t copy_size_ = 0;
+    const char* copy_ = nullptr;
 };
 
 // The head of an invoice: the values of its first row in PIUTANG1 order.

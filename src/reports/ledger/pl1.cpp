@@ -62,8 +62,10 @@ struct Opening {
     bool any = false;
 };
 
+// One customer: opening from the rows before the start, then the period's rows. With
+// the openings gathered beforehand, `period` holds the rows from the start date on.
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
-                    storage::Date end, const Keyed<Opening>* openings, Blocks& out) {
+                    storage::Date end, const Keyed<Opening>* openings, CustomerRows* period, Blocks& out) {
     Period b(start, end);
     storage::Decimal running = kZero;
     bool header = false;
@@ -74,7 +76,7 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
             b.has_opening = o->any;
         }
     }
-    walk_customer(l, c.code, openings ? start : storage::Date{}, [&](Ledger& row) {
+    auto row_fn = [&](Ledger& row) {
         std::string_view d = row.tanggal_raw();
         if (d > last) return false;  // past the period
         if (d < first) {
@@ -99,7 +101,9 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
         b.kredit += cr;
         out.detail(row, ktr(row.ktr()), running);
         return true;
-    });
+    };
+    if (period) period->each(l, c.code, row_fn);
+    else walk_customer(l, c.code, openings ? start : storage::Date{}, row_fn);
     if (!header && b.has_opening) {
         out.before_row();
         out.header(c, b);
@@ -140,22 +144,30 @@ void walk(const Pl1Params& p, Blocks& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
-    // Over all or most customers the openings come from one pass over the ledger, and
-    // each customer's rows are read from the start date only.
+    // Over all or most customers one pass over the ledger gathers the openings and the
+    // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
     Keyed<Opening> openings;
+    CustomerRows period;
     if (broad) {
-        const std::string first = dtos(p.start);
+        const std::string first = dtos(p.start), last = dtos(p.end);
         scan_rows(l, [&](Ledger& r) {
-            if (r.tanggal_raw() < first && r.pass(filter)) {
-                Opening& o = openings[r.relasi()];
-                o.amount += r.debet() - r.kredit();
-                o.any = true;
+            std::string_view d = r.tanggal_raw();
+            if (d < first) {
+                if (r.pass(filter)) {
+                    Opening& o = openings[r.relasi()];
+                    o.amount += r.debet() - r.kredit();
+                    o.any = true;
+                }
+            } else if (d <= last) {
+                period.add(r, r.area().recno());
             }
         });
+        period.sort();
     }
     each_customer(p, [&](const Customer& c) {
-        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, out);
+        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &period : nullptr,
+                       out);
     });
 }
 
