@@ -58,37 +58,7 @@ inline std::vector<std::pair<std::string, std::string>> giro_indexes() {
             {"GIRO7.NTX", "FORM+RELASI+dtos(tg_terima)+Nomor"}};
 }
 
-// shellcore::make_table, with numbers given as text ("100.00").
-inline std::string make_table(const std::string& dir, const std::string& name,
-                              const std::vector<storage::FieldDef>& fields, const Rows& rows,
-                              const std::vector<std::pair<std::string, std::string>>& indexes = {}) {
-    std::string path = storage::Table::create(dir + "/" + name, fields);
-    storage::Workspace w;
-    storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& row : rows) {
-        a.append_blank();
-        bool del = false;
-        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
-            std::string v = row[i];
-            if (i == 0 && !v.empty() && v[0] == '*') {
-                del = true;
-                v.erase(0, 1);
-            }
-            const int fi = static_cast<int>(i);
-            switch (fields[i].type) {
-            case 'L': a.put(fi, v == "T"); break;
-            case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-            case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{})); break;
-            default: a.put(fi, v); break;
-            }
-        }
-        if (del) a.delete_record();
-        a.flush();
-    }
-    for (const auto& [file, key] : indexes) a.create_index(dir + "/" + file, key);
-    w.close_all();
-    return path;
-}
+using shellcore::make_table;
 
 class MaintTest : public shellcore::ShellCoreTest {
 protected:
@@ -109,14 +79,6 @@ protected:
         keys({screen::key::Enter});
     }
     std::string row(int r) const { return screen::scr().row_text(r); }
-    // Watches each presented screen, still recording row 24 for saw24().
-    void on_present(std::function<void()> f) {
-        vs.term->on_present([this, f] {
-            f();
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-        });
-    }
 
     // Every row of a table in record order, deleted ones too: field name -> trimmed text.
     struct Rec {

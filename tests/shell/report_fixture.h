@@ -29,12 +29,7 @@ protected:
         workdir = os::to_local(shell::kReportDir);
         printer_file = dir.path() + "/printer.out";
         shell::set_text_printer(print::Target::file(printer_file));
-        vs.term->on_present([this] {
-            std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-        });
+        record_screens();
     }
     void TearDown() override {
         shell::set_text_printer(std::nullopt);
@@ -42,12 +37,6 @@ protected:
         ShellCoreTest::TearDown();
     }
 
-    // True when some presented screen held the text.
-    bool saw(const std::string& text) const {
-        for (const auto& s : screens)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
-    }
     // Files of the work directory.
     std::vector<std::string> work_files() const {
         std::vector<std::string> out;
@@ -59,7 +48,6 @@ protected:
 
     std::string workdir;
     std::string printer_file;
-    std::vector<std::string> screens;
 };
 
 }  // namespace reporttest

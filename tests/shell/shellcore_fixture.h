@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -41,7 +42,7 @@ inline std::string trimmed(std::string s) {
 }
 
 // Creates a table in `dir` with the rows (values by field position; "T"/"F" for
-// logicals, "YYYYMMDD" for dates, a leading "*" on the first value marks the row
+// logicals, "YYYYMMDD" for dates, numbers as text ("1234.50"), a leading "*" on the first value marks the row
 // deleted) and index files given as (file name, key expression).
 inline std::string make_table(const std::string& dir, const std::string& name,
                               const std::vector<storage::FieldDef>& fields, const Rows& rows,
@@ -58,10 +59,12 @@ inline std::string make_table(const std::string& dir, const std::string& name,
                 del = true;
                 v.erase(0, 1);
             }
+            const int fi = static_cast<int>(i);
             switch (fields[i].type) {
-                case 'L': a.put(static_cast<int>(i), v == "T"); break;
-                case 'D': a.put(static_cast<int>(i), storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                default: a.put(static_cast<int>(i), v); break;
+                case 'L': a.put(fi, v == "T"); break;
+                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+                case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{}).rescaled(fields[i].decimals)); break;
+                default: a.put(fi, v); break;
             }
         }
         if (del) a.delete_record();
@@ -101,6 +104,28 @@ protected:
         shell::set_workstation_name("");
     }
 
+    // Watches each presented screen with `f`, still recording row 24 for saw24().
+    void on_present(std::function<void()> f) {
+        vs.term->on_present([this, f] {
+            f();
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        });
+    }
+    // Records every presented screen too, for saw().
+    void record_screens() {
+        on_present([this] {
+            std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+        });
+    }
+    // True when some recorded screen held the text.
+    bool saw(const std::string& text) const {
+        for (const auto& s : screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+
     // True when some presented row 24 held the text.
     bool saw24(const std::string& text) const {
         for (const auto& r : shown24)
@@ -124,6 +149,7 @@ protected:
     testsupport::TempDir dir;
     std::string data;
     std::vector<std::string> shown24;
+    std::vector<std::string> screens;  // with record_screens()
     std::vector<std::pair<std::chrono::milliseconds, std::string>> idle24;
 };
 
