@@ -9,6 +9,7 @@
 
 #include "ledger/pt.h"
 #include "pt_fixture.h"
+#include "support/process.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -163,42 +164,8 @@ TEST_F(BrosTest, SearchOnAnotherOrderUsesThatKey) {
     EXPECT_NE(last_current_row().find("INV-0030"), std::string::npos) << last_current_row();
 }
 
-// A forked child runs f and leaves through _exit with its result.
-template <class F>
-pid_t spawn(F f) {
-    pid_t p = ::fork();
-    if (p == 0) {
-        int rc = 90;
-        try {
-            rc = f();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 91;
-        }
-        std::fflush(stderr);
-        ::_exit(rc);
-    }
-    return p;
-}
-
-struct Pipe {
-    int fd[2];
-    Pipe() {
-        if (::pipe(fd) != 0) throw std::runtime_error("pipe");
-    }
-    ~Pipe() {
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    void send() {
-        char c = '!';
-        if (::write(fd[1], &c, 1) != 1) throw std::runtime_error("pipe write");
-    }
-    void recv() {
-        char c = 0;
-        if (::read(fd[0], &c, 1) != 1) throw std::runtime_error("pipe read");
-    }
-};
+using Pipe = testsupport::Channel;
+using testsupport::spawn;
 
 TEST_F(BrosTest, DeleteWaitsForAnotherProcessLockThenRecallBringsTheRowBack) {
     Pipe locked, release;

@@ -13,6 +13,7 @@
 #include "storage/error.h"
 #include "storage/integrity.h"
 #include "storage/workarea.h"
+#include "support/process.h"
 #include "support/tempdir.h"
 
 using namespace storage;
@@ -20,52 +21,9 @@ using testsupport::TempDir;
 
 namespace {
 
-// A forked child runs f and leaves with its result through _exit (no test framework
-// or sanitizer teardown in the child).
-template <class F>
-pid_t spawn(F f) {
-    pid_t p = ::fork();
-    if (p == 0) {
-        int rc = 90;
-        try {
-            rc = f();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            rc = 91;
-        } catch (...) {
-            rc = 92;
-        }
-        std::fflush(stderr);
-        ::_exit(rc);
-    }
-    return p;
-}
-
-int wait_exit(pid_t p) {
-    int st = 0;
-    ::waitpid(p, &st, 0);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-}
-
-// One-byte messages between parent and child.
-struct Channel {
-    int fd[2];
-    Channel() {
-        if (::pipe(fd) != 0) throw std::runtime_error("pipe");
-    }
-    ~Channel() {
-        ::close(fd[0]);
-        ::close(fd[1]);
-    }
-    void send(char c = '!') {
-        if (::write(fd[1], &c, 1) != 1) throw std::runtime_error("pipe write");
-    }
-    char recv() {
-        char c = 0;
-        if (::read(fd[0], &c, 1) != 1) throw std::runtime_error("pipe read");
-        return c;
-    }
-};
+using testsupport::Channel;
+using testsupport::spawn;
+using testsupport::wait_exit;
 
 ErrorKind open_error(const std::string& path, bool exclusive) {
     try {
