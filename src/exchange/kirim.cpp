@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 
 #include "os/paths.h"
 #include "screen/alert.h"
@@ -251,10 +252,27 @@ bool append_row(const storage::WorkArea& from, storage::WorkArea& to) { return a
 
 // ---- Merge rules -------------------------------------------------------------------
 
+namespace {
+
+// Runs a merge with its counts: a failure of the tables is reported; the counts reached
+// are handed back whether it went through or not.
+bool run_merge(storage::WorkArea& live, MergeCounts* counts, const std::function<bool(MergeCounts&)>& body) {
+    MergeCounts c;
+    bool ok = false;
+    try {
+        ok = body(c);
+    } catch (const std::exception& e) {
+        report("Gagal menggabung " + live.alias(), e);
+    }
+    if (counts) *counts = c;
+    return ok;
+}
+
+}  // namespace
+
 bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, std::string_view key,
                          bool show_deleted, MergeCounts* counts) {
-    MergeCounts c;
-    try {
+    return run_merge(live, counts, [&](MergeCounts& c) {
         // The incoming rows in their index order, cut into groups of one key.
         storage::Expr in_key = incoming.compile(key);
         storage::Expr live_key = live.compile(key);
@@ -276,10 +294,7 @@ bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, s
                 if (i < recs.size()) {
                     live.go_to(recs[i]);
                     Selected sel(live);
-                    if (!shell::LOCK_REC()) {
-                        if (counts) *counts = c;
-                        return false;
-                    }
+                    if (!shell::LOCK_REC()) return false;
                     if (i < rows.size()) {
                         if (live.deleted()) {
                             live.recall();
@@ -294,26 +309,17 @@ bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, s
                     live.flush();
                     live.unlock_record();
                 } else {
-                    if (!append_row(rows[i], live)) {
-                        if (counts) *counts = c;
-                        return false;
-                    }
+                    if (!append_row(rows[i], live)) return false;
                     ++c.appended;
                 }
             }
         }
-    } catch (const std::exception& e) {
-        report("Gagal menggabung " + live.alias(), e);
-        if (counts) *counts = c;
-        return false;
-    }
-    if (counts) *counts = c;
-    return true;
+        return true;
+    });
 }
 
 bool merge_upsert(storage::WorkArea& incoming, storage::WorkArea& live, std::string_view key, MergeCounts* counts) {
-    MergeCounts c;
-    try {
+    return run_merge(live, counts, [&](MergeCounts& c) {
         storage::Expr in_key = incoming.compile(key);
         storage::Expr live_key = live.compile(key);
         for (incoming.go_top(); !incoming.eof(); incoming.skip()) {
@@ -328,29 +334,18 @@ bool merge_upsert(storage::WorkArea& incoming, storage::WorkArea& live, std::str
                 ++c.appended;
             }
         }
-    } catch (const std::exception& e) {
-        report("Gagal menggabung " + live.alias(), e);
-        if (counts) *counts = c;
-        return false;
-    }
-    if (counts) *counts = c;
-    return true;
+        return true;
+    });
 }
 
 bool merge_append(storage::WorkArea& incoming, storage::WorkArea& live, MergeCounts* counts) {
-    MergeCounts c;
-    try {
+    return run_merge(live, counts, [&](MergeCounts& c) {
         for (incoming.go_top(); !incoming.eof(); incoming.skip()) {
             if (!append_row(incoming, live)) return false;
             ++c.appended;
         }
-    } catch (const std::exception& e) {
-        report("Gagal menggabung " + live.alias(), e);
-        if (counts) *counts = c;
-        return false;
-    }
-    if (counts) *counts = c;
-    return true;
+        return true;
+    });
 }
 
 }  // namespace exchange
