@@ -1,0 +1,348 @@
+// Kwitansi on the virtual screen with real tables: the invoice kwitansi entry and its
+// pairing save, the print with and without the tax split captured from the text
+// printer, the print of every unprinted kwitansi, the free-text kwitansi, and the
+// removal of printed ones.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "ledger/kwit.h"
+#include "print/print.h"
+#include "pt_fixture.h"
+#include "shell/laporan.h"
+
+using namespace pttest;
+namespace key = screen::key;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The printed text without the printer's control codes, lines without trailing blanks.
+std::string plain_print(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b) {
+            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
+            ++i;
+            continue;
+        }
+        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
+        if (c == '\f') {
+            out += "<FF>\n";
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    std::string result, line;
+    for (char c : out) {
+        if (c == '\n') {
+            line.erase(line.find_last_not_of(' ') + 1);
+            result += line + "\n";
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return result + line;
+}
+
+std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+class KwitTest : public PtTest {
+protected:
+    void SetUp() override {
+        PtTest::SetUp();
+        setup_rows.push_back({"KWITANSI1", "BANDUNG"});
+        setup_rows.push_back({"KWITANSI3", "PELUNASAN NOTA"});
+        masters();
+        ledger::create_kwit_tables(data);
+        auto& stp = shell::g().STP;
+        stp[1] = "PT SUMBER MAKMUR";
+        stp[2] = "JL. MERDEKA 10";
+        stp[3] = "BANDUNG";
+        printer_file = dir.path() + "/printer.out";
+        shell::set_text_printer(print::Target::file(printer_file));
+        // INV-1 before the tax cut-off, INV-2 after it, INV-3 a receivable outside the
+        // normal way, INV-0 paid off.
+        add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20220301"}, {"DEBET", "1100000"}, {"FORM", "PIUT+"}});
+        add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20220310"}, {"KREDIT", "100000"}, {"FORM", "PIUT-"}});
+        add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-2"}, {"TANGGAL", "20240301"}, {"DEBET", "555000"}, {"FORM", "PIUT+"}});
+        add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-3"}, {"TANGGAL", "20240302"}, {"DEBET", "200000"}, {"FORM", "PIUTP"}});
+    }
+    void TearDown() override {
+        shell::set_text_printer(std::nullopt);
+        PtTest::TearDown();
+    }
+    void kwitansi(const std::string& nomor, const std::string& dari, bool printed,
+                  const std::vector<std::string>& notas) {
+        add("KWIT_1",
+            {{"NOMOR", nomor}, {"TANGGAL", "20240315"}, {"DARI", dari}, {"KET1", "PELUNASAN NOTA"},
+             {"KET2", "BULAN MARET"}, {"CETAK", printed ? "T" : "F"}},
+            {"KWIT_1"});
+        for (const auto& n : notas) add("KWIT_2", {{"NOMOR", nomor}, {"NOTA", n}, {"FORM", "PIUT+"}}, {"KWIT_2"});
+    }
+    // Header of KW1 for a number: seven characters move on; date kept; received-from;
+    // the three lines kept (Enter past the last one ends the read).
+    void header(const std::string& nomor, const std::string& dari = "") {
+        text(nomor);
+        keys({key::Enter});
+        if (!dari.empty()) text(dari);
+        keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    }
+    void invoice(const std::string& nota) {
+        text(nota);
+        keys({key::Enter});
+    }
+    std::vector<std::string> lines_of(const std::string& nomor) {
+        std::vector<std::string> v;
+        for (auto& r : live("KWIT_2"))
+            if (r["NOMOR"] == nomor) v.push_back(r["NOTA"] + "|" + r["FORM"]);
+        return v;
+    }
+    // The value of a SETUP row.
+    std::string setup_value(const std::string& k) {
+        for (auto& r : live("SETUP"))
+            if (r["SETUP"] == k) return r["KET"];
+        return "<none>";
+    }
+    std::string printer_file;
+};
+
+TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
+    header("K000001", "TOKO SATU");
+    invoice("INV-1");
+    invoice("INV-3");
+    keys({key::F10, 'Y'});
+    keys({key::Esc});
+    ledger::KW1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(lines_of("K000001"), (std::vector<std::string>{"INV-1|PIUT+", "INV-3|PIUTP"}));
+    auto h = live("KWIT_1");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0]["DARI"], "TOKO SATU");
+    EXPECT_EQ(h[0]["TANGGAL"], "20240315");
+    EXPECT_EQ(h[0]["KET1"], "PELUNASAN NOTA");  // the "KWITANSI3" default
+    EXPECT_EQ(h[0]["CETAK"], "F");
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000001");
+
+    // Loaded again (the form offers the last number): one line removed, one changed.
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    keys({key::Del});  // INV-1 goes, INV-3 is the first line
+    invoice("INV-2");  // INV-3 overtyped
+    keys({key::F10, 'Y', key::Esc});
+    ledger::KW1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(lines_of("K000001"), (std::vector<std::string>{"INV-2|PIUT+"}));
+    EXPECT_EQ(rows("KWIT_2").size(), 2u);  // the table did not grow
+    EXPECT_EQ(rows("KWIT_1").size(), 1u);
+
+    // Every line removed: the header goes too.
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    keys({key::Del, key::F10, 'Y', key::Esc});
+    ledger::KW1();
+    EXPECT_TRUE(lines_of("K000001").empty());
+    EXPECT_TRUE(live("KWIT_1").empty());
+    EXPECT_EQ(rows("KWIT_2").size(), 2u);
+}
+
+TEST_F(KwitTest, EntryRefusesAnUnknownInvoiceAndKeepsTheGridWithoutY) {
+    header("K000002", "TOKO DUA");
+    invoice("NOPE");        // refused: the editor stays
+    keys({key::Esc});       // out of the editor
+    invoice("INV-2");
+    keys({key::F10, 'T'});  // not saved, the grid stays
+    keys({key::Esc, key::Esc});
+    ledger::KW1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(rows("KWIT_2").empty());
+    EXPECT_TRUE(rows("KWIT_1").empty());
+    EXPECT_TRUE(saw24("Yakin data akan disimpan (Y/T)"));
+}
+
+TEST_F(KwitTest, PrintWithTaxSplitMatchesTheHandWorkedKwitansiAndMarksItPrinted) {
+    kwitansi("K000001", "TOKO SATU", false, {"INV-1", "INV-2"});
+    text("K000001");
+    keys({key::Enter, key::Enter});  // with PPN (yes), rate kept
+    keys({key::Enter});              // "pasang kwitansi ..." waits for a key
+    keys({key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("pasang kwitansi dengan betul, tekan sembarang u/ cetak"));
+    const std::string rule(66, '-');
+    // INV-1 (before 01-04-2022, old rate 10): 1,100,000 = 1,000,000 + 100,000.
+    // INV-2 (after, 11): 555,000 = 500,000 + 55,000.
+    const std::string expected =
+        "PT SUMBER MAKMUR\n"
+        "JL. MERDEKA 10\n"
+        "BANDUNG\n" +
+        sp(32) + "K W I T A N S I\n"
+        "\n"
+        "Nomor              : K000001\n"
+        "Telah terima dari  : TOKO SATU\n"
+        "Uang sejumlah      : " + sp(7) + "1,655,000\n"
+        "Untuk pembayaran   :\n" +
+        rule + "\n"
+        "No Nota                       DPP            PPN            TOTAL\n" +
+        rule + "\n"
+        " 1. INV-1" + sp(10) + sp(6) + "1,000,000" + sp(8) + "100,000" + sp(8) + "1,100,000\n"
+        " 2. INV-2" + sp(10) + sp(8) + "500,000" + sp(9) + "55,000" + sp(10) + "555,000\n" +
+        rule + "\n"
+        "Jumlah" + sp(13) + sp(6) + "1,500,000" + sp(8) + "155,000" + sp(8) + "1,655,000\n"
+        "Terbilang          : # satu juta enam ratus lima puluh lima ribu rupiah#\n" +
+        sp(21) + std::string(51, '-') + "\n"
+        "Pembayaran ke      : PELUNASAN NOTA" + sp(28) + "BANDUNG, 15-03-2024\n" +
+        sp(21) + "BULAN MARET\n"
+        "\n"
+        "<FF>\n";
+    EXPECT_EQ(plain_print(slurp(printer_file)), expected);
+    EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "T");
+}
+
+TEST_F(KwitTest, PrintWithoutTaxShowsTotalsOnlyAndTaxTablesGiveTheRates) {
+    // INV-2 has a tax-register row and a rate row: 12 % on a base rate of 11 %.
+    shellcore::make_table(data, "trfpajak",
+                          {{"NOTA", 'C', 20, 0}, {"TARIF_PPN", 'N', 6, 2}, {"TARIF_DPP", 'N', 6, 2}},
+                          {{"INV-2", "12", "11"}}, {{"TRFPAJAK.NTX", "NOTA"}});
+    add("Pajak", {{"NOTA", "INV-2"}, {"NOMOR", "010.000-24.1"}, {"TANGGAL", "20240301"}}, {"Pajak1"});
+    kwitansi("K000001", "TOKO SATU", true, {"INV-2"});
+    text("K000001");
+    keys({'N', key::Enter});  // without PPN
+    keys({key::Enter, key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    std::string out = plain_print(slurp(printer_file));
+    // A printed kwitansi asked for by number prints again.
+    EXPECT_NE(out.find("No Nota                       TOTAL\n" + std::string(36, '-') + "\n 1. INV-2" + sp(10) +
+                       sp(10) + "555,000\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("DPP"), std::string::npos);
+
+    text("K000001");
+    keys({key::Enter, key::Enter});  // with PPN
+    keys({key::Enter, key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    out = plain_print(slurp(printer_file));
+    // 555,000 / 1.11 = 500,000; 12 % of it 60,000.
+    EXPECT_NE(out.find(" 1. INV-2" + sp(10) + sp(8) + "500,000" + sp(9) + "60,000" + sp(10) + "555,000\n"),
+              std::string::npos)
+        << out;
+}
+
+TEST_F(KwitTest, BlankNumberPrintsEveryUnprintedKwitansiOnce) {
+    kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
+    kwitansi("K000002", "TOKO DUA", true, {"INV-2"});
+    kwitansi("K000003", "TOKO TIGA", false, {"INV-2"});
+    keys({key::Enter, key::Enter, key::Enter});  // blank number, PPN, rate
+    keys({key::Enter, key::Enter});              // one wait per kwitansi
+    keys({key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    // Each job replaces the printer file: the last one printed, in table order, is K000003.
+    const std::string out = plain_print(slurp(printer_file));
+    EXPECT_NE(out.find("Nomor              : K000003"), std::string::npos) << out;
+    for (auto& r : live("KWIT_1")) EXPECT_EQ(r["CETAK"], "T") << r["NOMOR"];
+
+    // Nothing is left to print: no wait, no job.
+    std::filesystem::remove(printer_file);
+    shown24.clear();
+    keys({key::Enter, key::Enter, key::Enter, key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(std::filesystem::exists(printer_file));
+    EXPECT_FALSE(saw24("pasang kwitansi"));
+}
+
+TEST_F(KwitTest, FreeTextKwitansiIsSavedOnceAndPrintedWithItsLines) {
+    const std::string dari =
+        "PT ABADI JAYA SENTOSA SEJAHTERA MAKMUR SELALU DAN SEMOGA BERKAH UNTUK KITA SEMUA";
+    // Number, date kept, received-from, three lines kept, two text lines, rest kept.
+    text("F000001");
+    keys({key::Enter});
+    text(dari);
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    text("SEWA GUDANG");
+    keys({key::Enter});
+    text("BULAN MARET 2024");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    keys({'y'});  // "yakin akan disimpan?": ya
+    // The same kwitansi again, saved once more.
+    text("F000001");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter,
+          key::Enter});
+    keys({'y'});
+    keys({key::Esc});
+    ledger::KW11();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_EQ(rows("KWIT_1").size(), 1u);
+    ASSERT_EQ(rows("KWIT_3").size(), 1u);
+    auto t = live("KWIT_3")[0];
+    EXPECT_EQ(t["NOTES1"], "SEWA GUDANG");
+    EXPECT_EQ(t["NOTES2"], "BULAN MARET 2024");
+    EXPECT_EQ(t["NOTES3"], "");
+    auto h = live("KWIT_1")[0];
+    EXPECT_EQ(h["KET1"], "PELUNASAN NOTA");
+    EXPECT_EQ(h["DARI"], dari);
+
+    text("F000001");
+    keys({key::Enter});
+    keys({key::Esc});
+    ledger::KW22();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string out = plain_print(slurp(printer_file));
+    // The received-from text breaks at the last blank before position 66.
+    const std::string expected =
+        "Nomor              : F000001\n"
+        "Telah terima dari  : PT ABADI JAYA SENTOSA SEJAHTERA MAKMUR SELALU DAN SEMOGA BERKAH-\n" +
+        sp(21) + "UNTUK KITA SEMUA\n"
+        "Uang Sejumlah      : " + sp(15) + "0\n"
+        "Untuk pembayaran   :\n" +
+        sp(21) + "SEWA GUDANG\n" +
+        sp(21) + "BULAN MARET 2024\n"
+        "\n"
+        "\n" +
+        sp(67) + "BANDUNG, 15-03-2024\n"
+        "       Terbilang          : # rupiah#\n" +
+        sp(28) + "---------\n"
+        "       Pembayaran ke      : PELUNASAN NOTA\n"
+        "\n"
+        "\n"
+        "<FF>\n";
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "T");
+}
+
+TEST_F(KwitTest, RemovalTakesOnlyPrintedKwitansiAndOnlyOnH) {
+    kwitansi("K000001", "TOKO SATU", true, {"INV-1", "INV-2"});
+    kwitansi("K000002", "TOKO DUA", false, {"INV-2"});
+    add("KWIT_3", {{"NOMOR", "K000001"}, {"NOTES1", "X"}}, {"KWIT_3"});
+    keys({'x'});
+    ledger::KW3();
+    EXPECT_TRUE(saw24("proses hapus data kwitansi yg sudah cetak, tehan H u/ hapus"));
+    EXPECT_EQ(live("KWIT_1").size(), 2u);
+    EXPECT_EQ(live("KWIT_2").size(), 3u);
+
+    keys({'H'});
+    ledger::KW3();
+    auto h = live("KWIT_1");
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(h[0]["NOMOR"], "K000002");
+    EXPECT_EQ(lines_of("K000002"), (std::vector<std::string>{"INV-2|PIUT+"}));
+    EXPECT_EQ(live("KWIT_2").size(), 1u);
+    EXPECT_TRUE(live("KWIT_3").empty());
+}
+
+TEST_F(KwitTest, TaxSplitOfOneLine) {
+    const auto s = ledger::kwit_split(storage::Decimal(111000000, 2), 11, 11);
+    EXPECT_DOUBLE_EQ(s.dpp, 1000000);
+    EXPECT_DOUBLE_EQ(s.ppn, 110000);
+    EXPECT_EQ(s.total, storage::Decimal(111000000, 2));
+}
+
+}  // namespace
