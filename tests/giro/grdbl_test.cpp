@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <map>
 
+#include "giro/giro3.h"
 #include "giro/register.h"
 #include "screen/keys.h"
+#include "shell/menu.h"
 #include "shell/maintenance_fixture.h"
 #include "storage/integrity.h"
 
@@ -332,6 +334,19 @@ TEST_F(GrdblTest, PurgeWaitsForTheRegisterAndEscGivesUp) {
     EXPECT_TRUE(saw24("Mencoba membuka file, tekan [Esc]=batal...."));
     EXPECT_EQ(file_bytes(giro_path()), before);
     EXPECT_FALSE(fs::exists(data + "GBARU"));
+}
+
+// ---- menu wiring -----------------------------------------------------------------
+
+TEST_F(GrdblTest, MenuNamesReachTheRoutines) {
+    giro::install_giro3_actions();
+    for (const char* name : {"GRDBL", "PTDBL", "CHKGIRO", "TTPGR", "GPOT"}) EXPECT_TRUE(shell::action_registered(name));
+    // The pop-up's "Giro" entry runs the duplicate removal.
+    make_giro({{"GIRO+", "BG1", "20240105", "100"}, {"GIRO+", "BG1", "20240105", "100"}});
+    text("Y");
+    shell::run_action(shell::Action{"GRDBL", {}, {}});
+    EXPECT_EQ(summary(giro_path()), (std::vector<std::string>{"GIRO+|BG1|100.00|0.00", "*GIRO+|BG1|100.00|0.00"}));
+    shell::reset_actions();
 }
 
 }  // namespace
