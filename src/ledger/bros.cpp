@@ -191,11 +191,7 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
 }  // namespace
 
 void BROS() {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    shell::close_all();
+    if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
 
     if (!open_piutang(PIUTANG3)) {
         shell::close_all();

@@ -480,6 +480,12 @@ std::pair<std::string, std::string> KUNCI_NIK(std::string_view code, std::string
 
 bool LOGIN_OK(std::string_view result) { return !trim(result).empty(); }
 
+bool LOGIN_THEN_CLOSE(std::string_view code, std::string_view min_level) {
+    const bool ok = LOGIN_OK(KUNCI(code, min_level));
+    close_all();
+    return ok;
+}
+
 std::string GETPASS(int row, int col, std::string_view colour) {
     auto& s = scr();
     const screen::Attr a = screen::parse_colour(colour).standard();

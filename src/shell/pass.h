@@ -41,6 +41,8 @@ std::string KUNCI(std::string_view code, std::string_view min_level);
 std::pair<std::string, std::string> KUNCI_NIK(std::string_view code, std::string_view min_level);
 // True for a name KUNCI gave on success.
 bool LOGIN_OK(std::string_view result);
+// The login of a routine: KUNCI, then every table closed; true when the user may go on.
+bool LOGIN_THEN_CLOSE(std::string_view code, std::string_view min_level);
 // Masked entry of at most 10 characters at the place: "*" per character typed, a small
 // square where the next one goes; Enter ends, Esc gives an empty text, the tenth
 // character ends the entry by itself.

@@ -298,11 +298,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
 }
 
 void INDEK() {
-    if (!LOGIN_OK(KUNCI("R", "7"))) {
-        close_all();
-        return;
-    }
-    close_all();
+    if (!LOGIN_THEN_CLOSE("R", "7")) return;
     auto& s = scr();
     const screen::Region saved = s.save_all();
     std::vector<IndexRow> rows = INDEX_LIST();

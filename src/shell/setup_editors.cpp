@@ -120,11 +120,7 @@ bool INPUTAN(const std::string& colour, const std::string& field_colour) {
 }
 
 void ENVIRONMENT() {
-    if (!LOGIN_OK(KUNCI("S", "5"))) {
-        close_all();
-        return;
-    }
-    close_all();
+    if (!LOGIN_THEN_CLOSE("S", "5")) return;
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();

@@ -183,11 +183,7 @@ bool KURSOR(screen::Browse& b, int k) {
 }
 
 void STK1E() {
-    if (!LOGIN_OK(KUNCI("\\EDP", "8"))) {
-        close_all();
-        return;
-    }
-    close_all();
+    if (!LOGIN_THEN_CLOSE("\\EDP", "8")) return;
     if (!BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
         close_all();
         return;
