@@ -30,10 +30,7 @@ using storage::Decimal;
 using storage::Value;
 namespace key = screen::key;
 
-constexpr const char* kColour = "w+/b";
-constexpr const char* kFieldColour = "gr+/b,n/w";
-constexpr const char* kGridColour = "w+/b,n/w";
-constexpr const char* kKeyColour = "gr+/b";
+using namespace pt_colours;
 
 // One grid line: an invoice row.
 struct Line {

@@ -40,10 +40,7 @@ using storage::Decimal;
 using storage::Value;
 namespace key = screen::key;
 
-constexpr const char* kColour = "w+/b";
-constexpr const char* kFieldColour = "gr+/b,n/w";
-constexpr const char* kGridColour = "w+/b,n/w";
-constexpr const char* kKeyColour = "gr+/b";
+using namespace pt_colours;
 constexpr const char* kCounterPrefix = "NTDB";
 
 // A row of the upper grid: one ledger row of the invoice other than its journal rows.

@@ -19,6 +19,15 @@ class Grid;
 
 namespace ledger {
 
+// Colours of the receivable entry and the reversing journal: screen, header fields, grid
+// and key help.
+namespace pt_colours {
+inline constexpr const char* kColour = "w+/b";
+inline constexpr const char* kFieldColour = "gr+/b,n/w";
+inline constexpr const char* kGridColour = "w+/b,n/w";
+inline constexpr const char* kKeyColour = "gr+/b";
+}  // namespace pt_colours
+
 // Opens a table shared along the search path (BUKAFILE, wait 5) under the alias and
 // attaches the index files in order. False (the area closed again) on failure.
 bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes);
