@@ -1,0 +1,220 @@
+// Receipts read from a workbook (IMPORTT): each receipt of the sheet is saved as the
+// receipt entry saves one (lines, register use rows, header); the ledger is not touched.
+#include <string>
+#include <vector>
+
+#include "giro/register.h"
+#include "ledger/pt_common.h"
+#include "ledger/titip.h"
+#include "os/files.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "shell/excel.h"
+#include "shell/gc.h"
+#include "shell/pairing.h"
+#include "shell/pass.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+
+namespace ledger {
+
+using storage::Date;
+using storage::Decimal;
+
+namespace {
+
+storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+
+// Sheet columns (from 1).
+enum Col { A = 1, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R };
+
+// One receipt line of the sheet.
+struct Line {
+    std::string relasi, nota, id, nomor, code_id;
+    Decimal kredit{0, 2};
+    Date giro;
+    bool has_data() const { return !trim(nota).empty() && !kredit.is_zero(); }
+};
+
+struct Receipt {
+    std::string kdcb, tt;
+    Date tanggal;
+    std::vector<Line> lines;
+    std::string key() const { return receipt_key(kdcb, tt); }
+};
+
+const sheet::Cell& cell(const std::vector<sheet::Cell>& row, int col) { return row[static_cast<std::size_t>(col - 1)]; }
+
+// A giro or note number: a number cell as its digits without blanks.
+std::string number_text(const sheet::Cell& c) {
+    std::string s = shell::cell_text(c);
+    if (c.type == sheet::Cell::Type::Number) std::erase(s, ' ');
+    return s;
+}
+
+// The receipts of the sheet: consecutive rows with the same receipt number.
+std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& rows) {
+    std::vector<Receipt> out;
+    std::string current;
+    for (const auto& row : rows) {
+        const std::string tt = shell::cell_text(cell(row, G));
+        if (out.empty() || tt != current) {
+            Receipt r;
+            r.kdcb = pad(shell::cell_text(cell(row, F)), kKdcbWidth);
+            r.tt = pad(tt, kTtWidth);
+            r.tanggal = shell::cell_date(cell(row, C));
+            out.push_back(std::move(r));
+            current = tt;
+        }
+        Line l;
+        l.relasi = pad(shell::cell_text(cell(row, A)), kRelasiWidth);
+        l.nota = pad(shell::cell_text(cell(row, D)), kNotaWidth);
+        l.id = pad(shell::cell_text(cell(row, H)), 2);
+        l.kredit = shell::cell_number(cell(row, J));
+        l.nomor = pad(number_text(cell(row, L)), kNomorWidth);
+        l.giro = shell::cell_date(cell(row, M));
+        l.code_id = pad(shell::cell_text(cell(row, O)), kCodeIdWidth);
+        out.back().lines.push_back(std::move(l));
+    }
+    return out;
+}
+
+bool save_receipt(const Receipt& r) {
+    const std::string key = r.key();
+    const Date today = shell::today();
+    const std::string nik = shell::g().MNIK;
+
+    shell::PairingSave dtl;
+    dtl.area = &area("TT_DTL");
+    dtl.area->set_order(TT_DTL1);
+    dtl.key = key;
+    dtl.lines = static_cast<int>(r.lines.size());
+    dtl.has_data = [&](int i) { return r.lines[static_cast<std::size_t>(i)].has_data(); };
+    dtl.write = [&](storage::WorkArea& a, int i) {
+        const Line& l = r.lines[static_cast<std::size_t>(i)];
+        std::string urut = std::to_string(i + 1);
+        urut.insert(0, 3 - std::min<std::size_t>(3, urut.size()), ' ');
+        a.put("KDCB", r.kdcb);
+        a.put("TT", r.tt);
+        a.put("CODE_ID", l.code_id);
+        a.put("NOTA", l.nota);
+        a.put("ID", l.id);
+        a.put("NOMOR", l.nomor);
+        a.put("KREDIT", l.kredit);
+        a.put("KTR", pad("", kKtrWidth));
+        a.put("GIRO", l.giro);
+        a.put("URUT", urut);
+    };
+    if (!shell::SAVE_PAIRED(dtl)) return false;
+
+    // The receipt's own use rows of the register are re-used; rows of other kinds under
+    // the same branch and number (a reversing journal's, a giro receipt's) stay.
+    shell::PairingSave reg;
+    reg.area = &area("GIRO");
+    reg.area->set_order(giro::GIRO3);
+    reg.key = key;
+    reg.belongs = [](storage::WorkArea& a) {
+        const std::string f = a.str("FORM");
+        return f == giro::kGiroMinus || f == giro::kRetrMinus;
+    };
+    reg.lines = static_cast<int>(r.lines.size());
+    reg.has_data = [&](int i) {
+        const Line& l = r.lines[static_cast<std::size_t>(i)];
+        return l.has_data() && !trim(l.nomor).empty();
+    };
+    reg.write = [&](storage::WorkArea& a, int i) {
+        const Line& l = r.lines[static_cast<std::size_t>(i)];
+        a.put("FORM", std::string(giro::use_kind(l.id)));
+        a.put("NOMOR", l.nomor);
+        a.put("KDCB", r.kdcb);
+        a.put("TT", r.tt);
+        a.put("RELASI", l.relasi);
+        a.put("TANGGAL", r.tanggal);
+        a.put("TG_TERIMA", r.tanggal);
+        a.put("KET", pad("", 20));
+        a.put("DEBET", Decimal{0, 2});
+        a.put("KREDIT", l.kredit);
+        a.put("AUDIT", today);
+        a.put("CODE_ID", l.code_id);
+        a.put("JURNAL", l.nota);
+        a.put("OPERATOR", nik);
+    };
+    if (!shell::SAVE_PAIRED(reg)) return false;
+
+    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    h.set_order(TT_HDR1);
+    if (h.seek(key)) {
+        if (!shell::LOCK_REC()) return false;
+        h.put("TANGGAL", r.tanggal);
+    } else {
+        if (!shell::APP_REC()) return false;
+        h.put("KDCB", r.kdcb);
+        h.put("TT", r.tt);
+        h.put("TANGGAL", r.tanggal);
+        h.put("CECKING", today);
+        h.put("OPERATOR", nik);
+    }
+    h.unlock_record();
+    return true;
+}
+
+void import_file(const std::string& path) {
+    std::vector<std::vector<sheet::Cell>> rows;
+    if (!shell::read_sheet_rows(path, G, R, rows)) return;
+    if (!giro::open_giro(giro::GIRO2) || !open_tt_hdr(TT_HDR1) || !open_tt_dtl(TT_DTL1)) {
+        shell::close_all();
+        return;
+    }
+    for (const Receipt& r : receipts_of(rows))
+        if (!save_receipt(r)) break;
+    shell::close_all();
+}
+
+// The login of the import: the user who passes it is the run's user from now on.
+bool login() {
+    const std::string name = shell::KUNCI("\\EDP", "4");
+    storage::WorkArea* user = shell::ws().current();
+    if (!shell::LOGIN_OK(name) || !user) {
+        shell::close_all();
+        return false;
+    }
+    shell::RunState& st = shell::g();
+    st.MNIK = user->str("NIK");
+    st.MNAMAK = user->str("NAMA");
+    st.MDEPT = user->str("DEPT");
+    st.MKODEP = user->str("KODEPROG");
+    st.MLEVEL = user->str("LEVEL");
+    st.PNIK = user->str("PASS");
+    shell::close_all();
+    return true;
+}
+
+}  // namespace
+
+void IMPORTT() {
+    if (!login()) return;
+    const char* title = " IMPORT TT DARI EXCELL";
+    run_entry("w+/b", title, [&] {
+        std::string file = pad("", 100);
+        for (;;) {
+            shell::ISHADOW(9, 5, 13, 74, "w+/b", true);
+            shell::CENTER(10, title, "gr+/b");
+            shell::CETAK(12, 7, " FILE :", "w+/b");
+            screen::Form form("w+/b,n/w");
+            form.text(12, 14, file, "@s60");
+            const screen::ReadResult res = form.read();
+            file = form.field(0).str();
+            const std::string path = trim(file);
+            if (res.escaped || path.empty()) break;
+            if (!os::exists(path) || os::is_directory(path)) {
+                screen::alert(path + " tidak ketemu");
+                continue;
+            }
+            if (screen::alert("TRANSFER TT DARI EXCELL", {"Tidak", "Ya"}) != 2) continue;
+            import_file(path);
+        }
+    });
+}
+
+}  // namespace ledger
