@@ -226,6 +226,9 @@ TEST_F(GrdblTest, PurgeCarriesRemaindersForwardAndKeepsLaterRows) {
               }()});
     const std::string before = file_bytes(giro_path());
     const auto balance_before = balances(rows_of(giro_path()));
+    // What a run cut short by a crash left behind is cleared first.
+    fs::create_directories(data + "GBARU");
+    testsupport::write_file(data + "GBARU/GIRO.DBF", "left over");
 
     const giro::PurgeResult res = giro::PURGE_GIRO(*storage::Date::from_ymd(2024, 1, 1));
     ASSERT_TRUE(res.ok);
@@ -302,12 +305,15 @@ TEST_F(GrdblTest, PurgeThatFailsToWriteLeavesTheRegisterWhole) {
     make_giro(kPurgeRows);
     std::map<std::string, std::string> before;
     for (const auto& e : fs::directory_iterator(data)) before[e.path().filename().string()] = file_bytes(e.path().string());
-    // The first write, a write in the middle of the rows, a write of an index file.
-    for (int fail_at : {1, 6, 30}) {
-        SCOPED_TRACE(fail_at);
+    // The first write of the new table, one among its rows, the first write of an index
+    // file and the last index file's.
+    const std::vector<std::pair<std::string, int>> faults = {
+        {"GIRO.DBF", 1}, {"GIRO.DBF", 6}, {"GIRO1.NTX", 1}, {"GIRO7.NTX", 2}};
+    for (const auto& [file, fail_at] : faults) {
+        SCOPED_TRACE(file + " " + std::to_string(fail_at));
         int n = 0;
         storage::set_write_fault_hook([&](const std::string& path, std::size_t bytes) -> std::size_t {
-            if (path.find("GBARU") == std::string::npos) return bytes;
+            if (path.find("GBARU/" + file) == std::string::npos) return bytes;  // the file or its temporary
             return ++n == fail_at ? bytes / 2 : bytes;
         });
         keys({key::Enter});  // the failure's message
