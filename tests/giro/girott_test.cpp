@@ -125,6 +125,20 @@ TEST_F(GiroTtTest, NumberWithoutAReceivedRowIsRefused) {
     }
 }
 
+TEST_F(GiroTtTest, QuestionMarkOpensTheLookupOfReceivedRows) {
+    text("BG0?");
+    keys({key::Enter});
+    keys({key::Enter});  // the lookup starts at "GIRO+BG0": BG001 BCA
+    keys({key::Esc});    // the output choice: nothing printed
+    keys({key::Esc});
+    giro::GIROTT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Tg. Terima"));
+    EXPECT_TRUE(saw("Laporan Mau Dicetak Ke"));
+    EXPECT_TRUE(printed().empty());
+    EXPECT_TRUE(work_files().empty());
+}
+
 TEST_F(GiroTtTest, ClearingDateAndBouncedMark) {
     struct Case {
         const char* name;
