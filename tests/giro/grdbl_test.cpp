@@ -255,6 +255,18 @@ TEST_F(GrdblTest, PurgeCarriesRemaindersForwardAndKeepsLaterRows) {
     // Every number keeps its balance; the new index files fit the new table.
     EXPECT_EQ(balances(rows_of(giro_path())), balance_before);
     expect_indexes_sound(giro_path(), "GIRO");
+    // Another dBASE reader sees the same rows, the carried kinds with their blank.
+    int status = -1;
+    const std::string out = testsupport::run_python(dir.path(), R"py(
+import sys
+from dbfread import DBF
+for r in DBF(sys.argv[1], raw=True):
+    f = {k: v.decode('cp437') for k, v in r.items()}
+    print(f['FORM'] + '|' + f['NOMOR'].strip() + '|' + str(float(f['DEBET'])) + '|' + str(float(f['KREDIT'])))
+)py", "'" + giro_path() + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "GIRO |MIX|500.0|0.0\nGIRO-|MIX|0.0|200.0\nGIRO+|NEW|900.0|0.0\nGIRO-|NEW|0.0|900.0\n"
+                   "GIRO |OVER|0.0|50.0\nGIRO |PART|1000000.0|0.0\nRETR |RN1|450.5|0.0\n");
     // The old table is kept as it was; the work directory is gone.
     EXPECT_EQ(file_bytes(data + "OLDGIRO.DBF"), before);
     EXPECT_FALSE(fs::exists(data + "GBARU"));
