@@ -159,6 +159,8 @@ TEST_F(GrdblTest, NumberDuplicatesFromTheStartDateOn) {
         {"GIRO+", "B", "20240210", "300"},
         {"GIRO-", "C", "20240310", "0", "70"},  // C: different receipts are different rows
         {.form = "GIRO-", .nomor = "C", .tanggal = "20240310", .debet = "0", .kredit = "70", .tt = "A000002"},
+        {"GIRO+", "D", "20240310", "12345678901"},  // D: amounts too wide for ten characters still differ
+        {"GIRO+", "D", "20240310", "12345678902"},
     });
     text("01032024");
     text("Y");
@@ -166,7 +168,8 @@ TEST_F(GrdblTest, NumberDuplicatesFromTheStartDateOn) {
     EXPECT_EQ(summary(giro_path()),
               (std::vector<std::string>{"GIRO+|A|500.00|0.00", "GIRO-|A|0.00|100.00", "*GIRO-|A|0.00|100.00",
                                         "GIRO-|A|0.00|100.00", "GIRO-|A|0.00|100.00", "GIRO+|B|300.00|0.00",
-                                        "GIRO+|B|300.00|0.00", "GIRO-|C|0.00|70.00", "GIRO-|C|0.00|70.00"}));
+                                        "GIRO+|B|300.00|0.00", "GIRO-|C|0.00|70.00", "GIRO-|C|0.00|70.00",
+                                        "GIRO+|D|12345678901.00|0.00", "GIRO+|D|12345678902.00|0.00"}));
     expect_indexes_sound(giro_path(), "GIRO");
     EXPECT_TRUE(saw24("Proses Baca"));
 }
