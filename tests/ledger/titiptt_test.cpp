@@ -89,7 +89,9 @@ TEST_F(TitipTtTest, ImportBooksLedgerRowsAndPiutpLinesAndASecondImportCountsNoth
                  sent("MLG", "M000001", "INV003", "C001", "20240320", "20000", "RT RETUR", "RB555"),
                  sent("MLG", "M000001", "INVZZZ", "C001", "20240320", "10000", "CS", ""),
                  sent("MLG", "M000002", "INV002", "C002", "20240321", "40000", "CS", ""),
-                 sent("SBY", "S000001", "INV002", "C002", "20240321", "1", "CS", "")});
+                 sent("SBY", "S000001", "INV002", "C002", "20240321", "1", "CS", ""),
+                 // A line without a number on the PIUTP invoice: TT_TN only, no register row.
+                 sent("MLG", "M000001", "INV003", "C001", "20240320", "5000", "DB DISKON", "")});
     const auto piutang_before = reccount("PIUTANG");
     text("MLG");
     keys({k::Enter});
@@ -116,7 +118,8 @@ TEST_F(TitipTtTest, ImportBooksLedgerRowsAndPiutpLinesAndASecondImportCountsNoth
     // The lines on the PIUTP invoice: TT_TN and the register, never the ledger.
     const std::vector<std::string> tf = {"RELASI", "TANGGAL", "NOTA", "KDCB", "TT", "KTR", "KREDIT", "NOMOR"};
     EXPECT_EQ(rows_of("TT_TN", tf), (std::vector<std::string>{"C001|20240320|INV003|MLG|M000001|BS GIRO|150000.00|BG777",
-                                                              "C001|20240320|INV003|MLG|M000001|RT RETUR|20000.00|RB555"}));
+                                                              "C001|20240320|INV003|MLG|M000001|RT RETUR|20000.00|RB555",
+                                                              "C001|20240320|INV003|MLG|M000001|DB DISKON|5000.00|"}));
     const std::vector<std::string> gf = {"FORM", "NOMOR", "KDCB", "TANGGAL", "KET", "DEBET", "AUDIT", "CODE_ID"};
     auto notes = [&] {
         std::vector<std::string> out;
