@@ -297,8 +297,7 @@ bool open_tables() {
     if (!open_piutang(PIUTANG3)) return false;
     if (!shell::BUKAFILE("KARYAWAN") || !shell::SETINDEX("Karyawan")) return false;
     if (!giro::open_giro(giro::GIRO2)) return false;
-    if (!shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) || !shell::SETINDEX(shell::kSetupFile))
-        return false;
+    if (!shell::OPEN_SETUP()) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL3)) return false;
     return true;

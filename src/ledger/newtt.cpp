@@ -90,8 +90,7 @@ bool open_tables() {
     if (!open_piutang(PIUTANG3)) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL1)) return false;
-    if (!shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) || !shell::SETINDEX(shell::kSetupFile))
-        return false;
+    if (!shell::OPEN_SETUP()) return false;
     return true;
 }
 

@@ -205,6 +205,8 @@ bool CARISAVER() {
     return true;
 }
 
+bool OPEN_SETUP() { return BUKAFILE(kSetupFile, false, 5, kSetupAlias) && SETINDEX(kSetupFile); }
+
 namespace {
 
 bool load_setup() {
@@ -212,7 +214,7 @@ bool load_setup() {
     // Settings.
     s.SEARCHPATH.clear();
     s.TABLEPATH = s.DRVDATA;
-    if (!BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+    if (!OPEN_SETUP()) {
         close_all();
         return false;
     }

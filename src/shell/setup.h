@@ -17,6 +17,9 @@ namespace shell {
 // File "setup" in the data directory, alias "Setup", index "setup" on the key.
 inline constexpr std::string_view kSetupFile = "setup";
 inline constexpr std::string_view kSetupAlias = "Setup";
+// Opens SETUP shared under its alias (BUKAFILE, waiting 5 seconds) with its index
+// attached; false when either failed (the message has been shown).
+bool OPEN_SETUP();
 inline constexpr int kSetupKeyWidth = 10;
 inline constexpr int kSetupValueWidth = 60;
 std::vector<storage::FieldDef> setup_fields();  // SETUP C 10, KET C 60

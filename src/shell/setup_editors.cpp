@@ -141,8 +141,7 @@ void ENVIRONMENT() {
     screen::draw_shadow(4, 5, 18, 71);
     INPUTAN("gr+/br+", "g+/br,b+/w");
 
-    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile) ||
-        !BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile) || !OPEN_SETUP()) {
         leave();
         return;
     }
@@ -309,7 +308,7 @@ bool GANTIDIR() {
 // Screen-saver settings
 
 void ISISAVER() {
-    if (!BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+    if (!OPEN_SETUP()) {
         close_all();
         return;
     }

@@ -184,7 +184,7 @@ bool KURSOR(screen::Browse& b, int k) {
 
 void STK1E() {
     if (!LOGIN_THEN_CLOSE("\\EDP", "8")) return;
-    if (!BUKAFILE(kSetupFile, false, 5, kSetupAlias) || !SETINDEX(kSetupFile)) {
+    if (!OPEN_SETUP()) {
         close_all();
         return;
     }
