@@ -150,6 +150,29 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
     EXPECT_EQ(rows("KWIT_2").size(), 2u);
 }
 
+TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationIsNotWrittenOver) {
+    header("K000009", "TOKO SATU");
+    invoice("INV-2");
+    keys({key::F10, 'Y'});
+    keys({key::Enter});  // the refusal
+    keys({key::Esc, key::Esc});
+    bool done = false;
+    vs.term->on_present([&] {
+        if (!done && vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) {
+            done = true;
+            kwitansi("K000009", "TOKO LAIN", false, {"INV-1"});
+        }
+        std::string r = vs.term->text(24);
+        if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+    });
+    ledger::KW1();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(saw24("Nomor kwitansi K000009 sudah dipakai"));
+    EXPECT_EQ(lines_of("K000009"), (std::vector<std::string>{"INV-1|PIUT+"}));
+    EXPECT_EQ(live("KWIT_1")[0]["DARI"], "TOKO LAIN");
+}
+
 TEST_F(KwitTest, EntryRefusesAnUnknownInvoiceAndKeepsTheGridWithoutY) {
     header("K000002", "TOKO DUA");
     invoice("NOPE");        // refused: the editor stays
