@@ -1,6 +1,8 @@
 #include "giro/install.h"
 
 #include "giro/giro.h"
+#include "giro/giro3.h"
+#include "giro/install2.h"
 #include "shell/menu.h"
 
 namespace giro {
@@ -9,6 +11,8 @@ void install_actions() {
     shell::register_action("GIROB", [](const shell::ActionArgs& args) {
         GIROB(args.empty() ? std::string_view() : std::string_view(args[0].text));
     });
+    install_giro2_actions();
+    install_giro3_actions();
 }
 
 }  // namespace giro
