@@ -6,6 +6,8 @@
 
 #include "screen/ncurses_terminal.h"
 #include "screen/screen.h"
+#include "deductions/install.h"
+#include "documents/install.h"
 #include "exchange/install.h"
 #include "giro/install.h"
 #include "ledger/install.h"
@@ -27,6 +29,8 @@ int main() {
     ledger::install_actions();
     giro::install_actions();
     exchange::install_actions();
+    deductions::install_actions();
+    documents::install_actions();
     reports::install_actions();
     try {
         shell::MULAI();

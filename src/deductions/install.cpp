@@ -1,0 +1,7 @@
+#include "deductions/install.h"
+
+namespace deductions {
+
+void install_actions() {}
+
+}  // namespace deductions

@@ -1,0 +1,7 @@
+#include "documents/install.h"
+
+namespace documents {
+
+void install_actions() {}
+
+}  // namespace documents
