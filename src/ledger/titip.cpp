@@ -3,7 +3,9 @@
 // the clearing of the exchange tables and the return of a problem invoice (Balikin).
 #include "ledger/titip.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ledger/pt_common.h"
@@ -217,13 +219,46 @@ void clear_table(std::string_view title, std::string_view name) {
     });
 }
 
-std::string num4(int n) {
+}  // namespace
+
+std::string row_number(int n) {
     std::string s = std::to_string(n);
     if (s.size() < 4) s.insert(0, 4 - s.size(), ' ');
     return s;
 }
 
-}  // namespace
+PagedList::PagedList(std::vector<std::string> heading, std::string rule, int amount_end, std::string total_picture)
+    : heading_(std::move(heading)), rule_(std::move(rule)), picture_(std::move(total_picture)), amount_end_(amount_end) {
+    head();
+}
+
+void PagedList::head() {
+    for (const auto& l : heading_) rep_.line(l);
+}
+
+void PagedList::foot() {
+    std::string total = "Jumlah : " + screen::format_number(total_, picture_);
+    const int lead = amount_end_ - static_cast<int>(total.size());
+    rep_.line(rule_);
+    rep_.line(std::string(static_cast<std::size_t>(std::max(lead, 0)), ' ') + total);
+    rep_.page_break();
+}
+
+void PagedList::row(const std::string& line, Decimal amount) {
+    if (on_page_ == 45) {
+        foot();
+        head();
+        on_page_ = 0;
+    }
+    total_ += amount;
+    rep_.line(line);
+    ++on_page_;
+}
+
+void PagedList::finish(int width, std::string_view title) {
+    foot();
+    rep_.LAPORAN(width, title);
+}
 
 void T1() {
     const char* title = "Nota Titip Tagih";
@@ -273,42 +308,18 @@ void T2(int which) {
             " NO. NOTA            TANGGAL    RELASI    NAMA                                TAGIHAN SLS  TP";
         const int width = static_cast<int>(header.size());
         const std::string rule(static_cast<std::size_t>(width), '=');
-        shell::TextReport rep;
-        if (!rep.ok()) {
-            shell::PESAN(rep.message());
-            return;
-        }
-        Decimal total{0, 2};
-        int n = 0, on_page = 0;
-        auto page_head = [&] {
-            rep.line(title);
-            rep.line(rule);
-            rep.line(header);
-            rep.line(rule);
-        };
-        auto page_foot = [&] {
-            rep.line(rule);
-            rep.line(pad("", 58) + "Jumlah : " + screen::format_number(total, "999,999,999,999.99"));
-            rep.page_break();
-        };
-        page_head();
+        PagedList list({title, rule, header, rule}, rule, 85, "999,999,999,999.99");
         storage::WorkArea& a = area(name);
+        int n = 0;
         for (a.go_top(); !a.eof(); a.skip()) {
-            if (on_page == 45) {
-                page_foot();
-                page_head();
-                on_page = 0;
-            }
             const Decimal amount = a.num("DEBET");
-            total += amount;
-            rep.line(num4(++n) + " " + a.str("NOTA").substr(0, 15) + " " + pad(a.date("TANGGAL").dmy(), 10) + " " +
-                     a.str("RELASI") + " " + shell::CNM(a.str("RELASI")).substr(0, 25) +
-                     " " + screen::format_number(amount, "99,999,999,999.99") + " " + a.str("SALES") + " " +
-                     a.str("TIPE"));
-            ++on_page;
+            list.row(row_number(++n) + " " + a.str("NOTA").substr(0, 15) + " " + pad(a.date("TANGGAL").dmy(), 10) +
+                         " " + a.str("RELASI") + " " + shell::CNM(a.str("RELASI")).substr(0, 25) + " " +
+                         screen::format_number(amount, "99,999,999,999.99") + " " + a.str("SALES") + " " +
+                         a.str("TIPE"),
+                     amount);
         }
-        page_foot();
-        rep.LAPORAN(width, title);
+        list.finish(width, title);
     });
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ledger/tables.h"
+#include "shell/laporan.h"
+#include "storage/decimal.h"
 #include "storage/value.h"
 #include "storage/workarea.h"
 
@@ -39,6 +41,32 @@ HeldRow hold_row(const storage::WorkArea& from);
 // Writes the held values into the current record (locked or new) by field name; fields of
 // the record the row does not have are left as they are.
 void put_row(const HeldRow& row, storage::WorkArea& to);
+
+// A text list of 45 rows a page: each page begins with the heading lines and ends with
+// the rule and "Jumlah : " followed by the running total (so the last page holds the
+// grand total), placed so that the total ends where the amounts end.
+class PagedList {
+public:
+    PagedList(std::vector<std::string> heading, std::string rule, int amount_end, std::string total_picture);
+    PagedList(const PagedList&) = delete;
+    PagedList& operator=(const PagedList&) = delete;
+    // A row and the amount it adds to the total.
+    void row(const std::string& line, storage::Decimal amount);
+    // Ends the last page and shows the output choice (a failure of the page files instead).
+    void finish(int width, std::string_view title);
+
+private:
+    void head();
+    void foot();
+    shell::TextReport rep_;
+    std::vector<std::string> heading_;
+    std::string rule_, picture_;
+    int amount_end_;
+    storage::Decimal total_{0, 2};
+    int on_page_ = 0;
+};
+// Four-digit running number, right-aligned.
+std::string row_number(int n);
 
 // ---- invoices handed over (menu "TITIPAN PENAGIHAN") ------------------------------------
 void T1();             // "Nota Titip Tagih": hand invoices over (Kiriman)

@@ -45,10 +45,6 @@ void draw_box(std::string_view title) {
     shell::CETAK(kBoxTop + 4, kBoxLeft + 2, "No. TT : ", kColour);
 }
 
-bool open_setup() {
-    return shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) && shell::SETINDEX(shell::kSetupFile);
-}
-
 // The branch field: the branch picker without a number.
 screen::Field::Valid branch_valid() {
     return [](screen::Form&, screen::Field& f) {
@@ -68,12 +64,6 @@ bool read_branch(std::string_view title, std::string& kdcb) {
     if (res.escaped || trim(form.field(0).str()).empty()) return false;
     kdcb = pad(form.field(0).str(), kKdcbWidth);
     return true;
-}
-
-std::string num4(int n) {
-    std::string s = std::to_string(n);
-    if (s.size() < 4) s.insert(0, 4 - s.size(), ' ');
-    return s;
 }
 
 std::string text_of(const HeldRow& r, std::string_view name) {
@@ -175,7 +165,7 @@ bool save_tt_tn(const std::string& key, const std::vector<HeldRow>& entries) {
 }
 
 std::string group_line(int n, const HeldRow& r) {
-    return num4(n) + " " + pad(date_of(r, "TANGGAL").dmy(), 10) +
+    return row_number(n) + " " + pad(date_of(r, "TANGGAL").dmy(), 10) +
            " " + screen::format_number(num_of(r, "KREDIT"), "999,999,999.99") + " " + pad(text_of(r, "KTR"), 10) + " " +
            text_of(r, "SALES") + " " + text_of(r, "TIPE") + " " + pad(text_of(r, "NOMOR"), 15) + " " +
            text_of(r, "RELASI") + " ";
@@ -279,7 +269,7 @@ HeldRow sheet_row(const std::vector<sheet::Cell>& c) {
 void P1() {
     const char* title = "TT Titip Tagih";
     run_entry(kColour, title, [&] {
-        if (!open_setup() || !open_piutang(PIUTANG4) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
+        if (!shell::OPEN_SETUP() || !open_piutang(PIUTANG4) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         for (;;) {
             draw_box(title);
             std::string kdcb = pad("", kKdcbWidth);
@@ -331,56 +321,32 @@ void P1() {
 void P2() {
     const char* title = "Daftar Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!open_setup()) return;
+        if (!shell::OPEN_SETUP()) return;
         if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
         if (!read_branch(title, kdcb)) return;
-        const std::string heading = "DAFTAR KIRIMAN TT (Tidak Normal) CABANG : " + trim(kdcb);
         const std::string header = " NO. NO TT   TANGGAL    NOTA          TG. NOTA   RELASI    NAMA                "
                                    "             PELUNASAN KET NO. GIRO/RETUR";
         const int width = static_cast<int>(header.size());
         const std::string rule(static_cast<std::size_t>(width), '=');
-        shell::TextReport rep;
-        if (!rep.ok()) {
-            shell::PESAN(rep.message());
-            return;
-        }
-        Decimal total = kZero;
-        int n = 0, on_page = 0;
-        auto page_head = [&] {
-            rep.line(heading);
-            rep.line(rule);
-            rep.line(header);
-            rep.line(rule);
-        };
-        auto page_foot = [&] {
-            rep.line(rule);
-            rep.line(pad("", 75) + "Jumlah : " + screen::format_number(total, "9,999,999,999.99"));
-            rep.page_break();
-        };
-        page_head();
+        PagedList list({"DAFTAR KIRIMAN TT (Tidak Normal) CABANG : " + trim(kdcb), rule, header, rule}, rule, 101,
+                       "9,999,999,999.99");
         storage::WorkArea& kt = area("KirimTT");
         storage::WorkArea& p = area("PIUTANG");
         kt.set_order(1);
+        int n = 0;
         for (bool ok = kt.seek(kdcb); ok && !kt.eof() && kt.str("KDCB") == kdcb; kt.skip()) {
             if (!p.seek(kt.str("NOTA") + std::string(kPiutP))) continue;
-            if (on_page == 45) {
-                page_foot();
-                page_head();
-                on_page = 0;
-            }
             const Decimal amount = kt.num("KREDIT");
-            total += amount;
-            rep.line(num4(++n) + " " + kt.str("TT") + " " + pad(kt.date("TANGGAL").dmy(), 10) + " " +
-                     kt.str("NOTA").substr(0, 13) + " " + pad(p.date("TANGGAL").dmy(), 10) + " " + kt.str("RELASI") +
-                     " " + shell::CNM(kt.str("RELASI")).substr(0, 25) +
-                     " " + screen::format_number(amount, "9,999,999,999.99") + " " + kt.str("KTR").substr(0, 2) + "  " +
-                     trim(kt.str("NOMOR")));
-            ++on_page;
+            list.row(row_number(++n) + " " + kt.str("TT") + " " + pad(kt.date("TANGGAL").dmy(), 10) + " " +
+                         kt.str("NOTA").substr(0, 13) + " " + pad(p.date("TANGGAL").dmy(), 10) + " " +
+                         kt.str("RELASI") + " " + shell::CNM(kt.str("RELASI")).substr(0, 25) + " " +
+                         screen::format_number(amount, "9,999,999,999.99") + " " + kt.str("KTR").substr(0, 2) + "  " +
+                         trim(kt.str("NOMOR")),
+                     amount);
         }
-        page_foot();
-        rep.LAPORAN(width, "DAFTAR KIRIMAN TT");
+        list.finish(width, "DAFTAR KIRIMAN TT");
     });
 }
 
@@ -397,7 +363,7 @@ void P3() {
 void P4() {
     const char* title = "Import Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!open_setup() || !giro::open_giro(giro::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
+        if (!shell::OPEN_SETUP() || !giro::open_giro(giro::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
             !open_exchange_table(kTitipDir, "KirimTT", false))
             return;
         std::string kdcb;
