@@ -2,6 +2,8 @@
 // A data directory with the ledger, receipt and register tables and the settings a
 // receipt needs, built from literal rows, on a virtual screen with a fresh run state.
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "giro/register.h"
@@ -9,6 +11,7 @@
 #include "shell/pass.h"
 #include "shell/setup.h"
 #include "shell/shellcore_fixture.h"
+#include "shell/text.h"
 
 namespace ledgertest {
 
@@ -23,37 +26,12 @@ protected:
     // Appends literal rows to a table created from a spec (values by field position, as
     // make_table takes them), then builds its index files.
     void table(const ledger::TableSpec& spec, const Rows& rows) {
-        std::string path = storage::Table::create(data + spec.name, spec.fields);
-        storage::Workspace w;
-        storage::WorkArea& a = w.use(path, "T", true);
-        for (const auto& row : rows) {
-            a.append_blank();
-            bool del = false;
-            for (std::size_t i = 0; i < row.size() && i < spec.fields.size(); ++i) {
-                std::string v = row[i];
-                if (i == 0 && !v.empty() && v[0] == '*') {
-                    del = true;
-                    v.erase(0, 1);
-                }
-                const int fi = static_cast<int>(i);
-                switch (spec.fields[i].type) {
-                case 'L': a.put(fi, v == "T"); break;
-                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{})); break;
-                default: a.put(fi, v); break;
-                }
-            }
-            if (del) a.delete_record();
-            a.flush();
-        }
-        for (const auto& i : spec.indexes) a.create_index(data + upper(i.file) + ".NTX", i.key);
-        w.close_all();
+        std::vector<std::pair<std::string, std::string>> indexes;
+        for (const auto& i : spec.indexes) indexes.emplace_back(upper(i.file) + ".NTX", i.key);
+        make_table(data, spec.name, spec.fields, rows, indexes);
     }
     void setup(const Rows& rows) { make_table(data, "SETUP", shell::setup_fields(), rows, {{"SETUP.NTX", "SETUP"}}); }
-    static std::string upper(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return s;
-    }
+    static std::string upper(std::string_view s) { return shell::upper(s); }
     // Live rows of a table in record order, given fields joined by "|" (trimmed);
     // deleted rows with a leading "*" when asked.
     std::vector<std::string> rows_of(const std::string& name, const std::vector<std::string>& fields,
