@@ -1,6 +1,8 @@
 // The report kernel's primitives, as tables of cases.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "reports/kernel/kernel.h"
 #include "screen/picture.h"
 
@@ -224,6 +226,22 @@ TEST(ReportKeyed, SumsByCodeListedInOrder) {
     EXPECT_EQ(*s[0].first, "S01 ");
     EXPECT_EQ(*s[1].second, Decimal(125, 2));
     EXPECT_EQ(k.find("S03 "), nullptr);
+}
+
+TEST(ReportKeyed, ShortCodesInAFlatTable) {
+    reports::CodeMap<long> m;
+    for (int i = 0; i < 5000; ++i) {
+        char code[10];
+        std::snprintf(code, sizeof code, "C%05d   ", i % 1000);
+        m[code] += i;
+    }
+    ASSERT_EQ(m.size(), 1000u);
+    ASSERT_NE(m.find("C00007"), nullptr);  // blanks at the end do not matter
+    EXPECT_EQ(*m.find("C00007   "), 7 + 1007 + 2007 + 3007 + 4007);
+    EXPECT_EQ(m.find("C01000"), nullptr);
+    long total = 0;
+    m.each([&](long v) { total += v; });
+    EXPECT_EQ(total, 4999L * 5000 / 2);
 }
 
 TEST(ReportSink, RecordingPagesAndPager) {

@@ -2,6 +2,8 @@
 // Keyed accumulators: a hash map from a code to its sums, looked up with a view of a
 // raw field (no copy unless the key is new), and listed in code order at the end.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +43,69 @@ public:
 
 private:
     std::unordered_map<std::string, Acc, KeyHash, std::equal_to<>> map_;
+};
+
+// Keyed sums for short codes (customers, salesmen, types: at most 16 bytes): the codes
+// inline in one open-addressing table, the sums in one vector in order of first use.
+// Cheaper per row than Keyed when every ledger row looks its code up.
+template <class Acc>
+class CodeMap {
+public:
+    Acc& operator[](std::string_view code) {
+        const Key k = key_of(code);
+        std::size_t i = slot(k);
+        if (slots_[i] != 0) return values_[slots_[i] - 1];
+        keys_.push_back(k);
+        values_.emplace_back();
+        slots_[i] = static_cast<std::uint32_t>(values_.size());
+        if (values_.size() * 2 > slots_.size()) grow();
+        return values_.back();
+    }
+    const Acc* find(std::string_view code) const {
+        const Key k = key_of(code);
+        const std::size_t i = slot(k);
+        return slots_[i] != 0 ? &values_[slots_[i] - 1] : nullptr;
+    }
+    std::size_t size() const { return values_.size(); }
+    template <class F>
+    void each(F&& f) {
+        for (auto& v : values_) f(v);
+    }
+
+private:
+    struct Key {
+        std::uint64_t a = 0, b = 0;
+        bool operator==(const Key&) const = default;
+    };
+    static Key key_of(std::string_view code) {
+        char buf[16];
+        std::memset(buf, ' ', sizeof buf);
+        std::memcpy(buf, code.data(), std::min<std::size_t>(code.size(), sizeof buf));
+        Key k;
+        std::memcpy(&k.a, buf, 8);
+        std::memcpy(&k.b, buf + 8, 8);
+        return k;
+    }
+    static std::size_t hash(const Key& k) {
+        std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<std::size_t>(h ^ (h >> 31));
+    }
+    std::size_t slot(const Key& k) const {
+        std::size_t i = hash(k) & (slots_.size() - 1);
+        while (slots_[i] != 0 && !(keys_[slots_[i] - 1] == k)) i = (i + 1) & (slots_.size() - 1);
+        return i;
+    }
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::size_t n = 0; n < keys_.size(); ++n) {
+            std::size_t i = hash(keys_[n]) & (slots_.size() - 1);
+            while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = static_cast<std::uint32_t>(n + 1);
+        }
+    }
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(256, 0);
+    std::vector<Key> keys_;
+    std::vector<Acc> values_;
 };
 
 }  // namespace reports

@@ -54,9 +54,19 @@ Ledger::Ledger(storage::WorkArea& a)
         fields_.push_back({copy_size_, static_cast<std::size_t>(f.length), f.decimals});
         copy_size_ += static_cast<std::size_t>(f.length);
     }
+    // The record buffer holds the fields one after another (the .dbf layout): then a
+    // copy is one block.
+    contiguous_ = !fields_.empty();
+    const char* base = a.raw(0).data();
+    for (std::size_t i = 0; i < fields_.size() && contiguous_; ++i)
+        contiguous_ = a.raw(static_cast<int>(i)).data() == base + fields_[i].offset;
 }
 
 void Ledger::copy_row(char* to) const {
+    if (contiguous_) {
+        std::memcpy(to, a_.raw(0).data(), copy_size_);
+        return;
+    }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         std::string_view v = a_.raw(static_cast<int>(i));
         std::memcpy(to + fields_[i].offset, v.data(), v.size());

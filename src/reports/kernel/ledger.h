@@ -76,6 +76,7 @@ private:
     };
     std::vector<Field> fields_;
     std::size_t copy_size_ = 0;
+    bool contiguous_ = false;
     const char* copy_ = nullptr;
 };
 

@@ -199,47 +199,39 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
 }
 
 // Rows gathered in a pass in record order and listed per customer in PIUTANG2 order
-// (RELASI+DTOS(TANGGAL), then record number). Each row's fields are copied, so that
-// listing them reads no table.
+// (RELASI+DTOS(TANGGAL), then record number). Each row's fields are copied next to the
+// customer's other rows, so that listing them reads no table and stays in one place.
 class CustomerRows {
 public:
     // The ledger's current row.
     void add(const Ledger& l, std::uint32_t rec) {
+        Bucket& b = buckets_[l.relasi()];
         Ref r;
-        const std::string_view rel = l.relasi(), d = l.tanggal_raw();
-        std::memset(r.key, ' ', sizeof r.key);
-        std::memcpy(r.key, rel.data(), std::min<std::size_t>(rel.size(), 9));
-        std::memcpy(r.key + 9, d.data(), std::min<std::size_t>(d.size(), 8));
+        const std::string_view d = l.tanggal_raw();
+        std::memset(r.date, ' ', sizeof r.date);
+        std::memcpy(r.date, d.data(), std::min<std::size_t>(d.size(), 8));
         r.rec = rec;
-        const std::size_t n = l.copy_size();
-        if (chunks_.empty() || used_ + n > kChunk) {
-            chunks_.push_back(std::make_unique<char[]>(std::max(kChunk, n)));
-            used_ = 0;
-        }
-        char* to = chunks_.back().get() + used_;
-        used_ += n;
-        l.copy_row(to);
-        r.copy = to;
-        refs_.push_back(r);
+        r.at = b.data.size();
+        b.data.resize(b.data.size() + l.copy_size());
+        l.copy_row(b.data.data() + r.at);
+        b.refs.push_back(r);
     }
     void sort() {
-        std::sort(refs_.begin(), refs_.end(), [](const Ref& a, const Ref& b) {
-            const int c = std::memcmp(a.key, b.key, sizeof a.key);
-            return c < 0 || (c == 0 && a.rec < b.rec);
+        buckets_.each([](Bucket& b) {
+            std::sort(b.refs.begin(), b.refs.end(), [](const Ref& x, const Ref& y) {
+                const int c = std::memcmp(x.date, y.date, sizeof x.date);
+                return c < 0 || (c == 0 && x.rec < y.rec);
+            });
         });
     }
-    std::size_t size() const { return refs_.size(); }
     // The customer's rows in order, each as the ledger's current row; a routine
     // returning false ends the walk.
     template <class RowFn>
     void each(Ledger& l, std::string_view customer, RowFn&& row) {
-        char code[9];
-        std::memset(code, ' ', 9);
-        std::memcpy(code, customer.data(), std::min<std::size_t>(customer.size(), 9));
-        auto it = std::lower_bound(refs_.begin(), refs_.end(), code,
-                                   [](const Ref& r, const char* c) { return std::memcmp(r.key, c, 9) < 0; });
-        for (; it != refs_.end() && std::memcmp(it->key, code, 9) == 0; ++it) {
-            l.use_copy(it->copy);
+        const Bucket* b = buckets_.find(customer);
+        if (!b) return;
+        for (const Ref& r : b->refs) {
+            l.use_copy(b->data.data() + r.at);
             const bool go_on = visit(row, l);
             l.use_copy(nullptr);
             if (!go_on) return;
@@ -248,14 +240,15 @@ public:
 
 private:
     struct Ref {
-        char key[17];  // RELASI + DTOS(TANGGAL)
+        char date[8];
         std::uint32_t rec;
-        const char* copy;
+        std::size_t at;  // the copy in the bucket's data
     };
-    static constexpr std::size_t kChunk = 1 << 20;
-    std::vector<Ref> refs_;
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    std::size_t used_ = 0;
+    struct Bucket {
+        std::vector<Ref> refs;
+        std::vector<char> data;
+    };
+    CodeMap<Bucket> buckets_;
 };
 
 }  // namespace reports

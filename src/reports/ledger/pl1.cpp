@@ -65,7 +65,7 @@ struct Opening {
 // One customer: opening from the rows before the start, then the period's rows. With
 // the openings gathered beforehand, `period` holds the rows from the start date on.
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
-                    storage::Date end, const Keyed<Opening>* openings, CustomerRows* period, Blocks& out) {
+                    storage::Date end, const CodeMap<Opening>* openings, CustomerRows* period, Blocks& out) {
     Period b(start, end);
     storage::Decimal running = kZero;
     bool header = false;
@@ -147,7 +147,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     // Over all or most customers one pass over the ledger gathers the openings and the
     // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
-    Keyed<Opening> openings;
+    CodeMap<Opening> openings;
     CustomerRows period;
     if (broad) {
         const std::string first = dtos(p.start), last = dtos(p.end);
