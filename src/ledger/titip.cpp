@@ -341,7 +341,7 @@ void T4() {
             sj.go_to(rec);
             const std::string nota = sj.str("NOTA");
             const std::string amount = trim(screen::format_number(sj.num("DEBET"), "999,999,999.99"));
-            if (!shell::TANYA("Nota : " + nota + ", Nilai : " + amount + ", transfer (Y/T)")) continue;
+            if (!shell::TANYA("Nota : " + trim(nota) + ", Nilai : " + amount + ", transfer (Y/T)")) continue;
             if (invoice_balance(nota).is_zero()) {
                 const HeldRow row = hold_row(sj);
                 shell::ws().select("PIUTANG");

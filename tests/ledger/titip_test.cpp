@@ -109,7 +109,7 @@ TEST_F(TitipInvoiceTest, TakingInOverwritesHeldRowsAndTheImportAddsOnlyWhatTheLe
     ledger::T4();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("Yakin data akan ditransfer (Y/T)"));
-    EXPECT_TRUE(saw24("Nota : INVX1               , Nilai : 250,000.00, transfer (Y/T)"));
+    EXPECT_TRUE(saw24("Nota : INVX1, Nilai : 250,000.00, transfer (Y/T)"));
     EXPECT_TRUE(saw24("Data tampungan akan dihapus (Y/T)"));
     EXPECT_TRUE(saw24("Proses transfer selesai"));
     const auto ledger_rows = rows_of("PIUTANG", {"NOTA", "RELASI", "FORM", "DEBET", "JURNAL"});
