@@ -11,6 +11,7 @@
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "storage/integrity.h"
 #include "support/tempdir.h"
 
 using namespace pttest;
@@ -224,7 +225,31 @@ TEST_F(DtTest, ReSaveOfAListNeverGrowsTheTableAndKeepsTheInputDate) {
     ledger::DT1();
     EXPECT_EQ(list("0000005").size(), 1u);
     EXPECT_EQ(rows("TAGIHAN").size(), 2u);
+    EXPECT_TRUE(storage::integrity_check(data + "TAGIHAN.DBF",
+                                         {data + "TAGIHAN1.NTX", data + "TAGIHAN2.NTX", data + "TAGIHAN3.NTX"})
+                    .empty());
     EXPECT_EQ(setup_value("NOTGP"), "0000005");
+}
+
+TEST_F(DtTest, InsertPutsABlankLineBeforeTheCurrentOne) {
+    list_row("0000005", "PIUT+", "01", "C01", "INV-1", "1000000", "750000", "20240321");
+    list_row("0000005", "PIUT+", "01", "C01", "INV-2", "500000", "500000", "20240322");
+    login("ADM", "adm");
+    text("P");
+    keys({key::Enter});
+    text("0000005");
+    keys({key::Enter, key::Enter});
+    keys({key::Down, key::Ins});  // a blank line before INV-2
+    text("INV-3");
+    keys({key::Enter});
+    keys({key::Down, key::Down, key::Ins});  // on the last (blank) line: nothing
+    keys({key::F10, 'Y', key::Esc});
+    ledger::DT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    std::vector<std::string> notas;
+    for (auto& l : list("0000005")) notas.push_back(l.substr(0, l.find('|')));
+    EXPECT_EQ(notas, (std::vector<std::string>{"INV-1", "INV-3", "INV-2"}));
+    EXPECT_EQ(rows("TAGIHAN").size(), 3u);
 }
 
 TEST_F(DtTest, EntryIsRefusedBelowLevelFour) {

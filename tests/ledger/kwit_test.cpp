@@ -10,6 +10,7 @@
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "storage/integrity.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -148,6 +149,8 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
     EXPECT_TRUE(lines_of("K000001").empty());
     EXPECT_TRUE(live("KWIT_1").empty());
     EXPECT_EQ(rows("KWIT_2").size(), 2u);
+    EXPECT_TRUE(storage::integrity_check(data + "KWIT_2.DBF", {data + "KWIT_2.NTX"}).empty());
+    EXPECT_TRUE(storage::integrity_check(data + "KWIT_1.DBF", {data + "KWIT_1.NTX"}).empty());
 }
 
 TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationIsNotWrittenOver) {
