@@ -2,6 +2,7 @@
 // into Kiriman with its refusals, the holding table, the import into the own ledger, the
 // lists with their cumulative page totals, the clearing of the exchange tables and the
 // return of a problem invoice.
+#include "shell/menu.h"
 #include "titip_fixture.h"
 
 using namespace ledgertest;
@@ -209,6 +210,22 @@ TEST_F(TitipInvoiceTest, AMissingExchangeTableIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("tidak ditemukan"));
     EXPECT_EQ(rows_of("PIUTANG", {"JURNAL"}), std::vector<std::string>(9, ""));
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's call of the list entry with its argument reaches the right table.
+TEST_F(TitipInvoiceTest, MenuActionsReachTheEntriesWithTheirArguments) {
+    ledger::install_titip_actions();
+    for (const char* name : {"T1", "T5", "T2", "T31", "T3", "T4", "P1", "P2", "P3", "P4", "P5", "IMPORTT"})
+        EXPECT_TRUE(shell::action_registered(name)) << name;
+    keys({'B'});
+    shell::run_action(shell::Action{"T2", {shell::arg_number(2)}, {}});
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Cetak Laporan DAFTAR PENGEMBALIAN NOTA TITIP TAGIHAN"));
+    shell::reset_actions();
 }
 
 }  // namespace
