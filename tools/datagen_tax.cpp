@@ -7,6 +7,7 @@
 
 #include "datagen.h"
 #include "ledger/taxtables.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -31,11 +32,7 @@ struct Invoice {
 // A table of the tax set opened with all its index files, ready for appends.
 storage::WorkArea& open_spec(storage::Workspace& w, const std::string& dir, const ledger::TableSpec& spec) {
     storage::WorkArea& a = w.use((fs::path(dir) / (spec.name + ".DBF")).string(), spec.name);
-    for (const auto& ix : spec.indexes) {
-        std::string f = ix.file;
-        for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        a.set_index((fs::path(dir) / (f + ".NTX")).string());
-    }
+    for (const auto& ix : spec.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
     return a;
 }
 
