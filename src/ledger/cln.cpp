@@ -9,6 +9,7 @@
 
 #include "giro/register.h"
 #include "ledger/paycode.h"
+#include "ledger/pt_common.h"
 #include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "screen/form.h"
@@ -417,13 +418,6 @@ void run() {
 
 }  // namespace
 
-void CLN() {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Gagal cetak TT", e));
-    }
-    shell::close_all();
-}
+void CLN() { run_guarded("Gagal cetak TT", run); }
 
 }  // namespace ledger

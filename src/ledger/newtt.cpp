@@ -9,6 +9,7 @@
 
 #include "giro/register.h"
 #include "ledger/paycode.h"
+#include "ledger/pt_common.h"
 #include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "screen/alert.h"
@@ -389,13 +390,9 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
         return true;
     }
     std::string text = v.s;
-    shell::Lookup lk;
-    lk.alias = "GIRO";
+    shell::Lookup lk = note_lookup();
     lk.left = 1;
     lk.right = 76;
-    lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
-    lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
-    lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
     area("GIRO").set_order(giro::GIRO2);
     const bool asked = shell::ASK_CODE(text, lk);
     std::string nomor = pad(text, kNomorWidth);
@@ -779,13 +776,6 @@ void run() {
 
 }  // namespace
 
-void LN() {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Gagal input TT", e));
-    }
-    shell::close_all();
-}
+void LN() { run_guarded("Gagal input TT", run); }
 
 }  // namespace ledger

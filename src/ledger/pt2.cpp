@@ -560,11 +560,7 @@ void PT2() {
                 const char c = l.ktr.empty() ? ' ' : l.ktr[0];
                 if (c != 'B' && c != 'C' && c != 'R') return true;
                 std::string text = v.s;
-                shell::Lookup lk;
-                lk.alias = "GIRO";
-                lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
-                lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
-                lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
+                shell::Lookup lk = note_lookup();
                 area("GIRO").set_order(giro::GIRO2);
                 const bool asked = shell::ASK_CODE(text, lk);
                 v.s = pad(text, kNomorWidth);

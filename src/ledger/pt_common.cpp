@@ -75,20 +75,33 @@ void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col
     }
 }
 
-void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    s.set_colour(std::string(colour));
+void run_guarded(std::string_view title, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message(std::string(title), e));
     }
     shell::close_all();
+}
+
+void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    s.set_colour(std::string(colour));
+    run_guarded(title, body);
     s.restore(saved);
     s.set_colour(old_colour);
     s.refresh();
+}
+
+shell::Lookup note_lookup() {
+    shell::Lookup lk;
+    lk.alias = "GIRO";
+    lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
+    lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
+    lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
+    return lk;
 }
 
 void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/bantuan.h"
 #include "storage/date.h"
 #include "storage/workarea.h"
 
@@ -54,10 +55,17 @@ void show_text(int row, int col, std::string text, int width, std::string_view c
 void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
                   const std::function<void()>& add_line);
 
+// Runs the body of a routine: a failure of the tables or the screen ends it with its
+// message under the title; then the tables are closed.
+void run_guarded(std::string_view title, const std::function<void()>& body);
 // Runs the body of an entry screen with the screen saved and the colour set: a failure
 // of the tables or the screen ends it with its message under the title; then the tables
 // are closed and the screen restored.
 void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body);
+
+// The "?" lookup of a register number over GIRO (in the order the caller set): number,
+// receipt, due date, text, debit and credit.
+shell::Lookup note_lookup();
 
 // A key help line: each pair's key in the key colour, then its text, one after another.
 void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
