@@ -84,6 +84,13 @@ protected:
     }
     // Output choice "Printer", the dialog's three fields, Enter to print.
     void to_printer() { keys({k::Right, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter}); }
+    // One run of the receipt print: the receipt chosen, printed to the printer, then Esc.
+    void print_to_printer() {
+        choose();
+        to_printer();
+        keys({k::Esc});
+        ledger::CLN();
+    }
     std::vector<std::string> posted() {
         return rows_of("PIUTANG", {"KDCB", "TT", "TANGGAL", "RELASI", "TIPE", "NOTA", "SALES", "KREDIT", "KTR", "NOMOR",
                                    "GIRO", "TEMPO", "CODE_ID", "PAJAK", "URUT", "FORM", "CECKING", "OPERATOR"},
@@ -100,10 +107,7 @@ protected:
 };
 
 TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string got = plain_print(slurp(printer_file));
     const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
@@ -152,10 +156,7 @@ TEST_F(ClnTest, MonitorAndBatalPostNothing) {
 }
 
 TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBack) {
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     ASSERT_TRUE(printed_mark());
     const auto before = reccount("PIUTANG");
 
@@ -172,10 +173,7 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
     shell::g().PROGKODE = "M\\EDP";
     shell::g().MKODEP = ledger::pad("M\\EDP", 50);
     std::remove(printer_file.c_str());
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_FALSE(slurp(printer_file).empty());
     EXPECT_EQ(reccount("PIUTANG"), before);
@@ -187,20 +185,14 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
     EXPECT_EQ(saldo("C002"), storage::Decimal(35000000, 2));
 
     // The same reprint once more posts the same rows again, no more.
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     EXPECT_EQ(reccount("PIUTANG"), before);
     EXPECT_EQ(posted_rows().size(), 7u);
     EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
 }
 
 TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     ASSERT_TRUE(printed_mark());
     const auto before = reccount("PIUTANG");
     // The cost line now settles C002's invoice, and a cash line is added.
@@ -222,10 +214,7 @@ TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
         d.flush();
     }
     shell::g().PROGKODE = "M\\EDP";
-    choose();
-    to_printer();
-    keys({k::Esc});
-    ledger::CLN();
+    print_to_printer();
     EXPECT_EQ(reccount("PIUTANG"), before + 1);
     EXPECT_EQ(posted_rows().size(), 9u);
     // C001 gets the 5,000 back; C002 pays it and the 7,000 cash line.
