@@ -303,8 +303,7 @@ void run_grid(Dt1& d) {
         saved = true;
         return screen::Grid::Action::Leave;
     };
-    key_help(16, 1, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}, {" Ins", ") Sisip"}}, kKeyColour,
-             kColour);
+    key_help(16, 1, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
     g.go(0, kNota);
     g.run();
     if (saved) {

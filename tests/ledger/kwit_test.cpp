@@ -261,6 +261,19 @@ TEST_F(KwitTest, PrintWithoutTaxShowsTotalsOnlyAndTaxTablesGiveTheRates) {
         << out;
 }
 
+TEST_F(KwitTest, AFailedPrintLeavesTheKwitansiUnprinted) {
+    kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
+    shell::set_text_printer(print::Target::file(dir.path() + "/tidak/ada/printer.out"));
+    text("K000001");
+    keys({key::Enter, key::Enter});
+    keys({key::Enter});  // the wait before printing
+    keys({key::Enter});  // the printer's failure
+    keys({key::Esc});
+    ledger::KW2();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "F");
+}
+
 TEST_F(KwitTest, BlankNumberPrintsEveryUnprintedKwitansiOnce) {
     kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
     kwitansi("K000002", "TOKO DUA", true, {"INV-2"});
