@@ -10,6 +10,7 @@
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "shell/menu.h"
 #include "storage/integrity.h"
 
 using namespace pttest;
@@ -375,6 +376,13 @@ TEST_F(KwitTest, RemovalTakesOnlyPrintedKwitansiAndOnlyOnH) {
     EXPECT_EQ(lines_of("K000002"), (std::vector<std::string>{"INV-2|PIUT+"}));
     EXPECT_EQ(live("KWIT_2").size(), 1u);
     EXPECT_TRUE(live("KWIT_3").empty());
+}
+
+TEST_F(KwitTest, TheMenuReachesEveryEntry) {
+    ledger::install_kwit_actions();
+    for (const char* name : {"KW1", "KW2", "KW3", "KW11", "KW22", "DT1", "DT2", "DT3"})
+        EXPECT_TRUE(shell::action_registered(name)) << name;
+    shell::reset_actions();
 }
 
 TEST_F(KwitTest, TaxSplitOfOneLine) {
