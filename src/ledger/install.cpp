@@ -2,6 +2,7 @@
 
 #include "ledger/pt.h"
 #include "ledger/receipt.h"
+#include "ledger/titip.h"
 #include "shell/menu.h"
 
 namespace ledger {
@@ -10,6 +11,7 @@ void install_actions() {
     shell::register_action("LN", [](const shell::ActionArgs&) { LN(); });
     shell::register_action("CLN", [](const shell::ActionArgs&) { CLN(); });
     install_pt_actions();
+    install_titip_actions();
 }
 
 }  // namespace ledger
