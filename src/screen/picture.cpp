@@ -146,10 +146,10 @@ std::string format_number(storage::Decimal v, const Picture& p, int width) {
         }
         if (k >= 0) overflow = true;
         if (negative && !overflow) {
-            // The sign goes in the digit position just left of the first digit.
+            // The sign stands just left of the first digit, in a digit place or in the
+            // place of a comma left blank ("  -250,001", never "  - 250,001").
             int i = last_filled - 1;
-            while (i >= 0 && !digit_pos(mask[i]) && mask[i] == ',') --i;
-            if (i >= 0 && digit_pos(mask[i]) && out[i] == ' ') out[i] = '-';
+            if (i >= 0 && (digit_pos(mask[i]) || mask[i] == ',') && out[i] == ' ') out[i] = '-';
             else overflow = true;
         }
         if (overflow) {
