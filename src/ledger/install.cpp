@@ -1,5 +1,6 @@
 #include "ledger/install.h"
 
+#include "ledger/kwit.h"
 #include "ledger/pt.h"
 #include "ledger/receipt.h"
 #include "ledger/titip.h"
@@ -12,6 +13,7 @@ void install_actions() {
     shell::register_action("CLN", [](const shell::ActionArgs&) { CLN(); });
     install_pt_actions();
     install_titip_actions();
+    install_kwit_actions();
 }
 
 }  // namespace ledger
