@@ -1,0 +1,41 @@
+#pragma once
+// Deduction requests (IPOTDRAF), their approval into the approval copies (APOTDRAF) and
+// the realisation of approved requests as printed receipts (RPOTDRAF).
+#include <string>
+#include <string_view>
+
+#include "storage/decimal.h"
+
+namespace deductions {
+
+// Opens the tables every deduction routine uses: RELASI, PIUTANG (order "NOTA+FORM"),
+// SETUP, POTT_HDR, POTT_DTL, POTT_BPT, TT_HDR, TT_DTL, Giro, and the sales tables of the
+// user's branch letter (aliases inv and krt). False, with every table closed, when an
+// open failed.
+bool OPENDATABASE();
+
+// True when the code has its payment-code row with class "4" (discount) or "5" (cost).
+bool is_deduction_code(std::string_view code);
+
+// An invoice as the ledger has it: the value is the debit of its "PIUT+" rows, the
+// balance the debit less credit of all its rows; the rest from its "PIUT+" row.
+struct InvoiceFigures {
+    bool found = false;  // a "PIUT+" row exists
+    storage::Decimal value{0, 2};
+    storage::Decimal balance{0, 2};
+    std::string relasi, tipe, sales, code_id, kdcb;
+};
+// PIUTANG must be open with PIUTANG3 as its third index; its order and position are kept.
+InvoiceFigures NILAIPIUT(std::string_view nota);
+
+// The counter key of a branch's requests: "DPOT" + branch, as SETUP keys it.
+std::string request_counter_key(std::string_view branch);
+
+void IPOTDRAF();
+void APOTDRAF();
+void RPOTDRAF();
+
+// Registers the three routines under the menu's action names.
+void install_ppot_actions();
+
+}  // namespace deductions
