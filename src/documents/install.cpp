@@ -1,7 +1,16 @@
 #include "documents/install.h"
 
+#include "documents/app.h"
+#include "documents/stk2e.h"
+#include "shell/menu.h"
+
 namespace documents {
 
-void install_actions() {}
+void install_actions() {
+    shell::register_action("STK2E", [](const shell::ActionArgs&) { STK2E(); });
+    shell::register_action("KAPP", [](const shell::ActionArgs&) { KAPP(); });
+    shell::register_action("CAPP", [](const shell::ActionArgs&) { CAPP(); });
+    shell::register_action("IAPP", [](const shell::ActionArgs&) { IAPP(); });
+}
 
 }  // namespace documents
