@@ -1,6 +1,7 @@
 #include "documents/install.h"
 
 #include "documents/app.h"
+#include "documents/frchs.h"
 #include "documents/stk2e.h"
 #include "shell/menu.h"
 
@@ -8,6 +9,10 @@ namespace documents {
 
 void install_actions() {
     shell::register_action("STK2E", [](const shell::ActionArgs&) { STK2E(); });
+    shell::register_action("FRCHS1", [](const shell::ActionArgs& a) {
+        FRCHS1(a.empty() ? std::string(kFreeCash) : a.front().text);
+    });
+    shell::register_action("FRCHS2", [](const shell::ActionArgs&) { FRCHS2(); });
     shell::register_action("KAPP", [](const shell::ActionArgs&) { KAPP(); });
     shell::register_action("CAPP", [](const shell::ActionArgs&) { CAPP(); });
     shell::register_action("IAPP", [](const shell::ActionArgs&) { IAPP(); });
