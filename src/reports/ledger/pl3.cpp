@@ -1,0 +1,381 @@
+#include "giro/register.h"
+#include "ledger/tables.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/names.h"
+#include "reports/ledger/pl2.h"
+#include "sheet/workbook.h"
+#include "shell/bantuan.h"
+#include "shell/gc.h"
+#include "shell/pass.h"
+#include "shell/tables.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 235;
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+// Payment classes of a receipt line, in the order of the class columns.
+enum Cls { kGiro, kTunai, kRetur, kPotongan, kPpn, kDisc, kFsfb, kClasses, kNone = kClasses };
+
+// The class of a line: from the leading letters of KTR. In the text output by input
+// date every line that is no deduction, fee or return counts as cash when its number
+// is blank and as giro otherwise; only the spreadsheet keeps "DP" (tax) apart.
+Cls classify(std::string_view ktr, std::string_view nomor, bool text_by_input, bool sheet) {
+    const char c = ktr.empty() ? ' ' : ktr[0];
+    if (c == 'D') {
+        if (ktr.substr(0, 2) == "DC") return kDisc;
+        if (sheet && ktr.substr(0, 2) == "DP") return kPpn;
+        return kPotongan;
+    }
+    if (c == 'F') return kFsfb;
+    if (c == 'R') return kRetur;
+    if (text_by_input) return trim(nomor).empty() ? kTunai : kGiro;
+    if (c == 'C') return kTunai;
+    if (c == 'B') return kGiro;
+    return kNone;
+}
+
+// Receipt sums: JUMLAH, the classes and BANK LOKAL (giro and cash).
+struct Sums {
+    storage::Decimal jumlah = kZero, bank = kZero;
+    storage::Decimal cls[kClasses] = {kZero, kZero, kZero, kZero, kZero, kZero, kZero};
+    void add(Cls c, storage::Decimal v) {
+        jumlah += v;
+        if (c == kNone) return;
+        cls[c] += v;
+        if (c == kGiro || c == kTunai) bank += v;
+    }
+    Sums& operator+=(const Sums& o) {
+        jumlah += o.jumlah;
+        bank += o.bank;
+        for (int i = 0; i < kClasses; ++i) cls[i] += o.cls[i];
+        return *this;
+    }
+};
+
+// The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order.
+class GiroDates {
+public:
+    GiroDates() : g_(shell::ws().area("GIRO")), f_nomor_(g_.field("NOMOR")), f_tanggal_(g_.field("TANGGAL")) {}
+    storage::Date operator()(std::string_view nomor) {
+        if (rtrim(nomor).empty()) return {};
+        if (nomor == last_) return date_;
+        last_.assign(nomor);
+        date_ = {};
+        if (g_.seek(last_) && g_.raw(f_nomor_) == nomor) date_ = raw_date(g_.raw(f_tanggal_));
+        return date_;
+    }
+
+private:
+    storage::WorkArea& g_;
+    int f_nomor_, f_tanggal_;
+    std::string last_;
+    storage::Date date_;
+};
+
+// What the two outputs do with the walk.
+class Out {
+public:
+    virtual ~Out() = default;
+    virtual void detail(Ledger& l, int number, Cls c, storage::Date giro) = 0;
+    virtual void subtotal(const Sums& s) = 0;
+};
+
+// The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
+// each receipt that had a selected line.
+void walk(const Pl3Params& p, bool sheet, Out& out) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    storage::WorkArea& a = l.area();
+    const int f_cecking = a.field("CECKING");
+    const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
+    const RowFilter filter(p.company, p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    const bool text_by_input = p.by_input && !sheet;
+    GiroDates giro;
+    Sums receipt;
+    bool open = false;
+    std::string kdcb, tt;
+    int number = 1;
+    auto close = [&] {
+        if (!open) return;
+        out.subtotal(receipt);
+        receipt = Sums{};
+        open = false;
+        ++number;
+    };
+    a.seek(branch.text(), true);
+    for (; !l.eof() && branch.match(l.kdcb()); l.skip()) {
+        if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
+        const std::string_view d = p.by_input ? a.raw(f_cecking) : l.tanggal_raw();
+        if (d < first || d > last || l.kredit().is_zero() || !customer.match(l.relasi()) || !sales.match(l.sales()) ||
+            !l.pass(filter))
+            continue;
+        const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
+        out.detail(l, number, c, giro(l.nomor()));
+        receipt.add(c, l.kredit());
+        kdcb.assign(l.kdcb());
+        tt.assign(l.tt());
+        open = true;
+    }
+    close();
+}
+
+const Pic& pic_no() { static const Pic p("9999 "); return p; }
+const Pic& pic_kredit() { static const Pic p(" 99,999,999,999.99 "); return p; }
+const Pic& pic_small() { static const Pic p("999,999,999.99"); return p; }
+const Pic& pic_big_sp() { static const Pic p("99,999,999,999.99 "); return p; }
+const Pic& pic_small_sp() { static const Pic p("999,999,999.99 "); return p; }
+const Pic& pic_hbig() { static const Pic p("##,###,###,###.##"); return p; }
+const Pic& pic_hbig_sp() { static const Pic p("##,###,###,###.## "); return p; }
+const Pic& pic_hsmall_sp() { static const Pic p("###,###,###.## "); return p; }
+
+class TextOut : public Out {
+public:
+    TextOut(const Pl3Params& p, Sink& sink)
+        : p_(p), branch_label_(shell::KETCABANG(trim(p.branch))),
+          pager_(sink, [this](Pager& pg) { heading(pg); }, [this](Pager& pg) { closing(pg); }) {
+        pager_.start();
+    }
+    void finish() { pager_.finish(); }
+
+    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+        room();
+        const storage::Decimal v = l.kredit();
+        ln_.clear().num(storage::Decimal(number, 0), pic_no()).dtos_date(l.tanggal_raw()).blanks(1).col(l.tt(), 7);
+        ln_.blanks(1).col(l.tipe(), 2).blanks(1).col(l.nota(), 12).blanks(1).col(l.ktr(), 2).blanks(1);
+        ln_.col(l.relasi(), 9).blanks(1).col(names_.name(l.relasi()), 20).num(v, pic_kredit());
+        ln_.col(l.nomor(), 15).blanks(1).date(giro);
+        switch (c) {
+            case kGiro: ln_.num(v, pic::amount_sp()).blanks(81); break;
+            case kTunai: ln_.blanks(19).num(v, pic::amount()).blanks(63); break;
+            case kRetur: ln_.blanks(37).num(v, pic::amount()).blanks(45); break;
+            case kPotongan: case kPpn: ln_.blanks(55).num(v, pic_small()).blanks(30); break;
+            case kDisc: ln_.blanks(70).num(v, pic_small()).blanks(15); break;
+            case kFsfb: ln_.blanks(85).num(v, pic_small()); break;
+            default: break;
+        }
+        if (c != kNone) ln_.str("|");
+        if (c == kGiro || c == kTunai) ln_.num(v, pic::amount());
+        pager_.line(ln_.view());
+        pager_.count += 1;
+        Sums one;
+        one.add(c, v);
+        page_ += one;
+        total_ += one;
+    }
+    void subtotal(const Sums& s) override {
+        room();
+        pager_.line(rule(kWidth, '-'));
+        ln_.clear().str("            ** sub total TT ** ");
+        sums(s, pic::amount(), pic_big_sp(), pic_small_sp());
+        pager_.line(ln_.view());
+        pager_.line("");
+        pager_.count += 3;
+    }
+
+private:
+    // A new page once the page's lines are used up.
+    void room() {
+        if (pager_.count > p_.lines) pager_.next_page();
+    }
+    void sums(const Sums& s, const Pic& jumlah, const Pic& big, const Pic& small) {
+        ln_.blanks(43).num(s.jumlah, jumlah).blanks(28);
+        ln_.num(s.cls[kGiro], big).num(s.cls[kTunai], big).num(s.cls[kRetur], big);
+        // The text output has no tax column: "DP" lines are deductions there.
+        ln_.num(s.cls[kPotongan] + s.cls[kPpn], small).num(s.cls[kDisc], small).num(s.cls[kFsfb], small);
+        ln_.num(s.bank, big);
+    }
+    void heading(Pager& pg) {
+        pg.line("JOURNAL PENERIMAAN, RELASI : " + p_.customer);
+        ln_.clear().str(p_.by_input ? "Tgl Input : " : "Periode : ").date(p_.start).str(" s/d ").date(p_.end);
+        pg.line(ln_.str(branch_label_).view());
+        pg.line(company_rule(kWidth, p_.company));
+        pg.line(" NO. TANGGAL    T.T.    Tp NOMOR NOTA   ID KODE      NAMA PELANGGAN             JUMLAH (Rp) NOMOR "
+                "GIRO      TG_GIRO            GIRO(Rp.)        TUNAI(Rp.)        RETUR(Rp.)  POTONGAN (Rp)     "
+                "DISC.(Rp.)    FS/FB (Rp.)|       BANK LOKAL");
+        pg.line(rule(kWidth));
+        pg.count = 1;
+    }
+    void closing(Pager& pg) {
+        pg.line(rule(kWidth));
+        ln_.clear().str("               ** Sub Total ** ");
+        sums(page_, pic_hbig(), pic_hbig_sp(), pic_hsmall_sp());
+        pg.line(ln_.view());
+        ln_.clear().str("               ** T O T A L ** ");
+        sums(total_, pic_hbig(), pic_hbig_sp(), pic_hsmall_sp());
+        pg.line(ln_.view());
+        page_ = Sums{};
+    }
+
+    const Pl3Params& p_;
+    std::string branch_label_;
+    Pager pager_;
+    Line ln_;
+    CustomerNames names_;
+    Sums page_, total_;
+};
+
+class SheetOut : public Out {
+public:
+    SheetOut(const Pl3Params& p, sheet::Workbook& wb) : wb_(wb) {
+        wb_.set_font("Arial", 10);
+        wb_.text(1, 1, "PELUNASAN PIUTANG TT");
+        wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        const char* heads[] = {"NO.",        "TANGGAL",     "T.T.",       "TP",         "NOMOR NOTA",    "ID",
+                               "KODE",       "NAMA PELANGGAN", "JUMLAH (Rp)", "NOMOR GIRO", "TG_GIRO",
+                               "GIRO(Rp.)",  "TUNAI(Rp.)",  "RETUR(Rp.)", "POTONGAN (Rp)", "PPN",       "DISC.(Rp.)",
+                               "FS/FB (Rp.)", "BANK LOKAL", "TG. NOTA",   "TG. TEMPO"};
+        for (int c = 0; c < 21; ++c) wb_.text(4, c + 1, heads[c]);
+        wb_.center(4, 1, 4, 21);
+        wb_.bold(4, 1, 4, 21);
+        wb_.borders(4, 1, 4, 21, sheet::kThin);
+        wb_.column_width(1, 1, 12);
+    }
+    void finish() {
+        wb_.text(row_, 8, "TOTAL TT");
+        sums(total_);
+        wb_.column_format(9, 9, kAmountFormat);
+        wb_.column_format(12, 19, kAmountFormat);
+        wb_.autofit(2, 21);
+        wb_.borders(5, 1, row_, 21, sheet::kThin);
+    }
+
+    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+        const storage::Decimal v = l.kredit();
+        wb_.number(row_, 1, static_cast<double>(number));
+        date(2, l.tanggal());
+        wb_.text(row_, 3, rtrim(l.tt()));
+        wb_.text(row_, 4, rtrim(l.tipe()));
+        wb_.text(row_, 5, rtrim(l.nota()));
+        wb_.text(row_, 6, rtrim(l.ktr().substr(0, 2)));
+        wb_.text(row_, 7, rtrim(l.relasi()));
+        wb_.text(row_, 8, rtrim(names_.name(l.relasi())));
+        wb_.number(row_, 9, v);
+        wb_.text(row_, 10, rtrim(l.nomor()));
+        date(11, giro);
+        if (c != kNone) wb_.number(row_, 12 + c, v);
+        if (c == kGiro || c == kTunai) wb_.number(row_, 19, v);
+        const auto [tanggal, tempo] = CARITANGGALNOTA(l.nota());
+        date(20, tanggal);
+        date(21, tempo);
+        ++row_;
+    }
+    void subtotal(const Sums& s) override {
+        wb_.text(row_, 8, "sub total TT");
+        sums(s);
+        total_ += s;
+    }
+
+private:
+    void date(int col, storage::Date d) {
+        if (d.empty()) wb_.empty(row_, col);
+        else wb_.date(row_, col, d);
+    }
+    void sums(const Sums& s) {
+        wb_.number(row_, 9, s.jumlah);
+        for (int i = 0; i < kClasses; ++i) wb_.number(row_, 12 + i, s.cls[i]);
+        wb_.number(row_, 19, s.bank);
+        ++row_;
+    }
+
+    sheet::Workbook& wb_;
+    int row_ = 5;
+    CustomerNames names_;
+    Sums total_;
+};
+
+ParamScreen make_screen(bool by_input) {
+    ParamScreen s(std::string(" DAFTAR PENERIMAAN PIUTANG By ") + (by_input ? "TANGGAL INPUT " : "TANGGAL TT "), 7,
+                  18, 19, 62);
+    const int pc = 24;
+    s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
+    s["company"].valid = shell::PICKER_VALID([](std::string& c) {
+        std::vector<std::string> slots;
+        return shell::CID(c, slots);
+    });
+    s.code("customer", 10, 42, 9, "Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
+        std::string found;
+        return shell::GETRELASI(c, found, false);
+    });
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid =
+        shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+    s.date("start", 12, 42, "Tanggal", pc);
+    s.date("end", 13, 42, "s/d Tanggal", pc);
+    s.code("sales", 14, 42, 4, "Kode Sales", pc);
+    s.code("tipe", 15, 42, 2, "Tipe Piutang", pc).valid = shell::PICKER_VALID([](std::string& c) {
+        bool editing = false;
+        std::string price;
+        return shell::CTIPE(c, editing, price, true);
+    });
+    s.number("lines", 17, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+}  // namespace
+
+std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
+    storage::WorkArea& j = shell::ws().area("JUALAN");
+    const std::string key = pad(nota, 20) + "PIUT+";
+    if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
+    return {j.date("TANGGAL"), j.date("TEMPO")};
+}
+
+bool pl3_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
+        return false;
+    if (giro::open_giro(giro::GIRO2) && ledger::open_piutang(ledger::PIUTANG3, "JUALAN") &&
+        ledger::open_piutang(ledger::PIUTANG4))
+        return true;
+    shell::close_all();
+    return false;
+}
+
+void pl3_text(const Pl3Params& p, Sink& out) {
+    TextOut t(p, out);
+    walk(p, false, t);
+    t.finish();
+}
+
+void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb) {
+    SheetOut s(p, wb);
+    walk(p, true, s);
+    s.finish();
+}
+
+void PL3(int mode) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl3_open()) return;
+    const bool by_input = mode != 0;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ReportRun r;
+    r.build = [by_input](ParamScreen& s) {
+        Pl3Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.sales = s.str("sales");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.by_input = by_input;
+        if (choose_output("Output laporan", {"Excell", "Monitor"}) == 1) {
+            auto wb = new_workbook("TERIMA");
+            pl3_sheet(p, *wb);
+            show_workbook(*wb);
+        } else {
+            TextSink out;
+            pl3_text(p, out);
+            out.show(236, "DAFTAR PENERIMAAN PIUTANG ", 40, 5);
+        }
+    };
+    run_report(screens[by_input ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace reports
