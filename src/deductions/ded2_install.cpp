@@ -1,6 +1,7 @@
 #include "deductions/ded2_install.h"
 
 #include "deductions/over.h"
+#include "deductions/tpop.h"
 #include "shell/menu.h"
 
 namespace deductions {
@@ -9,6 +10,7 @@ void install_ded2_actions() {
     shell::register_action("OVER", [](const shell::ActionArgs&) { OVER(); });
     shell::register_action("GOVER", [](const shell::ActionArgs&) { GOVER(); });
     shell::register_action("BLIST", [](const shell::ActionArgs&) { BLIST(); });
+    shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 
 }  // namespace deductions

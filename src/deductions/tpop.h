@@ -1,0 +1,43 @@
+#pragma once
+// The cost journal of configured customers' credits ("JURNAL BIAYA POP"), built for a
+// date range, corrected in a grid, printed, and written to the general ledger's
+// "jurnal.dbf" in a directory the user names.
+#include <string>
+#include <vector>
+
+#include "storage/decimal.h"
+#include "storage/value.h"
+
+namespace deductions {
+
+struct PopLine {
+    std::string nomor;  // 15
+    storage::Date tanggal;
+    std::string account;  // 10
+    std::string code_id;  // 4
+    std::string notes;    // 50
+    storage::Decimal debet{0, 2};
+    storage::Decimal kredit{0, 2};
+    std::string center;  // 6
+    std::string p_id;    // 2
+    std::string refers;  // 20
+    bool marked = false;  // marked for deletion: shown, printed, not written
+};
+
+// "POP." + day of the start + "-" + day, month and year of the end (15 characters).
+std::string pop_journal_number(storage::Date from, storage::Date to);
+inline constexpr const char* kDefaultGlDir = "G:\\WORK\\BNTAMRA\\LEDGER\\FILES";
+
+// Builds the journal lines from SETUP "G" + customer rows over the ledger (SETUP,
+// RELASI and PIUTANG in order PIUTANG1 open).
+std::vector<PopLine> BUAT_POP(storage::Date from, storage::Date to);
+
+// Writes the unmarked lines to "jurnal" in the directory: refuses an unbalanced journal
+// ("Jurnal tidak balance") and a directory without "jurnal.dbf"; the rows of each journal
+// number already there are re-used in order, further ones appended. True when written
+// ("transfer berhasil"); a failed lock or append is reported and gives false.
+bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory);
+
+void TPOP();  // "BUAT JURNAL POP"
+
+}  // namespace deductions
