@@ -1,11 +1,13 @@
 #include "deductions/install.h"
 
 #include "deductions/ded2_install.h"
+#include "deductions/ppot.h"
 
 namespace deductions {
 
 void install_actions() {
     install_ded2_actions();
+    install_ppot_actions();
 }
 
 }  // namespace deductions
