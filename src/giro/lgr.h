@@ -1,0 +1,92 @@
+#pragma once
+// Balance, movement, card and audit reports of the giro register, and the reports of
+// giros and returns passed to other branches.
+#include <string>
+#include <string_view>
+
+#include "storage/date.h"
+
+namespace reports {
+class Sink;
+}
+namespace sheet {
+class Workbook;
+}
+
+namespace giro {
+
+// Whether a register row of `row_branch` and kind `form` counts for the chosen branch
+// (every row when none is chosen), by the user's branch PERWAKILAN.
+bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::string_view form);
+
+// Opens GIRO (Giro2 controlling, every index attached), RELASI, SETUP and PIUTANG
+// (piutang3) for the giro reports; false (all closed) when one fails.
+bool girorep_open();
+
+// Balance per number on a date (SG1_, SG1).
+struct SaldoParams {
+    std::string kind = "GIRO";  // "GIRO" or "RETR"
+    std::string nomor, cabang, relasi;
+    storage::Date per;
+    int lines = 50;
+};
+void sg1_text(const SaldoParams& p, reports::Sink& out);
+void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb);
+
+// Movement of a period with the opening balance (SG12_).
+struct MutasiParams {
+    std::string kind = "GIRO";
+    std::string cabang, relasi;
+    storage::Date start, end;
+    int lines = 50;
+};
+void sg12_text(const MutasiParams& p, reports::Sink& out);
+
+// Card of one number (KGR).
+struct KartuParams {
+    std::string kind = "GIRO";
+    std::string cabang, nomor;
+    int lines = 50;
+};
+// True when the number has a row under the kind group.
+bool kgr_exists(std::string_view kind, std::string_view nomor);
+void kgr_text(const KartuParams& p, reports::Sink& out);
+void kgr_sheet(const KartuParams& p, sheet::Workbook& wb);
+
+// Use of the giros received by a branch in a period, per customer (AGR_).
+struct AuditParams {
+    std::string cabang;
+    storage::Date start, end;
+    int lines = 50;
+};
+void agr_text(const AuditParams& p, reports::Sink& out);
+
+// Giros and returns of one branch passed to or used by the other branches.
+enum class BranchReport { Passed, Used, Before, Bounced, Returns };  // CBLAIN21, 22, 23, 24, RTLAIN21
+struct LainParams {
+    BranchReport kind = BranchReport::Passed;
+    std::string cabang;
+    storage::Date start, end;
+    int lines = 55;
+};
+bool cblain_open(BranchReport kind);
+void cblain_text(const LainParams& p, reports::Sink& out);
+void cblain_sheet(const LainParams& p, sheet::Workbook& wb);
+// The cut-over date of the payments made with giros received earlier.
+storage::Date cblain_cutover();
+
+void SG1_(std::string_view kind);
+void SG1(std::string_view kind);
+void SG12_(std::string_view kind);
+void KGR(std::string_view kind);
+void AGR_(std::string_view kind);
+void CBLAIN21();
+void CBLAIN22();
+void CBLAIN23();
+void CBLAIN24();
+void RTLAIN21();
+
+// Registers the entries above under the menu's action names.
+void install_girorep_actions();
+
+}  // namespace giro
