@@ -1,0 +1,63 @@
+#pragma once
+// A data directory with the sales tables of the own branch, the item master, the
+// delivery-note remarks, the ledger and the request tables, on the virtual screen.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "documents/app.h"
+#include "documents/frchs.h"
+#include "documents/sales.h"
+#include "ledger/pt_fixture.h"
+#include "print/print.h"
+#include "shell/laporan.h"
+
+namespace doctest {
+
+using pttest::Fields;
+using pttest::Rec;
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DocumentsTest : public pttest::PtTest {
+protected:
+    void SetUp() override {
+        PtTest::SetUp();
+        masters();
+        documents::create_sales_tables(data, "");
+        ledger::create_table(data, documents::mastbrj_spec());
+        ledger::create_table(data, documents::catatan_spec());
+        ledger::create_table(data, documents::freech1_spec());
+        ledger::create_table(data, documents::freech2_spec());
+        ledger::create_table(data, documents::grup_f2_spec());
+        add("MASTBRJ", {{"KODE", "A1"}, {"NAMA", "BARANG A"}}, {"MASTBRJ1", "MASTBRJ2"});
+        add("MASTBRJ", {{"KODE", "B2"}, {"NAMA", "BARANG B"}}, {"MASTBRJ1", "MASTBRJ2"});
+        printer_file = dir.path() + "/printer.out";
+        shell::set_text_printer(print::Target::file(printer_file));
+        shell::g().PROGKODE = "M L I";
+    }
+    void TearDown() override {
+        shell::set_text_printer(std::nullopt);
+        PtTest::TearDown();
+    }
+    std::vector<std::string> stems(const ledger::TableSpec& s) {
+        std::vector<std::string> v;
+        for (const auto& i : s.indexes) v.push_back(shell::upper(i.file));
+        return v;
+    }
+    void header(const Fields& f) { add("INVOICE", f, stems(documents::header_spec(""))); }
+    void item(const Fields& f) { add("KSTOCK", f, stems(documents::line_spec(""))); }
+    std::string printed() {
+        std::string s = slurp(printer_file);
+        std::filesystem::remove(printer_file);
+        return s;
+    }
+    std::string printer_file;
+};
+
+}  // namespace doctest
