@@ -10,6 +10,7 @@
 #include "deductions/ppot.h"
 #include "deductions/tables.h"
 #include "ledger/ledger_fixture.h"
+#include "shell/menu.h"
 #include "screen/keys.h"
 #include "support/process.h"
 
@@ -399,6 +400,24 @@ TEST_F(PpotTest, TwoWorkstationsSavingNewRequestsGetDistinctNumbers) {
     const auto d = dtl();
     ASSERT_EQ(d.size(), 5u);
     EXPECT_NE(d[3].substr(0, 7), d[4].substr(0, 7));
+}
+
+TEST_F(PpotTest, MissingApprovalTablesEndTheRealisationWithoutWriting) {
+    std::filesystem::remove_all(approval_dir);
+    keys({k::Enter, k::Enter});  // "ya", then the open's message
+    deductions::RPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("POTT_AP1"));
+    EXPECT_FALSE(saw("Realisasi potongan berhasil"));
+    EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
+    EXPECT_EQ(reccount("PIUTANG"), 7u);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);  // every table closed again
+}
+
+TEST_F(PpotTest, MenuActionsAreRegistered) {
+    deductions::install_ppot_actions();
+    for (const char* a : {"IPOTDRAF", "APOTDRAF", "RPOTDRAF"}) EXPECT_TRUE(shell::action_registered(a)) << a;
+    shell::reset_actions();
 }
 
 }  // namespace
