@@ -1,12 +1,14 @@
 #include "exchange/install.h"
 
 #include "exchange/eks.h"
+#include "exchange/ttbk.h"
 #include "shell/menu.h"
 
 namespace exchange {
 
 void install_actions() {
     shell::register_action("EKS", [](const shell::ActionArgs&) { EKS(); });
+    install_closing_actions();
 }
 
 }  // namespace exchange

@@ -1,0 +1,512 @@
+#include "exchange/ttbk.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "exchange/kirim.h"
+#include "ledger/tables.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
+#include "shell/menu.h"
+#include "shell/pass.h"
+#include "shell/setup.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+#include "shell/tanggal.h"
+#include "shell/text.h"
+#include "storage/file.h"
+
+namespace exchange {
+
+namespace {
+
+namespace fs = std::filesystem;
+using shell::trim;
+using shell::upper;
+using storage::Date;
+using storage::Decimal;
+
+Decimal zero() { return Decimal(0, 2); }
+Decimal abs_of(Decimal d) { return d < zero() ? -d : d; }
+
+void report(std::string_view head, const std::exception& e) { shell::PESAN(shell::fault_message(head, e)); }
+
+// The existing file of that name in the directory (any case), or the name in capitals.
+std::string target_path(const std::string& dir, std::string_view name) {
+    if (auto p = os::find_nocase(dir, name)) return *p;
+    return (fs::path(dir) / upper(name)).string();
+}
+
+// A fresh directory for tables built aside; removed again when it goes.
+class Staging {
+public:
+    explicit Staging(std::string dir) : dir_(std::move(dir)) {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+        fs::create_directories(dir_);
+    }
+    ~Staging() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    const std::string& dir() const { return dir_; }
+    std::string path(std::string_view name) const { return (fs::path(dir_) / upper(name)).string(); }
+
+private:
+    std::string dir_;
+};
+
+// Builds the index files of a table built aside, with the keys the index table holds.
+void build_indexes(storage::WorkArea& a, const Staging& st, std::string_view table) {
+    for (const auto& ix : ledger::index_defs(table)) a.create_index(st.path(ix.file + ".NTX"), ix.key);
+}
+
+// Puts a table built aside (and its index files) in place of the live one.
+void put_in_place(const Staging& st, const std::string& master, std::string_view table) {
+    storage::replace_file(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
+    for (const auto& ix : ledger::index_defs(table)) {
+        const std::string name = upper(ix.file) + ".NTX";
+        storage::replace_file(st.path(name), target_path(master, name));
+    }
+}
+
+}  // namespace
+
+// ---- Monthly closing -------------------------------------------------------------
+
+std::optional<Date> next_process_date(Date process, Date today) {
+    if (process.empty()) return std::nullopt;
+    const Date next = process.add_days(1);
+    if (next > today) return std::nullopt;
+    return shell::AKHIRBULAN(next);
+}
+
+bool close_month(Date new_process) {
+    const std::string alias = "LOGSETUP_TTB";
+    if (!shell::BUKAFILE(shell::kLogsetupFile, false, 5, alias)) return false;
+    auto& w = shell::ws();
+    bool ok = false;
+    try {
+        storage::WorkArea& a = w.select(alias);
+        const int fdef = a.field("DEFAULT"), fbud = a.field("BUDGET");
+        for (a.go_top(); !a.eof(); a.skip())
+            if (a.logical(fdef)) break;
+        if (a.eof()) {
+            shell::PESAN("Periode proses aktif tidak ditemukan di LOGSETUP");
+        } else if (shell::LOCK_REC()) {
+            const shell::Budget b = shell::parse_budget(a.raw(fbud));
+            a.put(fbud, shell::format_budget(b.limit, new_process, b.hari_batas, b.hari_cetak, b.batas_tt));
+            a.flush();
+            a.unlock_record();
+            shell::g().ZTGPROSES = new_process;
+            ok = true;
+        }
+    } catch (const std::exception& e) {
+        report("LOGSETUP tidak dapat ditulis", e);
+    }
+    try {
+        w.close(alias);
+    } catch (const std::exception& e) {
+        if (ok) report("LOGSETUP tidak dapat ditulis", e);
+        ok = false;
+    }
+    return ok;
+}
+
+void TTB() {
+    auto& s = screen::scr();
+    const std::string name = shell::KUNCI("T", "5");
+    shell::close_all();
+    if (!shell::LOGIN_OK(name)) {
+        s.clear();
+        return;
+    }
+    const screen::Region saved = s.save_all();
+    const Date process = shell::g().ZTGPROSES;
+    const Date next = process.add_days(1);
+    shell::ISHADOW(9, 5, 18, 75, "gr+/b", true);
+    const screen::Attr at = screen::parse_colour("gr+/b").standard();
+    s.put(10, 6, "                     TUTUP BUKU PERIODE BULANAN                  ", at);
+    s.put(11, 6, "                              PIUTANG                            ", at);
+    s.put(13, 6,
+          "  Tutup buku harus dilakukan agar transaksi bulan : " + shell::CBULAN(next) + " " +
+              std::to_string(next.year()),
+          at);
+    s.put(14, 6,
+          "  bisa diinput, koreksi bulan : " + shell::CBULAN(process) + " " + std::to_string(process.year()) +
+              " dan sebelumnya sudah",
+          at);
+    s.put(15, 6, "  tidak bisa dilakukan.", at);
+    if (const auto np = next_process_date(process, shell::today())) {
+        if (shell::TANYA(kTtbQuestion)) close_month(*np);
+    }
+    s.restore(saved);
+}
+
+// ---- Year-end purge --------------------------------------------------------------
+
+const std::vector<std::string>& purge_tables() {
+    static const std::vector<std::string> t = {"PIUTANG", "GIRO",    "TAGIHAN", "TT_HDR",
+                                               "TT_DTL",  "CR_DOC1", "CR_DOC2", "CR_DOC4"};
+    return t;
+}
+
+std::string master_dir() { return os::resolve_nocase(os::to_local(trim(shell::g().STP[13]))); }
+
+std::string backup_dir(Date cutoff) {
+    return shell::g().DRVDATA + std::to_string(cutoff.add_days(-1).year());
+}
+
+namespace {
+
+// One invoice or giro number met in the walk: its first row in key + FORM order and the
+// balance of its rows before the cut-off.
+struct Run {
+    std::string first_form;
+    std::uint32_t first_rec = 0;
+    Decimal balance = zero();
+    bool before = false;
+};
+
+// Walks the live area in record order (deleted rows left out) and groups the rows by
+// the key field: first row (lowest FORM, then lowest record) and the balance of the rows
+// dated before the cut-off; `amount` gives a row's share of the balance.
+std::map<std::string, Run> runs_of(storage::WorkArea& a, std::string_view key_field, Date cutoff,
+                                   const std::function<Decimal(storage::WorkArea&)>& amount) {
+    std::map<std::string, Run> runs;
+    const int fk = a.field(key_field), fform = a.field("FORM"), fdate = a.field("TANGGAL");
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.deleted()) continue;
+        Run& r = runs[std::string(a.raw(fk))];
+        const std::string form(a.raw(fform));
+        if (r.first_rec == 0 || form < r.first_form) {
+            r.first_form = form;
+            r.first_rec = a.recno();
+        }
+        if (a.date(fdate) < cutoff) {
+            r.balance += amount(a);
+            r.before = true;
+        }
+    }
+    return runs;
+}
+
+// Appends a blank row to the new table and copies the named fields of the live area's
+// current row into it.
+void append_from(storage::WorkArea& live, storage::WorkArea& out, const std::vector<std::string_view>& fields) {
+    out.append_blank();
+    for (auto f : fields) out.put(out.field(f), live.value(live.field(f)));
+}
+
+// Appends every live row (record order, deleted rows left out) that `keep` accepts;
+// counts kept and dropped rows.
+void copy_kept(storage::WorkArea& live, storage::WorkArea& out, const std::function<bool(storage::WorkArea&)>& keep,
+               PurgeCounts& c) {
+    for (live.go_top(); !live.eof(); live.skip()) {
+        if (live.deleted()) continue;
+        shell::WARNING(live.alias() + " : " + std::to_string(live.recno()));
+        if (!keep(live)) {
+            ++c.rows_dropped;
+            continue;
+        }
+        out.append_blank();
+        copy_row(live, out);
+        out.flush();
+        ++c.rows_kept;
+    }
+}
+
+bool open_live_exclusive(const std::string& master) {
+    for (const auto& t : purge_tables())
+        if (!shell::BUKAFILE(t, true, 5, t, master)) return false;
+    return true;
+}
+
+// Builds every new table aside in the staging directory.
+void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
+    auto& w = shell::ws();
+    storage::Workspace out;
+    auto make = [&](const std::string& t) -> storage::WorkArea& {
+        const std::string path = w.area(t).copy_structure(st.path(t + ".DBF"));
+        return out.use(path, t, true);
+    };
+    const std::string ktr = "TTP-BUKU " + cutoff.add_days(-1).dmy();
+    const Date today = shell::today();
+
+    // Ledger: one balance row per invoice first, then the rows on or after the cut-off.
+    {
+        storage::WorkArea& live = w.area("PIUTANG");
+        storage::WorkArea& o = make("PIUTANG");
+        const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
+        const auto runs = runs_of(live, "NOTA", cutoff, [&](storage::WorkArea& a) { return a.num(fd) - a.num(fk); });
+        for (const auto& [nota, r] : runs) {
+            if (!r.before || r.balance.is_zero()) continue;
+            live.go_to(r.first_rec);
+            shell::WARNING("PIUTANG : " + trim(nota));
+            append_from(live, o, {"RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "KDCB", "TEMPO", "CODE_ID", "FORM"});
+            o.put("KTR", ktr);
+            o.put("DEBET", r.balance > zero() ? r.balance : zero());
+            o.put("KREDIT", r.balance < zero() ? -r.balance : zero());
+            o.put("CECKING", today);
+            o.flush();
+            ++c.invoices_carried;
+        }
+        copy_kept(live, o, [&](storage::WorkArea& a) { return a.date(ft) >= cutoff; }, c);
+        build_indexes(o, st, "PIUTANG");
+    }
+
+    // Giro register: one balance row per instrument number, then the rows kept.
+    {
+        storage::WorkArea& live = w.area("GIRO");
+        storage::WorkArea& o = make("GIRO");
+        const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
+        const auto runs =
+            runs_of(live, "NOMOR", cutoff, [&](storage::WorkArea& a) { return a.num(fd) - abs_of(a.num(fk)); });
+        for (const auto& [nomor, r] : runs) {
+            if (!r.before || r.balance.is_zero()) continue;
+            live.go_to(r.first_rec);
+            shell::WARNING("GIRO : " + trim(nomor));
+            append_from(live, o,
+                        {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "AUDIT", "CODE_ID",
+                         "OPERATOR", "REALISASI", "JURNAL", "TG_JURNAL"});
+            // A carried balance is of kind "GIRO " or "RETR ".
+            std::string kind = r.first_form.substr(0, 4);
+            kind.resize(5, ' ');
+            o.put("FORM", kind);
+            o.put("DEBET", r.balance > zero() ? r.balance : zero());
+            o.put("KREDIT", r.balance < zero() ? -r.balance : zero());
+            o.flush();
+            ++c.giros_carried;
+        }
+        copy_kept(live, o, [&](storage::WorkArea& a) { return a.date(ft) >= cutoff; }, c);
+        build_indexes(o, st, "GIRO");
+    }
+
+    // Tables kept by their own date.
+    auto by_date = [&](const std::string& t, std::string_view date_field) {
+        storage::WorkArea& live = w.area(t);
+        storage::WorkArea& o = make(t);
+        const int fdate = live.field(date_field);
+        copy_kept(live, o, [&](storage::WorkArea& a) { return a.date(fdate) >= cutoff; }, c);
+        build_indexes(o, st, t);
+    };
+    // Headers kept by date, each with its lines (same key); lines of other headers go.
+    auto with_lines = [&](const std::string& head, const std::string& lines, std::string_view key_expr) {
+        storage::WorkArea& h = w.area(head);
+        storage::WorkArea& l = w.area(lines);
+        std::set<std::string> kept;
+        {
+            const int fdate = h.field("TANGGAL");
+            storage::Expr k = h.compile(key_expr);
+            storage::WorkArea& o = make(head);
+            copy_kept(h, o, [&](storage::WorkArea& a) {
+                if (a.date(fdate) < cutoff) return false;
+                kept.insert(k.eval_key());
+                return true;
+            }, c);
+            build_indexes(o, st, head);
+        }
+        storage::Expr k = l.compile(key_expr);
+        storage::WorkArea& o = make(lines);
+        copy_kept(l, o, [&](storage::WorkArea&) { return kept.count(k.eval_key()) > 0; }, c);
+        build_indexes(o, st, lines);
+    };
+    by_date("TAGIHAN", "TG_TAGIH");
+    with_lines("TT_HDR", "TT_DTL", "KDCB+TT");
+    with_lines("CR_DOC1", "CR_DOC2", "INVOICE");
+    by_date("CR_DOC4", "TANGGAL");
+    out.close_all();
+}
+
+}  // namespace
+
+bool year_end_purge(Date cutoff, PurgeCounts* counts) {
+    const std::string master = master_dir();
+    const std::string master_orig = trim(shell::g().STP[13]);
+    if (master_orig.empty() || !os::is_directory(master)) {
+        shell::PESAN("Direktori data master tidak ditemukan");
+        return false;
+    }
+
+    // The backup of every table and index file first; without it nothing is purged.
+    std::vector<std::string> files;
+    for (const char* pat : {"*.dbf", "*.ntx"})
+        for (const auto& e : os::list_dir(master, pat)) files.push_back(e.name);
+    const std::string backup = backup_dir(cutoff);
+    if (!os::is_directory(os::to_local(backup))) {
+        if (os::Status s = os::make_dirs(os::to_local(backup)); !s) {
+            shell::PESAN(shell::fit_row("Direktori " + backup + " tidak dapat dibuat: " + s.message));
+            return false;
+        }
+    }
+    if (!shell::COPYDATA(master, os::to_local(backup), files, "Y")) return false;
+
+    if (!open_live_exclusive(master_orig)) {
+        shell::close_all();
+        return false;
+    }
+    PurgeCounts c;
+    bool ok = false;
+    try {
+        Staging st((fs::path(master) / "TTPBUKU.TMP").string());
+        build_new_tables(cutoff, st, c);
+        // Everything is written: the new tables take the place of the old ones while
+        // these are still held exclusive.
+        for (const auto& t : purge_tables()) put_in_place(st, master, t);
+        ok = true;
+    } catch (const std::exception& e) {
+        report("Tutup buku gagal, data tidak berubah", e);
+    }
+    shell::close_all();
+    if (!ok) return false;
+    if (auto memadm = os::find_nocase(master, "MEMADM1.DBF")) os::erase_file(*memadm);
+    shell::WARNING("");
+    if (counts) *counts = c;
+    return true;
+}
+
+void TUTUP() {
+    auto& s = screen::scr();
+    const std::string name = shell::KUNCI("T", "8");
+    shell::close_all();
+    if (!shell::LOGIN_OK(name)) {
+        s.clear();
+        return;
+    }
+    const screen::Region saved = s.save_all();
+    s.clear();
+    const screen::Attr at = screen::parse_colour(s.colour()).standard();
+    s.put(3, 20, std::string(kTutupTitle), at);
+    s.put(5, 10, "   Data yang dihapus sebelum Tanggal", at);
+    s.put(6, 10, "         Isi Tanggal :", at);
+    const Date start = shell::g().STP14.empty() ? shell::today() : shell::g().STP14;
+    Date cutoff = *Date::from_ymd(start.year() - 2, 1, 1);
+    screen::Form f;
+    f.date(6, 33, cutoff);
+    const screen::ReadResult r = f.read();
+    cutoff = f.field(0).date();
+    if (!r.escaped && !cutoff.empty()) {
+        const std::string backup = backup_dir(cutoff);
+        const int b = screen::alert("Proses Hapus Data sebelum tanggal : " + cutoff.dmy() +
+                                        "; data sebelumnya akan dibakup kedirektory : " + backup,
+                                    {"Prose", "Batal"});
+        if (b == 1 && year_end_purge(cutoff)) shell::PESAN("Tutup buku tahunan selesai, buat ulang file index");
+    }
+    s.restore(saved);
+}
+
+// ---- Opening balances ------------------------------------------------------------
+
+std::vector<storage::FieldDef> so_piut_fields() {
+    return {{"RELASI", 'C', 9, 0}, {"KDCB", 'C', 6, 0}, {"SALES", 'C', 4, 0}, {"TIPE", 'C', 2, 0},
+            {"SALDO", 'N', 16, 2}};
+}
+
+bool build_opening_balances(Date cutoff) {
+    const std::string master = master_dir();
+    if (!os::is_directory(master)) {
+        shell::PESAN("Direktori data master tidak ditemukan");
+        return false;
+    }
+    if (!ledger::open_piutang(ledger::PIUTANG3)) return false;
+    bool ok = false;
+    try {
+        // Balances per customer, branch, salesman and type, from each invoice's first row.
+        storage::WorkArea& p = *shell::ws().current();
+        const int fd = p.field("DEBET"), fk = p.field("KREDIT"), ft = p.field("TANGGAL");
+        std::map<std::string, Run> runs;
+        {
+            const int fn = p.field("NOTA"), fform = p.field("FORM");
+            for (p.go_top(); !p.eof(); p.skip()) {
+                if (p.deleted()) continue;
+                Run& r = runs[std::string(p.raw(fn))];
+                const std::string form(p.raw(fform));
+                if (r.first_rec == 0 || form < r.first_form) {
+                    r.first_form = form;
+                    r.first_rec = p.recno();
+                }
+                if (p.date(ft) <= cutoff) r.balance += p.num(fd) - p.num(fk);
+            }
+        }
+        std::map<std::string, Decimal> saldo;
+        for (const auto& [nota, r] : runs) {
+            if (r.balance.int_part() <= 0 || r.first_form == ledger::kPiutP) continue;
+            p.go_to(r.first_rec);
+            const std::string key = std::string(p.raw("RELASI")) + std::string(p.raw("KDCB")) +
+                                    std::string(p.raw("SALES")) + std::string(p.raw("TIPE"));
+            auto [it, fresh] = saldo.try_emplace(key, zero());
+            it->second += r.balance;
+        }
+        shell::close_all();
+
+        // The new table aside, then in place with its index.
+        Staging st((fs::path(master) / "SOPIUT.TMP").string());
+        {
+            storage::Workspace w;
+            storage::WorkArea& o = w.use(storage::Table::create(st.path(std::string(kSoPiutFile) + ".DBF"),
+                                                                so_piut_fields()),
+                                         "SO_PIUT", true);
+            for (const auto& [key, value] : saldo) {
+                o.append_blank();
+                o.put("RELASI", key.substr(0, 9));
+                o.put("KDCB", key.substr(9, 6));
+                o.put("SALES", key.substr(15, 4));
+                o.put("TIPE", key.substr(19, 2));
+                o.put("SALDO", value);
+                o.flush();
+            }
+            o.create_index(st.path(std::string(kSoPiutIndex) + ".NTX"), kSoPiutKey);
+            w.close_all();
+        }
+        storage::replace_file(st.path(std::string(kSoPiutFile) + ".DBF"),
+                              target_path(master, std::string(kSoPiutFile) + ".DBF"));
+        storage::replace_file(st.path(std::string(kSoPiutIndex) + ".NTX"),
+                              target_path(master, std::string(kSoPiutIndex) + ".NTX"));
+        ok = true;
+    } catch (const std::exception& e) {
+        report("Saldo awal gagal dibuat", e);
+    }
+    shell::close_all();
+    if (!ok) return false;
+    if (!shell::OPEN_SETUP()) return false;
+    ok = shell::SETUP_PUT(kPosSaldo, cutoff.dmy());
+    shell::close_all();
+    return ok;
+}
+
+void CSALDO() {
+    auto& s = screen::scr();
+    const std::string name = shell::KUNCI("T", "5");
+    shell::close_all();
+    if (!shell::LOGIN_OK(name)) {
+        s.clear();
+        return;
+    }
+    const screen::Region saved = s.save_all();
+    shell::ISHADOW(10, 22, 13, 56, "W+/b", true);
+    const screen::Attr at = screen::parse_colour("W+/b").standard();
+    s.put(11, 23, "   CREATE SALDO AWAL PERIODE   ", at);
+    s.put(12, 23, "  per Tanggal : ..........     ", at);
+    screen::Form f("Gr+/b,W/r");
+    f.date(12, 39, shell::today().add_days(-40));
+    f.read();
+    const Date cutoff = f.field(0).date();
+    if (shell::TANYA(kTtbQuestion) && !cutoff.empty()) build_opening_balances(cutoff);
+    s.restore(saved);
+}
+
+void install_closing_actions() {
+    shell::register_action("TTB", [](const shell::ActionArgs&) { TTB(); });
+    shell::register_action("TUTUP", [](const shell::ActionArgs&) { TUTUP(); });
+    shell::register_action("CSALDO", [](const shell::ActionArgs&) { CSALDO(); });
+}
+
+}  // namespace exchange

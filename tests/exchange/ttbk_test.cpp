@@ -1,0 +1,462 @@
+// Period closings on generated data and small fixtures: the monthly closing moving the
+// process period, the year-end purge (balances carried exactly, rows after the cut-off
+// kept, the backup, injected failures leaving the tables whole) and the opening balances.
+#include "exchange/ttbk.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "datagen.h"
+#include "exchange_fixture.h"
+#include "giro/register.h"
+#include "ledger/dt1.h"
+#include "ledger/tables.h"
+#include "screen/keys.h"
+#include "shell/pass.h"
+#include "storage/file.h"
+
+namespace {
+
+using shellcore::trimmed;
+using storage::Date;
+using storage::Decimal;
+namespace fs = std::filesystem;
+
+Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+Decimal money(const char* s) { return Decimal::parse(s)->rescaled(2); }
+
+// Every file of a directory (not its sub-directories) by name, with its bytes.
+std::map<std::string, std::string> snapshot(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) out[e.path().filename().string()] = testsupport::read_file(e.path().string());
+    return out;
+}
+
+// The rows of a table (deleted ones left out), each as its raw record text.
+std::vector<std::string> records(const std::string& path, const std::function<bool(storage::WorkArea&)>& keep = {}) {
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "R");
+    std::vector<std::string> out;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.deleted() || (keep && !keep(a))) continue;
+        std::string r;
+        for (int i = 0; i < a.table().field_count(); ++i) r += std::string(a.raw(i)) + "|";
+        out.push_back(r);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Sum of a row amount per key field over a table (deleted rows left out).
+std::map<std::string, Decimal> sums(const std::string& path, const char* key,
+                                    const std::function<Decimal(storage::WorkArea&)>& amount) {
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "S");
+    std::map<std::string, Decimal> out;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.deleted()) continue;
+        auto [it, fresh] = out.try_emplace(std::string(a.raw(key)), Decimal(0, 2));
+        it->second += amount(a);
+    }
+    // Keys whose sum is zero hold nothing.
+    for (auto it = out.begin(); it != out.end();) it = it->second.is_zero() ? out.erase(it) : std::next(it);
+    return out;
+}
+
+Decimal piut_amount(storage::WorkArea& a) { return a.num("DEBET") - a.num("KREDIT"); }
+Decimal giro_amount(storage::WorkArea& a) {
+    Decimal k = a.num("KREDIT");
+    if (k < Decimal(0, 2)) k = -k;
+    return a.num("DEBET") - k;
+}
+
+class ClosingTest : public exchangetest::ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        datagen::Options o;
+        o.dir = dir.path() + "/gen";
+        o.seed = 11;
+        o.invoices = 120;
+        o.today = ymd(2024, 3, 15);
+        datagen::generate(o);
+        gen = o.dir;
+        master = gen + "/" + datagen::kMasterDir;
+        shell::g().DRVDATA = gen + "/";
+        shell::g().TABLEPATH = gen + ";" + master;
+        shell::g().STP[13] = master;
+        add_tables();
+    }
+
+    // The tables the generator does not write, and rows for the edge cases.
+    void add_tables() {
+        using exchangetest::make_table;
+        ledger::create_tagihan_table(master);
+        {
+            storage::Workspace w;
+            auto& t = w.use(master + "/TAGIHAN.DBF", "T", true);
+            for (auto [no, d] : {std::pair{"T1", ymd(2023, 11, 2)}, {"T2", ymd(2024, 1, 5)}}) {
+                t.append_blank();
+                t.put("NOMOR", no);
+                t.put("NOTA", "X");
+                t.put("TG_TAGIH", d);
+                t.flush();
+            }
+        }
+        using storage::FieldDef;
+        make_table(master, "CR_DOC1", {{"INVOICE", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"TANGGAL", 'D', 8, 0}},
+                   {{"INV-OLD", "C1", "20231201"}, {"INV-NEW", "C1", "20240110"}}, {{"CR_DOC11.NTX", "invoice"}});
+        make_table(master, "CR_DOC2", {{"INVOICE", 'C', 20, 0}, {"KODE", 'C', 10, 0}},
+                   {{"INV-OLD", "A"}, {"INV-NEW", "B"}, {"INV-NEW", "C"}, {"INV-NONE", "D"}},
+                   {{"CR_DOC21.NTX", "invoice"}});
+        make_table(master, "CR_DOC4", {{"NO_SJ", 'C', 20, 0}, {"TANGGAL", 'D', 8, 0}, {"RELASI", 'C', 9, 0}},
+                   {{"SJ-OLD", "20231231", "C1"}, {"SJ-NEW", "20240101", "C1"}}, {{"CR_DOC41.NTX", "no_sj"}});
+        testsupport::write_file(master + "/MEMADM1.DBF", "x");
+
+        ASSERT_TRUE(ledger::open_piutang());
+        auto& p = *shell::ws().current();
+        auto add = [&](const char* nota, const char* form, Date d, const char* debet, const char* kredit,
+                       bool deleted = false) {
+            ASSERT_TRUE(shell::APP_REC());
+            p.put("RELASI", "C9999");
+            p.put("TIPE", "TK");
+            p.put("SALES", "S9");
+            p.put("KDCB", "SBY");
+            p.put("NOTA", nota);
+            p.put("FORM", form);
+            p.put("TANGGAL", d);
+            p.put("DEBET", money(debet));
+            p.put("KREDIT", money(kredit));
+            if (deleted) p.delete_record();
+            p.flush();
+            p.unlock_record();
+        };
+        add("Z-PART", "PIUT+", ymd(2023, 10, 1), "1000", "0");  // paid 400 before, 100 after
+        add("Z-PART", "PIUT-", ymd(2023, 11, 1), "0", "400");
+        add("Z-PART", "PIUT-", ymd(2024, 2, 1), "0", "100");
+        add("Z-PAID", "PIUT+", ymd(2023, 10, 1), "500", "0");
+        add("Z-PAID", "PIUT-", ymd(2023, 12, 1), "0", "500");
+        add("Z-CENTS", "PIUT+", ymd(2023, 10, 1), "100.75", "0");
+        add("Z-CENTS", "PIUT-", ymd(2023, 10, 9), "0", "100");
+        add("Z-OVER", "PIUT+", ymd(2023, 10, 1), "100", "0");
+        add("Z-OVER", "PIUT-", ymd(2023, 10, 9), "0", "130");
+        add("Z-PIUTP", "PIUTP", ymd(2023, 10, 1), "250", "0");
+        add("Z-DEL", "PIUT+", ymd(2023, 10, 1), "70", "0", true);
+        shell::close_all();
+
+        ASSERT_TRUE(giro::open_giro());
+        auto& g = *shell::ws().current();
+        auto giro = [&](const char* nomor, const char* form, Date d, const char* debet, const char* kredit) {
+            ASSERT_TRUE(shell::APP_REC());
+            g.put("FORM", form);
+            g.put("NOMOR", nomor);
+            g.put("KDCB", "SBY");
+            g.put("KET", "GIRO BCA");
+            g.put("TANGGAL", d);
+            g.put("TG_TERIMA", d);
+            g.put("DEBET", money(debet));
+            g.put("KREDIT", money(kredit));
+            g.flush();
+            g.unlock_record();
+        };
+        giro("ZG-USED", "GIRO+", ymd(2023, 10, 1), "100", "0");
+        giro("ZG-USED", "GIRO-", ymd(2023, 10, 5), "0", "100");
+        giro("ZG-PART", "GIRO+", ymd(2023, 10, 1), "100", "0");
+        giro("ZG-PART", "GIRO-", ymd(2023, 10, 5), "0", "60");
+        giro("ZR-NEG", "RETR+", ymd(2023, 10, 1), "10", "0");
+        giro("ZR-NEG", "RETR-", ymd(2023, 10, 5), "0", "-25");  // negative use counts by its size
+        shell::close_all();
+    }
+
+    std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
+
+    std::string gen, master;
+    const Date cutoff = ymd(2024, 1, 1);
+};
+
+TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
+    // Rows on or after the cut-off, carried balances (dated like their first row) aside.
+    auto after_cut = [&](storage::WorkArea& a) {
+        if (a.date("TANGGAL") < cutoff) return false;
+        if (a.table().field_index("KTR") >= 0 && std::string(a.raw("KTR")).starts_with("TTP-BUKU")) return false;
+        return !(a.table().field_index("KET") >= 0 && a.raw("FORM").size() == 5 && a.raw("FORM")[4] == ' ');
+    };
+    const auto piut_before = sums(path("PIUTANG"), "NOTA", piut_amount);
+    const auto giro_before = sums(path("GIRO"), "NOMOR", giro_amount);
+    const auto piut_kept = records(path("PIUTANG"), after_cut);
+    const auto giro_kept = records(path("GIRO"), after_cut);
+    const auto hdr_kept = records(path("TT_HDR"), after_cut);
+    ASSERT_GT(piut_kept.size(), 10u);
+    ASSERT_LT(piut_kept.size(), records(path("PIUTANG")).size());
+    ASSERT_GT(hdr_kept.size(), 0u);
+    const auto files_before = snapshot(master);
+
+    exchange::PurgeCounts c;
+    ASSERT_TRUE(exchange::year_end_purge(cutoff, &c));
+    EXPECT_GT(c.invoices_carried, 0);
+    EXPECT_GT(c.giros_carried, 0);
+
+    // The backup holds every table and index file as it was.
+    const auto backup = snapshot(gen + "/2023");
+    for (const auto& [name, bytes] : files_before) {
+        const bool table = name.ends_with(".DBF") || name.ends_with(".NTX");
+        if (!table) continue;
+        ASSERT_TRUE(backup.count(name)) << name;
+        EXPECT_EQ(backup.at(name), bytes) << name;
+    }
+
+    // Balances per invoice and per instrument are exactly those before.
+    EXPECT_EQ(sums(path("PIUTANG"), "NOTA", piut_amount), piut_before);
+    EXPECT_EQ(sums(path("GIRO"), "NOMOR", giro_amount), giro_before);
+    // Every row on or after the cut-off is still there, unchanged.
+    EXPECT_EQ(records(path("PIUTANG"), after_cut), piut_kept);
+    EXPECT_EQ(records(path("GIRO"), after_cut), giro_kept);
+    EXPECT_EQ(records(path("TT_HDR")), hdr_kept);
+
+    // Balance rows come first, one per invoice, dated like the invoice.
+    {
+        storage::Workspace w;
+        auto& a = w.use(path("PIUTANG"), "P");
+        std::map<std::string, std::string> carried;
+        bool in_head = true;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            const bool bal = trimmed(a.str("KTR")) == "TTP-BUKU 31-12-2023";
+            if (bal) {
+                EXPECT_TRUE(in_head) << "balance row after kept rows";
+                EXPECT_TRUE(carried.emplace(trimmed(a.str("NOTA")), a.num("DEBET").to_string() + "/" +
+                                                                       a.num("KREDIT").to_string())
+                                .second);
+                EXPECT_LT(a.date("TANGGAL"), cutoff);
+                EXPECT_EQ(trimmed(a.str("TT")), "");
+            } else {
+                in_head = false;
+                EXPECT_GE(a.date("TANGGAL"), cutoff);
+            }
+        }
+        EXPECT_EQ(carried["Z-PART"], "600.00/0.00");
+        EXPECT_EQ(carried.count("Z-PAID"), 0u);
+        EXPECT_EQ(carried["Z-CENTS"], "0.75/0.00");
+        EXPECT_EQ(carried["Z-OVER"], "0.00/30.00");
+        EXPECT_EQ(carried["Z-PIUTP"], "250.00/0.00");
+        EXPECT_EQ(carried.count("Z-DEL"), 0u);
+    }
+    {
+        storage::Workspace w;
+        auto& a = w.use(path("GIRO"), "G");
+        std::map<std::string, std::string> carried;
+        for (a.go_top(); !a.eof(); a.skip())
+            if (a.date("TANGGAL") < cutoff)
+                carried[trimmed(a.str("NOMOR"))] = std::string(a.raw("FORM")) + ":" + a.num("DEBET").to_string() +
+                                                   "/" + a.num("KREDIT").to_string();
+        EXPECT_EQ(carried.count("ZG-USED"), 0u);
+        EXPECT_EQ(carried["ZG-PART"], "GIRO :40.00/0.00");
+        EXPECT_EQ(carried["ZR-NEG"], "RETR :0.00/15.00");
+    }
+
+    // Receipts keep their lines; documents keep theirs; the rest goes.
+    {
+        std::set<std::string> heads;
+        storage::Workspace w;
+        auto& h = w.use(path("TT_HDR"), "H");
+        for (h.go_top(); !h.eof(); h.skip()) heads.insert(std::string(h.raw("KDCB")) + std::string(h.raw("TT")));
+        const auto lines = records(path("TT_DTL"));
+        EXPECT_GT(lines.size(), 0u);
+        EXPECT_EQ(records(path("TT_DTL"), [&](storage::WorkArea& a) {
+                      return heads.count(std::string(a.raw("KDCB")) + std::string(a.raw("TT"))) > 0;
+                  }),
+                  lines);
+    }
+    EXPECT_EQ(records(path("CR_DOC1")).size(), 1u);
+    EXPECT_EQ(records(path("CR_DOC2")).size(), 2u);
+    EXPECT_EQ(records(path("CR_DOC4")).size(), 1u);
+    EXPECT_EQ(records(path("TAGIHAN")).size(), 1u);
+    EXPECT_FALSE(fs::exists(master + "/MEMADM1.DBF"));
+    EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP"));
+
+    // The index files belong to the new tables: seeks find the carried rows.
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("500"));
+    shell::close_all();
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    EXPECT_EQ(giro::note_balance(ledger::pad("ZG-PART", 20)), money("40"));
+    shell::close_all();
+}
+
+TEST_F(ClosingTest, RunningThePurgeAgainWithTheSameCutOffChangesNothing) {
+    ASSERT_TRUE(exchange::year_end_purge(cutoff));
+    std::map<std::string, std::vector<std::string>> first;
+    for (const auto& t : exchange::purge_tables()) first[t] = records(path(t.c_str()));
+    ASSERT_TRUE(exchange::year_end_purge(cutoff));
+    // Balance rows are dated like their invoices and carried again as the same balances.
+    for (const auto& t : exchange::purge_tables()) EXPECT_EQ(records(path(t.c_str())), first[t]) << t;
+}
+
+TEST_F(ClosingTest, AFailedWriteAnywhereLeavesTheTablesWhole) {
+    const auto before = snapshot(master);
+    // Count the writes of a whole purge into the new tables, then fail a few of them.
+    long writes = 0;
+    {
+        storage::set_write_fault_hook([&](const std::string& p, std::size_t n) {
+            if (p.find("TTPBUKU.TMP") != std::string::npos) ++writes;
+            return n;
+        });
+        // A dry run on a copy of the directory.
+        const std::string copy = dir.path() + "/copy";
+        fs::copy(gen, copy, fs::copy_options::recursive);
+        const std::string keep = shell::g().STP[13];
+        shell::g().STP[13] = copy + "/" + datagen::kMasterDir;
+        shell::g().DRVDATA = copy + "/";
+        ASSERT_TRUE(exchange::year_end_purge(cutoff));
+        shell::g().STP[13] = keep;
+        shell::g().DRVDATA = gen + "/";
+        storage::set_write_fault_hook({});
+    }
+    ASSERT_GT(writes, 100);
+    for (long fail_at : {1L, 7L, writes / 3, writes / 2, writes - 1}) {
+        long seen = 0;
+        storage::set_write_fault_hook([&](const std::string& p, std::size_t n) -> std::size_t {
+            if (p.find("TTPBUKU.TMP") == std::string::npos) return n;
+            return ++seen == fail_at ? n / 2 : n;
+        });
+        shown24.clear();
+        EXPECT_FALSE(exchange::year_end_purge(cutoff)) << fail_at;
+        storage::set_write_fault_hook({});
+        EXPECT_TRUE(saw24("Tutup buku gagal, data tidak berubah")) << fail_at;
+        const auto now = snapshot(master);
+        EXPECT_EQ(now.size(), before.size()) << fail_at;
+        for (const auto& [name, bytes] : before) EXPECT_EQ(now.count(name) ? now.at(name) : "", bytes) << name;
+        EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP"));
+    }
+}
+
+TEST_F(ClosingTest, ATableHeldByAnotherWorkstationStopsThePurgeBeforeAnyChange) {
+    const auto before = snapshot(master);
+    storage::Workspace other;
+    other.use(path("TT_DTL"), "X");
+    keys({screen::key::Esc});  // give up waiting for the exclusive open
+    EXPECT_FALSE(exchange::year_end_purge(cutoff));
+    other.close_all();
+    EXPECT_EQ(snapshot(master), before);
+}
+
+TEST_F(ClosingTest, MissingCrossBranchTableStopsThePurgeBeforeAnyChange) {
+    fs::remove(master + "/CR_DOC4.DBF");
+    const auto before = snapshot(master);
+    EXPECT_FALSE(exchange::year_end_purge(cutoff));
+    EXPECT_EQ(snapshot(master), before);
+}
+
+TEST_F(ClosingTest, NextProcessDateOnlyOnceTheNextMonthHasBegun) {
+    struct Case {
+        Date process, today;
+        std::optional<Date> next;
+    };
+    for (const Case& k : {Case{ymd(2024, 3, 31), ymd(2024, 3, 31), std::nullopt},
+                          Case{ymd(2024, 3, 31), ymd(2024, 4, 1), ymd(2024, 4, 30)},
+                          Case{ymd(2024, 1, 31), ymd(2024, 6, 1), ymd(2024, 2, 29)},
+                          Case{ymd(2023, 12, 31), ymd(2024, 1, 1), ymd(2024, 1, 31)},
+                          Case{ymd(2024, 3, 15), ymd(2024, 3, 16), ymd(2024, 3, 31)}})
+        EXPECT_EQ(exchange::next_process_date(k.process, k.today), k.next) << k.process.dmy();
+}
+
+TEST_F(ClosingTest, MonthlyClosingRewritesTheActivePeriodOnly) {
+    const std::string logsetup = gen + "/LOGSETUP.DBF";
+    auto budgets = [&] {
+        storage::Workspace w;
+        auto& a = w.use(logsetup, "L");
+        std::vector<std::string> out;
+        for (a.go_top(); !a.eof(); a.skip()) out.emplace_back(a.raw("BUDGET"));
+        return out;
+    };
+    const auto before = budgets();
+    ASSERT_EQ(before.size(), 2u);
+    const shell::Budget old = shell::parse_budget(before[1]);
+    ASSERT_TRUE(exchange::close_month(ymd(2024, 4, 30)));
+    const auto after = budgets();
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_EQ(after[1], shell::format_budget(old.limit, ymd(2024, 4, 30), old.hari_batas, old.hari_cetak, old.batas_tt));
+    EXPECT_EQ(after[1].substr(10, 10), "30-04-2024");
+    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 4, 30));
+}
+
+// The menu item with its login, on a run whose process month has ended.
+TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
+    using shell::PASSWORD_CODE;
+    exchangetest::make_table(gen, "TRANSAK", shell::transak_fields(),
+                             {{"ADM", "ADMIN", "P", "EDP", "9", "T", PASSWORD_CODE("adm")},
+                              {"LOW", "LOW", "P", "EDP", "3", "T", PASSWORD_CODE("low")}},
+                             {{"TRANSAK.NTX", "NIK"}});
+    exchangetest::make_table(gen, "KARYAWAN", shell::karyawan_fields(), {{"ADM", "ADMIN"}, {"LOW", "LOW"}},
+                             {{"KARYAWAN.NTX", "NIK"}});
+    // Process date 29 February, today 15 March: March may be opened.
+    shell::g().ZTGPROSES = ymd(2024, 2, 29);
+    text("LOW");
+    keys({screen::key::Enter});
+    text("low");
+    keys({screen::key::Enter, screen::key::Enter});  // the refusal waits for a key
+    exchange::TTB();  // refused: level 3
+    EXPECT_TRUE(saw("Anda tidak berhak"));
+    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 2, 29));
+
+    text("ADM");
+    keys({screen::key::Enter});
+    text("adm");
+    keys({screen::key::Enter, 'Y', screen::key::Enter});
+    exchange::TTB();
+    EXPECT_TRUE(saw("Tutup buku harus dilakukan agar transaksi bulan : MARET 2024"));
+    EXPECT_TRUE(saw("bisa diinput, koreksi bulan : PEBRUARI 2024 dan sebelumnya sudah"));
+    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 3, 31));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndType) {
+    // A fresh ledger with only the fixture's rows.
+    ledger::create_table(master, ledger::piutang_spec());
+    ASSERT_TRUE(ledger::open_piutang());
+    auto& p = *shell::ws().current();
+    auto add = [&](const char* rel, const char* nota, const char* form, Date d, const char* debet,
+                   const char* kredit) {
+        ASSERT_TRUE(shell::APP_REC());
+        p.put("RELASI", rel);
+        p.put("TIPE", "TK");
+        p.put("SALES", "S1");
+        p.put("KDCB", "SBY");
+        p.put("NOTA", nota);
+        p.put("FORM", form);
+        p.put("TANGGAL", d);
+        p.put("DEBET", money(debet));
+        p.put("KREDIT", money(kredit));
+        p.flush();
+        p.unlock_record();
+    };
+    add("C1", "N1", "PIUT+", ymd(2024, 1, 5), "100", "0");
+    add("C1", "N2", "PIUT+", ymd(2024, 1, 6), "80", "0");
+    add("C1", "N2", "PIUT-", ymd(2024, 1, 20), "0", "30");
+    add("C1", "N2", "PIUT-", ymd(2024, 2, 20), "0", "50");  // after the cut-off: not counted
+    add("C2", "N3", "PIUTP", ymd(2024, 1, 5), "70", "0");   // kept elsewhere: not counted
+    add("C2", "N4", "PIUT+", ymd(2024, 1, 5), "10.75", "0");
+    add("C2", "N4", "PIUT-", ymd(2024, 1, 5), "0", "10");   // below 1: not counted
+    add("C3", "N5", "PIUT+", ymd(2024, 2, 5), "90", "0");   // after the cut-off
+    shell::close_all();
+    // An older SO_PIUT is replaced.
+    exchangetest::make_table(master, "So_Piut", exchange::so_piut_fields(), {{"OLD", "X", "X", "X", "1"}});
+
+    ASSERT_TRUE(exchange::build_opening_balances(ymd(2024, 1, 31)));
+    storage::Workspace w;
+    auto& a = w.use(master + "/SO_PIUT.DBF", "S");
+    a.set_index(master + "/SO_PIUT1.NTX");
+    std::vector<std::string> rows;
+    for (a.go_top(); !a.eof(); a.skip())
+        rows.push_back(trimmed(a.str("RELASI")) + "|" + trimmed(a.str("KDCB")) + "|" + trimmed(a.str("SALES")) + "|" +
+                       trimmed(a.str("TIPE")) + "|" + a.num("SALDO").to_string());
+    EXPECT_EQ(rows, (std::vector<std::string>{"C1|SBY|S1|TK|150.00"}));
+    w.close_all();
+    ASSERT_TRUE(shell::OPEN_SETUP());
+    EXPECT_EQ(shell::SETUP_VALUE(exchange::kPosSaldo), "31-01-2024");
+    shell::close_all();
+}
+
+}  // namespace
