@@ -486,36 +486,36 @@ bool save_approval(Request& r) {
     return save_lines("POTT_AP2", r.nomor, r.lines, [](const Line& l) { return l.kd; });
 }
 
+// The approval form of a loaded request: its date, then the grid where only the rate,
+// the amount and the code can be changed; F10 writes the approval copy.
 void approve(Request& r) {
-    {
-        draw_screen("APPROVAL PENGAJUAN POTONGAN PEMBAYARAN");
-        label(3, 5, "Cabang        : " + r.kdcb);
-        label(4, 5, "Nomor         : " + r.nomor);
-        label(5, 5, "Tanggal       :");
-        screen::Form f(kFieldColour);
-        f.date(5, 21, r.tanggal);
-        if (f.read().escaped) return;
-        r.tanggal = f.field(0).date();
-        Lines data(r.lines);
-        screen::Grid g(9, 1, 20, 78, grid_columns(r, true), data, kGridColour);
-        g.frozen = 2;
-        g.on_delete = [](screen::Grid&, int) { return false; };
-        g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
-            if (col < C_KD) {
-                gr.go(row, col + 1);
-                return;
-            }
-            if (row < static_cast<int>(r.lines.size()) - 1) gr.go(row + 1, C_TARIF);
-        };
-        g.on_save = [&](screen::Grid&) {
-            if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return screen::Grid::Action::Continue;
-            if (!save_approval(r)) return screen::Grid::Action::Continue;
-            return screen::Grid::Action::Leave;
-        };
-        ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
-        g.go(0, C_TARIF);
-        g.run();
-    }
+    draw_screen("APPROVAL PENGAJUAN POTONGAN PEMBAYARAN");
+    label(3, 5, "Cabang        : " + r.kdcb);
+    label(4, 5, "Nomor         : " + r.nomor);
+    label(5, 5, "Tanggal       :");
+    screen::Form f(kFieldColour);
+    f.date(5, 21, r.tanggal);
+    if (f.read().escaped) return;
+    r.tanggal = f.field(0).date();
+    Lines data(r.lines);
+    screen::Grid g(9, 1, 20, 78, grid_columns(r, true), data, kGridColour);
+    g.frozen = 2;
+    g.on_delete = [](screen::Grid&, int) { return false; };
+    g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
+        if (col < C_KD) {
+            gr.go(row, col + 1);
+            return;
+        }
+        if (row < static_cast<int>(r.lines.size()) - 1) gr.go(row + 1, C_TARIF);
+    };
+    g.on_save = [&](screen::Grid&) {
+        if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return screen::Grid::Action::Continue;
+        if (!save_approval(r)) return screen::Grid::Action::Continue;
+        return screen::Grid::Action::Leave;
+    };
+    ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
+    g.go(0, C_TARIF);
+    g.run();
 }
 
 void approval() {

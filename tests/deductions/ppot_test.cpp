@@ -198,6 +198,21 @@ TEST_F(PpotTest, InvoiceAndAmountRefusals) {
     EXPECT_EQ(d[3], "DPS0042|INV002|DB|50.00|250000.00||BPT0000001|C002|TR|S1|B02");
 }
 
+TEST_F(PpotTest, ALineWithoutAnAmountStaysAndDelRemovesALine) {
+    new_request();
+    line("INV001", "", "");        // no amount: back to this line's invoice
+    line("INV002", "", "");        // the same line now holds INV002 with its voucher's amount
+    line("INV001", "", "3000");    // the second line
+    keys({k::Up, k::Up, k::Del});  // the first line goes
+    save_yes();
+    keys({k::Enter, k::Esc});
+    deductions::IPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    const auto d = dtl();
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[3], "DPS0042|INV001|DB|0.00|3000.00|||C001|TK|S1|A01");
+}
+
 TEST_F(PpotTest, SaveRefusals) {
     struct Case {
         std::string branch, invoice, counter_row, message;
