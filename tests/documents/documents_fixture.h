@@ -52,6 +52,10 @@ protected:
     }
     void header(const Fields& f) { add("INVOICE", f, stems(documents::header_spec(""))); }
     void item(const Fields& f) { add("KSTOCK", f, stems(documents::line_spec(""))); }
+    std::uint32_t reccount_of(const std::string& table) {
+        storage::Workspace w;
+        return w.use(data + table + ".DBF").reccount();
+    }
     std::string printed() {
         std::string s = slurp(printer_file);
         std::filesystem::remove(printer_file);
