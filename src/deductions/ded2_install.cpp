@@ -1,5 +1,6 @@
 #include "deductions/ded2_install.h"
 
+#include "deductions/bpt.h"
 #include "deductions/over.h"
 #include "deductions/tpop.h"
 #include "shell/menu.h"
@@ -10,6 +11,10 @@ void install_ded2_actions() {
     shell::register_action("OVER", [](const shell::ActionArgs&) { OVER(); });
     shell::register_action("GOVER", [](const shell::ActionArgs&) { GOVER(); });
     shell::register_action("BLIST", [](const shell::ActionArgs&) { BLIST(); });
+    shell::register_action("BPT1", [](const shell::ActionArgs&) { BPT1(); });
+    shell::register_action("BPT2", [](const shell::ActionArgs&) { BPT2(); });
+    shell::register_action("BPT9", [](const shell::ActionArgs&) { BPT9(); });
+    shell::register_action("BPT90", [](const shell::ActionArgs&) { BPT90(); });
     shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 

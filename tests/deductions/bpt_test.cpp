@@ -1,0 +1,210 @@
+// Deduction vouchers on the virtual screen: entry with its invoice checks and the counter
+// number taken at save, the printed-once voucher print, and the resets of printed marks.
+#include "deductions/bpt.h"
+#include "deductions/tables.h"
+#include "ded2_fixture.h"
+
+using namespace ded2test;
+namespace key = screen::key;
+
+namespace {
+
+class BptTest : public Ded2Test {
+protected:
+    void SetUp() override {
+        Ded2Test::SetUp();
+        setup_rows.push_back({"DBPTP", "BPP0000041"});
+        masters();
+        ledger::create_table(data, ledger::tt_hdr_spec());
+        ledger::create_table(data, ledger::tt_dtl_spec());
+        deductions::create_deduction_tables(data);
+        shellcore::make_table(data, "INVOICE", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
+                              {{"INVOICE3.NTX", "INVOICE+FORM"}});
+        shellcore::make_table(data, "KSTOCK", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
+                              {{"KSTOCK2.NTX", "FORM+INVOICE"}});
+        add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"KDCB", "P"}, {"TANGGAL", "20240301"}, {"DEBET", "1000000"},
+                     {"FORM", "PIUT+"}});
+        add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-2"}, {"KDCB", "P"}, {"TANGGAL", "20240302"}, {"DEBET", "250000"},
+                     {"FORM", "PIUT+"}});
+        add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-9"}, {"KDCB", "J"}, {"TANGGAL", "20240302"}, {"DEBET", "90000"},
+                     {"FORM", "PIUT+"}});
+        voucher("BPP0000007", "INV-1", "DB", "2", "20000", false);
+        add("TT_HDR", {{"KDCB", "P"}, {"TT", "A000005"}, {"TANGGAL", "20240301"}, {"CETAK", "T"}}, {"TT_HDR1", "TT_HDR2"});
+        auto& st = shell::g();
+        st.MNIK = shell::pad("KRD", 10);
+        st.MDEPT = "P";
+        st.STP[11] = "BANDUNG";
+    }
+    void voucher(const std::string& nomor, const std::string& nota, const std::string& code, const std::string& rate,
+                 const std::string& amount, bool printed) {
+        add("POTT_BPT",
+            {{"NOMOR", nomor}, {"KDCB", "P"}, {"TANGGAL", "20240310"}, {"NOTA", nota}, {"KDTT", code}, {"TARIF", rate},
+             {"NILAI", amount}, {"NOTES", "LISTING FEE"}, {"CETAK", printed ? "T" : "F"}, {"TGINPUT", "20240310"},
+             {"OPERATOR", "ADM"}},
+            {"POTT_BPT1", "POTT_BPT2", "POTT_BPT3"});
+    }
+    // nomor|kdcb|tanggal|nota|kdtt|tarif|nilai|notes|cetak|tginput|operator
+    std::vector<std::string> vouchers() {
+        std::vector<std::string> v;
+        for (auto& r : live("POTT_BPT"))
+            v.push_back(r["NOMOR"] + "|" + r["KDCB"] + "|" + r["TANGGAL"] + "|" + r["NOTA"] + "|" + r["KDTT"] + "|" +
+                        r["TARIF"] + "|" + r["NILAI"] + "|" + r["NOTES"] + "|" + r["CETAK"] + "|" + r["TGINPUT"] + "|" +
+                        r["OPERATOR"]);
+        return v;
+    }
+    // Branch, number (empty: new) and date kept, code.
+    void head(const std::string& branch, const std::string& nomor, const std::string& code) {
+        text(branch);
+        keys({key::Enter});
+        text(nomor);  // ten characters fill the field and move on
+        if (nomor.size() < 10) keys({key::Enter});
+        keys({key::Enter});
+        text(code);
+    }
+};
+
+TEST_F(BptTest, NewVoucherTakesTheNextNumberAfterTheInvoiceChecks) {
+    head("P", "", "DB");
+    text("INV-1");  // already has a DB voucher
+    keys({key::Enter, key::Enter});
+    text("INV-9");  // another branch
+    keys({key::Enter, key::Enter});
+    text("NOPE ");  // no invoice: refused without a message
+    keys({key::Enter});
+    text("INV-2");
+    keys({key::Enter});
+    text("10");  // rate: the amount becomes 25,000.00
+    keys({key::Enter, key::Enter});
+    text("PROMO");
+    keys({key::Enter});
+    keys({key::Enter});  // "yakin data bpt akan disimpan": ya
+    keys({key::Enter});  // "Nomor BPT : BPP0000042"
+    keys({key::Esc});
+    record_screens();
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("NOTA INV-1 - DB, sudah dipakai di nomor BPP0000007"));
+    EXPECT_TRUE(saw("kode cabang tidak sama"));
+    EXPECT_TRUE(saw("Nomor BPT : BPP0000042"));
+    EXPECT_EQ(vouchers(), (std::vector<std::string>{
+                              "BPP0000007|P|20240310|INV-1|DB|2.00|20000.00|LISTING FEE|F|20240310|ADM",
+                              "BPP0000042|P|20240315|INV-2|DB|10.00|25000.00|PROMO|F|20240315|KRD"}));
+    EXPECT_EQ(setup_value("DBPTP"), "BPP0000042");
+}
+
+TEST_F(BptTest, MissingCounterStopsTheSave) {
+    add("SETUP", {{"SETUP", "CABANGJ"}, {"KET", "J        JAKARTA"}}, {"SETUP"});
+    head("J", "", "DB");
+    text("INV-9");
+    keys({key::Enter, key::Enter});
+    text("5000");
+    keys({key::Enter, key::Enter});
+    keys({key::Enter, key::Enter});  // ya; the refusal
+    keys({key::Esc, key::Esc});
+    record_screens();
+    deductions::BPT1();
+    EXPECT_TRUE(saw("Setup Nomerator DBPTJ belum dibuat, Hubungi Admin"));
+    EXPECT_EQ(vouchers().size(), 1u);
+}
+
+TEST_F(BptTest, PrintedVoucherIsShownButNotSavedUntilItsMarkIsReset) {
+    voucher("BPP0000008", "INV-2", "DB", "0", "5000", true);
+    // Loaded, changed and refused.
+    head("P", "BPP0000008", "DB");
+    keys({key::Enter, key::Enter});
+    text("7500");
+    keys({key::Enter, key::Enter});
+    keys({key::Enter});  // " BPT : BPP0000008 pernah dicetak"
+    keys({key::Esc});
+    record_screens();
+    deductions::BPT1();
+    EXPECT_TRUE(saw(" BPT : BPP0000008 pernah dicetak"));
+    EXPECT_EQ(field_of("POTT_BPT", "NOMOR", "BPP0000008", "NILAI"), "5000.00");
+
+    // Reset by a user holding \EDP: the mark goes.
+    shell::g().MKODEP = shell::pad("M \\EDP", 50);
+    text("BPP0000008");  // ten characters end the box
+    text("Y");
+    keys({key::Esc});
+    deductions::BPT9();
+    EXPECT_EQ(field_of("POTT_BPT", "NOMOR", "BPP0000008", "CETAK"), "F");
+
+    // Saved now; an amount of zero then deletes it.
+    head("P", "BPP0000008", "DB");
+    keys({key::Enter, key::Enter});
+    text("7500");
+    keys({key::Enter, key::Enter, key::Enter});
+    head("P", "BPP0000008", "DB");
+    keys({key::Enter, key::Enter});
+    text("0");
+    keys({key::Enter, key::Enter, key::Enter, key::Esc});
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(vouchers().size(), 1u);
+    EXPECT_EQ(rows("POTT_BPT").size(), 2u);
+}
+
+TEST_F(BptTest, ResetsNeedTheRightAndClearTheReceiptMark) {
+    shell::g().MKODEP = shell::pad("M", 50);
+    deductions::BPT90();  // no right: the entry just ends
+    EXPECT_EQ(field_of("TT_HDR", "TT", "A000005", "CETAK"), "T");
+    shell::g().MKODEP = shell::pad("M \\EDP", 50);
+    text("P");
+    keys({key::Enter});
+    text("A000005");
+    text("Y");
+    keys({key::Esc});
+    deductions::BPT90();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(field_of("TT_HDR", "TT", "A000005", "CETAK"), "F");
+}
+
+TEST_F(BptTest, VoucherPrintGoesToThePrinterOnce) {
+    text("BPP0000007");
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // to the printer
+    text("BPP0000007");
+    keys({key::Right, key::Enter, key::Enter, key::Esc});  // "pernah dicetak"; out of the choice
+    keys({key::Esc});
+    record_screens();
+    deductions::BPT2();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(field_of("POTT_BPT", "NOMOR", "BPP0000007", "CETAK"), "T");
+    EXPECT_TRUE(saw("pernah dicetak"));
+    std::string got;
+    for (std::string::size_type p = 0, q; p < printed().size(); p = q + 1) {
+        q = printed().find('\n', p);
+        if (q == std::string::npos) q = printed().size();
+        std::string l = printed().substr(p, q - p);
+        got += (l.rfind(std::string(10, ' '), 0) == 0 ? l.substr(10) : l) + "\n";
+    }
+    const std::string sp44(44, ' ');
+    const std::string want =
+        " PT. BINA TAMRA            B P T                   F-MK-003\n"
+        " ISO 9001                                         Revisi 00\n"
+        "\n" + sp44 + "NO : BPP0000007\n"
+        "\n"
+        " SJ/INV : INV-1 - DB\n"
+        " JUMLAH : Rp.      20,000.00\n"
+        " HURUF  : # dua puluh ribu rupiah#\n"
+        "          ------------------------\n"
+        "\n"
+        " NOTES  : LISTING FEE\n"
+        "\n" + std::string(34, ' ') + "BANDUNG,10-03-2024\n"
+        "\n"
+        "  DiSETUJUI       BAGIAN PENAGIHAN            DITERIMA OLEH\n"
+        "\n\n\n\n\n"
+        "(           )    (                )             (TOKO SATU)\n"
+        "\n"
+        "   Distribusi :\n"
+        "   Asli : lampiran pelunasan\n"
+        "   Tembusan 1 : untuk toko\n"
+        "   Tembusan 2 : arsip cabang\n"
+        "\n"
+        "NOTE : BPT dianggap sah jika nama terang tandatangan\n"
+        "       dan distampel toko ada\n"
+        "\n"
+        " Tgl. Cetak : 15-03-2024 12:34:56 KRD<FF>\n";
+    EXPECT_NE(got.find(want), std::string::npos) << got;
+}
+
+}  // namespace
