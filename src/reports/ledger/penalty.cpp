@@ -2,6 +2,7 @@
 
 #include "giro/register.h"
 #include "ledger/tables.h"
+#include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/pl2.h"
 #include "shell/bantuan.h"
@@ -67,24 +68,22 @@ private:
 
     void customer(std::string_view code) {
         Ledger l(shell::ws().area("PIUTANG"));
-        const std::string key = pad(code, 9);
-        if (!l.area().seek(key)) return;
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.start), last = dtos(p_.end);
-        InvoiceHead h;
-        while (!l.eof() && l.relasi() == key) {
-            h.take(l);
-            const bool skip_invoice = excluded(h.tipe);
-            invoice_ = kZero;
-            balance_ = kZero;
-            shown_ = {};
-            do {
-                const std::string_view d = l.tanggal_raw();
-                if (!skip_invoice && d >= first && d <= last && types.match(l.tipe())) row(l, h);
+        bool skip_invoice = false;
+        walk_customer_invoices(
+            l, code,
+            [&](const InvoiceHead& h) {
+                skip_invoice = excluded(h.tipe);
+                invoice_ = kZero;
+                balance_ = kZero;
+            },
+            [&](Ledger& r, const InvoiceHead& h) {
+                const std::string_view d = r.tanggal_raw();
+                if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
                 if (pager_.count > p_.lines) new_page();
-                l.skip();
-            } while (!l.eof() && h.same(l));
-        }
+            },
+            [](const InvoiceHead&) {});
     }
 
     void row(Ledger& l, const InvoiceHead& h) {
@@ -106,13 +105,12 @@ private:
         storage::Date paid = raw_date(l.giro_raw());
         storage::Date received;
         if (giros_.find(l.nomor(), received)) paid = received;
-        shown_ = paid;
         const bool known = !paid.empty() && !h.tempo.empty();
         const int days = known ? paid - h.tempo : 0;
         const storage::Decimal kredit = l.kredit();
         balance_ -= kredit;
         if (!pending_) cur_.clear().blanks(kInvoiceCols);
-        cur_.col(l.nomor(), 15).blanks(1).date(shown_).num(kredit, pic_amount());
+        cur_.col(l.nomor(), 15).blanks(1).date(paid).num(kredit, pic_amount());
         const char cls = l.ktr().empty() ? ' ' : l.ktr()[0];
         if (cls == 'C' || cls == 'B') {
             nilai_bg_ += kredit;
@@ -182,7 +180,6 @@ private:
     bool pending_ = false;
     storage::Decimal invoice_ = kZero, balance_ = kZero, piutang_ = kZero, nilai_bg_ = kZero;
     double penalty_ = 0, reward_ = 0;
-    storage::Date shown_;
 };
 
 ParamScreen make_screen() {

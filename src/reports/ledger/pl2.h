@@ -68,6 +68,23 @@ bool penalty_open();
 void penalty_text(const PenaltyParams& p, Sink& out);
 void PENALTY();
 
+// ---- Evaluasi tepat bayar ---------------------------------------------------------------
+struct EvaluationParams {
+    std::string code;      // customer prefix, or group prefix for the groups
+    storage::Date start, end;
+    std::string tipe;      // prefix
+    int lines = 50;
+    bool groups = false;   // PTBPD: per customer group
+};
+
+// Opens the ledger (PIUTANG1) and, for the groups, OTL_GRP and OTL_MBR.
+bool evaluation_open(bool groups);
+void evaluation_text(const EvaluationParams& p, Sink& out);
+// Heading lines of the two reports (the widest gives the viewer's width).
+int evaluation_width(bool groups);
+void PTBPD2();
+void PTBPD();
+
 // Registers PL2, PL3 and PENALTY under the menu's action names.
 void install_pl2_actions();
 
