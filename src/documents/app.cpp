@@ -101,8 +101,10 @@ void print_requests(const std::vector<Request>& v) {
                 std_days = static_cast<int>(c.num("TEMPO").to_double() + c.num("TEMPO2").to_double());
             }
         }
-        const int hari = tempo - tg;
-        const int hari_giro = tempo - q.tg_giro;
+        // A missing date (a request without its invoice) counts no days.
+        auto days = [](Date a, Date b) { return a.empty() || b.empty() ? 0 : a - b; };
+        const int hari = days(tempo, tg);
+        const int hari_giro = days(tempo, q.tg_giro);
         const int slsh = hari + std::abs(hari_giro) - std_days;
         auto n4 = [](int d) { return screen::format_number(Decimal::from_int(d), " 9999"); };
         const std::string ket = pad(q.ket, 100);
