@@ -81,6 +81,8 @@ public:
     virtual ~Out() = default;
     virtual void detail(Ledger& l, int number, Cls c, storage::Date giro) = 0;
     virtual void subtotal(const Sums& s) = 0;
+    // Every row read, selected or not.
+    virtual void reading(Ledger&) {}
 };
 
 // The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
@@ -108,6 +110,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     a.seek(branch.text(), true);
     for (; !l.eof() && branch.match(l.kdcb()); l.skip()) {
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
+        out.reading(l);
         const std::string_view d = p.by_input ? a.raw(f_cecking) : l.tanggal_raw();
         if (d < first || d > last || l.kredit().is_zero() || !customer.match(l.relasi()) || !sales.match(l.sales()) ||
             !l.pass(filter))
@@ -262,6 +265,12 @@ public:
         date(21, tempo);
         ++row_;
     }
+    // Row 24 shows the record and the receipt being read.
+    void reading(Ledger& l) override {
+        if (l.tt() == shown_) return;
+        shown_.assign(l.tt());
+        shell::WARNING("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
+    }
     void subtotal(const Sums& s) override {
         wb_.text(row_, 8, "sub total TT");
         sums(s);
@@ -281,6 +290,7 @@ private:
     }
 
     sheet::Workbook& wb_;
+    std::string shown_;
     int row_ = 5;
     CustomerNames names_;
     Sums total_;
