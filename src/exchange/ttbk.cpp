@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "exchange/impor.h"
 #include "exchange/kirim.h"
 #include "ledger/tables.h"
 #include "os/files.h"
@@ -507,6 +508,8 @@ void install_closing_actions() {
     shell::register_action("TTB", [](const shell::ActionArgs&) { TTB(); });
     shell::register_action("TUTUP", [](const shell::ActionArgs&) { TUTUP(); });
     shell::register_action("CSALDO", [](const shell::ActionArgs&) { CSALDO(); });
+    shell::register_action("SIMP", [](const shell::ActionArgs&) { SIMP(); });
+    shell::register_action("IMP", [](const shell::ActionArgs&) { IMP(); });
 }
 
 }  // namespace exchange

@@ -1,0 +1,268 @@
+// The head office's import of a branch's period export (made by the export itself from
+// generated branch data), its re-import, the layout refusal, the ledger rules of the
+// merge and the pre-import check report.
+#include "exchange/impor.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "datagen.h"
+#include "exchange/eks.h"
+#include "exchange/kirim.h"
+#include "exchange_fixture.h"
+#include "ledger/tables.h"
+#include "screen/keys.h"
+
+namespace {
+
+using shellcore::trimmed;
+using storage::Date;
+namespace fs = std::filesystem;
+
+Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+
+// Every row of a table (deleted ones left out) as its trimmed raw fields, sorted.
+std::vector<std::string> records(const std::string& path) {
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "R");
+    std::vector<std::string> out;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.deleted()) continue;
+        std::string r;
+        for (int i = 0; i < a.table().field_count(); ++i) r += trimmed(std::string(a.raw(i))) + "|";
+        out.push_back(r);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ImporTest : public exchangetest::ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        // The branch: generated data, the tables the generator does not write, the export.
+        branch = make_office("cabang", 7);
+        folder = dir.path() + "/drive/C/EKSPOR";
+        fs::create_directories(folder);
+        use_office(branch);
+        exchangetest::make_table(branch + "/DATA", "POTT_HDR", layout("Ekp09"),
+                                 {{"P000001", "SBY", "20240110", "T", "T", "F", "20240110", "ADMIN"}}, indexes("POTT_HDR"));
+        exchangetest::make_table(branch + "/DATA", "POTT_DTL", layout("Ekp10"),
+                                 {{"P000001", "NOTA-1", "DB", "2.5", "125000", "D", "", "C0001", "TK", "S001", "PT01", "T"},
+                                  {"P000001", "NOTA-3", "DC", "0", "5000", "Y", "", "C0003", "TK", "S001", "PT01", "T"}},
+                                 indexes("POTT_DTL"));
+        exchangetest::make_table(branch + "/DATA", "POTT_BPT", layout("Ekp11"),
+                                 {{"B000000001", "SBY", "20240120", "NOTA-1", "DB", "2.5", "125000", "N", "T", "20240120", "ADMIN"}},
+                                 indexes("POTT_BPT"));
+        exchangetest::make_table(branch + "/DATA", "FREECH1", layout("Ekp061"),
+                                 {{"F000000001", "FRCSH", "20240105", "C0001", "1.5", "BUDI", "BM", "NSM", "T"}},
+                                 indexes("FREECH1"));
+        exchangetest::make_table(branch + "/DATA", "FREECH2", layout("Ekp062"),
+                                 {{"F000000001", "SJ-1", "20240101", "1000", "0", "900", "15", "1", "0", "0", "0", "FP1"},
+                                  {"F000000001", "SJ-2", "20240102", "2000", "0", "1800", "30", "1", "0", "0", "0", "FP2"}},
+                                 indexes("FREECH2"));
+        ASSERT_TRUE(exchange::eks_open_tables());
+        ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
+
+        // The head office: other generated data, empty deduction and free-cash tables.
+        pusat = make_office("pusat", 9);
+        use_office(pusat);
+        for (auto [t, f] : {std::pair{"POTT_HDR", "Ekp09"}, {"POTT_DTL", "Ekp10"}, {"POTT_BPT", "Ekp11"},
+                            {"FREECH1", "Ekp061"}, {"FREECH2", "Ekp062"}})
+            exchangetest::make_table(pusat + "/DATA", t, layout(f), {}, indexes(t));
+    }
+
+    static const std::vector<storage::FieldDef>& layout(const char* f) { return *exchange::period_layout(f); }
+    static std::vector<std::pair<std::string, std::string>> indexes(const char* table) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& ix : ledger::index_defs(table)) out.push_back({ix.file + ".NTX", ix.key});
+        return out;
+    }
+    std::string make_office(const char* name, std::uint64_t seed) {
+        datagen::Options o;
+        o.dir = dir.path() + "/" + name;
+        o.seed = seed;
+        o.invoices = 150;
+        o.today = ymd(2024, 3, 15);
+        datagen::generate(o);
+        return o.dir;
+    }
+    void use_office(const std::string& office) {
+        shell::close_all();
+        shell::g().DRVDATA = office + "/";
+        shell::g().TABLEPATH = office + ";" + office + "/DATA";
+    }
+    std::string live(const char* t) const { return pusat + "/DATA/" + t + ".DBF"; }
+    std::map<std::string, std::vector<std::string>> live_tables() const {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const char* t : {"PIUTANG", "GIRO", "GIRO_PI", "GIRO_RL", "TT_TN", "TT_HDR", "TT_DTL", "POTT_HDR",
+                              "POTT_DTL", "POTT_BPT", "FREECH1", "FREECH2"})
+            out[t] = records(live(t));
+        return out;
+    }
+
+    std::string branch, pusat, folder;
+};
+
+TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
+    const auto before = live_tables();
+    const auto ekp01 = records(folder + "/EKP01.DBF");
+    const auto ekp04 = records(folder + "/EKP04.DBF");
+    ASSERT_GT(ekp01.size(), 5u);
+    ASSERT_GT(ekp04.size(), 2u);
+
+    exchange::ImportCounts c;
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    EXPECT_EQ(shell::ws().current(), nullptr);
+    const auto once = live_tables();
+    // Every branch receipt header and payment row is at the head office now.
+    for (const char* t : {"PIUTANG", "TT_HDR"}) {
+        const auto& rows = once.at(t);
+        for (const auto& r : std::string(t) == "PIUTANG" ? ekp01 : ekp04)
+            EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), r)) << t << ": " << r;
+    }
+    // Rows of keys the head office held already were replaced, not added.
+    EXPECT_EQ(once.at("PIUTANG").size(),
+              before.at("PIUTANG").size() + static_cast<std::size_t>(c.piutang.appended - c.piutang.deleted));
+    EXPECT_LE(once.at("PIUTANG").size(), before.at("PIUTANG").size() + ekp01.size());
+    EXPECT_GT(c.piutang.appended, 0);
+    EXPECT_EQ(once.at("POTT_DTL").size(), 2u);
+    EXPECT_EQ(once.at("FREECH2").size(), 2u);
+    EXPECT_GT(c.giro.appended, 0);
+
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_EQ(live_tables(), once);
+}
+
+TEST_F(ImporTest, AFileOfAnotherLayoutIsRefusedBeforeAnythingIsMerged) {
+    // "Ekp05" as an old export wrote it: KREDIT N 14.2.
+    auto fields = layout("Ekp05");
+    for (auto& f : fields)
+        if (std::string(f.name) == "KREDIT") f.length = 14;
+    fs::remove(folder + "/EKP05.DBF");
+    exchangetest::make_table(folder, "EKP05", fields, {{"SBY", "X000001", "BT", "N", "", "", "", "", "1", "001"}});
+    const auto before = live_tables();
+    keys({screen::key::Enter});  // the refusal
+    EXPECT_FALSE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_TRUE(saw("Struktur file Ekp05 tidak sesuai"));
+    EXPECT_EQ(live_tables(), before);
+}
+
+TEST_F(ImporTest, AFolderWithoutTheLedgerFileIsReported) {
+    EXPECT_EQ(exchange::missing_export("C:\\NOWHERE"), "Data C:\\NOWHERE\\Ekp01.dbf, tidak ada");
+    EXPECT_EQ(exchange::missing_export("C:\\EKSPOR"), "");
+}
+
+// The ledger rules on a small export: groups replace the head office's rows of their
+// key, "PIUTP" invoices take nothing, an empty salesman comes from the invoice number.
+TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
+    const auto& L = layout("Ekp01");
+    auto row = [](const char* nota, const char* tt, const char* kredit, const char* sales, const char* ktr) {
+        return std::vector<std::string>{"C0001", "TK", "20240110", nota, sales, "SBY", tt, ktr, "0", kredit,
+                                        "",      "",   "",         "",   "0001", "",  "PIUT-"};
+    };
+    exchangetest::make_table(folder, "EKP01", L,
+                             {row("FJSBY00012345", "Z000001", "10", "S1", "A"),
+                              row("FJSBY00012345", "Z000001", "20", "S1", "B"),
+                              row("FJSBY01XY9", "Z000002", "5", "", "C"),
+                              row("KEPT-HERE", "Z000003", "7", "S1", "D")});
+    // The head office already holds three rows of the first key and a "PIUTP" invoice.
+    ASSERT_TRUE(ledger::open_piutang());
+    auto& p = *shell::ws().current();
+    auto add = [&](const char* nota, const char* tt, const char* form) {
+        ASSERT_TRUE(shell::APP_REC());
+        p.put("NOTA", nota);
+        p.put("TT", tt);
+        p.put("KDCB", "SBY");
+        p.put("FORM", form);
+        p.put("KREDIT", storage::Decimal(100, 0));
+        p.flush();
+        p.unlock_record();
+    };
+    for (int i = 0; i < 3; ++i) add("FJSBY00012345", "Z000001", "PIUT-");
+    add("KEPT-HERE", "", "PIUTP");
+    add("KEPT-HERE", "Z000003", "PIUT-");
+    shell::close_all();
+
+    exchange::ImportCounts c;
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    EXPECT_EQ(c.piutang_refused, 1);
+    std::multiset<std::string> got;
+    storage::Workspace w;
+    auto& a = w.use(live("PIUTANG"), "P");
+    for (a.go_top(); !a.eof(); a.skip()) {
+        const std::string nota = trimmed(a.str("NOTA"));
+        if (a.deleted() || (nota.rfind("FJSBY", 0) != 0 && nota != "KEPT-HERE") || a.str("TT")[0] != 'Z') continue;
+        got.insert(nota + "|" + trimmed(a.str("SALES")) + "|" + a.num("KREDIT").to_string());
+    }
+    EXPECT_EQ(got, (std::multiset<std::string>{"FJSBY00012345|S1|10.00", "FJSBY00012345|S1|20.00",
+                                               "FJSBY01XY9|XY|5.00"}));
+}
+
+class CheckTest : public ImporTest {
+protected:
+    void SetUp() override {
+        ImporTest::SetUp();
+        // The head office holds exactly the branch's payment rows.
+        ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    }
+    static std::string text(const std::vector<std::vector<std::string>>& pages) {
+        std::string t;
+        for (const auto& p : pages)
+            for (const auto& l : p) t += l + "\n";
+        return t;
+    }
+};
+
+TEST_F(CheckTest, NothingDiffersAfterTheImportAndAnEmptyFileGivesNoPage) {
+    bool ok = false;
+    EXPECT_TRUE(exchange::check_branch_data("C:\\EKSPOR", &ok).empty());
+    EXPECT_TRUE(ok);
+    exchangetest::make_table(folder, "EKP01", layout("Ekp01"), {});
+    EXPECT_TRUE(exchange::check_branch_data("C:\\EKSPOR", &ok).empty());
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(CheckTest, DifferencesArePrintedPerGroup) {
+    // At the head office: one branch row's customer changed, another invoice's rows removed.
+    std::vector<std::string> keys;
+    {
+        storage::Workspace w;
+        auto& e = w.use(folder + "/EKP01.DBF", "E");
+        for (e.go_top(); !e.eof(); e.skip()) {
+            const std::string k = e.str("KDCB") + e.str("TT") + e.str("NOTA");
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
+    }
+    ASSERT_GE(keys.size(), 2u);
+    const std::string changed = trimmed(keys[0].substr(13)), removed = trimmed(keys[1].substr(13));
+    storage::Workspace w;
+    auto& a = w.use(live("PIUTANG"), "P", true);
+    bool first = true;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        const std::string k = a.str("KDCB") + a.str("TT") + a.str("NOTA");
+        if (k == keys[0] && first) {
+            a.put("RELASI", "ZZ999");
+            first = false;
+        } else if (k == keys[1]) {
+            a.delete_record();
+        }
+        a.flush();
+    }
+    w.close_all();
+    ASSERT_FALSE(removed.empty());
+    bool ok = false;
+    const auto pages = exchange::check_branch_data("C:\\EKSPOR", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0][1], "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi    NAMA");
+    const std::string t = text(pages);
+    EXPECT_NE(t.find(", No Inv : " + changed + " Beda pada :\n Relasi Cabang : "), std::string::npos) << t;
+    EXPECT_NE(t.find(" --> Relasi Pusat : ZZ999    \n\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(", Nomor Invoice : " + removed + "\nData dari perwakilan\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Data belum ditransfer\n"), std::string::npos) << t;
+}
+
+}  // namespace
