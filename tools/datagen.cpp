@@ -1,6 +1,7 @@
 // The data generator. Rows are appended in record order to tables opened exclusively;
 // the index files are built once at the end.
 #include "datagen.h"
+#include "datagen_sales.h"
 #include "datagen_tax.h"
 
 #include <algorithm>
@@ -760,6 +761,7 @@ Summary generate(const Options& opt) {
     write_customers(opt.dir, customers, today, rng);
     build_indexes(opt.dir, opt.quiet);
     write_tax_tables(opt.dir);
+    write_sales_tables(opt.dir);
     return sum;
 }
 

@@ -1,0 +1,150 @@
+#include "datagen_sales.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "datagen.h"
+#include "documents/app.h"
+#include "documents/frchs.h"
+#include "documents/sales.h"
+#include "shell/setup.h"
+#include "shell/text.h"
+#include "storage/workarea.h"
+
+namespace datagen {
+
+namespace {
+
+namespace fs = std::filesystem;
+using storage::Date;
+using storage::Decimal;
+using storage::Value;
+
+struct Invoice {
+    std::string nota, relasi, tipe, sales;
+    Date tanggal, tempo;
+    Decimal debet;
+};
+
+storage::WorkArea& open_spec(storage::Workspace& w, const std::string& dir, const ledger::TableSpec& spec) {
+    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(spec.name) + ".DBF")).string(), spec.name);
+    for (const auto& ix : spec.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
+    return a;
+}
+
+void append(storage::WorkArea& a, const std::vector<std::pair<const char*, Value>>& fields) {
+    a.append_blank();
+    for (const auto& [name, v] : fields) a.put(name, v);
+    a.unlock_record();
+}
+
+struct Item {
+    const char* kode;
+    const char* nama;
+};
+constexpr Item kItems[] = {{"BRG001", "SABUN MANDI 90G"}, {"BRG002", "SAMPO SACHET 10ML"},
+                           {"BRG003", "PASTA GIGI 150G"}, {"BRG004", "DETERJEN 800G"}};
+
+void write_notes(const std::string& master, std::string_view letter, const std::vector<Invoice>& inv,
+                 SalesSummary& sum) {
+    ledger::create_table(master, documents::header_spec(letter));
+    ledger::create_table(master, documents::line_spec(letter));
+    storage::Workspace w;
+    storage::WorkArea& h = open_spec(w, master, documents::header_spec(letter));
+    storage::WorkArea& k = open_spec(w, master, documents::line_spec(letter));
+    long notes = 0, lines = 0;
+    for (std::size_t i = 0; i < inv.size(); ++i) {
+        const Invoice& v = inv[i];
+        const std::string form(documents::kJualPlus);
+        append(h, {{"INVOICE", Value::text(v.nota)}, {"NOMOR", Value::text("PO-" + std::to_string(1001 + i))},
+                   {"RELASI", Value::text(v.relasi)}, {"TIPE", Value::text(v.tipe)}, {"SALES", Value::text(v.sales)},
+                   {"TANGGAL", Value::date(v.tanggal)}, {"PESAN", Value::date(v.tanggal.add_days(-2))},
+                   {"KIRIM", Value::date(v.tanggal.add_days(1))}, {"TEMPO", Value::date(v.tempo)},
+                   {"KTR1", Value::text("FRANCO GUDANG")}, {"DISCOUNT", Value::num(Decimal(i % 3 == 0 ? 200 : 0, 2))},
+                   {"CODE_ID", Value::text("0001")}, {"OPERATOR", Value::text(kAdminNik)}, {"FORM", Value::text(form)}});
+        ++notes;
+        // One line carries the invoice's value (tax included) less its header discount
+        // roughly; every third note has a free line and every fourth a second warehouse.
+        const Item& a = kItems[i % 4];
+        const long qty = 10 + static_cast<long>(i % 5) * 5;
+        const Decimal price = Decimal::from_double(v.debet.to_double() / static_cast<double>(qty), 2);
+        append(k, {{"INVOICE", Value::text(v.nota)}, {"FORM", Value::text(form)}, {"KODE", Value::text(a.kode)},
+                   {"RELASI", Value::text(v.relasi)}, {"TANGGAL", Value::date(v.tanggal)},
+                   {"I_BOX", Value::num(Decimal::from_int(qty / 10))}, {"I_PAK", Value::num(Decimal::from_int(qty % 10))},
+                   {"KELUAR", Value::num(Decimal::from_int(qty))}, {"HARGA", Value::num(price)},
+                   {"GUDANG", Value::text("G01")}});
+        ++lines;
+        if (i % 3 == 1) {
+            const Item& b = kItems[(i + 1) % 4];
+            append(k, {{"INVOICE", Value::text(v.nota)}, {"FORM", Value::text(form)}, {"KODE", Value::text(b.kode)},
+                       {"RELASI", Value::text(v.relasi)}, {"TANGGAL", Value::date(v.tanggal)},
+                       {"KELUAR", Value::num(Decimal::from_int(2))}, {"HARGA", Value::num(Decimal(1250000, 2))},
+                       {"DISCOUNT2", Value::num(Decimal(10000, 2))}, {"C_BOX", Value::text("KRT")},
+                       {"C_PAK", Value::text("PCS")}, {"GUDANG", Value::text(i % 4 == 3 ? "G02" : "G01")}});
+            ++lines;
+        }
+        if (i % 4 == 3) {
+            append(k, {{"INVOICE", Value::text(v.nota)}, {"FORM", Value::text(form)}, {"KODE", Value::text(a.kode)},
+                       {"RELASI", Value::text(v.relasi)}, {"TANGGAL", Value::date(v.tanggal)},
+                       {"KELUAR", Value::num(Decimal::from_int(1))}, {"HARGA", Value::num(price)},
+                       {"GUDANG", Value::text("G02")}});
+            ++lines;
+        }
+    }
+    w.close_all();
+    sum.notes = notes;
+    sum.lines = lines;
+}
+
+}  // namespace
+
+SalesSummary write_sales_tables(const std::string& dir, long count) {
+    const std::string master = (fs::path(dir) / kMasterDir).string();
+    std::vector<Invoice> inv;
+    {
+        storage::Workspace w;
+        storage::WorkArea& p = w.use((fs::path(master) / "PIUTANG.DBF").string(), "PIUTANG");
+        std::set<std::string> seen;
+        for (p.go_top(); !p.eof() && static_cast<long>(inv.size()) < count; p.skip()) {
+            if (p.str("FORM") != "PIUT+" || !seen.insert(p.str("NOTA")).second) continue;
+            inv.push_back({p.str("NOTA"), p.str("RELASI"), p.str("TIPE"), p.str("SALES"), p.date("TANGGAL"),
+                           p.date("TEMPO"), p.num("DEBET")});
+        }
+        w.close_all();
+    }
+    SalesSummary sum;
+    write_notes(master, "", inv, sum);
+    write_notes(master, "S", inv, sum);
+
+    for (const ledger::TableSpec* s : {&documents::mastbrj_spec(), &documents::catatan_spec(), &documents::grup_f2_spec(),
+                                       &documents::freech1_spec(), &documents::freech2_spec(),
+                                       &documents::kirimapp_spec()})
+        ledger::create_table(master, *s);
+    storage::Workspace w;
+    storage::WorkArea& m = open_spec(w, master, documents::mastbrj_spec());
+    for (const Item& it : kItems) append(m, {{"KODE", Value::text(it.kode)}, {"NAMA", Value::text(it.nama)}});
+    if (!inv.empty()) {
+        storage::WorkArea& c = open_spec(w, master, documents::catatan_spec());
+        append(c, {{"INVOICE", Value::text(inv.front().nota)}, {"CATATAN1", Value::text("BARANG DIKIRIM DUA TAHAP")},
+                   {"CATATAN2", Value::text("HUBUNGI GUDANG SEBELUM BONGKAR")}});
+        storage::WorkArea& a = open_spec(w, master, documents::kirimapp_spec());
+        for (std::size_t i = 0; i < inv.size() && i < 2; ++i)
+            append(a, {{"FORM", Value::text("PIUT+")}, {"NOMOR", Value::text(inv[i].nota)},
+                       {"NO_GIRO", Value::text("BG-DEMO-" + std::to_string(i + 1))},
+                       {"TG_GIRO", Value::date(inv[i].tempo.add_days(21))},
+                       {"KET", Value::text("PELANGGAN MENUNGGU PEMBAYARAN DARI PROYEK")}});
+    }
+    // The free-cash counter and the highest rates of both kinds.
+    storage::WorkArea& s = w.use((fs::path(dir) / "SETUP.DBF").string(), "Setup");
+    s.set_index((fs::path(dir) / "SETUP.NTX").string());
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {std::string(documents::kFreeCounter), "0000000000"}, {"FRCSHTARIP", "2.5"}, {"FGOODTARIP", "2"}})
+        if (!s.seek(shell::pad(key, shell::kSetupKeyWidth)))
+            append(s, {{"SETUP", Value::text(key)}, {"KET", Value::text(value)}});
+    w.close_all();
+    return sum;
+}
+
+}  // namespace datagen
