@@ -1,6 +1,7 @@
 #include "deductions/ded2_install.h"
 
 #include "deductions/bpt.h"
+#include "deductions/membpt.h"
 #include "deductions/over.h"
 #include "deductions/tpop.h"
 #include "shell/menu.h"
@@ -15,6 +16,8 @@ void install_ded2_actions() {
     shell::register_action("BPT2", [](const shell::ActionArgs&) { BPT2(); });
     shell::register_action("BPT9", [](const shell::ActionArgs&) { BPT9(); });
     shell::register_action("BPT90", [](const shell::ActionArgs&) { BPT90(); });
+    shell::register_action("MEMBPT", [](const shell::ActionArgs&) { MEMBPT(); });
+    shell::register_action("CMEMBPT", [](const shell::ActionArgs&) { CMEMBPT(); });
     shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 

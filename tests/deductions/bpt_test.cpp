@@ -1,7 +1,6 @@
 // Deduction vouchers on the virtual screen: entry with its invoice checks and the counter
 // number taken at save, the printed-once voucher print, and the resets of printed marks.
 #include "deductions/bpt.h"
-#include "deductions/tables.h"
 #include "ded2_fixture.h"
 
 using namespace ded2test;
@@ -9,59 +8,7 @@ namespace key = screen::key;
 
 namespace {
 
-class BptTest : public Ded2Test {
-protected:
-    void SetUp() override {
-        Ded2Test::SetUp();
-        setup_rows.push_back({"DBPTP", "BPP0000041"});
-        masters();
-        ledger::create_table(data, ledger::tt_hdr_spec());
-        ledger::create_table(data, ledger::tt_dtl_spec());
-        deductions::create_deduction_tables(data);
-        shellcore::make_table(data, "INVOICE", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
-                              {{"INVOICE3.NTX", "INVOICE+FORM"}});
-        shellcore::make_table(data, "KSTOCK", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
-                              {{"KSTOCK2.NTX", "FORM+INVOICE"}});
-        add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"KDCB", "P"}, {"TANGGAL", "20240301"}, {"DEBET", "1000000"},
-                     {"FORM", "PIUT+"}});
-        add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-2"}, {"KDCB", "P"}, {"TANGGAL", "20240302"}, {"DEBET", "250000"},
-                     {"FORM", "PIUT+"}});
-        add_piutang({{"RELASI", "C02"}, {"NOTA", "INV-9"}, {"KDCB", "J"}, {"TANGGAL", "20240302"}, {"DEBET", "90000"},
-                     {"FORM", "PIUT+"}});
-        voucher("BPP0000007", "INV-1", "DB", "2", "20000", false);
-        add("TT_HDR", {{"KDCB", "P"}, {"TT", "A000005"}, {"TANGGAL", "20240301"}, {"CETAK", "T"}}, {"TT_HDR1", "TT_HDR2"});
-        auto& st = shell::g();
-        st.MNIK = shell::pad("KRD", 10);
-        st.MDEPT = "P";
-        st.STP[11] = "BANDUNG";
-    }
-    void voucher(const std::string& nomor, const std::string& nota, const std::string& code, const std::string& rate,
-                 const std::string& amount, bool printed) {
-        add("POTT_BPT",
-            {{"NOMOR", nomor}, {"KDCB", "P"}, {"TANGGAL", "20240310"}, {"NOTA", nota}, {"KDTT", code}, {"TARIF", rate},
-             {"NILAI", amount}, {"NOTES", "LISTING FEE"}, {"CETAK", printed ? "T" : "F"}, {"TGINPUT", "20240310"},
-             {"OPERATOR", "ADM"}},
-            {"POTT_BPT1", "POTT_BPT2", "POTT_BPT3"});
-    }
-    // nomor|kdcb|tanggal|nota|kdtt|tarif|nilai|notes|cetak|tginput|operator
-    std::vector<std::string> vouchers() {
-        std::vector<std::string> v;
-        for (auto& r : live("POTT_BPT"))
-            v.push_back(r["NOMOR"] + "|" + r["KDCB"] + "|" + r["TANGGAL"] + "|" + r["NOTA"] + "|" + r["KDTT"] + "|" +
-                        r["TARIF"] + "|" + r["NILAI"] + "|" + r["NOTES"] + "|" + r["CETAK"] + "|" + r["TGINPUT"] + "|" +
-                        r["OPERATOR"]);
-        return v;
-    }
-    // Branch, number (empty: new) and date kept, code.
-    void head(const std::string& branch, const std::string& nomor, const std::string& code) {
-        text(branch);
-        keys({key::Enter});
-        text(nomor);  // ten characters fill the field and move on
-        if (nomor.size() < 10) keys({key::Enter});
-        keys({key::Enter});
-        text(code);
-    }
-};
+using BptTest = VoucherTest;
 
 TEST_F(BptTest, NewVoucherTakesTheNextNumberAfterTheInvoiceChecks) {
     head("P", "", "DB");

@@ -1,0 +1,90 @@
+// Handover memos of vouchers: entry with its voucher checks, the number taken at save,
+// the re-save in place, and the memo print.
+#include "deductions/membpt.h"
+#include "ded2_fixture.h"
+
+using namespace ded2test;
+
+namespace {
+
+class MemoTest : public VoucherTest {
+protected:
+    void SetUp() override {
+        VoucherTest::SetUp();
+        voucher("BPP0000008", "INV-2", "DB", "0", "5000", false);
+        voucher("BPP0000009", "INV-2", "DZ", "0", "7000", false);
+        // BPP0000009 is already in memo MMP0000003.
+        add("MEMBPT1", {{"NOMOR", "MMP0000003"}, {"CABANG", "P"}, {"TANGGAL", "20240301"}, {"NOTES", "LAMA"}},
+            {"membpt11"});
+        add("MEMBPT2", {{"CABANG", "P"}, {"NOMOR", "MMP0000003"}, {"NO_BPT", "BPP0000009"}}, {"membpt21", "membpt22"});
+    }
+    std::vector<std::string> memo_lines() {
+        std::vector<std::string> v;
+        for (auto& r : live("MEMBPT2")) v.push_back(r["CABANG"] + "|" + r["NOMOR"] + "|" + r["NO_BPT"]);
+        return v;
+    }
+};
+
+TEST_F(MemoTest, EntryChecksVouchersTakesTheNumberAndReSavesInPlace) {
+    keys({key::Enter, key::Enter});  // branch P (the user's), new memo
+    text("SERAH TERIMA MARET");
+    keys({key::Enter});
+    // Ten characters fill the cell and end the edit.
+    text("BPP0000007");
+    text("BPP0000007");  // again: refused, the cell stays open
+    keys({key::Enter, key::Esc});
+    text("BPP0000009");  // in another memo: refused
+    keys({key::Enter, key::Esc});
+    text("BPP0000099");  // unknown: refused without a message
+    keys({key::Esc});
+    text("BPP0000008");
+    keys({key::F10, key::Enter, key::Enter});  // Ya; "Nomor MEMO BUKTI POTONG : MMP0000011"
+    // Loaded again: the first voucher removed, saved in place.
+    keys({key::Enter});
+    text("MMP0000011");
+    keys({key::Enter});
+    keys({key::Del, key::F10, key::Enter});
+    keys({key::Esc});
+    record_screens();
+    deductions::MEMBPT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Potongan BPT BPP0000007 sudah ada diurutan    1"));
+    EXPECT_TRUE(saw("Potongan BPT BPP0000009 sudah pernah diajukan dg Nomor MMP0000003"));
+    EXPECT_TRUE(saw("Nomor MEMO BUKTI POTONG : MMP0000011"));
+    EXPECT_EQ(memo_lines(), (std::vector<std::string>{"P|MMP0000003|BPP0000009", "P|MMP0000011|BPP0000008"}));
+    EXPECT_EQ(rows("MEMBPT2").size(), 3u);  // the removed line's row deleted, not a new one added
+    EXPECT_EQ(field_of("MEMBPT1", "NOMOR", "MMP0000011", "NOTES"), "SERAH TERIMA MARET");
+    EXPECT_EQ(field_of("MEMBPT1", "NOMOR", "MMP0000011", "OPERATOR"), "KRD");
+    EXPECT_EQ(setup_value("MBPTP"), "MMP0000011");
+}
+
+TEST_F(MemoTest, PrintListsTheMemosVouchers) {
+    keys({key::Enter});
+    text("MMP0000003");
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    keys({key::Esc});
+    deductions::CMEMBPT();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string rule(93, '-');
+    const std::string want = std::string(75, ' ') + "NOMOR : MMP0000003\n" +
+                             "Kepada : Bag. Pengiriman" + std::string(49, ' ') + "TANGGAL : 01-03-2024\n\n" +
+                             "Mohon diproses lebih lanjut Bukti Potongan Piuatang, seperti tercantum dibawah ini :\n" +
+                             rule + "\n" +
+                             "NO. NO. BPT    TG. BPT    NO. SJ           RELASI                                       NILAI\n" +
+                             rule + "\n" +
+                             "  1 BPP0000009 10-03-2024 INV-2            TOKO DUA" + std::string(27, ' ') +
+                             "       7,000.00\n"
+                             "Keterangan : LAMA\n" +
+                             rule + "\n";
+    std::string got;
+    const std::string all = printed();
+    for (std::string::size_type p = 0, q; p < all.size(); p = q + 1) {
+        q = all.find('\n', p);
+        if (q == std::string::npos) q = all.size();
+        std::string l = all.substr(p, q - p);
+        got += (l.rfind(std::string(10, ' '), 0) == 0 ? l.substr(10) : l) + "\n";
+    }
+    EXPECT_NE(got.find(want), std::string::npos) << got;
+}
+
+}  // namespace
