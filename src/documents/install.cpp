@@ -13,6 +13,7 @@ void install_actions() {
         FRCHS1(a.empty() ? std::string(kFreeCash) : a.front().text);
     });
     shell::register_action("FRCHS2", [](const shell::ActionArgs&) { FRCHS2(); });
+    shell::register_action("LAPFRCHS", [](const shell::ActionArgs&) { LAPFRCHS(); });
     shell::register_action("KAPP", [](const shell::ActionArgs&) { KAPP(); });
     shell::register_action("CAPP", [](const shell::ActionArgs&) { CAPP(); });
     shell::register_action("IAPP", [](const shell::ActionArgs&) { IAPP(); });

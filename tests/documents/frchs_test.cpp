@@ -183,3 +183,40 @@ TEST_F(FrchsTest, MemoPrintMarksTheRequestAndAPrintedRequestIsNotSavedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrchsTest, ReportSumsPerCustomerInTheDateRange) {
+    auto req = [&](const char* nomor, const char* form, const char* tg, const char* relasi, const char* net,
+                   const char* amount) {
+        add("FREECH1", {{"NOMOR", nomor}, {"FORM", form}, {"TANGGAL", tg}, {"RELASI", relasi}}, {"FREECH11", "FREECH12"});
+        add("FREECH2", {{"NOMOR", nomor}, {"NO_SJ", std::string("SJ-") + nomor}, {"N_EXCLUDE", net}, {"N_FREECASH", amount}},
+            {"FREECH21", "FREECH22"});
+    };
+    req("0000000001", "FRCSH", "20240310", "C01", "1000000", "25000");
+    req("0000000002", "FGOOD", "20240312", "C01", "500000", "10000");
+    req("0000000003", "FRCSH", "20240305", "C02", "200000", "5000");
+    req("0000000004", "FRCSH", "20240401", "C01", "999", "9");  // after the range
+    keys({key::Enter});
+    text("01032024");
+    keys({key::Enter, key::Enter});
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    keys({key::Esc});
+    documents::LAPFRCHS();
+    const std::string got = printed();
+    const std::string rule(123, '=');
+    for (const std::string& want : {
+             std::string("LAPORAN FREECASH/FREEGOODS, Relasi :"), std::string("PERIODE : 01-03-2024 s/d 15-03-2024"),
+             // C01: 35,000 of 1,500,000 = 2.33%, of which free cash 25,000 and free goods 10,000.
+             "  1 C01       " + shell::pad("TOKO SATU", 40) +
+                 "      1,500,000      35,000  2.33      25,000  1.67      10,000  0.67",
+             "  2 C02       " + shell::pad("TOKO DUA", 40) +
+                 "        200,000       5,000  2.50       5,000  2.50           0  0.00",
+             // 40,000 / 1,700,000 = 2.35%; 30,000 -> 1.76%; 10,000 -> 0.59%.
+             std::string(41, ' ') + "** JUMLAH **       1,700,000      40,000  2.35      30,000  1.76      10,000  0.59",
+         })
+        EXPECT_NE(got.find(want), std::string::npos) << want << "\n" << got;
+    EXPECT_EQ(got.find("999"), std::string::npos);
+}
+
+}  // namespace
