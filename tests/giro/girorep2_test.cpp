@@ -611,3 +611,21 @@ TEST_F(GiroRep2Test, UnclearedWindowToTheViewerAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The last group is closed at the end of the range even when the first row after it
+// belongs to the same receipt.
+TEST_F(GiroRep2Test, UseByReceiptClosesTheLastGroupAtTheEndOfTheRange) {
+    rows({{"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240330", "20240301", "BG", "0", "1500", "01", "N-1", ""},
+          {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240402", "20240301", "BG", "0", "2500", "01", "N-2", ""}});
+    ASSERT_TRUE(giro::lbg1_open(false));
+    reports::RecordingSink rec;
+    giro::lbg1_text(march(), rec);
+    const auto& page = rec.page(1);
+    ASSERT_EQ(page.size(), 5u + 1 + 3 + 2);
+    EXPECT_EQ(page[7], sp(19) + "** sub total TT ** T000001" + sp(59) + ra("1,500.00", 18));
+    EXPECT_EQ(page.back(), sp(86) + "** T O T A L **   " + ra("1,500.00", 18));
+}
+
+}  // namespace
