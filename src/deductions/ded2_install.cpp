@@ -1,6 +1,7 @@
 #include "deductions/ded2_install.h"
 
 #include "deductions/bpt.h"
+#include "deductions/draft.h"
 #include "deductions/membpt.h"
 #include "deductions/over.h"
 #include "deductions/tpop.h"
@@ -18,6 +19,7 @@ void install_ded2_actions() {
     shell::register_action("BPT90", [](const shell::ActionArgs&) { BPT90(); });
     shell::register_action("MEMBPT", [](const shell::ActionArgs&) { MEMBPT(); });
     shell::register_action("CMEMBPT", [](const shell::ActionArgs&) { CMEMBPT(); });
+    shell::register_action("CPOTDRAF", [](const shell::ActionArgs&) { CPOTDRAF(); });
     shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 
