@@ -9,6 +9,7 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
+#include "shell/gc.h"
 #include "shell/tables.h"
 
 namespace giro {
@@ -274,9 +275,11 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
     a.set_order(GIRO4);
     GiroRow r(a);
     const std::string last = p.last.dtos();
+    int spin = 1;
     a.seek(p.first.dtos(), true);
     for (; !a.eof() && std::string_view(r.raw(r.tg_terima)) <= last; a.skip()) {
         if (r.raw(r.form) != kGiroPlus || reports::trim(r.raw(r.account)).empty()) continue;
+        (shell::TEST)(spin, 24, 13);
         Sums& s = accounts[std::string(r.raw(r.account))];
         const Decimal d = r.num(r.debet);
         const std::string_view ket = r.raw(r.ket);
