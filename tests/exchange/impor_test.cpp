@@ -266,3 +266,41 @@ TEST_F(CheckTest, DifferencesArePrintedPerGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Receipt lines taken in for invoices kept here: rows of one receipt and invoice that
+// the export did not write next to each other still make one group.
+TEST_F(ImporTest, ReceiptLinesOfOneInvoiceFormOneGroupWhereverTheyStand) {
+    exchangetest::make_table(folder, "EKP03", layout("Ekp03"),
+                             {{"C0001", "20240110", "N-1", "SBY", "Q000001", "BT", "0", "10"},
+                              {"C0001", "20240111", "N-2", "SBY", "Q000001", "BT", "0", "20"},
+                              {"C0001", "20240112", "N-1", "SBY", "Q000001", "BT", "0", "30"}});
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    std::multiset<std::string> got;
+    for (const auto& r : records(live("TT_TN")))
+        if (r.find("|Q000001|") != std::string::npos) got.insert(r.substr(0, r.find("|BT|")));
+    EXPECT_EQ(got, (std::multiset<std::string>{"C0001|20240110|N-1|SBY|Q000001",
+                                               "C0001|20240111|N-2|SBY|Q000001",
+                                               "C0001|20240112|N-1|SBY|Q000001"}));
+}
+
+// The menu item: the folder proposed from SETUP, the question, the import.
+TEST_F(ImporTest, TheFormProposesTheSetupFolderAndImportsAfterYes) {
+    ASSERT_TRUE(shell::OPEN_SETUP());
+    ASSERT_TRUE(shell::SETUP_PUT(exchange::kDirImport, "C:\\EKSPOR"));
+    shell::close_all();
+    const auto before = live_tables();
+    keys({screen::key::Enter, 'T'});  // accept the folder, then no
+    exchange::IMP();
+    EXPECT_TRUE(saw("IMPOR DATA PELUNASAN (dari cabang)"));
+    EXPECT_TRUE(saw("C:\\EKSPOR"));
+    EXPECT_TRUE(live_tables() == before);
+
+    keys({screen::key::Enter, 'Y'});
+    exchange::IMP();
+    EXPECT_FALSE(live_tables() == before);
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+}  // namespace

@@ -404,7 +404,7 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
     text("ADM");
     keys({screen::key::Enter});
     text("adm");
-    keys({screen::key::Enter, 'Y', screen::key::Enter});
+    keys({screen::key::Enter, 'Y'});
     exchange::TTB();
     EXPECT_TRUE(saw("Tutup buku harus dilakukan agar transaksi bulan : MARET 2024"));
     EXPECT_TRUE(saw("bisa diinput, koreksi bulan : PEBRUARI 2024 dan sebelumnya sudah"));
@@ -457,6 +457,48 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     ASSERT_TRUE(shell::OPEN_SETUP());
     EXPECT_EQ(shell::SETUP_VALUE(exchange::kPosSaldo), "31-01-2024");
     shell::close_all();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClosingTest, WithoutABackupNothingIsPurged) {
+    // A file where the backup directory should be made.
+    testsupport::write_file(gen + "/2023", "not a directory");
+    const auto before = snapshot(master);
+    keys({screen::key::Enter});
+    EXPECT_FALSE(exchange::year_end_purge(cutoff));
+    EXPECT_EQ(snapshot(master), before);
+}
+
+// The menu item with its login, the cut-off form and the alert.
+TEST_F(ClosingTest, TutupAsksTheCutOffAndPurgesAfterProse) {
+    using shell::PASSWORD_CODE;
+    exchangetest::make_table(gen, "TRANSAK", shell::transak_fields(),
+                             {{"ADM", "ADMIN", "P", "EDP", "9", "T", PASSWORD_CODE("adm")}}, {{"TRANSAK.NTX", "NIK"}});
+    exchangetest::make_table(gen, "KARYAWAN", shell::karyawan_fields(), {{"ADM", "ADMIN"}}, {{"KARYAWAN.NTX", "NIK"}});
+    shell::g().STP14 = ymd(2026, 5, 4);
+    const auto before = records(path("PIUTANG"));
+    // Cancelled at the alert: nothing happens.
+    text("ADM");
+    keys({screen::key::Enter});
+    text("adm");
+    keys({screen::key::Enter, screen::key::Enter, 'B'});
+    exchange::TUTUP();
+    EXPECT_TRUE(saw("*MENGHAPUS DATA PIUTANG YANG SUDAH LUNAS*"));
+    EXPECT_TRUE(saw("01-01-2024"));  // two years before the start year
+    EXPECT_TRUE(saw("data sebelumnya akan dibakup kedirektory : " + gen + "/2023"));
+    EXPECT_EQ(records(path("PIUTANG")), before);
+
+    text("ADM");
+    keys({screen::key::Enter});
+    text("adm");
+    keys({screen::key::Enter, screen::key::Enter, 'P', screen::key::Enter});
+    exchange::TUTUP();
+    EXPECT_NE(records(path("PIUTANG")), before);
+    EXPECT_TRUE(fs::is_directory(gen + "/2023"));
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 }  // namespace
