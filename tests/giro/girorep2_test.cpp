@@ -629,3 +629,21 @@ TEST_F(GiroRep2Test, UseByReceiptClosesTheLastGroupAtTheEndOfTheRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// "batal" shows the window again; "Excel" writes the workbook to the report directory.
+TEST_F(GiroRep2Test, ReceivedWindowCancelThenSpreadsheet) {
+    rows(kReceived);
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'b',
+          key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'E',
+          key::Enter, key::Esc});
+    giro::LBG2();
+    EXPECT_TRUE(saw("PENERIMAAN BG"));
+    EXPECT_TRUE(saw("Yang dicetak : G   [G/V/ ]"));
+    const auto files = work_files();
+    EXPECT_NE(std::find(files.begin(), files.end(), "TERIMAGR01.xlsx"), files.end());
+    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+}
+
+}  // namespace
