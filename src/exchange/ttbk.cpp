@@ -70,12 +70,18 @@ void build_indexes(storage::WorkArea& a, const Staging& st, std::string_view tab
     for (const auto& ix : ledger::index_defs(table)) a.create_index(st.path(ix.file + ".NTX"), ix.key);
 }
 
+// Puts a file built aside in place of the live one, its bytes on the disk first.
+void put_file(const std::string& from, const std::string& to) {
+    storage::File(from).sync();
+    storage::replace_file(from, to);
+}
+
 // Puts a table built aside (and its index files) in place of the live one.
 void put_in_place(const Staging& st, const std::string& master, std::string_view table) {
-    storage::replace_file(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
+    put_file(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
     for (const auto& ix : ledger::index_defs(table)) {
         const std::string name = upper(ix.file) + ".NTX";
-        storage::replace_file(st.path(name), target_path(master, name));
+        put_file(st.path(name), target_path(master, name));
     }
 }
 
@@ -356,15 +362,22 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     }
     PurgeCounts c;
     bool ok = false;
+    std::size_t placed = 0;
     try {
         Staging st((fs::path(master) / "TTPBUKU.TMP").string());
         build_new_tables(cutoff, st, c);
         // Everything is written: the new tables take the place of the old ones while
         // these are still held exclusive.
-        for (const auto& t : purge_tables()) put_in_place(st, master, t);
+        for (const auto& t : purge_tables()) {
+            put_in_place(st, master, t);
+            ++placed;
+        }
         ok = true;
     } catch (const std::exception& e) {
-        report("Tutup buku gagal, data tidak berubah", e);
+        if (placed == 0)
+            report("Tutup buku gagal, data tidak berubah", e);
+        else
+            report("Tutup buku terhenti, data lama ada di " + backup, e);
     }
     shell::close_all();
     if (!ok) return false;
@@ -399,7 +412,7 @@ void TUTUP() {
         const int b = screen::alert("Proses Hapus Data sebelum tanggal : " + cutoff.dmy() +
                                         "; data sebelumnya akan dibakup kedirektory : " + backup,
                                     {"Prose", "Batal"});
-        if (b == 1 && year_end_purge(cutoff)) shell::PESAN("Tutup buku tahunan selesai, buat ulang file index");
+        if (b == 1) year_end_purge(cutoff);
     }
     s.restore(saved);
 }
@@ -467,10 +480,15 @@ bool build_opening_balances(Date cutoff) {
             o.create_index(st.path(std::string(kSoPiutIndex) + ".NTX"), kSoPiutKey);
             w.close_all();
         }
-        storage::replace_file(st.path(std::string(kSoPiutFile) + ".DBF"),
-                              target_path(master, std::string(kSoPiutFile) + ".DBF"));
-        storage::replace_file(st.path(std::string(kSoPiutIndex) + ".NTX"),
-                              target_path(master, std::string(kSoPiutIndex) + ".NTX"));
+        // The old table is held exclusive while it is replaced: no report is reading it.
+        const std::string old_table = target_path(master, std::string(kSoPiutFile) + ".DBF");
+        if (os::exists(old_table) &&
+            !shell::BUKAFILE(kSoPiutFile, true, 5, "SO_PIUT_OLD", trim(shell::g().STP[13]))) {
+            shell::close_all();
+            return false;
+        }
+        put_file(st.path(std::string(kSoPiutFile) + ".DBF"), old_table);
+        put_file(st.path(std::string(kSoPiutIndex) + ".NTX"), target_path(master, std::string(kSoPiutIndex) + ".NTX"));
         ok = true;
     } catch (const std::exception& e) {
         report("Saldo awal gagal dibuat", e);
