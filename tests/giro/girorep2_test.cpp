@@ -2,6 +2,8 @@
 // every figure worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "giro/girorep2.h"
 #include "giro2_fixture.h"
 #include "reports/kernel/sink.h"
