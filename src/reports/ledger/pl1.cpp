@@ -1,5 +1,7 @@
 #include "reports/ledger/pl1.h"
 
+#include "reports/kernel/pickers.h"
+
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
@@ -305,12 +307,18 @@ private:
 ParamScreen make_screen(bool groups) {
     ParamScreen s(groups ? "KARTU PIUTANG GROUP" : "K A R T U  P I U T A N G", 7, 20, 17, 60);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
-    s.code("from", 10, 42, 9, groups ? "Group" : "Relasi", pc);
-    s.code("to", 11, 42, 9, groups ? "Relasi" : "s/d Relasi", pc);
+    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    company.reset = true;
+    company.valid = company_picker();
+    Param& from = s.code("from", 10, 42, 9, groups ? "Group" : "Relasi", pc);
+    Param& to = s.code("to", 11, 42, 9, groups ? "Relasi" : "s/d Relasi", pc);
+    if (!groups) {
+        from.valid = customer_picker();
+        to.valid = customer_picker();
+    }
     s.date("start", 12, 42, "Tanggal", pc);
     s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc);
+    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
     s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
