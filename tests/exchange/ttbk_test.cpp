@@ -276,6 +276,21 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     EXPECT_FALSE(fs::exists(master + "/MEMADM1.DBF"));
     EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP"));
 
+    // Another reader of the format sees the same rows.
+    {
+        const std::string script =
+            "import sys\nfrom dbfread import DBF\n"
+            "for p in sys.argv[1:]:\n    print(len(list(DBF(p, encoding='latin-1'))))\n";
+        std::string args, want;
+        for (const auto& t : exchange::purge_tables()) {
+            args += " " + path(t.c_str());
+            want += std::to_string(records(path(t.c_str())).size()) + "\n";
+        }
+        int status = -1;
+        EXPECT_EQ(testsupport::run_python(dir.path(), script, args, &status), want);
+        EXPECT_EQ(status, 0);
+    }
+
     // The index files belong to the new tables: seeks find the carried rows.
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
     EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("500"));
