@@ -430,7 +430,7 @@ void Table::put(int fi, std::string_view text) {
     char* p = rec_.data() + offsets_[static_cast<std::size_t>(fi)];
     std::size_t w = static_cast<std::size_t>(f.length);
     std::size_t n = std::min(w, text.size());
-    std::memcpy(p, text.data(), n);
+    if (n) std::memcpy(p, text.data(), n);  // an empty view may carry a null pointer
     std::memset(p + n, ' ', w - n);
     dirty_ = true;
 }
