@@ -122,8 +122,7 @@ void each_saldo(const SaldoParams& p, const std::function<void(const Saldo&)>& f
         [&](const std::vector<GiroRow>& rows) {
             const GiroRow& first = rows.front();
             if (!starts(first.form, p.kind)) return;
-            if (p.kind == "RETR" || !reports::trim(p.relasi).empty())
-                if (!starts(first.relasi, p.relasi)) return;
+            if (!starts(first.relasi, p.relasi)) return;
             Saldo s;
             bool active = false;
             for (const GiroRow& r : rows) {
@@ -482,7 +481,7 @@ screen::Field::Valid customer_valid() {
     });
 }
 
-void saldo_entry(std::string_view kind, bool by_customer) {
+void saldo_entry(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
@@ -502,7 +501,6 @@ void saldo_entry(std::string_view kind, bool by_customer) {
         p.relasi = s.str("relasi");
         p.per = s.date("per");
         p.lines = static_cast<int>(s.integer("lines"));
-        (void)by_customer;
         const int choice = reports::choose_output("Output Laporan", {"Excel", "Text"});
         if (choice == 1) {
             auto wb = reports::new_workbook("SISAGR");
@@ -520,8 +518,9 @@ void saldo_entry(std::string_view kind, bool by_customer) {
 
 }  // namespace
 
-void SG1_(std::string_view kind) { saldo_entry(kind, false); }
-void SG1(std::string_view kind) { saldo_entry(kind, true); }
+// Both select by the customer typed (an empty one selects every customer).
+void SG1_(std::string_view kind) { saldo_entry(kind); }
+void SG1(std::string_view kind) { saldo_entry(kind); }
 
 void SG12_(std::string_view kind) {
     if (!girorep_open()) return;

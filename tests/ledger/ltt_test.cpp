@@ -8,7 +8,9 @@
 #include "ledger_fixture.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
+#include "screen/keys.h"
 #include "shell/bantuan.h"
+#include "shell/menu.h"
 #include "support/tempdir.h"
 
 using namespace ledgertest;
@@ -263,6 +265,36 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
               "2|S02|ANTO|0|0|0|0|20000|10000|500|1000|31500\n"
               "|TOTAL||100000|400000|0|500000|20000|15000|500|1000|36500\n"
               "#,##0_);[Red](#,##0)\n");
+}
+
+}  // namespace
+
+namespace {
+
+namespace k = screen::key;
+
+TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
+    record_screens();
+    // A full number moves on by itself. An unknown number: the box again; then
+    // T000001 to the monitor (the listing's choice, then the engine's); Esc out of the
+    // report; a blank number leaves.
+    text("T000009");
+    keys({k::Enter});
+    text("T000001");
+    keys({k::Enter, 'M', 'M', k::Esc, k::Esc, k::Esc});
+    text("       ");
+    keys({k::Enter});
+    ledger::CTT();
+    EXPECT_TRUE(saw("CETAK TT"));
+    EXPECT_TRUE(saw("Output Cetak TT"));
+    EXPECT_TRUE(saw("CETAK NOMOT TT : T000001"));
+    EXPECT_FALSE(saw("CETAK NOMOT TT : T000009"));
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(LttTest, MenuActionsAreRegistered) {
+    ledger::install_ltt_actions();
+    for (const char* name : {"CTT", "TTKPP", "LTT", "RTBYSLS"}) EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
 }  // namespace
