@@ -490,9 +490,8 @@ std::optional<std::string> branch_letter() {
     return std::string();
 }
 
-void mark_printed() {
-    storage::WorkArea& h = shell::ws().select(kInvoiceAlias);
-    if (!shell::LOCK_REC()) return;
+// Marks the note the header area stands on (locked) printed and unlocks it.
+void mark_printed(storage::WorkArea& h) {
     h.put("CETAK", true);
     if (h.date("TG_CETAK").empty()) h.put("TG_CETAK", shell::today());
     h.unlock_record();
@@ -582,19 +581,25 @@ void STK2E() {
                 continue;
             }
             if (k != 'P' && k != 'p') continue;
+            // The header stays locked from the check to the mark, so that two
+            // workstations never both print a note that may go out once.
+            shell::ws().select(kInvoiceAlias);
+            if (!shell::LOCK_REC()) continue;
             if (!may_print(h.str("FORM"), h.logical("CETAK"))) {
+                h.unlock_record();
                 screen::alert(kPrintedOnce, {"Ok"});
                 continue;
             }
             const Note n = build(o);
-            if (!to_printer(paper_note(n, o))) continue;
+            if (!to_printer(paper_note(n, o))) {
+                h.unlock_record();
+                continue;
+            }
             if (n.gudang.size() > 1) {
                 const int a = shell::PESAN("Tekan [P], untuk cetak lampiran");
                 if (a == 'P' || a == 'p') to_printer(paper_attachment(n));
             }
-            h.set_order(INVOICE1);
-            h.seek(nomor);
-            mark_printed();
+            mark_printed(h);
             h.skip();
             if (!h.eof()) nomor = h.str("INVOICE");
         }

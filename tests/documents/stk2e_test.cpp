@@ -198,6 +198,30 @@ TEST_F(Stk2eTest, UserWithoutBranchNeedsProgramCodeL) {
     EXPECT_TRUE(saw24("Modul ini Kode Programnya L, Level Minimal 3, anda tidak berhak menjalankan"));
 }
 
+TEST_F(Stk2eTest, ReturnToBranchMergesByItemAndTypeOyShowsOnlyLinesWithADiscount) {
+    // KRCB: rows of one item merged whatever their price, MASUK when KELUAR is zero;
+    // type OY: the discount columns only on a line with a first discount; operation
+    // "TU": not for collection.
+    header({{"INVOICE", "RB-001"}, {"FORM", "KRCB"}, {"RELASI", "C01"}, {"TIPE", "OY"}, {"OP", "TU"},
+            {"KTR1", "FRANCO"}, {"OPERATOR", "ADM"}});
+    item({{"INVOICE", "RB-001"}, {"FORM", "KRCB"}, {"KODE", "A1"}, {"MASUK", "3"}, {"HARGA", "1000"},
+          {"DISCOUNT", "10"}, {"GUDANG", "G1"}});
+    item({{"INVOICE", "RB-001"}, {"FORM", "KRCB"}, {"KODE", "B2"}, {"KELUAR", "1"}, {"HARGA", "500"},
+          {"GUDANG", "G1"}});
+    item({{"INVOICE", "RB-001"}, {"FORM", "KRCB"}, {"KODE", "A1"}, {"MASUK", "2"}, {"HARGA", "1200"},
+          {"DISCOUNT", "5"}, {"GUDANG", "G1"}});
+    print_note("RB-001", {"", "T"}, 'P');
+    const std::string got = printed();
+    // A1: 5 at the first row's price and discount, shown although "Disc. dicetak" is no.
+    EXPECT_NE(got.find("A1         BARANG A" + sp(22) + "       5    1000.00  10.00+  0.00         4,500.00"),
+              std::string::npos)
+        << got;
+    EXPECT_NE(got.find("B2         BARANG B" + sp(22) + "       1     500.00   0.00+  0.00           500.00"),
+              std::string::npos);
+    EXPECT_NE(got.find("SYARAT PENGIRIMAN   : -=TIDAK UNTUK PENAGIHAN=-"), std::string::npos);
+    EXPECT_NE(got.find("JUMLAH BERSIH : Rp.         5,000.00"), std::string::npos);
+}
+
 // The price options on SJ-001: (netto, disc, ppn, tanpa harga) typed as Y/T.
 TEST_F(Stk2eTest, PriceOptions) {
     struct Case {
