@@ -2,6 +2,7 @@
 
 #include "giro/giro.h"
 #include "giro/giro3.h"
+#include "giro/girorep2.h"
 #include "giro/install2.h"
 #include "shell/menu.h"
 
@@ -13,6 +14,7 @@ void install_actions() {
     });
     install_giro2_actions();
     install_giro3_actions();
+    install_girorep2_actions();
 }
 
 }  // namespace giro
