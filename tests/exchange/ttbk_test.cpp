@@ -13,9 +13,11 @@
 #include "giro/register.h"
 #include "ledger/dt1.h"
 #include "ledger/tables.h"
+#include "os/paths.h"
 #include "screen/keys.h"
 #include "shell/pass.h"
 #include "storage/file.h"
+#include "storage/integrity.h"
 
 namespace {
 
@@ -289,6 +291,17 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
         int status = -1;
         EXPECT_EQ(testsupport::run_python(dir.path(), script, args, &status), want);
         EXPECT_EQ(status, 0);
+    }
+
+    // Every new table is sound with the index files put beside it.
+    for (const auto& t : exchange::purge_tables()) {
+        std::vector<std::string> ix;
+        for (const auto& d : ledger::index_defs(t)) {
+            const auto p = os::find_nocase(master, d.file + ".NTX");
+            ASSERT_TRUE(p) << d.file;
+            ix.push_back(*p);
+        }
+        EXPECT_EQ(storage::integrity_check(path(t.c_str()), ix), std::vector<std::string>{}) << t;
     }
 
     // The index files belong to the new tables: seeks find the carried rows.
