@@ -193,7 +193,7 @@ std::string heading(const LainParams& p) {
 std::string column_heading(int i) { return (i == 0 ? "Ke " : "ke ") + std::string(kColumns[static_cast<std::size_t>(i)]); }
 
 void bounced_text(const LainParams& p, reports::Sink& out) {
-    constexpr std::size_t width = 4 + 20 + 1 + 10 + 1 + 9 + 19;
+    const std::size_t width = static_cast<std::size_t>(cblain_width(p.kind));
     Decimal total(0, 2);
     Line ln;
     reports::Pager pg(
@@ -233,6 +233,11 @@ bool cblain_open(BranchReport kind) {
     return true;
 }
 
+int cblain_width(BranchReport kind) {
+    if (kind == BranchReport::Bounced) return 4 + 20 + 1 + 10 + 1 + 9 + 19;
+    return 4 + 20 + 1 + 10 + 1 + 23 + 16 * (kind == BranchReport::Before ? 4 : 2) + 14 * 24;
+}
+
 void cblain_text(const LainParams& p, reports::Sink& out) {
     if (p.kind == BranchReport::Bounced) {
         bounced_text(p, out);
@@ -240,7 +245,7 @@ void cblain_text(const LainParams& p, reports::Sink& out) {
     }
     const bool before = p.kind == BranchReport::Before;
     const Pic& colpic = before ? col14c() : col14();
-    const std::size_t width = 4 + 20 + 1 + 10 + 1 + 23 + 16 * (before ? 4 : 2) + 14 * 24;
+    const std::size_t width = static_cast<std::size_t>(cblain_width(p.kind));
     std::array<Decimal, 24> tot{};
     Decimal amount(0, 2), earlier(0, 2), sisa(0, 2), total(0, 2);
     Line ln;
@@ -369,7 +374,7 @@ void lain_entry(BranchReport kind) {
         } else if (choice == 2) {
             reports::TableSink out;
             cblain_text(p, out);
-            out.show(bounced_only ? 64 : 400, "GIRO CABANG LAIN");
+            out.show(cblain_width(kind), "GIRO CABANG LAIN");
         }
     };
     reports::run_report(s, r);

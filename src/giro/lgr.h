@@ -70,6 +70,8 @@ struct LainParams {
     int lines = 55;
 };
 bool cblain_open(BranchReport kind);
+// Columns of a text line of the report.
+int cblain_width(BranchReport kind);
 void cblain_text(const LainParams& p, reports::Sink& out);
 void cblain_sheet(const LainParams& p, sheet::Workbook& wb);
 // The cut-over date of the payments made with giros received earlier.

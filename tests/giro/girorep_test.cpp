@@ -9,6 +9,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
+#include "shell/menu.h"
 #include "shell/state.h"
 #include "support/tempdir.h"
 
@@ -266,6 +267,8 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     ASSERT_EQ(lines.size(), 1u);
     std::vector<std::string> w = words(lines[0]);
     ASSERT_EQ(w.size(), 7u + 24u);
+    EXPECT_EQ(static_cast<int>(lines[0].size()), giro::cblain_width(giro::BranchReport::Passed));
+    EXPECT_EQ(static_cast<int>(rec.page(1)[2].size()), giro::cblain_width(giro::BranchReport::Passed));
     EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 8),
               (std::vector<std::string>{"1", "BG001", "10-07-2025", "TOKO", "MAJU", "1,000,000", "800,000", "200000"}));
     for (std::size_t i = 8; i < w.size(); ++i) EXPECT_EQ(w[i], "0");
@@ -366,6 +369,45 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
               "['NO', 'GIRO', 'TANGGAL', 'NAMA RELASI', 'JUMLAH', 'SISA', 'Ke B201', 'ke B202'] ke B203\n"
               "[1, 'BG001', datetime.datetime(2025, 7, 10, 0, 0), 'TOKO MAJU', 1000000, 800000, 200000, 0] 0\n"
               "['TOTAL', 1000000, 800000, 200000] #,##0_);[Red](#,##0)\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GiroRepTest, MenuActionsAreRegistered) {
+    giro::install_girorep_actions();
+    for (const char* name : {"SG1_", "SG1", "SG12_", "KGR", "AGR_", "CBLAIN21", "CBLAIN22", "CBLAIN23", "CBLAIN24",
+                             "RTLAIN21"})
+        EXPECT_TRUE(shell::action_registered(name)) << name;
+}
+
+TEST_F(GiroRepTest, BalanceEntryToTheMonitorAndBack) {
+    shell::close_all();
+    shell::g().MDEPT = "B203";
+    // Number blank, branch as offered (the user's department), customer blank, the
+    // date, lines; "Text", then the engine's "Monitor"; Esc out, Esc leaves the box.
+    keys({key::Enter, key::Enter, key::Enter});
+    text("31072025");
+    keys({key::Enter, 'T', 'M', key::Esc, key::Esc, key::Esc, key::Esc});
+    giro::SG1_("GIRO");
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Saldo Giro & Tansfer"));
+    EXPECT_TRUE(saw("Saldo Giro & Transfers, Per Tanggal : 31-07-2025, Cabang : B203"));
+    EXPECT_TRUE(saw("   1 BG001"));
+    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+}
+
+TEST_F(GiroRepTest, CardEntryRefusesANumberOutsideTheKindGroup) {
+    shell::close_all();
+    login("ADM", "adm");
+    // RT001 is a return note: not a giro's card. Then an empty number ends.
+    keys({key::Enter});
+    text("RT001");
+    keys({key::Enter, key::Esc});
+    giro::KGR("GIRO");
+    EXPECT_TRUE(saw24("Nomor tidak terdaftar"));
+    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
 }
 
 }  // namespace
