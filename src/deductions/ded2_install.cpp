@@ -2,6 +2,7 @@
 
 #include "deductions/bpt.h"
 #include "deductions/draft.h"
+#include "deductions/eva.h"
 #include "deductions/membpt.h"
 #include "deductions/over.h"
 #include "deductions/tpop.h"
@@ -20,6 +21,8 @@ void install_ded2_actions() {
     shell::register_action("MEMBPT", [](const shell::ActionArgs&) { MEMBPT(); });
     shell::register_action("CMEMBPT", [](const shell::ActionArgs&) { CMEMBPT(); });
     shell::register_action("CPOTDRAF", [](const shell::ActionArgs&) { CPOTDRAF(); });
+    shell::register_action("EVA1D", [](const shell::ActionArgs&) { EVA1D(); });
+    shell::register_action("EVA2D", [](const shell::ActionArgs&) { EVA2D(); });
     shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 
