@@ -1,5 +1,6 @@
 #include "reports/due/install_due2.h"
 
+#include "reports/due/pl12.h"
 #include "reports/due/pl13.h"
 #include "shell/menu.h"
 
@@ -9,6 +10,8 @@ void install_due2_actions() {
     shell::register_action("MNK", [](const shell::ActionArgs&) { MNK(); });
     shell::register_action("PL13", [](const shell::ActionArgs&) { PL13(); });
     shell::register_action("MND", [](const shell::ActionArgs&) { MND(); });
+    shell::register_action("PL12", [](const shell::ActionArgs&) { PL12(); });
+    shell::register_action("LBDBT", [](const shell::ActionArgs&) { LBDBT(); });
 }
 
 }  // namespace reports

@@ -331,7 +331,7 @@ ParamScreen make_screen(DueRecap kind) {
                                                  : "REKAPITULASI PIUTANG (ex menu D)";
     const bool mnd = kind == DueRecap::MND, pl13 = kind == DueRecap::PL13;
     const int rows = mnd ? 10 : pl13 ? 11 : 9;
-    ParamScreen s(title, 7, 20, 9 + rows, 60);
+    ParamScreen s(title, 8, 20, 9 + rows, 60);
     int row = 9;
     auto label = [&](const char* text) { s.line(text); return row++; };
     s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_valid();
