@@ -96,6 +96,23 @@ TEST_F(FrchsTest, NewRequestTakesTheNextNumberAndSavesItsNotes) {
     EXPECT_EQ(counter(), "0000000042");
 }
 
+TEST_F(FrchsTest, NumberSavedMeanwhileElsewhereIsNotTakenAgain) {
+    // Another workstation saved 0000000042 without raising the counter yet.
+    add("FREECH1", {{"NOMOR", "0000000042"}, {"FORM", "FGOOD"}, {"RELASI", "C02"}}, {"FREECH11", "FREECH12"});
+    record_screens();
+    new_header();
+    note("SJ-001");
+    save();
+    keys({key::Enter, key::Enter, key::Esc});  // the moved number, the number's alert, the header
+    documents::FRCHS1("FRCSH");
+    EXPECT_TRUE(saw("Nomor Pengajuan FREECASH INI ADALAH : 0000000043"));
+    const auto heads = lines_of("FREECH1");
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].substr(0, 16), "0000000042|FGOOD");
+    EXPECT_EQ(heads[1].substr(0, 16), "0000000043|FRCSH");
+    EXPECT_EQ(counter(), "0000000043");
+}
+
 TEST_F(FrchsTest, RefusedNotesKeepTheCell) {
     add("FREECH2", {{"NOMOR", "0000000007"}, {"NO_SJ", "SJ-005"}}, {"FREECH21", "FREECH22"});
     record_screens();
