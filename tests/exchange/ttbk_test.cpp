@@ -9,12 +9,14 @@
 #include <set>
 
 #include "datagen.h"
+#include "exchange/install.h"
 #include "exchange_fixture.h"
 #include "giro/register.h"
 #include "ledger/dt1.h"
 #include "ledger/tables.h"
 #include "os/paths.h"
 #include "screen/keys.h"
+#include "shell/menu.h"
 #include "shell/pass.h"
 #include "storage/file.h"
 #include "storage/integrity.h"
@@ -527,6 +529,17 @@ TEST_F(ClosingTest, TutupAsksTheCutOffAndPurgesAfterProse) {
     EXPECT_NE(records(path("PIUTANG")), before);
     EXPECT_TRUE(fs::is_directory(gen + "/2023"));
     EXPECT_FALSE(vs.term->exhausted());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClosingInstall, TheMenuActionsAreRegistered) {
+    shell::reset_actions();
+    exchange::install_actions();
+    for (const char* a : {"TTB", "TUTUP", "CSALDO", "SIMP", "IMP"}) EXPECT_TRUE(shell::action_registered(a)) << a;
+    shell::reset_actions();
 }
 
 }  // namespace
