@@ -3,6 +3,7 @@
 #include "deductions/bpt.h"
 #include "deductions/draft.h"
 #include "deductions/eva.h"
+#include "deductions/lists.h"
 #include "deductions/membpt.h"
 #include "deductions/over.h"
 #include "deductions/tpop.h"
@@ -23,6 +24,8 @@ void install_ded2_actions() {
     shell::register_action("CPOTDRAF", [](const shell::ActionArgs&) { CPOTDRAF(); });
     shell::register_action("EVA1D", [](const shell::ActionArgs&) { EVA1D(); });
     shell::register_action("EVA2D", [](const shell::ActionArgs&) { EVA2D(); });
+    shell::register_action("BPT3", [](const shell::ActionArgs&) { BPT3(); });
+    shell::register_action("DFDRAF", [](const shell::ActionArgs&) { DFDRAF(); });
     shell::register_action("TPOP", [](const shell::ActionArgs&) { TPOP(); });
 }
 

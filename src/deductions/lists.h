@@ -1,0 +1,8 @@
+#pragma once
+// Lists of deduction vouchers and of deduction requests, as text or spreadsheet.
+namespace deductions {
+
+void BPT3();    // "Daftar BPT"
+void DFDRAF();  // "Daftar Draft Potongan"
+
+}  // namespace deductions
