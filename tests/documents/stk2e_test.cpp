@@ -191,6 +191,25 @@ TEST_F(Stk2eTest, RefusedNumbersAndTheMonitorDoNotMark) {
     EXPECT_FALSE(std::filesystem::exists(printer_file));
 }
 
+TEST_F(Stk2eTest, BranchUserPrintsFromTheSetOfHisBranchLetter) {
+    documents::create_sales_tables(data, "P");
+    std::vector<std::string> hx, lx;
+    for (const auto& i : documents::header_spec("P").indexes) hx.push_back(shell::upper(i.file));
+    for (const auto& i : documents::line_spec("P").indexes) lx.push_back(shell::upper(i.file));
+    add("STOCKIP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"RELASI", "C02"}, {"OPERATOR", "CLERK"}}, hx);
+    add("STOCKKP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"KODE", "B2"}, {"KELUAR", "4"}, {"HARGA", "250"}}, lx);
+    shell::g().PERWAKILAN = "P";
+    shell::g().PROGKODE = "M I";
+    login("CLERK", "clk");
+    print_note("SJ-P01", {}, 'P');
+    const std::string got = printed();
+    EXPECT_NE(got.find("SJ-P01"), std::string::npos);
+    EXPECT_NE(got.find("JUMLAH BERSIH : Rp.         1,000.00"), std::string::npos);
+    EXPECT_NE(got.find(".CLERK"), std::string::npos);
+    // The own branch's SJ-001 is not in that set.
+    EXPECT_EQ(head("SJ-001")["CETAK"], "F");
+}
+
 TEST_F(Stk2eTest, UserWithoutBranchNeedsProgramCodeL) {
     shell::g().PROGKODE = "M I";
     keys({key::Enter});
