@@ -1,7 +1,7 @@
 // Balance, movement, card and audit reports of the giro register.
 #include "giro/lgr.h"
 
-#include <map>
+#include <algorithm>
 #include <vector>
 
 #include "giro/lgr_rows.h"
