@@ -12,6 +12,7 @@ void install_due2_actions() {
     shell::register_action("MND", [](const shell::ActionArgs&) { MND(); });
     shell::register_action("PL12", [](const shell::ActionArgs&) { PL12(); });
     shell::register_action("LBDBT", [](const shell::ActionArgs&) { LBDBT(); });
+    shell::register_action("PL121", [](const shell::ActionArgs&) { PL121(); });
 }
 
 }  // namespace reports
