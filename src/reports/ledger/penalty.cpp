@@ -1,9 +1,10 @@
-#include <cmath>
+#include <algorithm>
 
 #include "giro/register.h"
 #include "ledger/tables.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "reports/ledger/pl2.h"
 #include "shell/bantuan.h"
 #include "shell/tables.h"
@@ -81,7 +82,7 @@ private:
             [&](Ledger& r, const InvoiceHead& h) {
                 const std::string_view d = r.tanggal_raw();
                 if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
-                if (pager_.count > p_.lines) new_page();
+                if (pager_.count > std::max(1, p_.lines)) new_page();
             },
             [](const InvoiceHead&) {});
     }
@@ -185,17 +186,10 @@ private:
 ParamScreen make_screen() {
     ParamScreen s("     PENALTY and REWORD       ", 6, 20, 15, 60);
     const int pc = 24;
-    s.code("customer", 8, 43, 9, "Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
-        std::string found;
-        return shell::GETRELASI(c, found, false);
-    });
+    s.code("customer", 8, 43, 9, "Relasi", pc).valid = customer_picker();
     s.date("start", 9, 43, "Tanggal", pc);
     s.date("end", 10, 43, "s/d Tanggal", pc);
-    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
+    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
     s.code("except", 12, 43, 30, "Kecuali Tipe", pc, "@!S10");
     s.number("lines", 13, 43, 50, "999", "Baris/Halaman", pc);
     return s;

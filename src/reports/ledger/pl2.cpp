@@ -1,7 +1,10 @@
 #include "reports/ledger/pl2.h"
 
+#include <algorithm>
+
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "reports/kernel/names.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
@@ -75,7 +78,7 @@ void pl2_text(const Pl2Params& p, Sink& out) {
         pager.start();
         started = true;
     }, [&](Ledger& r) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.count >= std::max(1, p.lines)) pager.next_page();
         ln.clear().dtos_date(r.tanggal_raw()).blanks(1).col(r.relasi(), 9).blanks(1).col(names.name(r.relasi()), 20);
         ln.blanks(1).col(r.nota(), 15).blanks(1).col(r.kdcb(), 6).blanks(1).col(r.ktr(), 20);
         ln.num(r.debet(), pic_debet()).dtos_date(r.tempo_raw());
@@ -128,26 +131,7 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
 
 namespace {
 
-// Customer, type, branch and company fields take their pickers.
-screen::Field::Valid customer_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        std::string found;
-        return shell::GETRELASI(c, found, false);
-    });
-}
-screen::Field::Valid type_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
-}
-screen::Field::Valid company_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        std::vector<std::string> slots;
-        return shell::CID(c, slots);
-    });
-}
+// Branch prefixes go through the branch picker; empty selects every branch.
 screen::Field::Valid branch_valid() {
     return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
 }
@@ -155,12 +139,12 @@ screen::Field::Valid branch_valid() {
 ParamScreen make_screen() {
     ParamScreen s(" DAFTAR PIUTANG per TANGGAL ", 7, 20, 17, 60);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_valid();
-    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_valid();
+    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
     s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_valid();
     s.date("start", 12, 42, "Tanggal", pc);
     s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_valid();
+    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
     s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }

@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "giro/register.h"
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "reports/kernel/names.h"
 #include "reports/ledger/pl2.h"
 #include "sheet/workbook.h"
@@ -181,7 +184,7 @@ public:
 private:
     // A new page once the page's lines are used up.
     void room() {
-        if (pager_.count > p_.lines) pager_.next_page();
+        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
     }
     void sums(const Sums& s, const Pic& jumlah, const Pic& big, const Pic& small) {
         ln_.blanks(43).num(s.jumlah, jumlah).blanks(28);
@@ -301,24 +304,14 @@ ParamScreen make_screen(bool by_input) {
                   18, 19, 62);
     const int pc = 24;
     s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
-    s["company"].valid = shell::PICKER_VALID([](std::string& c) {
-        std::vector<std::string> slots;
-        return shell::CID(c, slots);
-    });
-    s.code("customer", 10, 42, 9, "Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
-        std::string found;
-        return shell::GETRELASI(c, found, false);
-    });
+    s["company"].valid = company_picker();
+    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
     s.code("branch", 11, 42, 6, "Cabang", pc).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
     s.date("start", 12, 42, "Tanggal", pc);
     s.date("end", 13, 42, "s/d Tanggal", pc);
     s.code("sales", 14, 42, 4, "Kode Sales", pc);
-    s.code("tipe", 15, 42, 2, "Tipe Piutang", pc).valid = shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
+    s.code("tipe", 15, 42, 2, "Tipe Piutang", pc).valid = type_picker();
     s.number("lines", 17, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }

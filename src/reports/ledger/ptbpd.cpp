@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include "ledger/tables.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "reports/kernel/names.h"
 #include "reports/ledger/pl2.h"
 #include "shell/bantuan.h"
@@ -105,7 +108,7 @@ private:
     }
 
     void line(const InvoiceHead& h, const Evaluation& e) {
-        if (pager_.count > p_.lines) pager_.next_page();
+        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
         Line ln;
         ln.date(h.tanggal).blanks(1).col(h.nota, 15).blanks(1).col(h.relasi, 9).blanks(1);
         ln.col(names_.name(h.relasi), 30);
@@ -153,18 +156,11 @@ ParamScreen make_screen(bool groups) {
             return shell::CHKGRP(c, name, city, kind);
         });
     } else {
-        s.code("code", 8, 43, 9, "Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
-            std::string found;
-            return shell::GETRELASI(c, found, false);
-        });
+        s.code("code", 8, 43, 9, "Relasi", pc).valid = customer_picker();
     }
     s.date("start", 9, 43, "Tanggal", pc);
     s.date("end", 10, 43, "s/d Tanggal", pc);
-    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
+    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
     s.number("lines", 12, 43, 50, "999", "Baris/Halaman", pc);
     return s;
 }
