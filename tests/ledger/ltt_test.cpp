@@ -156,6 +156,32 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
     EXPECT_EQ(all[4].size(), all[6].size());
 }
 
+TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
+    ASSERT_TRUE(ledger::ttkpp_open());
+    ledger::TtkppParams p;
+    p.cabang = "B203";
+    p.start = d(2025, 7, 1);
+    p.end = d(2025, 7, 31);
+    sheet::Workbook wb(dir.path(), "ttkpp");
+    ledger::EXCELTTKPP(p, wb);
+    ASSERT_TRUE(wb.save()) << wb.message();
+    int status = 0;
+    const std::string out = testsupport::run_python(
+        dir.path(),
+        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for r in (1,2,3,5,6,7,8):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:9]))\n",
+        wb.path(), &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "TANDA TERIMA KHUSUS PELUNASAN PIUTANG||||||||\n"
+              "CABANG  : B203||||||||\n"
+              "PERIODE : 01-07-2025 s/d 31-07-2025||||||||\n"
+              "NO.|NOMOR|TANGGAL|TG. INPUT|NILAI TT|BG/TR & CASH|RETUR|DISC. & BIAYA|FS & FB\n"
+              "1|T000001|2025-07-10 00:00:00|2025-07-11 00:00:00|505000|500000|0|5000|0\n"
+              "2|T000005|2025-07-15 00:00:00|2025-07-15 00:00:00|18000|0|15000|0|2000\n"
+              "|JUMLAH|||523000|500000|15000|5000|2000\n");
+}
+
 std::string amounts(const std::vector<std::string>& v) {
     const std::size_t w[7] = {15, 15, 15, 14, 14, 14, 14};
     std::string s;
