@@ -6,6 +6,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/ledger/pl7t.h"
 #include "shell/bantuan.h"
 #include "shell/menu.h"
 #include "shell/pass.h"
@@ -296,6 +297,8 @@ void install_pl7_actions() {
     shell::register_action("PL7", [](const shell::ActionArgs&) { PL7(); });
     shell::register_action("PL7O", [](const shell::ActionArgs&) { PL7O(); });
     shell::register_action("PL7G", [](const shell::ActionArgs&) { PL7G(); });
+    shell::register_action("PL7T", [](const shell::ActionArgs&) { PL7T(); });
+    shell::register_action("PL7I", [](const shell::ActionArgs&) { PL7I(); });
 }
 
 }  // namespace reports
