@@ -2,6 +2,7 @@
 // running totals over pages, sub-totals of requests of several lines.
 #include "deductions/lists.h"
 #include "ded2_fixture.h"
+#include "support/tempdir.h"
 
 using namespace ded2test;
 
@@ -92,6 +93,45 @@ TEST_F(ListsTest, RequestListWithSubTotalsAndTheGrandTotal) {
         sp(10) + "3,000.00 DB\n" + rule + "\n" + sp(91) + "TOTAL " + sp(10) + "28,000.00\n";
     const std::string got = printed();
     EXPECT_NE(got.find(want), std::string::npos) << got;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListsTest, VoucherListAsASpreadsheet) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    text("P");
+    keys({key::Enter, key::Enter});
+    text("01032024");
+    text("31032024");
+    keys({key::Enter});
+    keys({key::Enter});  // Excel
+    keys({key::Enter});  // where the workbook is
+    keys({key::Esc});
+    deductions::BPT3();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string path = dir.path() + "/drive/C/tmplap/DAFTARBPT.xlsx";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    int status = 0;
+    const std::string out = testsupport::run_python(dir.path(), R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows(values_only=True):
+    vals = ["" if v is None else (v.strftime("%Y-%m-%d") if hasattr(v, "strftime") else str(v)) for v in row]
+    if any(vals):
+        print("|".join(vals).rstrip("|"))
+)py", "'" + path + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "DAFTAR BPT\n"
+              "PERIODE : 01-03-2024 s/d 31-03-2024\n"
+              "NO.|CABANG|NOMOR|TANGGAL|NOTA|RELASI|NAMA|TARIF|NILAI|KD| KETERANGAN\n"
+              "1|P|BPP0000010|2024-03-05|INV-2|C02|TOKO DUA|0|5000|DZ|KUNJUNGAN\n"
+              "2|P|BPP0000007|2024-03-10|INV-1|C01|TOKO SATU|2|20000|DB|LISTING FEE\n"
+              "3|P|BPP0000011|2024-03-20|INV-2|C02|TOKO DUA|4|10000|DB\n"
+              "||||||||35000\n");
 }
 
 }  // namespace
