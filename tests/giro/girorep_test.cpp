@@ -238,6 +238,31 @@ TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
     EXPECT_EQ(body(b201, 5)[1].substr(111, 17), ra("-350,000.00", 17));
 }
 
+TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
+    giro::KartuParams p;
+    p.kind = "RETR";
+    p.nomor = "RT001";
+    sheet::Workbook wb(dir.path(), "kartu");
+    giro::kgr_sheet(p, wb);
+    ASSERT_TRUE(wb.save()) << wb.message();
+    int status = 0;
+    const std::string out = testsupport::run_python(
+        dir.path(),
+        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for r in (1,2,4,5,6,7):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:11]))\n"
+        "print(ws['G5'].number_format, ws['A7'].font.b)\n",
+        wb.path(), &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "KARTU RETUR, CABANG||||||||||\n"
+              "Nomor : RT001||||||||||\n"
+              "TANGGAL|NOMOR|NAM RELASI|SALES|KDCB|NO.TT|DEBET|KREDIT|SALDO|KETERANGAN|TG. CAIR\n"
+              "2025-07-10 00:00:00|RT001|TOKO MAJU||B203||50000|0|50000|111001|\n"
+              "2025-07-11 00:00:00|RT001|TOKO MAJU||B202||0|20000|30000|111001|\n"
+              "Jumlah :||||||50000|20000|30000||\n"
+              "#,##0_);[Red](#,##0) True\n");
+}
+
 TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
     giro::AuditParams p;
     p.cabang = "B203";
