@@ -2,6 +2,7 @@
 
 #include "reports/due/umur.h"
 #include "reports/ledger/pl1.h"
+#include "reports/ledger/pl2.h"
 #include "shell/menu.h"
 
 namespace reports {
@@ -11,6 +12,7 @@ void install_actions() {
     shell::register_action("PL1_", [](const shell::ActionArgs&) { PL1_(); });
     shell::register_action("UMUR", [](const shell::ActionArgs&) { UMUR(); });
     shell::register_action("UMRR", [](const shell::ActionArgs&) { UMRR(); });
+    install_pl2_actions();
 }
 
 }  // namespace reports
