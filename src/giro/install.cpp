@@ -3,6 +3,7 @@
 #include "giro/giro.h"
 #include "giro/giro3.h"
 #include "giro/girorep2.h"
+#include "giro/lgr.h"
 #include "giro/install2.h"
 #include "shell/menu.h"
 
@@ -15,6 +16,7 @@ void install_actions() {
     install_giro2_actions();
     install_giro3_actions();
     install_girorep2_actions();
+    install_girorep_actions();
 }
 
 }  // namespace giro

@@ -1,6 +1,7 @@
 #include "ledger/install.h"
 
 #include "ledger/kwit.h"
+#include "ledger/ltt.h"
 #include "ledger/pt.h"
 #include "ledger/receipt.h"
 #include "ledger/titip.h"
@@ -14,6 +15,7 @@ void install_actions() {
     install_pt_actions();
     install_titip_actions();
     install_kwit_actions();
+    install_ltt_actions();
 }
 
 }  // namespace ledger
