@@ -306,6 +306,13 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
         return screen::Grid::Action::Continue;
     };
     grid.on_key = [&](screen::Grid& g, int key) {
+        // Tab steps a column left as Ctrl+Left does, Shift+Tab right as Ctrl+Right does;
+        // Ctrl+Home / Ctrl+End go to the first / last column; the grid pans to keep the
+        // cursor in view.
+        if (key == screen::key::Tab && g.col() > g.first_col()) g.go(g.row(), g.col() - 1);
+        else if (key == screen::key::ShiftTab && g.col() < g.last_col()) g.go(g.row(), g.col() + 1);
+        else if (key == screen::key::CtrlHome) g.go(g.row(), g.first_col());
+        else if (key == screen::key::CtrlEnd) g.go(g.row(), g.last_col());
         if (key == screen::key::F5) {
             print_journal(lines, from, to);
             shell::SHADOW(1, 0, 23, 79, kFrameColour);
