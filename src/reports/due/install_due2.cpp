@@ -1,5 +1,6 @@
 #include "reports/due/install_due2.h"
 
+#include "reports/due/pl103.h"
 #include "reports/due/pl12.h"
 #include "reports/due/pl13.h"
 #include "shell/menu.h"
@@ -13,6 +14,8 @@ void install_due2_actions() {
     shell::register_action("PL12", [](const shell::ActionArgs&) { PL12(); });
     shell::register_action("LBDBT", [](const shell::ActionArgs&) { LBDBT(); });
     shell::register_action("PL121", [](const shell::ActionArgs&) { PL121(); });
+    shell::register_action("KPIUMUR", [](const shell::ActionArgs&) { KPIUMUR(); });
+    shell::register_action("RKPIUMUR", [](const shell::ActionArgs&) { RKPIUMUR(); });
 }
 
 }  // namespace reports
