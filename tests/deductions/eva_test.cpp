@@ -86,3 +86,23 @@ TEST_F(EvaTest, CustomersShowOnlyLateInvoices) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EvaTest, GroupEvaluationFromItsScreenToThePrinter) {
+    shell::close_all();
+    text("D");
+    text("01032024");
+    text("31032024");
+    keys({key::Enter});
+    text("50");
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // to the printer
+    keys({key::Esc, key::Esc});
+    deductions::EVA1D();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string got = printed();
+    EXPECT_NE(got.find("GRUP SATU" + sp(21) + sp(6) + "1" + sp(6) + "14" + sp(2) + "14.00"), std::string::npos) << got;
+    EXPECT_EQ(got.find("GRUP DUA"), std::string::npos);
+}
+
+}  // namespace

@@ -135,3 +135,16 @@ for row in ws.iter_rows(values_only=True):
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListsTest, RequestListOverAnEmptyRangeShowsItsHeadingsAndAZeroTotal) {
+    box("P", false, "50");
+    deductions::DFDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string rule(119, '=');
+    const std::string want = rule + "\n" + rule + "\n" + sp(91) + "TOTAL " + sp(15) + "0.00\n";
+    EXPECT_NE(printed().find(want), std::string::npos) << printed();
+}
+
+}  // namespace

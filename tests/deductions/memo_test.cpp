@@ -88,3 +88,22 @@ TEST_F(MemoTest, PrintListsTheMemosVouchers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemoTest, PrintedMemoIsShownButF10DoesNothing) {
+    add("MEMBPT1", {{"NOMOR", "MMP0000004"}, {"CABANG", "P"}, {"TANGGAL", "20240302"}, {"CETAK", "T"}}, {"membpt11"});
+    add("MEMBPT2", {{"CABANG", "P"}, {"NOMOR", "MMP0000004"}, {"NO_BPT", "BPP0000008"}}, {"membpt21", "membpt22"});
+    keys({key::Enter});
+    text("MMP0000004");
+    keys({key::Enter});
+    keys({key::Del, key::F10, key::Esc, key::Esc});
+    record_screens();
+    deductions::MEMBPT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(saw("Yakin data akan disimpan"));
+    EXPECT_TRUE(saw("BPP0000008"));
+    EXPECT_EQ(memo_lines(), (std::vector<std::string>{"P|MMP0000003|BPP0000009", "P|MMP0000004|BPP0000008"}));
+}
+
+}  // namespace
