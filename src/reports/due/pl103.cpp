@@ -295,7 +295,7 @@ bool kpi_open(bool recap) {
 namespace {
 
 ParamScreen kpi_screen(bool recap) {
-    ParamScreen s(recap ? "     REKAP KPI UMUR PIUTANG     " : "        KPI UMUR PIUTANG        ", 7, 24, 16, 57);
+    ParamScreen s(recap ? "     REKAP KPI UMUR PIUTANG     " : "        KPI UMUR PIUTANG        ", 7, 23, 16, 56);
     s.line("      Tanggal :                 ");
     s.line("          s/d :                 ");
     s.line("       Relasi : ..........      ");

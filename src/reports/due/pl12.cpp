@@ -410,7 +410,7 @@ ParamScreen pl12_screen() {
 }
 
 ParamScreen lbdbt_screen() {
-    ParamScreen s("  REKAP PIUTANG by TIPE  ", 7, 17, 12, 45);
+    ParamScreen s("  REKAP PIUTANG by TIPE  ", 7, 26, 12, 52);
     s.line("  Relasi  :              ");
     s.line("  Tipe    :              ");
     s.line("  Tanggal : ..........   ");

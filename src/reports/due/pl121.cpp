@@ -204,7 +204,7 @@ bool pl121_open() {
 namespace {
 
 ParamScreen pl121_screen() {
-    ParamScreen s("        SALDO PIUTANG (R)        ", 7, 20, 15, 54);
+    ParamScreen s("        SALDO PIUTANG (R)        ", 7, 23, 15, 57);
     s.line("    Kode Group : .........       ");
     s.line("   Kode Relasi : .........       ");
     s.line("  Tipe Piutang : ..              ");

@@ -1,0 +1,101 @@
+// The due-class recap and balance screens behind the login: a report through the viewer
+// and back, and the date check that leaves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reports/due/pl12.h"
+#include "reports/due/pl13.h"
+#include "reports/fixture.h"
+#include "screen/keys.h"
+#include "shell/pass.h"
+
+namespace {
+
+namespace k = screen::key;
+using namespace reportsfx;
+
+class DueRunTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "TRANSAK", shell::transak_fields(),
+                   {{"U1", "BUDI", "", "ACC", "5", "M L I", shell::PASSWORD_CODE("abc")}}, {{"TRANSAK.NTX", "NIK"}});
+        make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"U1", "BUDI"}}, {{"KARYAWAN.NTX", "NIK"}});
+        make_table(data, "TITIPAN",
+                   {{"RELASI", 'C', 9}, {"NOMOR", 'C', 10}, {"TANGGAL", 'D', 8}, {"DEBET", 'N', 14, 2},
+                    {"KREDIT", 'N', 14, 2}},
+                   {}, {{"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
+        make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    void login() {
+        text("U1");
+        keys({k::Enter});
+        text("abc");
+        keys({k::Enter});
+    }
+    bool saw(const std::string& t) const {
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) return true;
+        return false;
+    }
+    int report_files() const {
+        int n = 0;
+        std::filesystem::path d = dir.path() + "/drive/tmplap";
+        if (!std::filesystem::exists(d)) return 0;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            if (e.path().extension() == ".txt") ++n;
+        return n;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(DueRunTest, RecapThroughTheViewerAndBack) {
+    login();
+    // Company, then customer "C001" and the rest as offered (dates of today); Monitor,
+    // out of the viewer, the choice and the window.
+    keys({k::Enter});
+    text("C001");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
+    reports::MNK();
+    EXPECT_TRUE(saw(" REKAPITULASI  PIUTANG "));
+    EXPECT_TRUE(saw("            Relasi : C001"));
+    EXPECT_TRUE(saw("REKAPILTULASI PIUTANG, RELASI : C001"));
+    EXPECT_TRUE(saw("C001      TOKO ABADI"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(report_files(), 0);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(DueRunTest, MenuDLeavesWhenSalesCutOffIsAfterDueCutOff) {
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("31032024");  // a full field moves on by itself
+    keys({k::Enter, k::Enter, k::Enter});
+    reports::MND();
+    EXPECT_TRUE(saw("REKAPITULASI PIUTANG (ex menu D)"));
+    EXPECT_TRUE(saw(" Jt. Tempo Tanggal : 15-03-2024"));
+    EXPECT_FALSE(saw("REKAPILTULASI PIUTANG, RELASI"));
+    // Left without asking for the output: every key was used and none more read.
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(DueRunTest, BalanceByTypeThroughTheEngine) {
+    // Customer "C001", type "B " as offered; the engine's output choice then Esc.
+    text("C001");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Esc, k::Esc, k::Esc});
+    reports::LBDBT();
+    EXPECT_TRUE(saw("  REKAP PIUTANG by TIPE  "));
+    EXPECT_TRUE(saw("  Tipe    : B "));
+    EXPECT_TRUE(saw("  Relasi  : C001"));
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+}  // namespace
