@@ -150,6 +150,23 @@ TEST_F(Pl12Test, Selections) {
     EXPECT_EQ(rec.pages(), 0);
 }
 
+TEST_F(Pl12Test, HandedOverInvoicesByTheFirstRowsJournal) {
+    {
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(data + "/PIUTANG", "P", true);
+        a.go_to(5);  // N2's only row
+        a.put("JURNAL", "TITIP TAGIH CAB B");
+        a.flush();
+        a.go_to(2);  // a payment row of N1: not its first
+        a.put("JURNAL", "TITIP TAGIH CAB B");
+        a.flush();
+        w.close_all();
+    }
+    auto p = params();
+    p.titipan_only = true;
+    EXPECT_EQ(notas(text(p)), std::vector<std::string>{"N2"});
+}
+
 TEST_F(Pl12Test, DollarsFromTheRateAtTheStartOfKtr) {
     write_ledger({
         {"C001", "A1", "20240301", "U1", "S01", "", "15000 KURS", "150000.00", "0", "20240331", "", "", "01", "PIUT+"},

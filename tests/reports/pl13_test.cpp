@@ -191,6 +191,19 @@ TEST_F(DueRecapTest, Pl13SalesmanAndInvoicePrefixes) {
     EXPECT_EQ(lines[7], pl13_line("C001", "TOKO ABADI", "JAKARTA", {"0", "75", "0", "0", "0", "75"}));
 }
 
+TEST_F(DueRecapTest, Pl13CashInvoicesByTheirTerm) {
+    // A term below 15 days (due last year) or below 30 days (due by D2) makes a cash
+    // invoice, as in the rupiah recap.
+    write_ledger({
+        inv("C001", "K ", "20231220", "A", "20231231", "5000.00"),
+        inv("C001", "K ", "20240301", "B", "20240320", "7000.00"),
+        inv("C001", "K ", "20240201", "C", "20240310", "9000.00"),
+    });
+    auto lines = run(DueRecap::PL13, params(ymd(2024, 3, 31)), 1);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[7], pl13_line("C001", "TOKO ABADI", "JAKARTA", {"5", "0", "7", "9", "0", "21"}));
+}
+
 std::string mnd_line(const char* code, const char* name, const char* city, std::vector<std::string> v) {
     std::string s = la(code, 9) + " " + la(name, 25) + " " + la(city, 10);
     for (int i = 0; i < 5; ++i) s += ra(v[static_cast<std::size_t>(i)], 14);

@@ -7,6 +7,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
@@ -306,11 +307,7 @@ ParamScreen kpi_screen(bool recap) {
     s.line("Kecuali Sales :                 ");
     s.date("from", 8, 40);
     s.date("to", 9, 40);
-    s.code("customer", 10, 40, 9).valid = shell::PICKER_VALID([](std::string& c) {
-        if (std::string(trim(c)).empty()) return true;
-        std::string found;
-        return shell::GETRELASI(c, found, false);
-    });
+    s.code("customer", 10, 40, 9).valid = customer_picker();
     s.code("except_rel", 11, 40, 50, {}, -1, "@!S15");
     s.code("group", 12, 40, 9).valid = shell::PICKER_VALID([](std::string& c) {
         std::string name, city, kind;

@@ -5,6 +5,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
@@ -371,19 +372,6 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
 
 namespace {
 
-screen::Field::Valid type_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
-}
-screen::Field::Valid company_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        std::vector<std::string> slots;
-        return shell::CID(c, slots);
-    });
-}
 screen::Field::Valid branch_valid() {
     return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
 }
@@ -392,8 +380,8 @@ ParamScreen pl12_screen() {
     ParamScreen s(" PIUTANG BELUM LUNAS per TANGGAL ", 8, 20, 22, 60);
     int row = 9;
     auto label = [&](const char* text) { s.line(text); return row++; };
-    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_valid();
-    s.code("customer", label("            Relasi : .........        "), 42, 9);
+    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
+    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
     s.code("nota", label("        Nomer Nota :                  "), 42, 20, {}, -1, "@!S10");
     s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_valid();
     Param& from = s.date("from", label("       Tg Sj Mulai :                  "), 42);
@@ -401,7 +389,7 @@ ParamScreen pl12_screen() {
     s.date("date", label("           Tanggal : ..........       "), 42);
     s.code("sales", label("             Sales : ...              "), 42, 4);
     s.code("except", label("     Kecuali Sales :                  "), 42, 50, {}, -1, "@!S10");
-    s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_valid();
+    s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
     s.code("hide", label("   Yang tak Tampil : .                "), 42, 10);
     s.yesno("tn", label("        Include TN : .                "), 42, false);
     s.yesno("titip", label("      Titipan Saja :                  "), 42, false);

@@ -4,6 +4,7 @@
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
 #include "shell/pass.h"
@@ -301,26 +302,6 @@ bool due_recap_open(DueRecap kind) {
 
 namespace {
 
-screen::Field::Valid customer_valid(bool exact_lookup) {
-    return shell::PICKER_VALID([exact_lookup](std::string& c) {
-        if (exact_lookup && trim(c).empty()) return true;
-        std::string found;
-        return shell::GETRELASI(c, found, false);
-    });
-}
-screen::Field::Valid type_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        bool editing = false;
-        std::string price;
-        return shell::CTIPE(c, editing, price, true);
-    });
-}
-screen::Field::Valid company_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        std::vector<std::string> slots;
-        return shell::CID(c, slots);
-    });
-}
 screen::Field::Valid branch_valid() {
     return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
 }
@@ -334,10 +315,10 @@ ParamScreen make_screen(DueRecap kind) {
     ParamScreen s(title, 8, 20, 9 + rows, 60);
     int row = 9;
     auto label = [&](const char* text) { s.line(text); return row++; };
-    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_valid();
-    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_valid(mnd);
+    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
+    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
     if (mnd) {
-        s.code("to", label("        s/d Relasi : .........        "), 42, 9).valid = customer_valid(true);
+        s.code("to", label("        s/d Relasi : .........        "), 42, 9).valid = customer_picker();
         s.code("nota", label("   No. Surat Jalan :                  "), 42, 20, {}, -1, "@!S10");
     }
     s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_valid();
@@ -348,7 +329,7 @@ ParamScreen make_screen(DueRecap kind) {
     s.date("d1", label(" Penj. s/d Tanggal : ..........       "), 42);
     s.date("d2", label(mnd ? " Jt. Tempo Tanggal : ..........       " : " Tempo s/d Tanggal : ..........       "), 42);
     s.date("d3", label(mnd ? "    TT s/d Tanggal : .                " : "    TT s/d Tanggal : ..........       "), 42);
-    if (!mnd) s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_valid();
+    if (!mnd) s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
     s.number("lines", label("     Baris/Halaman : ...              "), 42, 50, "999");
     return s;
 }
