@@ -280,7 +280,7 @@ void PL4() {
         return;
     }
     if (!pl4_open()) return;
-    static ParamScreen screen = make_pl4_screen();
+    ParamScreen screen = make_pl4_screen();
     ReportRun r;
     r.check = [](ParamScreen& s) { return s.date("sales_cut") > s.date("due_cut") ? Step::Leave : Step::Go; };
     r.build = [](ParamScreen& s) {
@@ -412,7 +412,7 @@ void PL5() {
         return;
     }
     if (!pl5_open()) return;
-    static ParamScreen screen = make_pl5_screen();
+    ParamScreen screen = make_pl5_screen();
     ReportRun r;
     r.build = [](ParamScreen& s) {
         Pl5Params p;

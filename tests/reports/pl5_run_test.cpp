@@ -1,0 +1,118 @@
+// The recap screens behind the login: the long-process question, the cut-off check and
+// the way back; the page files are gone and the tables closed afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "reports/fixture.h"
+#include "reports/ledger/pl5.h"
+#include "reports/ledger/pl7.h"
+#include "screen/keys.h"
+#include "shell/pass.h"
+
+namespace {
+
+namespace k = screen::key;
+using namespace reportsfx;
+
+class RecapRunTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "TRANSAK", shell::transak_fields(),
+                   {{"U1", "BUDI", "", "ACC", "5", "M L I", shell::PASSWORD_CODE("abc")}}, {{"TRANSAK.NTX", "NIK"}});
+        make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"U1", "BUDI"}}, {{"KARYAWAN.NTX", "NIK"}});
+        make_table(data, "TITIPAN",
+                   {{"RELASI", 'C', 9}, {"NOMOR", 'C', 10}, {"TANGGAL", 'D', 8}, {"DEBET", 'N', 14, 2},
+                    {"KREDIT", 'N', 14, 2}},
+                   {}, {{"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
+        make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    void login() {
+        text("U1");
+        keys({k::Enter});
+        text("abc");
+        keys({k::Enter});
+    }
+    bool saw(const std::string& t) const {
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) return true;
+        return false;
+    }
+    int report_files() const {
+        int n = 0;
+        std::filesystem::path d = dir.path() + "/drive/tmplap";
+        if (!std::filesystem::exists(d)) return 0;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            if (e.path().extension() == ".txt") ++n;
+        return n;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(RecapRunTest, ReceiptsRecapAsksBeforeTheLongProcess) {
+    login();
+    // Company, branch, then customer "C001" and the rest as offered; "N" to the
+    // question shows the screen again; then "Y", Monitor, out of the viewer, the
+    // choice and the screen.
+    keys({k::Enter, k::Enter});
+    text("C001");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'N'});
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc,
+          k::Esc});
+    reports::PL7();
+    EXPECT_TRUE(saw("Rekap Penerimaan Piutang per Jenis Piutang"));
+    EXPECT_TRUE(saw("       Relasi : C001"));
+    EXPECT_TRUE(saw("Program ini memerlukan proses lama, akan diproses (Y/T) ?"));
+    EXPECT_TRUE(saw("Rekap Penerimaan per Jenis Piutang, Relasi : C001, Tipe :"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(report_files(), 0);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(RecapRunTest, ReceivableRecapLeavesWhenTheSalesCutOffIsAfterTheDueCutOff) {
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("31032024");  // a full field moves on by itself
+    keys({k::Enter, k::Enter, k::Enter});
+    reports::PL4();
+    EXPECT_TRUE(saw("Penj. s/d Tanggal"));
+    EXPECT_FALSE(saw("OUTPUT LAPORAN"));
+    EXPECT_FALSE(vs.term->exhausted());  // it left by itself, not on a missing key
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    // Monitor in the recap's choice, Monitor in the pages' choice, out of the viewer, the
+    // choice and the screen.
+    keys({'M', 'M', k::Esc, k::Esc, k::Esc});
+    reports::PL4();
+    EXPECT_TRUE(saw("OUTPUT LAPORAN"));
+    EXPECT_TRUE(saw("REKAPILTULASI PIUTANG, RELASI :           s/d"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(report_files(), 0);
+    login();
+    keys({k::Enter});
+    text("C00");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
+    seen.clear();
+    reports::PL5();
+    EXPECT_TRUE(saw("REKAP MUTASI PIUTANG, RELASI : C00       "));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(report_files(), 0);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+}  // namespace
