@@ -1,5 +1,6 @@
 #include "reports/install.h"
 
+#include "reports/due/install_due2.h"
 #include "reports/due/umur.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
@@ -13,6 +14,7 @@ void install_actions() {
     shell::register_action("UMUR", [](const shell::ActionArgs&) { UMUR(); });
     shell::register_action("UMRR", [](const shell::ActionArgs&) { UMRR(); });
     install_pl2_actions();
+    install_due2_actions();
 }
 
 }  // namespace reports
