@@ -82,6 +82,24 @@ const V14 kC001 = {"0", "400", "3,000", "3,000", "251", "6,651", "10", "50", "70
 const V14 kC003 = {"1,235", "0", "0", "0", "0", "1,235", "0", "0", "0", "1,235", "0", "0", "0", "0"};
 const V14 kAll = {"1,235", "400", "3,000", "3,000", "251", "7,885", "10", "50", "701", "8,536", "20", "30", "40", "200"};
 
+// The heading lines as the report prints them.
+const std::string kPl4Head1 =
+        "                                                       PIUT. CASH     PIUTANG  PIUT. CASH     PIUTAN"
+        "G     PIUTANG       TOTAL|    PIUTANG     PIUTANG     PIUTANG|      SALDO|    PIUTANG     PIUTANG   "
+        "  PIUTANG            ";
+const std::string kPl4Head2 =
+        "RELASI    NAMA                           KOTA            JT TEMPO    JT TEMPO    JT TEMPO    JT TEMP"
+        "O       BELUM     PIUTANG|      T A B  RETURNABLE  KONSINYASI|    PIUTANG|    J A S A   RAGU-RAGU  K"
+        "OMPENSASI     TITIPAN";
+const std::string kPl4Head3 =
+        "                                                          TH LALU     TH LALU  s/d HR INI  s/d HR IN"
+        "I    JT TEMPO       PUTUS|                                   | s/d HR INI|                          "
+        "                     ";
+const std::string kPl4Head4 =
+        "===================================================================================================="
+        "=========================|===================================|===========|=========================="
+        "=====================";
+
 TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
     ASSERT_TRUE(reports::pl4_open());
     auto p = params();
@@ -98,6 +116,10 @@ TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
                          shell::KETCABANG(""));
     EXPECT_EQ(p1[2], sp(208) + "( dalam 000 )");
     EXPECT_EQ(p1[3], ch(221, '='));
+    EXPECT_EQ(p1[4], kPl4Head1);
+    EXPECT_EQ(p1[5], kPl4Head2);
+    EXPECT_EQ(p1[6], kPl4Head3);
+    EXPECT_EQ(p1[7], kPl4Head4);
     // C002 (paid off, a deposit only) and C004 (under a thousand) are not listed.
     EXPECT_EQ(p1[8], customer_line("C001", "TOKO ABADI", "JAKARTA", kC001));
     EXPECT_EQ(p1[9], ch(221, '='));

@@ -72,6 +72,24 @@ const std::vector<std::string> kLegend = {
     "             4. PENJ. blm Ada TT -> Penjualan periode tersebut dan belum dibayar",
 };
 
+// The heading lines as the report prints them.
+const std::string kPl7Head1 =
+        "                       ------------------------------- K R E D I T -------------------------------|-"
+        "----------------------------------- T U N A I -------------------------------------------     PENJUA"
+        "LAN";
+const std::string kPl7Head2 =
+        "JENIS PIUTANG                   JUMLAH             BG          TUNAI          RETUR       POTONGAN| "
+        "       JUMLAH             BG          TUNAI          RETUR       POTONGAN     PENJ. CASH     BLM ADA"
+        " TT";
+const std::string kPl7oHead1 =
+        "                      ------------------------------ K R E D I T -------------------------------|---"
+        "--------------------------------- T U N A I -------------------------------------------     PENJUALA"
+        "N Jum. Toko";
+const std::string kPl7oHead2 =
+        "KODE NAMA SALES               JUMLAH             BG          TUNAI          RETUR       POTONGAN|   "
+        "     JUMLAH             BG          TUNAI          RETUR       POTONGAN     PENJ. CASH     BLM ADA T"
+        "T   Kr   Tn";
+
 TEST_F(Pl7Test, ByTypeOfReceivable) {
     ASSERT_TRUE(reports::pl7_open(false, false));
     auto p = params();
@@ -87,6 +105,8 @@ TEST_F(Pl7Test, ByTypeOfReceivable) {
     EXPECT_EQ(l[3], ch(199, '=') + "01==");
     EXPECT_EQ(l[6], ch(98, '=') + "|" + ch(104, '='));
     EXPECT_EQ(l[5].find('|'), 98u);
+    EXPECT_EQ(l[4], kPl7Head1);
+    EXPECT_EQ(l[5], kPl7Head2);
     // The January invoice's cash and the March giro are TUNAI; the giro of the invoice
     // of the month is also cash sales and leaves 400,000 not yet paid; the February
     // invoice's lines are KREDIT, the "FG" line in the total only.
@@ -146,6 +166,8 @@ TEST_F(Pl7Test, BySalesmanWithShopCounts) {
     EXPECT_EQ(l[3], ch(211, '='));
     EXPECT_EQ(l[6], ch(96, '=') + "|" + ch(114, '='));
     EXPECT_EQ(l[5].find('|'), 96u);
+    EXPECT_EQ(l[4], kPl7oHead1);
+    EXPECT_EQ(l[5], kPl7oHead2);
     // In the master's order; S03 has nothing; S09 is not in the master.
     EXPECT_EQ(l[7], "S01  BUDI            " +
                         amounts({"0", "0", "0", "0", "0", "1,100,000", "600,000", "500,000", "0", "0", "600,000",

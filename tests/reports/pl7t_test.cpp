@@ -66,6 +66,16 @@ const std::string kLabels =
     "         MAR 24         PEB 24    75 % PEB 24         JAN 24    50 % JAN 24         DES 23    25 % DES 23"
     "     s/d NOP 23";
 
+// The heading lines as the report prints them.
+const std::string kPl7tHead1 =
+        "                                   TOTAL ----------T O T A L----------                --------------"
+        "--------------------------------------------JATUH TEMPO PEMBAYARAN----------------------------------"
+        "--------------------";
+const std::string kPl7iHead1 =
+        "                          ----------T O T A L----------                -----------------------------"
+        "-----------------------------JATUH TEMPO PEMBAYARAN-------------------------------------------------"
+        "-----";
+
 TEST_F(RealTest, MonthLabelsStepByCalendarMonths) {
     EXPECT_EQ(reports::real_month_labels(ymd(2024, 3, 31)), kLabels);
     // From the first of May the previous month is April, not March.
@@ -86,6 +96,7 @@ TEST_F(RealTest, PerInvoiceWithTarget) {
     EXPECT_EQ(l[0], "Rekap Real Peneriamaan per Sales, Relasi : , Cabang : JKT,  Tipe : ");
     EXPECT_EQ(l[1], "Periode : 01-03-2024 s/d 31-03-2024");
     EXPECT_EQ(l[2], ch(220, '='));
+    EXPECT_EQ(l[3], kPl7tHead1);
     EXPECT_EQ(l[4], "KODE NAMA                         TARGET     PENERIMAAN       INSENTIF          TUNAI       KONS/RTN" +
                         kLabels);
     EXPECT_EQ(l[5], ch(220, '='));
@@ -133,6 +144,7 @@ TEST_F(RealTest, PerReceiptLine) {
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 6u + 3u + 2u);
     EXPECT_EQ(l[2], ch(205, '='));
+    EXPECT_EQ(l[3], kPl7iHead1);
     EXPECT_EQ(l[4], "KODE NAMA                     PENERIMAAN       INSENTIF          TUNAI       KONS/RTN" + kLabels);
     // The February receipt is out; the receipt without an invoice row is skipped.
     EXPECT_EQ(l[6], row("S01", "BUDI", {"600,000", "475,000", "0", "0", "400,000", "100,000", "75,000", "0", "0", "0",
