@@ -372,10 +372,6 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
 
 namespace {
 
-screen::Field::Valid branch_valid() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-
 ParamScreen pl12_screen() {
     ParamScreen s(" PIUTANG BELUM LUNAS per TANGGAL ", 8, 20, 22, 60);
     int row = 9;
@@ -383,7 +379,7 @@ ParamScreen pl12_screen() {
     s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
     s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
     s.code("nota", label("        Nomer Nota :                  "), 42, 20, {}, -1, "@!S10");
-    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_valid();
+    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_picker();
     Param& from = s.date("from", label("       Tg Sj Mulai :                  "), 42);
     from.initial = from.value = storage::Value::date(storage::Date{});
     s.date("date", label("           Tanggal : ..........       "), 42);

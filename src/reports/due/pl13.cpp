@@ -302,10 +302,6 @@ bool due_recap_open(DueRecap kind) {
 
 namespace {
 
-screen::Field::Valid branch_valid() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-
 ParamScreen make_screen(DueRecap kind) {
     const char* title = kind == DueRecap::MNK    ? " REKAPITULASI  PIUTANG "
                         : kind == DueRecap::PL13 ? " REKAPITULASI  PIUTANG (K)"
@@ -321,7 +317,7 @@ ParamScreen make_screen(DueRecap kind) {
         s.code("to", label("        s/d Relasi : .........        "), 42, 9).valid = customer_picker();
         s.code("nota", label("   No. Surat Jalan :                  "), 42, 20, {}, -1, "@!S10");
     }
-    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_valid();
+    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_picker();
     if (pl13) {
         s.code("sales", label("     Kode Salesman : ....             "), 42, 4);
         s.code("nota", label("        Nomor Nota :                  "), 42, 20, {}, -1, "@!S10");

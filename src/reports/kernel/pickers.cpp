@@ -33,4 +33,8 @@ screen::Field::Valid type_picker() {
     });
 }
 
+screen::Field::Valid branch_picker() {
+    return shell::PICKER_VALID([](std::string& code) { return shell::CARICABANG(code, true); });
+}
+
 }  // namespace reports

@@ -9,5 +9,6 @@ namespace reports {
 screen::Field::Valid company_picker();   // CID over GENERAL
 screen::Field::Valid customer_picker();  // GETRELASI over RELASI (a prefix will do)
 screen::Field::Valid type_picker();      // CTIPE over TIPE
+screen::Field::Valid branch_picker();    // CARICABANG over the SETUP branch lines
 
 }  // namespace reports

@@ -131,17 +131,12 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
 
 namespace {
 
-// Branch prefixes go through the branch picker; empty selects every branch.
-screen::Field::Valid branch_valid() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-
 ParamScreen make_screen() {
     ParamScreen s(" DAFTAR PIUTANG per TANGGAL ", 7, 20, 17, 60);
     const int pc = 24;
     s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
     s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_valid();
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
     s.date("start", 12, 42, "Tanggal", pc);
     s.date("end", 13, 42, "s/d Tanggal", pc);
     s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();

@@ -306,8 +306,7 @@ ParamScreen make_screen(bool by_input) {
     s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
     s["company"].valid = company_picker();
     s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid =
-        shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
     s.date("start", 12, 42, "Tanggal", pc);
     s.date("end", 13, 42, "s/d Tanggal", pc);
     s.code("sales", 14, 42, 4, "Kode Sales", pc);

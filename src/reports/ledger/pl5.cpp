@@ -239,10 +239,6 @@ void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
 
 namespace {
 
-screen::Field::Valid branch_picker() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-
 ParamScreen make_pl4_screen() {
     ParamScreen s("REKAPITULASI PIUTANG ( menu D )", 7, 20, 20, 62);
     const int pc = 24;
