@@ -71,6 +71,7 @@ TEST_F(RecapRunTest, ReceiptsRecapAsksBeforeTheLongProcess) {
     EXPECT_TRUE(saw("       Relasi : C001"));
     EXPECT_TRUE(saw("Program ini memerlukan proses lama, akan diproses (Y/T) ?"));
     EXPECT_TRUE(saw("Rekap Penerimaan per Jenis Piutang, Relasi : C001, Tipe :"));
+    EXPECT_TRUE(saw("\nRec. "));  // the record number while reading
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);

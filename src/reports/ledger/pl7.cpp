@@ -7,6 +7,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/ledger/pl7t.h"
+#include "screen/screen.h"
 #include "shell/bantuan.h"
 #include "shell/menu.h"
 #include "shell/pass.h"
@@ -39,6 +40,7 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
     walk_invoices(
         l, customers,
         [&](Ledger& r, const InvoiceHead& h) {
+            if (p.progress) p.progress(r.area().recno());
             const storage::Date d = r.tanggal();
             if (d < p.start || d > p.end || !kind.counts(r.form()) || !company.match(r.code_id()) ||
                 !branch.match(r.kdcb()) || !sales.match(r.sales()) || !tipe.match(r.tipe()) || !nota.match(r.nota()))
@@ -278,6 +280,7 @@ void run(bool salesmen, bool groups) {
         p.start = s.date("start");
         p.end = s.date("end");
         p.tipe = s.str("tipe");
+        p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
         TextSink out;
         if (salesmen) pl7o_text(p, out);
         else pl7_text(p, out);

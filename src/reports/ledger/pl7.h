@@ -1,6 +1,8 @@
 #pragma once
 // Receipt recaps of a period: by type of receivable ("Penerimaan (A)", PL7 and its
 // customer-group twin PL7G) and by salesman ("Penerimaan (A) / Sales", PL7O).
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "reports/kernel/sink.h"
@@ -16,6 +18,8 @@ struct Pl7Params {
     std::string sales;     // prefix (not used by the recap per salesman)
     storage::Date start, end;
     std::string tipe;      // prefix
+    // Told the record number of each invoice's first row while the ledger is read.
+    std::function<void(std::uint32_t)> progress;
 };
 
 // Opens RELASI, SETUP, GENERAL, TIPE, the ledger (PIUTANG1), SALES when `salesmen`,
