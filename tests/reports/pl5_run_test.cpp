@@ -7,6 +7,7 @@
 #include "reports/fixture.h"
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/pl7.h"
+#include "reports/ledger/pl7t.h"
 #include "screen/keys.h"
 #include "shell/pass.h"
 
@@ -114,6 +115,33 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
+    shellcore::make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 20}}, {{"S01", "BUDI"}},
+                          {{"SALES.NTX", "SALES"}});
+    // Level 5: the realisation per invoice is refused at the login.
+    text("U1");
+    keys({k::Enter, k::Enter});
+    reports::PL7T();
+    EXPECT_TRUE(saw("Anda tidak berhak menjalankan program ini..."));
+    EXPECT_FALSE(saw("Rekap Real Peneriamaan per Sales"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    // Per receipt line: the screen, the question, the page, and back.
+    seen.clear();
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'Y', 'M', k::Esc, k::Esc, k::Esc});
+    reports::PL7I();
+    EXPECT_TRUE(saw(" =Rekap Real Peneriamaan per Sales= "));
+    EXPECT_TRUE(saw("Rekap Real Peneriamaan per Sales, Relasi :"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(report_files(), 0);
+    EXPECT_EQ(shell::ws().find("target"), nullptr);
 }
 
 }  // namespace
