@@ -3,8 +3,6 @@
 // credit-control user, the printer captured in a file and the printed text read back
 // without its control codes.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "deductions/bpt_tables.h"
@@ -12,45 +10,15 @@
 #include "ledger/pt_fixture.h"
 #include "print/print.h"
 #include "shell/laporan.h"
+#include "support/printed.h"
+#include "support/tempdir.h"
 
 namespace ded2test {
 
 using pttest::Fields;
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The printed text without the printer's control codes, lines without trailing blanks.
-inline std::string plain_print(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
-            ++i;
-            continue;
-        }
-        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
-        if (c == '\f') {
-            out += "<FF>\n";
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    std::string result, line;
-    for (char c : out) {
-        if (c == '\n') {
-            line.erase(line.find_last_not_of(' ') + 1);
-            result += line + "\n";
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return result + line;
-}
+using testsupport::plain_print;
+inline std::string slurp(const std::string& path) { return testsupport::read_file(path); }
 
 class Ded2Test : public pttest::PtTest {
 protected:

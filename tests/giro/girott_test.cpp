@@ -9,43 +9,13 @@
 #include "giro2_fixture.h"
 #include "giro/install2.h"
 #include "shell/menu.h"
+#include "support/printed.h"
 #include "support/tempdir.h"
 
 using namespace giro2test;
 
 namespace {
 
-// The printed text without printer control codes and carriage returns, trailing blanks
-// dropped, a form feed shown as "<FF>".
-std::string plain_print(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
-            ++i;
-            continue;
-        }
-        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
-        if (c == '\f') {
-            out += "<FF>";
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    std::string result, line;
-    for (char c : out) {
-        if (c == '\n') {
-            line.erase(line.find_last_not_of(' ') + 1);
-            result += line + "\n";
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    return result + line;
-}
 
 class GiroTtTest : public Giro2Test {
 protected:
@@ -103,7 +73,7 @@ TEST_F(GiroTtTest, ReceiptGoesToThePrinterAsWorkedOut) {
         m + "|               |     |               |     |               |     |\n" +
         m + "*-----------------------------------------------------------------*\n" +
         m + "Halaman : 1/1  dicetak Tgl. 15-03-2024, 12:34:56<FF>";
-    EXPECT_EQ(plain_print(printed()), expected);
+    EXPECT_EQ(testsupport::plain_print(printed(), "<FF>"), expected);
     // Condensed lines: SI before, DC2 after.
     EXPECT_NE(printed().find(m + "\x0f     TANDA TERIMA GIRO/TRANFER\x12"), std::string::npos);
     EXPECT_TRUE(work_files().empty());

@@ -6,51 +6,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "print/print.h"
 #include "receipt_fixture.h"
 #include "shell/laporan.h"
+#include "support/printed.h"
+#include "support/tempdir.h"
 
 using namespace ledgertest;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The printed text without the printer's control codes, lines without trailing blanks.
-std::string plain_print(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            // ESC and its letter; "-" and "w" take a digit more.
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
-            ++i;
-            continue;
-        }
-        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
-        if (c == '\f') {
-            out += "<FF>\n";
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    std::string trimmed_lines, line;
-    for (char c : out) {
-        if (c == '\n') {
-            line.erase(line.find_last_not_of(' ') + 1);
-            trimmed_lines += line + "\n";
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return trimmed_lines + line;
-}
+using testsupport::plain_print;
 
 class ClnTest : public ReceiptTest {
 protected:
@@ -109,10 +76,10 @@ protected:
 TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string got = plain_print(slurp(printer_file));
+    const std::string got = plain_print(testsupport::read_file(printer_file));
     const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
     if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << got;
-    EXPECT_EQ(got, slurp(golden_path));
+    EXPECT_EQ(got, testsupport::read_file(golden_path));
 
     EXPECT_EQ(posted_rows(),
               (std::vector<std::string>{
@@ -152,7 +119,7 @@ TEST_F(ClnTest, MonitorAndBatalPostNothing) {
     EXPECT_TRUE(posted_rows().empty());
     EXPECT_EQ(saldo("C001"), storage::Decimal(200000000, 2));
     EXPECT_FALSE(printed_mark());
-    EXPECT_TRUE(slurp(printer_file).empty());
+    EXPECT_TRUE(testsupport::read_file(printer_file).empty());
 }
 
 TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBack) {
@@ -175,7 +142,7 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
     std::remove(printer_file.c_str());
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_FALSE(slurp(printer_file).empty());
+    EXPECT_FALSE(testsupport::read_file(printer_file).empty());
     EXPECT_EQ(reccount("PIUTANG"), before);
     auto rows = posted_rows();
     ASSERT_EQ(rows.size(), 7u);
@@ -238,7 +205,7 @@ TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
         to_printer();
         keys({k::Esc});
         ledger::CLN();
-        _exit(slurp(out).empty() ? 0 : 1);
+        _exit(testsupport::read_file(out).empty() ? 0 : 1);
     };
     int p[2];
     ASSERT_EQ(pipe(p), 0);

@@ -4,14 +4,13 @@
 // the spreadsheet read back with openpyxl.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ledger/dt1.h"
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
 #include "storage/integrity.h"
+#include "support/printed.h"
 #include "support/tempdir.h"
 
 using namespace pttest;
@@ -19,40 +18,7 @@ namespace key = screen::key;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The printed text without the printer's control codes, lines without trailing blanks.
-std::string plain_print(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
-            ++i;
-            continue;
-        }
-        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
-        if (c == '\f') {
-            out += "<FF>\n";
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    std::string result, line;
-    for (char c : out) {
-        if (c == '\n') {
-            line.erase(line.find_last_not_of(' ') + 1);
-            result += line + "\n";
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return result + line;
-}
+using testsupport::plain_print;
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -268,7 +234,7 @@ TEST_F(DtTest, SplitPrintGivesOneDocumentPerKindAndCompany) {
     keys({key::Esc});
     ledger::DT2();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string out = plain_print(slurp(printer_file));
+    const std::string out = plain_print(testsupport::read_file(printer_file));
     const std::string empty_cols =
         "|" + sp(12) + "|" + sp(10) + "|" + sp(10) + "|" + sp(10) + "|" + sp(12) + "|" + sp(12) + "|" + sp(12) + "|" +
         sp(12) + "|" + sp(14) + "|";
@@ -315,7 +281,7 @@ TEST_F(DtTest, GlobalPrintIsOneDocumentWithPageBreaksByTheCount) {
     keys({key::Esc});
     ledger::DT3();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string out = plain_print(slurp(printer_file));
+    const std::string out = plain_print(testsupport::read_file(printer_file));
     EXPECT_EQ(count(out, "** T O T A L **"), 1u);
     EXPECT_NE(out.find(std::string(232, '=') + "\n"), std::string::npos);
     EXPECT_NE(out.find("** T O T A L **" + sp(72 - 15) + " |  1,800,000.00|  1,550,000.00|\n"), std::string::npos)
@@ -331,7 +297,7 @@ TEST_F(DtTest, UnknownListIsRefusedInThePrintBox) {
     keys({key::Esc, key::Esc});
     ledger::DT2();
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_TRUE(slurp(printer_file).empty());
+    EXPECT_TRUE(testsupport::read_file(printer_file).empty());
 }
 
 TEST_F(DtTest, SpreadsheetHoldsRowsSubTotalsTotalAndDueSums) {

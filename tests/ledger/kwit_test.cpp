@@ -3,8 +3,6 @@
 // printer, the print of every unprinted kwitansi, the free-text kwitansi, and the
 // removal of printed ones.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "ledger/kwit.h"
 #include "print/print.h"
@@ -12,46 +10,15 @@
 #include "shell/laporan.h"
 #include "shell/menu.h"
 #include "storage/integrity.h"
+#include "support/printed.h"
+#include "support/tempdir.h"
 
 using namespace pttest;
 namespace key = screen::key;
 
 namespace {
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// The printed text without the printer's control codes, lines without trailing blanks.
-std::string plain_print(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == 0x1b) {
-            if (i + 1 < bytes.size() && (bytes[i + 1] == '-' || bytes[i + 1] == 'w')) ++i;
-            ++i;
-            continue;
-        }
-        if (c == 0x0f || c == 0x12 || c == 0x0e || c == 0x14 || c == '\r') continue;
-        if (c == '\f') {
-            out += "<FF>\n";
-            continue;
-        }
-        out += static_cast<char>(c);
-    }
-    std::string result, line;
-    for (char c : out) {
-        if (c == '\n') {
-            line.erase(line.find_last_not_of(' ') + 1);
-            result += line + "\n";
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return result + line;
-}
+using testsupport::plain_print;
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
@@ -226,7 +193,7 @@ TEST_F(KwitTest, PrintWithTaxSplitMatchesTheHandWorkedKwitansiAndMarksItPrinted)
         sp(21) + "BULAN MARET\n"
         "\n"
         "<FF>\n";
-    EXPECT_EQ(plain_print(slurp(printer_file)), expected);
+    EXPECT_EQ(plain_print(testsupport::read_file(printer_file)), expected);
     EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "T");
 }
 
@@ -242,7 +209,7 @@ TEST_F(KwitTest, PrintWithoutTaxShowsTotalsOnlyAndTaxTablesGiveTheRates) {
     keys({key::Enter, key::Esc});
     ledger::KW2();
     EXPECT_FALSE(vs.term->exhausted());
-    std::string out = plain_print(slurp(printer_file));
+    std::string out = plain_print(testsupport::read_file(printer_file));
     // A printed kwitansi asked for by number prints again.
     EXPECT_NE(out.find("No Nota                       TOTAL\n" + std::string(36, '-') + "\n 1. INV-2" + sp(10) +
                        sp(10) + "555,000\n"),
@@ -255,7 +222,7 @@ TEST_F(KwitTest, PrintWithoutTaxShowsTotalsOnlyAndTaxTablesGiveTheRates) {
     keys({key::Enter, key::Esc});
     ledger::KW2();
     EXPECT_FALSE(vs.term->exhausted());
-    out = plain_print(slurp(printer_file));
+    out = plain_print(testsupport::read_file(printer_file));
     // 555,000 / 1.11 = 500,000; 12 % of it 60,000.
     EXPECT_NE(out.find(" 1. INV-2" + sp(10) + sp(8) + "500,000" + sp(9) + "60,000" + sp(10) + "555,000\n"),
               std::string::npos)
@@ -285,7 +252,7 @@ TEST_F(KwitTest, BlankNumberPrintsEveryUnprintedKwitansiOnce) {
     ledger::KW2();
     EXPECT_FALSE(vs.term->exhausted());
     // Each job replaces the printer file: the last one printed, in table order, is K000003.
-    const std::string out = plain_print(slurp(printer_file));
+    const std::string out = plain_print(testsupport::read_file(printer_file));
     EXPECT_NE(out.find("Nomor              : K000003"), std::string::npos) << out;
     for (auto& r : live("KWIT_1")) EXPECT_EQ(r["CETAK"], "T") << r["NOMOR"];
 
@@ -335,7 +302,7 @@ TEST_F(KwitTest, FreeTextKwitansiIsSavedOnceAndPrintedWithItsLines) {
     keys({key::Esc});
     ledger::KW22();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string out = plain_print(slurp(printer_file));
+    const std::string out = plain_print(testsupport::read_file(printer_file));
     // The received-from text breaks at the last blank before position 66.
     const std::string expected =
         "Nomor              : F000001\n"
