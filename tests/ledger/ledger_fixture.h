@@ -36,10 +36,15 @@ protected:
     // deleted rows with a leading "*" when asked.
     std::vector<std::string> rows_of(const std::string& name, const std::vector<std::string>& fields,
                                      bool with_deleted = false) {
+        return rows_of_file(data + name + ".DBF", fields, with_deleted);
+    }
+    // The same for a table given by its file path.
+    static std::vector<std::string> rows_of_file(const std::string& path, const std::vector<std::string>& fields,
+                                                 bool with_deleted = false) {
         std::vector<std::string> out;
         storage::Workspace w;
         w.set_hide_deleted(!with_deleted);
-        auto& a = w.use(data + name + ".DBF", "X");
+        auto& a = w.use(path, "X");
         for (a.go_top(); !a.eof(); a.skip()) {
             std::string line = a.deleted() ? "*" : "";
             for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -43,25 +43,7 @@ protected:
     // Rows of an exchange table, given fields joined by "|" (as rows_of does).
     std::vector<std::string> xrows(const std::string& table, const std::vector<std::string>& fields,
                                    bool with_deleted = false) {
-        std::vector<std::string> out;
-        storage::Workspace w;
-        w.set_hide_deleted(!with_deleted);
-        auto& a = w.use(xdir + "/" + table + ".DBF", "X");
-        for (a.go_top(); !a.eof(); a.skip()) {
-            std::string line = a.deleted() ? "*" : "";
-            for (std::size_t i = 0; i < fields.size(); ++i) {
-                if (i) line += "|";
-                storage::Value v = a.value(fields[i]);
-                switch (v.type) {
-                case storage::Type::Num: line += v.n.to_string(); break;
-                case storage::Type::Date: line += v.d.empty() ? "" : v.d.dtos(); break;
-                case storage::Type::Logical: line += v.b ? "T" : "F"; break;
-                default: line += trimmed(v.s); break;
-                }
-            }
-            out.push_back(line);
-        }
-        return out;
+        return rows_of_file(xdir + "/" + table + ".DBF", fields, with_deleted);
     }
     std::uint32_t xcount(const std::string& table) {
         storage::Workspace w;
