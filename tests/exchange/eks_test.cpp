@@ -71,20 +71,11 @@ std::map<std::string, std::vector<std::string>> read_with_dbfread(const std::str
     return out;
 }
 
-class EksTest : public exchangetest::ExchangeTest {
+class EksTest : public exchangetest::GeneratedTest {
 protected:
     void SetUp() override {
-        ExchangeTest::SetUp();
-        datagen::Options o;
-        o.dir = dir.path() + "/gen";
-        o.seed = 7;
-        o.invoices = 300;
-        o.today = ymd(2024, 3, 15);
-        datagen::generate(o);
-        gen = o.dir;
-        master = gen + "/" + datagen::kMasterDir;
-        shell::g().DRVDATA = gen + "/";
-        shell::g().TABLEPATH = gen + ";" + master;
+        GeneratedTest::SetUp();
+        generate(7, 300);
         out = dir.path() + "/drive/C/EKSPOR";
         fs::create_directories(out);
         add_tables();
@@ -214,7 +205,7 @@ protected:
         return out;
     }
 
-    std::string gen, master, out;
+    std::string out;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> v) {

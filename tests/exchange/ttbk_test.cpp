@@ -77,20 +77,11 @@ Decimal giro_amount(storage::WorkArea& a) {
     return a.num("DEBET") - k;
 }
 
-class ClosingTest : public exchangetest::ExchangeTest {
+class ClosingTest : public exchangetest::GeneratedTest {
 protected:
     void SetUp() override {
-        ExchangeTest::SetUp();
-        datagen::Options o;
-        o.dir = dir.path() + "/gen";
-        o.seed = 11;
-        o.invoices = 120;
-        o.today = ymd(2024, 3, 15);
-        datagen::generate(o);
-        gen = o.dir;
-        master = gen + "/" + datagen::kMasterDir;
-        shell::g().DRVDATA = gen + "/";
-        shell::g().TABLEPATH = gen + ";" + master;
+        GeneratedTest::SetUp();
+        generate(11, 120);
         shell::g().STP[13] = master;
         add_tables();
     }
@@ -177,7 +168,6 @@ protected:
 
     std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
 
-    std::string gen, master;
     const Date cutoff = ymd(2024, 1, 1);
 };
 
