@@ -11,6 +11,7 @@
 #include "sheet/workbook.h"
 #include "shell/menu.h"
 #include "shell/state.h"
+#include "support/sheet_read.h"
 #include "support/tempdir.h"
 
 using namespace giro2test;
@@ -174,12 +175,10 @@ TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
     giro::sg1_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-        "for r in (1,3,4,5,6,7):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:9]))\n"
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
+        testsupport::print_rows("1,3,4,5,6,7", 9) +
         "print(ws['F5'].number_format)\n",
-        wb.path(), &status);
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "SALDO GIRO & TRANSFER, Per Tanggal : 31-07-2025, Cabang : B203||||||||\n"
@@ -246,12 +245,10 @@ TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
     giro::kgr_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-        "for r in (1,2,4,5,6,7):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:11]))\n"
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
+        testsupport::print_rows("1,2,4,5,6,7", 11) +
         "print(ws['G5'].number_format, ws['A7'].font.b)\n",
-        wb.path(), &status);
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "KARTU RETUR, CABANG||||||||||\n"
@@ -380,14 +377,12 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
     giro::cblain_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
         "print(ws['A1'].value, '|', ws['A2'].value)\n"
         "print([c.value for c in ws[3]][:8], ws['AD3'].value)\n"
         "print([c.value for c in ws[4]][:8], ws['AD4'].value)\n"
         "print([c.value for c in ws[5]][3:7], ws['E4'].number_format)\n",
-        wb.path(), &status);
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "DAFTAR GIRO : B203 | TANGGAL : 01-07-2025 s/d 31-07-2025\n"

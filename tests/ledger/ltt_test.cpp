@@ -11,6 +11,7 @@
 #include "screen/keys.h"
 #include "shell/bantuan.h"
 #include "shell/menu.h"
+#include "support/sheet_read.h"
 #include "support/tempdir.h"
 
 using namespace ledgertest;
@@ -116,12 +117,10 @@ TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
     ledger::ctt_sheet("T000001", wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-        "for r in (1,3,4,5,8):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:11]))\n"
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
+        testsupport::print_rows("1,3,4,5,8", 11) +
         "print(ws['K4'].number_format, ws['A8'].fill.fgColor.rgb, ws.column_dimensions['A'].width)\n",
-        wb.path(), &status);
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "NOMOR TT : T000001||||||||||\n"
@@ -166,11 +165,9 @@ TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
     ledger::EXCELTTKPP(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-        "for r in (1,2,3,5,6,7,8):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:9]))\n",
-        wb.path(), &status);
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
+        testsupport::print_rows("1,2,3,5,6,7,8", 9),
+        &status);
     ASSERT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "TANDA TERIMA KHUSUS PELUNASAN PIUTANG||||||||\n"
@@ -274,12 +271,10 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
     ledger::EXCELLTTBYSALES(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
-    const std::string out = testsupport::run_python(
-        dir.path(),
-        "import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
-        "for r in (1,2,4,5,6,7,8):\n  print('|'.join('' if c.value is None else str(c.value) for c in ws[r][:12]))\n"
+    const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
+        testsupport::print_rows("1,2,4,5,6,7,8", 12) +
         "print(ws['D6'].number_format)\n",
-        wb.path(), &status);
+        &status);
     ASSERT_EQ(status, 0) << out;
     // A free-goods line (FS) counts as discount; DP as tax; DM as cost.
     EXPECT_EQ(out,
