@@ -5,13 +5,13 @@
 
 #include "giro/register.h"
 #include "ledger/pt_common.h"
+#include "ledger/receipt_save.h"
 #include "ledger/titip.h"
 #include "os/files.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "shell/excel.h"
 #include "shell/gc.h"
-#include "shell/pairing.h"
 #include "shell/pass.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -23,8 +23,6 @@ using storage::Date;
 using storage::Decimal;
 
 namespace {
-
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
 // Sheet columns (from 1).
 enum Col { A = 1, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R };
@@ -81,82 +79,25 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
 }
 
 bool save_receipt(const Receipt& r) {
-    const std::string key = r.key();
+    std::vector<ReceiptLine> lines;
+    for (const Line& l : r.lines) {
+        ReceiptLine x;
+        x.code_id = l.code_id;
+        x.nota = l.nota;
+        x.id = l.id;
+        x.nomor = l.nomor;
+        x.relasi = l.relasi;
+        x.ktr = pad("", kKtrWidth);
+        x.kredit = l.kredit;
+        x.giro = l.giro;
+        x.saved = l.has_data();
+        x.registered = x.saved && !trim(l.nomor).empty();
+        lines.push_back(std::move(x));
+    }
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
-
-    shell::PairingSave dtl;
-    dtl.area = &area("TT_DTL");
-    dtl.area->set_order(TT_DTL1);
-    dtl.key = key;
-    dtl.lines = static_cast<int>(r.lines.size());
-    dtl.has_data = [&](int i) { return r.lines[static_cast<std::size_t>(i)].has_data(); };
-    dtl.write = [&](storage::WorkArea& a, int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        std::string urut = std::to_string(i + 1);
-        urut.insert(0, 3 - std::min<std::size_t>(3, urut.size()), ' ');
-        a.put("KDCB", r.kdcb);
-        a.put("TT", r.tt);
-        a.put("CODE_ID", l.code_id);
-        a.put("NOTA", l.nota);
-        a.put("ID", l.id);
-        a.put("NOMOR", l.nomor);
-        a.put("KREDIT", l.kredit);
-        a.put("KTR", pad("", kKtrWidth));
-        a.put("GIRO", l.giro);
-        a.put("URUT", urut);
-    };
-    if (!shell::SAVE_PAIRED(dtl)) return false;
-
-    // The receipt's own use rows of the register are re-used; rows of other kinds under
-    // the same branch and number (a reversing journal's, a giro receipt's) stay.
-    shell::PairingSave reg;
-    reg.area = &area("GIRO");
-    reg.area->set_order(giro::GIRO3);
-    reg.key = key;
-    reg.belongs = [](storage::WorkArea& a) {
-        const std::string f = a.str("FORM");
-        return f == giro::kGiroMinus || f == giro::kRetrMinus;
-    };
-    reg.lines = static_cast<int>(r.lines.size());
-    reg.has_data = [&](int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        return l.has_data() && !trim(l.nomor).empty();
-    };
-    reg.write = [&](storage::WorkArea& a, int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        a.put("FORM", std::string(giro::use_kind(l.id)));
-        a.put("NOMOR", l.nomor);
-        a.put("KDCB", r.kdcb);
-        a.put("TT", r.tt);
-        a.put("RELASI", l.relasi);
-        a.put("TANGGAL", r.tanggal);
-        a.put("TG_TERIMA", r.tanggal);
-        a.put("KET", pad("", 20));
-        a.put("DEBET", Decimal{0, 2});
-        a.put("KREDIT", l.kredit);
-        a.put("AUDIT", today);
-        a.put("CODE_ID", l.code_id);
-        a.put("JURNAL", l.nota);
-        a.put("OPERATOR", nik);
-    };
-    if (!shell::SAVE_PAIRED(reg)) return false;
-
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
-    h.set_order(TT_HDR1);
-    if (h.seek(key)) {
-        if (!shell::LOCK_REC()) return false;
-        h.put("TANGGAL", r.tanggal);
-    } else {
-        if (!shell::APP_REC()) return false;
-        h.put("KDCB", r.kdcb);
-        h.put("TT", r.tt);
-        h.put("TANGGAL", r.tanggal);
-        h.put("CECKING", today);
-        h.put("OPERATOR", nik);
-    }
-    h.unlock_record();
-    return true;
+    return save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik) &&
+           save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik);
 }
 
 void import_file(const std::string& path) {

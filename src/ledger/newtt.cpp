@@ -11,6 +11,7 @@
 #include "ledger/paycode.h"
 #include "ledger/pt_common.h"
 #include "ledger/receipt.h"
+#include "ledger/receipt_save.h"
 #include "ledger/tables.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -479,87 +480,30 @@ bool SIMPAN(Receipt& r) {
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
 
-    // Receipt lines.
-    shell::PairingSave dtl;
-    dtl.area = &area("TT_DTL");
-    dtl.area->set_order(TT_DTL1);
-    dtl.key = key;
-    dtl.lines = static_cast<int>(r.lines.size());
-    dtl.has_data = [&](int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        return l.has_nota() && l.has_amount();
-    };
-    dtl.write = [&](storage::WorkArea& a, int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        std::string urut = std::to_string(i + 1);
-        urut.insert(0, 3 - std::min<std::size_t>(3, urut.size()), ' ');
-        a.put("KDCB", r.kdcb);
-        a.put("TT", r.tt);
-        a.put("CODE_ID", l.code_id);
-        a.put("NOTA", l.nota);
-        a.put("ID", l.id);
-        a.put("NOMOR", l.nomor);
-        a.put("KREDIT", l.jumlah);
-        a.put("KTR", l.ktr);
-        a.put("GIRO", l.giro);
-        a.put("URUT", urut);
-    };
-    if (!shell::SAVE_PAIRED(dtl)) return false;
-
-    // Register rows of the numbers used: this receipt's own "GIRO-" and "RETR-" rows are
-    // re-used; rows of other kinds under the same branch and number stay as they are.
-    shell::PairingSave reg;
-    reg.area = &area("GIRO");
-    reg.area->set_order(giro::GIRO3);
-    reg.key = key;
-    reg.belongs = [](storage::WorkArea& a) {
-        const std::string f = a.str("FORM");
-        return f == giro::kGiroMinus || f == giro::kRetrMinus;
-    };
-    reg.lines = static_cast<int>(r.lines.size());
-    reg.has_data = [&](int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        return l.has_nota() && l.has_amount() && !trim(l.nomor).empty() && ISINOMOR(l.id);
-    };
-    reg.write = [&](storage::WorkArea& a, int i) {
-        const Line& l = r.lines[static_cast<std::size_t>(i)];
-        a.put("FORM", std::string(giro::use_kind(l.id)));
-        a.put("NOMOR", l.nomor);
-        a.put("KDCB", r.kdcb);
-        a.put("TT", r.tt);
-        a.put("RELASI", l.relasi);
-        a.put("TANGGAL", r.tanggal);
-        a.put("TG_TERIMA", r.tanggal);
-        a.put("KET", l.ktr);
-        a.put("DEBET", kZero);
-        a.put("KREDIT", l.jumlah);
-        a.put("AUDIT", today);
-        a.put("CODE_ID", l.code_id);
-        a.put("JURNAL", l.nota);
-        a.put("OPERATOR", nik);
-    };
-    const bool reg_ok = shell::SAVE_PAIRED(reg);
-    area("GIRO").set_order(giro::GIRO2);
-    if (!reg_ok) return false;
+    // Receipt lines and the register rows of the numbers used.
+    std::vector<ReceiptLine> lines;
+    for (const Line& l : r.lines) {
+        ReceiptLine x;
+        x.code_id = l.code_id;
+        x.nota = l.nota;
+        x.id = l.id;
+        x.nomor = l.nomor;
+        x.relasi = l.relasi;
+        x.ktr = l.ktr;
+        x.kredit = l.jumlah;
+        x.giro = l.giro;
+        x.saved = l.has_nota() && l.has_amount();
+        x.registered = x.saved && !trim(l.nomor).empty() && ISINOMOR(l.id);
+        lines.push_back(std::move(x));
+    }
+    if (!save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
 
     // Header and counter.
     storage::WorkArea& h = shell::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
     const bool exists = h.seek(key);
     if (with_amount > 0) {
-        if (exists) {
-            if (!shell::LOCK_REC()) return false;
-            h.put("TANGGAL", r.tanggal);
-            h.unlock_record();
-        } else {
-            if (!shell::APP_REC()) return false;
-            h.put("KDCB", r.kdcb);
-            h.put("TT", r.tt);
-            h.put("TANGGAL", r.tanggal);
-            h.put("CECKING", today);
-            h.put("OPERATOR", nik);
-            h.unlock_record();
-        }
+        if (!save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik)) return false;
         shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt);
     } else if (exists && !seek_posted(key)) {
         // A receipt left without amounts keeps no empty header (unless its lines are in
