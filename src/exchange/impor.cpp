@@ -71,34 +71,7 @@ bool replace_key(WorkArea& live, std::string_view key_expr, std::string key, con
     } restore{w, hide};
     storage::Expr k = live.compile(key_expr);
     key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
-    std::vector<std::uint32_t> recs;
-    if (live.seek(key))
-        for (; !live.eof() && k.eval_key() == key; live.skip()) recs.push_back(live.recno());
-    const std::size_t n = std::max(recs.size(), rows.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i >= recs.size()) {
-            if (!append_row(rows[i], live)) return false;
-            ++c.appended;
-            continue;
-        }
-        live.go_to(recs[i]);
-        select(live);
-        if (!shell::LOCK_REC()) return false;
-        if (i < rows.size()) {
-            if (live.deleted()) {
-                live.recall();
-                ++c.recalled;
-            }
-            copy_row(rows[i], live);
-            ++c.rewritten;
-        } else if (!live.deleted()) {
-            live.delete_record();
-            ++c.deleted;
-        }
-        live.flush();
-        live.unlock_record();
-    }
-    return true;
+    return replace_group(live, k, key, rows, c);
 }
 
 // Overwrites the live row of the key with the row, or appends it when there is none.

@@ -270,6 +270,38 @@ bool run_merge(storage::WorkArea& live, MergeCounts* counts, const std::function
 
 }  // namespace
 
+bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const std::string& key,
+                   const std::vector<RowImage>& rows, MergeCounts& c) {
+    std::vector<std::uint32_t> recs;
+    if (live.seek(key))
+        for (; !live.eof() && live_key.eval_key() == key; live.skip()) recs.push_back(live.recno());
+    const std::size_t n = std::max(recs.size(), rows.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i >= recs.size()) {
+            if (!append_row(rows[i], live)) return false;
+            ++c.appended;
+            continue;
+        }
+        live.go_to(recs[i]);
+        Selected sel(live);
+        if (!shell::LOCK_REC()) return false;
+        if (i < rows.size()) {
+            if (live.deleted()) {
+                live.recall();
+                ++c.recalled;
+            }
+            copy_row(rows[i], live);
+            ++c.rewritten;
+        } else if (!live.deleted()) {
+            live.delete_record();
+            ++c.deleted;
+        }
+        live.flush();
+        live.unlock_record();
+    }
+    return true;
+}
+
 bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, std::string_view key,
                          bool show_deleted, MergeCounts* counts) {
     return run_merge(live, counts, [&](MergeCounts& c) {
@@ -285,35 +317,8 @@ bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, s
         }
 
         HideDeleted hiding(live.workspace(), show_deleted ? false : live.workspace().hide_deleted());
-        for (const auto& [k, rows] : groups) {
-            std::vector<std::uint32_t> recs;
-            if (live.seek(k))
-                for (; !live.eof() && live_key.eval_key() == k; live.skip()) recs.push_back(live.recno());
-            const std::size_t n = std::max(recs.size(), rows.size());
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i < recs.size()) {
-                    live.go_to(recs[i]);
-                    Selected sel(live);
-                    if (!shell::LOCK_REC()) return false;
-                    if (i < rows.size()) {
-                        if (live.deleted()) {
-                            live.recall();
-                            ++c.recalled;
-                        }
-                        copy_row(rows[i], live);
-                        ++c.rewritten;
-                    } else if (!live.deleted()) {
-                        live.delete_record();
-                        ++c.deleted;
-                    }
-                    live.flush();
-                    live.unlock_record();
-                } else {
-                    if (!append_row(rows[i], live)) return false;
-                    ++c.appended;
-                }
-            }
-        }
+        for (const auto& [k, rows] : groups)
+            if (!replace_group(live, live_key, k, rows, c)) return false;
         return true;
     });
 }

@@ -88,6 +88,14 @@ struct MergeCounts {
     int appended = 0;
 };
 
+// Makes the live rows of `key` (found on the controlling index, which begins with
+// `live_key`, an expression compiled on `live`) exactly the rows given: the n-th live row
+// rewritten by the n-th row, live rows beyond deleted, rows beyond appended; deleted
+// live rows take part when the workspace shows them (a reused one is recalled, a surplus
+// one stays deleted). False (reported) when a lock or an append failed.
+bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const std::string& key,
+                   const std::vector<RowImage>& rows, MergeCounts& c);
+
 // Keyed group replace. The incoming rows are read in the order of their controlling
 // index and cut into groups of consecutive rows whose `key` (an expression over the
 // fields, compiled on both sides) is equal. For each group the live rows of that key
