@@ -4,6 +4,7 @@
 #include "reports/due/umur.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
+#include "reports/ledger/pl5.h"
 #include "shell/menu.h"
 
 namespace reports {
@@ -15,6 +16,7 @@ void install_actions() {
     shell::register_action("UMRR", [](const shell::ActionArgs&) { UMRR(); });
     install_pl2_actions();
     install_due2_actions();
+    install_pl5_actions();
 }
 
 }  // namespace reports
