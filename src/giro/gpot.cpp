@@ -148,15 +148,8 @@ bool VoucherEntry::number_in_use(const std::string& nomor20) {
 
 bool VoucherEntry::write(const std::string& nomor20) {
     storage::WorkArea& g = shell::ws().area("GIRO");
-    shell::ws().select(g.alias());
     g.set_order(GIRO1);
-    if (g.seek(std::string(kGiroPlus) + nomor20)) {
-        if (!shell::LOCK_REC()) return false;
-    } else {
-        if (!shell::APP_REC()) return false;
-        g.put("FORM", kGiroPlus);
-        g.put("NOMOR", nomor20);
-    }
+    if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
     g.put("KDCB", branch_);
     g.put("RELASI", relasi_);
     g.put("TANGGAL", received_);
@@ -261,15 +254,7 @@ void GPOT(std::string_view) {
         shell::close_all();
         return;
     }
-    if (storage::WorkArea* user = shell::ws().current()) {
-        shell::RunState& st = shell::g();
-        st.MNIK = user->str("NIK");
-        st.MNAMAK = user->str("NAMA");
-        st.MDEPT = user->str("DEPT");
-        st.MKODEP = user->str("KODEPROG");
-        st.MLEVEL = user->str("LEVEL");
-        st.PNIK = user->str("PASS");
-    }
+    if (storage::WorkArea* user = shell::ws().current()) shell::TAKE_USER(*user);
     shell::close_all();
     if (!open_tables()) return;
     auto& s = screen::scr();

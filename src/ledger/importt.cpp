@@ -120,13 +120,7 @@ bool login() {
         shell::close_all();
         return false;
     }
-    shell::RunState& st = shell::g();
-    st.MNIK = user->str("NIK");
-    st.MNAMAK = user->str("NAMA");
-    st.MDEPT = user->str("DEPT");
-    st.MKODEP = user->str("KODEPROG");
-    st.MLEVEL = user->str("LEVEL");
-    st.PNIK = user->str("PASS");
+    shell::TAKE_USER(*user);
     shell::close_all();
     return true;
 }

@@ -486,6 +486,16 @@ bool LOGIN_THEN_CLOSE(std::string_view code, std::string_view min_level) {
     return ok;
 }
 
+void TAKE_USER(const storage::WorkArea& user) {
+    RunState& st = g();
+    st.MNIK = user.str("NIK");
+    st.MNAMAK = user.str("NAMA");
+    st.MDEPT = user.str("DEPT");
+    st.MKODEP = user.str("KODEPROG");
+    st.MLEVEL = user.str("LEVEL");
+    st.PNIK = user.str("PASS");
+}
+
 std::string GETPASS(int row, int col, std::string_view colour) {
     auto& s = scr();
     const screen::Attr a = screen::parse_colour(colour).standard();

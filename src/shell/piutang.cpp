@@ -58,12 +58,7 @@ void PIUT() {
     }
     storage::WorkArea* user = ws().current();
     if (user) {
-        st.MNIK = user->str("NIK");
-        st.MNAMAK = user->str("NAMA");
-        st.MDEPT = user->str("DEPT");
-        st.MKODEP = user->str("KODEPROG");
-        st.MLEVEL = user->str("LEVEL");
-        st.PNIK = user->str("PASS");
+        TAKE_USER(*user);
         // A user without a branch has an empty branch, not a blank one.
         std::string cb = user->str("CABANG");
         cb.erase(cb.find_last_not_of(' ') + 1);
