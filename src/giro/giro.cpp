@@ -537,14 +537,7 @@ bool Entry::write_register(const std::string& nomor20) {
     g.set_order(GIRO1);
 
     // The instrument.
-    if (g.seek(std::string(kGiroPlus) + nomor20)) {
-        if (!shell::LOCK_REC()) return false;
-    } else {
-        if (!shell::APP_REC()) return false;
-        g.put("FORM", kGiroPlus);
-        g.put("NOMOR", nomor20);
-        g.put("REALISASI", true);
-    }
+    if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
     g.put("KDCB", branch_);
     g.put("RELASI", relasi_);
     g.put("ACCOUNT", account_);
@@ -570,30 +563,14 @@ bool Entry::write_register(const std::string& nomor20) {
             a.put("CODE_ID", company_);
             a.put("AUDIT", today);
         };
-        shell::ws().select(g.alias());
-        if (g.seek(std::string(kGiroC) + nomor20)) {
-            if (!shell::LOCK_REC()) return false;
-        } else {
-            if (!shell::APP_REC()) return false;
-            g.put("FORM", kGiroC);
-            g.put("NOMOR", nomor20);
-            g.put("REALISASI", true);
-        }
+        if (!lock_register_row(g, kGiroC, nomor20)) return false;
         fill(g);
         g.put("KREDIT", amount_);
         g.flush();
         g.unlock_record();
 
         storage::WorkArea& k = shell::ws().area("KirimGr");
-        shell::ws().select(k.alias());
-        if (k.seek(std::string(kGiroL) + nomor20)) {
-            if (!shell::LOCK_REC()) return false;
-        } else {
-            if (!shell::APP_REC()) return false;
-            k.put("FORM", kGiroL);
-            k.put("NOMOR", nomor20);
-            k.put("REALISASI", true);
-        }
+        if (!lock_register_row(k, kGiroL, nomor20)) return false;
         fill(k);
         k.put("DEBET", amount_);
         k.put("KREDIT", Decimal(0, 2));

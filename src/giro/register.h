@@ -8,6 +8,10 @@
 #include "ledger/tables.h"
 #include "storage/decimal.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace giro {
 
 const ledger::TableSpec& giro_spec();
@@ -64,5 +68,10 @@ struct NoteSums {
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt = {}, std::string_view alias = "GIRO");
 storage::Decimal note_balance(std::string_view nomor, std::string_view skip_receipt = {},
                               std::string_view alias = "GIRO");
+
+// Selects `a` (a register table on an index over FORM+NOMOR) and makes the row of `form`
+// and the 20-character number current under its record lock: the row there is, or a new
+// one with FORM, NOMOR and REALISASI set. False when the lock or the append failed.
+bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20);
 
 }  // namespace giro
