@@ -1,0 +1,12 @@
+#include "reports/sales/install_sales2.h"
+
+#include "reports/sales/omzdis.h"
+#include "shell/menu.h"
+
+namespace reports {
+
+void install_sales2_actions() {
+    shell::register_action("OSZCAB", [](const shell::ActionArgs&) { OSZCAB(); });
+}
+
+}  // namespace reports

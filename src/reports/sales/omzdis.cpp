@@ -1,0 +1,247 @@
+#include "reports/sales/omzdis.h"
+
+#include <cstdint>
+
+#include "reports/kernel/ledger.h"
+
+namespace reports {
+
+namespace {
+struct Code {
+    std::string_view code;
+    int column;
+};
+constexpr Code kCodes[] = {
+    {"DB", NORMAL}, {"DE", SAMPEL}, {"DF", FREEGOODS}, {"DG", KURANG_BRG}, {"DH", BEDA_HRG}, {"DK", KOMISI},
+    {"DR", TRADE},  {"DU", SUBSIDI}, {"DV", VOUCHER},  {"DC", CASH},        {"DT", TRD_TERM}, {"DP", PPN_DISC},
+};
+
+std::string trim_right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+}  // namespace
+
+int discount_column(std::string_view ktr, bool cash, bool tax_option) {
+    for (const Code& c : kCodes) {
+        if (ktr.substr(0, 2) != c.code) continue;
+        if (c.column == CASH && !cash) return -1;
+        if (c.column == PPN_DISC && tax_option) return -1;
+        return c.column;
+    }
+    return -1;
+}
+
+void TurnoverRow::discount(int column, storage::Decimal v) {
+    if (column == PPN_DISC)
+        ppn += v;
+    else
+        disc[static_cast<std::size_t>(column)] += v;
+    potongan += v;
+    netto -= v;
+}
+
+SalesmanRows salesman_rows(storage::WorkArea& sales) {
+    SalesmanRows rows;
+    const int fcode = sales.field("SALES"), fname = sales.field("NAMA");
+    sales.go_top();
+    while (!sales.eof()) {
+        std::string code = trim_right(sales.raw(fcode));
+        TurnoverRow& r = rows[code];
+        r.code = code;
+        r.name = std::string(sales.raw(fname));
+        sales.skip(1);
+    }
+    return rows;
+}
+
+namespace {
+TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
+    std::string code = trim_right(salesman);
+    auto it = rows.find(code);
+    if (it == rows.end()) {
+        it = rows.emplace(code, TurnoverRow{}).first;
+        it->second.code = code;
+        it->second.name = "New Sales           ";
+    }
+    return it->second;
+}
+}  // namespace
+
+void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage::Date to, bool tax_option,
+                         SalesmanRows& rows) {
+    Ledger l(piutang);
+    walk_dates(l, from, to, [&](Ledger& r) {
+        TurnoverRow& t = row_of(rows, r.sales());
+        const std::string_view form = r.form();
+        if (form == "PIUT+") {
+            t.bruto += r.debet();
+            t.netto += r.debet();
+        } else if ((form == "PIUT-" || form == "PIUT0") && !trim_right(r.tt()).empty()) {
+            const int c = discount_column(r.ktr(), true, tax_option);
+            if (c >= 0) t.discount(c, r.kredit());
+        }
+    });
+}
+
+void add_return(SalesmanRows& rows, std::string_view salesman, storage::Decimal value) {
+    TurnoverRow& t = row_of(rows, salesman);
+    t.retur += value;
+    t.netto -= value;
+}
+
+storage::Decimal thousands(storage::Decimal v) {
+    const std::int64_t d = 1000 * storage::pow10(v.scale());
+    std::int64_t q = v.units() / d, rem = v.units() % d;
+    if (2 * (rem < 0 ? -rem : rem) >= d) q += v.units() < 0 ? -1 : 1;
+    return storage::Decimal(q, 0);
+}
+
+}  // namespace reports
+
+#include "ledger/tables.h"
+#include "reports/kernel/kernel.h"
+#include "shell/gc.h"
+#include "shell/setup.h"
+#include "shell/tables.h"
+
+namespace reports {
+
+SalesmanRows oszcab_rows(const OszcabParams& p) {
+    SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
+    add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
+    return rows;
+}
+
+namespace {
+
+const Pic& pic_amt() { static const Pic p(" 999,999,999"); return p; }
+const Pic& pic_pct() { static const Pic p(" 999.99"); return p; }
+const Pic& pic_no() { static const Pic p("999 "); return p; }
+
+constexpr const char* kDiscNames[kDiscountColumns] = {"NORMAL",  "SAMPEL", "FREEGOODS", "KURANG BRG",
+                                                      "BEDA HRG", "KOMISI", "TRADE",     "SUBSIDI",
+                                                      "VOUCHER", "CASH",   "DT"};
+
+// The 17 amounts in print order (target, gross, returns, eleven discounts, PPN, total
+// discounts, net).
+void put_amounts(Line& ln, const TurnoverRow& r) {
+    ln.num(storage::Decimal(0, 0), pic_amt());
+    ln.num(thousands(r.bruto), pic_amt()).num(thousands(r.retur), pic_amt());
+    for (const storage::Decimal& d : r.disc) ln.num(thousands(d), pic_amt());
+    ln.num(thousands(r.ppn), pic_amt()).num(thousands(r.potongan), pic_amt()).num(thousands(r.netto), pic_amt());
+    ln.num(storage::Decimal(0, 2), pic_pct());
+}
+
+std::string centred(std::string_view t, std::size_t width) {
+    const std::size_t left = t.size() >= width ? 0 : (width - t.size()) / 2;
+    return fit(std::string(left, ' ') + std::string(t), width);
+}
+
+void add(TurnoverRow& sum, const TurnoverRow& r) {
+    sum.bruto += r.bruto;
+    sum.retur += r.retur;
+    for (std::size_t i = 0; i < sum.disc.size(); ++i) sum.disc[i] += r.disc[i];
+    sum.ppn += r.ppn;
+    sum.potongan += r.potongan;
+    sum.netto += r.netto;
+}
+
+}  // namespace
+
+void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
+    TurnoverRow total;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("OMZET NETTO PER SALES ( dalam ribuan )");
+            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            pg.line(ln.view());
+            pg.line(rule(kOszcabWidth));
+            ln.clear().str("No. KODE NAMA                ");
+            for (const char* h : {"TARGET", "OMZET", "RETUR"}) ln.str(centred(h, 12));
+            ln.str(centred("POTONGAN PIUTANG", 12 * kDiscountColumns));
+            for (const char* h : {"PPN", "TOTAL", "OMZET", "%"}) ln.str(centred(h, std::string_view(h) == "%" ? 7 : 12));
+            pg.line(ln.view());
+            ln.clear().blanks(29).blanks(12).str(centred("BRUTO", 12)).blanks(12).blanks(1).chars('-', 12 * kDiscountColumns - 1);
+            ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("NETTO", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(29 + 36);
+            for (const char* h : kDiscNames) ln.str(centred(h, 12));
+            pg.line(ln.view());
+            pg.line(rule(kOszcabWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kOszcabWidth));
+            ln.clear().blanks(9).str("       ** JUMLAH ** ");
+            put_amounts(ln, total);
+            pg.line(ln.view());
+        });
+    pager.start();
+    int number = 0;
+    for (const auto& [code, r] : rows) {
+        if (r.netto.is_zero()) continue;
+        if (pager.count >= p.lines) pager.next_page();
+        add(total, r);
+        ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 5).col(r.name, 20);
+        put_amounts(ln, r);
+        pager.line(ln.view());
+        ++pager.count;
+    }
+    pager.finish();
+}
+
+namespace {
+
+bool oszcab_open() {
+    if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG6)) return true;
+    shell::close_all();
+    return false;
+}
+
+ParamScreen oszcab_screen() {
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 13, 60);
+    const storage::Date today = shell::today();
+    Param& from = s.date("from", 9, 40, "TANGGAL :", 25);
+    from.initial = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
+    from.value = from.initial;
+    // Leaving the start date puts the end date on the last day of its month.
+    from.valid = [](screen::Form& f, screen::Field& fld) {
+        const storage::Date d = fld.date();
+        if (!d.empty() && f.size() > 1)
+            f.field(1).set_date(*storage::Date::from_ymd(d.year(), d.month(), storage::days_in_month(d.year(), d.month())));
+        return true;
+    };
+    s.date("to", 10, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 11, 40, true, "Faktur Pajak :", 25);
+    s.number("lines", 12, 40, 50, "99", "Brs/Halaman :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OSZCAB() {
+    if (!oszcab_open()) return;
+    static ParamScreen screen = oszcab_screen();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        OszcabParams p;
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.lines = static_cast<int>(s.integer("lines"));
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        const SalesmanRows rows = oszcab_rows(p);
+        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) != 2) return;
+        TableSink out;
+        oszcab_text(p, rows, out);
+        out.show(static_cast<int>(kOszcabWidth), "REK ", 2, 0, 8, false);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

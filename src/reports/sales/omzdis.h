@@ -1,0 +1,70 @@
+#pragma once
+// Net turnover ("OMZET NETTO"): the receivable discount columns shared by the net
+// turnover reports and the per-salesman accumulation over the ledger.
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "storage/date.h"
+#include "storage/decimal.h"
+#include "storage/workarea.h"
+#include "reports/kernel/sink.h"
+
+namespace reports {
+
+// Discount columns, in print order; PPN_DISC is the "DP" row counted as PPN.
+enum DiscountColumn {
+    NORMAL, SAMPEL, FREEGOODS, KURANG_BRG, BEDA_HRG, KOMISI, TRADE, SUBSIDI, VOUCHER, CASH, TRD_TERM,
+    kDiscountColumns,
+    PPN_DISC = kDiscountColumns,
+};
+
+// The column of a receivable row's line text (KTR), or -1 when it is no discount.
+// "DC" counts only with `cash`; "DP" (as PPN_DISC) only when the tax option is off.
+int discount_column(std::string_view ktr, bool cash, bool tax_option);
+
+// One row of the per-salesman net turnover, in rupiah.
+struct TurnoverRow {
+    std::string code, name;
+    storage::Decimal bruto, retur, ppn, potongan, netto;
+    std::array<storage::Decimal, kDiscountColumns> disc{};
+    // Adds a discount (PPN_DISC goes to the PPN) to its column, the total of the
+    // discounts, and takes it off the net turnover.
+    void discount(int column, storage::Decimal v);
+};
+
+// The salesmen's rows keyed by code (ascending), from the SALES table (SALES, NAMA).
+using SalesmanRows = std::map<std::string, TurnoverRow>;
+SalesmanRows salesman_rows(storage::WorkArea& sales);
+
+// The ledger rows dated in the period (the area controlled by PIUTANG6): "PIUT+"
+// rows add DEBET to the gross and net turnover of their salesman; "PIUT-" and "PIUT0"
+// rows with a receipt number add their discounts (KREDIT). A salesman without a row
+// gets one named "New Sales".
+void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage::Date to, bool tax_option,
+                         SalesmanRows& rows);
+
+// A return document's value (from the sales side) added to "RETUR" and taken off the
+// net turnover of its salesman.
+void add_return(SalesmanRows& rows, std::string_view salesman, storage::Decimal value);
+
+// A figure in thousands, rounded half away from zero.
+storage::Decimal thousands(storage::Decimal v);
+
+// The net turnover per salesman over the open PIUTANG (PIUTANG6) and SALES tables.
+struct OszcabParams {
+    storage::Date from, to;
+    bool tax_option = true;
+    int lines = 50;
+};
+SalesmanRows oszcab_rows(const OszcabParams& p);
+// Its text pages: the salesmen whose net turnover is not zero, `lines` of them a page,
+// every page with the heading and the running total.
+inline constexpr std::size_t kOszcabWidth = 240;
+void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out);
+
+// The menu entry.
+void OSZCAB();
+
+}  // namespace reports

@@ -1,0 +1,145 @@
+#include "reports/sales/omzdis.h"
+
+#include <gtest/gtest.h>
+
+#include "ledger/tables.h"
+#include "reports/fixture.h"
+#include "reports/kernel/open.h"
+#include "shell/tables.h"
+
+namespace {
+
+using reportsfx::LedgerRow;
+using storage::Decimal;
+
+TEST(OmzdisDiscount, ColumnsOfTheLineText) {
+    struct Case {
+        const char* ktr;
+        bool cash, tax;
+        int column;
+    } cases[] = {
+        {"DB POT NORMAL", false, false, reports::NORMAL},
+        {"DE", false, false, reports::SAMPEL},
+        {"DF FREE", false, false, reports::FREEGOODS},
+        {"DG KURANG", true, false, reports::KURANG_BRG},
+        {"DH", false, false, reports::BEDA_HRG},
+        {"DK", false, false, reports::KOMISI},
+        {"DR", false, false, reports::TRADE},
+        {"DU", false, false, reports::SUBSIDI},
+        {"DV", false, false, reports::VOUCHER},
+        {"DT TERM", false, false, reports::TRD_TERM},
+        {"DC CASH", true, false, reports::CASH},
+        {"DC CASH", false, false, -1},  // cash discount only where the report has the column
+        {"DP PPN", false, false, reports::PPN_DISC},
+        {"DP PPN", false, true, -1},  // with the tax option the PPN comes from the tax tables
+        {"TN TUNAI", true, false, -1},
+        {"D", true, false, -1},
+        {"", true, false, -1},
+        {" DB", true, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reports::discount_column(c.ktr, c.cash, c.tax), c.column) << c.ktr << " " << c.cash << c.tax;
+}
+
+TEST(OmzdisDiscount, ThousandsRoundHalfAwayFromZero) {
+    struct Case {
+        const char* v;
+        long long want;
+    } cases[] = {{"0", 0},       {"499.99", 0},   {"500.00", 1},   {"1499", 1},
+                 {"1500", 2},    {"-500.00", -1}, {"-499.99", 0},  {"123456789.50", 123457}};
+    for (const Case& c : cases) EXPECT_EQ(reports::thousands(*Decimal::parse(c.v)).units(), c.want) << c.v;
+}
+
+class OszcabTest : public reportsfx::ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        shellcore::make_table(data, "SALES", {{"SALES", 'C', 5}, {"NAMA", 'C', 20}},
+                              {{"S02", "BUDI"}, {"S01", "ANTON"}}, {{"SALES.NTX", "SALES"}});
+        write_ledger({
+            // before the period
+            {"C001", "A1", "20240131", "N0", "S01", "", "", "999000", "0", "", "", "", "01", "PIUT+"},
+            {"C001", "A1", "20240201", "N1", "S01", "", "", "1000000", "0", "", "", "", "01", "PIUT+"},
+            {"C001", "A1", "20240205", "N1", "S01", "T1", "DG KURANG BRG", "0", "20000", "", "", "", "01", "PIUT-"},
+            {"C001", "A1", "20240206", "N1", "S01", "T1", "DC CASH", "0", "5000", "", "", "", "01", "PIUT0"},
+            // no receipt number: not a discount
+            {"C001", "A1", "20240207", "N1", "S01", "", "DB NORMAL", "0", "7000", "", "", "", "01", "PIUT-"},
+            // a payment is no discount
+            {"C001", "A1", "20240208", "N1", "S01", "T2", "TN TUNAI", "0", "300000", "", "", "", "01", "PIUT-"},
+            {"C001", "A1", "20240209", "N1", "S01", "T2", "DP PPN", "0", "11000", "", "", "", "01", "PIUT-"},
+            // a discount text on a kind other than PIUT-/PIUT0 counts nowhere
+            {"C002", "A1", "20240210", "M1", "S02", "T3", "DB", "0", "4000", "", "", "", "01", "PIUTP"},
+            {"C002", "A1", "20240229", "M1", "S09", "", "", "2500", "0", "", "", "", "01", "PIUT+"},
+            // after the period
+            {"C002", "A1", "20240301", "M2", "S02", "", "", "8000", "0", "", "", "", "01", "PIUT+"},
+        });
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        ASSERT_TRUE(reports::open_tables({{"Sales", {"Sales"}}}));
+    }
+};
+
+TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
+    for (bool tax : {false, true}) {
+        reports::SalesmanRows rows = reports::salesman_rows(shell::ws().area("Sales"));
+        reports::add_ledger_turnover(shell::ws().area("PIUTANG"), ymd(2024, 2, 1), ymd(2024, 2, 29), tax, rows);
+        reports::add_return(rows, "S02", Decimal(150000, 2));
+        ASSERT_EQ(rows.size(), 3u);
+        const reports::TurnoverRow& a = rows.at("S01");
+        EXPECT_EQ(a.name, "ANTON               ");
+        EXPECT_EQ(a.bruto, Decimal(1000000, 0));
+        EXPECT_EQ(a.disc[reports::KURANG_BRG], Decimal(20000, 0));
+        EXPECT_EQ(a.disc[reports::CASH], Decimal(5000, 0));
+        EXPECT_EQ(a.disc[reports::NORMAL], Decimal(0, 0));
+        EXPECT_EQ(a.ppn, Decimal(tax ? 0 : 11000, 0));
+        EXPECT_EQ(a.potongan, Decimal(tax ? 25000 : 36000, 0));
+        EXPECT_EQ(a.netto, Decimal(tax ? 975000 : 964000, 0));
+        const reports::TurnoverRow& b = rows.at("S02");
+        EXPECT_EQ(b.bruto, Decimal(0, 0));
+        EXPECT_EQ(b.retur, Decimal(1500, 0));
+        EXPECT_EQ(b.netto, Decimal(-1500, 0));
+        EXPECT_EQ(b.potongan, Decimal(0, 0));
+        const reports::TurnoverRow& n = rows.at("S09");
+        EXPECT_EQ(n.name, "New Sales           ");
+        EXPECT_EQ(n.bruto, Decimal(2500, 0));
+        EXPECT_EQ(reports::thousands(n.netto).units(), 3);
+    }
+}
+
+TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
+    reports::OszcabParams p;
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.tax_option = false;
+    p.lines = 1;
+    reports::SalesmanRows rows = reports::oszcab_rows(p);
+    rows.emplace("S05", reports::TurnoverRow{"S05", "NOL", {}, {}, {}, {}, {}, {}});  // zero net: not listed
+    reports::RecordingSink out;
+    reports::oszcab_text(p, rows, out);
+    ASSERT_EQ(out.pages(), 2);
+    const auto& p1 = out.page(1);
+    ASSERT_EQ(p1.size(), 10u);
+    EXPECT_EQ(p1[0], "OMZET NETTO PER SALES ( dalam ribuan )");
+    EXPECT_EQ(p1[1], "TANGGAL : 01-02-2024 s/d 29-02-2024");
+    EXPECT_EQ(p1[2], std::string(240, '='));
+    EXPECT_EQ(p1[6], std::string(240, '='));
+    auto amt = [](long v) { return reportsfx::ra(v == 0 ? "0" : std::to_string(v), 12); };
+    // S01: gross 1,000 thousand; KURANG BRG 20, CASH 5, PPN 11, total 36, net 964
+    std::string want = "  1 S01  ANTON               " + amt(0) + "       1,000" + amt(0);
+    for (int i = 0; i < reports::kDiscountColumns; ++i)
+        want += amt(i == reports::KURANG_BRG ? 20 : i == reports::CASH ? 5 : 0);
+    want += amt(11) + amt(36) + amt(964) + "   0.00";
+    EXPECT_EQ(p1[7], want);
+    EXPECT_EQ(p1[8], std::string(240, '='));
+    EXPECT_EQ(p1[9].substr(0, 29), "                ** JUMLAH ** ");
+    EXPECT_EQ(p1[9].substr(29 + 12 * 16), amt(964) + "   0.00");
+    const auto& p2 = out.page(2);
+    ASSERT_EQ(p2.size(), 10u);
+    // S02 and S05 have no net turnover and are left out
+    EXPECT_EQ(p2[7].substr(0, 29), "  2 S09  New Sales           ");
+    EXPECT_EQ(p2[7].substr(29 + 12, 12), amt(3));
+    EXPECT_EQ(p2[7].size(), 240u);
+    // the running total sums the rupiah: 964,000 + 2,500 is 967 thousand
+    EXPECT_EQ(p2[9].substr(29 + 12 * 16), amt(967) + "   0.00");
+}
+
+}  // namespace
