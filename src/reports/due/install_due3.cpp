@@ -1,0 +1,12 @@
+#include "reports/due/install_due3.h"
+
+#include "reports/due/pl14.h"
+#include "shell/menu.h"
+
+namespace reports {
+
+void install_due3_actions() {
+    shell::register_action("PL14", [](const shell::ActionArgs&) { PL14(); });
+}
+
+}  // namespace reports

@@ -1,0 +1,33 @@
+#pragma once
+// Settlement recap per customer over a period: opening balance, sales, the credits
+// split by payment class, closing balance (PL14).
+#include <string>
+
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace shell {
+class XlsReport;
+}
+
+namespace reports {
+
+struct Pl14Params {
+    std::string company;   // prefix on CODE_ID, 4
+    std::string customer;  // prefix, 9
+    std::string branch;    // prefix on KDCB, 6
+    storage::Date from, to;
+    int lines = 50;        // customers per page
+};
+
+// Opens the report's tables (ledger on PIUTANG2); false when one fails (all closed).
+bool pl14_open();
+// The line-buffer pages over the open tables (every line of style "C").
+void pl14_text(const Pl14Params& p, Sink& out);
+
+// The workbook sheet of the same customers (the caller finishes the workbook).
+void pl14_sheet(const Pl14Params& p, shell::XlsReport& x);
+
+void PL14();
+
+}  // namespace reports

@@ -1,0 +1,169 @@
+// Settlement recap per customer (PL14) on a small ledger; figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include "reports/due/pl14.h"
+#include "reports/fixture.h"
+#include "reports/kernel/sink.h"
+#include "screen/keys.h"
+#include "shell/excel.h"
+#include "shell/tables.h"
+#include "support/sheet_read.h"
+
+namespace {
+
+using namespace reportsfx;
+
+const std::string kHead =
+    "  NO. KODE      NAMA                                       SALDO         PENJUALAN             RETUR"
+    "          POTONGAN             BIAYA            PPN          FS & FB                BG              CASH"
+    "             SALDO";
+
+// The ten amounts of a line: opening, sales, retur, potongan, biaya, ppn, fs & fb, bg,
+// cash, closing.
+std::string amounts(std::vector<std::string> v) {
+    const std::size_t w[] = {18, 18, 18, 18, 18, 15, 17, 18, 18, 18};
+    std::string s;
+    for (std::size_t i = 0; i < v.size(); ++i) s += ra(v[i], w[i]);
+    return s;
+}
+
+LedgerRow row(const char* rel, const char* tgl, const char* ktr, const char* debet, const char* kredit,
+              const char* form, const char* company = "01") {
+    return {rel, "A1", tgl, "N1", "S01", *ktr ? "T1" : "", ktr, debet, kredit, "", "", "", company, form};
+}
+
+class Pl14Test : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        // BG giro (1), CS cash (2), RT return (3), DP deduction (4), XX with a class
+        // digit outside 1 to 7; TN has no row.
+        shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
+                              {{"\xFD" "BG", "1BILYET GIRO"},
+                               {"\xFD" "CS", "2CASH"},
+                               {"\xFD" "RT", "3RETUR"},
+                               {"\xFD" "DP", "4POTONGAN"},
+                               {"\xFD" "XX", "9LAIN"}},
+                              {{"SETUP.NTX", "SETUP"}});
+        write_ledger({
+            row("C001", "20240110", "", "1000.00", "0", "PIUT+"),
+            row("C001", "20240131", "BG GIRO", "0", "100.00", "PIUT-"),  // the day before: opening
+            row("C001", "20240201", "BG GIRO", "0", "200.00", "PIUT-"),  // the first day: in the period
+            row("C001", "20240215", "", "500.00", "0", "PIUT+"),
+            row("C001", "20240220", "TN TUNAI", "0", "50.00", "PIUT-"),  // no class: FS & FB
+            row("C001", "20240229", "RT RETUR", "0", "30.00", "PIUT0"),
+            row("C001", "20240210", "", "777.00", "0", "PIUTP"),          // not a counted kind
+            row("C001", "20240212", "", "5000.00", "0", "PIUT+", "02"),   // another company
+            row("C001", "20240301", "BG GIRO", "0", "999.00", "PIUT-"),  // after the period
+            row("C002", "20240305", "", "400.00", "0", "PIUT+"),          // nothing up to the period end
+            row("C003", "20240205", "XX LAIN", "0", "10.00", "PIUT-"),
+            row("C003", "20240206", "CS KAS", "0", "20.00", "PIUT-"),
+            row("C003", "20240207", "DP DISK", "0", "5.00", "PIUT-"),
+        });
+    }
+    reports::RecordingSink run(const reports::Pl14Params& p) {
+        shell::close_all();
+        EXPECT_TRUE(reports::pl14_open());
+        reports::RecordingSink rec;
+        reports::pl14_text(p, rec);
+        shell::close_all();
+        return rec;
+    }
+    static reports::Pl14Params params(int lines = 50) {
+        reports::Pl14Params p;
+        p.company = "01";
+        p.from = ymd(2024, 2, 1);
+        p.to = ymd(2024, 2, 29);
+        p.lines = lines;
+        return p;
+    }
+};
+
+const std::string kC001 = "   1. C001      " + la("TOKO ABADI", 30) +
+                          amounts({"900.00", "500.00", "30.00", "0.00", "0.00", "0.00", "50.00", "200.00", "0.00",
+                                   "1,120.00"});
+const std::string kC003 = "   2. C003      " + la("UD CERIA", 30) +
+                          amounts({"0.00", "0.00", "0.00", "5.00", "0.00", "0.00", "10.00", "0.00", "20.00", "-35.00"});
+
+TEST_F(Pl14Test, OnePageWithClassesPeriodBoundsAndTotals) {
+    auto rec = run(params());
+    ASSERT_EQ(rec.pages(), 1);
+    const std::vector<std::string> want = {
+        "REKAPITULASI PIUTANG, RELASI ",
+        "PERIODE 01-02-2024 s/d 29-02-2024",
+        ch(218, '=') + "01==",
+        kHead,
+        ch(222, '='),
+        kC001,
+        kC003,
+        ch(222, '='),
+        la("pl14", 28) + "** Sub Total **   " +
+            amounts({"900.00", "500.00", "30.00", "5.00", "0.00", "0.00", "60.00", "200.00", "20.00", "1,085.00"}),
+        sp(28) + "** T O T A L **   " +
+            amounts({"900.00", "500.00", "30.00", "5.00", "0.00", "0.00", "60.00", "200.00", "20.00", "1,085.00"}),
+    };
+    EXPECT_EQ(rec.page(1), want);
+    EXPECT_EQ(kHead.size(), 222u);
+    EXPECT_EQ(kC001.size(), 222u);
+    for (const std::string& d : rec.recorded()[0].detek) EXPECT_EQ(d, "C");
+}
+
+TEST_F(Pl14Test, PagesHoldTheirCustomersAndCarryTheRunningTotal) {
+    auto rec = run(params(1));
+    ASSERT_EQ(rec.pages(), 2);
+    const auto& p1 = rec.page(1);
+    const auto& p2 = rec.page(2);
+    ASSERT_EQ(p1.size(), 9u);
+    EXPECT_EQ(p1[5], kC001);
+    EXPECT_EQ(p1[7], la("pl14", 28) + "** Sub Total **   " + kC001.substr(46));
+    ASSERT_EQ(p2.size(), 9u);
+    EXPECT_EQ(p2[5], kC003);
+    EXPECT_EQ(p2[7], la("pl14", 28) + "** Sub Total **   " + kC003.substr(46));
+    EXPECT_EQ(p2[8], sp(28) + "** T O T A L **   " +
+                         amounts({"900.00", "500.00", "30.00", "5.00", "0.00", "0.00", "60.00", "200.00", "20.00",
+                                  "1,085.00"}));
+}
+
+TEST_F(Pl14Test, FiltersOnCustomerAndCompany) {
+    // The customer prefix keeps C003 alone (numbered from one); without a company the
+    // other company's sale counts too.
+    auto p = params();
+    p.customer = "C003";
+    auto rec = run(p);
+    EXPECT_EQ(rec.page(1)[0], "REKAPITULASI PIUTANG, RELASI C003");
+    EXPECT_EQ(rec.page(1)[5], "   1. " + kC003.substr(6));
+    EXPECT_EQ(rec.page(1)[6], ch(222, '='));
+
+    p = params();
+    p.company.clear();
+    rec = run(p);
+    EXPECT_EQ(rec.page(1)[2], ch(222, '='));
+    EXPECT_EQ(rec.page(1)[5], "   1. C001      " + la("TOKO ABADI", 30) +
+                                   amounts({"900.00", "5,500.00", "30.00", "0.00", "0.00", "0.00", "50.00", "200.00",
+                                            "0.00", "6,120.00"}));
+}
+
+TEST_F(Pl14Test, SheetRowsAndTotal) {
+    shell::close_all();
+    ASSERT_TRUE(reports::pl14_open());
+    shell::XlsReport x("PL14");
+    reports::pl14_sheet(params(), x);
+    keys({screen::key::Enter});
+    ASSERT_TRUE(x.finish());
+    shell::close_all();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), x.path(),
+        testsupport::print_rows("1,2,4,5,6,7", 13) +
+            "print(ws['D5'].number_format)\nprint(ws['C7'].font.b, ws['C7'].fill.fgColor.rgb != '00000000')\n");
+    EXPECT_EQ(out,
+              "REKAP POTONGAN TT, Relasi : ||||||||||||\n"
+              "PERIODE : 01-02-2024 s/d 29-02-2024||||||||||||\n"
+              "NO.|KODE|NAMA|SALDO|PENJUALAN|RETUR|POTONGAN|BIAYA|PPN|FS & FB|BG|CASH|SALDO\n"
+              "1|C001|TOKO ABADI|900|500|30|0|0|0|50|200|0|1120\n"
+              "2|C003|UD CERIA|0|0|0|5|0|0|10|0|20|-35\n"
+              "||TOTAL|900|500|30|5|0|0|60|200|20|1085\n"
+              "#,##0.00_);[Red](#,##0.00)\n"
+              "True True\n");
+}
+
+}  // namespace
