@@ -1,0 +1,21 @@
+#include "exchange/bgc.h"
+#include "exchange/jnb.h"
+#include "shell/menu.h"
+
+namespace exchange {
+
+void install_ex2_actions() {
+    const auto reg = [](std::string_view name, void (*f)()) {
+        shell::register_action(std::string(name), [f](const shell::ActionArgs&) { f(); });
+    };
+    reg("BG3", BG3);
+    reg("BG4", BG4);
+    reg("RT3", RT3);
+    reg("RT4", RT4);
+    reg("RT5", RT5);
+    reg("J1", J1);
+    reg("J3", J3);
+    reg("J4", J4);
+}
+
+}  // namespace exchange

@@ -1,0 +1,181 @@
+// Giros and returns passed to another branch: a note's rows as they leave, storing them
+// twice, importing repeated keys and split rows, the emergency delete; reverse journals
+// sent twice, imported over an unknown invoice and over more live rows.
+#include "exchange/bgc.h"
+
+#include <filesystem>
+
+#include "exchange/jnb.h"
+#include "ledger/ledger_fixture.h"
+#include "shell/tables.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using exchange::RunChoice;
+using shellcore::make_table;
+
+class BgcTest : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        kirim = dir.path() + "/kirim/";
+        std::filesystem::create_directories(kirim);
+    }
+    void exchange_giro(const shellcore::Rows& gr, const shellcore::Rows& rl) {
+        make_table(kirim, "KirimGr", giro::giro_spec().fields, gr, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+        make_table(kirim, "KrGr_rl", giro::giro_rl_spec().fields, rl, {{"KRGR_RL.NTX", "NOMOR"}});
+    }
+    bool open_exchange_giro(bool exclusive) {
+        return exchange::open_exchange(kirim, "KirimGr", exclusive, nullptr, true) &&
+               exchange::open_exchange(kirim, "KrGr_rl", exclusive, nullptr, true);
+    }
+    std::string kirim;
+};
+
+// FORM NOMOR KDCB TT RELASI ACCOUNT TANGGAL TG_TERIMA KET DEBET KREDIT AUDIT CODE_ID OPERATOR REALISASI JURNAL TG_JURNAL
+const shellcore::Rows kRegister = {
+    {"GIRO+", "BG-1", "SBY", "TT1", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "100", "0", "", "", "", "F", "J1", "20240305"},
+    {"GIROC", "BG-1", "P", "TT2", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "0", "100", "", "", "", "F", "J2", "20240305"},
+    {"GIRO0", "BG-1", "P", "TT3", "C0001", "111001", "20240301", "20240302", "NOL", "0", "0", "", "", "", "F", "", ""},
+    {"RETRC", "RT-1", "P", "TT4", "C0002", "", "20240303", "20240303", "RETUR", "0", "40", "", "", "", "F", "", ""},
+};
+
+TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
+    table(giro::giro_spec(), kRegister);
+    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
+    exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"}, {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"}},
+                  {});
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    ASSERT_TRUE(open_exchange_giro(true));
+
+    exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
+    ASSERT_EQ(sel.rows.size(), 2u);  // the SBY row stays home
+    EXPECT_EQ(sel.split.size(), 2u);
+    EXPECT_TRUE(exchange::collect_note("JKT", "BG-1", true).rows.empty());
+    EXPECT_TRUE(exchange::collect_note("P", "BG-404", true).rows.empty());
+
+    ASSERT_TRUE(exchange::store_notes(sel, true));
+    ASSERT_TRUE(exchange::store_notes(sel, true));
+    shell::close_all();
+
+    // The GIROC row of 100 leaves as a GIROL debit; the zero row is not stored; the old
+    // row of the number goes; TG_JURNAL stays empty; the split rows pile up.
+    EXPECT_EQ(rows_of_file(kirim + "KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "TT", "DEBET", "KREDIT", "REALISASI", "JURNAL", "TG_JURNAL"}, true),
+              (std::vector<std::string>{"GIROL|BG-9|P|X|9.00|0.00|F||", "GIROL|BG-1|P|TT2|100.00|0.00|T|J2|"}));
+    EXPECT_EQ(rows_of_file(kirim + "KRGR_RL.DBF", {"NOMOR", "RELASI", "NILAI"}, true),
+              (std::vector<std::string>{"BG-1|C0001|60.00", "BG-1|C0002|40.00", "BG-1|C0001|60.00", "BG-1|C0002|40.00"}));
+}
+
+TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
+    table(giro::giro_spec(), kRegister);
+    table(giro::giro_rl_spec(), {{"RT-1", "C0002", "40"}});
+    exchange_giro({}, {});
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1));
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimGr", true, nullptr, true));
+    exchange::NoteSelection sel = exchange::collect_note("P", "RT-1", false);
+    EXPECT_TRUE(sel.split.empty());
+    ASSERT_TRUE(exchange::store_notes(sel, false));
+    shell::close_all();
+    EXPECT_EQ(rows_of_file(kirim + "KIRIMGR.DBF", {"FORM", "NOMOR", "DEBET", "KREDIT", "REALISASI"}, true),
+              (std::vector<std::string>{"RETRL|RT-1|40.00|0.00|F"}));
+}
+
+TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
+    table(giro::giro_spec(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"},
+                              {"GIRO+", "BG-5", "P", "T5", "C0005", "", "", "", "", "5", "0"}});
+    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}, {"*BG-1", "C0008", "3"}, {"BG-5", "C0005", "5"}});
+    exchange_giro({{"GIROL", "BG-1", "P", "T1", "C0001", "", "", "", "PERTAMA", "100", "0"},
+                   {"GIROL", "BG-1", "P", "T2", "C0002", "", "", "", "KEDUA", "200", "0"},
+                   {"GIROL", "BG-2", "P", "T3", "C0003", "", "", "", "BARU", "300", "0"}},
+                  {{"BG-1", "C0001", "150"}, {"BG-1", "C0002", "30"}, {"BG-1", "C0003", "20"}, {"BG-2", "C0003", "300"}});
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimGr", false, nullptr, false) &&
+                exchange::open_exchange(kirim, "KrGr_rl", false, nullptr, false));
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    exchange::MergeCounts notes, splits;
+    ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
+    shell::close_all();
+    // Two rows of one kind, number and branch end as one row holding the later one.
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KET", "DEBET"}),
+              (std::vector<std::string>{"GIROL|BG-1|T2|KEDUA|200.00", "GIRO+|BG-5|T5||5.00", "GIROL|BG-2|T3|BARU|300.00"}));
+    // The deleted split row is reused (recalled); BG-5 is left alone.
+    EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}, true),
+              (std::vector<std::string>{"BG-1|C0001|150.00", "BG-1|C0002|30.00", "BG-1|C0003|20.00", "BG-5|C0005|5.00",
+                                        "BG-2|C0003|300.00"}));
+}
+
+TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
+    table(giro::giro_spec(), kRegister);
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1));
+    EXPECT_EQ(exchange::delete_note_rows("BG-1"), 3);
+    EXPECT_EQ(exchange::delete_note_rows("BG-1"), 0);
+    shell::close_all();
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR"}), (std::vector<std::string>{"RETRC|RT-1"}));
+}
+
+// RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR ... FORM (17th)
+shellcore::Rows ledger_row(const std::string& nota, const std::string& tt, const std::string& form, const std::string& kredit,
+                           const std::string& ktr = "D") {
+    return {{"C0001", "01", "20240310", nota, "S1", "P", tt, ktr, "0", kredit, "", "", "", "", "", "", form}};
+}
+shellcore::Rows concat(std::initializer_list<shellcore::Rows> parts) {
+    shellcore::Rows out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
+    table(ledger::piutang_spec(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
+                                          ledger_row("INV2", "JB00001", "PIUT0", "20"), ledger_row("INV3", "JB00002", "PIUT0", "30")}));
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG4));
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    EXPECT_TRUE(exchange::collect_journal("P", "JB00009").empty());
+    const auto rows = exchange::collect_journal("P", "JB00001");
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
+    ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
+    ASSERT_TRUE(exchange::send_journal("P", "JB00002", exchange::collect_journal("P", "JB00002")));
+    shell::close_all();
+    EXPECT_EQ(rows_of_file(kirim + "KIRIMJB.DBF", {"TT", "NOTA", "KREDIT", "FORM"}),
+              (std::vector<std::string>{"JB00001|INV1|10.00|PIUT0", "JB00001|INV2|20.00|PIUT0", "JB00002|INV3|30.00|PIUT0"}));
+}
+
+TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
+    // Live: INV1 known with three PIUT0 rows of JB00001; INV2 unknown.
+    table(ledger::piutang_spec(), concat({ledger_row("INV1", "", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "1"),
+                                          ledger_row("INV1", "JB00001", "PIUT0", "2"), ledger_row("INV1", "JB00001", "PIUT0", "3")}));
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields,
+               concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50"),
+                       ledger_row("INV1", "JB00001", "PIUT0", "60"), ledger_row("INV2", "JB00001", "PIUT0", "70")}),
+               {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    std::vector<std::string> seen;
+    const int taken = exchange::import_journals("P", [&](const exchange::JournalRun& r) {
+        seen.push_back(shellcore::trimmed(r.nota) + ":" + std::to_string(r.received.size()) + "/" +
+                       std::to_string(r.live.size()) + (r.invoice_known ? "" : "?"));
+        return r.invoice_known ? RunChoice::Take : RunChoice::Skip;
+    });
+    shell::close_all();
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"INV0:1/0?", "INV1:2/3", "INV2:1/0?"}));
+    EXPECT_EQ(rows_of("PIUTANG", {"NOTA", "TT", "FORM", "KREDIT"}),
+              (std::vector<std::string>{"INV1||PIUT+|0.00", "INV1|JB00001|PIUT0|50.00", "INV1|JB00001|PIUT0|60.00"}));
+}
+
+TEST_F(BgcTest, JournalImportStopsAtEsc) {
+    table(ledger::piutang_spec(), ledger_row("INV1", "", "PIUT+", "0"));
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields,
+               concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50")}),
+               {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    int calls = 0;
+    EXPECT_EQ(exchange::import_journals("P", [&](const exchange::JournalRun&) { ++calls; return RunChoice::Stop; }), 0);
+    shell::close_all();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows_of("PIUTANG", {"FORM"}).size(), 1u);
+}
+
+}  // namespace
