@@ -5,6 +5,8 @@
 #include "ledger/tables.h"
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
+#include "reports/sheet_cells.h"
+#include "sheet/workbook.h"
 #include "shell/tables.h"
 
 namespace {
@@ -140,6 +142,28 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
     EXPECT_EQ(p2[7].size(), 240u);
     // the running total sums the rupiah: 964,000 + 2,500 is 967 thousand
     EXPECT_EQ(p2[9].substr(29 + 12 * 16), amt(967) + "   0.00");
+}
+
+TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
+    reports::OszcabParams p;
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.tax_option = true;
+    reports::SalesmanRows rows = reports::oszcab_rows(p);
+    sheet::Workbook wb(dir.path(), "oszcab");
+    reports::oszcab_sheet(p, rows, wb);
+    ASSERT_TRUE(wb.save());
+    const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path(), {"E6", "T8"});
+    for (const char* want : {"1|1|str|OMZET NETTO PER SALES ( dalam ribuan )",
+                             "2|1|str|TANGGAL : 01-02-2024 s/d 29-02-2024", "4|6|str|RETUR    ",
+                             "4|7|str|POTONGAN PIUTANG", "5|10|str|KURANG BRG", "5|16|str|CASH", "5|17|str|TRD TERM",
+                             "4|21|str|% NETTO to TGT", "6|2|str|S01", "6|3|str|ANTON", "6|5|int|1000",
+                             "6|10|int|20", "6|16|int|5", "6|18|int|0", "6|19|int|25", "6|20|int|975",
+                             "7|1|int|2", "7|2|str|S09", "7|3|str|New Sales", "7|20|int|3",
+                             "8|3|str|       ** JUMLAH ** ", "8|5|int|1003", "8|20|int|978",
+                             "FMT|T8|#,##0_);[Red](#,##0)"})
+        EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
+    EXPECT_EQ(cells.find("\n9|"), std::string::npos) << cells;  // S02 (no net turnover) is left out
 }
 
 }  // namespace

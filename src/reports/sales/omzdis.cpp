@@ -104,6 +104,7 @@ storage::Decimal thousands(storage::Decimal v) {
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
 
 namespace reports {
 
@@ -193,6 +194,61 @@ void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
     pager.finish();
 }
 
+void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbook& wb) {
+    constexpr int kLast = 21;  // A..U
+    constexpr int kFirstDisc = 7, kLastDisc = kFirstDisc + kDiscountColumns - 1;  // G..Q
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "OMZET NETTO PER SALES ( dalam ribuan )");
+    Line ln;
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    const char* before[] = {"NO.", "KODE", "NAMA", "TARGET", "OMZET BRUTO", "RETUR    "};
+    for (int c = 1; c <= 6; ++c) {
+        wb.text(4, c, before[c - 1]);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
+    wb.merge(4, kFirstDisc, 4, kLastDisc);
+    const char* disc[kDiscountColumns] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI",
+                                          "TRADE",  "SUBSIDI", "VOUCHER", "CASH", "TRD TERM"};
+    for (int i = 0; i < kDiscountColumns; ++i) wb.text(5, kFirstDisc + i, disc[i]);
+    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"};
+    for (int i = 0; i < 4; ++i) {
+        wb.text(4, kLastDisc + 1 + i, after[i]);
+        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
+    }
+    wb.center(4, 1, 5, kLast);
+    wb.bold(4, 1, 5, kLast);
+
+    auto amounts = [&](int row, const TurnoverRow& r) {
+        wb.number(row, 4, storage::Decimal(0, 0));
+        wb.number(row, 5, thousands(r.bruto));
+        wb.number(row, 6, thousands(r.retur));
+        for (int i = 0; i < kDiscountColumns; ++i)
+            wb.number(row, kFirstDisc + i, thousands(r.disc[static_cast<std::size_t>(i)]));
+        wb.number(row, kLastDisc + 1, thousands(r.ppn));
+        wb.number(row, kLastDisc + 2, thousands(r.potongan));
+        wb.number(row, kLastDisc + 3, thousands(r.netto));
+    };
+    TurnoverRow total;
+    int row = 6, n = 0;
+    for (const auto& [code, r] : rows) {
+        if (r.netto.is_zero()) continue;
+        add(total, r);
+        wb.number(row, 1, storage::Decimal(++n, 0));
+        wb.text(row, 2, r.code);
+        wb.text(row, 3, rtrim(r.name));
+        amounts(row, r);
+        ++row;
+    }
+    wb.text(row, 3, "       ** JUMLAH ** ");
+    amounts(row, total);
+    wb.fill(row, 1, row, kLast, 45);
+    wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
 namespace {
 
 bool oszcab_open() {
@@ -235,7 +291,14 @@ void OSZCAB() {
         p.lines = static_cast<int>(s.integer("lines"));
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         const SalesmanRows rows = oszcab_rows(p);
-        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) != 2) return;
+        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
+        if (choice == 1) {
+            auto wb = new_workbook("OSZCAB");
+            oszcab_sheet(p, rows, *wb);
+            show_workbook(*wb);
+            return;
+        }
+        if (choice != 2) return;
         TableSink out;
         oszcab_text(p, rows, out);
         out.show(static_cast<int>(kOszcabWidth), "REK ", 2, 0, 8, false);

@@ -11,6 +11,10 @@
 #include "storage/workarea.h"
 #include "reports/kernel/sink.h"
 
+namespace sheet {
+class Workbook;
+}
+
 namespace reports {
 
 // Discount columns, in print order; PPN_DISC is the "DP" row counted as PPN.
@@ -63,6 +67,9 @@ SalesmanRows oszcab_rows(const OszcabParams& p);
 // every page with the heading and the running total.
 inline constexpr std::size_t kOszcabWidth = 240;
 void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out);
+
+// Its worksheet: the same rows and a total row, figures in thousands.
+void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbook& wb);
 
 // The menu entry.
 void OSZCAB();
