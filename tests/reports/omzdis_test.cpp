@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/sales.h"
 #include "ledger/tables.h"
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
@@ -113,7 +114,7 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
     p.to = ymd(2024, 2, 29);
     p.tax_option = false;
     p.lines = 1;
-    reports::SalesmanRows rows = reports::oszcab_rows(p);
+    reports::SalesmanRows rows = *reports::oszcab_rows(p);
     rows.emplace("S05", reports::TurnoverRow{"S05", "NOL", {}, {}, {}, {}, {}, {}});  // zero net: not listed
     reports::RecordingSink out;
     reports::oszcab_text(p, rows, out);
@@ -149,7 +150,7 @@ TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
     p.from = ymd(2024, 2, 1);
     p.to = ymd(2024, 2, 29);
     p.tax_option = true;
-    reports::SalesmanRows rows = reports::oszcab_rows(p);
+    reports::SalesmanRows rows = *reports::oszcab_rows(p);
     sheet::Workbook wb(dir.path(), "oszcab");
     reports::oszcab_sheet(p, rows, wb);
     ASSERT_TRUE(wb.save());
@@ -164,6 +165,59 @@ TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
                              "FMT|T8|#,##0_);[Red](#,##0)"})
         EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
     EXPECT_EQ(cells.find("\n9|"), std::string::npos) << cells;  // S02 (no net turnover) is left out
+}
+
+TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
+    {
+        storage::Workspace w;
+        const auto hs = documents::header_spec(""), ls = documents::line_spec("");
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        struct Doc {
+            const char *inv, *form, *date, *sales, *d1;
+        } docs[] = {
+            {"R1", "JUAL-", "20240205", "S01", "10"},  // 2 x 50,000 less 10 % less 10 %: 81,000
+            {"R2", "JUAL-", "20240206", "S07", "0"},   // no lines: nothing, not even a row
+            {"R3", "JUAL+", "20240207", "S01", "0"},   // a sale is no return
+            {"R4", "JUAL-", "20240301", "S01", "0"},   // after the period
+        };
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("FORM", d.form);
+            h.put("TANGGAL", date(d.date));
+            h.put("SALES", d.sales);
+            h.put("DISCOUNT", *Decimal::parse(d.d1));
+            h.flush();
+        }
+        for (const char* inv : {"R1", "R3", "R4"}) {
+            k.append_blank();
+            k.put("INVOICE", inv);
+            k.put("FORM", std::string(inv) == "R3" ? "JUAL+" : "JUAL-");
+            k.put("MASUK", Decimal(2, 0));
+            k.put("KELUAR", Decimal(std::string(inv) == "R3" ? 5 : 0, 0));
+            k.put("HARGA", Decimal(50000, 0));
+            k.put("DISCOUNT", Decimal(10, 0));
+            k.flush();
+        }
+        w.close_all();
+    }
+    reports::OszcabParams p;
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.letters = {""};
+    reports::SalesmanRows rows = *reports::oszcab_rows(p);
+    EXPECT_EQ(rows.at("S01").retur, Decimal(81000, 0));
+    EXPECT_EQ(rows.at("S01").netto, Decimal(1000000 - 25000 - 81000, 0));
+    EXPECT_EQ(rows.count("S07"), 0u);
+    // a branch set that is not there stops the report
+    p.letters = {"", "x"};
+    EXPECT_FALSE(reports::oszcab_rows(p).has_value());
+    EXPECT_EQ(reports::branch_letters("G").size(), 15u);
+    EXPECT_EQ(reports::branch_letters(""), std::vector<std::string>{""});
 }
 
 }  // namespace

@@ -99,17 +99,59 @@ storage::Decimal thousands(storage::Decimal v) {
 
 }  // namespace reports
 
+#include "documents/sales.h"
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "shell/gc.h"
 #include "shell/setup.h"
+#include "shell/state.h"
 #include "shell/tables.h"
 #include "sheet/workbook.h"
 
 namespace reports {
 
-SalesmanRows oszcab_rows(const OszcabParams& p) {
+std::vector<std::string> branch_letters(std::string_view perwakilan) {
+    if (perwakilan == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "m", "a", "o", "c", "n"};
+    return {std::string(perwakilan)};
+}
+
+bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
+    if (!ledger::open_table(documents::header_spec(letter), documents::INVOICE4, kHead)) return false;
+    if (!ledger::open_table(documents::line_spec(letter), documents::KSTOCK2, kLines)) {
+        shell::ws().close(kHead);
+        return false;
+    }
+    storage::WorkArea& h = shell::ws().area(kHead);
+    storage::WorkArea& k = shell::ws().area(kLines);
+    const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL"), fsales = h.field("SALES");
+    const int fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+    const std::string last = dtos(to);
+    h.seek(dtos(from), true);
+    for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+        if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
+        std::vector<documents::SalesLine> lines;
+        documents::walk_lines(k, documents::kJualMinus, h.str(finv), [&] {
+            documents::SalesLine l;
+            l.masuk = k.num("MASUK");
+            l.harga = k.num("HARGA");
+            l.d1 = k.num("DISCOUNT").to_double();
+            l.d2 = k.num("DISCOUNT2").to_double();
+            lines.push_back(l);
+        });
+        if (lines.empty()) continue;
+        add_return(rows, h.raw(fsales),
+                   -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+    }
+    shell::ws().close(kHead);
+    shell::ws().close(kLines);
+    return true;
+}
+
+std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
     SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
+    for (const std::string& letter : p.letters)
+        if (!add_branch_returns(letter, p.from, p.to, rows)) return std::nullopt;
     add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
     return rows;
 }
@@ -253,7 +295,15 @@ namespace {
 
 bool oszcab_open() {
     if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG6)) return true;
+    bool ok = ledger::open_piutang(ledger::PIUTANG6);
+    // every branch set must open before the form is shown
+    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) return true;
     shell::close_all();
     return false;
 }
@@ -290,7 +340,10 @@ void OSZCAB() {
         p.tax_option = s.yes("tax");
         p.lines = static_cast<int>(s.integer("lines"));
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
-        const SalesmanRows rows = oszcab_rows(p);
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        const std::optional<SalesmanRows> found = oszcab_rows(p);
+        if (!found) return;
+        const SalesmanRows& rows = *found;
         const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
         if (choice == 1) {
             auto wb = new_workbook("OSZCAB");

@@ -3,8 +3,10 @@
 // turnover reports and the per-salesman accumulation over the ledger.
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/date.h"
 #include "storage/decimal.h"
@@ -53,6 +55,14 @@ void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage
 // net turnover of its salesman.
 void add_return(SalesmanRows& rows, std::string_view salesman, storage::Decimal value);
 
+// The letters of the branch table sets of a branch letter: "G" stands for the fifteen
+// branches, any other letter (or none: the own branch) for itself.
+std::vector<std::string> branch_letters(std::string_view perwakilan);
+// The return documents ("JUAL-" with lines) of a branch set dated in the period: each
+// adds the value of its returned quantities (MASUK) to its salesman's returns. False
+// when the set's tables cannot be opened.
+bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows);
+
 // A figure in thousands, rounded half away from zero.
 storage::Decimal thousands(storage::Decimal v);
 
@@ -61,8 +71,10 @@ struct OszcabParams {
     storage::Date from, to;
     bool tax_option = true;
     int lines = 50;
+    std::vector<std::string> letters;  // branch sets whose returns count
 };
-SalesmanRows oszcab_rows(const OszcabParams& p);
+// Empty when a branch set cannot be opened.
+std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p);
 // Its text pages: the salesmen whose net turnover is not zero, `lines` of them a page,
 // every page with the heading and the running total.
 inline constexpr std::size_t kOszcabWidth = 240;
