@@ -1,5 +1,7 @@
 #include "exchange/rtc.h"
 
+#include "exchange/xdoc.h"
+
 #include <exception>
 #include <vector>
 
@@ -164,6 +166,8 @@ void install_ex3_actions() {
     shell::register_action("RV1", [](const shell::ActionArgs&) { RV1(); });
     shell::register_action("RV3", [](const shell::ActionArgs&) { RV3(); });
     shell::register_action("RV4", [](const shell::ActionArgs&) { RV4(); });
+    shell::register_action("CD2", [](const shell::ActionArgs&) { CD2(); });
+    shell::register_action("CD3", [](const shell::ActionArgs&) { CD3(); });
 }
 
 }  // namespace exchange

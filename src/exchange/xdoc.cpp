@@ -1,0 +1,249 @@
+#include "exchange/xdoc.h"
+
+#include <exception>
+#include <functional>
+
+#include "screen/alert.h"
+#include "screen/screen.h"
+#include "shell/bantuan.h"
+#include "shell/gc.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/tables.h"
+#include "shell/text.h"
+
+namespace exchange {
+
+namespace {
+
+using storage::Decimal;
+using storage::FieldDef;
+using storage::WorkArea;
+
+FieldDef C(const char* n, int w) { return {n, 'C', w, 0}; }
+FieldDef N(const char* n, int w, int d = 0) { return {n, 'N', w, d}; }
+FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
+FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
+
+// Fields of PIUTANG the cross-document import writes; the rest (JURNAL, TG_JURNAL,
+// ACCOUNT) stay as this office has them.
+constexpr std::size_t kLedgerFieldsWritten = 19;
+
+std::string xdoc_name(int n) { return "dt_xdoc" + std::to_string(n); }
+std::string xdoc_alias(int n) { return "XDOC" + std::to_string(n); }
+
+void close_if_open(std::string_view alias) {
+    if (shell::ws().find(alias)) shell::ws().close(alias);
+}
+
+void close_xdoc() {
+    for (int n = 1; n <= 5; ++n) close_if_open(xdoc_alias(n));
+    for (const char* a : {"CR_DOC1", "CR_DOC2", "CR_DOC4", "PIUTANG", "RELASI"}) close_if_open(a);
+}
+
+bool lock_current(WorkArea& a) {
+    if (a.try_lock_record()) return true;
+    shell::PESAN("Record " + a.alias() + " sedang dipakai");
+    return false;
+}
+
+// The rows of `a` whose field `name` holds exactly `key`, from the current order.
+std::vector<RowImage> rows_of_key(WorkArea& a, std::string_view name, const std::string& key) {
+    std::vector<RowImage> rows;
+    const int fi = a.field(name);
+    for (a.seek(key); !a.eof() && a.raw(fi) == std::string_view(key); a.skip()) rows.push_back(take_row(a));
+    return rows;
+}
+
+std::string key_width(const std::string& k, WorkArea& a, std::string_view name) {
+    return shell::pad(k, static_cast<std::size_t>(a.table().fields()[a.field(name)].length));
+}
+
+// Headers and their lines.
+bool import_documents(XdocCounts& c) {
+    auto& w = shell::ws();
+    WorkArea& hdr = w.area(xdoc_alias(1));
+    WorkArea& lin = w.area(xdoc_alias(2));
+    WorkArea& doc1 = w.area("CR_DOC1");
+    WorkArea& doc2 = w.area("CR_DOC2");
+    const storage::Expr doc2_key = doc2.compile("INVOICE");
+    for (hdr.go_top(); !hdr.eof(); hdr.skip()) {
+        const std::string inv = hdr.str("INVOICE");
+        const std::vector<RowImage> lines = rows_of_key(lin, "INVOICE", key_width(inv, lin, "INVOICE"));
+        const std::string key = key_width(inv, doc1, "INVOICE");
+        if (lines.empty()) {
+            if (doc1.seek(key)) {
+                if (!lock_current(doc1)) return false;
+                doc1.delete_record();
+                doc1.unlock_record();
+                ++c.headers_removed;
+            }
+        } else if (doc1.seek(key)) {
+            if (!lock_current(doc1)) return false;
+            copy_row(hdr, doc1);
+            doc1.unlock_record();
+            ++c.headers;
+        } else {
+            if (!append_row(hdr, doc1)) return false;
+            ++c.headers;
+        }
+        w.set_hide_deleted(false);
+        const bool ok = replace_group(doc2, doc2_key, key_width(inv, doc2, "INVOICE"), lines, c.lines);
+        w.set_hide_deleted(true);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Ledger rows, a run of one invoice at a time.
+bool import_ledger(XdocCounts& c) {
+    WorkArea& in = shell::ws().area(xdoc_alias(3));
+    WorkArea& p = shell::ws().area("PIUTANG");
+    const storage::Expr pkey = p.compile("NOTA");
+    const int in_nota = in.field("NOTA");
+    in.go_top();
+    while (!in.eof()) {
+        const std::string run_key(in.raw(in_nota));
+        std::vector<RowImage> rows;
+        for (; !in.eof() && in.raw(in_nota) == std::string_view(run_key); in.skip()) rows.push_back(take_row(in));
+        const std::string key = key_width(shell::rtrim(run_key), p, "NOTA");
+        // Rows reused keep this office's fields beyond the written ones; appended rows
+        // have them empty.
+        const std::vector<RowImage> live = rows_of_key(p, "NOTA", key);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            RowImage& r = rows[i];
+            for (std::size_t f = kLedgerFieldsWritten; f < r.raw.size(); ++f) {
+                if (i < live.size() && f < live[i].raw.size()) {
+                    r.raw[f] = live[i].raw[f];
+                    r.fields[f] = live[i].fields[f];
+                } else {
+                    r.raw[f] = std::string(r.raw[f].size(), ' ');
+                }
+            }
+        }
+        if (!replace_group(p, pkey, key, rows, c.ledger)) return false;
+    }
+    return true;
+}
+
+bool open_xdoc_files(std::string_view dir) {
+    const auto& files = xdoc_files();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, xdoc_alias(static_cast<int>(i) + 1)))
+            return false;
+    return true;
+}
+
+std::string xdoc_dir() {
+    if (!shell::OPEN_SETUP()) return std::string(kDefaultDir);
+    std::string d = exchange_dir(kDirXdoc);
+    close_if_open("Setup");
+    return d;
+}
+
+}  // namespace
+
+const ledger::TableSpec& cr_doc1_spec() {
+    static const ledger::TableSpec s{
+        "CR_DOC1",
+        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
+         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
+         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
+         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
+        ledger::index_defs("CR_DOC1")};
+    return s;
+}
+
+const ledger::TableSpec& cr_doc2_spec() {
+    static const ledger::TableSpec s{
+        "CR_DOC2",
+        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
+         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
+         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
+         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
+         L("BATAL"),       N("I_BOX", 7),     N("I_PAK", 7),       N("I_PCS", 7),      C("C_BOX", 6),
+         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7),       N("C_HARGA", 12, 2), C("FORM", 5),
+         C("PAJAK", 10)},
+        ledger::index_defs("CR_DOC2")};
+    return s;
+}
+
+const ledger::TableSpec& cr_doc4_spec() {
+    static const ledger::TableSpec s{
+        "CR_DOC4",
+        {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
+         C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
+         D("AUDIT"), L("TD"), D("KIRIM"), C("CABANG", 6), C("JENIS", 1), C("STATUS", 1), C("DOCUMEN", 1)},
+        ledger::index_defs("CR_DOC4")};
+    return s;
+}
+
+const std::vector<ExchangeFile>& xdoc_files() {
+    static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_spec().fields},
+                                                {xdoc_name(2), cr_doc2_spec().fields},
+                                                {xdoc_name(3), ledger::piutang_spec().fields},
+                                                {xdoc_name(4), cr_doc4_spec().fields},
+                                                {xdoc_name(5), shell::relasi_fields()}};
+    return f;
+}
+
+Decimal line_value(Decimal keluar, Decimal masuk, Decimal harga, double d1, double d2, double h1, double h2) {
+    const double v = (keluar - masuk).to_double() * harga.to_double() * (100 - d1) / 100 * (100 - d2) / 100 *
+                     (100 - h1) / 100 * (100 - h2) / 100;
+    return Decimal::from_double(v, 2);
+}
+
+bool import_xdoc(std::string_view dir, XdocCounts* counts) {
+    auto& w = shell::ws();
+    XdocCounts c;
+    bool ok = false;
+    const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
+                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_spec()) &&
+                        ledger::open_table(cr_doc2_spec()) && ledger::open_table(cr_doc4_spec()) &&
+                        open_xdoc_files(dir);
+    if (opened) {
+        try {
+            ok = import_documents(c) && import_ledger(c) &&
+                 merge_upsert(w.area(xdoc_alias(4)), w.area("CR_DOC4"), "NO_SJ", &c.tax) &&
+                 merge_upsert(w.area(xdoc_alias(5)), w.area("RELASI"), "RELASI", &c.customers);
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Impor cross doc gagal", e));
+            ok = false;
+        }
+        w.set_hide_deleted(true);
+    }
+    close_xdoc();
+    if (counts) *counts = c;
+    return ok;
+}
+
+bool clear_xdoc(std::string_view dir) {
+    const auto& files = xdoc_files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string alias = xdoc_alias(static_cast<int>(i) + 1);
+        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, alias)) return false;
+        try {
+            shell::ws().area(alias).zap();
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Gagal menghapus " + files[i].name, e));
+            close_if_open(alias);
+            return false;
+        }
+        close_if_open(alias);
+    }
+    return true;
+}
+
+void CD2() {
+    if (screen::alert(kXdocImportAlert, {"Impor", "Batal"}) != 1) return;
+    if (import_xdoc(xdoc_dir())) screen::alert(kXdocDone);
+    shell::close_all();
+}
+
+void CD3() {
+    if (!shell::TANYA(kXdocClearQuestion)) return;
+    clear_xdoc(xdoc_dir());
+    shell::close_all();
+}
+
+}  // namespace exchange

@@ -1,0 +1,48 @@
+#pragma once
+// Cross-branch sales documents: the copies CR_DOC1 (invoice headers), CR_DOC2 (invoice
+// lines) and CR_DOC4 (tax-register rows) kept of other offices' sales, the exchange files
+// dt_xdoc1 to dt_xdoc5 they arrive in, the import into the copies, PIUTANG and RELASI,
+// and the clearing of the exchange files.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/kirim.h"
+#include "ledger/tables.h"
+#include "storage/decimal.h"
+
+namespace exchange {
+
+const ledger::TableSpec& cr_doc1_spec();  // INVOICE C20, NOMOR C15, ..., NOMOR_ID C20
+const ledger::TableSpec& cr_doc2_spec();  // INVOICE C20, KODE C10, ..., PAJAK C10
+const ledger::TableSpec& cr_doc4_spec();  // FORM C5, INVOICE C15, NOMOR C10, NO_SJ C20, ...
+
+// The exchange files in order; dt_xdoc3 has the PIUTANG layout, dt_xdoc5 the RELASI one.
+const std::vector<ExchangeFile>& xdoc_files();
+
+// The value of an invoice line: (KELUAR - MASUK) x HARGA less the line's two discounts
+// and the header's two discounts (percentages), rounded to cents.
+storage::Decimal line_value(storage::Decimal keluar, storage::Decimal masuk, storage::Decimal harga, double d1,
+                            double d2, double h1, double h2);
+
+struct XdocCounts {
+    int headers = 0;          // headers upserted into CR_DOC1
+    int headers_removed = 0;  // headers without lines deleted from CR_DOC1
+    MergeCounts lines, ledger, tax, customers;
+};
+// Merges the exchange files of the directory into CR_DOC1/CR_DOC2, PIUTANG, CR_DOC4 and
+// RELASI. Opens and closes every table. False (reported) when a table cannot be opened
+// or written.
+bool import_xdoc(std::string_view dir, XdocCounts* counts = nullptr);
+// Empties the five exchange files of the directory (each opened exclusive).
+bool clear_xdoc(std::string_view dir);
+
+inline constexpr std::string_view kXdocImportAlert = "Proses ini akan meng-impor data cross doc dari cabang lain";
+inline constexpr std::string_view kXdocDone = "proses transfer selesai";
+inline constexpr std::string_view kXdocClearQuestion = "Yakin data Cross Doc akan dihapus (Y/T)";
+
+// The menu entries "Impor Data" and "Hapus" of "DATA CROSS DOC".
+void CD2();
+void CD3();
+
+}  // namespace exchange

@@ -1,0 +1,144 @@
+// Cross-branch sales documents: the import of dt_xdoc1..5 into the document copies,
+// PIUTANG and RELASI, the clearing of the exchange files and the line value.
+#include "exchange/xdoc.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "ledger/ledger_fixture.h"
+#include "screen/keys.h"
+#include "shell/bantuan.h"
+#include "shell/tables.h"
+
+namespace {
+
+using ledgertest::make_table;
+using ledgertest::Rows;
+using storage::Decimal;
+
+class XdocTest : public ledgertest::LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        record_screens();
+        xdir = dir.path() + "/xdoc/";
+        std::filesystem::create_directories(xdir);
+        setup({{"_DIRXDOC", xdir}});
+        exchange_files({}, {}, {}, {}, {});
+    }
+    void exchange_files(const Rows& h, const Rows& l, const Rows& p, const Rows& t, const Rows& r) {
+        const auto& f = exchange::xdoc_files();
+        const char* keys[] = {"INVOICE", "INVOICE", "NOTA", "NO_SJ", "RELASI"};
+        const Rows* rows[] = {&h, &l, &p, &t, &r};
+        for (int i = 0; i < 5; ++i)
+            make_table(xdir, f[i].name, f[i].fields, *rows[i], {{f[i].name + ".ntx", keys[i]}});
+    }
+    void live(const Rows& h, const Rows& l, const Rows& p, const Rows& t, const Rows& r) {
+        table(exchange::cr_doc1_spec(), h);
+        table(exchange::cr_doc2_spec(), l);
+        table(ledger::piutang_spec(), p);
+        table(exchange::cr_doc4_spec(), t);
+        make_table(data, "RELASI", shell::relasi_fields(), r, {{"RELASI.NTX", "RELASI"}});
+    }
+    static std::vector<std::string> hdr(const std::string& inv, const std::string& rel) {
+        return {inv, "NO" + inv, rel, "01", "S1", "20240301"};
+    }
+    static std::vector<std::string> line(const std::string& inv, const std::string& kode, const std::string& qty) {
+        return {inv, kode, "G1", "R1", "01", "S1", "20240301", "P", "0", qty, "1000"};
+    }
+    static std::vector<std::string> piut(const std::string& nota, const std::string& form, const std::string& debet,
+                                         const std::string& jurnal = "") {
+        return {"R1", "01", "20240301", nota, "S1", "P", "", "", debet, "0", "", "", "", "", "", "", form,
+                "", "", jurnal, jurnal.empty() ? "" : "20240305", jurnal.empty() ? "" : "ACC"};
+    }
+    static std::vector<std::string> tax(const std::string& sj, const std::string& ppn) {
+        return {"JUAL", "INV", "F1", sj, "", "20240301", "R1", "S1", "", "0", ppn};
+    }
+    std::vector<std::string> sorted(std::vector<std::string> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::string xdir;
+};
+
+TEST_F(XdocTest, LineValueTakesBothDiscountPairs) {
+    struct Case { const char *keluar, *masuk, *harga; double d1, d2, h1, h2; const char* want; };
+    const Case cases[] = {
+        {"10", "0", "1000", 10, 0, 5, 0, "8550.00"},
+        {"0", "3", "1000", 0, 0, 0, 0, "-3000.00"},     // a return line counts against
+        {"3", "0", "33.33", 12.5, 2.5, 1, 1, "83.61"},   // 99.99 x .875 x .975 x .99 x .99 = 83.606
+        {"5", "5", "1000", 0, 0, 0, 0, "0.00"},
+    };
+    for (const auto& c : cases) {
+        const Decimal v = exchange::line_value(*Decimal::parse(c.keluar), *Decimal::parse(c.masuk),
+                                               *Decimal::parse(c.harga), c.d1, c.d2, c.h1, c.h2);
+        EXPECT_EQ(v.to_string(), c.want) << c.keluar << " " << c.harga;
+    }
+}
+
+TEST_F(XdocTest, ImportMergesHeadersLinesLedgerTaxAndCustomers) {
+    live({hdr("H1", "R1"), hdr("H2", "R1"), hdr("H9", "R1")},
+         {line("H1", "A", "1"), line("H1", "B", "2"), line("H1", "C", "3"), line("H2", "A", "4"), line("H9", "Z", "9")},
+         {piut("N1", "PIUT+", "100", "J1"), piut("N9", "PIUT+", "900", "J9"), piut("N1", "PIUT-", "0", "J2"),
+          piut("N1", "PIUT0", "0")},
+         {tax("SJ1", "10"), tax("SJ9", "90")}, {{"R1", "LAMA"}});
+    exchange_files({hdr("H1", "R2"), hdr("H2", "R1"), hdr("H3", "R3")},
+                   {line("H1", "A", "11"), line("H1", "B", "12"), line("H3", "Q", "5")},
+                   {piut("N1", "PIUT+", "150"), piut("N1", "PIUT-", "0"), piut("N2", "PIUT+", "200")},
+                   {tax("SJ1", "11"), tax("SJ2", "20")}, {{"R1", "BARU"}, {"R3", "TIGA"}});
+    exchange::XdocCounts c;
+    ASSERT_TRUE(exchange::import_xdoc(xdir, &c));
+
+    // H2 came without lines: its header and lines are gone; H9 is untouched.
+    EXPECT_EQ(sorted(rows_of("CR_DOC1", {"INVOICE", "RELASI"})),
+              (std::vector<std::string>{"H1|R2", "H3|R3", "H9|R1"}));
+    EXPECT_EQ(sorted(rows_of("CR_DOC2", {"INVOICE", "KODE", "KELUAR"})),
+              (std::vector<std::string>{"H1|A|11", "H1|B|12", "H3|Q|5", "H9|Z|9"}));
+    EXPECT_EQ(c.headers_removed, 1);
+    EXPECT_EQ(reccount("CR_DOC2"), 6u);
+
+    // N1 becomes the two sent rows: the reused one keeps its journal fields, the
+    // surplus live row is gone; N2 is appended with them empty.
+    EXPECT_EQ(sorted(rows_of("PIUTANG", {"NOTA", "FORM", "DEBET", "JURNAL", "TG_JURNAL", "ACCOUNT"})),
+              (std::vector<std::string>{"N1|PIUT+|150.00|J1|20240305|ACC", "N1|PIUT-|0.00|J2|20240305|ACC",
+                                        "N2|PIUT+|200.00|||", "N9|PIUT+|900.00|J9|20240305|ACC"}));
+    EXPECT_EQ(sorted(rows_of("CR_DOC4", {"NO_SJ", "PPN"})),
+              (std::vector<std::string>{"SJ1|11.00", "SJ2|20.00", "SJ9|90.00"}));
+    EXPECT_EQ(sorted(rows_of("RELASI", {"RELASI", "NAMA"})), (std::vector<std::string>{"R1|BARU", "R3|TIGA"}));
+
+    // The same files again change nothing and grow nothing (the deleted line of H1 is
+    // reused first, and stays deleted as a surplus).
+    const auto before = rows_of("CR_DOC2", {"INVOICE", "KODE", "KELUAR"}, true);
+    ASSERT_TRUE(exchange::import_xdoc(xdir));
+    EXPECT_EQ(rows_of("CR_DOC2", {"INVOICE", "KODE", "KELUAR"}, true), before);
+    EXPECT_EQ(reccount("CR_DOC1"), 4u);
+    EXPECT_EQ(reccount("CR_DOC4"), 3u);
+    EXPECT_EQ(reccount("RELASI"), 2u);
+}
+
+TEST_F(XdocTest, ALedgerRunSentTwiceStaysTwice) {
+    live({}, {}, {piut("N1", "PIUT+", "100")}, {}, {});
+    exchange_files({}, {}, {piut("N1", "PIUT+", "100"), piut("N1", "PIUT+", "100")}, {}, {});
+    ASSERT_TRUE(exchange::import_xdoc(xdir));
+    EXPECT_EQ(rows_of("PIUTANG", {"NOTA", "DEBET"}), (std::vector<std::string>{"N1|100.00", "N1|100.00"}));
+}
+
+TEST_F(XdocTest, MenuEntriesImportAndClearThroughTheSetupDirectory) {
+    live({}, {}, {}, {}, {});
+    exchange_files({hdr("H1", "R1")}, {line("H1", "A", "1")}, {piut("N1", "PIUT+", "5")}, {tax("SJ1", "1")},
+                   {{"R1", "SATU"}});
+    keys({'B'});  // "Batal": nothing happens
+    exchange::CD2();
+    EXPECT_TRUE(rows_of("CR_DOC1", {"INVOICE"}).empty());
+    keys({screen::key::Enter, screen::key::Enter});
+    exchange::CD2();
+    EXPECT_TRUE(saw("proses transfer selesai")) << (screens.empty() ? "" : screens.back());
+    EXPECT_EQ(rows_of("CR_DOC1", {"INVOICE"}), (std::vector<std::string>{"H1"}));
+
+    keys({'Y'});
+    exchange::CD3();
+    for (const auto& f : exchange::xdoc_files())
+        EXPECT_EQ(rows_of_file(xdir + f.name + ".dbf", {f.fields[0].name}, true).size(), 0u) << f.name;
+}
+
+}  // namespace
