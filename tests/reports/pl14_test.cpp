@@ -166,4 +166,110 @@ TEST_F(Pl14Test, SheetRowsAndTotal) {
               "True True\n");
 }
 
+class PlpotTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        LedgerRow numbered = row("C001", "20240205", "DP POTONG", "0", "40.00", "PIUT0");
+        numbered.nomor = "BKT-9";
+        numbered.nota = "N1234567890123456";
+        write_ledger({
+            row("C001", "20240203", "DC DISKON", "0", "100.00", "PIUT-"),
+            numbered,
+            row("C001", "20240206", "DC DISKON", "0", "5.00", "PIUT+"),   // not a credit kind
+            row("C001", "20240131", "DC DISKON", "0", "7.00", "PIUT-"),   // before the period
+            row("C001", "20240210", "BG GIRO", "0", "500.00", "PIUT-"),   // not a deduction
+            row("C003", "20240207", "DC DISKON", "0", "25.00", "PIUT-"),
+            row("C004", "20240229", "DC DISKON", "0", "1.50", "PIUT-", "02"),
+        });
+    }
+    static reports::PlpotParams params(std::string code = {}, int lines = 50) {
+        reports::PlpotParams p;
+        p.company = "01";
+        p.from = ymd(2024, 2, 1);
+        p.to = ymd(2024, 2, 29);
+        p.code = std::move(code);
+        p.lines = lines;
+        return p;
+    }
+    std::vector<std::string> run(const reports::PlpotParams& p, int want_pages = 1) {
+        shell::close_all();
+        EXPECT_TRUE(reports::plpot_open());
+        reports::RecordingSink rec;
+        reports::plpot_text(p, rec);
+        shell::close_all();
+        EXPECT_EQ(rec.pages(), want_pages);
+        return rec.all_lines();
+    }
+    static std::string line(const char* no, const char* date, const char* nota, const char* rel, const char* name,
+                            const char* amount, const char* ktr, const char* nomor = "") {
+        return ra(no, 4) + " " + date + " " + la("T1", 7) + " " + la(nota, 13) + " A1 " + la(rel, 9) + " " +
+               la(name, 30) + ra(amount, 15) + " " + la(ktr, 24) + la(nomor, 20);
+    }
+};
+
+const std::vector<std::string> kPotHead = {
+    "PERINCIAN POTONGAN TT",
+    "",
+    "PERIODE : 01-02-2024 s/d 29-02-2024",
+    ch(141, '='),
+    " No. Tanggal    Nomor   Nomor            Kode      Nama                                  Nominal Keterangan "
+    "             NOMOR               ",
+    "     TT         TT      Nota             Relasi    Relasi                               Potongan Potongan   "
+    "                                 ",
+    ch(141, '='),
+};
+
+TEST_F(PlpotTest, LinesWithCustomerSumsAndRunningTotal) {
+    auto lines = run(params());
+    std::vector<std::string> want = kPotHead;
+    for (const std::string& l : {
+             line("1", "03-02-2024", "N1", "C001", "TOKO ABADI", "100.00", "DC DISKON"),
+             line("2", "05-02-2024", "N123456789012", "C001", "TOKO ABADI", "40.00", "DP POTONG", "BKT-9"),
+             ch(141, '-'),
+             sp(63) + "Jumlah " + la("C001", 9) + ra("140.00", 17),
+             std::string(),
+             line("1", "07-02-2024", "N1", "C003", "UD CERIA", "25.00", "DC DISKON"),
+             ch(141, '='),
+             sp(72) + "Jumlah " + ra("165.00", 17),
+         })
+        want.push_back(l);
+    EXPECT_EQ(lines, want);
+    EXPECT_EQ(want[7].size(), 141u);
+}
+
+TEST_F(PlpotTest, DeductionCodeAndPages) {
+    // "DC" keeps one line per customer: no customer sums; numbering restarts with C003.
+    auto lines = run(params("DC", 1), 2);
+    ASSERT_EQ(lines.size(), 2 * (kPotHead.size() + 3));
+    EXPECT_EQ(lines[7], line("1", "03-02-2024", "N1", "C001", "TOKO ABADI", "100.00", "DC DISKON"));
+    EXPECT_EQ(lines[9], sp(72) + "Jumlah " + ra("100.00", 17));
+    EXPECT_EQ(lines[17], line("1", "07-02-2024", "N1", "C003", "UD CERIA", "25.00", "DC DISKON"));
+    EXPECT_EQ(lines[19], sp(72) + "Jumlah " + ra("125.00", 17));
+}
+
+TEST_F(PlpotTest, SheetRowsGroupAndTotal) {
+    shell::close_all();
+    ASSERT_TRUE(reports::plpot_open());
+    shell::XlsReport x("PLPOT");
+    reports::plpot_sheet(params(), x);
+    keys({screen::key::Enter});
+    ASSERT_TRUE(x.finish());
+    shell::close_all();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), x.path(),
+        testsupport::print_rows("1,2,4,5,6,7,8,9", 10) +
+            "print(ws['B5'].value.date(), ws['H5'].number_format)\n");
+    EXPECT_EQ(out,
+              "PERINCIAN POTONGAN TT, Relasi : |||||||||\n"
+              "PERIODE : 01-02-2024 s/d 29-02-2024|||||||||\n"
+              "NO.|TANGGAL|NOMOR TT|NOMOR NOTA|TYPE|RELASI|NAMA|NOMINAL|KETERANGAN|NOMOR\n"
+              "1|2024-02-03 00:00:00|T1|N1|A1|C001|TOKO ABADI|100|DC DISKON|\n"
+              "2|2024-02-05 00:00:00|T1|N1234567890123456|A1|C001|TOKO ABADI|40|DP POTONG|BKT-9\n"
+              "||||||JUMLAH C001|140||\n"
+              "3|2024-02-07 00:00:00|T1|N1|A1|C003|UD CERIA|25|DC DISKON|\n"
+              "||||||JUMLAH|165||\n"
+              "2024-02-03 #,##0.00_);[Red](#,##0.00)\n");
+}
+
 }  // namespace

@@ -2,7 +2,7 @@
 
 namespace reports {
 
-// Registers the settlement recap under its menu action name.
+// Registers the settlement recaps under their menu action names.
 void install_due3_actions();
 
 }  // namespace reports

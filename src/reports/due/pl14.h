@@ -1,6 +1,7 @@
 #pragma once
-// Settlement recap per customer over a period: opening balance, sales, the credits
-// split by payment class, closing balance (PL14).
+// Settlement recaps of a period: per customer the opening balance, sales, the credits
+// split by payment class and the closing balance (PL14); the single deduction lines
+// (PLPOT).
 #include <string>
 
 #include "reports/kernel/sink.h"
@@ -29,5 +30,17 @@ void pl14_text(const Pl14Params& p, Sink& out);
 void pl14_sheet(const Pl14Params& p, shell::XlsReport& x);
 
 void PL14();
+
+// The single deduction lines of a period (PLPOT).
+struct PlpotParams {
+    std::string company, customer, branch;
+    storage::Date from, to;
+    std::string code;  // deduction code prefix, 2
+    int lines = 50;
+};
+bool plpot_open();
+void plpot_text(const PlpotParams& p, Sink& out);
+void plpot_sheet(const PlpotParams& p, shell::XlsReport& x);
+void PLPOT();
 
 }  // namespace reports
