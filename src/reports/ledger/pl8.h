@@ -1,0 +1,51 @@
+#pragma once
+// User-defined deduction reports: layouts of payment-code columns saved in SETUP under
+// a 7-character code, and the report per salesman of the credit amounts whose line
+// text begins with each column's code.
+#include <string>
+#include <vector>
+
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace reports {
+
+// A saved layout: SETUP records family + code (7) + slot "01".. with each slot's value.
+struct SavedLayout {
+    char family = '\xF6';
+    int slots = 13;
+    std::vector<std::string> values;  // slot 1 first, trimmed
+};
+
+// Key of a layout slot in SETUP.
+std::string layout_key(char family, std::string_view code, int slot);
+// Reads the slots of a layout from SETUP (current area SETUP); false when the code has
+// no record. Missing slots stay empty.
+bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values);
+// Writes the slots: the layout's existing records are rewritten in key order, each under
+// a record lock; a new layout appends one record a slot. False when a write fails.
+bool save_layout(char family, std::string_view code, const std::vector<std::string>& values);
+
+// The columns in use: the codes up to the first empty one, trimmed.
+std::vector<std::string> columns_in_use(const std::vector<std::string>& codes);
+// Whether a ledger line text counts in a column: a two-letter code matches its own
+// code, a one-letter code its whole class, a longer code nothing.
+bool column_matches(std::string_view code, std::string_view ktr);
+
+struct Pl8Params {
+    std::string name;      // report name
+    std::string customer;  // prefix
+    std::string company;
+    std::string tipe;
+    std::string nota;      // invoice prefix
+    std::string sales;     // salesman prefix (per group)
+    storage::Date start, end;
+    std::vector<std::string> columns;  // codes in use
+};
+
+// Opens RELASI, SETUP, SALES, GENERAL, TIPE, the ledger (PIUTANG2) and the groups.
+bool pl8_open();
+// The report per salesman, one page.
+void pl8_sales_text(const Pl8Params& p, Sink& out);
+
+}  // namespace reports

@@ -1,0 +1,149 @@
+// User-defined deduction layouts: saving and loading them in SETUP, the column matching
+// rule and the report per salesman.
+#include <gtest/gtest.h>
+
+#include "reports/fixture.h"
+#include "reports/kernel/sink.h"
+#include "reports/ledger/pl8.h"
+#include "shell/tables.h"
+
+namespace {
+
+using namespace reportsfx;
+
+TEST(Pl8Columns, MatchingRule) {
+    struct Case {
+        const char* code;
+        const char* ktr;
+        bool match;
+    };
+    const Case cases[] = {
+        {"DC", "DC DISKON", true}, {"D", "DC DISKON", true},  {"D", "DN NOTA", true},   {"DC", "DN NOTA", false},
+        {"DCX", "DCX", false},     {"", "DC", false},         {"DC    ", "DC", true},   {"D", "", false},
+        {"DC", "D", false},        {"R", "RT RETUR", true},   {"T", "RT", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(reports::column_matches(c.code, c.ktr), c.match) << c.code << "|" << c.ktr;
+    EXPECT_EQ(reports::columns_in_use({"D", "DC", "", "RT"}), (std::vector<std::string>{"D", "DC"}));
+    EXPECT_TRUE(reports::columns_in_use({"", "DC"}).empty());
+}
+
+class Pl8Test : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        shellcore::make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 35}},
+                              {{"S01", "ANDI SUTANTO PRATAMA"}, {"S02", "BUDI"}, {"S03", "CICI"}},
+                              {{"SALES.NTX", "SALES"}});
+        write_ledger({
+            {"C001", "A1", "20240301", "N1", "S01", "", "", "1000.00", "0", "", "", "", "01", "PIUT+"},
+            {"C001", "A1", "20240302", "N1", "S01", "T1", "DC DISKON", "0", "100.00", "", "", "", "01", "PIUT-"},
+            {"C001", "A1", "20240303", "N1", "S01", "T2", "DN NOTA", "0", "20.00", "", "", "", "01", "PIUT-"},
+            {"C001", "A1", "20240304", "N1", "S01", "T3", "RT RETUR", "0", "5.50", "", "", "", "01", "PIUT0"},
+            {"C001", "A1", "20240305", "N1", "S01", "T4", "DC DISKON", "0", "1.00", "", "", "", "01", "PIUTP"},
+            {"C001", "A1", "20240401", "N1", "S01", "T5", "DC DISKON", "0", "7.00", "", "", "", "01", "PIUT-"},
+            {"C002", "A1", "20240310", "M1", "S09", "T6", "DC DISKON", "0", "30.00", "", "", "", "01", "PIUT-"},
+            {"C002", "B2", "20240311", "M2", "S02", "T7", "DC DISKON", "0", "40.00", "", "", "", "01", "PIUT-"},
+            {"C003", "A1", "20240312", "X1", "S02", "T8", "DC DISKON", "0", "50.00", "", "", "", "03", "PIUT-"},
+        });
+        ASSERT_TRUE(reports::pl8_open());
+    }
+    void TearDown() override {
+        shell::close_all();
+        ReportsTest::TearDown();
+    }
+
+    static int records_of(char family, const std::string& code) {
+        storage::WorkArea& s = shell::ws().area("SETUP");
+        int n = 0;
+        for (s.go_top(); !s.eof(); s.skip(1))
+            if (s.raw(s.field("SETUP")).substr(0, 8) == std::string(1, family) + la(code, 7)) ++n;
+        return n;
+    }
+};
+
+TEST_F(Pl8Test, SavingANewLayoutAppendsItsSlotsAndSavingAgainRewritesThem) {
+    std::vector<std::string> v(13);
+    v[0] = "POT0001";
+    v[1] = "POTONGAN PER SALES";
+    v[3] = "D";
+    v[4] = "DC";
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
+    v[1] = "NAMA BARU";
+    v[5] = "RT";
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
+    // another family under the same code is its own layout
+    ASSERT_TRUE(reports::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
+    EXPECT_EQ(records_of('\xF8', "POT0001"), 21);
+    EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
+
+    std::vector<std::string> got;
+    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, got));
+    EXPECT_EQ(got, v);
+    EXPECT_FALSE(reports::load_layout('\xF6', "POT0002", 13, got));
+    EXPECT_EQ(reports::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
+}
+
+TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
+    reports::Pl8Params p;
+    p.name = "POTONGAN PER SALES";
+    p.customer = "C00";
+    p.start = ymd(2024, 3, 1);
+    p.end = ymd(2024, 3, 31);
+    p.columns = {"D", "DC", "RT"};
+    reports::RecordingSink rec;
+    reports::pl8_sales_text(p, rec);
+    ASSERT_EQ(rec.pages(), 1);
+    const std::size_t w = 37 + 17 * 3;
+    auto money = [](const char* s) { return ra(s, 17); };
+    const std::vector<std::string> want = {
+        "POTONGAN PER SALES",
+        "Relasi C00",
+        "Tanggal : 01-03-2024 s/d 31-03-2024\x0F",
+        ch(w, '='),
+        "KODE Nama           " + sp((w - 20 - 16) / 2) + "KODE POTONGAN TT",
+        sp(20) + ch(w - 37, '-') + "            TOTAL",
+        "     SALES          " + ra("D", 17) + ra("DC", 17) + ra("RT", 17),
+        ch(w, '='),
+        "S01  ANDI SUTANTO PR" + money("120.00") + money("100.00") + money("5.50") + money("225.50"),
+        "S02  BUDI           " + money("90.00") + money("90.00") + money("0.00") + money("180.00"),
+        "S09  belum terdaftar" + money("30.00") + money("30.00") + money("0.00") + money("60.00"),
+        ch(w, '='),
+        "     * J U M L A H *" + money("240.00") + money("220.00") + money("5.50") + money("465.50"),
+    };
+    EXPECT_EQ(rec.page(1), want);
+}
+
+TEST_F(Pl8Test, SalesReportSelections) {
+    reports::Pl8Params p;
+    p.name = "X";
+    p.start = ymd(2024, 3, 1);
+    p.end = ymd(2024, 3, 31);
+    p.columns = {"DC"};
+    struct Case {
+        std::string company, tipe, nota, customer;
+        const char* total;
+    };
+    const std::vector<Case> cases = {
+        {"01", "", "", "", "170.00"},  // company 01: C001 100, C002 30 + 40
+        {"03", "", "", "", "50.00"},
+        {"", "B2", "", "", "40.00"},
+        {"", "", "M", "", "70.00"},
+        {"", "", "", "C001", "100.00"},
+        {"", "", "", "C9", "0.00"},
+    };
+    for (const Case& c : cases) {
+        p.company = c.company;
+        p.tipe = c.tipe;
+        p.nota = c.nota;
+        p.customer = c.customer;
+        reports::RecordingSink rec;
+        reports::pl8_sales_text(p, rec);
+        const auto& lines = rec.page(1);
+        EXPECT_EQ(lines.back(), "     * J U M L A H *" + ra(c.total, 17) + ra(c.total, 17))
+            << c.company << "|" << c.tipe << "|" << c.nota << "|" << c.customer;
+    }
+}
+
+}  // namespace
