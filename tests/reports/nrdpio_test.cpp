@@ -1,0 +1,279 @@
+// Incentive base per salesman of one branch: sales, PPN and ledger figures on a small
+// branch worked out by hand, the three text pages and the worksheet.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "documents/sales.h"
+#include "ledger/tables.h"
+#include "ledger/taxtables.h"
+#include "reports/fixture.h"
+#include "reports/kernel/sink.h"
+#include "reports/sales/nrdpio.h"
+#include "reports/sheet_cells.h"
+#include "sheet/workbook.h"
+#include "shell/tables.h"
+
+namespace {
+
+using namespace reportsfx;
+using Row = std::map<std::string, std::string>;
+
+// Appends rows (field -> text: numbers as "123.45", dates "YYYYMMDD", logicals "T") to
+// a table created empty from its layout.
+void fill(const std::string& dir, const ledger::TableSpec& spec, const std::vector<Row>& rows) {
+    std::string path = ledger::create_table(dir, spec);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "T", true);
+    for (const auto& ix : spec.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
+    for (const Row& r : rows) {
+        a.append_blank();
+        for (const auto& [name, v] : r) {
+            const int fi = a.field(name);
+            switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
+                case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
+                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+                case 'L': a.put(fi, v == "T"); break;
+                default: a.put(fi, v);
+            }
+        }
+        a.flush();
+    }
+    w.close_all();
+}
+
+Row lrow(const char* relasi, const char* tipe, const char* tanggal, const char* nota, const char* sales,
+         const char* ktr, const char* debet, const char* kredit, const char* tempo, const char* form) {
+    return {{"RELASI", relasi}, {"TIPE", tipe},     {"TANGGAL", tanggal}, {"NOTA", nota},
+            {"SALES", sales},   {"KTR", ktr},       {"DEBET", debet},     {"KREDIT", kredit},
+            {"TEMPO", tempo},   {"FORM", form},     {"CODE_ID", "01"}};
+}
+
+class NrdpioTest : public shellcore::ShellCoreTest {
+protected:
+    void SetUp() override {
+        ShellCoreTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 30}},
+                   {{"S02", "ANI"}, {"S01", "BUDI SANTOSO PANJANG"}, {"S03", "CICI"}, {"S04", "DODI"}},
+                   {{"SALES.NTX", "SALES"}});
+        make_table(data, "RELASI", {{"RELASI", 'C', 9}, {"NAMA", 'C', 40}, {"KELOMPOK", 'C', 4}},
+                   {{"C001", "TOKO A", "K1"}, {"C002", "TOKO B", "K2"}, {"M001", "TOKO M", "K1"}},
+                   {{"RELASI.NTX", "RELASI"}});
+        make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
+                   {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}}, {{"SETUP.NTX", "SETUP"}});
+        fill(data, ledger::piutang_spec(),
+             {// credit invoice of S01: paid on the 1st, discount, two DO rows, fee and cost
+              lrow("C001", "A1", "20240210", "N1", "S01", "", "1000000", "0", "20240310", "PIUT+"),
+              lrow("C001", "A1", "20240301", "N1", "S01", "BS BAYAR", "0", "300000", "", "PIUT-"),
+              lrow("C001", "A1", "20240305", "N1", "S01", "DX DISKON", "0", "10000", "", "PIUT-"),
+              lrow("C001", "A1", "20240306", "N1", "S01", "DO BB", "0", "100", "", "PIUT-"),
+              lrow("C001", "A1", "20240307", "N1", "S01", "DO BB", "0", "40", "", "PIUT-"),
+              lrow("C001", "A1", "20240308", "N1", "S01", "FS FEE", "0", "5000", "", "PIUT-"),
+              lrow("C001", "A1", "20240309", "N1", "S01", "DB BIAYA", "0", "2000", "", "PIUT-"),
+              // this month's invoice of S01: paid 7 and 8 days later, a return
+              lrow("C001", "A1", "20240303", "N2", "S01", "", "500000", "0", "20240402", "PIUT+"),
+              lrow("C001", "A1", "20240310", "N2", "S01", "CS TUNAI", "0", "200000", "", "PIUT-"),
+              lrow("C001", "A1", "20240311", "N2", "S01", "BL TUNAI", "0", "100000", "", "PIUT-"),
+              lrow("C001", "A1", "20240315", "N2", "S01", "RT RETUR", "0", "1000", "", "PIUT0"),
+              // S03 has only a return
+              lrow("C001", "A1", "20240301", "N3", "S03", "", "3000", "0", "20240331", "PIUT+"),
+              lrow("C001", "A1", "20240302", "N3", "S03", "RA RETUR", "0", "3000", "", "PIUT0"),
+              // credit of type R1 (35 % of the opening), paid on the 31st
+              lrow("C002", "R1", "20240115", "Q1", "S02", "", "200000", "0", "20240320", "PIUT+"),
+              lrow("C002", "R1", "20240201", "Q1", "S02", "BS BAYAR", "0", "100000", "", "PIUT-"),
+              lrow("C002", "R1", "20240331", "Q1", "S02", "BT BAYAR", "0", "50000", "", "PIUT-"),
+              // last month's cash invoice of S02
+              lrow("C002", "A1", "20240220", "Q2", "S02", "", "80000", "0", "20240430", "PIUT+"),
+              lrow("C002", "A1", "20240301", "Q2", "S02", "BS BAYAR", "0", "80000", "", "PIUT-"),
+              // blank type: left out by the two blanks of the except-types text
+              lrow("C002", "  ", "20240305", "Q3", "S02", "", "7000", "0", "20240404", "PIUT+"),
+              lrow("C002", "  ", "20240306", "Q3", "S02", "CS TUNAI", "0", "7000", "", "PIUT-"),
+              // customer beginning with M: left out
+              lrow("M001", "A1", "20240302", "Z1", "S01", "", "9999", "0", "20240401", "PIUT+"),
+              lrow("M001", "A1", "20240303", "Z1", "S01", "CS TUNAI", "0", "9999", "", "PIUT-")});
+        documents::create_sales_tables(data, "");
+        auto hdr = [](const char* inv, const char* form, const char* rel, const char* sales, const char* tgl,
+                      const char* disc, const char* batal) {
+            return Row{{"INVOICE", inv}, {"FORM", form},    {"RELASI", rel},     {"SALES", sales},
+                       {"TANGGAL", tgl}, {"TIPE", "A1"},    {"DISCOUNT", disc},  {"BATAL", batal}};
+        };
+        fill(data, documents::header_spec(""),
+             {hdr("D1", "JUAL+", "C001", "S01", "20240305", "10", "F"),
+              hdr("D2", "JUAL-", "C001", "S02", "20240306", "0", "F"),
+              hdr("D3", "JUAL+", "C001", "S01", "20240307", "0", "T"),
+              hdr("D4", "JUAL+", "C001", "S01", "20240228", "0", "F"),
+              hdr("D5", "JUAL+", "M001", "S01", "20240308", "0", "F")});
+        auto line = [](const char* inv, const char* form, const char* keluar, const char* masuk, const char* harga) {
+            return Row{{"INVOICE", inv}, {"FORM", form}, {"KODE", "B1"}, {"KELUAR", keluar}, {"MASUK", masuk},
+                       {"HARGA", harga}};
+        };
+        fill(data, documents::line_spec(""),
+             {line("D1", "JUAL+", "10", "0", "1000"), line("D2", "JUAL-", "0", "2", "1500"),
+              line("D3", "JUAL+", "5", "0", "1000"), line("D4", "JUAL+", "5", "0", "1000"),
+              line("D5", "JUAL+", "5", "0", "1000")});
+        ledger::create_tax_tables(data);
+        fill(data, ledger::coretax0_spec(), {{{"KDCB", "K1"}, {"NOMOR", "FP1"}, {"TANGGAL", "20240310"}},
+                                             {{"KDCB", "K1"}, {"NOMOR", "FP2"}, {"TANGGAL", "20240401"}}});
+        auto tax = [](const char* nomor, const char* inv, const char* rel, const char* ppn) {
+            return Row{{"KDCB", "K1"}, {"NOMOR", nomor}, {"INVOICE", inv}, {"RELASI", rel}, {"NILAIPPN", ppn}};
+        };
+        fill(data, ledger::coretax1_spec(),
+             {tax("FP1", "N1", "C001", "11000"), tax("FP1", "N2", "C001", "5500"), tax("FP1", "Q2", "C002", "777"),
+              tax("FP2", "N2", "C001", "999")});
+        fill(data, ledger::coretax5_spec(), {{{"INVOICE", "Q2"}}});
+    }
+
+    reports::InsentifParams params() {
+        reports::InsentifParams p;
+        p.start = *storage::Date::from_ymd(2024, 3, 1);
+        p.end = *storage::Date::from_ymd(2024, 3, 31);
+        p.except_rel = "M";
+        p.except_tipe = "BD CO QQ      ";
+        return p;
+    }
+    bool open() { return reports::insentif_open(""); }
+    std::vector<reports::InsentifRow> build(const reports::InsentifParams& p) {
+        auto rows = reports::insentif_build(p);
+        reports::insentif_derive(rows);
+        return rows;
+    }
+    static const reports::InsentifRow& by(const std::vector<reports::InsentifRow>& rows, const char* s) {
+        for (const auto& r : rows)
+            if (r.sales == s) return r;
+        throw std::runtime_error("no row");
+    }
+    static long long at(const reports::InsentifRow& r, int pos) {
+        return static_cast<long long>(r.p[static_cast<std::size_t>(pos)].to_double());
+    }
+};
+
+// Positions of the rows, worked out by hand.
+TEST_F(NrdpioTest, PositionsPerSalesman) {
+    ASSERT_TRUE(open());
+    auto rows = build(params());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].sales, "S01");  // in the order of the index
+    EXPECT_EQ(rows[0].nama, "BUDI SANTOSO PA");
+    struct Case {
+        const char* sales;
+        int pos;
+        long long value;
+    };
+    const Case cases[] = {
+        {"S01", 3, 9000},     // D1 less its 10 % (D3 cancelled, D4 before, D5 excepted customer)
+        {"S01", 6, 5500},     {"S01", 7, 11000},   {"S01", 8, 16500},  // PPN by the invoice date
+        {"S01", 9, 10000},    {"S01", 12, 10000},  {"S01", 13, 5000},   {"S01", 16, 5000},
+        {"S01", 17, -301000}, {"S01", 18, 294500}, {"S01", 19, -6500},  {"S01", 20, -11000},
+        {"S01", 21, 283500},  {"S01", 22, 1000000}, {"S01", 23, 305000}, {"S01", 24, 2000},
+        {"S01", 25, 40},      // the last DO row, not the sum
+        {"S01", 26, 307040},  {"S01", 27, 300000}, {"S01", 28, 300000}, {"S01", 29, 0},
+        {"S01", 30, 200000},  // 7 days counts, 8 does not
+        {"S01", 32, 600000},  {"S01", 37, 1000},    {"S01", 38, 300000},  // credit paid on the 1st
+        {"S01", 68 + 10, 200000}, {"S01", 68 + 11, 100000},
+        {"S02", 4, 3000},     {"S02", 5, 0},        {"S02", 22, 35000},  // 35 % of the opening of an R type
+        {"S02", 27, 50000},   {"S02", 29, 80000},   {"S02", 31, 0},      {"S02", 37 + 31, 50000},
+        {"S02", 68 + 1, 80000}, {"S02", 28, 0},     // the blank type is left out
+        {"S03", 33, 3000},    {"S03", 28, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(at(by(rows, c.sales), c.pos), c.value) << c.sales << " pos " << c.pos;
+    for (int i = 3; i <= 99; ++i) EXPECT_EQ(at(by(rows, "S04"), i), 0) << i;
+}
+
+// Without sales data neither documents nor PPN count; the ledger still does.
+TEST_F(NrdpioTest, WithoutSalesData) {
+    ASSERT_TRUE(open());
+    auto p = params();
+    p.data_jual = false;
+    auto rows = build(p);
+    EXPECT_EQ(at(by(rows, "S01"), 3), 0);
+    EXPECT_EQ(at(by(rows, "S01"), 8), 0);
+    EXPECT_EQ(at(by(rows, "S01"), 27), 300000);
+}
+
+// The class filter and the customer filter.
+TEST_F(NrdpioTest, ClassAndCustomerFilters) {
+    ASSERT_TRUE(open());
+    auto p = params();
+    p.kelompok = "K2";
+    auto rows = build(p);
+    EXPECT_EQ(at(by(rows, "S01"), 3), 0);
+    EXPECT_EQ(at(by(rows, "S01"), 27), 0);
+    EXPECT_EQ(at(by(rows, "S02"), 4), 0);  // D2 belongs to C001 (class K1)
+    EXPECT_EQ(at(by(rows, "S02"), 27), 50000);
+    p = params();
+    p.relasi = "C002";
+    rows = build(p);
+    EXPECT_EQ(at(by(rows, "S01"), 27), 0);
+    EXPECT_EQ(at(by(rows, "S02"), 29), 80000);
+}
+
+TEST_F(NrdpioTest, TextPages) {
+    ASSERT_TRUE(open());
+    auto p = params();
+    auto rows = build(p);
+    reports::RecordingSink rec;
+    reports::insentif_text(p, rows, rec);
+    ASSERT_EQ(rec.pages(), 3);
+    const auto& p1 = rec.page(1);
+    EXPECT_EQ(p1[0], "RDPI, Periode : 01-03-2024 s/d 31-03-2024 Kel. :  Relasi : , Kecuali Relasi : M, Tipe : , "
+                     "Kecuali Tipe : BD CO QQ");
+    EXPECT_EQ(p1[2], ch(170, '='));
+    // S01 and S02 in the sales table; S03 (returns only) and S04 not.
+    EXPECT_EQ(p1[6], "S01  BUDI SANTOSO PA" + ra("9,000", 15) + ra("0", 15) + ra("0", 15) + ra("5,500", 15) +
+                         ra("11,000", 15) + ra("16,500", 15) + ra("10,000", 15) + ra("0", 15) + ra("0", 15) +
+                         ra("10,000", 15));
+    EXPECT_EQ(p1[7].substr(0, 20), "S02  ANI            ");
+    EXPECT_EQ(p1[8], ch(170, '='));
+    EXPECT_EQ(p1[9].substr(0, 20), "       -= JUMLAH =- ");
+    EXPECT_EQ(p1[9].size(), 170u);
+    const auto& p2 = rec.page(2);
+    EXPECT_EQ(p2[0], "RDPI, Periode : 01-03-2024 s/d 31-03-2024");
+    EXPECT_EQ(p2[6], "S01  BUDI SANTOSO PA" + ra("1,000,000", 15) + ra("305,000", 15) + ra("2,000", 15) +
+                         ra("40", 15) + ra("307,040", 15) + "   30.70");
+    EXPECT_EQ(p2[7], "S02  ANI            " + ra("35,000", 15) + ra("50,000", 15) + ra("0", 15) + ra("0", 15) +
+                         ra("50,000", 15) + "  142.86");
+    // The total's percentage is of the totals, not a mean of the rows'.
+    EXPECT_EQ(p2[9], "       -= JUMLAH =- " + ra("1,035,000", 15) + ra("355,000", 15) + ra("2,000", 15) +
+                         ra("40", 15) + ra("357,040", 15) + "   34.50");
+    const auto& p3 = rec.page(3);
+    EXPECT_EQ(p3[1], "PERINCIAN RETUR");
+    EXPECT_EQ(p3[6], "S01  BUDI SANTOSO PA" + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("1,000", 15));
+    EXPECT_EQ(p3[7], "S03  CICI           " + ra("3,000", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15));
+    EXPECT_EQ(p3[8], ch(95, '='));
+    EXPECT_EQ(p3.back(), "7. Uang Cair (u) = x1 - e1");
+    for (const auto& l : rec.all_lines()) {
+        if (l.rfind("S03", 0) == 0) {
+            EXPECT_EQ(l, p3[7]);
+        }
+    }
+    EXPECT_EQ(rec.recorded()[0].detek[0], "C");
+    EXPECT_EQ(rec.recorded()[1].detek[0], "S");
+}
+
+TEST_F(NrdpioTest, Worksheet) {
+    ASSERT_TRUE(open());
+    auto p = params();
+    auto rows = build(p);
+    std::string path;
+    {
+        sheet::Workbook wb(dir.path(), "ins");
+        reports::insentif_sheet(p, rows, wb);
+        ASSERT_TRUE(wb.save());
+        path = wb.path();
+    }
+    std::string cells = sheet_cells(dir.path(), path, {"C6"});
+    EXPECT_NE(cells.find("2|1|str|PERIODE : 01-03-2024 s/d 31-03-2024\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("4|22|str|PIUTANG\n"), std::string::npos);
+    EXPECT_NE(cells.find("5|100|str|Tgl. 31\n"), std::string::npos);
+    EXPECT_NE(cells.find("6|1|str|S01\n"), std::string::npos);
+    EXPECT_NE(cells.find("6|3|int|9000\n"), std::string::npos);
+    EXPECT_NE(cells.find("6|39|int|300000\n"), std::string::npos);  // credit paid on the 1st
+    EXPECT_NE(cells.find("8|1|str|S03\n"), std::string::npos);
+    EXPECT_NE(cells.find("9|2|str|JUMLAH\n"), std::string::npos);
+    EXPECT_NE(cells.find("9|27|float|34.496618"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("17|1|str|7. Uang Cair (u) = x1 - e1\n"), std::string::npos);
+    EXPECT_NE(cells.find("FMT|C6|#,##0_);[Red](#,##0)"), std::string::npos);
+}
+
+}  // namespace
