@@ -1,8 +1,11 @@
 // The active-customer list read back from its workbook.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "reports/fixture.h"
 #include "reports/sales/rlaktif.h"
+#include "screen/keys.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
@@ -95,6 +98,57 @@ TEST_F(RlaktifTest, WhoIsListedByTheDate) {
         EXPECT_EQ(c.find("\n" + std::to_string(4 + k.codes.size()) + "|1|"), std::string::npos) << c;
         EXPECT_EQ(c.find("C009"), std::string::npos) << c;
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace k = screen::key;
+
+class RlaktifRunTest : public RlaktifTest {
+protected:
+    void SetUp() override {
+        RlaktifTest::SetUp();
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    bool saw(const std::string& t) const {
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> workbooks() const {
+        std::vector<std::string> out;
+        std::filesystem::path d = dir.path() + "/drive/C/tmplap";
+        if (!std::filesystem::exists(d)) return out;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            if (e.path().extension() == ".xlsx") out.push_back(e.path().string());
+        return out;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(RlaktifRunTest, DateFromTheWindowThenBackUntilEsc) {
+    // The date fills its field and ends the read; the saved workbook's path waits for
+    // a key; Esc on the window again.
+    text("16032024");
+    keys({k::Enter, k::Esc});
+    reports::RLAKTIF();
+    EXPECT_TRUE(saw("DAFTAR RELASI AKTIF"));
+    EXPECT_TRUE(saw("     Per Tgl : "));
+    const auto books = workbooks();
+    ASSERT_EQ(books.size(), 1u);
+    const std::string c = sheet_cells(out.path(), books.front());
+    EXPECT_NE(c.find("4|1|str|C001\n"), std::string::npos) << c;
+    EXPECT_NE(c.find("5|1|str|C002\n"), std::string::npos) << c;
+    EXPECT_EQ(c.find("\n6|1|"), std::string::npos) << c;
+    EXPECT_TRUE(saw("C009  16"));  // the customer and record number while reading
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace
