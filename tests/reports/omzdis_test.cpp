@@ -4,6 +4,7 @@
 
 #include "documents/sales.h"
 #include "ledger/tables.h"
+#include "ledger/taxtables.h"
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/sheet_cells.h"
@@ -76,6 +77,7 @@ protected:
             // after the period
             {"C002", "A1", "20240301", "M2", "S02", "", "", "8000", "0", "", "", "", "01", "PIUT+"},
         });
+        ledger::create_tax_tables(data);
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
         ASSERT_TRUE(reports::open_tables({{"Sales", {"Sales"}}}));
     }
@@ -218,6 +220,60 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     EXPECT_FALSE(reports::oszcab_rows(p).has_value());
     EXPECT_EQ(reports::branch_letters("G").size(), 15u);
     EXPECT_EQ(reports::branch_letters(""), std::vector<std::string>{""});
+}
+
+TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
+    {
+        storage::Workspace w;
+        auto open = [&](const ledger::TableSpec& spec, const char* alias) -> storage::WorkArea& {
+            storage::WorkArea& a = w.use(data + "/" + spec.name + ".DBF", alias, true);
+            for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+            return a;
+        };
+        storage::WorkArea& h = open(ledger::coretax0_spec(), "H");
+        for (const auto& [nomor, tgl] : {std::pair{"F1", "20240210"}, std::pair{"F2", "20240305"}}) {
+            h.append_blank();
+            h.put("KDCB", "01");
+            h.put("NOMOR", nomor);
+            h.put("TANGGAL", date(tgl));
+            h.flush();
+        }
+        storage::WorkArea& t = open(ledger::coretax1_spec(), "T");
+        struct Line {
+            const char *nomor, *inv, *ppn;
+        } lines[] = {
+            {"F1", "N1", "110000"},  // S01
+            {"F1", "M1", "440"},     // the salesman of the invoice's first row (NOTA+FORM: its "PIUT+")
+            {"F1", "NX", "999"},     // not in the ledger
+            {"F1", "N0", "7000"},    // left out
+            {"F2", "N1", "5555"},    // tax invoice after the period
+        };
+        for (const Line& l : lines) {
+            t.append_blank();
+            t.put("KDCB", "01");
+            t.put("NOMOR", l.nomor);
+            t.put("INVOICE", l.inv);
+            t.put("NILAIPPN", *Decimal::parse(l.ppn));
+            t.flush();
+        }
+        storage::WorkArea& x = open(ledger::coretax5_spec(), "X");
+        x.append_blank();
+        x.put("INVOICE", "N0");
+        x.flush();
+        w.close_all();
+    }
+    reports::OszcabParams p;
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.tax_option = true;
+    reports::SalesmanRows rows = *reports::oszcab_rows(p);
+    const reports::TurnoverRow& a = rows.at("S01");
+    EXPECT_EQ(a.ppn, Decimal(110000, 0));  // the "DP" row is not counted with the option on
+    EXPECT_EQ(a.potongan, Decimal(25000 + 110000, 0));
+    EXPECT_EQ(a.netto, Decimal(1000000 - 135000, 0));
+    EXPECT_EQ(rows.at("S02").ppn, Decimal(0, 0));
+    EXPECT_EQ(rows.at("S09").ppn, Decimal(440, 0));
+    EXPECT_EQ(rows.at("S09").netto, Decimal(2500 - 440, 0));
 }
 
 }  // namespace

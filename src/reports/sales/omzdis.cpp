@@ -101,6 +101,7 @@ storage::Decimal thousands(storage::Decimal v) {
 
 #include "documents/sales.h"
 #include "ledger/tables.h"
+#include "ledger/taxtables.h"
 #include "reports/kernel/kernel.h"
 #include "shell/gc.h"
 #include "shell/setup.h"
@@ -148,11 +149,49 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     return true;
 }
 
+bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX02, kHead) &&
+                        ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX11, kLines) &&
+                        ledger::open_table(ledger::coretax5_spec(), 1, kLeft);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& t = ws.area(kLines);
+        storage::WorkArea& left = ws.area(kLeft);
+        storage::WorkArea& led = ws.area("PIUTANG");
+        const int hk = h.field("KDCB"), hn = h.field("NOMOR"), hd = h.field("TANGGAL");
+        const int tk = t.field("KDCB"), tn = t.field("NOMOR"), ti = t.field("INVOICE"), tp = t.field("NILAIPPN");
+        const int li = left.field("INVOICE"), ln = led.field("NOTA"), ls = led.field("SALES");
+        const std::string last = dtos(to);
+        const int order = led.order();
+        led.set_order(ledger::PIUTANG3);
+        h.seek(dtos(from), true);
+        for (; !h.eof() && std::string(h.raw(hd)) <= last; h.skip(1)) {
+            const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
+            for (bool ok = t.seek(key); ok && !t.eof(); t.skip(1)) {
+                if (std::string(t.raw(tk)) + std::string(t.raw(tn)) != key) break;
+                const std::string inv = trim_right(t.raw(ti));
+                if (inv.empty() || (left.seek(inv) && trim_right(left.raw(li)) == inv)) continue;
+                if (!led.seek(inv) || trim_right(led.raw(ln)) != inv) continue;
+                auto it = rows.find(trim_right(led.raw(ls)));
+                if (it != rows.end()) it->second.discount(PPN_DISC, t.num(tp));
+            }
+        }
+        led.set_order(order);
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    ws.close(kLeft);
+    return opened;
+}
+
 std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
     SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
     for (const std::string& letter : p.letters)
         if (!add_branch_returns(letter, p.from, p.to, rows)) return std::nullopt;
     add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
+    if (p.tax_option && !add_tax_invoices(p.from, p.to, rows)) return std::nullopt;
     return rows;
 }
 

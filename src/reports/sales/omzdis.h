@@ -63,6 +63,12 @@ std::vector<std::string> branch_letters(std::string_view perwakilan);
 // when the set's tables cannot be opened.
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows);
 
+// The PPN of the tax invoices dated in the period (CORETAX0 by date, its lines in
+// CORETAX1): a line whose document is not left out (CORETAX5) adds its NILAIPPN to the
+// salesman of the document's first ledger row (the area "PIUTANG"); a salesman without
+// a row is skipped. False when the tax tables cannot be opened.
+bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows);
+
 // A figure in thousands, rounded half away from zero.
 storage::Decimal thousands(storage::Decimal v);
 
