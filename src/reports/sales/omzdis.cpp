@@ -342,6 +342,12 @@ bool oszcab_open() {
         shell::ws().close(documents::kInvoiceAlias);
         shell::ws().close(documents::kKartuAlias);
     }
+    if (ok) {
+        ok = ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX02, "TaxHead") &&
+             ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX11, "TaxLines") &&
+             ledger::open_table(ledger::coretax5_spec(), 1, "TaxLeft");
+        for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) shell::ws().close(alias);
+    }
     if (ok) return true;
     shell::close_all();
     return false;
