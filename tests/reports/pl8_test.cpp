@@ -146,4 +146,87 @@ TEST_F(Pl8Test, SalesReportSelections) {
     }
 }
 
+class Pl8GroupTest : public Pl8Test {
+protected:
+    static constexpr std::size_t kW = 70 + 17 * 3;
+    static std::string sums(const char* d, const char* rt, const char* total) {
+        return ra(d, 17) + ra(rt, 17) + ra("0.00", 17) + ra(total, 17);
+    }
+    static std::string named(const char* code, const char* name, const char* city) {
+        return la(code, 9) + " " + la(name, 30) + " " + la(city, 12);
+    }
+    static std::vector<std::string> heading() {
+        return {"POT GRUP",
+                "Relasi , Salesman : ",
+                "Tanggal : 01-03-2024 s/d 31-03-2024\x0F",
+                ch(kW, '='),
+                "No         Nama                                      " + sp((kW - 70) / 2),
+                sp(53) + ch(kW - 70, '=') + "            TOTAL",
+                "Relasi     Relasi                        Kota        " + ra("D", 17) + ra("RT", 17) + ra("BG", 17),
+                ch(kW, '=')};
+    }
+    static std::vector<std::string> footer(const std::string& page, const std::string& total) {
+        return {ch(kW, '='), "      -= Sub Total =-" + sp(32) + page, "      -= Total     =-" + sp(32) + total,
+                ch(kW, '='), "Pl8" + sp(50) + sp(17) + ra("RETUR PENJUALAN", 17) + ra("BILYET GIRO MASUK", 17)};
+    }
+    reports::RecordingSink run(const reports::Pl8GroupOptions& o) {
+        reports::Pl8Params p;
+        p.name = "POT GRUP";
+        p.start = ymd(2024, 3, 1);
+        p.end = ymd(2024, 3, 31);
+        p.columns = {"D", "RT", "BG"};
+        reports::RecordingSink rec;
+        reports::pl8_group_text(p, o, rec);
+        return rec;
+    }
+    static std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (auto& v : parts) all.insert(all.end(), v.begin(), v.end());
+        return all;
+    }
+};
+
+TEST_F(Pl8GroupTest, GroupLinesThenCustomersOfNoGroup) {
+    reports::Pl8GroupOptions o;
+    const auto rec = run(o);
+    ASSERT_EQ(rec.pages(), 1);
+    EXPECT_EQ(rec.page(1), join({heading(),
+                                 {named("G1", "GROUP SATU", "") + sums("120.00", "5.50", "125.50"),
+                                  named("G2", "GROUP DUA", "") + sums("120.00", "5.50", "125.50"),
+                                  named("C002", "CV BARU", "BANDUNG") + sums("70.00", "0.00", "70.00"),
+                                  named("C003", "UD CERIA", "SURABAYA") + sums("50.00", "0.00", "50.00")},
+                                 footer(sums("360.00", "11.00", "371.00"), sums("360.00", "11.00", "371.00"))}));
+}
+
+TEST_F(Pl8GroupTest, DetailWithOneMemberLineAndGroupsOnly) {
+    reports::Pl8GroupOptions o;
+    o.detail = true;
+    o.groups_only = true;
+    const auto rec = run(o);
+    ASSERT_EQ(rec.pages(), 1);
+    // one member line a group: no group line; customers of no group left out
+    EXPECT_EQ(rec.page(1), join({heading(),
+                                 {named("C001", "TOKO ABADI", "JAKARTA") + sums("120.00", "5.50", "125.50"),
+                                  named("C001", "TOKO ABADI", "JAKARTA") + sums("120.00", "5.50", "125.50")},
+                                 footer(sums("240.00", "11.00", "251.00"), sums("240.00", "11.00", "251.00"))}));
+}
+
+TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
+    reports::Pl8GroupOptions o;
+    o.per_page = 2;
+    const auto rec = run(o);
+    ASSERT_EQ(rec.pages(), 3);
+    const std::string g = sums("240.00", "11.00", "251.00"), all = sums("360.00", "11.00", "371.00");
+    EXPECT_EQ(rec.page(1), join({heading(),
+                                 {named("G1", "GROUP SATU", "") + sums("120.00", "5.50", "125.50"),
+                                  named("G2", "GROUP DUA", "") + sums("120.00", "5.50", "125.50")},
+                                 footer(g, g)}));
+    EXPECT_EQ(rec.page(2), join({heading(),
+                                 {named("C002", "CV BARU", "BANDUNG") + sums("70.00", "0.00", "70.00"),
+                                  named("C003", "UD CERIA", "SURABAYA") + sums("50.00", "0.00", "50.00")},
+                                 footer(sums("120.00", "0.00", "120.00"), all)}));
+    // the closing footer after the last customer
+    EXPECT_EQ(rec.page(3), join({heading(), footer(sums("0.00", "0.00", "0.00"), all)}));
+}
+
 }  // namespace

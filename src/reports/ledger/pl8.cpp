@@ -4,6 +4,7 @@
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "shell/gc.h"
 #include "shell/tables.h"
 
 namespace reports {
@@ -163,6 +164,170 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     out.line(rule(width));
     out.line(values(rows[0]));
     out.page_break();
+}
+
+namespace {
+
+// Whether the whole-rupiah part of an amount is not zero.
+bool whole_not_zero(Decimal v) {
+    std::int64_t u = v.units();
+    for (int i = 0; i < v.scale(); ++i) u /= 10;
+    return u != 0;
+}
+
+// The short name of a payment code: characters 2 to 18 of its SETUP line, trimmed.
+std::string code_name(std::string_view code) {
+    storage::WorkArea& s = shell::ws().area("SETUP");
+    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+    const std::string key = "\xFD" + std::string(code);
+    if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
+    const std::string_view ket = s.raw(f_ket);
+    return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
+}
+
+std::string_view raw_or_blank(storage::WorkArea& a, int fi) { return fi >= 0 ? a.raw(fi) : std::string_view(); }
+
+}  // namespace
+
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    const std::size_t n = p.columns.size();
+    const std::size_t width = 70 + 17 * n;
+    const long per_page = std::max(1L, o.per_page);
+    using Sums = std::vector<Decimal>;  // columns, then the total
+    const Sums zero(n + 1, kZero);
+    auto add = [n](Sums& to, const Sums& v) {
+        for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
+    };
+
+    const Prefix customers(p.customer), nota(p.nota), sales(p.sales), kind(o.kind);
+    const RowFilter filter(p.company, p.tipe);
+    const std::string last = dtos(p.end);
+    Ledger l(shell::ws().area("PIUTANG"));
+    auto customer_sums = [&](std::string_view code) {
+        Sums v = zero;
+        walk_customer(l, code, p.start, [&](Ledger& r) {
+            if (r.tanggal_raw() > last) return false;
+            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter)) return true;
+            for (std::size_t c = 0; c < n; ++c)
+                if (column_matches(p.columns[c], r.ktr())) {
+                    v[c] += r.kredit();
+                    v[n] += r.kredit();
+                }
+            return true;
+        });
+        return v;
+    };
+
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
+    std::vector<std::string> names;
+    for (const std::string& c : p.columns) names.push_back(code_name(c));
+
+    Sums page = zero, total = zero;
+    long count = 1;
+    Line ln;
+    auto sums_line = [&](Line&, const Sums& v) {
+        for (const Decimal& d : v) ln.num(d, p17());
+        return ln.view();
+    };
+    auto heading = [&] {
+        out.line(p.name);
+        ln.clear().str("Relasi ").str(p.customer).str(", Salesman : ").str(p.sales);
+        if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
+        out.line(ln.view());
+        out.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+        out.line(company_rule(width, p.company));
+        out.line(ln.clear().str("No         Nama                                      ").blanks((width - 70) / 2).view());
+        out.line(ln.clear().blanks(53).chars('=', width - 70).str("            TOTAL").view());
+        ln.clear().str("Relasi     Relasi                        Kota        ");
+        for (const std::string& c : p.columns) ln.blanks(17 - std::min<std::size_t>(17, c.size())).str(c);
+        out.line(ln.view());
+        out.line(rule(width));
+        page = zero;
+    };
+    auto footer = [&] {
+        out.line(rule(width));
+        out.line(sums_line(ln.clear().str("      -= Sub Total =-").blanks(32), page));
+        out.line(sums_line(ln.clear().str("      -= Total     =-").blanks(32), total));
+        out.line(rule(width));
+        ln.clear().str("Pl8").blanks(50);
+        for (const std::string& nm : names) ln.blanks(17 - std::min<std::size_t>(17, nm.size())).str(nm);
+        out.line(ln.view());
+        out.page_break();
+    };
+    auto counted = [&](long lines) {
+        count += lines;
+        if (count > per_page) {
+            footer();
+            heading();
+            count = 1;
+        }
+    };
+    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const Sums& v) {
+        out.line(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
+    };
+    auto customer_line = [&](std::string_view code, const Sums& v) {
+        std::string name, city;
+        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
+            name = raw_or_blank(rel, f_rnama);
+            city = raw_or_blank(rel, f_rkota);
+        }
+        name_line(code, name, city, v);
+    };
+
+    heading();
+    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
+              g_jenis = grp.field_index("JENIS");
+    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
+        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
+        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
+        Sums group = zero;
+        int written = 0;
+        if (mbr.seek(code)) {
+            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
+                const std::string member(mbr.raw(m_member));
+                if (!customers.match(member)) continue;
+                const Sums v = customer_sums(member);
+                add(group, v);
+                add(page, v);
+                add(total, v);
+                if (whole_not_zero(v[n]) && o.detail) {
+                    customer_line(member, v);
+                    ++written;
+                    counted(1);
+                }
+            }
+        }
+        if (!whole_not_zero(group[n])) continue;
+        if (!o.detail) {
+            name_line(code, name, city, group);
+            counted(1);
+        } else if (written > 1) {
+            out.line(rule(width, '-'));
+            name_line(code, name, city, group);
+            out.line(rule(width, '-'));
+            counted(3);
+        }
+    }
+    if (!o.groups_only) {
+        const auto grouped = grouped_customers(mbr);
+        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
+            const std::string c(code);
+            const Sums v = customer_sums(c);
+            add(page, v);
+            add(total, v);
+            if (whole_not_zero(v[n])) {
+                customer_line(c, v);
+                counted(1);
+            }
+            l.area().seek(c, true);  // back on the customer for the walk to go past it
+        });
+    }
+    footer();
 }
 
 }  // namespace reports

@@ -48,4 +48,14 @@ bool pl8_open();
 // The report per salesman, one page.
 void pl8_sales_text(const Pl8Params& p, Sink& out);
 
+struct Pl8GroupOptions {
+    bool groups_only = false;  // leave out the customers of no group
+    bool detail = false;       // a line per member
+    std::string kind;          // group kind letter (blank: every group)
+    long per_page = 40;
+};
+// The report per customer group (members, group lines, customers of no group) in pages
+// with a heading and a footer of the page's sums and the sums so far.
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
+
 }  // namespace reports
