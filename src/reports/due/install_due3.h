@@ -2,7 +2,7 @@
 
 namespace reports {
 
-// Registers the settlement recaps under their menu action names.
+// Registers the due-per-month and settlement recaps under their menu action names.
 void install_due3_actions();
 
 }  // namespace reports

@@ -1,0 +1,191 @@
+#include "reports/due/pl10.h"
+
+#include <set>
+
+#include "ledger/tables.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "shell/bantuan.h"
+#include "shell/tables.h"
+
+namespace reports {
+
+namespace {
+
+// Columns: doubtful, due last year, January to December, consignment, returnable, total.
+enum Col { kRagu, kLastYear, kJan, kKons = kJan + 12, kRetur, kTotal, kCols };
+using Sums = Amounts<kCols>;
+
+// The column of a counting invoice, or -1 for a type that is never counted.
+int column_of(std::string_view tipe, storage::Date due, storage::Date d2) {
+    auto starts = [&](std::string_view s) { return tipe.substr(0, s.size()) == s; };
+    if (starts("C")) return -1;
+    if (starts("B")) return kRagu;
+    if (due.empty()) return kKons;
+    if (starts("R")) return kRetur;
+    if (due.year() < d2.year()) return kLastYear;
+    return kJan + due.month() - 1;
+}
+
+// A rupiah amount in thousands, exactly.
+Decimal thousands(Decimal v) { return Decimal(v.units(), v.scale() + 3); }
+
+struct Salesman {
+    std::string code, name;
+    Sums sums;
+    long shops = 0;
+};
+
+std::string dates_line(const Pl10aParams& p) {
+    Line ln;
+    ln.str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2).str(", TT s/d : ").date(p.d3);
+    return ln.text();
+}
+
+}  // namespace
+
+bool pl10a_text(const Pl10aParams& p, Sink& out) {
+    // The salesmen in index order behind the total entry.
+    std::vector<Salesman> list(1);
+    list[0].code = "pl10";
+    list[0].name = "* J U M L A H *";
+    {
+        storage::WorkArea& s = shell::ws().area("Sales");
+        const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
+        for (s.go_top(); !s.eof(); s.skip(1)) {
+            Salesman m;
+            m.code = std::string(s.raw(f_sales));
+            m.name = std::string(s.raw(f_nama).substr(0, 15));
+            list.push_back(std::move(m));
+        }
+    }
+    auto salesman = [&](std::string_view code) -> Salesman& {
+        for (std::size_t i = 1; i < list.size(); ++i)
+            if (trim(list[i].code) == trim(code)) return list[i];
+        Salesman m;
+        m.code = std::string(code);
+        m.name = "belum terdaftar";
+        list.push_back(std::move(m));
+        return list.back();
+    };
+
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
+    const Exclusion except(p.except);
+    const KindFilter kinds(p.company);
+    const std::string d3 = dtos(p.d3);
+    Decimal debet = kZero, kredit = kZero;
+    std::set<std::string> pairs;
+    const bool found = walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead& h) {
+            (void)h;
+            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+            if (except.excludes(r.tipe()) || !nota.match(r.nota())) return;
+            debet += r.debet();
+            if (r.tanggal_raw() <= d3) kredit += r.kredit();
+        },
+        [&](const InvoiceHead& h) {
+            const Decimal b = thousands(debet - kredit);
+            debet = kredit = kZero;
+            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe)) return;
+            if (b > Decimal(-1, 0) && b < Decimal(1, 0)) return;  // no whole thousand
+            const int c = column_of(h.tipe, h.tempo, p.d2);
+            if (c < 0) return;
+            Salesman& m = salesman(h.sales);
+            for (Salesman* t : {&m, &list[0]}) {
+                t->sums[static_cast<std::size_t>(c)] += b;
+                if (c != kRagu) t->sums[kTotal] += b;
+            }
+            if (pairs.insert(h.sales + "|" + h.relasi).second) {
+                ++m.shops;
+                ++list[0].shops;
+            }
+        });
+    if (!found) return false;
+
+    static const Pic p_ragu(" 999,999"), p_last(" 999,999,999"), p_month(" 9,999,999"), p_total(" 999,999,999"),
+        p_shops(" 9999");
+    Line ln;
+    auto put = [&](const Salesman& m) {
+        ln.clear().col(upper(m.code), 4).str(" ").col(upper(m.name), 15);
+        ln.num(m.sums[kRagu], p_ragu).num(m.sums[kLastYear], p_last);
+        for (int i = kJan; i <= kRetur; ++i) ln.num(m.sums[static_cast<std::size_t>(i)], p_month);
+        ln.num(m.sums[kTotal], p_total).num(Decimal(m.shops, 0), p_shops);
+        out.line(ln.view());
+    };
+    out.line("REKAP PIUTANG JATUH TEMPO / SALES, TIPE " + p.tipe);
+    out.line(dates_line(p) + shell::KETCABANG(trim(p.branch)) + "           ( dalam 000 )");
+    out.line(company_rule(198, p.company));
+    const std::string year = std::to_string(p.d2.year());
+    out.line("                    |PIUTANG|    PIUTANG|                                            T A H U N   S E K A R A N G  / TH. " +
+             year + std::string(35, ' ') + " |         |         |           ");
+    out.line("KODE SALESMAN       |   RAGU|    JT.TMPO|-----------------------------------------------------------------------------------------------------------------------|  PIUTANG|  PIUTANG|  T O T A L  JUM");
+    out.line("                    |   RAGU|    TH.LALU|      JAN       PEB       MAR       APR       MEI       JUN       JUL       AGT       SEP       OKT       NOP       DES|    KONS.|RETUNABLE|    PIUTANG TOKO");
+    out.line(rule(197));
+    for (std::size_t i = 1; i < list.size(); ++i)
+        if (list[i].sums[kTotal] != kZero) put(list[i]);
+    out.line(rule(197));
+    out.line("");
+    put(list[0]);
+    out.page_break();
+    return true;
+}
+
+bool pl10a_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}},
+                      {"Sales", {"Sales"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void PL10A() {
+    if (!pl10a_open()) return;
+    static ParamScreen s = [] {
+        ParamScreen s("PIUTANG JATUH TEMPO (Z)", 8, 20, 19, 60);
+        s.line("        Perusahaan : ....             ");
+        s.line("       Relasi/Tipe : .........        ");
+        s.line("       Surat Jalan : .........        ");
+        s.line("            Cabang : ......           ");
+        s.line(" Penj. s/d Tanggal : ..........       ");
+        s.line(" Tempo s/d Tanggal : ..........       ");
+        s.line("    TT s/d Tanggal : ..........       ");
+        s.line("      Tipe Piutang : .                ");
+        s.line("      Kecuali Tipe :                  ");
+        s.line("     Baris/Halaman : ...              ");
+        s.code("company", 9, 42, 4).valid = company_picker();
+        s.code("customer", 10, 42, 9).valid = customer_picker();
+        s.code("nota", 11, 42, 15, {}, -1, "@!S15");
+        s.code("branch", 12, 42, 6).valid = branch_picker();
+        s.date("d1", 13, 42);
+        s.date("d2", 14, 42);
+        s.date("d3", 15, 42);
+        s.code("tipe", 16, 42, 2).valid = type_picker();
+        s.code("except", 17, 42, 50, {}, -1, "@!S15");
+        s.number("lines", 18, 42, 50, "999");
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen&) { return Step::Go; };
+    r.build = [](ParamScreen& s) {
+        Pl10aParams p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.nota = s.str("nota");
+        p.branch = s.str("branch");
+        p.d1 = s.date("d1");
+        p.d2 = s.date("d2");
+        p.d3 = s.date("d3");
+        p.tipe = s.str("tipe");
+        p.except = s.str("except");
+        TextSink out;
+        if (!pl10a_text(p, out)) return;
+        out.show(200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace reports

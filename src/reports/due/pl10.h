@@ -1,0 +1,29 @@
+#pragma once
+// Open receivable spread over the months of the year by due date, with columns for
+// doubtful, last-year, consignment and returnable receivables: per salesman (PL10A).
+#include <string>
+
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace reports {
+
+struct Pl10aParams {
+    std::string company;   // prefix on CODE_ID, 4
+    std::string customer;  // prefix, 9
+    std::string nota;      // "Surat Jalan" prefix
+    std::string branch;    // prefix on KDCB, 6
+    storage::Date d1, d2, d3;  // sales, due and receipts up to
+    std::string tipe;      // type prefix
+    std::string except;    // "Kecuali Tipe"
+};
+
+// Opens the report's tables (ledger on PIUTANG1); false when one fails (all closed).
+bool pl10a_open();
+// The one text page over the open tables; false when no ledger row begins with the
+// customer prefix (nothing is written then).
+bool pl10a_text(const Pl10aParams& p, Sink& out);
+
+void PL10A();
+
+}  // namespace reports
