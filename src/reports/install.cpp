@@ -5,6 +5,7 @@
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
+#include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
 namespace reports {
@@ -17,6 +18,7 @@ void install_actions() {
     install_pl2_actions();
     install_due2_actions();
     install_pl5_actions();
+    install_sales3_actions();
 }
 
 }  // namespace reports
