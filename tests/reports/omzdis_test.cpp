@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "documents/sales.h"
+#include "exchange/xdoc.h"
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/fixture.h"
@@ -207,6 +208,28 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
         }
         w.close_all();
     }
+    {
+        // another office's return of S02: 1 x 3,000
+        storage::Workspace w;
+        const std::string hp = ledger::create_table(data, exchange::cr_doc1_spec());
+        const std::string lp = ledger::create_table(data, exchange::cr_doc2_spec());
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : exchange::cr_doc1_spec().indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : exchange::cr_doc2_spec().indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        h.append_blank();
+        h.put("INVOICE", "XR1");
+        h.put("FORM", "JUAL-");
+        h.put("TANGGAL", date("20240215"));
+        h.put("SALES", "S02");
+        h.flush();
+        k.append_blank();
+        k.put("INVOICE", "XR1");
+        k.put("MASUK", Decimal(1, 0));
+        k.put("HARGA", Decimal(3000, 0));
+        k.flush();
+        w.close_all();
+    }
     reports::OszcabParams p;
     p.from = ymd(2024, 2, 1);
     p.to = ymd(2024, 2, 29);
@@ -214,6 +237,7 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     reports::SalesmanRows rows = *reports::oszcab_rows(p);
     EXPECT_EQ(rows.at("S01").retur, Decimal(81000, 0));
     EXPECT_EQ(rows.at("S01").netto, Decimal(1000000 - 25000 - 81000, 0));
+    EXPECT_EQ(rows.at("S02").retur, Decimal(3000, 0));
     EXPECT_EQ(rows.count("S07"), 0u);
     // a branch set that is not there stops the report
     p.letters = {"", "x"};

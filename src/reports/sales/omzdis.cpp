@@ -100,6 +100,7 @@ storage::Decimal thousands(storage::Decimal v) {
 }  // namespace reports
 
 #include "documents/sales.h"
+#include "exchange/xdoc.h"
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/kernel/kernel.h"
@@ -149,6 +150,42 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     return true;
 }
 
+bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(exchange::cr_doc1_spec(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_spec(), 1, kLines);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kLines);
+        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int fsales = h.field("SALES"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(to);
+        h.seek(dtos(from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<documents::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
+                documents::SalesLine l;
+                l.masuk = k.num("MASUK");
+                l.harga = k.num("HARGA");
+                l.d1 = k.num("DISCOUNT").to_double();
+                l.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(l);
+            }
+            if (lines.empty()) continue;
+            add_return(rows, h.raw(fsales),
+                       -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+        }
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    return opened;
+}
+
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
     auto& ws = shell::ws();
@@ -189,7 +226,9 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
 std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
     SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
     for (const std::string& letter : p.letters)
-        if (!add_branch_returns(letter, p.from, p.to, rows)) return std::nullopt;
+        if (!add_branch_returns(letter, p.from, p.to, rows) ||
+            (letter.empty() && !add_cross_returns(p.from, p.to, rows)))
+            return std::nullopt;
     add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
     if (p.tax_option && !add_tax_invoices(p.from, p.to, rows)) return std::nullopt;
     return rows;

@@ -63,6 +63,10 @@ std::vector<std::string> branch_letters(std::string_view perwakilan);
 // when the set's tables cannot be opened.
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows);
 
+// The same for the other offices' documents kept in CR_DOC1 (lines in CR_DOC2), which
+// count with the own branch's set.
+bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows);
+
 // The PPN of the tax invoices dated in the period (CORETAX0 by date, its lines in
 // CORETAX1): a line whose document is not left out (CORETAX5) adds its NILAIPPN to the
 // salesman of the document's first ledger row (the area "PIUTANG"); a salesman without
