@@ -1,0 +1,100 @@
+// The exchange entries on the virtual screen: a journal sent and a number refused, the
+// emergency delete, clearing and importing returns through the SETUP directory.
+#include <filesystem>
+
+#include "exchange/bgc.h"
+#include "exchange/jnb.h"
+#include "ledger/ledger_fixture.h"
+#include "shell/menu.h"
+#include "shell/tables.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using shellcore::make_table;
+namespace key = screen::key;
+
+std::uint32_t reccount_of(const std::string& path) {
+    storage::Workspace w;
+    return w.use(path, "X").reccount();
+}
+
+class ExchangeScreenTest : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        record_screens();
+        kirim = dir.path() + "/kirim";
+        std::filesystem::create_directories(kirim);
+        setup({{"CABANGP", shell::pad("P", 9) + shell::pad("PUSAT", 20) + "111001"},
+               {"_DIRKRMTT", kirim},
+               {"_DIRBG_CBL", kirim}});
+    }
+    std::string kirim;
+};
+
+shellcore::Rows journal(const std::string& nota, const std::string& tt, const std::string& form, const std::string& kredit) {
+    return {{"C0001", "01", "20240310", nota, "S1", "P", tt, "D", "0", kredit, "", "", "", "", "", "", form}};
+}
+
+TEST_F(ExchangeScreenTest, SendsAJournalAndRefusesAnUnknownNumber) {
+    shellcore::Rows rows = journal("INV1", "JB00001", "PIUT0", "10");
+    rows.push_back(journal("INV1", "JB00002", "PIUT+", "0")[0]);
+    table(ledger::piutang_spec(), rows);
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+
+    text("P");
+    keys({key::Enter});
+    text("JB00002");                 // a full field ends the read
+    keys({key::Enter, key::Esc});    // refused (no PIUT0 rows), the message waits
+    exchange::J1();
+    EXPECT_TRUE(saw(std::string(exchange::kJbMissing)));
+    EXPECT_TRUE(rows_of_file(kirim + "/KIRIMJB.DBF", {"TT"}).empty());
+
+    text("P");
+    keys({key::Enter});
+    text("JB00001");
+    keys({'Y', key::Esc});
+    exchange::J1();
+    EXPECT_TRUE(saw("Yakin Jurnal Balik akan dikirimkan (Y/T)"));
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMJB.DBF", {"TT", "NOTA", "KREDIT"}),
+              (std::vector<std::string>{"JB00001|INV1|10.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+
+    keys({'Y'});
+    exchange::J3();
+    EXPECT_EQ(reccount_of(kirim + "/KIRIMJB.DBF"), 0u);
+}
+
+TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
+    table(giro::giro_spec(), {{"RETR+", "RT-1", "P", "T1", "C0001", "", "", "", "", "40", "0"}});
+    make_table(kirim, "KirimGr", giro::giro_spec().fields,
+               {{"RETRL", "RT-2", "P", "T2", "C0002", "", "", "", "", "25", "0"}},
+               {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+    keys({'Y', key::Enter});
+    exchange::RT4();
+    EXPECT_TRUE(saw("Tekan sembarang tombol"));
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "DEBET"}),
+              (std::vector<std::string>{"RETR+|RT-1|40.00", "RETRL|RT-2|25.00"}));
+
+    keys({'Y'});
+    exchange::RT3();
+    EXPECT_EQ(reccount_of(kirim + "/KIRIMGR.DBF"), 0u);
+
+    text("RT-9");
+    keys({key::Enter, 'T'});  // not confirmed: asked again
+    text("RT-2");
+    keys({key::Enter, 'Y'});
+    exchange::RT5();
+    EXPECT_TRUE(saw("masukkan nomor yang akan dihapus :"));
+    EXPECT_EQ(rows_of("GIRO", {"NOMOR"}), (std::vector<std::string>{"RT-1"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
+    exchange::install_ex2_actions();
+    for (const char* name : {"BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J3", "J4"})
+        EXPECT_TRUE(shell::action_registered(name)) << name;
+}
+
+}  // namespace
