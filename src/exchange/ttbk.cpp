@@ -128,14 +128,20 @@ bool close_month(Date new_process) {
     return ok;
 }
 
+namespace {
+
+// The login of a closing routine (code "T"); the screen is cleared when it is refused.
+bool closing_login(std::string_view level) {
+    if (shell::LOGIN_THEN_CLOSE("T", level)) return true;
+    screen::scr().clear();
+    return false;
+}
+
+}  // namespace
+
 void TTB() {
     auto& s = screen::scr();
-    const std::string name = shell::KUNCI("T", "5");
-    shell::close_all();
-    if (!shell::LOGIN_OK(name)) {
-        s.clear();
-        return;
-    }
+    if (!closing_login("5")) return;
     const screen::Region saved = s.save_all();
     const Date process = shell::g().ZTGPROSES;
     const Date next = process.add_days(1);
@@ -389,12 +395,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
 
 void TUTUP() {
     auto& s = screen::scr();
-    const std::string name = shell::KUNCI("T", "8");
-    shell::close_all();
-    if (!shell::LOGIN_OK(name)) {
-        s.clear();
-        return;
-    }
+    if (!closing_login("8")) return;
     const screen::Region saved = s.save_all();
     s.clear();
     const screen::Attr at = screen::parse_colour(s.colour()).standard();
@@ -503,12 +504,7 @@ bool build_opening_balances(Date cutoff) {
 
 void CSALDO() {
     auto& s = screen::scr();
-    const std::string name = shell::KUNCI("T", "5");
-    shell::close_all();
-    if (!shell::LOGIN_OK(name)) {
-        s.clear();
-        return;
-    }
+    if (!closing_login("5")) return;
     const screen::Region saved = s.save_all();
     shell::ISHADOW(10, 22, 13, 56, "W+/b", true);
     const screen::Attr at = screen::parse_colour("W+/b").standard();
