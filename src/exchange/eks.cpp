@@ -51,7 +51,7 @@ bool eks_open_tables() {
                     open_with("TT_DTL", "TT_DTL1") && open_with("TT_TN", "TT_TN4") && open_with("GIRO", "Giro4") &&
                     open_with("PIUTANG", "PIUTANG6") && open_with("mastcos", "", "center") &&
                     open_with("FREECH1", "FREECH12") && open_with("FREECH2", "FREECH21") &&
-                    open_with(shell::kSetupFile, shell::kSetupFile, shell::kSetupAlias);
+                    shell::OPEN_SETUP();
     if (!ok) shell::close_all();
     return ok;
 }

@@ -663,10 +663,7 @@ bool Entry::save() {
 void Entry::remove() {
     const std::string nomor20 = pad(nomor_, 20);
     storage::WorkArea& g = shell::ws().area("GIRO");
-    g.set_order(GIRO2);
-    const bool used = g.seek(nomor20 + std::string(kGiroMinus));
-    g.set_order(GIRO1);
-    if (used || !g.seek(std::string(kGiroPlus) + nomor20)) return;
+    if (!seek_unused_instrument(g, nomor20)) return;
     if (!shell::TANYA(kDeleteQuestion)) return;
     shell::ws().select(g.alias());
     if (!shell::LOCK_REC()) return;
@@ -706,7 +703,7 @@ bool open_with(std::string_view table, std::string_view index, std::string_view 
 }
 
 bool open_tables() {
-    bool ok = open_with(shell::kSetupFile, shell::kSetupFile, shell::kSetupAlias) && open_with("perush", "perush") &&
+    bool ok = shell::OPEN_SETUP() && open_with("perush", "perush") &&
               open_with("Relasi", "Relasi") && open_giro(GIRO1) && open_giro_pi(GIRO_PI1) &&
               open_giro_rl(GIRO_RL1) && open_with("mastacc", "mastacc1", "account") &&
               open_with("pro_in1", "pro_in11");

@@ -258,7 +258,7 @@ void ITC2() {
 }
 
 void GRAKTIF() {
-    if (!(shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) && shell::SETINDEX(shell::kSetupFile))) {
+    if (!shell::OPEN_SETUP()) {
         shell::close_all();
         return;
     }

@@ -204,10 +204,7 @@ bool VoucherEntry::save() {
 void VoucherEntry::remove() {
     const std::string nomor20 = shell::pad(shell::trim(nomor_), 20);
     storage::WorkArea& g = shell::ws().area("GIRO");
-    g.set_order(GIRO2);
-    const bool used = g.seek(nomor20 + std::string(kGiroMinus));
-    g.set_order(GIRO1);
-    if (used || !g.seek(std::string(kGiroPlus) + nomor20)) return;
+    if (!seek_unused_instrument(g, nomor20)) return;
     if (!g.str("KET").starts_with(kClassVoucher)) return;  // a giro, transfer or cash is not deleted here
     if (!shell::TANYA(kDeleteQuestion)) return;
     shell::ws().select(g.alias());
@@ -239,9 +236,8 @@ void VoucherEntry::run() {
 }
 
 bool open_tables() {
-    const bool ok = shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) &&
-                    shell::SETINDEX(shell::kSetupFile) && shell::BUKAFILE("Relasi") && shell::SETINDEX("Relasi") &&
-                    open_giro(GIRO1);
+    const bool ok =
+        shell::OPEN_SETUP() && shell::BUKAFILE("Relasi") && shell::SETINDEX("Relasi") && open_giro(GIRO1);
     if (!ok) shell::close_all();
     return ok;
 }

@@ -278,8 +278,7 @@ void IGR1() {
         return;
     }
     shell::close_all();
-    if (!(shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) && shell::SETINDEX(shell::kSetupFile) &&
-          open_register())) {
+    if (!(shell::OPEN_SETUP() && open_register())) {
         shell::close_all();
         return;
     }

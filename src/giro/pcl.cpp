@@ -383,8 +383,7 @@ void Split::run() {
 
 void split_for_branches(bool returns) {
     const bool ok = open_giro(GIRO5) && shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
-                    shell::BUKAFILE(shell::kSetupFile, false, 5, shell::kSetupAlias) &&
-                    shell::SETINDEX(shell::kSetupFile);
+                    shell::OPEN_SETUP();
     if (!ok) {
         shell::close_all();
         return;

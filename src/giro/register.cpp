@@ -84,4 +84,11 @@ bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::s
     return true;
 }
 
+bool seek_unused_instrument(storage::WorkArea& g, const std::string& nomor20) {
+    g.set_order(GIRO2);
+    const bool used = g.seek(nomor20 + std::string(kGiroMinus));
+    g.set_order(GIRO1);
+    return !used && g.seek(std::string(kGiroPlus) + nomor20);
+}
+
 }  // namespace giro
