@@ -166,6 +166,7 @@ void install_ex3_actions() {
     shell::register_action("RV1", [](const shell::ActionArgs&) { RV1(); });
     shell::register_action("RV3", [](const shell::ActionArgs&) { RV3(); });
     shell::register_action("RV4", [](const shell::ActionArgs&) { RV4(); });
+    shell::register_action("CD1", [](const shell::ActionArgs&) { CD1(); });
     shell::register_action("CD2", [](const shell::ActionArgs&) { CD2(); });
     shell::register_action("CD3", [](const shell::ActionArgs&) { CD3(); });
 }

@@ -1,14 +1,17 @@
 #include "exchange/xdoc.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
 #include "screen/alert.h"
+#include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
+#include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
 
@@ -141,7 +144,134 @@ std::string xdoc_dir() {
     return d;
 }
 
+bool open_with(std::string_view table, std::string_view index, std::string_view alias) {
+    return shell::BUKAFILE(table, false, 5, alias) && (index.empty() || shell::SETINDEX(index));
+}
+
+// The cross-doc rule over a salesman code and a customer code.
+struct CrossDocRule {
+    std::string prefix;  // customer code prefix, trimmed
+    bool operator()(const std::string& sales, const std::string& relasi) const {
+        if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
+        WorkArea& r = shell::ws().area("RELASI");
+        if (!r.seek(relasi)) return false;
+        return shell::SETUP_RAW("SL" + sales + r.str("KELOMPOK")).has_value();
+    }
+};
+
+// Appends the current row of `from` to an exchange file unless a row with the same key
+// (on the file's index) is already there.
+bool append_once(WorkArea& from, std::string_view field, WorkArea& to, long& count) {
+    if (to.seek(key_width(shell::rtrim(from.str(field)), to, to.table().fields()[0].name))) return true;
+    if (!append_row(from, to)) return false;
+    ++count;
+    return true;
+}
+
+void walk_range(WorkArea& a, std::string_view date_field, storage::Date first, storage::Date last,
+                const std::function<bool()>& each, bool& ok) {
+    const int fd = a.field(date_field);
+    a.seek(first.dtos(), true);
+    for (; ok && !a.eof() && a.date(fd) <= last; a.skip()) {
+        shell::WARNING(a.alias() + " : " + std::to_string(a.recno()));
+        ok = each();
+    }
+}
+
+bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date first, storage::Date last,
+                XdocExport& c) {
+    auto& w = shell::ws();
+    WorkArea& inv = w.area("Invoice");
+    WorkArea& kartu = w.area("Kartu");
+    WorkArea& rel = w.area("RELASI");
+    WorkArea& p = w.area("PIUTANG");
+    WorkArea& pj = w.area("pajak");
+    WorkArea& x1 = w.area(xdoc_alias(1));
+    WorkArea& x2 = w.area(xdoc_alias(2));
+    WorkArea& x3 = w.area(xdoc_alias(3));
+    WorkArea& x4 = w.area(xdoc_alias(4));
+    WorkArea& x5 = w.area(xdoc_alias(5));
+    (void)letter;
+    auto customer = [&](const std::string& code) {
+        return !rel.seek(code) || append_once(rel, "RELASI", x5, c.customers);
+    };
+    bool ok = true;
+    // 1. Headers with their lines.
+    walk_range(inv, "TANGGAL", first, last, [&] {
+        const std::string form = inv.str("FORM");
+        if (form.rfind("JUAL", 0) != 0 || !rule(inv.str("SALES"), inv.str("RELASI"))) return true;
+        if (!customer(inv.str("RELASI"))) return false;
+        if (x1.seek(key_width(shell::rtrim(inv.str("INVOICE")), x1, "INVOICE"))) return true;
+        if (!append_row(inv, x1)) return false;
+        ++c.headers;
+        const std::string key = inv.str("FORM") + inv.str("INVOICE");
+        const int ff = kartu.field("FORM"), fi = kartu.field("INVOICE");
+        for (kartu.seek(key); !kartu.eof() && kartu.str(ff) + kartu.str(fi) == key; kartu.skip()) {
+            if (!append_row(kartu, x2)) return false;
+            ++c.lines;
+        }
+        return true;
+    }, ok);
+    if (!ok) return false;
+    // 2. Ledger rows of the invoices that pass the rule (without the kind test).
+    std::vector<std::string> notas;
+    walk_range(p, "TANGGAL", first, last, [&] {
+        const std::string nota = p.str("NOTA");
+        if (std::find(notas.begin(), notas.end(), nota) == notas.end() && rule(p.str("SALES"), p.str("RELASI")))
+            notas.push_back(nota);
+        return true;
+    }, ok);
+    if (!ok) return false;
+    p.set_order(ledger::PIUTANG3);
+    for (const std::string& nota : notas) {
+        bool first_row = true;
+        for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip()) {
+            if (first_row && !customer(p.str("RELASI"))) return false;
+            first_row = false;
+            if (!append_row(p, x3)) return false;
+            ++c.ledger;
+        }
+    }
+    // 3. Tax-register rows.
+    walk_range(pj, "TANGGAL", first, last, [&] {
+        if (!rule(pj.str("SALES"), pj.str("RELASI"))) return true;
+        if (!append_row(pj, x4)) return false;
+        ++c.tax;
+        return true;
+    }, ok);
+    return ok;
+}
+
 }  // namespace
+
+std::string xdoc_header_table(std::string_view letter) {
+    return letter.empty() ? "Invoice" : "Stocki" + std::string(letter);
+}
+std::string xdoc_line_table(std::string_view letter) {
+    return letter.empty() ? "KStock" : "Stockk" + std::string(letter);
+}
+
+bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
+                 storage::Date last, XdocExport* counts) {
+    const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
+    const bool opened = open_with(h, h + "4", "Invoice") && open_with(l, l + "2", "Kartu") &&
+                        open_with("RELASI", "RELASI", "RELASI") && open_with("pajak", "pajak6", "pajak") &&
+                        ledger::open_piutang(ledger::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
+    XdocExport c;
+    bool ok = false;
+    if (opened) {
+        try {
+            ok = run_export(letter, CrossDocRule{shell::trim(relasi)}, first, last, c);
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Ekspor cross doc gagal", e));
+            ok = false;
+        }
+    }
+    close_xdoc();
+    for (const char* a : {"Invoice", "Kartu", "pajak", "Setup"}) close_if_open(a);
+    if (counts) *counts = c;
+    return ok;
+}
 
 const ledger::TableSpec& cr_doc1_spec() {
     static const ledger::TableSpec s{
@@ -232,6 +362,38 @@ bool clear_xdoc(std::string_view dir) {
         close_if_open(alias);
     }
     return true;
+}
+
+void CD1() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string letter = shell::g().PERWAKILAN.empty() ? std::string() : shell::KODECABANG();
+    if (shell::g().PERWAKILAN.empty() || !letter.empty()) {
+        const std::string dir = xdoc_dir();
+        std::string relasi;
+        storage::Date first = shell::today(), last = shell::today();
+        for (;;) {
+            shell::ISHADOW(9, 25, 13, 52, "gr+/bg", true);
+            const screen::Attr at = screen::parse_colour("gr+/bg").standard();
+            s.put(10, 26, kXdocExportTitle, at);
+            s.put(11, 26, "    Relasi :              ", at);
+            s.put(12, 26, "   Tanggal : ..........   ", at);
+            s.put(13, 26, "   s/d Tgl :              ", at);
+            screen::Form f("gr+/bg,w+/r");
+            f.text(11, 39, shell::pad(relasi, 9), "@!");
+            f.date(12, 39, first);
+            f.date(13, 39, last);
+            const screen::ReadResult r = f.read();
+            if (r.escaped) break;
+            relasi = shell::trim(f.field(0).str());
+            first = f.field(1).date();
+            last = f.field(2).date();
+            if (screen::alert(kXdocExportAlert, {"Ya", "Tidak"}) != 1) continue;
+            export_xdoc(dir, letter, relasi, first, last);
+        }
+    }
+    shell::close_all();
+    s.restore(saved);
 }
 
 void CD2() {

@@ -9,6 +9,7 @@
 
 #include "exchange/kirim.h"
 #include "ledger/tables.h"
+#include "storage/date.h"
 #include "storage/decimal.h"
 
 namespace exchange {
@@ -24,6 +25,22 @@ const std::vector<ExchangeFile>& xdoc_files();
 // and the header's two discounts (percentages), rounded to cents.
 storage::Decimal line_value(storage::Decimal keluar, storage::Decimal masuk, storage::Decimal harga, double d1,
                             double d2, double h1, double h2);
+
+// The sales tables of a branch letter (empty: this office's own "Invoice" and "KStock").
+std::string xdoc_header_table(std::string_view letter);
+std::string xdoc_line_table(std::string_view letter);
+
+struct XdocExport {
+    long headers = 0, lines = 0, ledger = 0, tax = 0, customers = 0;
+};
+// Appends the cross-doc sales of the date range (customers whose code begins with
+// `relasi`, empty: all) to the exchange files of the directory: headers not yet there
+// with their lines, every ledger row of their invoices, their tax-register rows and
+// their customers (once each). A sales row is cross-doc when its kind begins with
+// "JUAL" and SETUP holds "SL" + its salesman + its customer's group. Opens and closes
+// every table; false (reported) when one cannot be opened or written.
+bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
+                 storage::Date last, XdocExport* counts = nullptr);
 
 struct XdocCounts {
     int headers = 0;          // headers upserted into CR_DOC1
@@ -41,7 +58,11 @@ inline constexpr std::string_view kXdocImportAlert = "Proses ini akan meng-impor
 inline constexpr std::string_view kXdocDone = "proses transfer selesai";
 inline constexpr std::string_view kXdocClearQuestion = "Yakin data Cross Doc akan dihapus (Y/T)";
 
-// The menu entries "Impor Data" and "Hapus" of "DATA CROSS DOC".
+inline constexpr std::string_view kXdocExportTitle = "   KIRIM DATA CROSS DOC   ";
+inline constexpr std::string_view kXdocExportAlert = "yakin data akan dikirim";
+
+// The menu entries "Expor Data", "Impor Data" and "Hapus" of "DATA CROSS DOC".
+void CD1();
 void CD2();
 void CD3();
 

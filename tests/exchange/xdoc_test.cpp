@@ -58,6 +58,46 @@ protected:
         std::sort(v.begin(), v.end());
         return v;
     }
+    // Sales of March 2024 and after: salesman S1 with group G1 is cross-doc; S2 is not;
+    // R3 is of another group.
+    void sales() {
+        shellcore::make_table(data, "SETUP", shell::setup_fields(), {{"_DIRXDOC", xdir}, {"SLS1  G1  ", "x"}},
+                              {{"SETUP.NTX", "SETUP"}});
+        make_table(data, "RELASI", shell::relasi_fields(),
+                   {{"R1", "SATU", "", "", "", "", "", "", "", "", "G1"}, {"R3", "TIGA", "", "", "", "", "", "", "", "", "G3"}},
+                   {{"RELASI.NTX", "RELASI"}});
+        auto h = [](const std::string& inv, const std::string& rel, const std::string& sls, const std::string& tgl,
+                    const std::string& form) {
+            return std::vector<std::string>{inv, "", rel, "01", sls, tgl, "", "", "", "", "", "0", "0", "", "", "", "",
+                                            "F", "F", "", "", form};
+        };
+        auto kl = [](const std::string& inv, const std::string& form) {
+            std::vector<std::string> r = {inv, "A", "", "R1", "01", "S1", "20240301", "", "0", "1", "10"};
+            r.resize(31);
+            r[29] = form;
+            return r;
+        };
+        make_table(data, "Invoice", exchange::cr_doc1_spec().fields,
+                   {h("I1", "R1", "S1", "20240301", "JUAL+"), h("I2", "R1", "S2", "20240302", "JUAL+"),
+                    h("I3", "R3", "S1", "20240302", "JUAL+"), h("I4", "R1", "S1", "20240310", "RETR"),
+                    h("I5", "R1", "S1", "20240331", "JUALP"), h("I6", "R1", "S1", "20240401", "JUAL+")},
+                   {{"Invoice4.ntx", "dtos(tanggal)"}});
+        make_table(data, "KStock", exchange::cr_doc2_spec().fields,
+                   {kl("I1", "JUAL+"), kl("I1", "JUAL+"), kl("I5", "JUALP"), kl("I1", "JUAL-")},
+                   {{"KStock2.ntx", "FORM+INVOICE"}});
+        auto pr = [](const std::string& nota, const std::string& rel, const std::string& sls, const std::string& tgl) {
+            return std::vector<std::string>{rel, "01", tgl, nota, sls, "P", "", "", "1", "0"};
+        };
+        table(ledger::piutang_spec(), {pr("I1", "R1", "S1", "20240301"), pr("I1", "R1", "S1", "20240401"),
+                                       pr("I2", "R1", "S2", "20240302"), pr("I5", "R1", "S1", "20240331")});
+        auto tx = [](const std::string& sj, const std::string& rel, const std::string& sls, const std::string& tgl) {
+            return std::vector<std::string>{"JUAL", "", "", sj, "", tgl, rel, sls};
+        };
+        make_table(data, "pajak", exchange::cr_doc4_spec().fields,
+                   {tx("I1", "R1", "S1", "20240301"), tx("I3", "R3", "S1", "20240302"), tx("I5", "R1", "S1", "20240331")},
+                   {{"pajak6.ntx", "dtos(tanggal)"}});
+
+    }
     std::string xdir;
 };
 
@@ -139,6 +179,43 @@ TEST_F(XdocTest, MenuEntriesImportAndClearThroughTheSetupDirectory) {
     exchange::CD3();
     for (const auto& f : exchange::xdoc_files())
         EXPECT_EQ(rows_of_file(xdir + f.name + ".dbf", {f.fields[0].name}, true).size(), 0u) << f.name;
+}
+
+TEST_F(XdocTest, ExportTakesCrossDocSalesOfTheRangeOnce) {
+    sales();
+    const auto d = [](int m, int day) { return *storage::Date::from_ymd(2024, m, day); };
+    exchange::XdocExport c;
+    ASSERT_TRUE(exchange::export_xdoc(xdir, "", "", d(3, 1), d(3, 31), &c));
+    ASSERT_TRUE(exchange::export_xdoc(xdir, "", "R", d(3, 1), d(3, 31)));  // again, without clearing
+    const auto f = [&](int n, const std::vector<std::string>& fields) {
+        return sorted(rows_of_file(xdir + "dt_xdoc" + std::to_string(n) + ".dbf", fields));
+    };
+    EXPECT_EQ(f(1, {"INVOICE"}), (std::vector<std::string>{"I1", "I5"}));
+    EXPECT_EQ(f(2, {"INVOICE", "FORM"}), (std::vector<std::string>{"I1|JUAL+", "I1|JUAL+", "I5|JUALP"}));
+    // Ledger rows: every row of the invoices found in the range (the April one too), twice.
+    EXPECT_EQ(f(3, {"NOTA", "TANGGAL"}), (std::vector<std::string>{"I1|20240301", "I1|20240301", "I1|20240401",
+                                                                   "I1|20240401", "I5|20240331", "I5|20240331"}));
+    EXPECT_EQ(f(4, {"NO_SJ"}), (std::vector<std::string>{"I1", "I1", "I5", "I5"}));
+    EXPECT_EQ(f(5, {"RELASI", "NAMA"}), (std::vector<std::string>{"R1|SATU"}));
+    EXPECT_EQ(c.headers, 2);
+    EXPECT_EQ(c.lines, 3);
+
+    // A customer prefix that matches nobody exports nothing more.
+    ASSERT_TRUE(exchange::clear_xdoc(xdir));
+    ASSERT_TRUE(exchange::export_xdoc(xdir, "", "R3", d(3, 1), d(3, 31), &c));
+    EXPECT_EQ(c.headers + c.ledger + c.tax, 0);
+}
+
+TEST_F(XdocTest, ExportScreenSendsTheEnteredRange) {
+    sales();
+    keys({screen::key::Enter});
+    text("01032024");  // a full date field moves on by itself
+    text("31032024");
+    keys({'T'});  // "Tidak": the form again
+    keys({screen::key::Enter, screen::key::Enter, screen::key::Enter, 'Y', screen::key::Esc});
+    exchange::CD1();
+    EXPECT_TRUE(saw("KIRIM DATA CROSS DOC"));
+    EXPECT_EQ(sorted(rows_of_file(xdir + "dt_xdoc1.dbf", {"INVOICE"})), (std::vector<std::string>{"I1", "I5"}));
 }
 
 }  // namespace
