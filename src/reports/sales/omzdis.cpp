@@ -380,6 +380,12 @@ bool oszcab_open() {
         ok = documents::open_sales(letter);
         shell::ws().close(documents::kInvoiceAlias);
         shell::ws().close(documents::kKartuAlias);
+        if (ok && letter.empty()) {
+            ok = ledger::open_table(exchange::cr_doc1_spec(), 3, "RetCrHead") &&
+                 ledger::open_table(exchange::cr_doc2_spec(), 1, "RetCrLines");
+            shell::ws().close("RetCrHead");
+            shell::ws().close("RetCrLines");
+        }
     }
     if (ok) {
         ok = ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX02, "TaxHead") &&
