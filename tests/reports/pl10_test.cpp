@@ -108,4 +108,79 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
     EXPECT_EQ(rec.pages(), 0);
 }
 
+class MnzTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        write_ledger({
+            inv("C001", "N1", "S01", "A1", "20240115", "20240314", "1500000.00"),
+            pay("C001", "N1", "20240320", "200000.00"),
+            inv("C001", "N2", "S01", "A1", "20231101", "20231215", "250000.00"),  // due last year
+            inv("C001", "N3", "S01", "B ", "20230901", "20240131", "75000.00"),   // doubtful
+            inv("C001", "N4", "S01", "C ", "20240101", "20240131", "5000.00"),    // never counted
+            inv("C002", "M1", "S02", "KS", "20240201", "20240302", "300000.00"),
+            inv("C002", "M2", "S02", "R1", "20240210", "20240301", "40000.00"),
+            inv("C003", "X1", "S01", "A1", "20240316", "20240415", "10000.00"),   // due after D2
+        });
+    }
+    reports::RecordingSink run(const reports::MnzParams& p) {
+        shell::close_all();
+        EXPECT_TRUE(reports::mnz_open());
+        reports::RecordingSink rec;
+        EXPECT_TRUE(reports::mnz_text(p, rec));
+        shell::close_all();
+        return rec;
+    }
+    static reports::MnzParams params(int lines = 50) {
+        reports::MnzParams p;
+        p.d1 = p.d2 = p.d3 = ymd(2024, 3, 31);
+        p.lines = lines;
+        return p;
+    }
+    // Sixteen columns and the total, each after the separator.
+    static std::string cols(std::vector<std::string> v, char sep) {
+        std::string s;
+        for (std::size_t i = 0; i < v.size(); ++i) s += sep + ra(v[i], i + 1 == v.size() ? 12 : 10);
+        return s;
+    }
+    static std::vector<std::string> row(const char* ragu, const char* last, const char* mar, const char* kons,
+                                        const char* ret, const char* total) {
+        std::vector<std::string> v = {ragu, last};
+        for (int m = 1; m <= 12; ++m) v.push_back(m == 3 ? mar : "0");
+        v.insert(v.end(), {kons, ret, total});
+        return v;
+    }
+};
+
+TEST_F(MnzTest, CustomerLinesAndSumsIncludingHiddenCustomers) {
+    auto p = params();
+    p.sales = "S01";
+    auto rec = run(p);
+    ASSERT_EQ(rec.pages(), 1);
+    const auto& page = rec.page(1);
+    ASSERT_EQ(page.size(), 11u);
+    EXPECT_EQ(page[0], "REKAP PIUTANG JATUH TEMPO :  TIPE ");
+    EXPECT_EQ(page[1], "Penjualan s/d : 31-03-2024 Jatuh Tempo s/d : 31-03-2024, TT s/d : 31-03-2024");
+    EXPECT_EQ(page[2], ch(224, '='));
+    EXPECT_NE(page[3].find("/ TH. 2024"), std::string::npos);
+    EXPECT_EQ(page[3].size(), 212u);
+    EXPECT_EQ(page[6].size(), 224u);
+    // C002 (salesman S02) is hidden, C003 has nothing due.
+    EXPECT_EQ(page[7], la("C001", 10) + la("TOKO ABADI", 25) + cols(row("75000", "250000", "1300000", "0", "0", "1550000"), '|'));
+    EXPECT_EQ(page[8], ch(224, '='));
+    const std::string sums = cols(row("75000", "250000", "1300000", "300000", "40000", "1890000"), ' ');
+    EXPECT_EQ(page[9], la("pl10", 35) + sums);
+    EXPECT_EQ(page[10], sp(35) + sums);
+}
+
+TEST_F(MnzTest, PageSumsFollowTheirCustomers) {
+    auto rec = run(params(1));
+    ASSERT_EQ(rec.pages(), 2);
+    EXPECT_EQ(rec.page(1)[7].substr(0, 4), "C001");
+    EXPECT_EQ(rec.page(1)[9], la("pl10", 35) + cols(row("75000", "250000", "1300000", "0", "0", "1550000"), ' '));
+    EXPECT_EQ(rec.page(2)[7], la("C002", 10) + la("CV BARU", 25) + cols(row("0", "0", "0", "300000", "40000", "340000"), '|'));
+    EXPECT_EQ(rec.page(2)[9], la("pl10", 35) + cols(row("0", "0", "0", "300000", "40000", "340000"), ' '));
+    EXPECT_EQ(rec.page(2)[10], sp(35) + cols(row("75000", "250000", "1300000", "300000", "40000", "1890000"), ' '));
+}
+
 }  // namespace

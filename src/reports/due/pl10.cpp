@@ -188,4 +188,167 @@ void PL10A() {
     shell::close_all();
 }
 
+namespace {
+
+// MNZ's columns: doubtful, due last year, January to December, consignment,
+// returnable, total.
+int mnz_column(std::string_view tipe, storage::Date due, storage::Date d2) {
+    auto starts = [&](std::string_view s) { return tipe.substr(0, s.size()) == s; };
+    if (starts("C")) return -1;
+    if (starts("B")) return kRagu;
+    if (starts("KS")) return kKons;
+    if (starts("R")) return kRetur;
+    if (due.year() < d2.year()) return kLastYear;
+    return kJan + due.month() - 1;
+}
+
+}  // namespace
+
+bool mnz_text(const MnzParams& p, Sink& out) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
+    const KindFilter kinds(p.company);
+    const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
+    static const Pic p_col("|9999999999"), p_total("|999999999999"), p_sum(" 9999999999"),
+        p_sum_total(" 999999999999");
+    Sums customer, page, grand;
+    Line ln;
+    auto put_sums = [&](const Sums& s, const Pic& col, const Pic& total) {
+        for (int i = 0; i < kTotal; ++i) ln.num(s[static_cast<std::size_t>(i)], col);
+        ln.num(s[kTotal], total);
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line(ln.clear().str("REKAP PIUTANG JATUH TEMPO : ").str(p.customer).str(" TIPE ").str(p.tipe).view());
+            ln.clear().str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2);
+            pg.line(ln.str(", TT s/d : ").date(p.d3).str(shell::KETCABANG(trim(p.branch))).view());
+            pg.line(rule(224));
+            pg.line("                                   |   PIUTANG|   PIUTANG|                                            "
+                    "T A H U N   S E K A R A N G  / TH. " +
+                    std::to_string(p.d2.year()) +
+                    "                                                |          |          |");
+            pg.line("RELASI    NAMA                     | RAGU-RAGU| JT. TEMPO|-------------------------------------------"
+                    "----------------------------------------------------------------------------------------|   PIUTANG|"
+                    "   PIUTANG|   T O T A L");
+            pg.line("                                   |          |  TH. LALU|       JAN|       PEB|       MAR|       APR|"
+                    "       MEI|       JUN|       JUL|       AGT|       SEP|       OKT|       NOP|       DES|KONSINYASI|"
+                    " RETUNABLE|     PIUTANG");
+            pg.line("===================================|==========|==========|==========|==========|==========|=========="
+                    "|==========|==========|==========|==========|==========|==========|==========|==========|=========="
+                    "|==========|============");
+            page.clear();
+        },
+        [&](Pager& pg) {
+            pg.line(rule(224));
+            ln.clear().col("pl10", 35);
+            put_sums(page, p_sum, p_sum_total);
+            pg.line(ln.view());
+            ln.clear().blanks(35);
+            put_sums(grand, p_sum, p_sum_total);
+            pg.line(ln.view());
+        });
+    bool started = false;
+    std::string current, last_sales;
+    Decimal debet = kZero, kredit = kZero;
+    auto customer_end = [&] {
+        // Hidden customers still add to the sums of the page they fall on.
+        const Decimal shown = customer[kRagu] + customer[kTotal];
+        const bool print = !(shown > Decimal(-1, 0) && shown < Decimal(1, 0)) && sales.match(last_sales);
+        if (print && pager.count >= p.lines) pager.next_page();
+        page += customer;
+        grand += customer;
+        if (print) {
+            ln.clear().col(current, 9).blanks(1).col(shell::CNM(current), 25);
+            put_sums(customer, p_col, p_total);
+            pager.line(ln.view());
+            ++pager.count;
+        }
+        customer.clear();
+    };
+    const bool found = walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead& h) {
+            if (!started) {
+                pager.start();
+                started = true;
+            }
+            if (h.relasi != current) {
+                if (!current.empty()) customer_end();
+                current = h.relasi;
+            }
+            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+            const std::string_view d = r.tanggal_raw();
+            if (d <= d1) debet += r.debet();
+            if (d <= d3) kredit += r.kredit();
+        },
+        [&](const InvoiceHead& h) {
+            const Decimal b = debet - kredit;
+            debet = kredit = kZero;
+            last_sales = h.sales;
+            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
+            const int c = mnz_column(h.tipe, h.tempo, p.d2);
+            if (c < 0) return;
+            customer[static_cast<std::size_t>(c)] += b;
+            if (c != kRagu) customer[kTotal] += b;
+        });
+    if (!found) return false;
+    customer_end();
+    pager.finish();
+    return true;
+}
+
+bool mnz_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void MNZ() {
+    if (!mnz_open()) return;
+    static ParamScreen s = [] {
+        ParamScreen s("PIUTANG JATUH TEMPO", 8, 20, 18, 60);
+        s.line("        Perusahaan : ....             ");
+        s.line("            Relasi : .........        ");
+        s.line("             Sales :                  ");
+        s.line("            Cabang : ......           ");
+        s.line(" Penj. s/d Tanggal : ..........       ");
+        s.line(" Tempo s/d Tanggal : ..........       ");
+        s.line("    TT s/d Tanggal : ..........       ");
+        s.line("      Tipe Piutang : .                ");
+        s.line("     Baris/Halaman : ...              ");
+        s.code("company", 9, 42, 4).valid = company_picker();
+        s.code("customer", 10, 42, 9).valid = customer_picker();
+        s.code("sales", 11, 42, 4);
+        s.code("branch", 12, 42, 6).valid = branch_picker();
+        s.date("d1", 13, 42);
+        s.date("d2", 14, 42);
+        s.date("d3", 15, 42);
+        s.code("tipe", 16, 42, 2).valid = type_picker();
+        s.number("lines", 17, 42, 50, "999");
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen&) { return Step::Go; };
+    r.build = [](ParamScreen& s) {
+        MnzParams p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.sales = s.str("sales");
+        p.branch = s.str("branch");
+        p.d1 = s.date("d1");
+        p.d2 = s.date("d2");
+        p.d3 = s.date("d3");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TextSink out;
+        if (!mnz_text(p, out)) return;
+        out.show(226, "PIUTANG JATUH TEMPO : " + std::string(trim(p.customer)), 36, 7);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
 }  // namespace reports

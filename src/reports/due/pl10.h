@@ -1,6 +1,7 @@
 #pragma once
 // Open receivable spread over the months of the year by due date, with columns for
-// doubtful, last-year, consignment and returnable receivables: per salesman (PL10A).
+// doubtful, last-year, consignment and returnable receivables: per salesman in
+// thousands (PL10A) and per customer in rupiah (MNZ).
 #include <string>
 
 #include "reports/kernel/sink.h"
@@ -25,5 +26,18 @@ bool pl10a_open();
 bool pl10a_text(const Pl10aParams& p, Sink& out);
 
 void PL10A();
+
+// The same spread per customer in rupiah (MNZ).
+struct MnzParams {
+    std::string company, customer, sales, branch;
+    storage::Date d1, d2, d3;
+    std::string tipe;
+    int lines = 50;  // customers per page
+};
+bool mnz_open();
+// The text pages over the open tables; false when no ledger row begins with the
+// customer prefix (nothing is written then).
+bool mnz_text(const MnzParams& p, Sink& out);
+void MNZ();
 
 }  // namespace reports
