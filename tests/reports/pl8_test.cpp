@@ -2,9 +2,12 @@
 // rule and the report per salesman.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/ledger/pl8.h"
+#include "screen/keys.h"
 #include "shell/tables.h"
 
 namespace {
@@ -227,6 +230,68 @@ TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
                                  footer(sums("120.00", "0.00", "120.00"), all)}));
     // the closing footer after the last customer
     EXPECT_EQ(rec.page(3), join({heading(), footer(sums("0.00", "0.00", "0.00"), all)}));
+}
+
+// The form's checks on a form with the layout fields.
+class Pl8FormTest : public Pl8Test {
+protected:
+    screen::Form form;
+    void SetUp() override {
+        Pl8Test::SetUp();
+        form.text(3, 18, la("", 7)).name("code");
+        form.text(4, 18, la("", 60)).name("name");
+        form.text(5, 18, la("", 9)).name("customer");
+        for (int i = 1; i <= 10; ++i) form.text(11 + i, 18, la("", 6)).name(i < 10 ? "col0" + std::to_string(i) : "col10");
+    }
+    std::string col(int i) { return form.find(i < 10 ? "col0" + std::to_string(i) : "col10")->str(); }
+};
+
+TEST_F(Pl8FormTest, ColumnCodes) {
+    const char* codes[] = {"D", "DC", "RT", "BG"};
+    for (int i = 1; i <= 4; ++i) form.find("col0" + std::to_string(i))->set_str(la(codes[i - 1], 6));
+    screen::Field& c1 = *form.find("col01");
+    c1.set_str(la("ZZ", 6));
+    EXPECT_FALSE(reports::pl8_check_column(form, c1));
+    c1.set_str(la("RT", 6));
+    EXPECT_TRUE(reports::pl8_check_column(form, c1));
+    // clearing the second column clears every later one
+    screen::Field& c2 = *form.find("col02");
+    c2.set_str(la("", 6));
+    EXPECT_TRUE(reports::pl8_check_column(form, c2));
+    EXPECT_EQ(col(1), la("RT", 6));
+    for (int i = 2; i <= 10; ++i) EXPECT_EQ(col(i), la("", 6)) << i;
+}
+
+TEST_F(Pl8FormTest, LayoutCodes) {
+    std::vector<std::string> v(13);
+    v[0] = "POT0001";
+    v[1] = "LAPORAN SATU";
+    v[2] = "C00";
+    v[3] = "D";
+    v[4] = "RT";
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    screen::Field& code = *form.find("code");
+
+    code.set_str("ABC    ");
+    keys({screen::key::Enter});  // past the message
+    EXPECT_FALSE(reports::pl8_check_layout(form, code));
+    EXPECT_NE(std::find_if(shown24.begin(), shown24.end(),
+                           [](const std::string& r) { return r.find("Panjang kode laporan harus 7 digit") != std::string::npos; }),
+              shown24.end());
+
+    code.set_str("POT0002");  // a new layout
+    EXPECT_TRUE(reports::pl8_check_layout(form, code));
+    EXPECT_EQ(form.find("name")->str(), la("", 60));
+
+    code.set_str("?      ");
+    keys({screen::key::Enter});  // the only saved layout
+    EXPECT_TRUE(reports::pl8_check_layout(form, code));
+    EXPECT_EQ(code.str(), "POT0001");
+    EXPECT_EQ(form.find("name")->str(), la("LAPORAN SATU", 60));
+    EXPECT_EQ(form.find("customer")->str(), la("C00", 9));
+    EXPECT_EQ(col(1), la("D", 6));
+    EXPECT_EQ(col(2), la("RT", 6));
+    EXPECT_EQ(col(3), la("", 6));
 }
 
 }  // namespace

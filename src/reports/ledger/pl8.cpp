@@ -4,7 +4,11 @@
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "screen/picklist.h"
+#include "screen/screen.h"
 #include "shell/gc.h"
+#include "shell/pass.h"
 #include "shell/tables.h"
 
 namespace reports {
@@ -328,6 +332,164 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
         });
     }
     footer();
+}
+
+}  // namespace reports
+
+namespace reports {
+
+namespace {
+
+constexpr char kFamily = '\xF6';
+constexpr int kSlots = 13;
+constexpr int kColumns = 10;
+
+std::string column_name(int i) { return "col" + two_digits(i); }
+
+// Whether SETUP holds a payment code (or class) line for the code.
+bool is_payment_code(std::string_view code) {
+    storage::WorkArea& s = shell::ws().area("SETUP");
+    const int f_key = s.field("SETUP");
+    const std::string key = "\xFD" + std::string(code);
+    return s.seek(key) && s.raw(f_key) == pad(key, s.raw(f_key).size());
+}
+
+}  // namespace
+
+bool pl8_check_layout(screen::Form& f, screen::Field& code) {
+    std::string c(trim(code.str()));
+    if (c.empty()) return true;
+    if (c.find('?') != std::string::npos) {
+        storage::WorkArea& s = shell::ws().area("SETUP");
+        const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+        std::vector<std::string> items;
+        const std::string head(1, kFamily);
+        if (s.seek(head))
+            for (; !s.eof() && s.raw(f_key).substr(0, 1) == head; s.skip(1)) {
+                const std::string_view k = s.raw(f_key);
+                if (k.substr(8, 2) == "02") items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
+            }
+        if (items.empty()) return false;
+        screen::Region saved = screen::scr().save_all();
+        shell::SHADOW(7, 9, 20, 70, "W+/B");
+        shell::CETAK(8, 10, "Nama Laporan   Header I", "W+/B");
+        screen::PickList list(9, 10, 19, 69, items);
+        const int pick = list.run();
+        screen::scr().restore(saved);
+        if (pick == 0) return false;
+        c = items[static_cast<std::size_t>(pick - 1)].substr(0, 7);
+        code.set_str(c);
+    }
+    if (trim(c).size() < 7) {
+        shell::PESAN("Panjang kode laporan harus 7 digit ");
+        return false;
+    }
+    std::vector<std::string> v;
+    if (load_layout(kFamily, c, kSlots, v)) {
+        const int widths[kSlots] = {7, 60, 9, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+        const char* names[3] = {"code", "name", "customer"};
+        for (int i = 1; i < kSlots; ++i) {
+            screen::Field* fld = f.find(i < 3 ? std::string(names[i]) : column_name(i - 2));
+            if (fld) fld->set_str(fit(v[static_cast<std::size_t>(i)], static_cast<std::size_t>(widths[i])));
+        }
+        f.display();
+    }
+    return true;
+}
+
+bool pl8_check_column(screen::Form& f, screen::Field& column) {
+    const std::string_view c = trim(column.str());
+    if (!c.empty()) return is_payment_code(c);
+    bool after = false;
+    for (int i = 1; i <= kColumns; ++i) {
+        screen::Field* fld = f.find(column_name(i));
+        if (!fld) continue;
+        if (fld == &column) after = true;
+        if (after) fld->set_str(fit("", 6));
+    }
+    f.display();
+    return true;
+}
+
+namespace {
+
+ParamScreen make_pl8_screen(bool per_group) {
+    ParamScreen s("", 2, 0, 22, 79);
+    s.code("code", 3, 18, 7, "  Kode Laporan :", 1).valid = pl8_check_layout;
+    s["code"].reset = true;
+    s.code("name", 4, 18, 60, "  Nama Laporan :", 1, "").reset = true;
+    s.code("customer", 5, 18, 9, "  Kode Relasi  :", 1).reset = true;
+    if (per_group) s.code("sales", 5, 66, 4, "Salesman :", 55);
+    s.date("start", 6, 18, "  Periode Awal :", 1).reset = true;
+    if (per_group) s.yesno("groups_only", 6, 74, false, "Grup Relasi Saja :", 55);
+    s.date("end", 7, 18, "  Periode Akhr :", 1).reset = true;
+    if (per_group) s.yesno("detail", 7, 74, false, "Tampilkan Detail :", 55);
+    s.code("company", 8, 18, 4, "  Perusahaan   :", 1).valid = company_picker();
+    if (per_group) s.code("kind", 8, 68, 1, "Jenis Grup :   [D/G/S/L]", 55);
+    s.code("tipe", 9, 18, 2, "  Tipe Penj.   :", 1).valid = type_picker();
+    s.code("nota", 9, 68, 20, "Nomor Nota :", 55, "@!S11");
+    s.number("per_page", 10, 18, 40, "999", "  Brs/Halaman  :", 1);
+    s.line("").line("").line("").line("").line("").line("").line("").line("");
+    s.line("  Kolom  I-III : Kode + Nama Relasi + Kota");
+    static const char* roman[kColumns] = {"IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "XIII"};
+    for (int i = 1; i <= kColumns; ++i) {
+        const std::string r = roman[i - 1];
+        s.code(column_name(i), 11 + i, 18, 6, "  Kolom " + std::string(6 - r.size(), ' ') + r + " :", 1)
+            .valid = pl8_check_column;
+        s[column_name(i)].reset = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+void PL8(bool per_group) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl8_open()) return;
+    ParamScreen screen = make_pl8_screen(per_group);
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        if (trim(s.str("code")).empty()) return Step::Leave;
+        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
+        if (key == 'T' || key == 't') return Step::Again;
+        std::vector<std::string> v{s.str("code"), s.str("name"), s.str("customer")};
+        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
+        for (std::string& x : v) x = std::string(trim(x));
+        save_layout(kFamily, v[0], v);
+        return Step::Go;
+    };
+    r.build = [per_group](ParamScreen& s) {
+        Pl8Params p;
+        p.name = std::string(rtrim(s.str("name")));
+        p.customer = std::string(trim(s.str("customer")));
+        p.company = s.str("company");
+        p.tipe = std::string(trim(s.str("tipe")));
+        p.nota = std::string(trim(s.str("nota")));
+        p.start = s.date("start");
+        p.end = s.date("end");
+        std::vector<std::string> cols;
+        for (int i = 1; i <= kColumns; ++i) cols.push_back(s.str(column_name(i)));
+        p.columns = columns_in_use(cols);
+        TextSink out;
+        if (per_group) {
+            p.sales = std::string(trim(s.str("sales")));
+            Pl8GroupOptions o;
+            o.groups_only = s.yes("groups_only");
+            o.detail = s.yes("detail");
+            o.kind = std::string(trim(s.str("kind")));
+            o.per_page = s.integer("per_page");
+            pl8_group_text(p, o, out);
+            out.show(static_cast<int>(70 + 17 * p.columns.size() + 2), std::string(trim(s.str("code"))), 38, 8);
+        } else {
+            pl8_sales_text(p, out);
+            out.show(static_cast<int>(37 + 17 * p.columns.size() + 1), "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
 }
 
 }  // namespace reports

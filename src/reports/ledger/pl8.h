@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/kernel/sink.h"
+#include "screen/form.h"
 #include "storage/date.h"
 
 namespace reports {
@@ -57,5 +58,14 @@ struct Pl8GroupOptions {
 // The report per customer group (members, group lines, customers of no group) in pages
 // with a heading and a footer of the page's sums and the sums so far.
 void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
+
+// The layout code check of the form: "?" picks a saved layout, a code shorter than 7
+// is refused, a saved code fills the layout fields. An empty code passes (it leaves).
+bool pl8_check_layout(screen::Form& f, screen::Field& code);
+// A column code check: empty clears it and every later column; else the code must be a
+// payment code (or class) of SETUP.
+bool pl8_check_column(screen::Form& f, screen::Field& column);
+// The deduction report with its layout form: per group (true) or per salesman.
+void PL8(bool per_group);
 
 }  // namespace reports

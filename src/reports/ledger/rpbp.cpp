@@ -6,6 +6,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
+#include "reports/ledger/pl8.h"
 #include "shell/menu.h"
 #include "shell/tables.h"
 
@@ -149,6 +150,7 @@ void RPBP() {
 
 void install_pl8_actions() {
     shell::register_action("RPBP", [](const shell::ActionArgs&) { RPBP(); });
+    shell::register_action("PL8", [](const shell::ActionArgs& a) { PL8(a.empty() || a[0].logical); });
 }
 
 }  // namespace reports
