@@ -5,6 +5,7 @@
 #include <map>
 
 #include "documents/sales.h"
+#include "exchange/xdoc.h"
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/fixture.h"
@@ -206,6 +207,38 @@ TEST_F(NrdpioTest, ClassAndCustomerFilters) {
     rows = build(p);
     EXPECT_EQ(at(by(rows, "S01"), 27), 0);
     EXPECT_EQ(at(by(rows, "S02"), 29), 80000);
+}
+
+// Other offices' documents count when "files\\cr_doc1.dbf" is there: the except-customers
+// text is matched on two letters, and the salesmen kept by SLSNAS are left out.
+TEST_F(NrdpioTest, CrossBranchDocuments) {
+    shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
+                          {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}, {"SLSNASS02", ""}},
+                          {{"SETUP.NTX", "SETUP"}});
+    auto hdr = [](const char* inv, const char* form, const char* rel, const char* sales, const char* tgl) {
+        return Row{{"INVOICE", inv}, {"FORM", form}, {"RELASI", rel}, {"SALES", sales}, {"TANGGAL", tgl},
+                   {"TIPE", "A1"},   {"DISCOUNT", "50"}};
+    };
+    fill(data, exchange::cr_doc1_spec(),
+         {hdr("X1", "JUAL+", "M001", "S01", "20240310"), hdr("X2", "JUAL-", "C001", "S02", "20240311"),
+          hdr("X3", "JUAL+", "C001", "S01", "20240401")});
+    auto line = [](const char* inv, const char* keluar, const char* harga) {
+        return Row{{"INVOICE", inv}, {"KODE", "B1"}, {"KELUAR", keluar}, {"HARGA", harga}};
+    };
+    fill(data, exchange::cr_doc2_spec(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
+                                          line("X3", "1", "100")});
+    {
+        ASSERT_TRUE(open());
+        auto rows = build(params());
+        EXPECT_EQ(at(by(rows, "S01"), 3), 9000);  // no copies kept here: not read
+        shell::close_all();
+    }
+    std::filesystem::create_directories(data + "files");
+    testsupport::write_file(data + "files/CR_DOC1.DBF", "");
+    ASSERT_TRUE(open());
+    auto rows = build(params());
+    EXPECT_EQ(at(by(rows, "S01"), 3), 9000 + 1250);  // "M0" is not in "M"
+    EXPECT_EQ(at(by(rows, "S02"), 4), 3000);        // S02 is kept by SLSNAS
 }
 
 TEST_F(NrdpioTest, TextPages) {

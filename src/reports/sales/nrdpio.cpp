@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 #include "documents/sales.h"
@@ -9,6 +10,8 @@
 #include "ledger/taxtables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "os/files.h"
+#include "os/paths.h"
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
 #include "shell/menu.h"
@@ -110,6 +113,49 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     }
 }
 
+std::optional<std::string> setup_exact(const std::string& key);
+
+// Other offices' documents of the period (CR_DOC1 by date, lines from CR_DOC2 by number);
+// the salesmen kept by "SLSNAS" are left out.
+void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
+    storage::WorkArea* hp = shell::ws().find("CR_DOC1");
+    storage::WorkArea* kp = shell::ws().find("CR_DOC2");
+    if (!hp || !kp) return;
+    storage::WorkArea& h = *hp;
+    storage::WorkArea& k = *kp;
+    const std::string last = dtos(p.end);
+    h.seek(dtos(p.start), true);
+    for (; !h.eof(); h.skip()) {
+        if (h.raw("TANGGAL") > std::string_view(last)) break;
+        if (h.logical("BATAL")) continue;
+        std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
+        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 2)) continue;
+        if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+        if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
+        std::string rel(relasi);
+        if (!class_passes(f, rel)) continue;
+        if (setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
+        InsentifRow* r = rows.find(h.raw("SALES"));
+        if (!r) continue;
+        const std::string inv(h.raw("INVOICE"));
+        std::vector<documents::SalesLine> lines;
+        if (k.seek(inv)) {
+            for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) {
+                documents::SalesLine l;
+                l.keluar = k.num("KELUAR");
+                l.masuk = k.num("MASUK");
+                l.harga = k.num("HARGA");
+                l.d1 = k.num("DISCOUNT").to_double();
+                l.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(l);
+            }
+        }
+        Decimal v = documents::document_value(lines, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        if (form == documents::kJualPlus) r->p[A] += v;
+        else r->p[B] += abs_dec(v);
+    }
+}
+
 // PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
 void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& t0 = shell::ws().area("CORETAX0");
@@ -145,6 +191,15 @@ bool money_code(std::string_view code) {
     return code == "BS" || code == "BL" || code == "BT" || (!code.empty() && code[0] == 'C');
 }
 
+// The SETUP row of exactly this key: its KET, or nullopt.
+std::optional<std::string> setup_exact(const std::string& key) {
+    auto v = shell::SETUP_RAW(key);
+    if (!v) return v;
+    storage::WorkArea& s = shell::ws().area("Setup");
+    if (rtrim(s.raw("SETUP")) != key) return std::nullopt;
+    return v;
+}
+
 // Payment-code classes (column 1 of KET under chr(253) + code), looked up once per code.
 class CodeClass {
 public:
@@ -154,12 +209,7 @@ public:
         if (it != cache_.end()) return it->second;
         std::string key = "\xFD" + std::string(code);
         char c = 0;
-        auto v = shell::SETUP_RAW(key);
-        // SETUP_RAW matches a prefix: only the exact code counts.
-        if (v) {
-            storage::WorkArea& s = shell::ws().area("Setup");
-            if (rtrim(s.raw("SETUP")) == key) c = v->empty() ? ' ' : (*v)[0];
-        }
+        if (auto v = setup_exact(key)) c = v->empty() ? ' ' : (*v)[0];
         cache_.emplace(std::string(code), c);
         return c;
     }
@@ -299,6 +349,7 @@ std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
     Rows rows;
     if (p.data_jual) {
         sales_docs(p, f, rows);
+        cross_docs(p, f, rows);
         tax(p, f, rows);
     }
     ledger_figures(p, f, rows);
@@ -554,6 +605,11 @@ bool insentif_open(const std::string& letter) {
                              {"CORETAX0", {"CORETAX02"}},
                              {"CORETAX1", {"CORETAX11"}},
                              {"CORETAX5", {"CORETAX52"}}};
+    // Other offices' documents count where this office keeps their copies.
+    if (os::exists(os::join(shell::g().DRVDATA, "files\\cr_doc1.dbf"))) {
+        t.push_back({"CR_DOC1", {"CR_DOC13"}});
+        t.push_back({"CR_DOC2", {"CR_DOC21"}});
+    }
     if (!open_tables(t)) return false;
     if (!ledger::open_piutang(ledger::PIUTANG1) || !documents::open_sales(letter)) {
         shell::close_all();
