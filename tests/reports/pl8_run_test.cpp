@@ -1,0 +1,67 @@
+// The deduction report behind the login: a new layout typed on the form is saved with
+// its thirteen slots and the report runs; Esc leaves with the tables closed.
+#include <gtest/gtest.h>
+
+#include "reports/fixture.h"
+#include "reports/kernel/open.h"
+#include "reports/ledger/pl8.h"
+#include "screen/keys.h"
+#include "shell/pass.h"
+#include "shell/tables.h"
+
+namespace {
+
+namespace k = screen::key;
+using namespace reportsfx;
+
+class Pl8RunTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "TRANSAK", shell::transak_fields(),
+                   {{"U1", "BUDI", "", "ACC", "5", "M L I", shell::PASSWORD_CODE("abc")}}, {{"TRANSAK.NTX", "NIK"}});
+        make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"U1", "BUDI"}}, {{"KARYAWAN.NTX", "NIK"}});
+        make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
+        make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 35}}, {{"S01", "ANDI"}}, {{"SALES.NTX", "SALES"}});
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    bool saw(const std::string& t) const {
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("POT0001");          // code (fills the field)
+    text("LAPORAN UJI");
+    keys({k::Enter});         // name
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});  // customer .. lines a page
+    text("RT");
+    keys({k::Enter, k::PgDn});
+    text("Y");                // the question
+    keys({k::Esc, k::Esc, k::Esc});
+    reports::PL8(false);
+    EXPECT_TRUE(saw("Kode Laporan :"));
+    EXPECT_TRUE(saw("Apakah data sudah benar (Y/T) :"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> v;
+    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
+    EXPECT_EQ(v[0], "POT0001");
+    EXPECT_EQ(v[1], "LAPORAN UJI");
+    EXPECT_EQ(v[3], "RT");
+    EXPECT_EQ(v[4], "");
+}
+
+}  // namespace
