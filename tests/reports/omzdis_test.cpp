@@ -300,4 +300,90 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
     EXPECT_EQ(rows.at("S09").netto, Decimal(2500 - 440, 0));
 }
 
+TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
+    documents::create_sales_tables(data, "");
+    {
+        storage::Workspace w;
+        auto open = [&](const ledger::TableSpec& spec, const char* alias) -> storage::WorkArea& {
+            storage::WorkArea& a = w.use(data + "/" + spec.name + ".DBF", alias, true);
+            for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+            return a;
+        };
+        storage::WorkArea& h = open(ledger::coretax0_spec(), "H");
+        struct Head {
+            const char *nomor, *tgl, *dpp, *ppn;
+        } heads[] = {{"F1", "20240210", "11", "12"}, {"F2", "20240305", "11", "12"}, {"F3", "20240211", "11", "0"}};
+        for (const Head& x : heads) {
+            h.append_blank();
+            h.put("KDCB", "01");
+            h.put("NOMOR", x.nomor);
+            h.put("TANGGAL", date(x.tgl));
+            h.put("TARIFDPP", *Decimal::parse(x.dpp));
+            h.put("TARIFPPN", *Decimal::parse(x.ppn));
+            h.flush();
+        }
+        storage::WorkArea& t = open(ledger::coretax1_spec(), "T");
+        for (const auto& [inv, nomor] : {std::pair{"A", "F1"}, std::pair{"B", "F2"}, std::pair{"Z", "F3"},
+                                         std::pair{"L", "F1"}, std::pair{"C", "F1"}}) {
+            t.append_blank();
+            t.put("KDCB", "01");
+            t.put("NOMOR", nomor);
+            t.put("INVOICE", inv);
+            t.flush();
+        }
+        storage::WorkArea& m = open(ledger::coretax2_spec(), "M");
+        m.append_blank();
+        m.put("INVOICE", "A");
+        m.put("MEMBER", "A2");
+        m.flush();
+        storage::WorkArea& x = open(ledger::coretax5_spec(), "X");
+        x.append_blank();
+        x.put("INVOICE", "L");
+        x.flush();
+        const auto ls = documents::line_spec("");
+        storage::WorkArea& k = open(ls, "K");
+        struct Card {
+            const char *inv, *harga, *keluar, *d2;
+        } cards[] = {{"A", "111000", "2", "0"}, {"A2", "222000", "1", "100"}, {"A2", "111000", "1", "50"},
+                     {"B", "111000", "1", "0"}, {"Z", "111000", "1", "0"},    {"L", "111000", "1", "0"},
+                     {"C", "100", "3", "0"}};
+        for (const Card& c : cards) {
+            k.append_blank();
+            k.put("FORM", "JUAL+");
+            k.put("INVOICE", c.inv);
+            k.put("HARGA", *Decimal::parse(c.harga));
+            k.put("KELUAR", *Decimal::parse(c.keluar));
+            k.put("DISCOUNT2", *Decimal::parse(c.d2));
+            k.flush();
+        }
+        w.close_all();
+    }
+    ASSERT_TRUE(ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX01, "H"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX12, "T"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax2_spec(), 1, "M"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax5_spec(), 1, "X"));
+    ASSERT_TRUE(documents::open_sales(""));
+    auto& ws = shell::ws();
+    const reports::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
+    struct Case {
+        const char* inv;
+        double h1;
+        const char* want;
+    } cases[] = {
+        // A: 100,000 a unit x 2 less 10 %: 180,000 -> base 165,000, PPN 19,800; its member A2:
+        // a line at 100 % discount gives nothing, 100,000 x 50 % less 10 % gives 45,000 -> 4,950
+        {"A", 10, "24750.00"},
+        {"B", 0, "0"},  // tax invoice after the period
+        {"Z", 0, "0"},  // PPN rate zero
+        {"L", 0, "0"},  // left out
+        {"N", 0, "0"},  // no tax invoice
+        {"C", 0, "29.73"},  // unit 90.09 (rounded) x 3 = 270.27 -> base 247.7475 -> 29.7297
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reports::document_ppn(tax, ws.area("Kartu"), "JUAL+", c.inv, c.h1, 0, ymd(2024, 2, 1),
+                                        ymd(2024, 2, 29)),
+                  *Decimal::parse(c.want))
+            << c.inv;
+}
+
 }  // namespace

@@ -186,6 +186,49 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
     return opened;
 }
 
+storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
+                              std::string_view invoice, double h1, double h2, storage::Date from,
+                              storage::Date to) {
+    const std::string inv = trim_right(invoice);
+    const storage::Decimal zero(0, 2);
+    if (inv.empty()) return zero;
+    if (tax.left.seek(inv) && trim_right(tax.left.raw("INVOICE")) == inv) return zero;
+    if (!tax.lines.seek(inv) || trim_right(tax.lines.raw("INVOICE")) != inv) return zero;
+    const std::string key = std::string(tax.lines.raw("KDCB")) + std::string(tax.lines.raw("NOMOR"));
+    if (!tax.head.seek(key) || std::string(tax.head.raw("KDCB")) + std::string(tax.head.raw("NOMOR")) != key)
+        return zero;
+    const storage::Date dated = tax.head.date("TANGGAL");
+    if (dated.empty() || dated < from || to < dated) return zero;
+    const double dpp = tax.head.num("TARIFDPP").to_double(), rate = tax.head.num("TARIFPPN").to_double();
+    if (rate == 0) return zero;
+    std::vector<std::string> docs{inv};
+    for (bool ok = tax.members.seek(inv); ok && !tax.members.eof(); tax.members.skip(1)) {
+        if (trim_right(tax.members.raw("INVOICE")) != inv) break;
+        const std::string m = trim_right(tax.members.raw("MEMBER"));
+        if (!m.empty()) docs.push_back(m);
+    }
+    double sum = 0;
+    for (const std::string& doc : docs) {
+        documents::walk_lines(card, form, doc, [&] {
+            const double harga = card.num("HARGA").to_double(), keluar = card.num("KELUAR").to_double();
+            const double d1 = card.num("DISCOUNT").to_double(), d2 = card.num("DISCOUNT2").to_double();
+            double unit, gross, disc;
+            if (d2 < 100) {
+                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100 * (100 - d2) / 100, 2);
+                gross = unit * keluar;
+                disc = gross - gross * (100 - h1) / 100 * (100 - h2) / 100;
+            } else {
+                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100, 2);
+                gross = unit * keluar;
+                disc = gross - gross * (100 - d2) / 100 * (100 - h1) / 100 * (100 - h2) / 100;
+            }
+            const double base = (gross - disc) * dpp / rate;
+            sum += base * rate / 100;
+        });
+    }
+    return storage::Decimal::from_double(sum, 2);
+}
+
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
     auto& ws = shell::ws();

@@ -73,6 +73,19 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
 // a row is skipped. False when the tax tables cannot be opened.
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows);
 
+// The tax tables as the PPN of a document reads them: CORETAX0 by KDCB+NOMOR,
+// CORETAX1 by INVOICE, CORETAX2 by INVOICE, CORETAX5 by INVOICE.
+struct TaxAreas {
+    storage::WorkArea &head, &lines, &members, &left;
+};
+// The PPN of a sales document (kind, number, its two discounts) whose tax invoice is
+// dated in the period, from the stock-card lines (KSTOCK2 order) of the document and of
+// the documents grouped under it; zero when it has none, is left out, its tax invoice
+// is outside the period or the PPN rate is zero. Rounded to the cent.
+storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
+                              std::string_view invoice, double h1, double h2, storage::Date from,
+                              storage::Date to);
+
 // A figure in thousands, rounded half away from zero.
 storage::Decimal thousands(storage::Decimal v);
 
