@@ -5,7 +5,9 @@
 #include "reports/due/pl10.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
+#include "sheet/workbook.h"
 #include "shell/tables.h"
+#include "support/sheet_read.h"
 
 namespace {
 
@@ -181,6 +183,32 @@ TEST_F(MnzTest, PageSumsFollowTheirCustomers) {
     EXPECT_EQ(rec.page(2)[7], la("C002", 10) + la("CV BARU", 25) + cols(row("0", "0", "0", "300000", "40000", "340000"), '|'));
     EXPECT_EQ(rec.page(2)[9], la("pl10", 35) + cols(row("0", "0", "0", "300000", "40000", "340000"), ' '));
     EXPECT_EQ(rec.page(2)[10], sp(35) + cols(row("75000", "250000", "1300000", "300000", "40000", "1890000"), ' '));
+}
+
+TEST_F(MnzTest, SheetWithMergedHeadingsAndSumRow) {
+    shell::close_all();
+    ASSERT_TRUE(reports::mnz_open());
+    sheet::Workbook wb(dir.path(), "MNZ");
+    auto p = params();
+    p.sales = "S01";
+    ASSERT_TRUE(reports::mnz_sheet(p, wb));
+    shell::close_all();
+    ASSERT_TRUE(wb.save()) << wb.message();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), wb.path(),
+        testsupport::print_rows("1,2,4,5,6,7", 19) +
+            "print(sorted(str(m) for m in ws.merged_cells.ranges))\n"
+            "print(ws['C6'].number_format, ws['B7'].font.b, ws.column_dimensions['A'].width)\n");
+    EXPECT_EQ(out,
+              "REKAP PIUTANG JATUH TEMPO :  TIPE : ||||||||||||||||||\n"
+              "Penjualan s/d : 31-03-2024 Jatuh Tempo s/d : 31-03-2024, TT s/d : 31-03-2024||||||||||||||||||\n"
+              "RELASI|NAMA|PIUTANG RAGU-RAGU|PIUTANG JT. TEMPO THLALU|PIUTANG JATUH TEMPO TAHUN INI|||||||||||"
+              "|PIUTANG KONSINYASI|PIUTANG RETURNABLE|TOTAL PIUTANG\n"
+              "||||JANUARI|PEBRUARI|MARET|APRIL|MEI|JUNI|JULI|AGUSTUS|SEPTEMBER|OKTOBER|NOPEMBER|DESEMBER|||\n"
+              "C001|TOKO ABADI|75000|250000|0|0|1300000|0|0|0|0|0|0|0|0|0|0|0|1550000\n"
+              "pl10|JUMLAH|75000|250000|0|0|1300000|0|0|0|0|0|0|0|0|0|300000|40000|1890000\n"
+              "['A4:A5', 'B4:B5', 'C4:C5', 'D4:D5', 'E4:P4', 'Q4:Q5', 'R4:R5', 'S4:S5']\n"
+              "#,##0_);[Red](#,##0) True 10.7109375\n");
 }
 
 }  // namespace

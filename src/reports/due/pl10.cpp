@@ -1,5 +1,6 @@
 #include "reports/due/pl10.h"
 
+#include <optional>
 #include <set>
 
 #include "ledger/tables.h"
@@ -7,6 +8,7 @@
 #include "reports/kernel/pickers.h"
 #include "shell/bantuan.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
 
 namespace reports {
 
@@ -204,14 +206,73 @@ int mnz_column(std::string_view tipe, storage::Date due, storage::Date d2) {
 
 }  // namespace
 
-bool mnz_text(const MnzParams& p, Sink& out) {
+namespace {
+
+struct MnzCustomer {
+    std::string code;
+    Sums sums;
+    bool printed = false;
+};
+
+// Every customer of the prefix with its columns, in code order; printed when the whole
+// part of doubtful + total is not zero and the salesman of its last invoice matches.
+// Nothing when no ledger row begins with the prefix.
+std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
     Ledger l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
     const KindFilter kinds(p.company);
     const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
+    std::vector<MnzCustomer> out;
+    MnzCustomer c;
+    std::string last_sales;
+    Decimal debet = kZero, kredit = kZero;
+    auto customer_end = [&] {
+        const Decimal shown = c.sums[kRagu] + c.sums[kTotal];
+        c.printed = !(shown > Decimal(-1, 0) && shown < Decimal(1, 0)) && sales.match(last_sales);
+        out.push_back(c);
+        c.sums.clear();
+    };
+    const bool found = walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead& h) {
+            if (h.relasi != c.code) {
+                if (!c.code.empty()) customer_end();
+                c.code = h.relasi;
+            }
+            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+            const std::string_view d = r.tanggal_raw();
+            if (d <= d1) debet += r.debet();
+            if (d <= d3) kredit += r.kredit();
+        },
+        [&](const InvoiceHead& h) {
+            const Decimal b = debet - kredit;
+            debet = kredit = kZero;
+            last_sales = h.sales;
+            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
+            const int col = mnz_column(h.tipe, h.tempo, p.d2);
+            if (col < 0) return;
+            c.sums[static_cast<std::size_t>(col)] += b;
+            if (col != kRagu) c.sums[kTotal] += b;
+        });
+    if (!found) return std::nullopt;
+    customer_end();
+    return out;
+}
+
+std::string mnz_dates(const MnzParams& p) {
+    Line ln;
+    ln.str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2).str(", TT s/d : ").date(p.d3);
+    return ln.text();
+}
+
+}  // namespace
+
+bool mnz_text(const MnzParams& p, Sink& out) {
+    const auto list = mnz_gather(p);
+    if (!list) return false;
     static const Pic p_col("|9999999999"), p_total("|999999999999"), p_sum(" 9999999999"),
         p_sum_total(" 999999999999");
-    Sums customer, page, grand;
+    Sums page, grand;
     Line ln;
     auto put_sums = [&](const Sums& s, const Pic& col, const Pic& total) {
         for (int i = 0; i < kTotal; ++i) ln.num(s[static_cast<std::size_t>(i)], col);
@@ -221,8 +282,7 @@ bool mnz_text(const MnzParams& p, Sink& out) {
         out,
         [&](Pager& pg) {
             pg.line(ln.clear().str("REKAP PIUTANG JATUH TEMPO : ").str(p.customer).str(" TIPE ").str(p.tipe).view());
-            ln.clear().str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2);
-            pg.line(ln.str(", TT s/d : ").date(p.d3).str(shell::KETCABANG(trim(p.branch))).view());
+            pg.line(mnz_dates(p) + shell::KETCABANG(trim(p.branch)));
             pg.line(rule(224));
             pg.line("                                   |   PIUTANG|   PIUTANG|                                            "
                     "T A H U N   S E K A R A N G  / TH. " +
@@ -248,53 +308,64 @@ bool mnz_text(const MnzParams& p, Sink& out) {
             put_sums(grand, p_sum, p_sum_total);
             pg.line(ln.view());
         });
-    bool started = false;
-    std::string current, last_sales;
-    Decimal debet = kZero, kredit = kZero;
-    auto customer_end = [&] {
+    pager.start();
+    for (const MnzCustomer& c : *list) {
         // Hidden customers still add to the sums of the page they fall on.
-        const Decimal shown = customer[kRagu] + customer[kTotal];
-        const bool print = !(shown > Decimal(-1, 0) && shown < Decimal(1, 0)) && sales.match(last_sales);
-        if (print && pager.count >= p.lines) pager.next_page();
-        page += customer;
-        grand += customer;
-        if (print) {
-            ln.clear().col(current, 9).blanks(1).col(shell::CNM(current), 25);
-            put_sums(customer, p_col, p_total);
-            pager.line(ln.view());
-            ++pager.count;
-        }
-        customer.clear();
-    };
-    const bool found = walk_invoices(
-        l, customers,
-        [&](Ledger& r, const InvoiceHead& h) {
-            if (!started) {
-                pager.start();
-                started = true;
-            }
-            if (h.relasi != current) {
-                if (!current.empty()) customer_end();
-                current = h.relasi;
-            }
-            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
-            const std::string_view d = r.tanggal_raw();
-            if (d <= d1) debet += r.debet();
-            if (d <= d3) kredit += r.kredit();
-        },
-        [&](const InvoiceHead& h) {
-            const Decimal b = debet - kredit;
-            debet = kredit = kZero;
-            last_sales = h.sales;
-            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
-            const int c = mnz_column(h.tipe, h.tempo, p.d2);
-            if (c < 0) return;
-            customer[static_cast<std::size_t>(c)] += b;
-            if (c != kRagu) customer[kTotal] += b;
-        });
-    if (!found) return false;
-    customer_end();
+        if (c.printed && pager.count >= p.lines) pager.next_page();
+        page += c.sums;
+        grand += c.sums;
+        if (!c.printed) continue;
+        ln.clear().col(c.code, 9).blanks(1).col(shell::CNM(c.code), 25);
+        put_sums(c.sums, p_col, p_total);
+        pager.line(ln.view());
+        ++pager.count;
+    }
     pager.finish();
+    return true;
+}
+
+bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
+    const auto list = mnz_gather(p);
+    if (!list) return false;
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
+    wb.text(2, 1, mnz_dates(p));
+    static const char* const kHead[] = {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
+    static const char* const kMonths[] = {"JANUARI", "PEBRUARI", "MARET",     "APRIL",   "MEI",      "JUNI",
+                                          "JULI",    "AGUSTUS",  "SEPTEMBER", "OKTOBER", "NOPEMBER", "DESEMBER"};
+    for (int c = 1; c <= 4; ++c) {
+        wb.text(4, c, kHead[c - 1]);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, 5, "PIUTANG JATUH TEMPO TAHUN INI");
+    wb.merge(4, 5, 4, 16);
+    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonths[m]);
+    const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG"};
+    for (int c = 17; c <= 19; ++c) {
+        wb.text(4, c, kTail[c - 17]);
+        wb.merge(4, c, 5, c);
+    }
+    int row = 6;
+    Sums grand;
+    auto amounts = [&](const Sums& s) {
+        for (int i = 0; i < kCols; ++i) wb.number(row, 3 + i, s[static_cast<std::size_t>(i)]);
+    };
+    for (const MnzCustomer& c : *list) {
+        grand += c.sums;
+        if (!c.printed) continue;
+        wb.text(row, 1, std::string(trim(c.code)));
+        wb.text(row, 2, std::string(trim(shell::CNM(c.code))));
+        amounts(c.sums);
+        ++row;
+    }
+    wb.text(row, 1, "pl10");
+    wb.text(row, 2, "JUMLAH");
+    amounts(grand);
+    wb.bold(row, 1, row, 19);
+    wb.number_format(6, 3, row, 19, "#,##0_);[Red](#,##0)");
+    wb.column_width(1, 1, 10);
+    wb.autofit(2, 19);
+    wb.borders(4, 1, row, 19);
     return true;
 }
 
@@ -343,6 +414,13 @@ void MNZ() {
         p.d3 = s.date("d3");
         p.tipe = s.str("tipe");
         p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = choose_output("Output Laporan ", {"Excel", "Printer", "Batal"});
+        if (choice == 1) {
+            auto wb = new_workbook("MNZ");
+            if (mnz_sheet(p, *wb)) show_workbook(*wb);
+            return;
+        }
+        if (choice != 2) return;
         TextSink out;
         if (!mnz_text(p, out)) return;
         out.show(226, "PIUTANG JATUH TEMPO : " + std::string(trim(p.customer)), 36, 7);

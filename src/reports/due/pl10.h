@@ -7,6 +7,10 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
+namespace sheet {
+class Workbook;
+}
+
 namespace reports {
 
 struct Pl10aParams {
@@ -38,6 +42,8 @@ bool mnz_open();
 // The text pages over the open tables; false when no ledger row begins with the
 // customer prefix (nothing is written then).
 bool mnz_text(const MnzParams& p, Sink& out);
+// The same as a workbook sheet (not saved); false as above.
+bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb);
 void MNZ();
 
 }  // namespace reports
