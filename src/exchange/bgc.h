@@ -44,6 +44,8 @@ bool import_notes(bool split, MergeCounts* notes = nullptr, MergeCounts* splits 
 int delete_note_rows(std::string_view number);
 
 // Menu entries.
+void BG1();
+void RT1();
 void BG3();
 void RT3();
 void BG4();

@@ -8,6 +8,8 @@ void install_ex2_actions() {
     const auto reg = [](std::string_view name, void (*f)()) {
         shell::register_action(std::string(name), [f](const shell::ActionArgs&) { f(); });
     };
+    reg("BG1", BG1);
+    reg("RT1", RT1);
     reg("BG3", BG3);
     reg("BG4", BG4);
     reg("RT3", RT3);

@@ -91,9 +91,28 @@ TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
     EXPECT_FALSE(vs.term->exhausted());
 }
 
+TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
+    table(giro::giro_spec(), {{"GIRO+", "BG-1", "SBY", "T1", "C0001", "", "20240301", "", "", "100", "0"},
+                              {"GIROC", "BG-1", "P", "T2", "C0001", "", "20240301", "", "", "0", "100"}});
+    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "100"}});
+    make_table(kirim, "KirimGr", giro::giro_spec().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+    make_table(kirim, "KrGr_rl", giro::giro_rl_spec().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
+    text("P");
+    keys({key::Enter});
+    text("BG-1");
+    keys({key::Enter, key::F10, 'Y', key::Enter, key::Esc});
+    exchange::BG1();
+    EXPECT_TRUE(saw("Data Giro U/ Cabang Lain"));
+    EXPECT_TRUE(saw("Proses transfer berhasil"));
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "DEBET", "KREDIT", "REALISASI"}),
+              (std::vector<std::string>{"GIROL|BG-1|P|100.00|0.00|T"}));
+    EXPECT_EQ(rows_of_file(kirim + "/KRGR_RL.DBF", {"NOMOR", "RELASI"}), (std::vector<std::string>{"BG-1|C0001"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
     exchange::install_ex2_actions();
-    for (const char* name : {"BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J3", "J4"})
+    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J3", "J4"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
