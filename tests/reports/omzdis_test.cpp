@@ -386,4 +386,84 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
             << c.inv;
 }
 
+TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
+    {
+        storage::Workspace w;
+        const auto hs = documents::header_spec(""), ls = documents::line_spec("");
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        struct Doc {
+            const char *inv, *rel, *form, *date;
+            bool batal;
+            const char *keluar, *masuk, *harga;
+        } docs[] = {
+            {"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
+            {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
+            {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},   // cancelled
+            {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},  // after the period
+            {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"},   // no sale
+        };
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+    }
+    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    shell::ws().area("PIUTANG").set_order(ledger::PIUTANG2);
+    reports::OmzcabParams p;
+    p.customer = "C0       ";
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.letters = {""};
+    const std::vector<reports::TurnoverRow> rows = *reports::omzcab_rows(p);
+    ASSERT_EQ(rows.size(), 2u);
+    // C001: 100,000 sold less 10,000 returned; "DG" 20,000 and "DP" 11,000 with receipts
+    // ("DC" has no column here, "DB" without a receipt does not count)
+    EXPECT_EQ(rows[0].code, "C001");
+    EXPECT_EQ(rows[0].bruto, Decimal(90000, 0));
+    EXPECT_EQ(rows[0].disc[reports::KURANG_BRG], Decimal(20000, 0));
+    EXPECT_EQ(rows[0].disc[reports::CASH], Decimal(0, 0));
+    EXPECT_EQ(rows[0].ppn, Decimal(11000, 0));
+    EXPECT_EQ(rows[0].netto, Decimal(59000, 0));
+    // C002: only a "DB" row (of any kind) with a receipt: a negative net, listed last
+    EXPECT_EQ(rows[1].code, "C002");
+    EXPECT_EQ(rows[1].disc[reports::NORMAL], Decimal(4000, 0));
+    EXPECT_EQ(rows[1].netto, Decimal(-4000, 0));
+
+    p.lines = 1;
+    reports::RecordingSink out;
+    reports::omzcab_text(p, rows, out);
+    ASSERT_EQ(out.pages(), 2);
+    const auto& p1 = out.page(1);
+    EXPECT_EQ(p1[0], "OMZET NETTO -=RELASI C0=- ( dalam ribuan )");
+    EXPECT_EQ(p1[2], std::string(231, '='));
+    auto amt = [](long v) { return reportsfx::ra(std::to_string(v), 12); };
+    std::string want = "  1 C001      TOKO ABADI                    " + amt(0) + amt(90);
+    for (int i = 0; i < reports::kDiscountColumns; ++i)
+        if (i != reports::CASH) want += amt(i == reports::KURANG_BRG ? 20 : 0);
+    want += amt(11) + amt(31) + amt(59) + "   0.00";
+    EXPECT_EQ(p1[7], want);
+    EXPECT_EQ(p1[7].size(), 231u);
+    const auto& p2 = out.page(2);
+    EXPECT_EQ(p2[7].substr(0, 14), "  2 C002      ");
+    EXPECT_EQ(p2[9].substr(0, 44), std::string(14, ' ') + "                 ** JUMLAH ** ");
+    EXPECT_EQ(p2[9].substr(44 + 12 * 14), amt(55));  // running total of the net: 59 - 4
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "reports/sales/omzdis.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "reports/kernel/ledger.h"
@@ -410,6 +411,255 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
     wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
     wb.borders(4, 1, row, kLast, sheet::kThin);
     wb.autofit(2, kLast);
+}
+
+namespace {
+
+struct TaxOpen {
+    bool ok = false;
+    TaxOpen(bool want) {
+        ok = !want || (ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX01, "OmzTax0") &&
+                       ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX12, "OmzTax1") &&
+                       ledger::open_table(ledger::coretax2_spec(), 1, "OmzTax2") &&
+                       ledger::open_table(ledger::coretax5_spec(), 1, "OmzTax5"));
+    }
+    ~TaxOpen() {
+        for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) shell::ws().close(a);
+    }
+};
+
+// The value and PPN of a customer's documents of one branch set.
+bool add_customer_documents(const OmzcabParams& p, std::string_view letter, const std::string& customer,
+                            TurnoverRow& row) {
+    constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(documents::header_spec(letter), documents::INVOICE2, kHead) &&
+                        ledger::open_table(documents::line_spec(letter), documents::KSTOCK2, kCard);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kCard);
+        const std::string code = pad(customer, 9), last = dtos(p.to);
+        const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
+        h.seek(code + dtos(p.from), true);
+        for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            const std::string form = trim_right(h.raw(fform));
+            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            bool lines = false;
+            documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+            if (lines) {
+                const storage::Decimal v = documents::document_value(h, k);
+                row.bruto += v;
+                row.netto += v;
+            }
+            if (p.tax_option) {
+                const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
+                row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
+                                                    h.num("DISCOUNT2").to_double(), p.from, p.to));
+            }
+        }
+    }
+    ws.close(kHead);
+    ws.close(kCard);
+    return opened;
+}
+
+}  // namespace
+
+std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
+    TaxOpen tax(p.tax_option);
+    if (!tax.ok) return std::nullopt;
+    std::vector<TurnoverRow> out;
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    Ledger l(shell::ws().area("PIUTANG"));
+    const std::string prefix = trim_right(trim(p.customer));
+    const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
+    for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
+        if (rel.raw(fr).substr(0, prefix.size()) != prefix) break;
+        TurnoverRow row;
+        row.code = trim_right(rel.raw(fr));
+        row.name = fit(rel.raw(fn), 30);
+        for (const std::string& letter : p.letters)
+            if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
+        walk_customer(l, row.code, p.from, [&](Ledger& r) {
+            const storage::Date d = r.tanggal();
+            if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+            const int c = discount_column(r.ktr(), false, p.tax_option);
+            if (c >= 0) row.discount(c, r.kredit());
+        });
+        bool nonzero = !row.bruto.is_zero() || !row.ppn.is_zero() || !row.potongan.is_zero() || !row.netto.is_zero();
+        for (const auto& d : row.disc) nonzero = nonzero || !d.is_zero();
+        if (nonzero) out.push_back(std::move(row));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TurnoverRow& a, const TurnoverRow& b) { return a.netto > b.netto; });
+    return out;
+}
+
+void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Sink& out) {
+    TurnoverRow total;
+    Line ln;
+    auto amounts = [&](const TurnoverRow& r) {
+        ln.num(storage::Decimal(0, 0), pic_amt()).num(thousands(r.bruto), pic_amt());
+        for (int i = 0; i < kDiscountColumns; ++i)
+            if (i != CASH) ln.num(thousands(r.disc[static_cast<std::size_t>(i)]), pic_amt());
+        ln.num(thousands(r.ppn), pic_amt()).num(thousands(r.potongan), pic_amt()).num(thousands(r.netto), pic_amt());
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
+            pg.line(ln.view());
+            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            pg.line(ln.view());
+            pg.line(rule(kOmzcabWidth));
+            ln.clear().str("No. KODE      NAMA                          ");
+            for (const char* h : {"TARGET", "OMZET"}) ln.str(centred(h, 12));
+            ln.str(centred("POTONGAN PIUTANG", 12 * (kDiscountColumns - 1)));
+            for (const char* h : {"PPN", "TOTAL", "OMZET"}) ln.str(centred(h, 12));
+            ln.str(centred("%", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(44 + 12).str(centred("BRUTO", 12)).blanks(1).chars('-', 12 * (kDiscountColumns - 1) - 1);
+            ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("TARGET", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(44 + 24);
+            for (int i = 0; i < kDiscountColumns; ++i)
+                if (i != CASH) ln.str(centred(i == TRD_TERM ? "TRD TERM" : kDiscNames[i], 12));
+            pg.line(ln.view());
+            pg.line(rule(kOmzcabWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kOmzcabWidth));
+            ln.clear().blanks(4).blanks(10).str("                 ** JUMLAH ** ");
+            amounts(total);
+            pg.line(ln.view());
+        });
+    pager.start();
+    int number = 0;
+    for (const TurnoverRow& r : rows) {
+        if (pager.count >= p.lines) pager.next_page();
+        add(total, r);
+        ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 9).blanks(1).col(r.name, 30);
+        amounts(r);
+        ln.num(storage::Decimal(0, 2), pic_pct());
+        pager.line(ln.view());
+        ++pager.count;
+    }
+    pager.finish();
+}
+
+void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb) {
+    constexpr int kLast = 18;  // A..R
+    constexpr int kFirstDisc = 6, kLastDisc = kFirstDisc + kDiscountColumns - 2;  // F..O
+    wb.set_font("Arial", 10);
+    Line ln;
+    ln.str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
+    wb.text(1, 1, ln.view());
+    ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    const char* before[] = {"NO.", "KODE", "RELASI", "TARGET", "OMZET BRUTO"};
+    for (int c = 1; c <= 5; ++c) {
+        wb.text(4, c, before[c - 1]);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
+    wb.merge(4, kFirstDisc, 4, kLastDisc);
+    const char* disc[] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG",
+                          "KOMISI", "TRADE",  "SUBSIDI",   "VOUCHER",    "TRD TERM"};
+    for (int i = 0; i < 10; ++i) wb.text(5, kFirstDisc + i, disc[i]);
+    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"};
+    for (int i = 0; i < 4; ++i) {
+        wb.text(4, kLastDisc + 1 + i, after[i]);
+        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
+    }
+    wb.center(4, 1, 5, kLast);
+    wb.bold(4, 1, 5, kLast);
+    auto amounts = [&](int row, const TurnoverRow& r) {
+        wb.number(row, 4, storage::Decimal(0, 0));
+        wb.number(row, 5, thousands(r.bruto));
+        int c = kFirstDisc;
+        for (int i = 0; i < kDiscountColumns; ++i)
+            if (i != CASH) wb.number(row, c++, thousands(r.disc[static_cast<std::size_t>(i)]));
+        wb.number(row, kLastDisc + 1, thousands(r.ppn));
+        wb.number(row, kLastDisc + 2, thousands(r.potongan));
+        wb.number(row, kLastDisc + 3, thousands(r.netto));
+    };
+    TurnoverRow total;
+    int row = 6, n = 0;
+    for (const TurnoverRow& r : rows) {
+        add(total, r);
+        wb.number(row, 1, storage::Decimal(++n, 0));
+        wb.text(row, 2, r.code);
+        wb.text(row, 3, rtrim(r.name));
+        amounts(row, r);
+        wb.number(row, kLast, storage::Decimal(0, 2));
+        ++row;
+    }
+    wb.text(row, 3, "                 ** JUMLAH ** ");
+    amounts(row, total);
+    wb.fill(row, 1, row, kLast, 45);
+    wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
+namespace {
+
+bool omzcab_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG2);
+    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) ok = TaxOpen(true).ok;
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
+
+ParamScreen omzcab_screen() {
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 14, 60);
+    s.code("customer", 9, 40, 9, "KODE RELASI :", 25);
+    s.date("from", 10, 40, "TANGGAL :", 25);
+    s.date("to", 11, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
+    s.number("lines", 13, 40, 50, "99", "Brs/Halaman :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OMZCAB() {
+    if (!omzcab_open()) return;
+    static ParamScreen screen = omzcab_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return trim(s.str("customer")).empty() ? Step::Leave : Step::Go; };
+    r.build = [](ParamScreen& s) {
+        OmzcabParams p;
+        p.customer = s.str("customer");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        const auto found = omzcab_rows(p);
+        if (!found) return;
+        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
+        if (choice == 1) {
+            auto wb = new_workbook("OMZCAB");
+            omzcab_sheet(p, *found, *wb);
+            show_workbook(*wb);
+        } else if (choice == 2) {
+            TableSink out;
+            omzcab_text(p, *found, out);
+            out.show(static_cast<int>(kOmzcabWidth), "REK ", 2, 0, 8, false);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
 }
 
 namespace {

@@ -106,7 +106,24 @@ void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out);
 // Its worksheet: the same rows and a total row, figures in thousands.
 void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbook& wb);
 
-// The menu entry.
+// The net turnover per customer over the open RELASI, PIUTANG (PIUTANG1) and the branch
+// sets' tables (and with the tax option the tax tables under the aliases of TaxAreas
+// below): the customers whose code begins with the prefix and whose amounts are not all
+// zero, highest net turnover first.
+struct OmzcabParams {
+    std::string customer;
+    storage::Date from, to;
+    bool tax_option = false;
+    int lines = 50;
+    std::vector<std::string> letters;
+};
+std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p);
+inline constexpr std::size_t kOmzcabWidth = 231;
+void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Sink& out);
+void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb);
+
+// The menu entries.
 void OSZCAB();
+void OMZCAB();
 
 }  // namespace reports
