@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "deductions/bpt_tables.h"
+#include "deductions/entry_screen.h"
 #include "deductions/ppot.h"
 #include "ledger/tables.h"
 #include "os/host.h"
@@ -32,21 +33,6 @@ using storage::Decimal;
 
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
-
-// Puts the screen and colour back when an entry ends, and closes its tables.
-class EntryScreen {
-public:
-    EntryScreen() : saved_(screen::scr().save_all()), colour_(screen::scr().colour()) {}
-    ~EntryScreen() {
-        shell::close_all();
-        screen::scr().restore(saved_);
-        screen::scr().set_colour(colour_);
-    }
-
-private:
-    screen::Region saved_;
-    std::string colour_;
-};
 
 storage::WorkArea& bpt() { return shell::ws().area("POTT_BPT"); }
 storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }

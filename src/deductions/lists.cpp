@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "deductions/bpt_tables.h"
+#include "deductions/entry_screen.h"
 #include "deductions/ppot.h"
 #include "deductions/tables.h"
 #include "ledger/tables.h"
@@ -68,17 +69,6 @@ bool ask(const char* title, bool with_relasi, ListParams& p) {
     p.to = f.field(i++).date();
     p.lines = static_cast<int>(std::max<std::int64_t>(1, f.field(i).num().int_part()));
     return true;
-}
-
-template <class F>
-void with_screen(F&& body) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    body();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 // ---- vouchers -------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "deductions/bpt_tables.h"
+#include "deductions/entry_screen.h"
 #include "ledger/tables.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -371,13 +372,7 @@ template <class F>
 void run(F&& body) {
     shell::close_all();
     if (!open_tables()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    body();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
+    with_screen(std::forward<F>(body));
 }
 
 }  // namespace

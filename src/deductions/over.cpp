@@ -1,6 +1,7 @@
 // Customer and group locks, and the list of locked customers.
 #include "deductions/over.h"
 
+#include "deductions/entry_screen.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
@@ -23,18 +24,6 @@ constexpr const char* kFormColour = "W+/b,Gr+/r";
 bool open_or_close(bool ok) {
     if (!ok) shell::close_all();
     return ok;
-}
-
-// Runs an entry with its tables open, putting the screen back afterwards.
-template <class F>
-void with_screen(F&& body) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    body();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 // Sets the lock mark of the customer the RELASI area stands on.

@@ -1,0 +1,35 @@
+#pragma once
+// The screen of an entry or a list of this folder: saved when it starts and, when it
+// ends, every table closed and the screen and its colour put back.
+#include <string>
+#include <utility>
+
+#include "screen/screen.h"
+#include "shell/tables.h"
+
+namespace deductions {
+
+class EntryScreen {
+public:
+    EntryScreen() : saved_(screen::scr().save_all()), colour_(screen::scr().colour()) {}
+    ~EntryScreen() {
+        shell::close_all();
+        screen::scr().restore(saved_);
+        screen::scr().set_colour(colour_);
+    }
+    EntryScreen(const EntryScreen&) = delete;
+    EntryScreen& operator=(const EntryScreen&) = delete;
+
+private:
+    screen::Region saved_;
+    std::string colour_;
+};
+
+// Runs `body` on a saved screen (see EntryScreen).
+template <class F>
+void with_screen(F&& body) {
+    EntryScreen keep;
+    std::forward<F>(body)();
+}
+
+}  // namespace deductions
