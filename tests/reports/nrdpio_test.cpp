@@ -241,6 +241,49 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
     EXPECT_EQ(at(by(rows, "S02"), 4), 3000);        // S02 is kept by SLSNAS
 }
 
+// Cartons: units per carton from the item master, KONVERT by the longest head of the
+// code down to 8 characters, value / 600000 without units, no divisor gives zero.
+TEST_F(NrdpioTest, CartonConversion) {
+    shellcore::make_table(data, "KONVERT", {{"KODE", 'C', 10}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}},
+                          {{"ABCDEFGH", "3", "2"}, {"ZERO0000", "1", "0"}}, {{"KONVERT.NTX", "KODE"}});
+    shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
+                          {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
+    ASSERT_TRUE(reports::insentif_open("", true));
+    struct Case {
+        const char* code;
+        double qty, dos, value, boxes;
+    };
+    const Case cases[] = {{"B1", 10, 4, 0, 2.5},           {"B1", 10, 0, 1200000, 2},
+                          {"ABCDEFGHIJ", 4, 12, 0, 6},     {"ABCDEFGH", 4, 12, 0, 6},
+                          {"ABCDEFGX", 6, 12, 0, 0.5},     {"ZERO00001", 5, 5, 0, 0}};
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(reports::KONVERSIBOX(c.code, c.qty, c.dos, c.value), c.boxes) << c.code;
+}
+
+// The carton variant: sales in cartons, free goods into d1, no PPN, no ledger discounts
+// or fees, its own money codes.
+TEST_F(NrdpioTest, CartonVariant) {
+    shellcore::make_table(data, "KONVERT", {{"KODE", 'C', 10}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}}, {},
+                          {{"KONVERT.NTX", "KODE"}});
+    shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
+                          {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
+    shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
+                          {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}, {"GRATISANA1", ""}},
+                          {{"SETUP.NTX", "SETUP"}});
+    ASSERT_TRUE(reports::insentif_open("", true));
+    auto p = params();
+    p.cartons = true;
+    auto rows = build(p);
+    const auto& s01 = by(rows, "S01");
+    EXPECT_DOUBLE_EQ(s01.p[3].to_double(), 2.5);   // 10 units of 4 a carton
+    EXPECT_DOUBLE_EQ(s01.p[9].to_double(), 2.5);   // free goods only
+    EXPECT_DOUBLE_EQ(s01.p[12].to_double(), 2.5);
+    EXPECT_DOUBLE_EQ(by(rows, "S02").p[4].to_double(), 0.5);
+    for (int pos : {5, 6, 7, 8, 13, 14, 15, 16}) EXPECT_EQ(at(s01, pos), 0) << pos;
+    EXPECT_EQ(at(s01, 28), 300000);  // CS and BL count
+    EXPECT_EQ(at(s01, 27), 300000);  // BS counts
+    EXPECT_EQ(at(s01, 24), 2000);
+}
+
 TEST_F(NrdpioTest, TextPages) {
     ASSERT_TRUE(open());
     auto p = params();

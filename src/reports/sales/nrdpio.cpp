@@ -91,6 +91,46 @@ bool class_passes(const Filters& f, std::string_view relasi) {
 
 Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 
+// The value of a document in the unit of the variant: money, or cartons per line.
+Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLine>& lines,
+                  const std::vector<std::string>& codes, double h1, double h2) {
+    if (!p.cartons) return documents::document_value(lines, h1, h2);
+    double boxes = 0;
+    storage::WorkArea& m = shell::ws().area("MASTBRJ");
+    const int f_dos = m.field_index("DOS");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Decimal qty = lines[i].keluar - lines[i].masuk;
+        double dos = 0;
+        if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos).to_double();
+        boxes += KONVERSIBOX(codes[i], qty.to_double(), dos, documents::document_value({lines[i]}, h1, h2).to_double());
+    }
+    return Decimal::from_double(boxes, 4);
+}
+
+// The lines of the document the header stands on (line area in kind + number order, or
+// in number order for the copies of other offices).
+void read_lines(storage::WorkArea& k, std::string_view form, const std::string& inv, bool by_kind,
+                std::vector<documents::SalesLine>& lines, std::vector<std::string>& codes) {
+    lines.clear();
+    codes.clear();
+    auto take = [&] {
+        documents::SalesLine l;
+        l.keluar = k.num("KELUAR");
+        l.masuk = k.num("MASUK");
+        l.harga = k.num("HARGA");
+        l.d1 = k.num("DISCOUNT").to_double();
+        l.d2 = k.num("DISCOUNT2").to_double();
+        lines.push_back(l);
+        codes.emplace_back(k.raw("KODE"));
+    };
+    if (by_kind) {
+        documents::walk_lines(k, form, inv, take);
+        return;
+    }
+    if (!k.seek(inv)) return;
+    for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) take();
+}
+
 void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& h = shell::ws().area(documents::kInvoiceAlias);
     storage::WorkArea& k = shell::ws().area(documents::kKartuAlias);
@@ -107,9 +147,19 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         if (!class_passes(f, rel)) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
-        Decimal v = documents::document_value(h, k);
-        if (form == documents::kJualPlus) r->p[A] += v;
-        else r->p[B] += abs_dec(v);
+        std::vector<documents::SalesLine> lines;
+        std::vector<std::string> codes;
+        read_lines(k, h.raw("FORM"), std::string(h.raw("INVOICE")), true, lines, codes);
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        if (form == documents::kJualPlus) {
+            r->p[A] += v;
+            if (p.cartons && GRATISAN(tipe)) {
+                r->p[D1] += v;
+                r->p[DISC] += v;
+            }
+        } else {
+            r->p[B] += abs_dec(v);
+        }
     }
 }
 
@@ -137,20 +187,10 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         if (setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
-        const std::string inv(h.raw("INVOICE"));
         std::vector<documents::SalesLine> lines;
-        if (k.seek(inv)) {
-            for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) {
-                documents::SalesLine l;
-                l.keluar = k.num("KELUAR");
-                l.masuk = k.num("MASUK");
-                l.harga = k.num("HARGA");
-                l.d1 = k.num("DISCOUNT").to_double();
-                l.d2 = k.num("DISCOUNT2").to_double();
-                lines.push_back(l);
-            }
-        }
-        Decimal v = documents::document_value(lines, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        std::vector<std::string> codes;
+        read_lines(k, {}, std::string(h.raw("INVOICE")), false, lines, codes);
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
         if (form == documents::kJualPlus) r->p[A] += v;
         else r->p[B] += abs_dec(v);
     }
@@ -187,7 +227,8 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     piut.set_order(keep);
 }
 
-bool money_code(std::string_view code) {
+bool money_code(std::string_view code, bool cartons) {
+    if (cartons) return code == "BL" || code == "CS" || code == "BT" || code == "CL" || code == "BS";
     return code == "BS" || code == "BL" || code == "BT" || (!code.empty() && code[0] == 'C');
 }
 
@@ -260,7 +301,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
             char c = code_class(code);
             if (c == '4') s.disc += kr;
             else if (c != 0) s.costs += kr;
-        } else if (money_code(code)) {
+        } else if (money_code(code, p.cartons)) {
             s.money += kr;
             // Allocation of the payment to its day.
             InsentifRow* sr = rows.find(h.sales);
@@ -297,22 +338,30 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
             if (h.tempo.empty() || h.tempo <= p.end) {
                 const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
                 q[T] += part ? Decimal::from_double(s.opening.to_double() * 0.35, 2) : s.opening;
-                q[D1] += s.disc;
-                q[E1] += fee_abs;
+                if (!p.cartons) {
+                    q[D1] += s.disc;
+                    q[E1] += fee_abs;
+                }
                 q[U] += s.money + s.fee;
                 q[X1] += s.money;
             } else {
-                q[D3] += s.disc;
-                q[E3] += fee_abs;
+                if (!p.cartons) {
+                    q[D3] += s.disc;
+                    q[E3] += fee_abs;
+                }
                 q[X3] += s.money;
             }
         } else {
-            q[D2] += s.disc;
-            q[E2] += fee_abs;
+            if (!p.cartons) {
+                q[D2] += s.disc;
+                q[E2] += fee_abs;
+            }
             q[X2] += s.money;
         }
-        q[DISC] += s.disc;
-        q[FEE] += fee_abs;
+        if (!p.cartons) {
+            q[DISC] += s.disc;
+            q[FEE] += fee_abs;
+        }
         q[V] += s.costs;
         q[W] += s.dobb;
         for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s.ret[i];
@@ -344,13 +393,30 @@ const Pic& percent8() {
 
 }  // namespace
 
+double KONVERSIBOX(std::string_view code, double qty, double dos, double value) {
+    double boxes = dos != 0 ? qty / dos : value / 600000.0;
+    storage::WorkArea* k = shell::ws().find("KONVERT");
+    if (!k) return boxes;
+    const std::string_view c = rtrim(code);
+    for (std::size_t n = c.size(); n >= 8; --n) {
+        if (k->seek(pad(c.substr(0, n), 10)) && rtrim(k->raw("KODE")) == rtrim(c.substr(0, n))) {
+            const double dibagi = k->num("DIBAGI").to_double();
+            // A conversion without a divisor gives no cartons rather than infinity.
+            return dibagi == 0 ? 0.0 : qty * k->num("DIKALI").to_double() / dibagi;
+        }
+    }
+    return boxes;
+}
+
+bool GRATISAN(std::string_view tipe) { return setup_exact("GRATISAN" + std::string(rtrim(tipe))).has_value(); }
+
 std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
     Filters f(p);
     Rows rows;
     if (p.data_jual) {
         sales_docs(p, f, rows);
         cross_docs(p, f, rows);
-        tax(p, f, rows);
+        if (!p.cartons) tax(p, f, rows);
     }
     ledger_figures(p, f, rows);
     return rows.take();
@@ -579,7 +645,7 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
 
 namespace {
 
-ParamScreen make_screen() {
+ParamScreen make_screen(bool cartons) {
     ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 17, 60);
     const int pc = 24;
     s.date("start", 6, 40, "Periode :", pc);
@@ -589,8 +655,8 @@ ParamScreen make_screen() {
     s.code("except_rel", 10, 40, 60, "Kecuali Rel. :", pc, "@!S15");
     s.code("nota", 11, 40, 20, "Nomor Nota :", pc, "@!s10");
     s.code("tipe", 12, 40, 2, "Tipe :", pc).valid = type_picker();
-    Param& ex = s.code("except_tipe", 13, 40, 42, "Kecuali Tipe :", pc, "@!S10");
-    ex.initial = ex.value = storage::Value::text(fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", 42));
+    Param& ex = s.code("except_tipe", 13, 40, cartons ? 44 : 42, "Kecuali Tipe :", pc, "@!S10");
+    ex.initial = ex.value = storage::Value::text(fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", cartons ? 44 : 42));
     s.yesno("jual", 14, 40, true, "Data Jual :", pc);
     s.number("lines", 15, 40, 50, "99", "Baris/Hal :", pc);
     return s;
@@ -598,13 +664,17 @@ ParamScreen make_screen() {
 
 }  // namespace
 
-bool insentif_open(const std::string& letter) {
+bool insentif_open(const std::string& letter, bool cartons) {
     std::vector<TableSpec> t{{"Sales", {"Sales"}},
                              {"Relasi", {"Relasi"}},
                              {"Setup", {"Setup"}},
                              {"CORETAX0", {"CORETAX02"}},
                              {"CORETAX1", {"CORETAX11"}},
                              {"CORETAX5", {"CORETAX52"}}};
+    if (cartons) {
+        t.push_back({"KONVERT", {"konvert"}});
+        t.push_back({"MASTBRJ", {"mastbrj1"}});
+    }
     // Other offices' documents count where this office keeps their copies.
     if (os::exists(os::join(shell::g().DRVDATA, "files\\cr_doc1.dbf"))) {
         t.push_back({"CR_DOC1", {"CR_DOC13"}});
@@ -620,16 +690,19 @@ bool insentif_open(const std::string& letter) {
     return true;
 }
 
-void NRDPIO() {
+namespace {
+
+void run(bool cartons) {
     std::string letter = shell::g().PERWAKILAN;
     if (letter == "G") {
         letter = shell::KODECABANG();
         if (letter.empty()) return;
     }
-    if (!insentif_open(letter)) return;
-    static ParamScreen screen = make_screen();
+    if (!insentif_open(letter, cartons)) return;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ParamScreen& screen = screens[cartons ? 1 : 0];
     ReportRun r;
-    r.build = [](ParamScreen& s) {
+    r.build = [cartons](ParamScreen& s) {
         InsentifParams p;
         p.start = s.date("start");
         p.end = s.date("end");
@@ -640,6 +713,7 @@ void NRDPIO() {
         p.tipe = s.str("tipe");
         p.except_tipe = s.str("except_tipe");
         p.data_jual = s.yes("jual");
+        p.cartons = cartons;
         std::vector<InsentifRow> rows = insentif_build(p);
         insentif_derive(rows);
         for (;;) {
@@ -661,8 +735,14 @@ void NRDPIO() {
     shell::close_all();
 }
 
+}  // namespace
+
+void NRDPIO() { run(false); }
+void NRDPI() { run(true); }
+
 void install_sales1_actions() {
     shell::register_action("NRDPIO", [](const shell::ActionArgs&) { NRDPIO(); });
+    shell::register_action("NRDPI", [](const shell::ActionArgs&) { NRDPI(); });
 }
 
 }  // namespace reports

@@ -1,10 +1,11 @@
 #pragma once
-// The incentive base per salesman ("DASAR PERHITUNGAN INSENTIF") of one branch in money:
-// sales and returns from the branch sales tables, PPN from the tax-invoice tables and
+// The incentive base per salesman ("DASAR PERHITUNGAN INSENTIF") of one branch, in money
+// or in cartons: sales and returns from the branch sales tables, PPN from the tax-invoice tables and
 // the collections, discounts, costs, fees and returns of the receivable ledger, one
 // row per salesman; written as three text pages or one worksheet.
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/date.h"
@@ -22,6 +23,7 @@ struct InsentifParams {
     storage::Date start, end;
     std::string relasi, kelompok, except_rel, nota, tipe, except_tipe;  // as typed
     bool data_jual = true;
+    bool cartons = false;  // sales in cartons: no PPN, free goods into d1, no ledger d/e
 };
 
 // Positions 1..99 of a salesman row (position 1 and 2 are the code and name).
@@ -32,11 +34,16 @@ struct InsentifRow {
 
 // Opens the tables of the build for a branch letter (empty: the own branch); when one
 // fails every table is closed.
-bool insentif_open(const std::string& letter);
+bool insentif_open(const std::string& letter, bool cartons = false);
 // Builds the rows from the open tables: Sales (by code), Relasi, Setup, PIUTANG
 // (PIUTANG1 order), and when sales are wanted Invoice (date order) with Kartu
 // (kind + number order) and CORETAX0 (date), CORETAX1 (KDCB + NOMOR), CORETAX5.
 std::vector<InsentifRow> insentif_build(const InsentifParams& p);
+// Cartons of a line: quantity over units per carton (value / 600000 without them),
+// or by the KONVERT entry of the longest head of the code down to 8 characters.
+double KONVERSIBOX(std::string_view code, double qty, double dos, double value);
+// Sales of the type are free goods ("GRATISAN" + type in SETUP).
+bool GRATISAN(std::string_view tipe);
 // Fills the derived positions f, g, h, i, j, u + v + w and x.
 void insentif_derive(std::vector<InsentifRow>& rows);
 // The three pages of the text report (rows derived beforehand).
@@ -46,6 +53,8 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
 
 // Laporan > "Perhitungan insentif" > "Relasi (value)".
 void NRDPIO();
+// Laporan > "Perhitungan insentif" > "Relasi (Carton)".
+void NRDPI();
 void install_sales1_actions();
 
 }  // namespace reports
