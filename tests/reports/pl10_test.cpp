@@ -110,6 +110,28 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
     EXPECT_EQ(rec.pages(), 0);
 }
 
+TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
+    shell::close_all();
+    ASSERT_TRUE(reports::pl10a_open());
+    sheet::Workbook wb(dir.path(), "PL10A");
+    ASSERT_TRUE(reports::pl10a_sheet(params(), wb));
+    shell::close_all();
+    ASSERT_TRUE(wb.save()) << wb.message();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), wb.path(),
+        testsupport::print_rows("1,3,4,5,6,7,8", 20) + "print(ws['A8'].font.b, ws['A6'].font.b, ws['E4'].coordinate in ws.merged_cells)\n");
+    EXPECT_EQ(out,
+              "REKAP PIUTANG JATUH TEMPO / SALES, TIPE |||||||||||||||||||\n"
+              " ( dalam 000 )|||||||||||||||||||\n"
+              "KODE|NAMA SALES|PIUTANG RAGU-RAGU|PIUTANG JT. TEMPO THLALU|TAHUN SEKARANG / TH. 2024||||||||||||"
+              "PIUTANG KONSINYASI|PIUTANG RETURNABLE|TOTAL PIUTANG|JUM TOKO\n"
+              "||||JANUARI|PEBRUARI|MARET|APRIL|MEI|JUNI|JULI|AGUSTUS|SEPTEMBER|OKTOBER|NOPEMBER|DESEMBER||||\n"
+              "S01|ANDI SUSANTO PR|75|250|0|0|1300|0|0|0|0|0|0|0|0|0|300|0|1850|2\n"
+              "S09|BELUM TERDAFTAR|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|40|40|1\n"
+              "PL10|* J U M L A H *|75|250|0|0|1300|0|0|0|0|0|0|0|0|0|300|40|1890|3\n"
+              "True False True\n");
+}
+
 class MnzTest : public ReportsTest {
 protected:
     void SetUp() override {

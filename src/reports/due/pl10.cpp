@@ -32,6 +32,9 @@ int column_of(std::string_view tipe, storage::Date due, storage::Date d2) {
 // A rupiah amount in thousands, exactly.
 Decimal thousands(Decimal v) { return Decimal(v.units(), v.scale() + 3); }
 
+const char* const kMonthNames[] = {"JANUARI", "PEBRUARI", "MARET",     "APRIL",   "MEI",      "JUNI",
+                                   "JULI",    "AGUSTUS",  "SEPTEMBER", "OKTOBER", "NOPEMBER", "DESEMBER"};
+
 struct Salesman {
     std::string code, name;
     Sums sums;
@@ -46,7 +49,11 @@ std::string dates_line(const Pl10aParams& p) {
 
 }  // namespace
 
-bool pl10a_text(const Pl10aParams& p, Sink& out) {
+namespace {
+
+// The total entry and the salesmen (those of the master in index order, then the ones
+// missing from it); nothing when no ledger row begins with the customer prefix.
+std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
     // The salesmen in index order behind the total entry.
     std::vector<Salesman> list(1);
     list[0].code = "pl10";
@@ -104,7 +111,16 @@ bool pl10a_text(const Pl10aParams& p, Sink& out) {
                 ++list[0].shops;
             }
         });
-    if (!found) return false;
+    if (!found) return std::nullopt;
+    return list;
+}
+
+}  // namespace
+
+bool pl10a_text(const Pl10aParams& p, Sink& out) {
+    const auto gathered = pl10a_gather(p);
+    if (!gathered) return false;
+    const std::vector<Salesman>& list = *gathered;
 
     static const Pic p_ragu(" 999,999"), p_last(" 999,999,999"), p_month(" 9,999,999"), p_total(" 999,999,999"),
         p_shops(" 9999");
@@ -131,6 +147,47 @@ bool pl10a_text(const Pl10aParams& p, Sink& out) {
     out.line("");
     put(list[0]);
     out.page_break();
+    return true;
+}
+
+bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb) {
+    const auto list = pl10a_gather(p);
+    if (!list) return false;
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO / SALES, TIPE " + p.tipe);
+    wb.text(2, 1, dates_line(p));
+    wb.text(3, 1, shell::KETCABANG(trim(p.branch)) + " ( dalam 000 )");
+    static const char* const kHead[] = {"KODE", "NAMA SALES", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
+    static const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "JUM TOKO"};
+    for (int c = 1; c <= 4; ++c) {
+        wb.text(4, c, kHead[c - 1]);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, 5, "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()));
+    wb.merge(4, 5, 4, 16);
+    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonthNames[m]);
+    for (int c = 17; c <= 20; ++c) {
+        wb.text(4, c, kTail[c - 17]);
+        wb.merge(4, c, 5, c);
+    }
+    int row = 6;
+    auto put = [&](const Salesman& m) {
+        wb.text(row, 1, upper(trim(m.code)));
+        wb.text(row, 2, upper(trim(m.name)));
+        for (int i = 0; i < kCols; ++i) wb.number(row, 3 + i, m.sums[static_cast<std::size_t>(i)]);
+        wb.number(row, 20, Decimal(m.shops, 0));
+    };
+    for (std::size_t i = 1; i < list->size(); ++i) {
+        if ((*list)[i].sums[kTotal] == kZero) continue;
+        put((*list)[i]);
+        ++row;
+    }
+    put((*list)[0]);
+    wb.bold(row, 1, row, 20);
+    wb.number_format(6, 3, row, 20, "#,##0_);[Red](#,##0)");
+    wb.column_width(1, 1, 10);
+    wb.autofit(2, 20);
+    wb.borders(4, 1, row, 20);
     return true;
 }
 
@@ -182,6 +239,11 @@ void PL10A() {
         p.d3 = s.date("d3");
         p.tipe = s.str("tipe");
         p.except = s.str("except");
+        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+            auto wb = new_workbook("PL10A");
+            if (pl10a_sheet(p, *wb)) show_workbook(*wb);
+            return;
+        }
         TextSink out;
         if (!pl10a_text(p, out)) return;
         out.show(200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
@@ -331,15 +393,13 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
     wb.text(2, 1, mnz_dates(p));
     static const char* const kHead[] = {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
-    static const char* const kMonths[] = {"JANUARI", "PEBRUARI", "MARET",     "APRIL",   "MEI",      "JUNI",
-                                          "JULI",    "AGUSTUS",  "SEPTEMBER", "OKTOBER", "NOPEMBER", "DESEMBER"};
     for (int c = 1; c <= 4; ++c) {
         wb.text(4, c, kHead[c - 1]);
         wb.merge(4, c, 5, c);
     }
     wb.text(4, 5, "PIUTANG JATUH TEMPO TAHUN INI");
     wb.merge(4, 5, 4, 16);
-    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonths[m]);
+    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonthNames[m]);
     const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG"};
     for (int c = 17; c <= 19; ++c) {
         wb.text(4, c, kTail[c - 17]);

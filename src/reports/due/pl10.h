@@ -28,6 +28,8 @@ bool pl10a_open();
 // The one text page over the open tables; false when no ledger row begins with the
 // customer prefix (nothing is written then).
 bool pl10a_text(const Pl10aParams& p, Sink& out);
+// The same as a workbook sheet (not saved); false as above.
+bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb);
 
 void PL10A();
 
