@@ -168,6 +168,8 @@ void install_ex3_actions() {
     shell::register_action("RV4", [](const shell::ActionArgs&) { RV4(); });
     shell::register_action("CD1", [](const shell::ActionArgs&) { CD1(); });
     shell::register_action("CD2", [](const shell::ActionArgs&) { CD2(); });
+    shell::register_action("CD4", [](const shell::ActionArgs&) { CD4(); });
+    shell::register_action("CD5", [](const shell::ActionArgs&) { CD5(); });
     shell::register_action("CD3", [](const shell::ActionArgs&) { CD3(); });
 }
 

@@ -6,9 +6,11 @@
 
 #include "screen/alert.h"
 #include "screen/form.h"
+#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
+#include "shell/laporan.h"
 #include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -391,6 +393,206 @@ void CD1() {
             if (screen::alert(kXdocExportAlert, {"Ya", "Tidak"}) != 1) continue;
             export_xdoc(dir, letter, relasi, first, last);
         }
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+Decimal invoice_value(WorkArea& header, WorkArea& lines) {
+    const double h1 = header.num("DISCOUNT").to_double(), h2 = header.num("DISCOUNT2").to_double();
+    const std::string key = key_width(shell::rtrim(header.str("INVOICE")), lines, "INVOICE");
+    const int fi = lines.field("INVOICE");
+    Decimal sum = Decimal::from_int(0).rescaled(2);
+    for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
+        sum += line_value(lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
+                          lines.num("DISCOUNT").to_double(), lines.num("DISCOUNT2").to_double(), h1, h2);
+    return sum;
+}
+
+std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok) {
+    std::vector<std::vector<std::string>> pages;
+    const auto& files = xdoc_files();
+    bool opened = open_with("RELASI", "RELASI", "RELASI");
+    for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
+    if (ok) *ok = opened;
+    if (opened) {
+        WorkArea& h = shell::ws().area(xdoc_alias(1));
+        WorkArea& l = shell::ws().area(xdoc_alias(2));
+        WorkArea& rel = shell::ws().area("RELASI");
+        const std::string rule(kXdocListWidth, '=');
+        Decimal total = Decimal::from_int(0).rescaled(2);
+        int number = 0;
+        auto foot = [&] {
+            pages.back().push_back(rule);
+            pages.back().push_back(std::string(66, ' ') + "** JUMLAH **  " + screen::format_number(total, "999,999,999,999"));
+        };
+        for (h.go_top(); !h.eof(); h.skip()) {
+            if (pages.empty() || pages.back().size() >= 4 + 50) {
+                if (!pages.empty()) foot();
+                pages.push_back({"DAFTAR KIRIM SJ CROSS DOC", rule,
+                                 " No TANGGAL    INVOICE              TP SLS  RELASI    NAMA                              NOMINAL",
+                                 rule});
+            }
+            const Decimal v = invoice_value(h, l);
+            total += v;
+            const std::string name = rel.seek(h.str("RELASI")) ? rel.str("NAMA") : std::string();
+            pages.back().push_back(screen::format_number(Decimal::from_int(++number), "999") + " " +
+                                   screen::format_value(h.value("TANGGAL"), "") + " " + h.str("INVOICE") + " " +
+                                   h.str("TIPE") + " " + h.str("SALES") + " " + h.str("RELASI") + " " +
+                                   shell::pad(name, 25) + screen::format_number(v, " 999,999,999,999"));
+        }
+        if (!pages.empty()) foot();
+    }
+    close_xdoc();
+    return pages;
+}
+
+void CD4() {
+    const std::string dir = xdoc_dir();
+    bool ok = false;
+    const auto pages = xdoc_list_pages(dir, &ok);
+    if (ok) {
+        shell::LineReport rep;
+        for (std::size_t p = 0; p < pages.size() && rep.ok(); ++p) {
+            if (p) rep.new_page();
+            for (const auto& ln : pages[p]) rep.line(ln, "S");
+        }
+        rep.CETLAPOR(kXdocListWidth, "CROSS DOC", 3, 36, 5);
+    }
+    shell::close_all();
+}
+
+std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::string_view sales,
+                                                 storage::Date first, storage::Date last, int rows_per_page,
+                                                 bool* ok) {
+    struct Row {
+        std::string group, number, ref, sales, relasi;
+        storage::Value date;
+        Decimal value;
+    };
+    std::vector<std::vector<ReportLine>> pages;
+    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_spec(), 3) &&
+                        ledger::open_table(cr_doc2_spec()) && ledger::open_table(cr_doc4_spec(), 2);
+    if (ok) *ok = opened;
+    if (!opened) {
+        close_xdoc();
+        return pages;
+    }
+    auto& w = shell::ws();
+    WorkArea& d1 = w.area("CR_DOC1");
+    WorkArea& d2 = w.area("CR_DOC2");
+    WorkArea& d4 = w.area("CR_DOC4");
+    WorkArea& rel = w.area("RELASI");
+    const std::string rp = shell::trim(relasi), sp = shell::trim(sales);
+    auto match = [&](WorkArea& a) {
+        return a.str("RELASI").compare(0, rp.size(), rp) == 0 && a.str("SALES").compare(0, sp.size(), sp) == 0;
+    };
+    std::vector<Row> rows;
+    bool walking = true;
+    walk_range(d1, "TANGGAL", first, last, [&] {
+        if (!match(d1)) return true;
+        const std::string form = shell::rtrim(d1.str("FORM"));
+        const std::string id = shell::trim(d1.str("NOMOR_ID"));
+        rows.push_back({form == "JUAL+" || form == "JUALP" ? "01" : "02", d1.str("INVOICE"),
+                        id.empty() ? d1.str("NOMOR") : d1.str("NOMOR_ID"), d1.str("SALES"), d1.str("RELASI"),
+                        d1.value("TANGGAL"), invoice_value(d1, d2)});
+        return true;
+    }, walking);
+    walk_range(d4, "TANGGAL", first, last, [&] {
+        if (match(d4))
+            rows.push_back({"03", d4.str("NO_SJ"), d4.str("NOMOR") + "     ", d4.str("SALES"), d4.str("RELASI"),
+                            d4.value("TANGGAL"), d4.num("PPN")});
+        return true;
+    }, walking);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.group < b.group; });
+
+    const std::string rule(kOmsetWidth, '=');
+    const std::string money = " 999,999,999,999.99";
+    const int per_page = std::max(1, rows_per_page);
+    Decimal turnover = Decimal::from_int(0).rescaled(2);
+    int used = 0;
+    auto foot = [&] {
+        pages.back().push_back({rule, "S"});
+        pages.back().push_back({std::string(76, ' ') + "TOTAL OMSET :" + screen::format_number(turnover, money), "S"});
+    };
+    auto room = [&](int n) {
+        if (!pages.empty() && used + n <= per_page) return;
+        if (!pages.empty()) foot();
+        pages.push_back({{"OMSET CROSS DOC, RELASI : ", "S"},
+                         {"PERIODE : ", "S"},
+                         {rule, "S"},
+                         {"NO. INVOICE      NO. REFF        TANGGAL    SLS  RELASI    NAMA                       "
+                          "                 NILAI",
+                          "S"},
+                         {rule, "S"}});
+        used = 0;
+    };
+    int number = 0;
+    Decimal group_total = Decimal::from_int(0).rescaled(2);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        room(1);
+        const std::string name = rel.seek(r.relasi) ? rel.str("NAMA") : std::string();
+        pages.back().push_back({screen::format_number(Decimal::from_int(++number), "999") + " " +
+                                    shell::pad(r.number.substr(0, 12), 12) + " " + shell::pad(r.ref.substr(0, 15), 15) +
+                                    " " + screen::format_value(r.date, "") + " " + r.sales + " " + r.relasi + " " +
+                                    shell::pad(name.substr(0, 30), 30) + screen::format_number(r.value, money),
+                                "S"});
+        ++used;
+        group_total += r.value;
+        turnover += r.group == "03" ? -r.value : r.value;
+        if (i + 1 == rows.size() || rows[i + 1].group != r.group) {
+            room(2);
+            pages.back().push_back({std::string(kOmsetWidth, '-'), "S"});
+            pages.back().push_back(
+                {std::string(81, ' ') + "JUMLAH :" + screen::format_number(group_total, money), "Sy"});
+            used += 2;
+            number = 0;
+            group_total = Decimal::from_int(0).rescaled(2);
+        }
+    }
+    if (!pages.empty()) foot();
+    close_xdoc();
+    return pages;
+}
+
+void CD5() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::string relasi, sales;
+    storage::Date first = shell::today(), last = shell::today();
+    Decimal per_page = Decimal::from_int(50);
+    for (;;) {
+        shell::ISHADOW(8, 28, 14, 51, "gr+/bg", true);
+        const screen::Attr at = screen::parse_colour("gr+/bg").standard();
+        s.put(9, 29, "    OMSET CROSS DOC   ", at);
+        s.put(10, 29, "  RELASI : .........  ", at);
+        s.put(11, 29, "  SALES  : ....       ", at);
+        s.put(12, 29, " Tanggal : .......... ", at);
+        s.put(13, 29, "     s/d : .......... ", at);
+        s.put(14, 29, " Brs/Hal :            ", at);
+        screen::Form f("gr+/bg,w+/r");
+        f.text(10, 40, shell::pad(relasi, 9), "@!");
+        f.text(11, 40, shell::pad(sales, 4), "@!");
+        f.date(12, 40, first);
+        f.date(13, 40, last);
+        f.number(14, 40, per_page, "999");
+        if (f.read().escaped) break;
+        relasi = shell::trim(f.field(0).str());
+        sales = shell::trim(f.field(1).str());
+        first = f.field(2).date();
+        last = f.field(3).date();
+        per_page = f.field(4).num();
+        bool ok = false;
+        const auto pages =
+            omset_pages(relasi, sales, first, last, static_cast<int>(per_page.to_double()), &ok);
+        if (!ok) break;
+        shell::LineReport rep;
+        for (std::size_t p = 0; p < pages.size() && rep.ok(); ++p) {
+            if (p) rep.new_page();
+            for (const auto& ln : pages[p]) rep.line(ln.text, ln.code);
+        }
+        rep.CETLAPOR(kOmsetWidth, "CROSS DOC", 3, 36, 6);
     }
     shell::close_all();
     s.restore(saved);

@@ -11,6 +11,7 @@
 #include "ledger/tables.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
+#include "storage/workarea.h"
 
 namespace exchange {
 
@@ -54,6 +55,28 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts = nullptr);
 // Empties the five exchange files of the directory (each opened exclusive).
 bool clear_xdoc(std::string_view dir);
 
+// The value of the invoice the header area stands on, from its lines in the line area
+// (controlled by INVOICE): the sum of the line values with the header's discounts.
+storage::Decimal invoice_value(storage::WorkArea& header, storage::WorkArea& lines);
+
+// The pages of the list "DAFTAR KIRIM SJ CROSS DOC" of the headers in dt_xdoc1 of the
+// directory (INVOICE order) with their values, 50 rows a page, each page with its head
+// and its foot (the running total). Empty with a message when a file cannot be opened.
+std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok = nullptr);
+inline constexpr int kXdocListWidth = 95;
+
+// The turnover report "OMSET CROSS DOC" over the copies: CR_DOC1 invoices (group "01"
+// for "JUAL+"/"JUALP", else "02") and CR_DOC4 tax rows (group "03") of the date range,
+// customers and salesmen by prefix (empty: all). Pages of (line, print code); the
+// running turnover adds groups 01 and 02 and subtracts 03.
+struct ReportLine {
+    std::string text, code;
+};
+std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::string_view sales,
+                                                 storage::Date first, storage::Date last, int rows_per_page,
+                                                 bool* ok = nullptr);
+inline constexpr int kOmsetWidth = 108;
+
 inline constexpr std::string_view kXdocImportAlert = "Proses ini akan meng-impor data cross doc dari cabang lain";
 inline constexpr std::string_view kXdocDone = "proses transfer selesai";
 inline constexpr std::string_view kXdocClearQuestion = "Yakin data Cross Doc akan dihapus (Y/T)";
@@ -64,6 +87,8 @@ inline constexpr std::string_view kXdocExportAlert = "yakin data akan dikirim";
 // The menu entries "Expor Data", "Impor Data" and "Hapus" of "DATA CROSS DOC".
 void CD1();
 void CD2();
+void CD4();
+void CD5();
 void CD3();
 
 }  // namespace exchange

@@ -206,6 +206,84 @@ TEST_F(XdocTest, ExportTakesCrossDocSalesOfTheRangeOnce) {
     EXPECT_EQ(c.headers + c.ledger + c.tax, 0);
 }
 
+TEST_F(XdocTest, ListShowsEachSentHeaderWithItsValueAndARunningTotal) {
+    make_table(data, "RELASI", shell::relasi_fields(), {{"R1", "TOKO SATU DENGAN NAMA YANG PANJANG SEKALI"}},
+               {{"RELASI.NTX", "RELASI"}});
+    auto h = [](const std::string& inv, const std::string& d1) {
+        return std::vector<std::string>{inv, "", "R1", "01", "S1", "20240301", "", "", "", "", "", d1, "0"};
+    };
+    auto l = [](const std::string& inv, const std::string& keluar, const std::string& d1) {
+        return std::vector<std::string>{inv, "A", "", "R1", "01", "S1", "20240301", "", "0", keluar, "1000", d1, "0"};
+    };
+    Rows hs = {h("I1", "5"), h("I2", "0")};
+    Rows ls = {l("I1", "10", "10"), l("I2", "1", "0"), l("I2", "2", "0")};
+    for (int i = 3; i <= 51; ++i) {
+        const std::string inv = "I" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+        hs.push_back(h("J" + inv, "0"));
+        ls.push_back(l("J" + inv, "1", "0"));
+    }
+    exchange_files(hs, ls, {}, {}, {});
+    bool ok = false;
+    const auto pages = exchange::xdoc_list_pages(xdir, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(pages.size(), 2u);
+    ASSERT_EQ(pages[0].size(), 4u + 50u + 2u);
+    EXPECT_EQ(pages[0][0], "DAFTAR KIRIM SJ CROSS DOC");
+    EXPECT_EQ(pages[0][1], std::string(95, '='));
+    EXPECT_EQ(pages[0][4], "  1 01-03-2024 I1                   01 S1   R1        TOKO SATU DENGAN NAMA YAN           8,550");
+    EXPECT_EQ(pages[0][5], "  2 01-03-2024 I2                   01 S1   R1        TOKO SATU DENGAN NAMA YAN           3,000");
+    // 8,550 + 3,000 + 48 x 1,000 on the first page; one more row on the second.
+    EXPECT_EQ(pages[0].back(), std::string(66, ' ') + "** JUMLAH **  " + "         59,550");
+    EXPECT_EQ(pages[1][4].substr(0, 4), " 51 ");
+    EXPECT_EQ(pages[1].back(), std::string(66, ' ') + "** JUMLAH **  " + "         60,550");
+}
+
+TEST_F(XdocTest, TurnoverGroupsInvoicesReturnsAndTaxWithSubtotalsAndPageFeet) {
+    auto h = [](const std::string& inv, const std::string& form, const std::string& tgl, const std::string& id) {
+        std::vector<std::string> r = {inv, "N" + inv, "R1", "01", "S1", tgl};
+        r.resize(25);
+        r[11] = "0";
+        r[12] = "0";
+        r[21] = form;
+        r[24] = id;
+        return r;
+    };
+    auto l = [](const std::string& inv, const std::string& masuk, const std::string& keluar) {
+        return std::vector<std::string>{inv, "A", "", "R1", "01", "S1", "20240301", "", masuk, keluar, "1000"};
+    };
+    live({h("I1", "JUAL+", "20240301", ""), h("I2", "JUALP", "20240302", ""), h("I3", "JUAL-", "20240303", "ID3"),
+          h("I4", "JUAL+", "20240401", ""), h("I5", "JUAL+", "20240302", "")},
+         {l("I1", "0", "10"), l("I2", "0", "1"), l("I3", "2", "0"), l("I4", "0", "1"), l("I5", "0", "1")},
+         {}, {{"JUAL", "", "F1", "SJ1", "", "20240305", "R1", "S1", "", "0", "100"}},
+         {{"R1", "TOKO SATU"}});
+    bool ok = false;
+    const auto d = [](int m, int day) { return *storage::Date::from_ymd(2024, m, day); };
+    auto pages = exchange::omset_pages("R", "S1", d(3, 1), d(3, 31), 5, &ok);
+    ASSERT_TRUE(ok);
+    std::vector<std::string> body;
+    std::vector<std::string> feet;
+    for (const auto& p : pages) {
+        ASSERT_GE(p.size(), 7u);
+        EXPECT_EQ(p[0].text, "OMSET CROSS DOC, RELASI : ");
+        for (std::size_t i = 5; i + 2 < p.size(); ++i) body.push_back(p[i].text.substr(0, 20) + "~" + p[i].code);
+        feet.push_back(p.back().text.substr(76));
+    }
+    const std::string dash = std::string(20, '-') + "~S";
+    const std::string sub = std::string(20, ' ') + "~Sy";
+    EXPECT_EQ(body, (std::vector<std::string>{"  1 I1           NI1~S", "  2 I2           NI2~S", "  3 I5           NI5~S",
+                                              dash, sub,  // page full: five rows
+                                              "  1 I3           ID3~S", dash, sub,
+                                              "  1 SJ1          F1 ~S", dash, sub}));
+    // Pages of 5: [I1 I2 I5 + subtotal], [I3 + subtotal, SJ1], [subtotal of the tax rows].
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0][9].text, std::string(81, ' ') + "JUMLAH :" + "          12,000.00");
+    EXPECT_EQ(pages[1][7].text, std::string(81, ' ') + "JUMLAH :" + "          -2,000.00");
+    EXPECT_EQ(feet, (std::vector<std::string>{"TOTAL OMSET :          12,000.00", "TOTAL OMSET :           9,900.00",
+                                              "TOTAL OMSET :           9,900.00"}));
+    // Prefixes that match nothing give no page.
+    EXPECT_TRUE(exchange::omset_pages("X", "", d(3, 1), d(3, 31), 50).empty());
+}
+
 TEST_F(XdocTest, ExportScreenSendsTheEnteredRange) {
     sales();
     keys({screen::key::Enter});
