@@ -464,6 +464,16 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
     EXPECT_EQ(p2[7].substr(0, 14), "  2 C002      ");
     EXPECT_EQ(p2[9].substr(0, 44), std::string(14, ' ') + "                 ** JUMLAH ** ");
     EXPECT_EQ(p2[9].substr(44 + 12 * 14), amt(55));  // running total of the net: 59 - 4
+
+    sheet::Workbook wb(dir.path(), "omzcab");
+    reports::omzcab_sheet(p, rows, wb);
+    ASSERT_TRUE(wb.save());
+    const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path());
+    for (const char* want : {"4|3|str|RELASI", "4|6|str|POTONGAN PIUTANG", "5|9|str|KURANG BRG", "5|15|str|TRD TERM",
+                             "4|16|str|PPN", "4|19|str|% NETTO to TGT", "6|2|str|C001", "6|3|str|TOKO ABADI",
+                             "6|5|int|90", "6|9|int|20", "6|16|int|11", "6|17|int|31", "6|18|int|59", "7|6|int|4",
+                             "7|18|int|-4", "8|3|str|                 ** JUMLAH ** ", "8|18|int|55"})
+        EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
 }
 
 }  // namespace

@@ -548,7 +548,7 @@ void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Si
 }
 
 void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb) {
-    constexpr int kLast = 18;  // A..R
+    constexpr int kLast = 19;  // A..S; the total row is filled to R
     constexpr int kFirstDisc = 6, kLastDisc = kFirstDisc + kDiscountColumns - 2;  // F..O
     wb.set_font("Arial", 10);
     Line ln;
@@ -596,7 +596,7 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
     }
     wb.text(row, 3, "                 ** JUMLAH ** ");
     amounts(row, total);
-    wb.fill(row, 1, row, kLast, 45);
+    wb.fill(row, 1, row, kLast - 1, 45);
     wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
     wb.borders(4, 1, row, kLast, sheet::kThin);
     wb.autofit(2, kLast);
