@@ -5,6 +5,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/ledger/pl8.h"
+#include "reports/ledger/pl9.h"
 #include "screen/keys.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
@@ -62,6 +63,44 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");
     EXPECT_EQ(v[4], "");
+}
+
+TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("PEL0001");          // code
+    text("PELUNASAN");
+    keys({k::Enter});         // name
+    keys({k::Enter, k::Enter, k::Enter, k::Enter});  // dates, customer, company
+    text("BG");
+    keys({k::Enter});
+    text("TOTAL");
+    keys({k::Enter, k::PgDn});
+    text("Y");
+    keys({k::Esc, k::Esc});
+    reports::PL9();
+    EXPECT_TRUE(saw("Kolom XXIII :"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> v;
+    ASSERT_TRUE(reports::load_layout('\xF8', "PEL0001", 21, v));
+    EXPECT_EQ(v[1], "PELUNASAN");
+    EXPECT_EQ(v[2], "BG");
+    EXPECT_EQ(v[3], "TOTAL");
+    EXPECT_FALSE(reports::load_layout('\xF6', "PEL0001", 13, v));
+}
+
+TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    keys({k::PgDn});
+    reports::PL9();
+    EXPECT_FALSE(saw("Apakah data sudah benar"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
 
 }  // namespace

@@ -356,18 +356,19 @@ bool is_payment_code(std::string_view code) {
 
 }  // namespace
 
-bool pl8_check_layout(screen::Form& f, screen::Field& code) {
+bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots) {
     std::string c(trim(code.str()));
     if (c.empty()) return true;
     if (c.find('?') != std::string::npos) {
         storage::WorkArea& s = shell::ws().area("SETUP");
         const int f_key = s.field("SETUP"), f_ket = s.field("KET");
         std::vector<std::string> items;
-        const std::string head(1, kFamily);
+        const std::string head(1, family);
         if (s.seek(head))
             for (; !s.eof() && s.raw(f_key).substr(0, 1) == head; s.skip(1)) {
                 const std::string_view k = s.raw(f_key);
-                if (k.substr(8, 2) == "02") items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
+                if (k.substr(8, 2) == "02")
+                    items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
             }
         if (items.empty()) return false;
         screen::Region saved = screen::scr().save_all();
@@ -385,30 +386,52 @@ bool pl8_check_layout(screen::Form& f, screen::Field& code) {
         return false;
     }
     std::vector<std::string> v;
-    if (load_layout(kFamily, c, kSlots, v)) {
-        const int widths[kSlots] = {7, 60, 9, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
-        const char* names[3] = {"code", "name", "customer"};
-        for (int i = 1; i < kSlots; ++i) {
-            screen::Field* fld = f.find(i < 3 ? std::string(names[i]) : column_name(i - 2));
-            if (fld) fld->set_str(fit(v[static_cast<std::size_t>(i)], static_cast<std::size_t>(widths[i])));
-        }
+    if (load_layout(family, c, static_cast<int>(slots.size()), v)) {
+        for (std::size_t i = 1; i < slots.size(); ++i)
+            if (screen::Field* fld = f.find(slots[i].field)) fld->set_str(fit(v[i], slots[i].width));
         f.display();
     }
     return true;
 }
 
-bool pl8_check_column(screen::Form& f, screen::Field& column) {
+bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                       bool total_allowed) {
     const std::string_view c = trim(column.str());
-    if (!c.empty()) return is_payment_code(c);
+    if (!c.empty()) return (total_allowed && c == "TOTAL") || is_payment_code(c);
     bool after = false;
-    for (int i = 1; i <= kColumns; ++i) {
-        screen::Field* fld = f.find(column_name(i));
+    for (const std::string& name : columns) {
+        screen::Field* fld = f.find(name);
         if (!fld) continue;
         if (fld == &column) after = true;
         if (after) fld->set_str(fit("", 6));
     }
     f.display();
     return true;
+}
+
+namespace {
+
+const std::vector<LayoutSlot>& pl8_slots() {
+    static const std::vector<LayoutSlot> s = [] {
+        std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}, {"customer", 9}};
+        for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
+        return v;
+    }();
+    return s;
+}
+
+std::vector<std::string> pl8_columns() {
+    std::vector<std::string> v;
+    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
+    return v;
+}
+
+}  // namespace
+
+bool pl8_check_layout(screen::Form& f, screen::Field& code) { return check_layout_code(f, code, kFamily, pl8_slots()); }
+
+bool pl8_check_column(screen::Form& f, screen::Field& column) {
+    return check_column_code(f, column, pl8_columns(), false);
 }
 
 namespace {

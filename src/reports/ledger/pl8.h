@@ -59,6 +59,20 @@ struct Pl8GroupOptions {
 // with a heading and a footer of the page's sums and the sums so far.
 void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
 
+// A layout slot's form field and width.
+struct LayoutSlot {
+    std::string field;
+    std::size_t width;
+};
+// The layout code check of a layout form: "?" picks a saved layout of the family, a
+// code shorter than 7 is refused, a saved code fills the slots' fields (slot 1 is the
+// code itself). An empty code passes (it leaves).
+bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots);
+// A column code check over the named column fields: empty clears it and every later
+// column; else the code must be a payment code (or class) of SETUP, or "TOTAL" where
+// allowed.
+bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                       bool total_allowed);
 // The layout code check of the form: "?" picks a saved layout, a code shorter than 7
 // is refused, a saved code fills the layout fields. An empty code passes (it leaves).
 bool pl8_check_layout(screen::Form& f, screen::Field& code);

@@ -4,6 +4,11 @@
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/ledger/pl8.h"
+#include "screen/screen.h"
+#include "shell/gc.h"
+#include "shell/pass.h"
 #include "shell/tables.h"
 
 namespace reports {
@@ -196,6 +201,104 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.page_break();
         if (rows.empty()) break;
     }
+}
+
+namespace {
+
+constexpr char kFamily = '\xF8';
+constexpr int kColumns = 19;
+
+std::string column_name(int i) { return "col" + std::string(1, static_cast<char>('0' + i / 10)) + static_cast<char>('0' + i % 10); }
+
+std::vector<std::string> column_names() {
+    std::vector<std::string> v;
+    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
+    return v;
+}
+
+std::vector<LayoutSlot> slots() {
+    std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}};
+    for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
+    return v;
+}
+
+// The code loaded last: typing it again keeps what is on the form.
+std::string& last_loaded() {
+    static std::string s;
+    return s;
+}
+
+bool check_code(screen::Form& f, screen::Field& code) {
+    const std::string c(trim(code.str()));
+    if (!c.empty() && c == last_loaded()) return true;
+    if (!check_layout_code(f, code, kFamily, slots())) return false;
+    last_loaded() = std::string(trim(code.str()));
+    return true;
+}
+
+bool check_column(screen::Form& f, screen::Field& column) { return check_column_code(f, column, column_names(), true); }
+
+ParamScreen make_screen() {
+    static const char* roman[kColumns] = {"V",   "VI",  "VII",  "VIII", "IX",  "X",    "XI",    "XII",  "XIII", "XIV",
+                                          "XV",  "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
+    ParamScreen s("", 1, 0, 21, 79);
+    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = check_code;
+    s["code"].reset = true;
+    s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
+    s.date("start", 4, 16, " Periode Awal :", 0).reset = true;
+    s.date("end", 5, 16, " Periode Akhr :", 0).reset = true;
+    s.code("customer", 6, 16, 9, " Kode Relasi  :", 0);
+    s.code("company", 7, 16, 4, " Perusahaan   :", 0).valid = company_picker();
+    for (int i = 0; i < 7; ++i) s.line("");
+    s.line("Kolom   I-IV : Kode + Nama Sales + SALDO PIUTANG + PENJUALAN");
+    for (int i = 1; i <= kColumns; ++i) {
+        const std::string r = roman[i - 1];
+        if (i <= 11)
+            s.code(column_name(i), 9 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
+                check_column;
+        else
+            s.code(column_name(i), i - 2, 40, 6, "Kolom " + std::string(5 - r.size(), ' ') + r + " :", 26).valid =
+                check_column;
+        s[column_name(i)].reset = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+void PL9() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl9_open()) return;
+    screen::Region saved = screen::scr().save_all();
+    ParamScreen s = make_screen();
+    last_loaded().clear();
+    for (;;) {
+        if (!s.read() || trim(s.str("code")).empty()) break;
+        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
+        if (key == 'T' || key == 't') continue;
+        std::vector<std::string> v{s.str("code"), s.str("name")};
+        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
+        for (std::string& x : v) x = std::string(trim(x));
+        save_layout(kFamily, v[0], v);
+        Pl9Params p;
+        p.code = v[0];
+        p.name = v[1];
+        p.customer = std::string(trim(s.str("customer")));
+        p.company = s.str("company");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.columns = columns_in_use(std::vector<std::string>(v.begin() + 2, v.end()));
+        const auto rows = pl9_fill(p);
+        TextSink out;
+        pl9_text(p, rows, out);
+        out.show(static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17), p.code, 25, 7);
+        break;
+    }
+    screen::scr().restore(saved);
+    shell::close_all();
 }
 
 }  // namespace reports

@@ -33,5 +33,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p);
 // Columns on the first part of a page: as many as fit 224 columns, at most 12.
 std::size_t pl9_first_part(std::size_t columns);
 void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out);
+// The report with its layout form (one run).
+void PL9();
 
 }  // namespace reports

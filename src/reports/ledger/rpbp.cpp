@@ -7,6 +7,7 @@
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
 #include "reports/ledger/pl8.h"
+#include "reports/ledger/pl9.h"
 #include "shell/menu.h"
 #include "shell/tables.h"
 
@@ -151,6 +152,7 @@ void RPBP() {
 void install_pl8_actions() {
     shell::register_action("RPBP", [](const shell::ActionArgs&) { RPBP(); });
     shell::register_action("PL8", [](const shell::ActionArgs& a) { PL8(a.empty() || a[0].logical); });
+    shell::register_action("PL9", [](const shell::ActionArgs&) { PL9(); });
 }
 
 }  // namespace reports
