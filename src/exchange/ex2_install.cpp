@@ -16,6 +16,7 @@ void install_ex2_actions() {
     reg("RT4", RT4);
     reg("RT5", RT5);
     reg("J1", J1);
+    reg("J2", J2);
     reg("J3", J3);
     reg("J4", J4);
 }

@@ -10,6 +10,7 @@
 #include "screen/screen.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
+#include "shell/laporan.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
@@ -148,6 +149,75 @@ void J1() {
         if (!shell::TANYA("Yakin Jurnal Balik akan dikirimkan (Y/T)")) continue;
         rows = collect_journal(branch, tt);
         if (!rows.empty()) send_journal(branch, tt, rows);
+    }
+    s.restore(saved);
+    shell::close_all();
+}
+
+std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch) {
+    WorkArea& k = shell::ws().area("KirimJB");
+    WorkArea& rel = shell::ws().area("RELASI");
+    const std::string cb = pad(branch, 6);
+    const std::string rule(121, '=');
+    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> page;
+    storage::Decimal total;
+    int no = 0;
+    auto head = [&] {
+        page = {"NOTA DEBET / JURNAL BALIK : " + cb, rule,
+                " NO. NO JB   TP TANGGAL    RELASI    NAMA                               NOMINAL KETERANGAN              NO. NOTA         ",
+                rule};
+    };
+    auto foot = [&] {
+        page.push_back(rule);
+        page.push_back(std::string(52, ' ') + "Jumlah : " + screen::format_number(total, "999,999,999,999.99"));
+        page.push_back("");
+        page.push_back("   Dibuat Oleh                                                     Mengetahui    ");
+        for (int i = 0; i < 4; ++i) page.push_back("");
+        page.push_back(" (              )                                              (                  )");
+        page.push_back("");
+        page.push_back("Distribusi : 1) Cabang,  2) Arsip");
+        pages.push_back(std::move(page));
+        page.clear();
+    };
+    int on_page = 0;
+    for (k.seek(cb); !k.eof() && k.str("KDCB") == cb; k.skip()) {
+        if (on_page == 0) head();
+        const std::string relasi = k.str("RELASI");
+        const std::string nama = rel.seek(relasi) ? rel.str("NAMA") : std::string();
+        const storage::Decimal kredit = k.num("KREDIT");
+        total = total + kredit;
+        page.push_back(screen::format_number(storage::Decimal::from_int(++no), "9999 ") + k.str("TT") + " " +
+                       k.str("TIPE") + " " + k.date("TANGGAL").dmy() + " " + relasi + " " + pad(nama, 25) +
+                       screen::format_number(kredit, " 9,999,999,999.99") + " " + pad(k.str("KTR"), 2) + " " +
+                       k.str("NOMOR") + " " + k.str("NOTA").substr(0, 15));
+        if (++on_page == 45) {
+            foot();
+            on_page = 0;
+        }
+    }
+    if (on_page > 0) foot();
+    return pages;
+}
+
+void J2() {
+    const std::optional<std::string> dir = journal_dir();
+    if (!dir) return;
+    if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI") ||
+        !open_exchange(*dir, "KirimJB", false, nullptr, true)) {
+        shell::close_all();
+        return;
+    }
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::string branch;
+    while (ask_form("Daftar Kiriman JB", branch, nullptr, *dir)) {
+        shell::TextReport rep;
+        for (const auto& page : journal_list_pages(branch)) {
+            for (const std::string& l : page) rep.line(l);
+            rep.page_break();
+        }
+        rep.LAPORAN(123, "DAFTAR KIRIMAN JB", 20, 4);
     }
     s.restore(saved);
     shell::close_all();

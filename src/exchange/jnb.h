@@ -38,8 +38,14 @@ enum class RunChoice { Take, Skip, Stop };
 // -1 when a write failed (reported).
 int import_journals(std::string_view branch, const std::function<RunChoice(const JournalRun&)>& choose);
 
+// The pages of the list of KirimJB rows of the branch (KirimJB and RELASI open under
+// those names, RELASI on its customer-code index): at most 45 rows a page, the running
+// number and total carried over the pages.
+std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch);
+
 // Menu entries.
 void J1();
+void J2();
 void J3();
 void J4();
 

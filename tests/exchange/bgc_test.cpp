@@ -7,6 +7,7 @@
 
 #include "exchange/jnb.h"
 #include "ledger/ledger_fixture.h"
+#include "shell/bantuan.h"
 #include "shell/tables.h"
 
 namespace {
@@ -176,6 +177,34 @@ TEST_F(BgcTest, JournalImportStopsAtEsc) {
     shell::close_all();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows_of("PIUTANG", {"FORM"}).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
+    make_table(data, "RELASI", shell::relasi_fields(), {{"C0001", "TOKO MAJU JAYA SENTOSA ABADI SELALU"}},
+               {{"RELASI.NTX", "RELASI"}});
+    shellcore::Rows rows;
+    for (int i = 0; i < 46; ++i)
+        rows.push_back({"C0001", "01", "20240310", "INV" + std::to_string(100 + i), "S1", "P", "JB00001", "DBT", "0", "10",
+                        "", "ALASAN"});
+    rows.push_back({"C0002", "01", "20240310", "INVX", "S1", "Q", "JB00009", "D", "0", "999"});
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    ASSERT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI"));
+    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    const auto pages = exchange::journal_list_pages("P");
+    shell::close_all();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0][0], "NOTA DEBET / JURNAL BALIK : P     ");
+    EXPECT_EQ(pages[0].size(), 4u + 45u + 11u);
+    EXPECT_EQ(pages[0][4], "   1 JB00001 01 10-03-2024 C0001     TOKO MAJU JAYA SENTOSA AB            10.00 DB "
+                           "ALASAN               INV100         ");
+    EXPECT_EQ(pages[1][4].substr(0, 5), "  46 ");
+    // The foot of page 2 carries the total of both pages; the other branch stays out.
+    EXPECT_EQ(pages[1][6], std::string(52, ' ') + "Jumlah : " + std::string(12, ' ') + "460.00");
+    EXPECT_EQ(pages[1].back(), "Distribusi : 1) Cabang,  2) Arsip");
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
 
 TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
     exchange::install_ex2_actions();
-    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J3", "J4"})
+    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
