@@ -1,0 +1,26 @@
+#pragma once
+// Sales of the listed products in a period with the value of each sale and the state of
+// payment of its invoice (P10).
+#include <string>
+
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace reports {
+
+struct P10Params {
+    std::string sales;       // salesman prefix, 4 (blank: all)
+    storage::Date from, to;  // sales period
+    storage::Date paid;      // payments up to
+    int lines = 50;          // sale lines per page
+};
+
+// Opens the tables of the branch letter (empty: the own branch); false when one fails
+// (all closed).
+bool p10_open(const std::string& letter);
+// The text pages over the open tables.
+void p10_text(const P10Params& p, Sink& out);
+
+void P10();
+
+}  // namespace reports
