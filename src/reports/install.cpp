@@ -5,6 +5,7 @@
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
+#include "reports/ledger/rpbp.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
@@ -19,6 +20,7 @@ void install_actions() {
     install_due2_actions();
     install_pl5_actions();
     install_sales3_actions();
+    install_pl8_actions();
 }
 
 }  // namespace reports
