@@ -5,7 +5,10 @@
 // number from the register.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "storage/decimal.h"
 
 #include "exchange/kirim.h"
 
@@ -43,8 +46,15 @@ bool import_notes(bool split, MergeCounts* notes = nullptr, MergeCounts* splits 
 // the number of rows deleted, -1 when a lock failed (the rows before it stay deleted).
 int delete_note_rows(std::string_view number);
 
+// True when a "GIROL" row of the number exists in GIRO (open under that name) and
+// either its RELASI is empty or the program codes hold "\EDP".
+bool may_split(std::string_view number, std::string_view program_codes);
+// Makes the GIRO_RL rows of the number (giro_rl1 controlling) the lines with a customer code.
+bool save_split(std::string_view number, const std::vector<std::pair<std::string, storage::Decimal>>& lines);
+
 // Menu entries.
 void BG1();
+void BG5();
 void RT1();
 void BG3();
 void RT3();

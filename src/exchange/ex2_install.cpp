@@ -12,6 +12,7 @@ void install_ex2_actions() {
     reg("RT1", RT1);
     reg("BG3", BG3);
     reg("BG4", BG4);
+    reg("BG5", BG5);
     reg("RT3", RT3);
     reg("RT4", RT4);
     reg("RT5", RT5);

@@ -208,3 +208,30 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BgcTest, SplitOfAHeldGiroIsOpenOnlyWhileUnassignedOrToEdp) {
+    table(giro::giro_spec(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"},
+                              {"GIROL", "BG-2", "P", "T2", "C0001", "", "", "", "", "100", "0"},
+                              {"GIRO+", "BG-3", "P", "T3", "", "", "", "", "", "100", "0"}});
+    table(giro::giro_rl_spec(), {{"BG-2", "C0001", "100"}, {"BG-2", "C0002", "1"}, {"BG-2", "C0003", "2"}});
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    const struct {
+        const char* number;
+        const char* codes;
+        bool ok;
+    } cases[] = {{"BG-1", "", true}, {"BG-2", "\\PIU", false}, {"BG-2", "\\PIU\\EDP", true}, {"BG-3", "\\EDP", false},
+                 {"BG-9", "\\EDP", false}};
+    for (const auto& c : cases) EXPECT_EQ(exchange::may_split(c.number, c.codes), c.ok) << c.number << " " << c.codes;
+
+    // Lines without a customer are left out; the surplus row goes.
+    ASSERT_TRUE(exchange::save_split("BG-2", {{"C0005", storage::Decimal::parse("60").value()},
+                                               {"", storage::Decimal::parse("1").value()},
+                                               {"C0006", storage::Decimal::parse("40").value()}}));
+    shell::close_all();
+    EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}),
+              (std::vector<std::string>{"BG-2|C0005|60.00", "BG-2|C0006|40.00"}));
+}
+
+}  // namespace

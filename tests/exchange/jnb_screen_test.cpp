@@ -5,6 +5,7 @@
 #include "exchange/bgc.h"
 #include "exchange/jnb.h"
 #include "ledger/ledger_fixture.h"
+#include "shell/bantuan.h"
 #include "shell/menu.h"
 #include "shell/tables.h"
 
@@ -110,9 +111,33 @@ TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
     EXPECT_FALSE(vs.term->exhausted());
 }
 
+TEST_F(ExchangeScreenTest, SplitOfAReceivedGiroIsEnteredInTheGrid) {
+    table(giro::giro_spec(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"}});
+    table(giro::giro_pi_spec(), {});
+    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "100"}});
+    make_table(data, "RELASI", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
+               {{"RELASI.NTX", "RELASI"}});
+    text("BG-1");
+    keys({key::Enter});
+    // First row: amount 70; second row: C0002 with 30; then save.
+    keys({key::Right, key::Right, key::Enter});
+    text("70");
+    keys({key::Enter});
+    text("C0002");
+    keys({key::Enter});
+    text("30");
+    keys({key::Enter, key::F10});
+    exchange::BG5();
+    EXPECT_TRUE(saw("-= ISI DATA RELASI =-"));
+    EXPECT_TRUE(saw("TOKO MAJU"));
+    EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}),
+              (std::vector<std::string>{"BG-1|C0001|70.00", "BG-1|C0002|30.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
     exchange::install_ex2_actions();
-    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
+    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "BG5", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
