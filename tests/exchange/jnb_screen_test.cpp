@@ -67,6 +67,24 @@ TEST_F(ExchangeScreenTest, SendsAJournalAndRefusesAnUnknownNumber) {
     EXPECT_EQ(reccount_of(kirim + "/KIRIMJB.DBF"), 0u);
 }
 
+TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
+    shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
+    live.push_back(journal("INV1", "JB00001", "PIUT0", "5")[0]);
+    table(ledger::piutang_spec(), live);
+    shellcore::Rows sent = journal("INV0", "JB00000", "PIUT0", "9");
+    sent.push_back(journal("INV1", "JB00001", "PIUT0", "50")[0]);
+    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, sent, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    text("P");
+    keys({key::Enter, 'Y', key::Enter, key::Enter});
+    exchange::J4();
+    EXPECT_TRUE(saw("Surat Jalan No : INV0 belum terdaftar, Esc) Batal"));
+    EXPECT_TRUE(saw("No. JB : JB00001 u/ Sj : INV1 sudah ditransfer, tekan [Enter] ditimpa"));
+    EXPECT_TRUE(saw("Data yg telah ada"));
+    EXPECT_EQ(rows_of("PIUTANG", {"TT", "FORM", "KREDIT"}),
+              (std::vector<std::string>{"|PIUT+|0.00", "JB00001|PIUT0|50.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
     table(giro::giro_spec(), {{"RETR+", "RT-1", "P", "T1", "C0001", "", "", "", "", "40", "0"}});
     make_table(kirim, "KirimGr", giro::giro_spec().fields,
