@@ -1,5 +1,7 @@
 #include "exchange/install.h"
 
+#include "exchange/rtc.h"
+
 #include "exchange/eks.h"
 #include "exchange/ttbk.h"
 #include "shell/menu.h"
@@ -9,6 +11,7 @@ namespace exchange {
 void install_actions() {
     shell::register_action("EKS", [](const shell::ActionArgs&) { EKS(); });
     install_closing_actions();
+    install_ex3_actions();
 }
 
 }  // namespace exchange
