@@ -1,0 +1,293 @@
+#include "reports/sales/hp3b.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "ledger/tables.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/names.h"
+#include "reports/kernel/pickers.h"
+#include "shell/bantuan.h"
+#include "shell/gc.h"
+#include "shell/tables.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kDetailWidth = 187, kRekapWidth = 143;
+
+// PIUTANG, PEMBAYARAN, POTONGAN, RETUR, SALDO.
+using Sums = std::array<storage::Decimal, 5>;
+
+Sums zero_sums() { return {kZero, kZero, kZero, kZero, kZero}; }
+void add(Sums& to, const Sums& v) {
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] += v[i];
+}
+bool any(const Sums& s) {
+    for (const auto& v : s)
+        if (v != kZero) return true;
+    return false;
+}
+
+// The kinds counted: with tax invoices only rows with a PAJAK number; otherwise rows
+// whose FORM + five blanks is no SETUP key.
+class Kind {
+public:
+    explicit Kind(bool pajak) : pajak_(pajak), setup_(shell::ws().area("SETUP")) {
+        f_pajak_ = shell::ws().area("PIUTANG").field("PAJAK");
+        f_key_ = setup_.field("SETUP");
+    }
+    bool counts(Ledger& l) {
+        if (pajak_) return !rtrim(l.area().raw(f_pajak_)).empty();
+        std::string_view form = l.form();
+        auto it = excluded_.find(form);
+        if (it == excluded_.end()) {
+            const std::string key = std::string(form) + "     ";
+            const bool found = setup_.seek(key) && setup_.raw(f_key_).substr(0, key.size()) == key;
+            it = excluded_.emplace(std::string(form), found).first;
+        }
+        return !it->second;
+    }
+
+private:
+    bool pajak_;
+    storage::WorkArea& setup_;
+    int f_pajak_ = -1, f_key_ = -1;
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> excluded_;
+};
+
+// The class of a payment code: 1 PEMBAYARAN, 2 POTONGAN, 3 RETUR, 0 none.
+std::size_t payment_class(std::string_view ktr) {
+    switch (ktr.empty() ? ' ' : ktr[0]) {
+        case 'B':
+        case 'C': return 1;
+        case 'D': return 2;
+        case 'R': return 3;
+        default: return 0;
+    }
+}
+
+// Walks the invoices; `listed(head, sums)` for each invoice that goes into the report.
+// `whole` counts every taken row in the classes and SALDO (the recap), otherwise only
+// those dated on or after the invoice date.
+template <class Fn>
+void walk(const Hp3bParams& p, bool whole, Fn&& listed) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    Kind kind(p.pajak);
+    const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), tipe(p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end), cut = dtos(p.cutoff);
+    Sums s = zero_sums();
+    std::string head_date;
+    walk_invoices(
+        l, Prefix(p.customer),
+        [&](Ledger& r, const InvoiceHead& h) {
+            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !sales.match(r.sales()) ||
+                !nota.match(r.nota()))
+                return;
+            if (head_date.empty()) head_date = dtos(h.tanggal);
+            std::string_view d = r.tanggal_raw();
+            if (d < first || d > cut || !kind.counts(r)) return;
+            const storage::Decimal db = r.debet(), cr = r.kredit();
+            if (d <= last) s[0] += db;
+            if (whole || d >= head_date) {
+                if (std::size_t c = payment_class(r.ktr())) s[c] += cr;
+                s[4] += db - cr;
+            }
+        },
+        [&](const InvoiceHead& h) {
+            const bool in = !h.tanggal.empty() && h.tanggal >= p.start && h.tanggal <= p.end;
+            if (s[0] != kZero && in && !h.tempo.empty() && tipe.match(h.tipe)) listed(h, s);
+            s = zero_sums();
+            head_date.clear();
+        });
+}
+
+void title_lines(const Hp3bParams& p, Pager& pg) {
+    auto or_all = [](const std::string& v) { return trim(v).empty() ? std::string("Semua") : std::string(trim(v)); };
+    pg.line("PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama: ");
+    pg.line("Relasi : " + or_all(p.customer) + ", Sales : " + or_all(p.sales) + ", No. Sj : " + or_all(p.nota) +
+            ", Tipe : " + or_all(p.tipe));
+    Line ln;
+    ln.str("Penjualan : ").date(p.start).str(" s/d ").date(p.end).str(", Pelunasan s/d : ").date(p.cutoff);
+    pg.line(ln.view());
+}
+
+// Page sums and running sums, and the page end of both layouts.
+struct Totals {
+    Sums page = zero_sums(), total = zero_sums();
+    void add_line(const Sums& s) {
+        add(page, s);
+        add(total, s);
+    }
+    void close(Pager& pg, std::size_t width, std::string_view label, std::size_t lead, std::string_view gap) {
+        pg.line(rule(width));
+        Line ln;
+        ln.col(label, lead).str("** Sub Total **").str(gap);
+        for (const auto& v : page) ln.num(v, pic::amount_sp());
+        pg.line(ln.view());
+        ln.clear().blanks(lead).str("** T O T A L **").str(gap);
+        for (const auto& v : total) ln.num(v, pic::amount_sp());
+        pg.line(ln.view());
+        page = zero_sums();
+    }
+};
+
+}  // namespace
+
+bool hp3b_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"General", {"General"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void hp3b_text(const Hp3bParams& p, Sink& out) {
+    Totals t;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            title_lines(p, pg);
+            pg.line(company_rule(kDetailWidth, p.company));
+            pg.line("TANGGAL    TEMPO      NOMOR NOTA         TP KODE      NAMA PELANGGAN                 KOTA           "
+                    "        PIUTANG        PEMBAYARAN          POTONGAN             RETUR             SALDO");
+            pg.line(rule(kDetailWidth));
+        },
+        [&](Pager& pg) { t.close(pg, kDetailWidth, "hp3B", 72, std::string(10, ' ')); });
+    pager.start();
+    // A listed line waits for the next one: the customer's balance goes at its end
+    // when the next listed invoice is another customer's (or none follows).
+    Line pending;
+    std::string pending_customer;
+    Sums pending_sums = zero_sums();
+    bool has_pending = false;
+    storage::Decimal balance = kZero;
+    auto emit = [&](bool customer_ends) {
+        if (customer_ends && balance != kZero) pending.str(" ==> ").num(balance, pic::amount());
+        if (customer_ends) balance = kZero;
+        if (pager.count >= p.lines) {
+            pager.next_page();
+            pager.count = 0;
+        }
+        pager.line(pending.view());
+        t.add_line(pending_sums);
+        ++pager.count;
+    };
+    walk(p, false, [&](const InvoiceHead& h, const Sums& s) {
+        if (has_pending) emit(h.relasi != pending_customer);
+        pending.clear().date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.nota, 18).blanks(1).col(h.tipe, 2);
+        pending.blanks(1).col(h.relasi, 9).blanks(1).str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi));
+        for (const auto& v : s) pending.num(v, pic::amount_sp());
+        pending_customer = h.relasi;
+        pending_sums = s;
+        balance += s[4];
+        has_pending = true;
+    });
+    if (has_pending) emit(true);
+    pager.finish();
+}
+
+void hp3b_rekap_text(const Hp3bParams& p, Sink& out) {
+    Totals t;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            title_lines(p, pg);
+            pg.line(rule(kRekapWidth));
+            pg.line("KODE      NAMA PELANGGAN                 KOTA                   PIUTANG        PEMBAYARAN         "
+                    " POTONGAN             RETUR             SALDO");
+            pg.line(rule(kRekapWidth));
+        },
+        [&](Pager& pg) { t.close(pg, kRekapWidth, "hp3B", 35, "   "); });
+    pager.start();
+    std::string customer;
+    Sums sums = zero_sums();
+    auto emit = [&] {
+        if (customer.empty() || !any(sums)) return;
+        if (pager.count >= p.lines) {
+            pager.next_page();
+            pager.count = 0;
+        }
+        Line ln;
+        ln.col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
+        for (const auto& v : sums) ln.num(v, pic::amount_sp());
+        pager.line(ln.view());
+        t.add_line(sums);
+        ++pager.count;
+    };
+    walk(p, true, [&](const InvoiceHead& h, const Sums& s) {
+        if (h.relasi != customer) {
+            emit();
+            customer = h.relasi;
+            sums = zero_sums();
+        }
+        add(sums, s);
+    });
+    emit();
+    pager.finish();
+}
+
+namespace {
+
+ParamScreen make_screen() {
+    ParamScreen s(" PIUTANG & PEMBAYARAN ", 7, 20, 21, 62);
+    const int pc = 22;
+    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    company.reset = true;
+    company.valid = company_picker();
+    Param& customer = s.code("customer", 10, 42, 9, "Relasi", pc);
+    customer.reset = true;
+    customer.valid = customer_picker();
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.code("sales", 12, 42, 4, "Kode Sales", pc);
+    s.code("nota", 13, 42, 20, "Surat Jalan", pc, "@!S15");
+    s.date("start", 14, 42, "Penj. Tanggal", pc).reset = true;
+    s.date("end", 15, 42, "s/d Tanggal", pc).reset = true;
+    s.date("cutoff", 16, 42, "TT s/d Tanggal", pc).reset = true;
+    Param& tipe = s.code("tipe", 17, 42, 2, "Tipe Piutang", pc);
+    tipe.reset = true;
+    tipe.valid = type_picker();
+    s.yesno("pajak", 18, 42, false, "Faktur Pajak", pc);
+    s.number("lines", 19, 42, 45, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+}  // namespace
+
+void HP3B() {
+    if (!hp3b_open()) return;
+    static ParamScreen screen = make_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        return a.seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Leave;
+    };
+    r.build = [](ParamScreen& s) {
+        Hp3bParams p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.sales = s.str("sales");
+        p.nota = s.str("nota");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.cutoff = s.date("cutoff");
+        p.tipe = s.str("tipe");
+        p.pajak = s.yes("pajak");
+        p.lines = std::max(1, static_cast<int>(s.integer("lines")));
+        const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
+        TextSink out;
+        if (rekap) {
+            hp3b_rekap_text(p, out);
+            out.show(144, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
+        } else {
+            hp3b_text(p, out);
+            out.show(210, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports
