@@ -6,6 +6,7 @@
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/rpbp.h"
+#include "reports/sales/install_sales2.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
@@ -21,6 +22,7 @@ void install_actions() {
     install_pl5_actions();
     install_sales3_actions();
     install_pl8_actions();
+    install_sales2_actions();
 }
 
 }  // namespace reports
