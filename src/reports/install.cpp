@@ -1,6 +1,7 @@
 #include "reports/install.h"
 
 #include "reports/due/install_due2.h"
+#include "reports/due/install_due3.h"
 #include "reports/due/umur.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
@@ -19,6 +20,7 @@ void install_actions() {
     shell::register_action("UMRR", [](const shell::ActionArgs&) { UMRR(); });
     install_pl2_actions();
     install_due2_actions();
+    install_due3_actions();
     install_pl5_actions();
     install_sales3_actions();
     install_pl8_actions();
