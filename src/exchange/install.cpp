@@ -1,6 +1,7 @@
 #include "exchange/install.h"
 
 #include "exchange/rtc.h"
+#include "exchange/bgc.h"
 
 #include "exchange/eks.h"
 #include "exchange/ttbk.h"
@@ -12,6 +13,7 @@ void install_actions() {
     shell::register_action("EKS", [](const shell::ActionArgs&) { EKS(); });
     install_closing_actions();
     install_ex3_actions();
+    install_ex2_actions();
 }
 
 }  // namespace exchange
