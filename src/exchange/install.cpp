@@ -1,9 +1,8 @@
 #include "exchange/install.h"
 
-#include "exchange/rtc.h"
 #include "exchange/bgc.h"
-
 #include "exchange/eks.h"
+#include "exchange/rtc.h"
 #include "exchange/ttbk.h"
 #include "shell/menu.h"
 
