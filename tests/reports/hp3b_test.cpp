@@ -5,6 +5,10 @@
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/hp3b.h"
+#include "reports/sales/mnb.h"
+#include "reports/sheet_cells.h"
+#include "sheet/workbook.h"
+#include "support/tempdir.h"
 #include "shell/tables.h"
 
 namespace {
@@ -70,6 +74,31 @@ protected:
         shell::close_all();
         return out.all_lines();
     }
+
+    std::vector<std::string> mnb(const reports::Hp3bParams& p, bool rekap_only = false) {
+        EXPECT_TRUE(reports::hp3b_open());
+        reports::RecordingSink out;
+        if (rekap_only) reports::hp3b_rekap_text(p, out, reports::RecapKind::Mnb);
+        else reports::hp3b_text(p, out, reports::RecapKind::Mnb);
+        shell::close_all();
+        return out.all_lines();
+    }
+    std::string sheet(const reports::Hp3bParams& p, bool rekap_only) {
+        EXPECT_TRUE(reports::hp3b_open());
+        sheet::Workbook wb(book.path(), "mnb");
+        if (rekap_only) reports::mnb_rekap_sheet(p, wb);
+        else reports::mnb_sheet(p, wb);
+        shell::close_all();
+        EXPECT_TRUE(wb.save()) << wb.message();
+        return sheet_cells(book.path(), wb.path());
+    }
+    // The invoice numbers of the detail lines.
+    static std::vector<std::string> notas(const std::vector<std::string>& lines) {
+        std::vector<std::string> got;
+        for (std::size_t i = 6; i + 3 < lines.size(); ++i) got.push_back(std::string(lines[i].substr(22, 2)));
+        return got;
+    }
+    testsupport::TempDir book;
 
     static std::string amounts(std::initializer_list<const char*> v) {
         std::string s;
@@ -146,10 +175,7 @@ TEST_F(Hp3bTest, Filters) {
         auto p = params();
         c.set(p);
         reports::RecordingSink out;
-        auto lines = detail(p, out);
-        std::vector<std::string> got;
-        for (std::size_t i = 6; i + 3 < lines.size(); ++i) got.push_back(std::string(lines[i].substr(22, 2)));
-        EXPECT_EQ(got, c.notas) << c.what;
+        EXPECT_EQ(notas(detail(p, out)), c.notas) << c.what;
     }
 }
 
@@ -181,6 +207,65 @@ TEST_F(Hp3bTest, RecapPerCustomer) {
         sp(35) + "** T O T A L **   " + amounts({"1,570.50", "700.00", "50.00", "30.00", "770.50"}),
     };
     EXPECT_EQ(lines, want);
+}
+
+// MNB: no due date needed, the invoice's own salesman, the sales period only.
+TEST_F(Hp3bTest, MnbSelection) {
+    EXPECT_EQ(notas(mnb(params())), (std::vector<std::string>{"N1", "N2", "N4", "M1", "X2"}));
+    auto p = params();
+    p.sales = "S02";
+    EXPECT_EQ(notas(mnb(p)), (std::vector<std::string>{"N2"}));
+    // A salesman code must be the invoice's whole: no prefix match.
+    p.sales = "S0";
+    EXPECT_TRUE(notas(mnb(p)).empty());
+    // A payment after the sales end is left out even before the payment cut-off.
+    p = params();
+    p.cutoff = ymd(2024, 4, 30);
+    auto lines = mnb(p);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[6].substr(97), amounts({"1,000.00", "400.00", "50.00", "30.00", "500.00"}));
+    auto recap = mnb(params(), true);
+    ASSERT_EQ(recap.size(), 12u);
+    EXPECT_EQ(recap[6], who("C001", "TOKO ABADI", "JAKARTA") + amounts({"1,310.50", "400.00", "50.00", "30.00", "810.50"}));
+    EXPECT_EQ(recap[10], la("mnb", 35) + "** Sub Total **   " + amounts({"1,630.50", "700.00", "50.00", "30.00", "830.50"}));
+}
+
+TEST_F(Hp3bTest, MnbWorkbookDetail) {
+    auto p = params();
+    p.end = ymd(2024, 4, 1);  // N2 (due 04-04) not yet due
+    const std::string c = sheet(p, false);
+    const char* want[] = {
+        "1|1|str|PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama:",
+        "4|1|str|TANGGAL", "4|13|str|JATUH TEMPO", "4|14|str|BELUM TEMPO", "4|15|str|CABANG",
+        "5|1|datetime|15-01-2024", "5|3|str|N1", "5|8|int|1000", "5|9|int|400", "5|10|int|50",
+        "5|11|int|30", "5|12|int|500", "5|13|int|500",
+        "6|3|str|N2", "6|12|float|250.5", "6|14|float|250.5",
+        "7|3|str|N4", "7|13|int|60", "7|16|float|810.5",
+        "8|3|str|M1", "8|6|str|CV BARU", "8|12|int|0",
+        "9|3|str|X2", "9|16|int|20",
+        "10|1|str|hp3B", "10|7|str|TOTAL", "10|8|float|1630.5", "10|12|float|830.5", "10|13|int|560",
+        "10|14|float|270.5", "9|14|int|20",
+    };
+    for (const char* w : want) EXPECT_NE(c.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << c;
+    // No balance on a customer paid in full, nor before a customer's last row.
+    EXPECT_EQ(c.find("8|16|"), std::string::npos);
+    EXPECT_EQ(c.find("5|16|"), std::string::npos);
+}
+
+TEST_F(Hp3bTest, MnbWorkbookRecap) {
+    auto p = params();
+    p.end = ymd(2024, 4, 1);
+    const std::string c = sheet(p, true);
+    const char* want[] = {
+        "4|1|str|KODE", "4|9|str|JATUH TEMPO", "4|10|str|BELUM TEMPO",
+        "5|1|str|C001", "5|2|str|TOKO ABADI", "5|4|float|1310.5", "5|8|float|810.5", "5|9|int|560",
+        "5|10|float|250.5",
+        "6|1|str|C002", "6|8|int|0",
+        "7|1|str|C003", "7|10|int|20",
+        // The SALDO total is the column's sum: the 20.00 of a "TN" code moves SALDO but no class.
+        "8|3|str|TOTAL", "8|4|float|1630.5", "8|5|int|700", "8|8|float|830.5", "8|9|int|560", "8|10|float|270.5",
+    };
+    for (const char* w : want) EXPECT_NE(c.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << c;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kDetailWidth = 187, kRekapWidth = 143;
 
 // PIUTANG, PEMBAYARAN, POTONGAN, RETUR, SALDO.
-using Sums = std::array<storage::Decimal, 5>;
+using Sums = RecapSums;
 
 Sums zero_sums() { return {kZero, kZero, kZero, kZero, kZero}; }
 void add(Sums& to, const Sums& v) {
@@ -68,15 +68,21 @@ std::size_t payment_class(std::string_view ktr) {
     }
 }
 
-// Walks the invoices; `listed(head, sums)` for each invoice that goes into the report.
-// `whole` counts every taken row in the classes and SALDO (the recap), otherwise only
-// those dated on or after the invoice date.
-template <class Fn>
-void walk(const Hp3bParams& p, bool whole, Fn&& listed) {
+}  // namespace
+
+void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
+                const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
     Ledger l(shell::ws().area("PIUTANG"));
-    Kind kind(p.pajak);
-    const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), tipe(p.tipe);
-    const std::string first = dtos(p.start), last = dtos(p.end), cut = dtos(p.cutoff);
+    Kind rows(p.pajak);
+    const bool mnb = kind == RecapKind::Mnb;
+    // MNB counts every taken row and takes rows of the sales period only (up to the
+    // payment cut-off when that is earlier); its salesman is the invoice's.
+    if (mnb) whole = true;
+    const Prefix company(p.company), branch(p.branch), sales(mnb ? std::string_view{} : p.sales), nota(p.nota),
+        tipe(p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end),
+                      cut = mnb ? dtos(std::min(p.end, p.cutoff)) : dtos(p.cutoff);
+    const std::string salesman(trim(p.sales));
     Sums s = zero_sums();
     std::string head_date;
     walk_invoices(
@@ -85,9 +91,9 @@ void walk(const Hp3bParams& p, bool whole, Fn&& listed) {
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !sales.match(r.sales()) ||
                 !nota.match(r.nota()))
                 return;
-            if (head_date.empty()) head_date = dtos(h.tanggal);
             std::string_view d = r.tanggal_raw();
-            if (d < first || d > cut || !kind.counts(r)) return;
+            if (d < first || d > cut || !rows.counts(r)) return;
+            if (head_date.empty()) head_date = dtos(h.tanggal);
             const storage::Decimal db = r.debet(), cr = r.kredit();
             if (d <= last) s[0] += db;
             if (whole || d >= head_date) {
@@ -97,21 +103,25 @@ void walk(const Hp3bParams& p, bool whole, Fn&& listed) {
         },
         [&](const InvoiceHead& h) {
             const bool in = !h.tanggal.empty() && h.tanggal >= p.start && h.tanggal <= p.end;
-            if (s[0] != kZero && in && !h.tempo.empty() && tipe.match(h.tipe)) listed(h, s);
+            const bool due = mnb || !h.tempo.empty();
+            const bool by = !mnb || salesman.empty() || trim(h.sales) == salesman;
+            if (s[0] != kZero && in && due && by && tipe.match(h.tipe)) listed(h, s);
             s = zero_sums();
             head_date.clear();
         });
 }
 
-void title_lines(const Hp3bParams& p, Pager& pg) {
+void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put) {
     auto or_all = [](const std::string& v) { return trim(v).empty() ? std::string("Semua") : std::string(trim(v)); };
-    pg.line("PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama: ");
-    pg.line("Relasi : " + or_all(p.customer) + ", Sales : " + or_all(p.sales) + ", No. Sj : " + or_all(p.nota) +
+    put("PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama: ");
+    put("Relasi : " + or_all(p.customer) + ", Sales : " + or_all(p.sales) + ", No. Sj : " + or_all(p.nota) +
             ", Tipe : " + or_all(p.tipe));
     Line ln;
     ln.str("Penjualan : ").date(p.start).str(" s/d ").date(p.end).str(", Pelunasan s/d : ").date(p.cutoff);
-    pg.line(ln.view());
+    put(ln.view());
 }
+
+namespace {
 
 // Page sums and running sums, and the page end of both layouts.
 struct Totals {
@@ -143,12 +153,12 @@ bool hp3b_open() {
     return false;
 }
 
-void hp3b_text(const Hp3bParams& p, Sink& out) {
+void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     Totals t;
     Pager pager(
         out,
         [&](Pager& pg) {
-            title_lines(p, pg);
+            recap_title_lines(p, [&](std::string_view t) { pg.line(t); });
             pg.line(company_rule(kDetailWidth, p.company));
             pg.line("TANGGAL    TEMPO      NOMOR NOTA         TP KODE      NAMA PELANGGAN                 KOTA           "
                     "        PIUTANG        PEMBAYARAN          POTONGAN             RETUR             SALDO");
@@ -174,7 +184,7 @@ void hp3b_text(const Hp3bParams& p, Sink& out) {
         t.add_line(pending_sums);
         ++pager.count;
     };
-    walk(p, false, [&](const InvoiceHead& h, const Sums& s) {
+    recap_walk(p, kind, false, [&](const InvoiceHead& h, const Sums& s) {
         if (has_pending) emit(h.relasi != pending_customer);
         pending.clear().date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.nota, 18).blanks(1).col(h.tipe, 2);
         pending.blanks(1).col(h.relasi, 9).blanks(1).str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi));
@@ -188,18 +198,18 @@ void hp3b_text(const Hp3bParams& p, Sink& out) {
     pager.finish();
 }
 
-void hp3b_rekap_text(const Hp3bParams& p, Sink& out) {
+void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     Totals t;
     Pager pager(
         out,
         [&](Pager& pg) {
-            title_lines(p, pg);
+            recap_title_lines(p, [&](std::string_view t) { pg.line(t); });
             pg.line(rule(kRekapWidth));
             pg.line("KODE      NAMA PELANGGAN                 KOTA                   PIUTANG        PEMBAYARAN         "
                     " POTONGAN             RETUR             SALDO");
             pg.line(rule(kRekapWidth));
         },
-        [&](Pager& pg) { t.close(pg, kRekapWidth, "hp3B", 35, "   "); });
+        [&](Pager& pg) { t.close(pg, kRekapWidth, kind == RecapKind::Mnb ? "mnb" : "hp3B", 35, "   "); });
     pager.start();
     std::string customer;
     Sums sums = zero_sums();
@@ -216,7 +226,7 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out) {
         t.add_line(sums);
         ++pager.count;
     };
-    walk(p, true, [&](const InvoiceHead& h, const Sums& s) {
+    recap_walk(p, kind, true, [&](const InvoiceHead& h, const Sums& s) {
         if (h.relasi != customer) {
             emit();
             customer = h.relasi;
@@ -228,9 +238,7 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out) {
     pager.finish();
 }
 
-namespace {
-
-ParamScreen make_screen() {
+ParamScreen recap_screen() {
     ParamScreen s(" PIUTANG & PEMBAYARAN ", 7, 20, 21, 62);
     const int pc = 22;
     Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
@@ -253,29 +261,34 @@ ParamScreen make_screen() {
     return s;
 }
 
-}  // namespace
+Hp3bParams recap_params(const ParamScreen& s) {
+    Hp3bParams p;
+    p.company = s.str("company");
+    p.customer = s.str("customer");
+    p.branch = s.str("branch");
+    p.sales = s.str("sales");
+    p.nota = s.str("nota");
+    p.start = s.date("start");
+    p.end = s.date("end");
+    p.cutoff = s.date("cutoff");
+    p.tipe = s.str("tipe");
+    p.pajak = s.yes("pajak");
+    p.lines = std::max(1, static_cast<int>(s.integer("lines")));
+    return p;
+}
+
+Step recap_check(ParamScreen& s) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    return a.seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Leave;
+}
 
 void HP3B() {
     if (!hp3b_open()) return;
-    static ParamScreen screen = make_screen();
+    static ParamScreen screen = recap_screen();
     ReportRun r;
-    r.check = [](ParamScreen& s) {
-        storage::WorkArea& a = shell::ws().area("PIUTANG");
-        return a.seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Leave;
-    };
+    r.check = recap_check;
     r.build = [](ParamScreen& s) {
-        Hp3bParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.sales = s.str("sales");
-        p.nota = s.str("nota");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.cutoff = s.date("cutoff");
-        p.tipe = s.str("tipe");
-        p.pajak = s.yes("pajak");
-        p.lines = std::max(1, static_cast<int>(s.integer("lines")));
+        const Hp3bParams p = recap_params(s);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
         TextSink out;
         if (rekap) {

@@ -1,7 +1,12 @@
 #pragma once
 // Receivable and payment recap: invoice by invoice, or per customer, the sales of a
 // period set against the payments, deductions and returns booked on them.
+#include <array>
+#include <functional>
 #include <string>
+#include <string_view>
+#include "reports/kernel/ledger.h"
+#include "reports/kernel/params.h"
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
@@ -14,11 +19,30 @@ struct Hp3bParams {
     int lines = 45;
 };
 
+// HP3B, or MNB: only the sales period's movements count, the invoice's salesman
+// must be the one asked for, and no due date is needed.
+enum class RecapKind { Hp3b, Mnb };
+// PIUTANG, PEMBAYARAN, POTONGAN, RETUR, SALDO of an invoice.
+using RecapSums = std::array<storage::Decimal, 5>;
+// The invoices that go into the recap, in PIUTANG1 order, with their sums; `whole`
+// counts every taken row in the classes and SALDO, not only those dated on or after
+// the invoice date.
+void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
+                const std::function<void(const InvoiceHead&, const RecapSums&)>& listed);
+// The three title lines of every page.
+void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put);
+
 // Opens the tables of the report (PIUTANG in PIUTANG1 order); false when one fails.
 bool hp3b_open();
 // The invoice lines and the per-customer recap, as text pages.
-void hp3b_text(const Hp3bParams& p, Sink& out);
-void hp3b_rekap_text(const Hp3bParams& p, Sink& out);
+void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind = RecapKind::Hp3b);
+void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind = RecapKind::Hp3b);
+
+// The parameter screen of both recaps, its values, and the check that ends the
+// report when no ledger row begins with the customer prefix.
+ParamScreen recap_screen();
+Hp3bParams recap_params(const ParamScreen& s);
+Step recap_check(ParamScreen& s);
 
 void HP3B();
 

@@ -1,12 +1,14 @@
 #include "reports/sales/install_sales4.h"
 
 #include "reports/sales/hp3b.h"
+#include "reports/sales/mnb.h"
 #include "shell/menu.h"
 
 namespace reports {
 
 void install_sales4_actions() {
     shell::register_action("HP3B", [](const shell::ActionArgs&) { HP3B(); });
+    shell::register_action("MNB", [](const shell::ActionArgs&) { MNB(); });
 }
 
 }  // namespace reports
