@@ -5,6 +5,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/hp3b.h"
+#include "reports/sales/hp3c.h"
 #include "reports/sales/mnb.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
@@ -266,6 +267,61 @@ TEST_F(Hp3bTest, MnbWorkbookRecap) {
         "8|3|str|TOTAL", "8|4|float|1630.5", "8|5|int|700", "8|8|float|830.5", "8|9|int|560", "8|10|float|270.5",
     };
     for (const char* w : want) EXPECT_NE(c.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << c;
+}
+
+TEST_F(Hp3bTest, QuarterEnds) {
+    struct Case {
+        storage::Date in, e0, e1, e2, e3;
+    };
+    const Case cases[] = {
+        {ymd(2024, 3, 15), ymd(2023, 12, 31), ymd(2024, 1, 31), ymd(2024, 2, 29), ymd(2024, 3, 31)},
+        {ymd(2024, 2, 1), ymd(2023, 11, 30), ymd(2023, 12, 31), ymd(2024, 1, 31), ymd(2024, 2, 29)},
+        {ymd(2023, 5, 31), ymd(2023, 2, 28), ymd(2023, 3, 31), ymd(2023, 4, 30), ymd(2023, 5, 31)},
+    };
+    for (const Case& c : cases) {
+        const auto e = reports::quarter_ends(c.in);
+        EXPECT_EQ(e.e0, c.e0) << c.in.dmy();
+        EXPECT_EQ(e.e1, c.e1) << c.in.dmy();
+        EXPECT_EQ(e.e2, c.e2) << c.in.dmy();
+        EXPECT_EQ(e.e3, c.e3) << c.in.dmy();
+    }
+}
+
+TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
+    reports::Hp3cParams p;
+    p.customer = "C00";
+    p.tipe = "A1";
+    p.date = ymd(2024, 3, 15);
+    ASSERT_TRUE(reports::hp3b_open());
+    reports::RecordingSink out;
+    reports::hp3c_text(p, out);
+    shell::close_all();
+    const auto lines = out.all_lines();
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[0], "REKAPITULASI PIUTANG TRI WULANAN periode 01-01-2024 s/d 31-03-2024");
+    EXPECT_EQ(lines[1], "RELASI : C00 TIPE PENJUALAN : A1");
+    EXPECT_EQ(lines[2], ch(221, '='));
+    EXPECT_EQ(lines[3], sp(67) + la("01 s/d 31-01-2024", 35) + la("01 s/d 29-02-2024", 35) +
+                            la("01 s/d 31-03-2024", 35) + "01-01-2024 s/d 31-03-2024");
+    EXPECT_EQ(lines[5].substr(0, 67), sp(57) + "01-01-2024");
+    EXPECT_EQ(lines[5].size(), 221u);
+    auto a = [](const char* v) { return ra(v, 14); };
+    auto pc = [](const char* v) { return ra(v, 7); };
+    // The month without sales (February for C001) shows 0.00 settled.
+    EXPECT_EQ(lines[7], who("C001", "TOKO ABADI", "JAKARTA") + a("75") + a("1,000") + a("0") + pc("0.00") + a("0") +
+                            a("500") + pc("0.00") + a("60") + a("0") + pc("0.00") + a("1,060") + a("500") +
+                            pc("47.17") + a("635"));
+    EXPECT_EQ(lines[8], who("C002", "CV BARU", "BANDUNG") + a("0") + a("0") + a("0") + pc("0.00") + a("300") +
+                            a("300") + pc("100.00") + a("0") + a("0") + pc("0.00") + a("300") + a("300") +
+                            pc("100.00") + a("0"));
+    // X1's kind is left out through SETUP.
+    EXPECT_EQ(lines[9], who("C003", "UD CERIA", "SURABAYA") + a("0") + a("0") + a("0") + pc("0.00") + a("0") +
+                            a("0") + pc("0.00") + a("20") + a("0") + pc("0.00") + a("20") + a("0") + pc("0.00") +
+                            a("20"));
+    EXPECT_EQ(lines[10], ch(221, '='));
+    EXPECT_EQ(lines[12], la("Sub Total", 53) + a("75") + a("1,000") + a("0") + pc("0.00") + a("300") + a("800") +
+                             pc("266.67") + a("80") + a("0") + pc("0.00") + a("1,380") + a("800") + pc("57.97") +
+                             a("655"));
 }
 
 }  // namespace

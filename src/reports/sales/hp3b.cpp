@@ -1,6 +1,7 @@
 #include "reports/sales/hp3b.h"
 
 #include <array>
+#include <memory>
 #include <unordered_map>
 
 #include "ledger/tables.h"
@@ -109,6 +110,11 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
             s = zero_sums();
             head_date.clear();
         });
+}
+
+std::function<bool(Ledger&)> recap_kind(bool pajak) {
+    auto k = std::make_shared<Kind>(pajak);
+    return [k](Ledger& l) { return k->counts(l); };
 }
 
 void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put) {
