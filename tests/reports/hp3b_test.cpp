@@ -324,4 +324,45 @@ TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
                              a("655"));
 }
 
+TEST_F(Hp3bTest, CashReceiptEvaluation) {
+    reports::EptParams p;
+    p.customer = "C00";
+    p.sold_by = ymd(2024, 1, 31);
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 3, 31);
+    p.due_after = ymd(2024, 2, 1);
+    auto run = [&](const reports::EptParams& q, reports::RecordingSink& out) {
+        ASSERT_TRUE(reports::hp3b_open());
+        reports::ept_lines(q, out);
+        shell::close_all();
+    };
+    reports::RecordingSink out;
+    run(p, out);
+    ASSERT_EQ(out.pages(), 1);
+    const std::vector<std::string> want = {
+        "EVALUASI PENERIMAAN TUNAI",
+        "Penjualan s/d : 31-01-2024, TT : 01-02-2024 s/d 31-03-2024, Jatuh Tempo > 01-02-2024",
+        ch(176, '='),
+        "NOMOR NOTA      TANGGAL    TEMPO      TP RELASI     NAMA PELANGGAN                 SLS            PIUTANG"
+        "        PEMBAYARAN          POTONGAN             RETUR             SALDO",
+        ch(176, '='),
+        // M1 (sold after the cut-off) and N3 (due before the date) are not listed.
+        la("N1", 15) + " 15-01-2024 14-02-2024 A1 " + la("C001", 9) + " " + la("TOKO ABADI", 30) + " S01 " +
+            amounts({"1,000.00", "400.00", "50.00", "30.00", "500.00"}),
+        ch(176, '='),
+        sp(74) + "** JUMLAH **" + amounts({"1,000.00", "400.00", "50.00", "30.00", "500.00"}),
+    };
+    EXPECT_EQ(out.page(1), want);
+    for (const auto& d : out.recorded()[0].detek) EXPECT_EQ(d, "C");
+    // The giro of 10-02 falls before the receipt period: without a receipt the invoice
+    // is not listed.
+    p.from = ymd(2024, 2, 15);
+    reports::RecordingSink none;
+    run(p, none);
+    ASSERT_EQ(none.pages(), 1);
+    EXPECT_EQ(none.page(1).size(), 7u);
+    EXPECT_EQ(none.page(1)[6], sp(74) + "** JUMLAH **" + amounts({"0.00", "0.00", "0.00", "0.00", "0.00"}));
+}
+
 }  // namespace
+

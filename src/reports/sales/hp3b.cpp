@@ -309,4 +309,107 @@ void HP3B() {
     shell::close_all();
 }
 
+void ept_lines(const EptParams& p, Sink& out) {
+    constexpr std::size_t kWidth = 176;
+    Ledger l(shell::ws().area("PIUTANG"));
+    auto kind = recap_kind(false);
+    const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
+    const std::string sold = dtos(p.sold_by), from = dtos(p.from), to = dtos(p.to);
+    Sums total = zero_sums(), s = zero_sums();
+    Line ln;
+    int count = 0;
+    bool open = false;
+    auto put = [&](std::string_view t) { out.line(t, "C"); };
+    auto begin_page = [&] {
+        put("EVALUASI PENERIMAAN TUNAI");
+        ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.from).str(" s/d ").date(p.to);
+        ln.str(", Jatuh Tempo > ").date(p.due_after);
+        put(ln.view());
+        put(rule(kWidth));
+        put("NOMOR NOTA      TANGGAL    TEMPO      TP RELASI     NAMA PELANGGAN                 SLS            PIUTANG"
+            "        PEMBAYARAN          POTONGAN             RETUR             SALDO");
+        put(rule(kWidth));
+        open = true;
+        count = 0;
+    };
+    auto end_page = [&] {
+        put(rule(kWidth));
+        ln.clear().blanks(74).str("** JUMLAH **");
+        for (const auto& v : total) ln.num(v, pic::amount_sp());
+        put(ln.view());
+        out.page_break();
+        open = false;
+    };
+    const int per_page = std::max(1, p.lines - 1);
+    walk_invoices(
+        l, Prefix(p.customer),
+        [&](Ledger& r, const InvoiceHead&) {
+            std::string_view d = r.tanggal_raw();
+            if (d > to || !sales.match(r.sales()) || !nota.match(r.nota()) || !tipe.match(r.tipe()) || !kind(r))
+                return;
+            const storage::Decimal db = r.debet(), cr = r.kredit();
+            if (d <= sold) {
+                s[0] += db - cr;
+                s[4] += db - cr;
+            } else if (d >= from) {
+                s[4] -= cr;
+                if (std::size_t c = payment_class(r.ktr())) s[c] += cr;
+            }
+        },
+        [&](const InvoiceHead& h) {
+            if (h.tempo > p.due_after && s[0] != kZero && s[1] != kZero) {
+                if (!open) begin_page();
+                ln.clear().col(h.nota, 15).blanks(1).date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.tipe, 2);
+                ln.blanks(1).col(h.relasi, 9).blanks(1).col(shell::CNM(h.relasi), 30).blanks(1).col(h.sales, 4);
+                for (const auto& v : s) ln.num(v, pic::amount_sp());
+                put(ln.view());
+                add(total, s);
+                if (++count >= per_page) end_page();
+            }
+            s = zero_sums();
+        });
+    if (!open) begin_page();
+    end_page();
+}
+
+void EPT() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}})) return;
+    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+        shell::close_all();
+        return;
+    }
+    static ParamScreen screen = [] {
+        ParamScreen s("      Evaluasi Penerimaan Tunai       ", 3, 20, 16, 62);
+        const int pc = 22;
+        s.code("customer", 6, 42, 9, "Relasi", pc).valid = customer_picker();
+        s.code("sales", 7, 42, 4, "Kode Sales", pc);
+        s.code("nota", 8, 42, 20, "Surat Jalan", pc, "@!S15");
+        s.code("tipe", 9, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+        s.date("sold_by", 10, 42, "Penj. s/d Tanggal", pc);
+        s.date("from", 11, 42, "TT Tanggal", pc);
+        s.date("to", 12, 42, "s/d Tanggal", pc);
+        s.date("due_after", 13, 42, "Jatuh Tempo > dari", pc);
+        s.number("lines", 14, 42, 50, "999", "Baris/Halaman", pc);
+        return s;
+    }();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        EptParams p;
+        p.customer = s.str("customer");
+        p.sales = s.str("sales");
+        p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.sold_by = s.date("sold_by");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.due_after = s.date("due_after");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TableSink out;
+        ept_lines(p, out);
+        out.show(176, "PENERIMAAN TUNAI", 0, 36, 6);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
 }  // namespace reports

@@ -49,4 +49,14 @@ Step recap_check(ParamScreen& s);
 
 void HP3B();
 
+// Cash receipts evaluation: receipts of a period on invoices sold up to a cut-off and
+// due after a date, as pages of the line-buffer engine.
+struct EptParams {
+    std::string customer, sales, nota, tipe;
+    storage::Date sold_by, from, to, due_after;
+    int lines = 50;
+};
+void ept_lines(const EptParams& p, Sink& out);
+void EPT();
+
 }  // namespace reports

@@ -9,6 +9,7 @@ namespace reports {
 void install_sales4_actions() {
     shell::register_action("HP3B", [](const shell::ActionArgs&) { HP3B(); });
     shell::register_action("MNB", [](const shell::ActionArgs&) { MNB(); });
+    shell::register_action("EPT", [](const shell::ActionArgs&) { EPT(); });
 }
 
 }  // namespace reports
