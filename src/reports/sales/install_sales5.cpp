@@ -1,0 +1,12 @@
+#include "reports/sales/install_sales5.h"
+
+#include "reports/sales/ppj.h"
+#include "shell/menu.h"
+
+namespace reports {
+
+void install_sales5_actions() {
+    shell::register_action("PPJ", [](const shell::ActionArgs&) { PPJ(); });
+}
+
+}  // namespace reports
