@@ -8,6 +8,7 @@
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/rpbp.h"
 #include "reports/sales/install_sales2.h"
+#include "reports/sales/install_sales4.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
@@ -27,6 +28,7 @@ void install_actions() {
     install_pl8_actions();
     install_sales2_actions();
     install_sales1_actions();
+    install_sales4_actions();
 }
 
 }  // namespace reports
