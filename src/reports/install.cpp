@@ -9,6 +9,7 @@
 #include "reports/ledger/rpbp.h"
 #include "reports/sales/install_sales2.h"
 #include "reports/sales/install_sales4.h"
+#include "reports/sales/install_sales5.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
@@ -29,6 +30,7 @@ void install_actions() {
     install_sales2_actions();
     install_sales1_actions();
     install_sales4_actions();
+    install_sales5_actions();
 }
 
 }  // namespace reports

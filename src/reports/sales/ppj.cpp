@@ -219,6 +219,7 @@ std::string branch_letter() {
 }  // namespace
 
 void PPJ() {
+    if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
     std::string letter = shell::g().PERWAKILAN;
     if (letter == "G") {
         letter = shell::KODECABANG();
