@@ -28,9 +28,9 @@ struct Invoice {
     Decimal debet;
 };
 
-storage::WorkArea& open_spec(storage::Workspace& w, const std::string& dir, const ledger::TableSpec& spec) {
-    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(spec.name) + ".DBF")).string(), spec.name);
-    for (const auto& ix : spec.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
+storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const ledger::TableLayout& desc) {
+    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(desc.name) + ".DBF")).string(), desc.name);
+    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
     return a;
 }
 
@@ -49,11 +49,11 @@ constexpr Item kItems[] = {{"BRG001", "SABUN MANDI 90G"}, {"BRG002", "SAMPO SACH
 
 void write_notes(const std::string& master, std::string_view letter, const std::vector<Invoice>& inv,
                  SalesSummary& sum) {
-    ledger::create_table(master, documents::header_spec(letter));
-    ledger::create_table(master, documents::line_spec(letter));
+    ledger::create_table(master, documents::header_layout(letter));
+    ledger::create_table(master, documents::line_layout(letter));
     storage::Workspace w;
-    storage::WorkArea& h = open_spec(w, master, documents::header_spec(letter));
-    storage::WorkArea& k = open_spec(w, master, documents::line_spec(letter));
+    storage::WorkArea& h = open_layout(w, master, documents::header_layout(letter));
+    storage::WorkArea& k = open_layout(w, master, documents::line_layout(letter));
     long notes = 0, lines = 0;
     for (std::size_t i = 0; i < inv.size(); ++i) {
         const Invoice& v = inv[i];
@@ -118,18 +118,18 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
     write_notes(master, "", inv, sum);
     write_notes(master, "S", inv, sum);
 
-    for (const ledger::TableSpec* s : {&documents::mastbrj_spec(), &documents::catatan_spec(), &documents::grup_f2_spec(),
-                                       &documents::freech1_spec(), &documents::freech2_spec(),
-                                       &documents::kirimapp_spec()})
+    for (const ledger::TableLayout* s : {&documents::mastbrj_layout(), &documents::catatan_layout(), &documents::grup_f2_layout(),
+                                       &documents::freech1_layout(), &documents::freech2_layout(),
+                                       &documents::kirimapp_layout()})
         ledger::create_table(master, *s);
     storage::Workspace w;
-    storage::WorkArea& m = open_spec(w, master, documents::mastbrj_spec());
+    storage::WorkArea& m = open_layout(w, master, documents::mastbrj_layout());
     for (const Item& it : kItems) append(m, {{"KODE", Value::text(it.kode)}, {"NAMA", Value::text(it.nama)}});
     if (!inv.empty()) {
-        storage::WorkArea& c = open_spec(w, master, documents::catatan_spec());
+        storage::WorkArea& c = open_layout(w, master, documents::catatan_layout());
         append(c, {{"INVOICE", Value::text(inv.front().nota)}, {"CATATAN1", Value::text("BARANG DIKIRIM DUA TAHAP")},
                    {"CATATAN2", Value::text("HUBUNGI GUDANG SEBELUM BONGKAR")}});
-        storage::WorkArea& a = open_spec(w, master, documents::kirimapp_spec());
+        storage::WorkArea& a = open_layout(w, master, documents::kirimapp_layout());
         for (std::size_t i = 0; i < inv.size() && i < 2; ++i)
             append(a, {{"FORM", Value::text("PIUT+")}, {"NOMOR", Value::text(inv[i].nota)},
                        {"NO_GIRO", Value::text("BG-DEMO-" + std::to_string(i + 1))},

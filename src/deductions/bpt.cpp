@@ -387,7 +387,7 @@ void BPT2() {
 void BPT9() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     shell::close_all();
-    if (!ledger::open_table(pott_bpt_spec())) return;
+    if (!ledger::open_table(pott_bpt_layout())) return;
     EntryScreen keep;
     each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
 }

@@ -8,12 +8,12 @@
 
 namespace deductions {
 
-// Orders of POTT_BPT as its spec attaches them.
+// Orders of POTT_BPT in the order its index files are attached.
 enum BptOrder { POTT_BPT1 = 1, POTT_BPT2, POTT_BPT3 };
 // MEMBPT1: one row per memo (index membpt11 "CABANG+NOMOR").
-const ledger::TableSpec& membpt1_spec();
+const ledger::TableLayout& membpt1_layout();
 // MEMBPT2: one row per voucher of a memo (membpt21 "CABANG+NOMOR", membpt22 "NO_BPT").
-const ledger::TableSpec& membpt2_spec();
+const ledger::TableLayout& membpt2_layout();
 
 inline constexpr int kBranchWidth = 6;
 

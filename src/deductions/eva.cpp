@@ -218,7 +218,7 @@ reports::ParamScreen make_screen(bool groups) {
 }
 
 void run(bool groups) {
-    std::vector<reports::TableSpec> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
+    std::vector<reports::TableLayout> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
     if (groups) {
         tables.push_back({"otl_grp", {"otl_grp"}, "OTL_GRP"});
         tables.push_back({"otl_mbr", {"otl_mbr"}, "OTL_MBR"});

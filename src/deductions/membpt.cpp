@@ -58,7 +58,7 @@ storage::WorkArea& area(const char* alias) { return shell::ws().area(alias); }
 bool open_tables() {
     const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && ledger::open_piutang(ledger::PIUTANG3) &&
                     shell::OPEN_SETUP() && shell::BUKAFILE("POTT_BPT") && shell::SETINDEX("POTT_BPT1") &&
-                    ledger::open_table(membpt1_spec()) && ledger::open_table(membpt2_spec());
+                    ledger::open_table(membpt1_layout()) && ledger::open_table(membpt2_layout());
     if (!ok) shell::close_all();
     return ok;
 }

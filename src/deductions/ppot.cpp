@@ -696,8 +696,8 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
 
 bool OPENDATABASE() {
     const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && ledger::open_piutang(ledger::PIUTANG3) &&
-                    shell::OPEN_SETUP() && ledger::open_table(pott_hdr_spec()) && ledger::open_table(pott_dtl_spec()) &&
-                    ledger::open_table(pott_bpt_spec()) && ledger::open_tt_hdr() && ledger::open_tt_dtl() &&
+                    shell::OPEN_SETUP() && ledger::open_table(pott_hdr_layout()) && ledger::open_table(pott_dtl_layout()) &&
+                    ledger::open_table(pott_bpt_layout()) && ledger::open_tt_hdr() && ledger::open_tt_dtl() &&
                     giro::open_giro(giro::GIRO2) && open_sales_tables();
     if (!ok) shell::close_all();
     return ok;

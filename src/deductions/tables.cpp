@@ -21,18 +21,18 @@ std::vector<storage::FieldDef> dtl_fields() {
 
 }  // namespace
 
-const ledger::TableSpec& pott_hdr_spec() {
-    static const ledger::TableSpec s{"POTT_HDR", hdr_fields(), ledger::index_defs("POTT_HDR")};
+const ledger::TableLayout& pott_hdr_layout() {
+    static const ledger::TableLayout s{"POTT_HDR", hdr_fields(), ledger::index_defs("POTT_HDR")};
     return s;
 }
 
-const ledger::TableSpec& pott_dtl_spec() {
-    static const ledger::TableSpec s{"POTT_DTL", dtl_fields(), ledger::index_defs("POTT_DTL")};
+const ledger::TableLayout& pott_dtl_layout() {
+    static const ledger::TableLayout s{"POTT_DTL", dtl_fields(), ledger::index_defs("POTT_DTL")};
     return s;
 }
 
-const ledger::TableSpec& pott_bpt_spec() {
-    static const ledger::TableSpec s{
+const ledger::TableLayout& pott_bpt_layout() {
+    static const ledger::TableLayout s{
         "POTT_BPT",
         {C("NOMOR", kVoucherWidth), C("KDCB", 6), D("TANGGAL"), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2),
          N("NILAI", 12, 2), C("NOTES", kNotesWidth), L("CETAK"), D("TGINPUT"), C("OPERATOR", 10)},
@@ -40,25 +40,25 @@ const ledger::TableSpec& pott_bpt_spec() {
     return s;
 }
 
-const ledger::TableSpec& pott_ap1_spec() {
-    static const ledger::TableSpec s{"POTT_AP1", hdr_fields(), {{"POTT_AP1", "NOMOR"}}};
+const ledger::TableLayout& pott_ap1_layout() {
+    static const ledger::TableLayout s{"POTT_AP1", hdr_fields(), {{"POTT_AP1", "NOMOR"}}};
     return s;
 }
 
-const ledger::TableSpec& pott_ap2_spec() {
-    static const ledger::TableSpec s{"POTT_AP2", dtl_fields(), {{"POTT_AP2", "NOMOR"}}};
+const ledger::TableLayout& pott_ap2_layout() {
+    static const ledger::TableLayout s{"POTT_AP2", dtl_fields(), {{"POTT_AP2", "NOMOR"}}};
     return s;
 }
 
 void create_deduction_tables(const std::string& dir) {
-    ledger::create_table(dir, pott_hdr_spec());
-    ledger::create_table(dir, pott_dtl_spec());
-    ledger::create_table(dir, pott_bpt_spec());
+    ledger::create_table(dir, pott_hdr_layout());
+    ledger::create_table(dir, pott_dtl_layout());
+    ledger::create_table(dir, pott_bpt_layout());
 }
 
 void create_approval_tables(const std::string& dir) {
-    ledger::create_table(dir, pott_ap1_spec());
-    ledger::create_table(dir, pott_ap2_spec());
+    ledger::create_table(dir, pott_ap1_layout());
+    ledger::create_table(dir, pott_ap2_layout());
 }
 
 }  // namespace deductions

@@ -28,8 +28,8 @@ using storage::Value;
 using shell::pad;
 using shell::trim;
 
-const ledger::TableSpec& kirimapp_spec() {
-    static const ledger::TableSpec s{"KIRIMAPP",
+const ledger::TableLayout& kirimapp_layout() {
+    static const ledger::TableLayout s{"KIRIMAPP",
                                      {{"FORM", 'C', 5, 0}, {"NOMOR", 'C', 20, 0}, {"NO_GIRO", 'C', 20, 0},
                                       {"TG_GIRO", 'D', 8, 0}, {"KET", 'C', 100, 0}, {"APPROVAL", 'L', 1, 0}},
                                      {{"KIRIMAPP", "FORM+NOMOR"}}};

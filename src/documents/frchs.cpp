@@ -34,9 +34,9 @@ using storage::Value;
 using shell::pad;
 using shell::trim;
 
-const ledger::TableSpec& freech1_spec() {
+const ledger::TableLayout& freech1_layout() {
     using namespace shell::fields;
-    static const ledger::TableSpec s{"FREECH1",
+    static const ledger::TableLayout s{"FREECH1",
                                      {C("NOMOR", kRequestWidth), C("FORM", 5), D("TANGGAL"), C("RELASI", 9),
                                       N("FREECASH", 6, 2), C("NM_SALES", 20), C("NM_BM", 20), C("NM_NSM", 20),
                                       L("CETAK")},
@@ -44,9 +44,9 @@ const ledger::TableSpec& freech1_spec() {
     return s;
 }
 
-const ledger::TableSpec& freech2_spec() {
+const ledger::TableLayout& freech2_layout() {
     using namespace shell::fields;
-    static const ledger::TableSpec s{"FREECH2",
+    static const ledger::TableLayout s{"FREECH2",
                                      {C("NOMOR", kRequestWidth), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2),
                                       N("N_RETUR", 16, 2), N("N_EXCLUDE", 16, 2), N("N_FREECASH", 16, 2),
                                       N("DISC1", 6, 2), N("DISC2", 6, 2), N("DISC3", 6, 2), N("DISC4", 6, 2),
@@ -55,9 +55,9 @@ const ledger::TableSpec& freech2_spec() {
     return s;
 }
 
-const ledger::TableSpec& grup_f2_spec() {
+const ledger::TableLayout& grup_f2_layout() {
     using namespace shell::fields;
-    static const ledger::TableSpec s{
+    static const ledger::TableLayout s{
         "grup_f2", {C("NO_SJ", 20), C("ID_SJ", 20)}, {{"grup_f22", "NO_SJ"}, {"grup_f21", "ID_SJ"}}};
     return s;
 }
@@ -323,10 +323,10 @@ std::optional<std::string> branch_letter() {
 }
 
 bool open_tables(const std::string& letter) {
-    return shell::OPEN_SETUP() && ledger::open_table(freech1_spec(), 1) && ledger::open_table(freech2_spec(), 1) &&
+    return shell::OPEN_SETUP() && ledger::open_table(freech1_layout(), 1) && ledger::open_table(freech2_layout(), 1) &&
            ledger::open_piutang(ledger::PIUTANG1) && ledger::open_indexed("relasi", "Relasi", {"relasi"}) &&
-           ledger::open_table(ledger::pajak_spec(), ledger::PAJAK1, "Pajak") &&
-           ledger::open_table(grup_f2_spec(), 1, "grup") && open_sales(letter);
+           ledger::open_table(ledger::pajak_layout(), ledger::PAJAK1, "Pajak") &&
+           ledger::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
 }
 
 }  // namespace
@@ -510,7 +510,7 @@ void FRCHS1(std::string_view kind_text) {
 
 void FRCHS2() {
     shell::close_all();
-    if (!(ledger::open_table(freech1_spec(), 1) && ledger::open_table(freech2_spec(), 1) &&
+    if (!(ledger::open_table(freech1_layout(), 1) && ledger::open_table(freech2_layout(), 1) &&
           ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
         shell::close_all();
         return;

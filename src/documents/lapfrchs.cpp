@@ -65,7 +65,7 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 
 void LAPFRCHS() {
     shell::close_all();
-    if (!(ledger::open_table(freech1_spec(), 2) && ledger::open_table(freech2_spec(), 1) &&
+    if (!(ledger::open_table(freech1_layout(), 2) && ledger::open_table(freech2_layout(), 1) &&
           ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
         shell::close_all();
         return;

@@ -462,7 +462,7 @@ bool to_printer(const std::string& bytes) {
 }
 
 bool open_tables(const std::string& letter) {
-    return open_sales(letter) && ledger::open_table(mastbrj_spec(), 1) && ledger::open_table(catatan_spec(), 1) &&
+    return open_sales(letter) && ledger::open_table(mastbrj_layout(), 1) && ledger::open_table(catatan_layout(), 1) &&
            ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && ledger::open_indexed("transak", "Transak", {"transak"}) &&
            shell::OPEN_SETUP();
 }

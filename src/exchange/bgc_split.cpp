@@ -75,7 +75,7 @@ bool save_split(std::string_view number, const std::vector<std::pair<std::string
     for (const auto& [relasi, nilai] : lines) {
         if (trim(relasi).empty()) continue;
         RowImage r;
-        r.fields = giro::giro_rl_spec().fields;
+        r.fields = giro::giro_rl_layout().fields;
         const std::string amount = nilai.rescaled(2).to_string();
         r.raw = {nomor, pad(relasi, 9), std::string(amount.size() < 16 ? 16 - amount.size() : 0, ' ') + amount};
         rows.push_back(std::move(r));

@@ -48,8 +48,8 @@ std::string local_file(std::string_view folder, std::string_view name) {
 
 // Opens a live table shared with all its index files; `order` selects the controlling one.
 bool open_live(std::string_view table, int order = 1) {
-    ledger::TableSpec spec{std::string(table), {}, ledger::index_defs(table)};
-    return ledger::open_table(spec, order);
+    ledger::TableLayout desc{std::string(table), {}, ledger::index_defs(table)};
+    return ledger::open_table(desc, order);
 }
 
 // Selects the area for the shell's lock and append routines.

@@ -22,7 +22,7 @@ namespace {
 using storage::WorkArea;
 
 bool open_kirimpt(std::string_view dir) {
-    return open_exchange(dir, kKirimPT, true, &ledger::piutang_spec().fields, true, "KIRIMPT");
+    return open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, true, "KIRIMPT");
 }
 
 void close_if_open(std::string_view alias) {
@@ -72,7 +72,7 @@ bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* cou
 }
 
 bool clear_revisions(std::string_view dir) {
-    if (!open_exchange(dir, kKirimPT, true, &ledger::piutang_spec().fields, false, "KIRIMPT")) return false;
+    if (!open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, false, "KIRIMPT")) return false;
     bool ok = true;
     try {
         WorkArea& k = shell::ws().area("KIRIMPT");

@@ -275,8 +275,8 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     return ok;
 }
 
-const ledger::TableSpec& cr_doc1_spec() {
-    static const ledger::TableSpec s{
+const ledger::TableLayout& cr_doc1_layout() {
+    static const ledger::TableLayout s{
         "CR_DOC1",
         {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
          D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
@@ -286,8 +286,8 @@ const ledger::TableSpec& cr_doc1_spec() {
     return s;
 }
 
-const ledger::TableSpec& cr_doc2_spec() {
-    static const ledger::TableSpec s{
+const ledger::TableLayout& cr_doc2_layout() {
+    static const ledger::TableLayout s{
         "CR_DOC2",
         {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
          C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
@@ -300,8 +300,8 @@ const ledger::TableSpec& cr_doc2_spec() {
     return s;
 }
 
-const ledger::TableSpec& cr_doc4_spec() {
-    static const ledger::TableSpec s{
+const ledger::TableLayout& cr_doc4_layout() {
+    static const ledger::TableLayout s{
         "CR_DOC4",
         {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
          C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
@@ -311,10 +311,10 @@ const ledger::TableSpec& cr_doc4_spec() {
 }
 
 const std::vector<ExchangeFile>& xdoc_files() {
-    static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_spec().fields},
-                                                {xdoc_name(2), cr_doc2_spec().fields},
-                                                {xdoc_name(3), ledger::piutang_spec().fields},
-                                                {xdoc_name(4), cr_doc4_spec().fields},
+    static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_layout().fields},
+                                                {xdoc_name(2), cr_doc2_layout().fields},
+                                                {xdoc_name(3), ledger::piutang_layout().fields},
+                                                {xdoc_name(4), cr_doc4_layout().fields},
                                                 {xdoc_name(5), shell::relasi_fields()}};
     return f;
 }
@@ -330,8 +330,8 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     XdocCounts c;
     bool ok = false;
     const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
-                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_spec()) &&
-                        ledger::open_table(cr_doc2_spec()) && ledger::open_table(cr_doc4_spec()) &&
+                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_layout()) &&
+                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout()) &&
                         open_xdoc_files(dir);
     if (opened) {
         try {
@@ -471,8 +471,8 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_spec(), 3) &&
-                        ledger::open_table(cr_doc2_spec()) && ledger::open_table(cr_doc4_spec(), 2);
+    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_layout(), 3) &&
+                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout(), 2);
     if (ok) *ok = opened;
     if (!opened) {
         close_xdoc();

@@ -15,9 +15,9 @@
 
 namespace exchange {
 
-const ledger::TableSpec& cr_doc1_spec();  // INVOICE C20, NOMOR C15, ..., NOMOR_ID C20
-const ledger::TableSpec& cr_doc2_spec();  // INVOICE C20, KODE C10, ..., PAJAK C10
-const ledger::TableSpec& cr_doc4_spec();  // FORM C5, INVOICE C15, NOMOR C10, NO_SJ C20, ...
+const ledger::TableLayout& cr_doc1_layout();  // INVOICE C20, NOMOR C15, ..., NOMOR_ID C20
+const ledger::TableLayout& cr_doc2_layout();  // INVOICE C20, KODE C10, ..., PAJAK C10
+const ledger::TableLayout& cr_doc4_layout();  // FORM C5, INVOICE C15, NOMOR C10, NO_SJ C20, ...
 
 // The exchange files in order; dt_xdoc3 has the PIUTANG layout, dt_xdoc5 the RELASI one.
 const std::vector<ExchangeFile>& xdoc_files();

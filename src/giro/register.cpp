@@ -11,8 +11,8 @@ using namespace shell::fields;
 
 }  // namespace
 
-const ledger::TableSpec& giro_spec() {
-    static const ledger::TableSpec s{
+const ledger::TableLayout& giro_layout() {
+    static const ledger::TableLayout s{
         "GIRO",
         {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
          D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
@@ -21,28 +21,28 @@ const ledger::TableSpec& giro_spec() {
     return s;
 }
 
-const ledger::TableSpec& giro_pi_spec() {
-    static const ledger::TableSpec s{"GIRO_PI",
+const ledger::TableLayout& giro_pi_layout() {
+    static const ledger::TableLayout s{"GIRO_PI",
                                      {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)},
                                      ledger::index_defs("GIRO_PI")};
     return s;
 }
 
-const ledger::TableSpec& giro_rl_spec() {
-    static const ledger::TableSpec s{"GIRO_RL",
+const ledger::TableLayout& giro_rl_layout() {
+    static const ledger::TableLayout s{"GIRO_RL",
                                      {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)},
                                      ledger::index_defs("GIRO_RL")};
     return s;
 }
 
-bool open_giro(int order, std::string_view alias) { return ledger::open_table(giro_spec(), order, alias); }
-bool open_giro_pi(int order, std::string_view alias) { return ledger::open_table(giro_pi_spec(), order, alias); }
-bool open_giro_rl(int order, std::string_view alias) { return ledger::open_table(giro_rl_spec(), order, alias); }
+bool open_giro(int order, std::string_view alias) { return ledger::open_table(giro_layout(), order, alias); }
+bool open_giro_pi(int order, std::string_view alias) { return ledger::open_table(giro_pi_layout(), order, alias); }
+bool open_giro_rl(int order, std::string_view alias) { return ledger::open_table(giro_rl_layout(), order, alias); }
 
 void create_giro_tables(const std::string& dir) {
-    ledger::create_table(dir, giro_spec());
-    ledger::create_table(dir, giro_pi_spec());
-    ledger::create_table(dir, giro_rl_spec());
+    ledger::create_table(dir, giro_layout());
+    ledger::create_table(dir, giro_pi_layout());
+    ledger::create_table(dir, giro_rl_layout());
 }
 
 bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR"; }

@@ -14,16 +14,16 @@ class WorkArea;
 
 namespace giro {
 
-const ledger::TableSpec& giro_spec();
+const ledger::TableLayout& giro_layout();
 enum GiroOrder { GIRO1 = 1, GIRO2, GIRO3, GIRO4, GIRO5, GIRO6, GIRO7 };
 // Opens GIRO shared with its seven index files; `order` selects the controlling one.
 bool open_giro(int order = GIRO1, std::string_view alias = {});
 
-const ledger::TableSpec& giro_pi_spec();
+const ledger::TableLayout& giro_pi_layout();
 enum GiroPiOrder { GIRO_PI1 = 1, GIRO_PI2 };
 bool open_giro_pi(int order = GIRO_PI1, std::string_view alias = {});
 
-const ledger::TableSpec& giro_rl_spec();
+const ledger::TableLayout& giro_rl_layout();
 enum GiroRlOrder { GIRO_RL1 = 1, GIRO_RL2 };
 bool open_giro_rl(int order = GIRO_RL1, std::string_view alias = {});
 

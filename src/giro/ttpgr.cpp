@@ -104,7 +104,7 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
         }
         i = end;
     }
-    for (const auto& ix : giro_spec().indexes)
+    for (const auto& ix : giro_layout().indexes)
         b.create_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string(), ix.key);
     w.close_all();
     return written;
@@ -160,7 +160,7 @@ PurgeResult PURGE_GIRO(Date cutoff) {
         return res;
     }
     bool indexes_ok = true;
-    for (const auto& ix : giro_spec().indexes) {
+    for (const auto& ix : giro_layout().indexes) {
         const std::string name = shell::upper(ix.file) + ".NTX";
         try {
             storage::replace_file((fs::path(work) / name).string(),

@@ -32,9 +32,9 @@ using storage::Date;
 using storage::Decimal;
 using storage::Value;
 
-const TableSpec& tagihan_spec() {
+const TableLayout& tagihan_layout() {
     using namespace shell::fields;
-    static const TableSpec s{"TAGIHAN",
+    static const TableLayout s{"TAGIHAN",
                              {C("NOMOR", kTagihanNoWidth), C("FORM", 5), C("CODE_ID", kCodeIdWidth),
                               C("RELASI", kRelasiWidth), C("NOTA", kNotaWidth), C("TIPE", 2), N("NOMINAL", 16, 2),
                               N("JUMLAH", 16, 2), D("TG_TAGIH"), D("TG_INPUT"), D("TG_TEMPO"), C("PENAGIH", 4),
@@ -43,7 +43,7 @@ const TableSpec& tagihan_spec() {
     return s;
 }
 
-void create_tagihan_table(const std::string& dir) { create_table(dir, tagihan_spec()); }
+void create_tagihan_table(const std::string& dir) { create_table(dir, tagihan_layout()); }
 
 std::string list_counter_key(std::string_view branch) { return "NOTG" + pad(trim(branch), kKdcbWidth); }
 
@@ -325,7 +325,7 @@ void DT1() {
     }
     shell::close_all();
     if (!(open_indexed("RELASI", "RELASI", {"RELASI"}) && open_piutang(PIUTANG3) &&
-          open_table(tagihan_spec(), TAGIHAN3) && open_indexed("SALES", "SALES", {"SALES"}) && open_setup())) {
+          open_table(tagihan_layout(), TAGIHAN3) && open_indexed("SALES", "SALES", {"SALES"}) && open_setup())) {
         shell::close_all();
         return;
     }
@@ -635,7 +635,7 @@ void read_list(List& l) {
 void print_list(bool global) {
     shell::close_all();
     if (!(open_indexed("RELASI", "RELASI", {"RELASI"}) && open_indexed("SALES", "SALES", {"SALES"}) &&
-          open_piutang(PIUTANG3) && open_table(tagihan_spec(), TAGIHAN1))) {
+          open_piutang(PIUTANG3) && open_table(tagihan_layout(), TAGIHAN1))) {
         shell::close_all();
         return;
     }

@@ -32,24 +32,24 @@ using storage::Date;
 using storage::Decimal;
 using storage::Value;
 
-const TableSpec& kwit1_spec() {
+const TableLayout& kwit1_layout() {
     using namespace shell::fields;
-    static const TableSpec s{"KWIT_1",
+    static const TableLayout s{"KWIT_1",
                              {C("NOMOR", kKwitNoWidth), D("TANGGAL"), C("DARI", 100), C("KET1", 30), C("KET2", 30),
                               C("KET3", 30), L("CETAK")},
                              index_defs("KWIT_1")};
     return s;
 }
 
-const TableSpec& kwit2_spec() {
+const TableLayout& kwit2_layout() {
     using namespace shell::fields;
-    static const TableSpec s{"KWIT_2", {C("NOMOR", kKwitNoWidth), C("NOTA", kNotaWidth), C("FORM", 5)}, index_defs("KWIT_2")};
+    static const TableLayout s{"KWIT_2", {C("NOMOR", kKwitNoWidth), C("NOTA", kNotaWidth), C("FORM", 5)}, index_defs("KWIT_2")};
     return s;
 }
 
-const TableSpec& kwit3_spec() {
+const TableLayout& kwit3_layout() {
     using namespace shell::fields;
-    static const TableSpec s{"KWIT_3",
+    static const TableLayout s{"KWIT_3",
                              {C("NOMOR", kKwitNoWidth), C("NOTES1", 60), C("NOTES2", 60), C("NOTES3", 60),
                               C("NOTES4", 60), C("NOTES5", 60)},
                              {{"KWIT_3", "Nomor"}}};
@@ -57,9 +57,9 @@ const TableSpec& kwit3_spec() {
 }
 
 void create_kwit_tables(const std::string& dir) {
-    create_table(dir, kwit1_spec());
-    create_table(dir, kwit2_spec());
-    create_table(dir, kwit3_spec());
+    create_table(dir, kwit1_layout());
+    create_table(dir, kwit2_layout());
+    create_table(dir, kwit3_layout());
 }
 
 KwitSplit kwit_split(Decimal debit, double ppn_rate, double dpp_rate) {
@@ -89,7 +89,7 @@ storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias)
 bool open_setup() {
     return open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)});
 }
-bool open_kwit(const TableSpec& spec) { return open_table(spec, 1); }
+bool open_kwit(const TableLayout& desc) { return open_table(desc, 1); }
 
 // The tax register and its rate table are read when they exist; a missing one leaves
 // the cut-off rule.
@@ -550,7 +550,7 @@ void print_one(storage::WorkArea& k, const std::string& bytes) {
 
 void KW1() {
     shell::close_all();
-    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_spec()) && open_kwit(kwit1_spec()))) {
+    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
         shell::close_all();
         return;
     }
@@ -629,7 +629,7 @@ void KW1() {
 
 void KW2() {
     shell::close_all();
-    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_spec()) && open_kwit(kwit1_spec()))) {
+    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
         shell::close_all();
         return;
     }
@@ -681,7 +681,7 @@ void KW2() {
 
 void KW3() {
     shell::close_all();
-    if (!(open_kwit(kwit2_spec()) && open_kwit(kwit3_spec()) && open_kwit(kwit1_spec()))) {
+    if (!(open_kwit(kwit2_layout()) && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
         shell::close_all();
         return;
     }
@@ -717,7 +717,7 @@ void KW3() {
 
 void KW11() {
     shell::close_all();
-    if (!(open_setup() && open_kwit(kwit3_spec()) && open_kwit(kwit1_spec()))) {
+    if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
         shell::close_all();
         return;
     }
@@ -777,7 +777,7 @@ void KW11() {
 
 void KW22() {
     shell::close_all();
-    if (!(open_setup() && open_kwit(kwit3_spec()) && open_kwit(kwit1_spec()))) {
+    if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
         shell::close_all();
         return;
     }

@@ -429,9 +429,9 @@ bool open_tables() {
     if (!open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)})) return false;
     if (!open_indexed("TIPE", "TIPE", {"TIPE"})) return false;
     if (!open_indexed("GENERAL", "GENERAL", {"GENERAL"})) return false;
-    if (!open_table(pajak_spec(), PAJAK1, "Pajak")) return false;
-    if (!open_table(coretax0_spec(), CORETAX01, "CORETAX0")) return false;
-    if (!open_table(coretax1_spec(), CORETAX12, "CORETAX1")) return false;
+    if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
+    if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;
+    if (!open_table(coretax1_layout(), CORETAX12, "CORETAX1")) return false;
     area("CORETAX1").set_relation(area("CORETAX0"), "FIELD->KDCB+FIELD->NOMOR");
     return true;
 }

@@ -36,11 +36,11 @@ void walk_key(storage::WorkArea& a, int order, const std::string& key, std::stri
     }
 }
 
-bool open_table(const TableSpec& spec, int order, std::string_view alias) {
-    if (!shell::BUKAFILE(spec.name, false, 5, alias)) return false;
+bool open_table(const TableLayout& desc, int order, std::string_view alias) {
+    if (!shell::BUKAFILE(desc.name, false, 5, alias)) return false;
     storage::WorkArea* area = shell::ws().current();
     std::vector<std::string> names;
-    for (const auto& ix : spec.indexes) names.push_back(ix.file);
+    for (const auto& ix : desc.indexes) names.push_back(ix.file);
     if (!shell::SETINDEX(names)) {
         try {
             shell::ws().close(area->alias());
@@ -53,17 +53,17 @@ bool open_table(const TableSpec& spec, int order, std::string_view alias) {
     return true;
 }
 
-std::string create_table(const std::string& dir, const TableSpec& spec) {
-    std::string path = storage::Table::create(dir + "/" + spec.name, spec.fields);
+std::string create_table(const std::string& dir, const TableLayout& desc) {
+    std::string path = storage::Table::create(dir + "/" + desc.name, desc.fields);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& ix : spec.indexes) a.create_index(dir + "/" + upper(ix.file) + ".NTX", ix.key);
+    for (const auto& ix : desc.indexes) a.create_index(dir + "/" + upper(ix.file) + ".NTX", ix.key);
     w.close_all();
     return path;
 }
 
-const TableSpec& piutang_spec() {
-    static const TableSpec s{
+const TableLayout& piutang_layout() {
+    static const TableLayout s{
         "PIUTANG",
         {C("RELASI", 9), C("TIPE", 2), D("TANGGAL"), C("NOTA", 20), C("SALES", 4), C("KDCB", 6), C("TT", 7),
          C("KTR", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", 20), D("GIRO"), D("CECKING"),
@@ -73,16 +73,16 @@ const TableSpec& piutang_spec() {
     return s;
 }
 
-const TableSpec& tt_hdr_spec() {
-    static const TableSpec s{
+const TableLayout& tt_hdr_layout() {
+    static const TableLayout s{
         "TT_HDR",
         {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), L("CETAK")},
         index_defs("TT_HDR")};
     return s;
 }
 
-const TableSpec& tt_dtl_spec() {
-    static const TableSpec s{
+const TableLayout& tt_dtl_layout() {
+    static const TableLayout s{
         "TT_DTL",
         {C("KDCB", 6), C("TT", 7), C("CODE_ID", 4), C("NOTA", 20), C("ID", 2), C("KTR", 20), C("NOMOR", 20),
          D("GIRO"), N("KREDIT", 16, 2), C("URUT", 3)},
@@ -90,8 +90,8 @@ const TableSpec& tt_dtl_spec() {
     return s;
 }
 
-const TableSpec& tt_tn_spec() {
-    static const TableSpec s{
+const TableLayout& tt_tn_layout() {
+    static const TableLayout s{
         "TT_TN",
         {C("RELASI", 9), D("TANGGAL"), C("NOTA", 20), C("KDCB", 6), C("TT", 7), C("KTR", 20), N("DEBET", 16, 2),
          N("KREDIT", 16, 2), C("NOMOR", 20), D("GIRO")},
@@ -99,10 +99,10 @@ const TableSpec& tt_tn_spec() {
     return s;
 }
 
-bool open_piutang(int order, std::string_view alias) { return open_table(piutang_spec(), order, alias); }
-bool open_tt_hdr(int order, std::string_view alias) { return open_table(tt_hdr_spec(), order, alias); }
-bool open_tt_dtl(int order, std::string_view alias) { return open_table(tt_dtl_spec(), order, alias); }
-bool open_tt_tn(int order, std::string_view alias) { return open_table(tt_tn_spec(), order, alias); }
+bool open_piutang(int order, std::string_view alias) { return open_table(piutang_layout(), order, alias); }
+bool open_tt_hdr(int order, std::string_view alias) { return open_table(tt_hdr_layout(), order, alias); }
+bool open_tt_dtl(int order, std::string_view alias) { return open_table(tt_dtl_layout(), order, alias); }
+bool open_tt_tn(int order, std::string_view alias) { return open_table(tt_tn_layout(), order, alias); }
 
 std::string receipt_key(std::string_view kdcb, std::string_view tt) { return pad(kdcb, kKdcbWidth) + pad(tt, kTtWidth); }
 
@@ -123,10 +123,10 @@ storage::Decimal invoice_balance(std::string_view nota, std::string_view alias) 
 }
 
 void create_ledger_tables(const std::string& dir) {
-    create_table(dir, piutang_spec());
-    create_table(dir, tt_hdr_spec());
-    create_table(dir, tt_dtl_spec());
-    create_table(dir, tt_tn_spec());
+    create_table(dir, piutang_layout());
+    create_table(dir, tt_hdr_layout());
+    create_table(dir, tt_dtl_layout());
+    create_table(dir, tt_tn_layout());
 }
 
 }  // namespace ledger

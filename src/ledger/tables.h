@@ -22,22 +22,22 @@ struct IndexDef {
 
 // A table the system keeps: its name (file stem and default alias), fields in order,
 // index files in the order they are attached.
-struct TableSpec {
+struct TableLayout {
     std::string name;
     std::vector<storage::FieldDef> fields;
     std::vector<IndexDef> indexes;
 };
 
 // Opens the table shared through BUKAFILE (along the search path) under the alias (the
-// table's name when empty) and attaches every index file in the spec's order; `order`
+// table's name when empty) and attaches every index file in the layout's order; `order`
 // then selects the controlling one (1 = the first). On failure the area is closed
 // again and the result is false (the message has been shown).
-bool open_table(const TableSpec& spec, int order = 1, std::string_view alias = {});
+bool open_table(const TableLayout& desc, int order = 1, std::string_view alias = {});
 // The index files of a table of the table of tables (shell/index_table.h), by name.
 std::vector<IndexDef> index_defs(std::string_view table);
 // Creates the empty table in the directory (local path), replacing one of that name,
 // with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.
-std::string create_table(const std::string& dir, const TableSpec& spec);
+std::string create_table(const std::string& dir, const TableLayout& desc);
 
 // Walks the rows of the area whose field holds exactly the key, in the order given
 // (the key sought in it), calling `row` on each; the area's order and position are kept.
@@ -45,7 +45,7 @@ void walk_key(storage::WorkArea& a, int order, const std::string& key, std::stri
               const std::function<void()>& row);
 
 // ---- PIUTANG ----------------------------------------------------------------------
-const TableSpec& piutang_spec();
+const TableLayout& piutang_layout();
 // Order numbers of the index files as open_table attaches them.
 enum PiutangOrder { PIUTANG1 = 1, PIUTANG2, PIUTANG3, PIUTANG4, PIUTANG5, PIUTANG6, PIUTANG7, PIUTANG8 };
 bool open_piutang(int order = PIUTANG1, std::string_view alias = {});
@@ -81,15 +81,15 @@ InvoiceSums invoice_sums(std::string_view nota, std::string_view alias = "PIUTAN
 storage::Decimal invoice_balance(std::string_view nota, std::string_view alias = "PIUTANG");
 
 // ---- Receipts ---------------------------------------------------------------------
-const TableSpec& tt_hdr_spec();
+const TableLayout& tt_hdr_layout();
 enum TtHdrOrder { TT_HDR1 = 1, TT_HDR2 };
 bool open_tt_hdr(int order = TT_HDR1, std::string_view alias = {});
 
-const TableSpec& tt_dtl_spec();
+const TableLayout& tt_dtl_layout();
 enum TtDtlOrder { TT_DTL1 = 1, TT_DTL2, TT_DTL3 };
 bool open_tt_dtl(int order = TT_DTL1, std::string_view alias = {});
 
-const TableSpec& tt_tn_spec();
+const TableLayout& tt_tn_layout();
 enum TtTnOrder { TT_TN1 = 1, TT_TN2, TT_TN3, TT_TN4 };
 bool open_tt_tn(int order = TT_TN1, std::string_view alias = {});
 

@@ -9,24 +9,24 @@ namespace ledger {
 
 // Pajak: NOTA C20 (the invoice), NOMOR C20 (tax-invoice number), TANGGAL D.
 // Index Pajak1 on NOTA.
-const TableSpec& pajak_spec();
+const TableLayout& pajak_layout();
 enum PajakOrder { PAJAK1 = 1 };
 
 // CORETAX0: KDCB C6, NOMOR C20, TANGGAL D, TARIFDPP N6.2, TARIFPPN N6.2.
 // Index CORETAX01 "KDCB+NOMOR", CORETAX02 "DTOS(TANGGAL)".
-const TableSpec& coretax0_spec();
+const TableLayout& coretax0_layout();
 enum Coretax0Order { CORETAX01 = 1, CORETAX02 };
 
 // CORETAX1: KDCB C6, NOMOR C20 (its header), INVOICE C20, RELASI C9, NILAIPPN N16.2,
 // NOMORFP C30 (the tax-invoice number as issued). Index CORETAX11 "KDCB+NOMOR",
 // CORETAX12 "INVOICE".
-const TableSpec& coretax1_spec();
+const TableLayout& coretax1_layout();
 enum Coretax1Order { CORETAX11 = 1, CORETAX12 };
 
 // CORETAX2: INVOICE C20, MEMBER C20. Index CORETAX21 "INVOICE".
-const TableSpec& coretax2_spec();
+const TableLayout& coretax2_layout();
 // CORETAX5: INVOICE C20. Index CORETAX52 "INVOICE".
-const TableSpec& coretax5_spec();
+const TableLayout& coretax5_layout();
 
 // Creates the five tables empty with their index files.
 void create_tax_tables(const std::string& dir);

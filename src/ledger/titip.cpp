@@ -25,26 +25,26 @@ using storage::Value;
 
 namespace {
 
-TableSpec exchange_spec(const char* name, const char* key) {
-    return TableSpec{name, piutang_spec().fields, {{name, key}}};
+TableLayout exchange_layout(const char* name, const char* key) {
+    return TableLayout{name, piutang_layout().fields, {{name, key}}};
 }
 
 }  // namespace
 
-const TableSpec& kiriman_spec() {
-    static const TableSpec s = exchange_spec("Kiriman", "NOTA");
+const TableLayout& kiriman_layout() {
+    static const TableLayout s = exchange_layout("Kiriman", "NOTA");
     return s;
 }
-const TableSpec& kirimsj_spec() {
-    static const TableSpec s = exchange_spec("Kirimsj", "NOTA");
+const TableLayout& kirimsj_layout() {
+    static const TableLayout s = exchange_layout("Kirimsj", "NOTA");
     return s;
 }
-const TableSpec& balikin_spec() {
-    static const TableSpec s = exchange_spec("Balikin", "NOTA");
+const TableLayout& balikin_layout() {
+    static const TableLayout s = exchange_layout("Balikin", "NOTA");
     return s;
 }
-const TableSpec& kirimtt_spec() {
-    static const TableSpec s = exchange_spec("KirimTT", "KDCB+TT+NOTA");
+const TableLayout& kirimtt_layout() {
+    static const TableLayout s = exchange_layout("KirimTT", "KDCB+TT+NOTA");
     return s;
 }
 

@@ -51,11 +51,11 @@ int alert(std::string_view text, const std::vector<std::string>& buttons_in, std
     const int right = left + width - 1;
     const int bottom = top + height - 1;
 
-    ColourSpec box = parse_colour(colour);
+    ColourSet box = parse_colour(colour);
     Attr box_attr = box.standard();
     Attr off_attr = box_attr, on_attr = box.given[1] ? box.enhanced() : swapped(box_attr);
     if (!button_colour.empty()) {
-        ColourSpec bc = parse_colour(button_colour);
+        ColourSet bc = parse_colour(button_colour);
         off_attr = bc.standard();
         on_attr = bc.given[1] ? bc.enhanced() : swapped(bc.standard());
     }

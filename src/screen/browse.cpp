@@ -45,7 +45,7 @@ std::string VectorBrowseSource::colour() const {
 Browse::Browse(int top, int left, int bottom, int right, std::vector<BrowseColumn> columns, BrowseSource& source,
                std::string_view colour)
     : top_r_(top), left_c_(left), bottom_r_(bottom), right_c_(right), cols_(std::move(columns)), src_(source),
-      colour_(colour.empty() ? scr().colour_spec() : parse_colour(colour)) {}
+      colour_(colour.empty() ? scr().colour_set() : parse_colour(colour)) {}
 
 int Browse::page_rows() const { return std::max(1, bottom_r_ - top_r_ + 1 - 1 - (heading_sep ? 1 : 0)); }
 
@@ -64,7 +64,7 @@ Browse::Row Browse::read_row() const {
     r.hi = colour_.enhanced();
     std::string c = src_.colour();
     if (!c.empty()) {
-        ColourSpec rc = parse_colour(c);
+        ColourSet rc = parse_colour(c);
         r.attr = rc.standard();
         if (rc.given[1]) r.hi = rc.enhanced();
     }

@@ -142,7 +142,7 @@ private:
     int top_r_, left_c_, bottom_r_, right_c_;
     std::vector<BrowseColumn> cols_;
     BrowseSource& src_;
-    ColourSpec colour_;
+    ColourSet colour_;
     std::vector<Row> rows_;
     int cur_ = 0;      // index of the current row in rows_
     int col_ = 0;

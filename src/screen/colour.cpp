@@ -62,19 +62,19 @@ Attr parse_attr(std::string_view part, Attr base) {
     return static_cast<Attr>((b << 4) | f);
 }
 
-ColourSpec parse_colour(std::string_view s) {
-    ColourSpec spec;
+ColourSet parse_colour(std::string_view s) {
+    ColourSet desc;
     for (int i = 0; i < 5; ++i) {
         auto comma = s.find(',');
         std::string_view part = s.substr(0, comma);
         if (!trim(part).empty()) {
-            spec.part[i] = parse_attr(part, spec.part[i]);
-            spec.given[i] = true;
+            desc.part[i] = parse_attr(part, desc.part[i]);
+            desc.given[i] = true;
         }
         if (comma == std::string_view::npos) break;
         s.remove_prefix(comma + 1);
     }
-    return spec;
+    return desc;
 }
 
 std::string attr_name(Attr a) {

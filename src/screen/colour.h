@@ -12,7 +12,7 @@ namespace screen {
 using Attr = std::uint8_t;
 
 // Colour numbers: n 0, b 1, g 2, bg 3, r 4, br 5, gr 6, w 7; +8 bright.
-struct ColourSpec {
+struct ColourSet {
     // Up to five parts: standard, enhanced, border, background, unselected.
     std::array<Attr, 5> part{0x07, 0x70, 0x00, 0x00, 0x70};
     std::array<bool, 5> given{false, false, false, false, false};
@@ -23,7 +23,7 @@ struct ColourSpec {
 
 // Parses a whole colour string. An empty part keeps the default of that part;
 // an empty side of a part ("/w", "w/") is black ("n"). Unknown letters are ignored.
-ColourSpec parse_colour(std::string_view s);
+ColourSet parse_colour(std::string_view s);
 // One part ("gr+/b"); `base` is used when the text is empty.
 Attr parse_attr(std::string_view part, Attr base = 0x07);
 // Back to text ("GR+/B" style, lower case letters, for debugging and dumps).

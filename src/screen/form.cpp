@@ -146,12 +146,12 @@ Field* Form::find(std::string_view name) {
 }
 
 Attr Form::attr_for(const Field& f, bool active) const {
-    ColourSpec spec = f.has_colour_ ? parse_colour(f.colour_)
-                      : colour_.empty() ? scr().colour_spec()
+    ColourSet desc = f.has_colour_ ? parse_colour(f.colour_)
+                      : colour_.empty() ? scr().colour_set()
                                         : parse_colour(colour_);
-    if (!intensity) return spec.standard();
-    if (active) return spec.enhanced();
-    return spec.given[4] ? spec.unselected() : spec.enhanced();
+    if (!intensity) return desc.standard();
+    if (active) return desc.enhanced();
+    return desc.given[4] ? desc.unselected() : desc.enhanced();
 }
 
 void Form::show(const Field& f, bool active) const {

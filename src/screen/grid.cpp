@@ -79,7 +79,7 @@ std::string Grid::cell_text(int row, int col) const {
 
 void Grid::draw() {
     Screen& s = scr();
-    ColourSpec base = colour_text_.empty() ? s.colour_spec() : parse_colour(colour_text_);
+    ColourSet base = colour_text_.empty() ? s.colour_set() : parse_colour(colour_text_);
     const Attr std_attr = base.standard();
     const int width = right_c_ - left_c_ + 1;
     const int sep = static_cast<int>(column_sep.size());
@@ -106,7 +106,7 @@ void Grid::draw() {
         if (line < n && row_colour) {
             std::string c = row_colour(line);
             if (!c.empty()) {
-                ColourSpec rc = parse_colour(c);
+                ColourSet rc = parse_colour(c);
                 a = rc.standard();
                 if (rc.given[1]) hi = rc.enhanced();
             }

@@ -10,7 +10,7 @@ namespace screen {
 
 PickList::PickList(int top, int left, int bottom, int right, std::vector<PickItem> items, std::string_view colour)
     : top_(top), left_(left), bottom_(bottom), right_(right), items_(std::move(items)),
-      colour_(colour.empty() ? scr().colour_spec() : parse_colour(colour)) {}
+      colour_(colour.empty() ? scr().colour_set() : parse_colour(colour)) {}
 
 PickList::PickList(int top, int left, int bottom, int right, const std::vector<std::string>& items,
                    std::string_view colour)

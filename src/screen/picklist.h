@@ -60,7 +60,7 @@ private:
 
     int top_, left_, bottom_, right_;
     std::vector<PickItem> items_;
-    ColourSpec colour_;
+    ColourSet colour_;
     Handler handler_;
     Painter painter_;
     int cur_ = 0;

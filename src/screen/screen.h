@@ -87,7 +87,7 @@ public:
     // The current colour (a whole colour string) used when none is given.
     void set_colour(std::string_view colour);
     const std::string& colour() const { return colour_text_; }
-    const ColourSpec& colour_spec() const { return colour_; }
+    const ColourSet& colour_set() const { return colour_; }
 
     void cursor(int row, int col);
     int cursor_row() const { return cur_row_; }
@@ -123,7 +123,7 @@ private:
     std::unique_ptr<Clock> clock_;
     std::array<Cell, kRows * kCols> cells_{};
     std::string colour_text_ = "W/N";
-    ColourSpec colour_;
+    ColourSet colour_;
     int cur_row_ = 0, cur_col_ = 0;
     CursorShape shape_ = CursorShape::Normal;
     std::deque<int> stuffed_;

@@ -48,7 +48,7 @@ void TextView::pan_to(int offset) { offset_ = std::clamp(offset, 0, max_offset()
 
 void TextView::draw() {
     Screen& s = scr();
-    const ColourSpec base = colour_.empty() ? s.colour_spec() : parse_colour(colour_);
+    const ColourSet base = colour_.empty() ? s.colour_set() : parse_colour(colour_);
     const int cols = view_cols();
     const int fixed = std::clamp(fixed_cols, 0, cols);
     const int shown_w = std::min(cols, std::max(report_width(), fixed));

@@ -20,7 +20,7 @@ constexpr int kMsgRow = 24;
 int centre_col(size_t length) { return 40 - static_cast<int>(length / 2); }
 
 Attr attr_or_current(std::string_view colour) {
-    return colour.empty() ? scr().colour_spec().standard() : screen::parse_colour(colour).standard();
+    return colour.empty() ? scr().colour_set().standard() : screen::parse_colour(colour).standard();
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void SHADOW(int top, int left, int bottom, int right, std::string_view colour) {
 
 void TENGAH(int row, std::string_view text, bool clear) {
     auto& s = scr();
-    const Attr a = s.colour_spec().standard();
+    const Attr a = s.colour_set().standard();
     if (clear) s.fill(row, 0, row, screen::kCols - 1, ' ', a);
     s.put(row, centre_col(text.size()), text, a);
 }

@@ -82,7 +82,7 @@ std::string ENTERPASWORD(int row, int col, std::string_view colour) {
 bool SETCONNECTIONDATA(std::string& server, std::string& user, std::string& password, std::string& directory) {
     auto& s = screen::scr();
     const std::string colour = g().colour_screen ? "W+/bg" : "W/w";
-    s.clear(s.colour_spec().standard());
+    s.clear(s.colour_set().standard());
     SHADOW(6, 7, 14, 73, colour);
     s.set_colour(colour);
     const char* lines[7] = {" Aplikasi Piutang", "", "    SerVer :", " Direktory :", "      User :", "  Password :", ""};

@@ -50,7 +50,7 @@ void PIUT() {
     if (!LOGIN_OK(name)) {
         close_all();
         s.set_colour("W/N");
-        s.clear(s.colour_spec().standard());
+        s.clear(s.colour_set().standard());
         s.cursor(0, 0);
         s.cursor_shape(screen::CursorShape::Normal);
         s.refresh();

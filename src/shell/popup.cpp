@@ -225,7 +225,7 @@ void POPUP(int top, int left, int bottom, int right, const std::vector<std::stri
     s.cursor_shape(screen::CursorShape::Hidden);
     s.set_colour(colour);
     const PopContext ctx{prompts, actions, help, popup_hot_chars(prompts)};
-    screen::draw_frame(top, left, bottom, right, s.colour_spec().standard());
+    screen::draw_frame(top, left, bottom, right, s.colour_set().standard());
     std::vector<screen::PickItem> items;
     for (std::size_t i = 0; i < prompts.size(); ++i)
         items.push_back({prompts[i], selectable.empty() || i >= selectable.size() || selectable[i]});

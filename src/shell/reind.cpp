@@ -129,7 +129,7 @@ bool open_with(std::string_view table, const std::vector<std::string>& indexes, 
 std::string ask_row24(std::string_view label, int width) {
     auto& s = scr();
     const screen::Region saved = s.save(24, 0, 24, 79);
-    const screen::Attr a = s.colour_spec().standard();
+    const screen::Attr a = s.colour_set().standard();
     s.fill(24, 0, 24, 79, ' ', a);
     s.put(24, 0, label, a);
     screen::Form f;

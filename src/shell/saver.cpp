@@ -99,11 +99,11 @@ void SAVER(std::string_view text) {
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     s.set_colour("w/n");
-    s.clear(s.colour_spec().standard());
+    s.clear(s.colour_set().standard());
     s.cursor_shape(screen::CursorShape::Hidden);
 
     auto lines = banner_lines(text);
-    const screen::Attr a = s.colour_spec().standard();
+    const screen::Attr a = s.colour_set().standard();
     for (;;) {
         for (int r = 0; r < 6; ++r) {
             std::string& l = lines[r];

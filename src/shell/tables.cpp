@@ -60,7 +60,7 @@ std::vector<std::string> split_path(std::string_view text) {
 
 void clear_row24() {
     auto& s = scr();
-    s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_spec().standard());
+    s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_set().standard());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
         make_table(data, "RELASI", {{"RELASI", 'C', 9, 0}, {"NAMA", 'C', 40, 0}},
                    {{"C001", "TOKO MAJU"}, {"C002", "TOKO SENTOSA"}}, {{"RELASI.NTX", "RELASI"}});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM
-        table(ledger::piutang_spec(),
+        table(ledger::piutang_layout(),
               {inv("C001", "TK", "INV001", "SBY", "", "1000000", "0", "A01", "PIUT+"),
                inv("C001", "TK", "INV001", "SBY", "S000010", "0", "100000", "A01", "PIUT-"),
                inv("C002", "TR", "INV002", "SBY", "", "500000", "0", "B02", "PIUT+"),
@@ -47,20 +47,20 @@ protected:
                inv("C001", "TK", "INV006", "SBY", "", "300000", "0", "A01", "PIUTP"),
                // A receipt of another branch under the same number as a request.
                inv("C002", "TK", "INV005", "MLG", "DPS0001", "0", "5000", "A01", "PIUT-")});
-        table(ledger::tt_hdr_spec(), {});
-        table(ledger::tt_dtl_spec(), {});
-        table(giro::giro_spec(), {});
+        table(ledger::tt_hdr_layout(), {});
+        table(ledger::tt_dtl_layout(), {});
+        table(giro::giro_layout(), {});
         // NOMOR KDCB TANGGAL CETAK APPROVAL REALISASI TGINPUT OPERATOR
-        table(deductions::pott_hdr_spec(), {{"DPS0001", "SBY", "20240310", "F", "F", "F", "20240310", "ADMIN"},
+        table(deductions::pott_hdr_layout(), {{"DPS0001", "SBY", "20240310", "F", "F", "F", "20240310", "ADMIN"},
                                             {"DPS0002", "SBY", "20240311", "T", "F", "F", "20240311", "ADMIN"}});
         // NOMOR NOTA KDTT TARIF POTONGAN NOTES NO_BPT RELASI TIPE SALES CODE_ID
-        table(deductions::pott_dtl_spec(),
+        table(deductions::pott_dtl_layout(),
               {{"DPS0001", "INV003", "DB", "5", "10000", "LISTING FEE TOKO MAJU JAYA SURABAYA", "", "C001", "TK", "S1",
                 "A01"},
                {"DPS0001", "INV002", "DZ", "0", "0", "", "", "C002", "TR", "S1", "B02"},
                {"DPS0002", "INV001", "DZ", "1", "10000", "", "", "C001", "TK", "S1", "A01"}});
         // NOMOR KDCB TANGGAL NOTA KDTT TARIF NILAI NOTES CETAK TGINPUT OPERATOR
-        table(deductions::pott_bpt_spec(),
+        table(deductions::pott_bpt_layout(),
               {{"BPT0000001", "SBY", "20240301", "INV002", "DB", "2", "10000", "", "F", "20240301", "ADMIN"}});
         make_table(data, "INVOICE", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
                    {{"INVOICE3.NTX", "INVOICE+FORM"}});

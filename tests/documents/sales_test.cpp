@@ -13,9 +13,9 @@ TEST(SalesTables, NamesOfABranchSet) {
     EXPECT_EQ(documents::line_table(""), "KSTOCK");
     EXPECT_EQ(documents::header_table("J"), "StockiJ");
     EXPECT_EQ(documents::line_table("J"), "StockkJ");
-    EXPECT_EQ(documents::header_spec("J").indexes.front().file, "StockiJ");
-    EXPECT_EQ(documents::line_spec("J").indexes.front().file, "StockkJ2");
-    EXPECT_EQ(documents::line_spec("").indexes.front().file, "kStock2");
+    EXPECT_EQ(documents::header_layout("J").indexes.front().file, "StockiJ");
+    EXPECT_EQ(documents::line_layout("J").indexes.front().file, "StockkJ2");
+    EXPECT_EQ(documents::line_layout("").indexes.front().file, "kStock2");
 }
 
 TEST(SalesValue, LinesLessLineAndDocumentDiscountsOneAfterAnother) {

@@ -24,8 +24,8 @@ protected:
         std::filesystem::create_directories(kirim);
     }
     void exchange_giro(const shellcore::Rows& gr, const shellcore::Rows& rl) {
-        make_table(kirim, "KirimGr", giro::giro_spec().fields, gr, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
-        make_table(kirim, "KrGr_rl", giro::giro_rl_spec().fields, rl, {{"KRGR_RL.NTX", "NOMOR"}});
+        make_table(kirim, "KirimGr", giro::giro_layout().fields, gr, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+        make_table(kirim, "KrGr_rl", giro::giro_rl_layout().fields, rl, {{"KRGR_RL.NTX", "NOMOR"}});
     }
     bool open_exchange_giro(bool exclusive) {
         return exchange::open_exchange(kirim, "KirimGr", exclusive, nullptr, true) &&
@@ -43,8 +43,8 @@ const shellcore::Rows kRegister = {
 };
 
 TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
-    table(giro::giro_spec(), kRegister);
-    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
+    table(giro::giro_layout(), kRegister);
+    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"}, {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"}},
                   {});
     ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
@@ -69,8 +69,8 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
 }
 
 TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
-    table(giro::giro_spec(), kRegister);
-    table(giro::giro_rl_spec(), {{"RT-1", "C0002", "40"}});
+    table(giro::giro_layout(), kRegister);
+    table(giro::giro_rl_layout(), {{"RT-1", "C0002", "40"}});
     exchange_giro({}, {});
     ASSERT_TRUE(giro::open_giro(giro::GIRO1));
     ASSERT_TRUE(exchange::open_exchange(kirim, "KirimGr", true, nullptr, true));
@@ -83,9 +83,9 @@ TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
 }
 
 TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
-    table(giro::giro_spec(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"},
+    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"},
                               {"GIRO+", "BG-5", "P", "T5", "C0005", "", "", "", "", "5", "0"}});
-    table(giro::giro_rl_spec(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}, {"*BG-1", "C0008", "3"}, {"BG-5", "C0005", "5"}});
+    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}, {"*BG-1", "C0008", "3"}, {"BG-5", "C0005", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "T1", "C0001", "", "", "", "PERTAMA", "100", "0"},
                    {"GIROL", "BG-1", "P", "T2", "C0002", "", "", "", "KEDUA", "200", "0"},
                    {"GIROL", "BG-2", "P", "T3", "C0003", "", "", "", "BARU", "300", "0"}},
@@ -106,7 +106,7 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
 }
 
 TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
-    table(giro::giro_spec(), kRegister);
+    table(giro::giro_layout(), kRegister);
     ASSERT_TRUE(giro::open_giro(giro::GIRO1));
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 3);
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 0);
@@ -126,9 +126,9 @@ shellcore::Rows concat(std::initializer_list<shellcore::Rows> parts) {
 }
 
 TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
-    table(ledger::piutang_spec(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
+    table(ledger::piutang_layout(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
                                           ledger_row("INV2", "JB00001", "PIUT0", "20"), ledger_row("INV3", "JB00002", "PIUT0", "30")}));
-    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG4));
     ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
     EXPECT_TRUE(exchange::collect_journal("P", "JB00009").empty());
@@ -144,9 +144,9 @@ TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
 
 TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
     // Live: INV1 known with three PIUT0 rows of JB00001; INV2 unknown.
-    table(ledger::piutang_spec(), concat({ledger_row("INV1", "", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "1"),
+    table(ledger::piutang_layout(), concat({ledger_row("INV1", "", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "1"),
                                           ledger_row("INV1", "JB00001", "PIUT0", "2"), ledger_row("INV1", "JB00001", "PIUT0", "3")}));
-    make_table(kirim, "KirimJB", ledger::piutang_spec().fields,
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields,
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50"),
                        ledger_row("INV1", "JB00001", "PIUT0", "60"), ledger_row("INV2", "JB00001", "PIUT0", "70")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
@@ -166,8 +166,8 @@ TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
 }
 
 TEST_F(BgcTest, JournalImportStopsAtEsc) {
-    table(ledger::piutang_spec(), ledger_row("INV1", "", "PIUT+", "0"));
-    make_table(kirim, "KirimJB", ledger::piutang_spec().fields,
+    table(ledger::piutang_layout(), ledger_row("INV1", "", "PIUT+", "0"));
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields,
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
@@ -191,7 +191,7 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
         rows.push_back({"C0001", "01", "20240310", "INV" + std::to_string(100 + i), "S1", "P", "JB00001", "DBT", "0", "10",
                         "", "ALASAN"});
     rows.push_back({"C0002", "01", "20240310", "INVX", "S1", "Q", "JB00009", "D", "0", "999"});
-    make_table(kirim, "KirimJB", ledger::piutang_spec().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
     ASSERT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI"));
     ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
     const auto pages = exchange::journal_list_pages("P");
@@ -212,10 +212,10 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
 namespace {
 
 TEST_F(BgcTest, SplitOfAHeldGiroIsOpenOnlyWhileUnassignedOrToEdp) {
-    table(giro::giro_spec(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"},
+    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"},
                               {"GIROL", "BG-2", "P", "T2", "C0001", "", "", "", "", "100", "0"},
                               {"GIRO+", "BG-3", "P", "T3", "", "", "", "", "", "100", "0"}});
-    table(giro::giro_rl_spec(), {{"BG-2", "C0001", "100"}, {"BG-2", "C0002", "1"}, {"BG-2", "C0003", "2"}});
+    table(giro::giro_rl_layout(), {{"BG-2", "C0001", "100"}, {"BG-2", "C0002", "1"}, {"BG-2", "C0003", "2"}});
     ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
     const struct {
         const char* number;

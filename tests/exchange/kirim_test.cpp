@@ -50,17 +50,17 @@ TEST_F(KirimTest, DirectoriesComeFromSetupOrTheirDefaults) {
 
 TEST_F(KirimTest, PeriodLayoutsCarryTheLiveWidths) {
     // Each period file mirrors its live table field by field, never narrower.
-    const std::vector<std::pair<std::string, const ledger::TableSpec*>> mirrors = {
-        {"Ekp01", &ledger::piutang_spec()}, {"Ekp02", &giro::giro_spec()},   {"Ekp03", &ledger::tt_tn_spec()},
-        {"Ekp04", &ledger::tt_hdr_spec()},  {"Ekp05", &ledger::tt_dtl_spec()}, {"Ekp07", &giro::giro_pi_spec()},
-        {"Ekp08", &giro::giro_rl_spec()}};
-    for (const auto& [name, spec] : mirrors) {
+    const std::vector<std::pair<std::string, const ledger::TableLayout*>> mirrors = {
+        {"Ekp01", &ledger::piutang_layout()}, {"Ekp02", &giro::giro_layout()},   {"Ekp03", &ledger::tt_tn_layout()},
+        {"Ekp04", &ledger::tt_hdr_layout()},  {"Ekp05", &ledger::tt_dtl_layout()}, {"Ekp07", &giro::giro_pi_layout()},
+        {"Ekp08", &giro::giro_rl_layout()}};
+    for (const auto& [name, desc] : mirrors) {
         const auto* l = exchange::period_layout(name);
         ASSERT_TRUE(l) << name;
-        ASSERT_EQ(l->size(), spec->fields.size()) << name;
+        ASSERT_EQ(l->size(), desc->fields.size()) << name;
         for (std::size_t i = 0; i < l->size(); ++i) {
             const FieldDef& e = (*l)[i];
-            const FieldDef& live = spec->fields[i];
+            const FieldDef& live = desc->fields[i];
             EXPECT_EQ(e.name, live.name) << name;
             EXPECT_EQ(e.type, live.type) << name << " " << e.name;
             EXPECT_GE(e.length, live.length) << name << " " << e.name;
@@ -182,7 +182,7 @@ TEST_F(MergeTest, UpsertLeavesTheLastRowOfAKeyAndAppendAddsEverything) {
 TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
     const std::string kirim = dir.path() + "/kirim";
     std::filesystem::create_directories(kirim);
-    const auto& want = giro::giro_rl_spec().fields;  // NOMOR C20, RELASI C9, NILAI N16.2
+    const auto& want = giro::giro_rl_layout().fields;  // NOMOR C20, RELASI C9, NILAI N16.2
     // Right layout, other field names: accepted (the copy goes by position).
     make_table(kirim, "KRGR_RL", {{"NO", 'C', 20, 0}, {"CUST", 'C', 9, 0}, {"AMT", 'N', 16, 2}}, {},
                {{"KRGR_RL.NTX", "NO"}});
@@ -206,7 +206,7 @@ TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
 
     // No file, or no index.
     screens.clear();
-    EXPECT_FALSE(exchange::open_exchange(kirim, "KirimGr", true, &giro::giro_spec().fields));
+    EXPECT_FALSE(exchange::open_exchange(kirim, "KirimGr", true, &giro::giro_layout().fields));
     EXPECT_TRUE(saw("KirimGr tidak ditemukan"));
     std::filesystem::remove(kirim + "/KRGR_RL.NTX");
     make_table(kirim, "KRGR_RL", want, {});

@@ -434,7 +434,7 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
 
 TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndType) {
     // A fresh ledger with only the fixture's rows.
-    ledger::create_table(master, ledger::piutang_spec());
+    ledger::create_table(master, ledger::piutang_layout());
     ASSERT_TRUE(ledger::open_piutang());
     auto& p = *shell::ws().current();
     auto add = [&](const char* rel, const char* nota, const char* form, Date d, const char* debet,

@@ -15,7 +15,7 @@ std::vector<std::string> g(const char* form, const char* nomor, const char* kdcb
 }
 
 TEST_F(RegisterTest, BalanceOfAnInstrumentOverAllItsKindsLeavingOutOneReceipt) {
-    table(giro::giro_spec(), {g("GIRO+", "BG1", "", "", "1000000", "0"),
+    table(giro::giro_layout(), {g("GIRO+", "BG1", "", "", "1000000", "0"),
                               g("GIRO-", "BG1", "SBY", "S000001", "0", "400000"),
                               g("GIRO-", "BG1", "SBY", "S000002", "0", "600000"),
                               g("GIRO+", "BG10", "", "", "5", "0"),

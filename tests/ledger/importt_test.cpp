@@ -13,7 +13,7 @@ protected:
     void SetUp() override {
         TitipTest::SetUp();
         // A reversing journal's register row under the number of an imported receipt.
-        append_rows(data.substr(0, data.size() - 1), giro::giro_spec(),
+        append_rows(data.substr(0, data.size() - 1), giro::giro_layout(),
                     {reg("GIRO0", "BG001", "SBY", "S000100", "C001", "20240312", "JURNAL", "0", "1000", "")});
         book = workbook("tt.xlsx", R"(
 d = datetime.datetime

@@ -23,12 +23,12 @@ inline std::string FD(const char* code) { return std::string("\xFD") + code; }
 
 class LedgerTest : public shellcore::ShellCoreTest {
 protected:
-    // Appends literal rows to a table created from a spec (values by field position, as
+    // Appends literal rows to a table created from a layout (values by field position, as
     // make_table takes them), then builds its index files.
-    void table(const ledger::TableSpec& spec, const Rows& rows) {
+    void table(const ledger::TableLayout& desc, const Rows& rows) {
         std::vector<std::pair<std::string, std::string>> indexes;
-        for (const auto& i : spec.indexes) indexes.emplace_back(upper(i.file) + ".NTX", i.key);
-        make_table(data, spec.name, spec.fields, rows, indexes);
+        for (const auto& i : desc.indexes) indexes.emplace_back(upper(i.file) + ".NTX", i.key);
+        make_table(data, desc.name, desc.fields, rows, indexes);
     }
     void setup(const Rows& rows) { make_table(data, "SETUP", shell::setup_fields(), rows, {{"SETUP.NTX", "SETUP"}}); }
     static std::string upper(std::string_view s) { return shell::upper(s); }

@@ -265,13 +265,13 @@ class GateTest : public NewTtTest {
 protected:
     void SetUp() override {
         NewTtTest::SetUp();
-        table(ledger::tt_hdr_spec(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
+        table(ledger::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
                                       {"SBY", "S000050", "20240312", "20240312", "KASIR", "T"},
                                       {"SBY", "S000060", "20240220", "20240220", "KASIR", "F"},
                                       {"SBY", "S000070", "20240301", "20240225", "KASIR", "F"},
                                       {"SBY", "S000080", "20240505", "20240314", "KASIR", "F"},
                                       {"SBY", "S000090", "20240314", "20240314", "KASIR", "F"}});
-        table(ledger::tt_dtl_spec(), {{"SBY", "S000010", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "100000", "  1"},
+        table(ledger::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "100000", "  1"},
                                       {"SBY", "S000090", "A01", "INV001", "DB", "DISKON", "", "", "7000", "  1"}});
     }
     // Types the receipt number; a refusal's message is answered, and the entry left.

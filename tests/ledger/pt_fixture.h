@@ -58,7 +58,7 @@ protected:
                               {{"TRANSAK.NTX", "NIK"}});
         shellcore::make_table(data, "KARYAWAN", shell::karyawan_fields(),
                               {{"ADM", "ADMIN"}, {"CLERK", "CLERK"}, {"LOW", "LOW"}}, {{"KARYAWAN.NTX", "NIK"}});
-        ledger::create_table(data, ledger::piutang_spec());
+        ledger::create_table(data, ledger::piutang_layout());
         shell::g().NMENIT = 30;
         shell::g().CSAVER = "PIUTANG";
     }
@@ -122,7 +122,7 @@ protected:
     }
     std::vector<std::string> piutang_indexes() const {
         std::vector<std::string> v;
-        for (const auto& ix : ledger::piutang_spec().indexes) v.push_back(ix.file);
+        for (const auto& ix : ledger::piutang_layout().indexes) v.push_back(ix.file);
         return v;
     }
     void add_piutang(const Fields& fields, bool deleted = false) { add("PIUTANG", fields, piutang_indexes(), deleted); }

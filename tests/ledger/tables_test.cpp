@@ -48,7 +48,7 @@ TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
         return std::vector<std::string>{rel, "TK", "20240301", nota, "S1", "SBY", "", "", debet, kredit,
                                         "", "", "", "", "", "", form};
     };
-    table(ledger::piutang_spec(), {row("C001", "INV1", "1000.00", "0", "PIUT+"),
+    table(ledger::piutang_layout(), {row("C001", "INV1", "1000.00", "0", "PIUT+"),
                                    row("C001", "INV2", "250.00", "0", "PIUT+"),
                                    row("C001", "INV1", "0", "300.00", "PIUT-"),
                                    row("C002", "INV1", "0", "700.00", "PIUT-"),

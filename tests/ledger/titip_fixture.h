@@ -22,8 +22,8 @@ protected:
         ReceiptTest::SetUp();
         xdir = dir.path() + "/drive/D/data/piutang";
         std::filesystem::create_directories(xdir);
-        for (const ledger::TableSpec* s :
-             {&ledger::kiriman_spec(), &ledger::kirimsj_spec(), &ledger::balikin_spec(), &ledger::kirimtt_spec()})
+        for (const ledger::TableLayout* s :
+             {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout(), &ledger::kirimtt_layout()})
             ledger::create_table(xdir, *s);
         using shell::PASSWORD_CODE;
         make_table(data, "TRANSAK", shell::transak_fields(),
@@ -51,21 +51,21 @@ protected:
     }
     // Appends ledger-layout rows (values by PIUTANG field position) to a table of a
     // directory, keeping its index files current.
-    void append_rows(const std::string& dir_path, const ledger::TableSpec& spec, const Rows& rows) {
+    void append_rows(const std::string& dir_path, const ledger::TableLayout& desc, const Rows& rows) {
         storage::Workspace w;
-        auto& a = w.use(dir_path + "/" + upper(spec.name) + ".DBF", "A");
-        for (const auto& ix : spec.indexes) a.set_index(dir_path + "/" + upper(ix.file) + ".NTX");
+        auto& a = w.use(dir_path + "/" + upper(desc.name) + ".DBF", "A");
+        for (const auto& ix : desc.indexes) a.set_index(dir_path + "/" + upper(ix.file) + ".NTX");
         for (const auto& row : rows) {
             a.append_blank();
             bool del = false;
-            for (std::size_t i = 0; i < row.size() && i < spec.fields.size(); ++i) {
+            for (std::size_t i = 0; i < row.size() && i < desc.fields.size(); ++i) {
                 std::string v = row[i];
                 if (i == 0 && !v.empty() && v[0] == '*') {
                     del = true;
                     v.erase(0, 1);
                 }
                 const int fi = static_cast<int>(i);
-                switch (spec.fields[i].type) {
+                switch (desc.fields[i].type) {
                 case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
                 case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{})); break;
                 case 'L': a.put(fi, v == "T"); break;

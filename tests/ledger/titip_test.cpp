@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         TitipTest::SetUp();
         // A settled invoice.
-        append_rows(data.substr(0, data.size() - 1), ledger::piutang_spec(),
+        append_rows(data.substr(0, data.size() - 1), ledger::piutang_layout(),
                     {inv("C002", "TK", "20240302", "INV009", "SBY", "", "100000", "0", "B02", "PIUT+", ""),
                      inv("C002", "TK", "20240310", "INV009", "SBY", "S000011", "0", "100000", "B02", "PIUT-", "")});
     }
@@ -49,7 +49,7 @@ TEST_F(TitipInvoiceTest, HandOverWritesTheBalanceAndMarksTheInvoiceAndASecondHan
                                         "INV009|PIUT+|", "INV009|PIUT-|"}));
 
     // Another payment, then the invoice handed over again: its row takes the new balance.
-    append_rows(ddir(), ledger::piutang_spec(),
+    append_rows(ddir(), ledger::piutang_layout(),
                 {inv("C001", "TK", "20240312", "INV001", "SBY", "S000012", "0", "250000", "A01", "PIUT-", "")});
     text("INV001");
     keys({k::Enter});
@@ -86,10 +86,10 @@ TEST_F(TitipInvoiceTest, UnknownAndSettledInvoicesAreRefusedAndANoLeavesNothing)
 
 TEST_F(TitipInvoiceTest, TakingInOverwritesHeldRowsAndTheImportAddsOnlyWhatTheLedgerLacks) {
     const std::string x = xdir;
-    append_rows(x, ledger::kiriman_spec(),
+    append_rows(x, ledger::kiriman_layout(),
                 {held("C002", "INV002", "20240305", "400000"), held("C009", "INVX1", "20240201", "250000"),
                  held("C009", "INVX2", "20240202", "75000")});
-    append_rows(x, ledger::kirimsj_spec(), {held("C002", "INV002", "20240305", "999")});
+    append_rows(x, ledger::kirimsj_layout(), {held("C002", "INV002", "20240305", "999")});
     text("Y");
     keys({k::Enter});
     ledger::T5();
@@ -130,7 +130,7 @@ TEST_F(TitipInvoiceTest, ListsHaveFortyFiveRowsAPageAndARunningTotal) {
         rows.push_back({"C001", "TK", "20240301", nota, "S1", "SBY", "", "", "1000.50", "0", "", "", "", "", "A01", "",
                         "PIUT+", "", "", "TITIP TAGIH"});
     }
-    append_rows(xdir, ledger::kirimsj_spec(), rows);
+    append_rows(xdir, ledger::kirimsj_layout(), rows);
     print_report();
     ledger::T2(1);
     EXPECT_FALSE(vs.term->exhausted());
@@ -155,7 +155,7 @@ TEST_F(TitipInvoiceTest, ListsHaveFortyFiveRowsAPageAndARunningTotal) {
 }
 
 TEST_F(TitipInvoiceTest, ClearingEmptiesOnlyTheChosenTableAndOnlyOnYes) {
-    for (const ledger::TableSpec* s : {&ledger::kiriman_spec(), &ledger::kirimsj_spec(), &ledger::balikin_spec()})
+    for (const ledger::TableLayout* s : {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout()})
         append_rows(xdir, *s, {held("C001", "INV001", "20240301", "10"), held("C002", "INV002", "20240305", "20")});
     struct Case {
         void (*run)();

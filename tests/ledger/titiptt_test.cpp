@@ -21,9 +21,9 @@ protected:
 };
 
 TEST_F(TitipTtTest, APostedReceiptIsSentWithAllItsLinesAndSendingAgainReusesTheRows) {
-    append_rows(ddir(), ledger::piutang_spec(),
+    append_rows(ddir(), ledger::piutang_layout(),
                 {sent("SBY", "S000010", "INV002", "C002", "20240310", "40000", "BS GIRO BCA", "BG004")});
-    append_rows(xdir, ledger::kirimtt_spec(),
+    append_rows(xdir, ledger::kirimtt_layout(),
                 {sent("SBY", "S000010", "INV001", "C001", "20240301", "1", "OLD", ""),
                  sent("SBY", "S000010", "INV001", "*C001", "20240301", "2", "OLD", ""),
                  sent("SBY", "S000010", "INV009", "C001", "20240301", "3", "OLD", ""),
@@ -56,7 +56,7 @@ TEST_F(TitipTtTest, APostedReceiptIsSentWithAllItsLinesAndSendingAgainReusesTheR
 }
 
 TEST_F(TitipTtTest, TheListShowsOnlyTheBranchsLinesOnInvoicesThatStandAsPiutpHere) {
-    append_rows(xdir, ledger::kirimtt_spec(),
+    append_rows(xdir, ledger::kirimtt_layout(),
                 {sent("SBY", "S000020", "INV001", "C001", "20240310", "50000", "CS", ""),
                  sent("SBY", "S000020", "INV003", "C001", "20240310", "150000", "BS GIRO", "BG777"),
                  sent("SBY", "S000021", "INV003", "C001", "20240311", "25000.25", "RT RETUR", "RB555"),
@@ -80,9 +80,9 @@ TEST_F(TitipTtTest, TheListShowsOnlyTheBranchsLinesOnInvoicesThatStandAsPiutpHer
 }
 
 TEST_F(TitipTtTest, ImportBooksLedgerRowsAndPiutpLinesAndASecondImportCountsNothingTwice) {
-    append_rows(ddir(), giro::giro_spec(),
+    append_rows(ddir(), giro::giro_layout(),
                 {reg("GIROL", "BG777", "MLG", "", "C001", "20240301", "Giro TN", "1000", "0", "T")});
-    append_rows(xdir, ledger::kirimtt_spec(),
+    append_rows(xdir, ledger::kirimtt_layout(),
                 {sent("MLG", "M000001", "INV001", "C001", "20240320", "300000", "BS GIRO", "BG900"),
                  sent("MLG", "M000001", "INV001", "C001", "20240320", "50000", "DB DISKON", ""),
                  sent("MLG", "M000001", "INV003", "C001", "20240320", "150000", "BS GIRO", "BG777"),
@@ -164,7 +164,7 @@ TEST_F(TitipTtTest, ImportBooksLedgerRowsAndPiutpLinesAndASecondImportCountsNoth
 }
 
 TEST_F(TitipTtTest, ClearingKirimTtOnlyOnYes) {
-    append_rows(xdir, ledger::kirimtt_spec(), {sent("SBY", "S000010", "INV001", "C001", "20240301", "1", "", "")});
+    append_rows(xdir, ledger::kirimtt_layout(), {sent("SBY", "S000010", "INV001", "C001", "20240301", "1", "", "")});
     text("T");
     ledger::P3();
     EXPECT_EQ(xcount("KIRIMTT"), 1u);

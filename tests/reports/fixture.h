@@ -76,11 +76,11 @@ protected:
     }
 
     void write_ledger(const std::vector<LedgerRow>& rows) {
-        const ledger::TableSpec& spec = ledger::piutang_spec();
-        std::string path = ledger::create_table(data, spec);
+        const ledger::TableLayout& desc = ledger::piutang_layout();
+        std::string path = ledger::create_table(data, desc);
         storage::Workspace w;
         storage::WorkArea& a = w.use(path, "P", true);
-        for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
         for (const LedgerRow& r : rows) {
             a.append_blank();
             a.put("RELASI", r.relasi);

@@ -22,11 +22,11 @@ using Row = std::map<std::string, std::string>;
 
 // Appends rows (field -> text: numbers as "123.45", dates "YYYYMMDD", logicals "T") to
 // a table created empty from its layout.
-void fill(const std::string& dir, const ledger::TableSpec& spec, const std::vector<Row>& rows) {
-    std::string path = ledger::create_table(dir, spec);
+void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
+    std::string path = ledger::create_table(dir, desc);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& ix : spec.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
+    for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
     for (const Row& r : rows) {
         a.append_blank();
         for (const auto& [name, v] : r) {
@@ -63,7 +63,7 @@ protected:
                    {{"RELASI.NTX", "RELASI"}});
         make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
                    {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}}, {{"SETUP.NTX", "SETUP"}});
-        fill(data, ledger::piutang_spec(),
+        fill(data, ledger::piutang_layout(),
              {// credit invoice of S01: paid on the 1st, discount, two DO rows, fee and cost
               lrow("C001", "A1", "20240210", "N1", "S01", "", "1000000", "0", "20240310", "PIUT+"),
               lrow("C001", "A1", "20240301", "N1", "S01", "BS BAYAR", "0", "300000", "", "PIUT-"),
@@ -99,7 +99,7 @@ protected:
             return Row{{"INVOICE", inv}, {"FORM", form},    {"RELASI", rel},     {"SALES", sales},
                        {"TANGGAL", tgl}, {"TIPE", "A1"},    {"DISCOUNT", disc},  {"BATAL", batal}};
         };
-        fill(data, documents::header_spec(""),
+        fill(data, documents::header_layout(""),
              {hdr("D1", "JUAL+", "C001", "S01", "20240305", "10", "F"),
               hdr("D2", "JUAL-", "C001", "S02", "20240306", "0", "F"),
               hdr("D3", "JUAL+", "C001", "S01", "20240307", "0", "T"),
@@ -109,20 +109,20 @@ protected:
             return Row{{"INVOICE", inv}, {"FORM", form}, {"KODE", "B1"}, {"KELUAR", keluar}, {"MASUK", masuk},
                        {"HARGA", harga}};
         };
-        fill(data, documents::line_spec(""),
+        fill(data, documents::line_layout(""),
              {line("D1", "JUAL+", "10", "0", "1000"), line("D2", "JUAL-", "0", "2", "1500"),
               line("D3", "JUAL+", "5", "0", "1000"), line("D4", "JUAL+", "5", "0", "1000"),
               line("D5", "JUAL+", "5", "0", "1000")});
         ledger::create_tax_tables(data);
-        fill(data, ledger::coretax0_spec(), {{{"KDCB", "K1"}, {"NOMOR", "FP1"}, {"TANGGAL", "20240310"}},
+        fill(data, ledger::coretax0_layout(), {{{"KDCB", "K1"}, {"NOMOR", "FP1"}, {"TANGGAL", "20240310"}},
                                              {{"KDCB", "K1"}, {"NOMOR", "FP2"}, {"TANGGAL", "20240401"}}});
         auto tax = [](const char* nomor, const char* inv, const char* rel, const char* ppn) {
             return Row{{"KDCB", "K1"}, {"NOMOR", nomor}, {"INVOICE", inv}, {"RELASI", rel}, {"NILAIPPN", ppn}};
         };
-        fill(data, ledger::coretax1_spec(),
+        fill(data, ledger::coretax1_layout(),
              {tax("FP1", "N1", "C001", "11000"), tax("FP1", "N2", "C001", "5500"), tax("FP1", "Q2", "C002", "777"),
               tax("FP2", "N2", "C001", "999")});
-        fill(data, ledger::coretax5_spec(), {{{"INVOICE", "Q2"}}});
+        fill(data, ledger::coretax5_layout(), {{{"INVOICE", "Q2"}}});
     }
 
     reports::InsentifParams params() {
@@ -219,13 +219,13 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
         return Row{{"INVOICE", inv}, {"FORM", form}, {"RELASI", rel}, {"SALES", sales}, {"TANGGAL", tgl},
                    {"TIPE", "A1"},   {"DISCOUNT", "50"}};
     };
-    fill(data, exchange::cr_doc1_spec(),
+    fill(data, exchange::cr_doc1_layout(),
          {hdr("X1", "JUAL+", "M001", "S01", "20240310"), hdr("X2", "JUAL-", "C001", "S02", "20240311"),
           hdr("X3", "JUAL+", "C001", "S01", "20240401")});
     auto line = [](const char* inv, const char* keluar, const char* harga) {
         return Row{{"INVOICE", inv}, {"KODE", "B1"}, {"KELUAR", keluar}, {"HARGA", harga}};
     };
-    fill(data, exchange::cr_doc2_spec(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
+    fill(data, exchange::cr_doc2_layout(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
                                           line("X3", "1", "100")});
     {
         ASSERT_TRUE(open());

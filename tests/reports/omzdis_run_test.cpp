@@ -21,8 +21,8 @@ protected:
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 5}, {"NAMA", 'C', 20}}, {{"S01", "ANTON"}},
                               {{"SALES.NTX", "SALES"}});
         documents::create_sales_tables(data, "");
-        ledger::create_table(data, exchange::cr_doc1_spec());
-        ledger::create_table(data, exchange::cr_doc2_spec());
+        ledger::create_table(data, exchange::cr_doc1_layout());
+        ledger::create_table(data, exchange::cr_doc2_layout());
         ledger::create_tax_tables(data);
         vs.term->on_present([this] {
             std::string all;

@@ -173,7 +173,7 @@ TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
 TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     {
         storage::Workspace w;
-        const auto hs = documents::header_spec(""), ls = documents::line_spec("");
+        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
         const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
         storage::WorkArea& h = w.use(hp, "H", true);
         for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
@@ -211,12 +211,12 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     {
         // another office's return of S02: 1 x 3,000
         storage::Workspace w;
-        const std::string hp = ledger::create_table(data, exchange::cr_doc1_spec());
-        const std::string lp = ledger::create_table(data, exchange::cr_doc2_spec());
+        const std::string hp = ledger::create_table(data, exchange::cr_doc1_layout());
+        const std::string lp = ledger::create_table(data, exchange::cr_doc2_layout());
         storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : exchange::cr_doc1_spec().indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : exchange::cr_doc1_layout().indexes) h.set_index(data + "/" + ix.file + ".NTX");
         storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : exchange::cr_doc2_spec().indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : exchange::cr_doc2_layout().indexes) k.set_index(data + "/" + ix.file + ".NTX");
         h.append_blank();
         h.put("INVOICE", "XR1");
         h.put("FORM", "JUAL-");
@@ -249,12 +249,12 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
 TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
     {
         storage::Workspace w;
-        auto open = [&](const ledger::TableSpec& spec, const char* alias) -> storage::WorkArea& {
-            storage::WorkArea& a = w.use(data + "/" + spec.name + ".DBF", alias, true);
-            for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        auto open = [&](const ledger::TableLayout& desc, const char* alias) -> storage::WorkArea& {
+            storage::WorkArea& a = w.use(data + "/" + desc.name + ".DBF", alias, true);
+            for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             return a;
         };
-        storage::WorkArea& h = open(ledger::coretax0_spec(), "H");
+        storage::WorkArea& h = open(ledger::coretax0_layout(), "H");
         for (const auto& [nomor, tgl] : {std::pair{"F1", "20240210"}, std::pair{"F2", "20240305"}}) {
             h.append_blank();
             h.put("KDCB", "01");
@@ -262,7 +262,7 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
             h.put("TANGGAL", date(tgl));
             h.flush();
         }
-        storage::WorkArea& t = open(ledger::coretax1_spec(), "T");
+        storage::WorkArea& t = open(ledger::coretax1_layout(), "T");
         struct Line {
             const char *nomor, *inv, *ppn;
         } lines[] = {
@@ -280,7 +280,7 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
             t.put("NILAIPPN", *Decimal::parse(l.ppn));
             t.flush();
         }
-        storage::WorkArea& x = open(ledger::coretax5_spec(), "X");
+        storage::WorkArea& x = open(ledger::coretax5_layout(), "X");
         x.append_blank();
         x.put("INVOICE", "N0");
         x.flush();
@@ -304,12 +304,12 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
     documents::create_sales_tables(data, "");
     {
         storage::Workspace w;
-        auto open = [&](const ledger::TableSpec& spec, const char* alias) -> storage::WorkArea& {
-            storage::WorkArea& a = w.use(data + "/" + spec.name + ".DBF", alias, true);
-            for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        auto open = [&](const ledger::TableLayout& desc, const char* alias) -> storage::WorkArea& {
+            storage::WorkArea& a = w.use(data + "/" + desc.name + ".DBF", alias, true);
+            for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             return a;
         };
-        storage::WorkArea& h = open(ledger::coretax0_spec(), "H");
+        storage::WorkArea& h = open(ledger::coretax0_layout(), "H");
         struct Head {
             const char *nomor, *tgl, *dpp, *ppn;
         } heads[] = {{"F1", "20240210", "11", "12"}, {"F2", "20240305", "11", "12"}, {"F3", "20240211", "11", "0"}};
@@ -322,7 +322,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
             h.put("TARIFPPN", *Decimal::parse(x.ppn));
             h.flush();
         }
-        storage::WorkArea& t = open(ledger::coretax1_spec(), "T");
+        storage::WorkArea& t = open(ledger::coretax1_layout(), "T");
         for (const auto& [inv, nomor] : {std::pair{"A", "F1"}, std::pair{"B", "F2"}, std::pair{"Z", "F3"},
                                          std::pair{"L", "F1"}, std::pair{"C", "F1"}}) {
             t.append_blank();
@@ -331,16 +331,16 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
             t.put("INVOICE", inv);
             t.flush();
         }
-        storage::WorkArea& m = open(ledger::coretax2_spec(), "M");
+        storage::WorkArea& m = open(ledger::coretax2_layout(), "M");
         m.append_blank();
         m.put("INVOICE", "A");
         m.put("MEMBER", "A2");
         m.flush();
-        storage::WorkArea& x = open(ledger::coretax5_spec(), "X");
+        storage::WorkArea& x = open(ledger::coretax5_layout(), "X");
         x.append_blank();
         x.put("INVOICE", "L");
         x.flush();
-        const auto ls = documents::line_spec("");
+        const auto ls = documents::line_layout("");
         storage::WorkArea& k = open(ls, "K");
         struct Card {
             const char *inv, *harga, *keluar, *d2;
@@ -358,10 +358,10 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
         }
         w.close_all();
     }
-    ASSERT_TRUE(ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX01, "H"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX12, "T"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax2_spec(), 1, "M"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax5_spec(), 1, "X"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX01, "H"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX12, "T"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax2_layout(), 1, "M"));
+    ASSERT_TRUE(ledger::open_table(ledger::coretax5_layout(), 1, "X"));
     ASSERT_TRUE(documents::open_sales(""));
     auto& ws = shell::ws();
     const reports::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
@@ -389,7 +389,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
 TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
     {
         storage::Workspace w;
-        const auto hs = documents::header_spec(""), ls = documents::line_spec("");
+        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
         const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
         storage::WorkArea& h = w.use(hp, "H", true);
         for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");

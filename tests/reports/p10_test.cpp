@@ -34,7 +34,7 @@ protected:
         make_table(data, "STOCK", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}}, {{"B001", "SABUN MANDI WANGI SEKALI"}},
                    {{"STOCK.NTX", "KODE"}});
         documents::create_sales_tables(data, "");
-        write(documents::line_spec(""), {
+        write(documents::line_layout(""), {
             {"JUAL+", "SJ1", "20240305", "S01", "C001", "10", "0", "1000.00", "10"},
             {"JUAL-", "RJ1", "20240306", "S01", "C001", "0", "2", "1000.00", "0"},  // a return
             {"JUAL+", "SJ2", "20240401", "S01", "C001", "5", "0", "1000.00", "0"},  // after the period
@@ -43,9 +43,9 @@ protected:
         });
         {
             storage::Workspace w;
-            const auto& spec = documents::header_spec("");
-            storage::WorkArea& a = w.use(data + "/" + spec.name, "H", true);
-            for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+            const auto& desc = documents::header_layout("");
+            storage::WorkArea& a = w.use(data + "/" + desc.name, "H", true);
+            for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             a.append_blank();
             a.put("INVOICE", "SJ1");
             a.put("FORM", "JUAL+");
@@ -65,10 +65,10 @@ protected:
             row("SJ3", "20240310", "500.00", "0", "PIUT+"),
         });
     }
-    void write(const ledger::TableSpec& spec, const std::vector<Card>& rows) {
+    void write(const ledger::TableLayout& desc, const std::vector<Card>& rows) {
         storage::Workspace w;
-        storage::WorkArea& a = w.use(data + "/" + spec.name, "K", true);
-        for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& a = w.use(data + "/" + desc.name, "K", true);
+        for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
         for (const Card& c : rows) {
             a.append_blank();
             a.put("FORM", c.form);

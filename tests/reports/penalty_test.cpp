@@ -40,7 +40,7 @@ protected:
         giro::create_giro_tables(data);
         storage::Workspace w;
         storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
-        for (const auto& ix : giro::giro_spec().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : giro::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
         for (auto [form, nomor, tanggal] :
              {std::tuple{"GIRO+", "G1", "20240325"}, std::tuple{"GIRO-", "G2", "20240301"}}) {
             g.append_blank();

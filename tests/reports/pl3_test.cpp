@@ -64,11 +64,11 @@ protected:
             {"JKT", "T000003", "C002", "20240401", "20240401", "INV-0003", "S02", "CS TUNAI", "0", "900", "", "", "02",
              "PIUT-"},
         };
-        const ledger::TableSpec& spec = ledger::piutang_spec();
-        std::string path = ledger::create_table(data, spec);
+        const ledger::TableLayout& desc = ledger::piutang_layout();
+        std::string path = ledger::create_table(data, desc);
         storage::Workspace w;
         storage::WorkArea& a = w.use(path, "P", true);
-        for (const auto& ix : spec.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
         for (const Row& r : rows) {
             a.append_blank();
             a.put("KDCB", r.kdcb);
@@ -90,7 +90,7 @@ protected:
         }
         giro::create_giro_tables(data);
         storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
-        for (const auto& ix : giro::giro_spec().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : giro::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
         // The register's first row of GR-001 in NOMOR+FORM order is the received giro.
         for (auto [form, tanggal] : {std::pair{"GIRO-", "20240305"}, std::pair{"GIRO+", "20240308"}}) {
             g.append_blank();

@@ -18,11 +18,11 @@ namespace {
 
 using Row = std::map<std::string, std::string>;
 
-void fill(const std::string& dir, const ledger::TableSpec& spec, const std::vector<Row>& rows) {
-    std::string path = ledger::create_table(dir, spec);
+void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
+    std::string path = ledger::create_table(dir, desc);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& ix : spec.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
+    for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
     for (const Row& r : rows) {
         a.append_blank();
         for (const auto& [name, v] : r) {
@@ -66,7 +66,7 @@ protected:
                    {{"RELASI.NTX", "RELASI"}});
         make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}}, {}, {{"SETUP.NTX", "SETUP"}});
         documents::create_sales_tables(data, "");
-        fill(data, documents::header_spec(""),
+        fill(data, documents::header_layout(""),
              {hdr("A0", "JUAL+", "C001", "20240301"),           // before the start: never seen
               hdr("A1", "JUAL+", "C001", "20240315"),           // matches its ledger
               hdr("A2", "JUAL+", "C001", "20240316", "10"),     // ledger short by 1 rupiah
@@ -77,7 +77,7 @@ protected:
               hdr("A5", "JUAL+", "C001", "20240321"),           // no ledger row at all
               hdr("A6", "JUAL+", "C001", "20240322"),           // carton price, ledger on it
               hdr("A7", "JUAL+", "C001", "20240410")});         // after the end
-        fill(data, documents::line_spec(""),
+        fill(data, documents::line_layout(""),
              {line("A0", "JUAL+", "1", "0", "100"), line("A1", "JUAL+", "10", "0", "1000"),
               line("A1", "JUAL+", "2", "0", "500", "0", "0", "10"),  // 900
               line("A2", "JUAL+", "10", "0", "1000"),                // 10000 less 10 % = 9000
@@ -86,12 +86,12 @@ protected:
               line("A4", "JUAL+", "1", "0", "7"), line("A5", "JUAL+", "4", "0", "250"),
               line("A6", "JUAL+", "24", "0", "100", "2", "1300"),    // 2 × 1300
               line("A7", "JUAL+", "1", "0", "9")});
-        fill(data, ledger::piutang_spec(),
+        fill(data, ledger::piutang_layout(),
              {piut("A0", "C001", "20240301", "1"), piut("A1", "C001", "20240315", "10000"),
               piut("A1", "C001", "20240320", "900", "PIUT0"), piut("A2", "D002", "20240316", "8999"),
               piut("A3", "C001", "20240317", "999.50"), piut("A4", "C001", "20240320", "1"),
               piut("A6", "C001", "20240322", "2600")});
-        fill(data, giro::giro_spec(),
+        fill(data, giro::giro_layout(),
              {{{"FORM", "RETR+"}, {"NOMOR", "R1"}, {"RELASI", "C001"}, {"DEBET", "500000"}},
               {{"FORM", "GIRO+"}, {"NOMOR", "R2"}, {"RELASI", "C001"}, {"DEBET", "500000"}}});
     }

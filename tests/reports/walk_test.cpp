@@ -163,7 +163,7 @@ TEST_F(WalkTest, DeletedRowsAreLeftOutOfBothWalks) {
         // Delete N1's payment of 10 March and the whole of C004's P1.
         storage::Workspace w;
         storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
-        for (const auto& ix : ledger::piutang_spec().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
         a.set_order(0);
         for (a.go_top(); !a.eof(); a.skip(1)) {
             std::string tt = t(a.raw(a.field("TT"))), nota = t(a.raw(a.field("NOTA")));

@@ -28,12 +28,12 @@ TEST(Colour, PartNotations) {
 }
 
 TEST(Colour, WholeStrings) {
-    ColourSpec a = parse_colour("gr+/bg,W/br");
+    ColourSet a = parse_colour("gr+/bg,W/br");
     EXPECT_EQ(a.standard(), 0x3e);
     EXPECT_EQ(a.enhanced(), 0x57);
     EXPECT_TRUE(a.given[0] && a.given[1] && !a.given[2]);
 
-    ColourSpec b = parse_colour("W+/N, N/W,,, W/N");
+    ColourSet b = parse_colour("W+/N, N/W,,, W/N");
     EXPECT_EQ(b.part[0], 0x0f);
     EXPECT_EQ(b.part[1], 0x70);
     EXPECT_EQ(b.part[2], 0x00);  // empty part keeps its default
@@ -42,15 +42,15 @@ TEST(Colour, WholeStrings) {
     EXPECT_EQ(b.unselected(), 0x07);
     EXPECT_TRUE(b.given[4]);
 
-    ColourSpec c = parse_colour(",n/w");  // empty standard keeps the default
+    ColourSet c = parse_colour(",n/w");  // empty standard keeps the default
     EXPECT_EQ(c.standard(), 0x07);
     EXPECT_EQ(c.enhanced(), 0x70);
 
-    ColourSpec d = parse_colour("");
+    ColourSet d = parse_colour("");
     EXPECT_EQ(d.standard(), 0x07);
     EXPECT_EQ(d.enhanced(), 0x70);
 
-    ColourSpec e = parse_colour("w/b,n/w,g/r,b/b,r/n,w/w");  // a sixth part is ignored
+    ColourSet e = parse_colour("w/b,n/w,g/r,b/b,r/n,w/w");  // a sixth part is ignored
     EXPECT_EQ(e.part[4], 0x04);
 }
 
@@ -75,7 +75,7 @@ TEST(Colour, Palette) {
     EXPECT_EQ(c[0], "");
     for (int i = 1; i <= 13; ++i) {
         const auto& e = expect[i - 1];
-        ColourSpec cs = parse_colour(c[i]), ms = parse_colour(m[i]);
+        ColourSet cs = parse_colour(c[i]), ms = parse_colour(m[i]);
         if (e[0] < 0) {
             EXPECT_EQ(c[i], "");
             EXPECT_EQ(m[i], "");

@@ -24,7 +24,7 @@ TEST(Screen, PutClipsAndUsesCurrentColour) {
     EXPECT_EQ(s.at(4, 0).ch, 'z');
     EXPECT_EQ(s.row_text(4).substr(0, 2), "z ");
     EXPECT_EQ(s.colour(), "gr+/b,w/r");
-    EXPECT_EQ(s.colour_spec().enhanced(), 0x47);
+    EXPECT_EQ(s.colour_set().enhanced(), 0x47);
     // at() outside the screen is harmless
     s.at(30, 90).ch = 'Q';
     EXPECT_EQ(s.at(30, 90).ch, ' ');

@@ -29,20 +29,20 @@ TEST(DatagenTax, RowsForGeneratedInvoicesWithSoundIndexes) {
     storage::Workspace w;
     storage::WorkArea& p = w.use(master + "PIUTANG.DBF", "PIUTANG");
     p.set_index(master + "PIUTANG3.NTX");
-    auto check = [&](const ledger::TableSpec& spec) {
+    auto check = [&](const ledger::TableLayout& desc) {
         std::vector<std::string> upper;
-        for (const auto& i : spec.indexes) {
+        for (const auto& i : desc.indexes) {
             std::string f = i.file;
             for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             upper.push_back(master + f + ".NTX");
         }
-        EXPECT_TRUE(storage::integrity_check(master + spec.name + ".DBF", upper).empty()) << spec.name;
+        EXPECT_TRUE(storage::integrity_check(master + desc.name + ".DBF", upper).empty()) << desc.name;
     };
-    check(ledger::pajak_spec());
-    check(ledger::coretax0_spec());
-    check(ledger::coretax1_spec());
-    check(ledger::coretax2_spec());
-    check(ledger::coretax5_spec());
+    check(ledger::pajak_layout());
+    check(ledger::coretax0_layout());
+    check(ledger::coretax1_layout());
+    check(ledger::coretax2_layout());
+    check(ledger::coretax5_layout());
 
     storage::WorkArea& pj = w.use(master + "Pajak.DBF", "Pajak");
     long n = 0;

@@ -281,7 +281,7 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
 }
 
 bool kpi_open(bool recap) {
-    std::vector<TableSpec> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
+    std::vector<TableLayout> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
                                 {"otl_mbr", {"otl_mbr2"}}};
     if (recap) {
         t.push_back({"mastcos", {"mastcos"}, "center"});

@@ -287,7 +287,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
 }
 
 bool due_recap_open(DueRecap kind) {
-    std::vector<TableSpec> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}};
+    std::vector<TableLayout> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}};
     if (kind != DueRecap::MND) t.push_back({"Tipe", {"Tipe"}});
     if (kind != DueRecap::MNK) {
         t.push_back({"otl_grp", {"otl_grp"}});

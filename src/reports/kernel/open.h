@@ -6,12 +6,12 @@
 
 namespace reports {
 
-struct TableSpec {
+struct TableLayout {
     std::string table;
     std::vector<std::string> indexes;  // the first controls the order
     std::string alias = {};            // default: the table name
 };
 
-bool open_tables(const std::vector<TableSpec>& tables);
+bool open_tables(const std::vector<TableLayout>& tables);
 
 }  // namespace reports

@@ -665,7 +665,7 @@ ParamScreen make_screen(bool cartons) {
 }  // namespace
 
 bool insentif_open(const std::string& letter, bool cartons) {
-    std::vector<TableSpec> t{{"Sales", {"Sales"}},
+    std::vector<TableLayout> t{{"Sales", {"Sales"}},
                              {"Relasi", {"Relasi"}},
                              {"Setup", {"Setup"}},
                              {"CORETAX0", {"CORETAX02"}},

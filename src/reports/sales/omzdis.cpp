@@ -120,8 +120,8 @@ std::vector<std::string> branch_letters(std::string_view perwakilan) {
 
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
-    if (!ledger::open_table(documents::header_spec(letter), documents::INVOICE4, kHead)) return false;
-    if (!ledger::open_table(documents::line_spec(letter), documents::KSTOCK2, kLines)) {
+    if (!ledger::open_table(documents::header_layout(letter), documents::INVOICE4, kHead)) return false;
+    if (!ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kLines)) {
         shell::ws().close(kHead);
         return false;
     }
@@ -155,8 +155,8 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
     constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(exchange::cr_doc1_spec(), kByDate, kHead) &&
-                        ledger::open_table(exchange::cr_doc2_spec(), 1, kLines);
+    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kLines);
@@ -233,9 +233,9 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX02, kHead) &&
-                        ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX11, kLines) &&
-                        ledger::open_table(ledger::coretax5_spec(), 1, kLeft);
+    const bool opened = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, kHead) &&
+                        ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, kLines) &&
+                        ledger::open_table(ledger::coretax5_layout(), 1, kLeft);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& t = ws.area(kLines);
@@ -418,10 +418,10 @@ namespace {
 struct TaxOpen {
     bool ok = false;
     TaxOpen(bool want) {
-        ok = !want || (ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX01, "OmzTax0") &&
-                       ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX12, "OmzTax1") &&
-                       ledger::open_table(ledger::coretax2_spec(), 1, "OmzTax2") &&
-                       ledger::open_table(ledger::coretax5_spec(), 1, "OmzTax5"));
+        ok = !want || (ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX01, "OmzTax0") &&
+                       ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX12, "OmzTax1") &&
+                       ledger::open_table(ledger::coretax2_layout(), 1, "OmzTax2") &&
+                       ledger::open_table(ledger::coretax5_layout(), 1, "OmzTax5"));
     }
     ~TaxOpen() {
         for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) shell::ws().close(a);
@@ -433,8 +433,8 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
                             TurnoverRow& row) {
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(documents::header_spec(letter), documents::INVOICE2, kHead) &&
-                        ledger::open_table(documents::line_spec(letter), documents::KSTOCK2, kCard);
+    const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
+                        ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kCard);
@@ -674,16 +674,16 @@ bool oszcab_open() {
         shell::ws().close(documents::kInvoiceAlias);
         shell::ws().close(documents::kKartuAlias);
         if (ok && letter.empty()) {
-            ok = ledger::open_table(exchange::cr_doc1_spec(), 3, "RetCrHead") &&
-                 ledger::open_table(exchange::cr_doc2_spec(), 1, "RetCrLines");
+            ok = ledger::open_table(exchange::cr_doc1_layout(), 3, "RetCrHead") &&
+                 ledger::open_table(exchange::cr_doc2_layout(), 1, "RetCrLines");
             shell::ws().close("RetCrHead");
             shell::ws().close("RetCrLines");
         }
     }
     if (ok) {
-        ok = ledger::open_table(ledger::coretax0_spec(), ledger::CORETAX02, "TaxHead") &&
-             ledger::open_table(ledger::coretax1_spec(), ledger::CORETAX11, "TaxLines") &&
-             ledger::open_table(ledger::coretax5_spec(), 1, "TaxLeft");
+        ok = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, "TaxHead") &&
+             ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, "TaxLines") &&
+             ledger::open_table(ledger::coretax5_layout(), 1, "TaxLeft");
         for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) shell::ws().close(alias);
     }
     if (ok) return true;
