@@ -131,8 +131,9 @@ std::string number_moved_message(std::string_view offered, std::string_view used
 }
 
 std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view offered_text, NumberShape shape,
-                                       const std::function<bool(const std::string&)>& in_use) {
+                                       const std::function<bool(const std::string&)>& in_use, bool typed) {
     const std::string offered = trim(offered_text);
+    const bool keep_typed = typed && in_use && !offered.empty();
     const std::string k = pad(key, static_cast<std::size_t>(kSetupKeyWidth));
     std::optional<std::string> taken;
     bool full = false;
@@ -167,7 +168,8 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                 }
                 const std::string stored = trim(a->str("KET"));
                 std::optional<std::string> base;
-                if (NUMBER_ABOVE(offered, stored, shape)) base = offered;
+                if (keep_typed && !in_use(offered)) taken = offered;
+                else if (NUMBER_ABOVE(offered, stored, shape)) base = offered;
                 else base = OFFER_NUMBER(stored, shape);
                 if (base) taken = first_free(*base, shape, in_use);
                 if (!taken) {

@@ -68,7 +68,11 @@ std::string number_moved_message(std::string_view offered, std::string_view used
 // and row 24 says which number the document gets. The row is raised to the number taken
 // (appended when missing). Returns the number the document must be saved under; nullopt
 // when the counter is used up (with a message) or the row could not be written.
+// A number the clerk typed (`typed`, instead of the one the counter offered) that
+// `in_use` does not know is kept as typed even below the counter, which is raised only
+// when the number lies above it.
 std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view offered, NumberShape shape,
-                                       const std::function<bool(const std::string&)>& in_use = {});
+                                       const std::function<bool(const std::string&)>& in_use = {},
+                                       bool typed = false);
 
 }  // namespace shell

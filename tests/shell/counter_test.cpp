@@ -135,9 +135,10 @@ TEST_F(CounterTest, UsedUpCounterStopsInsteadOfWrapping) {
     EXPECT_EQ(TAKE_NUMBER(kKey, number, kReceiptNumber), std::nullopt);
     EXPECT_TRUE(saw24("Setup Nomerator NOTTSBY01 sudah habis, Hubungi Admin"));
     EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{"A999999"});
+    // The branch is still taken (its documents can be corrected); no number is offered.
     number = "-";
-    EXPECT_FALSE(CARICABANG(code, false, "gr+/br", &number));
-    EXPECT_EQ(number, "-");
+    EXPECT_TRUE(CARICABANG(code, false, "gr+/br", &number));
+    EXPECT_EQ(number, "");
 }
 
 // ---------------------------------------------------------------------------------
