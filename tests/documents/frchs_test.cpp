@@ -1,7 +1,11 @@
 // Free-cash and free-goods requests on the virtual screen with real tables: the entry
 // and its save under the counter, the re-save by pairing, the note checks, the missing
 // counter, the other kind, and the memo print with its printed mark.
+#include <algorithm>
+#include <set>
+
 #include "documents_fixture.h"
+#include "support/race.h"
 
 using namespace doctest;
 namespace key = screen::key;
@@ -110,6 +114,39 @@ TEST_F(FrchsTest, NumberSavedMeanwhileElsewhereIsNotTakenAgain) {
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_EQ(heads[0].substr(0, 16), "0000000042|FGOOD");
     EXPECT_EQ(heads[1].substr(0, 16), "0000000043|FRCSH");
+    EXPECT_EQ(counter(), "0000000043");
+}
+
+// Two workstations save a new request each at the same instant: two requests under two
+// numbers, each with its own delivery note, and each told its number.
+TEST_F(FrchsTest, TwoWorkstationsSavingNewRequestsAtOnceGetDistinctNumbers) {
+    const char* notes[] = {"SJ-001", "SJ-005"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        new_header();
+        note(notes[i]);
+        save();
+        documents::FRCHS1("FRCSH");  // the keys run out: Esc leaves
+        for (int n : {42, 43})
+            if (saw("Nomor Pengajuan FREECASH INI ADALAH : 00000000" + std::to_string(n))) return n;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{42, 43}));
+    auto heads = lines_of("FREECH1");
+    std::sort(heads.begin(), heads.end());
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].substr(0, 11), "0000000042|");
+    EXPECT_EQ(heads[1].substr(0, 11), "0000000043|");
+    auto lines = lines_of("FREECH2");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].substr(0, 10), lines[1].substr(0, 10));
+    EXPECT_EQ((std::set<std::string>{lines[0].substr(11, 6), lines[1].substr(11, 6)}),
+              (std::set<std::string>{"SJ-001", "SJ-005"}));
     EXPECT_EQ(counter(), "0000000043");
 }
 
