@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "ledger/dt1.h"
+#include "ledger/kwit.h"
 #include "ledger/tables.h"
 #include "shell/fields.h"
 #include "shell/index_table.h"
@@ -762,6 +764,10 @@ Summary generate(const Options& opt) {
     build_indexes(opt.dir, opt.quiet);
     write_tax_tables(opt.dir);
     write_sales_tables(opt.dir);
+    // The kwitansi and collection-list entries start from empty tables.
+    const std::string master = (fs::path(opt.dir) / kMasterDir).string();
+    ledger::create_kwit_tables(master);
+    ledger::create_tagihan_table(master);
     return sum;
 }
 

@@ -75,6 +75,23 @@ TEST_F(Generated, EveryTableOpensAndEveryIndexIsSound) {
     }
 }
 
+// The kwitansi and collection-list entries find their tables, empty, with their indexes.
+TEST_F(Generated, KwitansiAndCollectionListTablesAreThereEmpty) {
+    const std::map<std::string, std::vector<std::string>> tables = {
+        {"KWIT_1", {"KWIT_1"}}, {"KWIT_2", {"KWIT_2"}}, {"KWIT_3", {"KWIT_3"}},
+        {"TAGIHAN", {"TAGIHAN1", "TAGIHAN2", "TAGIHAN3"}}};
+    for (const auto& [table, indexes] : tables) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> ix;
+        for (const auto& i : indexes) ix.push_back(master(i + ".NTX"));
+        storage::Workspace ws;
+        storage::WorkArea& a = ws.use(master(table + ".DBF"), "T");
+        EXPECT_EQ(a.reccount(), 0u);
+        ws.close_all();
+        EXPECT_EQ(storage::integrity_check(master(table + ".DBF"), ix), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
     storage::Workspace ws;
     storage::WorkArea& p = ws.use(master("PIUTANG.DBF"), "PIUTANG");
