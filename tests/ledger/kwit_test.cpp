@@ -226,6 +226,41 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewKwitansiAtOnceKeepBoth) {
     EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
 }
 
+// The same for two free-text kwitansi: two numbers, each kwitansi its own text lines.
+TEST_F(KwitTest, TwoWorkstationsSavingNewFreeTextKwitansiAtOnceKeepBoth) {
+    setup_rows.push_back({"KWITANSI2", "K000041"});
+    masters();
+    ledger::create_kwit_tables(data);
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        record_screens();
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("yakin akan disimpan?") != std::string::npos) together();
+        });
+        keys({key::Enter, key::Enter});  // the number offered, the date
+        text("TOKO " + std::to_string(i));
+        keys({key::Enter, key::Enter, key::Enter, key::Enter});
+        text("SEWA " + std::to_string(i));
+        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+        keys({'y'});
+        ledger::KW11();  // the keys run out: Esc leaves
+        return saw("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    std::set<std::string> heads, texts;
+    for (auto& r : live("KWIT_1")) heads.insert(r["NOMOR"] + "|" + r["DARI"].substr(5));
+    for (auto& r : live("KWIT_3")) texts.insert(r["NOMOR"] + "|" + r["NOTES1"].substr(5));
+    ASSERT_EQ(heads.size(), 2u);
+    // Each number holds one workstation's header and that workstation's lines.
+    EXPECT_EQ(heads, texts);
+    std::set<std::string> numbers;
+    for (const auto& h : heads) numbers.insert(h.substr(0, 7));
+    EXPECT_EQ(numbers, (std::set<std::string>{"K000042", "K000043"}));
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
+}
+
 TEST_F(KwitTest, EntryRefusesAnUnknownInvoiceAndKeepsTheGridWithoutY) {
     header("K000002", "TOKO DUA");
     invoice("NOPE");        // refused: the editor stays
