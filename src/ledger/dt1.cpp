@@ -188,12 +188,13 @@ struct Dt1 {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
         const bool any = std::any_of(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.saved(); });
         const std::string ckey = list_counter_key(branch);
+        shell::NumberHold hold;  // another new list of the branch waits until this one is written
         if (!existed && any) {
             // A new list takes its number under the counter lock; a free number the clerk
             // typed is kept.
             auto taken = shell::TAKE_NUMBER(
                 ckey, trim(nomor), shell::kReceiptNumber, [](const std::string& n) { return list_exists(n); },
-                trim(nomor) != offered);
+                trim(nomor) != offered, &hold);
             if (!taken) return false;
             nomor = pad(*taken, kListNo);
         }

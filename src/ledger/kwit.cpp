@@ -129,15 +129,15 @@ Head new_head() {
 
 // A new kwitansi takes its number under the counter's lock: when another workstation
 // saved it meanwhile, the next free one (and the clerk is told); a free number the
-// clerk typed is kept.
-bool take_number(Head& h) {
+// clerk typed is kept. The hold keeps the counter locked until the kwitansi is written.
+bool take_number(Head& h, shell::NumberHold& hold) {
     auto in_use = [](const std::string& n) {
         storage::WorkArea& k = area("KWIT_1");
         k.set_order(1);
         return k.seek(pad(n, kKwitNoWidth));
     };
     auto taken = shell::TAKE_NUMBER(kKwitCounter, trim(h.nomor), shell::kReceiptNumber, in_use,
-                                    trim(h.nomor) != trim(h.offered));
+                                    trim(h.nomor) != trim(h.offered), &hold);
     if (!taken) return false;
     h.nomor = pad(*taken, kKwitNoWidth);
     h.offered = *taken;
@@ -281,9 +281,10 @@ void show_sum(const Lines& l) {
 bool save_kw1(Head& h, Lines& lines) {
     if (!shell::TANYA(kAsk)) return false;
     const auto written = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
+    shell::NumberHold hold;  // another new kwitansi waits until this one is written
     if (!h.existed) {
         if (written == 0) return true;  // nothing to keep
-        if (!take_number(h)) return false;
+        if (!take_number(h, hold)) return false;
         h.existed = true;
     }
     storage::WorkArea& k = area("KWIT_1");
@@ -776,7 +777,8 @@ void KW11() {
             take_fields(hf, h);
             if (trim(h.nomor).empty()) continue;
             if (screen::alert("yakin akan disimpan?", {"ya", "tidak"}) != 1) continue;
-            if (!h.existed && !take_number(h)) continue;
+            shell::NumberHold hold;  // another new kwitansi waits until this one is written
+            if (!h.existed && !take_number(h, hold)) continue;
             storage::WorkArea& k = shell::ws().select("KWIT_1");
             k.set_order(1);
             if (k.seek(h.nomor)) {

@@ -458,6 +458,7 @@ bool SIMPAN(Receipt& r) {
         return false;
     }
     if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
+    shell::NumberHold hold;  // another new receipt of the branch waits until this one is written
     if (r.is_new) {
         // A new receipt without amounts leaves nothing behind; with amounts it takes its
         // number under the counter's lock: when another workstation saved that number
@@ -474,7 +475,7 @@ bool SIMPAN(Receipt& r) {
         };
         const bool typed = trim(r.tt) != r.offered;
         auto taken =
-            shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use, typed);
+            shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use, typed, &hold);
         if (!taken) return false;
         r.tt = pad(*taken, kTtWidth);
         r.offered = *taken;

@@ -4,11 +4,13 @@
 // the spreadsheet read back with openpyxl.
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "ledger/dt1.h"
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "storage/file.h"
 #include "storage/integrity.h"
 #include "support/printed.h"
 #include "support/race.h"
@@ -241,6 +243,41 @@ TEST_F(DtTest, TwoWorkstationsSavingNewListsAtOnceKeepBoth) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
     EXPECT_EQ(setup_value("NOTGP"), "0000002");
+}
+
+// Two workstations type the same free number for a new list and save at the same
+// instant (the first one's writes slow): one list keeps it, the other moves on, told.
+TEST_F(DtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothLists) {
+    add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000005"}}, {"SETUP"});
+    const char* notas[] = {"INV-1", "INV-2"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        storage::set_write_fault_hook([](const std::string& path, std::size_t n) {
+            if (path.find("TAGIHAN") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return n;
+        });
+        login("ADM", "adm");
+        text("P");
+        keys({key::Enter});
+        text("0000003");
+        keys({key::Enter});
+        text("S1");
+        keys({key::Enter});
+        text(notas[i]);
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        ledger::DT1();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    const auto a = list("0000003"), b = list("0000006");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
+    EXPECT_EQ(setup_value("NOTGP"), "0000006");
 }
 
 TEST_F(DtTest, ReSaveOfAListNeverGrowsTheTableAndKeepsTheInputDate) {

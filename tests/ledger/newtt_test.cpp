@@ -2,8 +2,10 @@
 // the information panel, the save into TT_DTL, TT_HDR and the register, re-saves,
 // the column checks and the correction gates.
 #include <algorithm>
+#include <thread>
 
 #include "receipt_fixture.h"
+#include "storage/file.h"
 #include "support/race.h"
 
 using namespace ledgertest;
@@ -513,6 +515,42 @@ TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     shell::SETINDEX("SETUP");
     EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");  // a lower number never lowers it
     shell::close_all();
+}
+
+// Two workstations type the same free number below the counter for a new receipt and
+// save at the same instant: one receipt keeps it, the other moves on and is told.
+TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
+    const char* notas[] = {"INV001", "INV002"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        // Slow writes of the receipt tables keep the first save busy while the second
+        // one takes its number.
+        storage::set_write_fault_hook([](const std::string& path, std::size_t n) {
+            if (path.find("TT_") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return n;
+        });
+        header("S000030");
+        cell(notas[i]);
+        cell("DB", false);
+        keys({k::Enter, k::Enter});
+        cell("1000");
+        cell("WS" + std::to_string(i));
+        keys({k::F10});
+        text("Y");
+        ledger::LN();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    auto headers = rows_of("TT_HDR", {"TT"});
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, (std::vector<std::string>{"S000030", "S000042"}));
+    auto lines = rows_of("TT_DTL", {"TT", "NOTA"});
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 8), "S000030|");
+    EXPECT_EQ(lines[1].substr(0, 8), "S000042|");
+    EXPECT_NE(lines[0].substr(8), lines[1].substr(8));
 }
 
 // A used-up counter offers no number, but the branch still opens the receipts it has.
