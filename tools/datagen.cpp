@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "deductions/bpt_tables.h"
+#include "deductions/tables.h"
 #include "ledger/dt1.h"
 #include "ledger/kwit.h"
 #include "ledger/tables.h"
@@ -286,6 +288,11 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
         row(std::string("NTDB") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
         row(std::string("NOBT") + br.code, zeros(last_bt[b], 12));
         row(std::string("NOCS") + br.code, zeros(last_cs[b], 12));
+        // Deduction requests, vouchers and memos: prefixes apart from the receipts'.
+        const std::string letter(1, br.tt_prefix);
+        row(std::string("DPOT") + br.code, "DP" + letter + zeros(0, 4));
+        row(std::string("DBPT") + br.code, "BP" + letter + zeros(0, 7));
+        row(std::string("MBPT") + br.code, "MM" + letter + zeros(0, 7));
     }
     row("MAXITT", "100");
     row("SAVER", "PIUTANG");
@@ -764,10 +771,14 @@ Summary generate(const Options& opt) {
     build_indexes(opt.dir, opt.quiet);
     write_tax_tables(opt.dir);
     write_sales_tables(opt.dir);
-    // The kwitansi and collection-list entries start from empty tables.
+    // The kwitansi and collection-list entries start from empty tables ...
     const std::string master = (fs::path(opt.dir) / kMasterDir).string();
     ledger::create_kwit_tables(master);
     ledger::create_tagihan_table(master);
+    // So do the deduction requests, vouchers and memos.
+    deductions::create_deduction_tables(master);
+    ledger::create_table(master, deductions::membpt1_layout());
+    ledger::create_table(master, deductions::membpt2_layout());
     return sum;
 }
 

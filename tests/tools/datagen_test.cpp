@@ -75,11 +75,19 @@ TEST_F(Generated, EveryTableOpensAndEveryIndexIsSound) {
     }
 }
 
-// The kwitansi and collection-list entries find their tables, empty, with their indexes.
-TEST_F(Generated, KwitansiAndCollectionListTablesAreThereEmpty) {
+// The kwitansi, collection-list and deduction entries find their tables, empty, with
+// their indexes.
+TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
     const std::map<std::string, std::vector<std::string>> tables = {
-        {"KWIT_1", {"KWIT_1"}}, {"KWIT_2", {"KWIT_2"}}, {"KWIT_3", {"KWIT_3"}},
-        {"TAGIHAN", {"TAGIHAN1", "TAGIHAN2", "TAGIHAN3"}}};
+        {"KWIT_1", {"KWIT_1"}},
+        {"KWIT_2", {"KWIT_2"}},
+        {"KWIT_3", {"KWIT_3"}},
+        {"TAGIHAN", {"TAGIHAN1", "TAGIHAN2", "TAGIHAN3"}},
+        {"POTT_HDR", {"POTT_HDR1", "POTT_HDR2"}},
+        {"POTT_DTL", {"POTT_DTL1", "POTT_DTL2"}},
+        {"POTT_BPT", {"POTT_BPT1", "POTT_BPT2", "POTT_BPT3"}},
+        {"MEMBPT1", {"MEMBPT11"}},
+        {"MEMBPT2", {"MEMBPT21", "MEMBPT22"}}};
     for (const auto& [table, indexes] : tables) {
         SCOPED_TRACE(table);
         std::vector<std::string> ix;
