@@ -192,6 +192,7 @@ std::vector<MenuPad> build_menu() {
                  {
                      {"Jual vs Piutang", act("PPJ", {}, {"L", "4"})},
                      {"Jual vs biaya", act("RPBP", {}, {})},
+                     {"Laporan P10", act("P10", {}, {"I", "3"})},
                  }),
              sub("Sisa Piutang",
                  {

@@ -1,5 +1,6 @@
 #include "reports/due/install_due3.h"
 
+#include "reports/due/p10.h"
 #include "reports/due/pl10.h"
 #include "reports/due/pl14.h"
 #include "shell/menu.h"
@@ -11,6 +12,7 @@ void install_due3_actions() {
     shell::register_action("PL10A", [](const shell::ActionArgs&) { PL10A(); });
     shell::register_action("PL14", [](const shell::ActionArgs&) { PL14(); });
     shell::register_action("PLPOT", [](const shell::ActionArgs&) { PLPOT(); });
+    shell::register_action("P10", [](const shell::ActionArgs&) { P10(); });
 }
 
 }  // namespace reports
