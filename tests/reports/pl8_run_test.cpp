@@ -103,4 +103,53 @@ TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
 
+// Two columns of one code would make two work fields of one name: the form refuses the
+// second, naming it, and a stored layout that holds one is shown but does not run.
+TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("PEL0003");
+    text("DOBEL");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("BG");
+    keys({k::Enter});
+    text("BG");
+    keys({k::Enter, k::Enter});  // refused; the message takes a key
+    keys({k::Esc, k::Esc});
+    reports::PL9();
+    EXPECT_TRUE(saw("Kolom VI : kode BG sudah ada di kolom V"));
+    EXPECT_FALSE(saw("Apakah data sudah benar"));
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> v;
+    EXPECT_FALSE(reports::load_layout('\xF8', "PEL0003", 21, v));
+}
+
+TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> stored(21);
+    stored[0] = "PEL0004";
+    stored[1] = "LAMA";
+    stored[2] = "BG";
+    stored[3] = "RT";
+    stored[4] = "BG";
+    ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
+    shell::close_all();
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("PEL0004");
+    keys({k::Enter});  // the message on loading
+    keys({k::PgDn});
+    keys({k::Enter});  // the message on running
+    keys({k::Esc, k::Esc});
+    reports::PL9();
+    EXPECT_TRUE(saw("LAMA"));
+    EXPECT_TRUE(saw("Kolom VII : kode BG sudah ada di kolom V"));
+    EXPECT_FALSE(saw("Apakah data sudah benar"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+}
+
 }  // namespace

@@ -132,6 +132,8 @@ TEST_F(Pl8Test, SalesReportSelections) {
         {"01", "", "", "", "170.00"},  // company 01: C001 100, C002 30 + 40
         {"03", "", "", "", "50.00"},
         {"", "B2", "", "", "40.00"},
+        {"", "A1", "", "", "180.00"},
+        {"", "B", "", "", "0.00"},  // the type is matched whole, not as a prefix
         {"", "", "M", "", "70.00"},
         {"", "", "", "C001", "100.00"},
         {"", "", "", "C9", "0.00"},
@@ -260,6 +262,53 @@ TEST_F(Pl8FormTest, ColumnCodes) {
     EXPECT_TRUE(reports::pl8_check_column(form, c2));
     EXPECT_EQ(col(1), la("RT", 6));
     for (int i = 2; i <= 10; ++i) EXPECT_EQ(col(i), la("", 6)) << i;
+}
+
+// A column may name a whole class by its letter: the check finds the first payment code
+// that begins with it, so "D" stands beside "DC".
+TEST_F(Pl8FormTest, ClassLettersAreTakenByTheFirstCodeOfTheirClass) {
+    storage::WorkArea& setup = shell::ws().area("SETUP");
+    setup.append_blank();
+    setup.put("SETUP", "\xFD" "DC");
+    setup.put("KET", "4DISKON");
+    setup.flush();
+    struct Case {
+        const char* code;
+        bool accepted;
+    };
+    const Case cases[] = {{"D", true},   {"DC", true},  {"B", true},   {"BG", true},    {"R", true},
+                          {"DN", false}, {"DCX", false}, {"X", false}, {"TOTAL", false}, {"G", false}};
+    screen::Field& c1 = *form.find("col01");
+    for (const Case& c : cases) {
+        c1.set_str(la(c.code, 6));
+        EXPECT_EQ(reports::pl8_check_column(form, c1), c.accepted) << c.code;
+    }
+    // "D" and "DC" side by side are kept (a deduction report counts a row in both).
+    c1.set_str(la("D", 6));
+    screen::Field& c2 = *form.find("col02");
+    c2.set_str(la("DC", 6));
+    EXPECT_TRUE(reports::pl8_check_column(form, c2));
+    EXPECT_EQ(col(1), la("D", 6));
+}
+
+TEST(LayoutColumns, DuplicateCodesAreFoundAndNamed) {
+    const std::vector<std::string> labels{"V", "VI", "VII", "VIII"};
+    struct Case {
+        std::vector<std::string> codes;
+        int dup;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"D", "DC", "BG", "TOTAL"}, -1, ""},
+        {{"BG", "RT", "BG", ""}, 2, "Kolom VII : kode BG sudah ada di kolom V"},
+        {{"RT", "RT  ", "", ""}, 1, "Kolom VI : kode RT sudah ada di kolom V"},
+        {{"BG", "", "BG", ""}, -1, ""},  // past the first empty column nothing is in use
+        {{"TOTAL", "D", "TOTAL", "D"}, 2, "Kolom VII : kode TOTAL sudah ada di kolom V"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reports::duplicate_column(c.codes), c.dup) << c.message;
+        EXPECT_EQ(reports::duplicate_message(c.codes, labels), c.message);
+    }
 }
 
 TEST_F(Pl8FormTest, LayoutCodes) {

@@ -17,6 +17,13 @@ namespace {
 
 const Pic& p17() { static const Pic p(" 9,999,999,999.99"); return p; }
 
+// The type asked for, as stored (blank: every type): a row's type must equal it.
+struct TypeIs {
+    std::string want;
+    explicit TypeIs(std::string_view typed) : want(trim(typed).empty() ? std::string() : fit(trim(typed), 2)) {}
+    bool operator()(std::string_view tipe) const { return want.empty() || fit(tipe, 2) == want; }
+};
+
 std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
 }  // namespace
@@ -124,13 +131,14 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     };
 
     const Prefix customers(p.customer), nota(p.nota);
-    const RowFilter filter(p.company, p.tipe);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
     const std::string first = dtos(p.start), last = dtos(p.end);
     Ledger l(shell::ws().area("PIUTANG"));
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         const std::string_view d = l.tanggal_raw();
-        if (d < first || d > last || !nota.match(l.nota()) || !l.pass(filter)) continue;
+        if (d < first || d > last || !nota.match(l.nota()) || !l.pass(filter) || !type_is(l.tipe())) continue;
         const Decimal k = l.kredit();
         Row* r = nullptr;
         for (std::size_t c = 0; c < n; ++c) {
@@ -204,14 +212,15 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     };
 
     const Prefix customers(p.customer), nota(p.nota), sales(p.sales), kind(o.kind);
-    const RowFilter filter(p.company, p.tipe);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
     const std::string last = dtos(p.end);
     Ledger l(shell::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
         Sums v = zero;
         walk_customer(l, code, p.start, [&](Ledger& r) {
             if (r.tanggal_raw() > last) return false;
-            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter)) return true;
+            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
             for (std::size_t c = 0; c < n; ++c)
                 if (column_matches(p.columns[c], r.ktr())) {
                     v[c] += r.kredit();
@@ -346,12 +355,13 @@ constexpr int kColumns = 10;
 
 std::string column_name(int i) { return "col" + two_digits(i); }
 
-// Whether SETUP holds a payment code (or class) line for the code.
+// Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
+// line, a class letter such as "D" the first code of its class.
 bool is_payment_code(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP");
     const std::string key = "\xFD" + std::string(code);
-    return s.seek(key) && s.raw(f_key) == pad(key, s.raw(f_key).size());
+    return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
 }
 
 }  // namespace
@@ -407,6 +417,40 @@ bool check_column_code(screen::Form& f, screen::Field& column, const std::vector
     }
     f.display();
     return true;
+}
+
+int duplicate_column(const std::vector<std::string>& codes) {
+    const std::vector<std::string> used = columns_in_use(codes);
+    for (std::size_t i = 1; i < used.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (used[i] == used[j]) return static_cast<int>(i);
+    return -1;
+}
+
+std::string duplicate_message(const std::vector<std::string>& codes, const std::vector<std::string>& labels) {
+    const int i = duplicate_column(codes);
+    if (i < 0) return {};
+    const std::string code(trim(codes[static_cast<std::size_t>(i)]));
+    std::size_t first = 0;
+    while (trim(codes[first]) != code) ++first;
+    auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+    return "Kolom " + label(static_cast<std::size_t>(i)) + " : kode " + code + " sudah ada di kolom " + label(first);
+}
+
+bool refuse_duplicate_column(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                             const std::vector<std::string>& labels) {
+    const std::string_view c = trim(column.str());
+    if (c.empty()) return false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        screen::Field* fld = f.find(columns[i]);
+        if (!fld || fld == &column || trim(fld->str()) != c) continue;
+        std::size_t self = 0;
+        while (self < columns.size() && f.find(columns[self]) != &column) ++self;
+        auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+        shell::PESAN("Kolom " + label(self) + " : kode " + std::string(c) + " sudah ada di kolom " + label(i));
+        return true;
+    }
+    return false;
 }
 
 namespace {
