@@ -465,7 +465,7 @@ void LBDBT() {
         p.lines = static_cast<int>(s.integer("lines"));
         TableSink out;
         lbdbt_lines(p, out);
-        out.show(140, "BAD DEBT", 10, 0, 4);
+        out.show(140, "BAD DEBT", 10, 0, 5);
     };
     run_report(screen, r);
     shell::close_all();
