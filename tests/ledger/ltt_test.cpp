@@ -273,7 +273,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
         testsupport::print_rows("1,2,4,5,6,7,8", 12) +
-        "print(ws['D6'].number_format)\n",
+        "print(ws['D6'].number_format)\n"
+        "print(ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz)\n",
         &status);
     ASSERT_EQ(status, 0) << out;
     // A free-goods line (FS) counts as discount; DP as tax; DM as cost.
@@ -285,7 +286,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
               "1|S01|BUDI|100000|400000|0|500000|0|5000|0|0|5000\n"
               "2|S02|ANTO|0|0|0|0|20000|10000|500|1000|31500\n"
               "|TOTAL||100000|400000|0|500000|20000|15000|500|1000|36500\n"
-              "#,##0_);[Red](#,##0)\n");
+              "#,##0_);[Red](#,##0)\n"
+              "12.0 12.0 11.0\n");  // the title rows in 12
 }
 
 }  // namespace
