@@ -2,6 +2,8 @@
 // its thirteen slots and the report runs; Esc leaves with the tables closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/ledger/pl8.h"
@@ -63,6 +65,27 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");
     EXPECT_EQ(v[4], "");
+}
+
+TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("POT0002");
+    text("LAPORAN GRUP");
+    keys({k::Enter, k::PgDn});
+    text("Y");                // the question
+    keys({k::Enter});         // "Transfer ke EXCELL": Ya
+    keys({k::Enter});         // past where the workbook is
+    keys({k::Esc, k::Esc, k::Esc});
+    reports::PL8(true);
+    EXPECT_TRUE(saw("Transfer ke EXCELL"));
+    EXPECT_TRUE(saw("Tersimpan : "));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/drive/C/tmplap/PL801.xlsx"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
 
 TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {

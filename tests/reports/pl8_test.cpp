@@ -9,6 +9,8 @@
 #include "reports/ledger/pl8.h"
 #include "screen/keys.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
+#include "support/sheet_read.h"
 
 namespace {
 
@@ -232,6 +234,51 @@ TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
                                  footer(sums("120.00", "0.00", "120.00"), all)}));
     // the closing footer after the last customer
     EXPECT_EQ(rec.page(3), join({heading(), footer(sums("0.00", "0.00", "0.00"), all)}));
+}
+
+// The workbook of the group report: with detail, a group of two member lines gets its
+// coloured group row, every group an empty row after it; a "D" column beside "RT".
+TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
+    shell::close_all();
+    shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9}, {"MEMBER", 'C', 9}, {"NAMA", 'C', 30}},
+                          {{"G1", "C004", ""}, {"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""},
+                           {"G2", "C009", ""}},
+                          {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
+    ASSERT_TRUE(reports::pl8_open());
+    reports::Pl8Params p;
+    p.name = "POT GRUP";
+    p.start = ymd(2024, 3, 1);
+    p.end = ymd(2024, 3, 31);
+    p.columns = {"D", "RT", "BG"};
+    reports::Pl8GroupOptions o;
+    o.detail = true;
+    sheet::Workbook wb(dir.path(), "PL8");
+    reports::pl8_group_sheet(p, o, wb);
+    ASSERT_TRUE(wb.save()) << wb.message();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), wb.path(),
+        testsupport::print_rows("1,2,4,5,6,7,8,9,10,11,12,13,14", 7) +
+            "print(ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz, ws['A4'].font.b)\n"
+            "print(ws['A7'].fill.fgColor.rgb if ws['A7'].fill.fill_type else '-', "
+            "ws['A6'].fill.fgColor.rgb if ws['A6'].fill.fill_type else '-')\n"
+            "print(ws['D5'].number_format, ws['G13'].number_format, ws.column_dimensions['A'].width)\n");
+    EXPECT_EQ(out,
+              "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)||||||\n"
+              "PERIODE 01-03-2024 s/d 31-03-2024||||||\n"
+              "RELASI|NAMA|KOTA|D|RT|BG|TOTAL\n"
+              "C001|TOKO ABADI|JAKARTA|120|5.5|0|125.5\n"
+              "C002|CV BARU|BANDUNG|70|0|0|70\n"
+              "G1|GROUP SATU||190|5.5|0|195.5\n"
+              "||||||\n"
+              "C001|TOKO ABADI|JAKARTA|120|5.5|0|125.5\n"  // the only member line of G2
+              "||||||\n"
+              "C003|UD CERIA|SURABAYA|50|0|0|50\n"
+              "||Sub Total|360|11|0|371\n"
+              "||Total|360|11|0|371\n"
+              "|||" "|RETUR PENJUALAN|BILYET GIRO MASUK|\n"
+              "12.0 12.0 10.0 True\n"
+              "FFFFFF99 -\n"
+              "#,##0.00_);[Red](#,##0.00) #,##0.00_);[Red](#,##0.00) 12.7109375\n");
 }
 
 // The form's checks on a form with the layout fields.

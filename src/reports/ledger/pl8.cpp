@@ -1,6 +1,7 @@
 #include "reports/ledger/pl8.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
@@ -10,6 +11,7 @@
 #include "shell/gc.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
 
 namespace reports {
 
@@ -201,13 +203,30 @@ std::string_view raw_or_blank(storage::WorkArea& a, int fi) { return fi >= 0 ? a
 
 }  // namespace
 
-void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+namespace {
+
+using GroupSums = std::vector<Decimal>;  // columns, then the total
+using NameFn = std::function<void(std::string_view code, std::string_view name, std::string_view city,
+                                  const GroupSums&)>;
+
+// What the walk over groups, members and the customers of no group meets.
+struct GroupVisit {
+    // Every customer's sums, written or not.
+    std::function<void(const GroupSums&)> every;
+    // A member line (detail mode, a whole total).
+    NameFn member;
+    // A group with a whole total, after its members; `written` member lines came before.
+    std::function<void(std::string_view code, std::string_view name, std::string_view city, const GroupSums&,
+                       int written)>
+        group;
+    // A customer of no group with a whole total.
+    NameFn ungrouped;
+};
+
+void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVisit& visit) {
     const std::size_t n = p.columns.size();
-    const std::size_t width = 70 + 17 * n;
-    const long per_page = std::max(1L, o.per_page);
-    using Sums = std::vector<Decimal>;  // columns, then the total
-    const Sums zero(n + 1, kZero);
-    auto add = [n](Sums& to, const Sums& v) {
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
         for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
     };
 
@@ -217,7 +236,7 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     const std::string last = dtos(p.end);
     Ledger l(shell::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
-        Sums v = zero;
+        GroupSums v = zero;
         walk_customer(l, code, p.start, [&](Ledger& r) {
             if (r.tanggal_raw() > last) return false;
             if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
@@ -233,13 +252,70 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
 
     storage::WorkArea& rel = shell::ws().area("RELASI");
     const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
+    auto customer = [&](std::string_view code, const GroupSums& v, const NameFn& to) {
+        std::string name, city;
+        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
+            name = raw_or_blank(rel, f_rnama);
+            city = raw_or_blank(rel, f_rkota);
+        }
+        to(code, name, city, v);
+    };
+
+    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
+              g_jenis = grp.field_index("JENIS");
+    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
+        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
+        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
+        GroupSums group = zero;
+        int written = 0;
+        if (mbr.seek(code)) {
+            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
+                const std::string member(mbr.raw(m_member));
+                if (!customers.match(member)) continue;
+                const GroupSums v = customer_sums(member);
+                add(group, v);
+                visit.every(v);
+                if (whole_not_zero(v[n]) && o.detail) {
+                    customer(member, v, visit.member);
+                    ++written;
+                }
+            }
+        }
+        if (whole_not_zero(group[n])) visit.group(code, name, city, group, written);
+    }
+    if (!o.groups_only) {
+        const auto grouped = grouped_customers(mbr);
+        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
+            const std::string c(code);
+            const GroupSums v = customer_sums(c);
+            visit.every(v);
+            if (whole_not_zero(v[n])) customer(c, v, visit.ungrouped);
+            l.area().seek(c, true);  // back on the customer for the walk to go past it
+        });
+    }
+}
+
+}  // namespace
+
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    const std::size_t n = p.columns.size();
+    const std::size_t width = 70 + 17 * n;
+    const long per_page = std::max(1L, o.per_page);
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
+    };
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(code_name(c));
 
-    Sums page = zero, total = zero;
+    GroupSums page = zero, total = zero;
     long count = 1;
     Line ln;
-    auto sums_line = [&](Line&, const Sums& v) {
+    auto sums_line = [&](Line&, const GroupSums& v) {
         for (const Decimal& d : v) ln.num(d, p17());
         return ln.view();
     };
@@ -276,71 +352,93 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
             count = 1;
         }
     };
-    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const Sums& v) {
+    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
         out.line(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
     };
-    auto customer_line = [&](std::string_view code, const Sums& v) {
-        std::string name, city;
-        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
-            name = raw_or_blank(rel, f_rnama);
-            city = raw_or_blank(rel, f_rkota);
-        }
+    auto one_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
         name_line(code, name, city, v);
+        counted(1);
     };
 
     heading();
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
-    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
-              g_jenis = grp.field_index("JENIS");
-    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
-    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
-        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
-        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
-        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
-        Sums group = zero;
-        int written = 0;
-        if (mbr.seek(code)) {
-            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
-                const std::string member(mbr.raw(m_member));
-                if (!customers.match(member)) continue;
-                const Sums v = customer_sums(member);
-                add(group, v);
-                add(page, v);
-                add(total, v);
-                if (whole_not_zero(v[n]) && o.detail) {
-                    customer_line(member, v);
-                    ++written;
-                    counted(1);
-                }
-            }
-        }
-        if (!whole_not_zero(group[n])) continue;
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        add(page, v);
+        add(total, v);
+    };
+    visit.member = one_line;
+    visit.ungrouped = one_line;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
         if (!o.detail) {
-            name_line(code, name, city, group);
-            counted(1);
+            one_line(code, name, city, v);
         } else if (written > 1) {
             out.line(rule(width, '-'));
-            name_line(code, name, city, group);
+            name_line(code, name, city, v);
             out.line(rule(width, '-'));
             counted(3);
         }
-    }
-    if (!o.groups_only) {
-        const auto grouped = grouped_customers(mbr);
-        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
-            const std::string c(code);
-            const Sums v = customer_sums(c);
-            add(page, v);
-            add(total, v);
-            if (whole_not_zero(v[n])) {
-                customer_line(c, v);
-                counted(1);
-            }
-            l.area().seek(c, true);  // back on the customer for the walk to go past it
-        });
-    }
+    };
+    pl8_group_walk(p, o, visit);
     footer();
+}
+
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+    const std::size_t n = p.columns.size();
+    const int last_col = static_cast<int>(n) + 4;  // RELASI, NAMA, KOTA, the columns, TOTAL
+    const GroupSums zero(n + 1, kZero);
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)");
+    wb.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    wb.text(4, 1, "RELASI");
+    wb.text(4, 2, "NAMA");
+    wb.text(4, 3, "KOTA");
+    for (std::size_t c = 0; c < n; ++c) wb.text(4, static_cast<int>(c) + 4, p.columns[c]);
+    wb.text(4, last_col, "TOTAL");
+    wb.center(4, 1, 4, last_col);
+    wb.bold(4, 1, 4, last_col);
+    wb.borders(4, 1, 4, last_col, sheet::kThin);
+    wb.column_width(1, 1, 12);
+
+    int row = 5;
+    GroupSums total = zero;
+    auto put = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
+        wb.text(row, 1, "'" + std::string(rtrim(code)));
+        wb.text(row, 2, rtrim(name));
+        wb.text(row, 3, rtrim(city));
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, v[i]);
+        ++row;
+    };
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) total[i] += v[i];
+    };
+    visit.member = put;
+    visit.ungrouped = put;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
+        if (!o.detail) {
+            put(code, name, city, v);
+            return;
+        }
+        if (written > 1) {
+            wb.fill(row, 1, row, last_col, 36);
+            put(code, name, city, v);
+        }
+        ++row;  // an empty row after each group in detail
+    };
+    pl8_group_walk(p, o, visit);
+
+    for (const char* label : {"Sub Total", "Total"}) {
+        wb.text(row, 3, label);
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, total[i]);
+        ++row;
+    }
+    for (std::size_t c = 0; c < n; ++c) wb.text(row, static_cast<int>(c) + 4, code_name(p.columns[c]));
+    wb.number_format(5, 4, row - 1, last_col, "#,##0.00_);[Red](#,##0.00)");
+    wb.autofit(2, std::max(last_col, 21));
+    wb.borders(5, 1, row, last_col, sheet::kThin);
 }
 
 }  // namespace reports
@@ -548,6 +646,12 @@ void PL8(bool per_group) {
             o.detail = s.yes("detail");
             o.kind = std::string(trim(s.str("kind")));
             o.per_page = s.integer("per_page");
+            if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+                auto wb = new_workbook("PL8");
+                pl8_group_sheet(p, o, *wb);
+                show_workbook(*wb);
+                return;
+            }
             pl8_group_text(p, o, out);
             out.show(static_cast<int>(70 + 17 * p.columns.size() + 2), std::string(trim(s.str("code"))), 38, 8);
         } else {

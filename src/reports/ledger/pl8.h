@@ -9,6 +9,10 @@
 #include "screen/form.h"
 #include "storage/date.h"
 
+namespace sheet {
+class Workbook;
+}
+
 namespace reports {
 
 // A saved layout: SETUP records family + code (7) + slot "01".. with each slot's value.
@@ -58,6 +62,9 @@ struct Pl8GroupOptions {
 // The report per customer group (members, group lines, customers of no group) in pages
 // with a heading and a footer of the page's sums and the sums so far.
 void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
+// The same rows as a workbook sheet (not saved): members, groups and customers of no
+// group without pages, then the sums and the payment-code names.
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb);
 
 // A layout slot's form field and width.
 struct LayoutSlot {
