@@ -17,8 +17,8 @@ namespace {
 // Entries whose routines are still being built elsewhere; they say "not available".
 const std::set<std::string> kComing{"NRDPO", "NRDPG",  "OMZDIS", "DPPTD", "DPPSL",   "RHP3S",
                                     "RHP3BS", "RHP302", "HP30",  "RBLN",  "RKPTTNEW",
-                                    // the due recap per month and the user-defined payment report
-                                    "PL10", "PL11"};
+                                    // the user-defined payment report
+                                    "PL11"};
 
 struct Walk {
     std::vector<std::string> missing;

@@ -9,6 +9,7 @@ namespace reports {
 
 void install_due3_actions() {
     shell::register_action("MNZ", [](const shell::ActionArgs&) { MNZ(); });
+    shell::register_action("PL10", [](const shell::ActionArgs&) { PL10(); });
     shell::register_action("PL10A", [](const shell::ActionArgs&) { PL10A(); });
     shell::register_action("PL14", [](const shell::ActionArgs&) { PL14(); });
     shell::register_action("PLPOT", [](const shell::ActionArgs&) { PLPOT(); });
