@@ -16,9 +16,7 @@ namespace {
 
 // Entries whose routines are still being built elsewhere; they say "not available".
 const std::set<std::string> kComing{"NRDPO", "NRDPG",  "OMZDIS", "DPPTD", "DPPSL",   "RHP3S",
-                                    "RHP3BS", "RHP302", "HP30",  "RBLN",  "RKPTTNEW",
-                                    // the user-defined payment report
-                                    "PL11"};
+                                    "RHP3BS", "RHP302", "HP30",  "RBLN",  "RKPTTNEW"};
 
 struct Walk {
     std::vector<std::string> missing;

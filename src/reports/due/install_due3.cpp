@@ -2,6 +2,7 @@
 
 #include "reports/due/p10.h"
 #include "reports/due/pl10.h"
+#include "reports/due/pl11.h"
 #include "reports/due/pl14.h"
 #include "shell/menu.h"
 
@@ -10,6 +11,7 @@ namespace reports {
 void install_due3_actions() {
     shell::register_action("MNZ", [](const shell::ActionArgs&) { MNZ(); });
     shell::register_action("PL10", [](const shell::ActionArgs&) { PL10(); });
+    shell::register_action("PL11", [](const shell::ActionArgs&) { PL11(); });
     shell::register_action("PL10A", [](const shell::ActionArgs&) { PL10A(); });
     shell::register_action("PL14", [](const shell::ActionArgs&) { PL14(); });
     shell::register_action("PLPOT", [](const shell::ActionArgs&) { PLPOT(); });
