@@ -5,6 +5,8 @@
 #include "documents/sales.h"
 #include "reports/due/p10.h"
 #include "reports/fixture.h"
+#include "reports/run_fixture.h"
+#include "screen/keys.h"
 #include "reports/kernel/sink.h"
 #include "shell/tables.h"
 
@@ -203,6 +205,37 @@ TEST_F(P10Test, InvoiceOnSeveralLinesCountsOnce) {
     const auto page = rec.page(1);
     ASSERT_GE(page.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(page.begin() + 5, page.end()), want);
+}
+
+// From the menu: the right, the window with its labels beside the fields, the pages
+// through the viewer, and back to the window until Esc.
+class P10RunTest : public LoginRunTest {
+protected:
+    void SetUp() override {
+        LoginRunTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}}, {{"DATAP10", "B001       SABUN"}},
+                   {{"SETUP.NTX", "SETUP"}});
+        make_table(data, "STOCK", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}}, {{"B001", "SABUN MANDI"}},
+                   {{"STOCK.NTX", "KODE"}});
+        documents::create_sales_tables(data, "");
+    }
+};
+
+TEST_F(P10RunTest, WindowPagesAndBack) {
+    namespace k = screen::key;
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
+    reports::P10();
+    bool window = false;
+    for (const auto& screen : seen)
+        if (screen.find("LAPORAN P10") != std::string::npos && screen.substr(8 * 81 + 25, 17) == "      Salesman : ")
+            window = true;
+    EXPECT_TRUE(window);
+    EXPECT_TRUE(saw("     Tgl. Jual : 15-03-2024"));
+    EXPECT_TRUE(saw("Kode Barang : B001       SABUN"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

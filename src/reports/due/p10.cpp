@@ -160,7 +160,7 @@ void P10() {
     }
     if (!p10_open(letter)) return;
     static ParamScreen s = [] {
-        ParamScreen s("        LAPORAN P10          ", 7, 26, 13, 56);
+        ParamScreen s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");
         s.line("      Salesman : ....        ");
         s.line("     Tgl. Jual : ..........  ");
