@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "screen/colour.h"
 #include "screen/form.h"
@@ -150,15 +151,25 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
             break;
         }
         const std::string form = a->str("FORM");
+        const std::string old_relasi = a->str("RELASI");
+        const storage::Decimal kredit = a->num("KREDIT");
         a->put("RELASI", h.relasi);
         a->put("TIPE", h.tipe);
         a->put("SALES", h.sales);
         if (form == kPiutPlus || form == kPiutP) a->put("KDCB", h.kdcb);
         if (due_and_company) {
-            a->put("TEMPO", h.tempo);
+            // A payment row's due date is the due date of the giro it was paid with.
+            if (form != kPiutMinus) a->put("TEMPO", h.tempo);
             a->put("CODE_ID", h.code_id);
         }
         a->unlock_record();
+        // A posted payment lowered its customer's balance: it goes back to the old
+        // customer and is taken from the new one.
+        if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth)) {
+            UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
+            UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
+            shell::ws().select(a->alias());
+        }
     }
     a->set_order(old_order);
     if (caller) shell::ws().select(caller->alias());

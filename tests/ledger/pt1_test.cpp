@@ -158,6 +158,21 @@ TEST_F(Pt1Test, ChangingTheCustomerMovesEveryRowOfTheInvoice) {
     EXPECT_EQ(n, 3);
     EXPECT_EQ(kind("INV-1", "PIUT-")[0]["TEMPO"], "20240320");
     EXPECT_EQ(kind("INV-1", "PIUT-")[0]["TT"], "A000001");
+    // The posted payment's amount went back to the old customer and was taken from the
+    // new one; the journal row never touched a balance.
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
+
+    // Saved again under the same customer: nothing moves a second time.
+    login("ADM", "adm");
+    text("INV-1");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    text("T2");
+    save_and_leave();
+    ledger::PT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
 }
 
 TEST_F(Pt1Test, CreditCannotBeTypedAndSavingNeedsAYes) {

@@ -210,9 +210,15 @@ TEST_F(Pt2Test, SavingWithAnotherCustomerMovesEveryRowOfTheInvoice) {
     auto all = live("PIUTANG");
     ASSERT_EQ(all.size(), 3u);
     for (const auto& r : all) EXPECT_EQ(r["RELASI"], "C02") << r["FORM"];
-    // The payment keeps its receipt's branch and number.
+    // The payment keeps its receipt's branch and number, and the due date of its giro.
     EXPECT_EQ(all[1]["KDCB"], "P");
     EXPECT_EQ(all[1]["TT"], "A000001");
+    EXPECT_EQ(all[1]["TEMPO"], "20240320");
+    EXPECT_EQ(all[0]["TEMPO"], "20240401");
+    // The posted payment's amount went back to the old customer and was taken from the
+    // new one.
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
 }
 
 TEST_F(Pt2Test, WithoutACounterTheFirstNumberIsOne) {

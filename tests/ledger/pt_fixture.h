@@ -91,6 +91,13 @@ protected:
         {"\xFD" "DB", "4DISKON"},
     };
 
+    // The running balance (SALDO) of a customer.
+    std::string saldo(const std::string& relasi) {
+        for (auto& r : live("RELASI"))
+            if (r["RELASI"] == relasi) return r["SALDO"];
+        return "<none>";
+    }
+
     // The keys of a login: NIK, Enter, password, Enter.
     void login(const std::string& nik, const std::string& password) {
         text(nik);
