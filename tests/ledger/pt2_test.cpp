@@ -33,6 +33,7 @@ protected:
         add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240310"}, {"FORM", "PIUT-"},
                      {"KREDIT", "300"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "A000001"},
                      {"KTR", "BG GIRO"}, {"NOMOR", "G-100"}, {"TEMPO", "20240320"}, {"CODE_ID", "01"}});
+        add_receipt_header("P", "A000001", "20240310");
     }
     // Opens the invoice and walks its header (number, customer, branch, salesman, company).
     void open_invoice(const std::string& user, const std::string& pw) {
