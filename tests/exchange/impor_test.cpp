@@ -12,6 +12,7 @@
 #include "exchange/eks.h"
 #include "exchange/kirim.h"
 #include "exchange_fixture.h"
+#include "giro/register.h"
 #include "ledger/tables.h"
 #include "screen/keys.h"
 
@@ -63,6 +64,43 @@ protected:
                                  {{"F000000001", "SJ-1", "20240101", "1000", "0", "900", "15", "1", "0", "0", "0", "FP1"},
                                   {"F000000001", "SJ-2", "20240102", "2000", "0", "1800", "30", "1", "0", "0", "0", "FP2"}},
                                  indexes("FREECH2"));
+        // A giro received twice in the range, with two proforma and one customer split.
+        ASSERT_TRUE(giro::open_giro());
+        for (int d : {2, 3}) {
+            auto& g = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            g.put("FORM", "GIRO+");
+            g.put("NOMOR", "X-TWICE");
+            g.put("KDCB", "SBY");
+            g.put("TANGGAL", ymd(2024, 2, 5));
+            g.put("TG_TERIMA", ymd(2024, 1, d));
+            g.put("DEBET", storage::Decimal(100000, 2));
+            g.flush();
+            g.unlock_record();
+        }
+        shell::close_all();
+        ASSERT_TRUE(giro::open_giro_pi());
+        for (const char* pro : {"PRO-1", "PRO-2"}) {
+            auto& pi = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            pi.put("NOMOR", "X-TWICE");
+            pi.put("PRO_IN", pro);
+            pi.put("NILAI_PRO", storage::Decimal(50000, 2));
+            pi.flush();
+            pi.unlock_record();
+        }
+        shell::close_all();
+        ASSERT_TRUE(giro::open_giro_rl());
+        {
+            auto& rl = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            rl.put("NOMOR", "X-TWICE");
+            rl.put("RELASI", "C0001");
+            rl.put("NILAI", storage::Decimal(100000, 2));
+            rl.flush();
+            rl.unlock_record();
+        }
+        shell::close_all();
         ASSERT_TRUE(exchange::eks_open_tables());
         ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
 
@@ -131,6 +169,13 @@ TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
     EXPECT_EQ(once.at("POTT_DTL").size(), 2u);
     EXPECT_EQ(once.at("FREECH2").size(), 2u);
     EXPECT_GT(c.giro.appended, 0);
+
+    // The giro received twice has its splits once.
+    auto of_twice = [](const std::vector<std::string>& rows) {
+        return std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("X-TWICE|"); });
+    };
+    EXPECT_EQ(of_twice(once.at("GIRO_PI")), 2);
+    EXPECT_EQ(of_twice(once.at("GIRO_RL")), 1);
 
     ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
     EXPECT_EQ(live_tables(), once);
