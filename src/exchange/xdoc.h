@@ -51,8 +51,8 @@ struct XdocCounts {
 };
 // Merges the exchange files of the directory into CR_DOC1/CR_DOC2, PIUTANG, CR_DOC4 and
 // RELASI (a customer this office has takes only the sender's description; its balance,
-// terms and credit-control marks stay). Opens and closes every table. False (reported) when a table cannot be opened
-// or written.
+// terms and credit-control marks stay). Opens and closes every table. False (reported)
+// when a table cannot be opened or written.
 bool import_xdoc(std::string_view dir, XdocCounts* counts = nullptr);
 // Empties the five exchange files of the directory (each opened exclusive).
 bool clear_xdoc(std::string_view dir);
