@@ -173,7 +173,9 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     // The received files shared, except the free-cash files, which stay exclusive.
     for (const auto& r : kReceived) {
         const std::string n = r.name;
-        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true)) return false;
+        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true, {},
+                           period_layout_narrow(n)))
+            return false;
     }
     auto in = [&](const char* n) -> WorkArea& { return w.area(n); };
 
@@ -261,7 +263,8 @@ bool build_received_indexes(std::string_view folder, bool for_check) {
         const std::string name = r.name;
         if (for_check && name != "Ekp01") continue;
         const std::string key = for_check ? kCheckKey : r.key;
-        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED")) {
+        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED",
+                           period_layout_narrow(name))) {
             shell::close_all();
             return false;
         }
@@ -315,7 +318,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     }
     if (!build_received_indexes(folder, true)) return done();
     if (!(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI")) ||
-        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true) ||
+        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
         !open_live("PIUTANG", ledger::PIUTANG3))
         return done();
 

@@ -181,18 +181,58 @@ TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
     EXPECT_EQ(live_tables(), once);
 }
 
-TEST_F(ImporTest, AFileOfAnotherLayoutIsRefusedBeforeAnythingIsMerged) {
-    // "Ekp05" as an old export wrote it: KREDIT N 14.2.
+// Rewrites a received file in another layout (fields by name, values as they are).
+void relayout(const std::string& folder, const char* name, const std::vector<storage::FieldDef>& fields) {
+    const std::string path = folder + "/" + shell::upper(name) + ".DBF";
+    const std::string tmp = folder + "/RELAYOUT.DBF";
+    {
+        storage::Workspace w;
+        storage::WorkArea& from = w.use(path, "F");
+        storage::WorkArea& to = w.use(storage::Table::create(tmp, fields), "T", true);
+        for (from.go_top(); !from.eof(); from.skip()) {
+            to.append_blank();
+            for (const auto& f : fields) to.put(f.name, from.value(from.field(f.name)));
+            to.flush();
+        }
+        w.close_all();
+    }
+    fs::remove(path);
+    fs::rename(tmp, path);
+}
+
+// Offices still on the older files send "Ekp01" with JURNAL C 15 and "Ekp05" with
+// KREDIT N 14.2: they import as ours do. A file in a third layout is refused.
+TEST_F(ImporTest, TheOlderNarrowLayoutImportsLikeOursAndAThirdIsRefused) {
+    const std::string pusat2 = dir.path() + "/pusat2";
+    fs::copy(pusat, pusat2, fs::copy_options::recursive);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    const auto ours = live_tables();
+
+    const std::string narrow_folder = dir.path() + "/drive/C/LAMA";
+    fs::copy(folder, narrow_folder, fs::copy_options::recursive);
+    for (const char* f : {"Ekp01", "Ekp05"}) {
+        ASSERT_NE(exchange::period_layout_narrow(f), nullptr) << f;
+        relayout(narrow_folder, f, *exchange::period_layout_narrow(f));
+    }
+    EXPECT_EQ(exchange::period_layout_narrow("Ekp02"), nullptr);
+    const std::string keep = pusat;
+    pusat = pusat2;
+    use_office(pusat2);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\LAMA"));
+    EXPECT_EQ(live_tables(), ours);
+
+    // "Ekp05" with KREDIT N 12.2 is neither layout.
     auto fields = layout("Ekp05");
     for (auto& f : fields)
-        if (std::string(f.name) == "KREDIT") f.length = 14;
-    fs::remove(folder + "/EKP05.DBF");
-    exchangetest::make_table(folder, "EKP05", fields, {{"SBY", "X000001", "BT", "N", "", "", "", "", "1", "001"}});
+        if (std::string(f.name) == "KREDIT") f.length = 12;
+    relayout(narrow_folder, "Ekp05", fields);
     const auto before = live_tables();
     keys({screen::key::Enter});  // the refusal
-    EXPECT_FALSE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_FALSE(exchange::import_branch_data("C:\\LAMA"));
     EXPECT_TRUE(saw("Struktur file Ekp05 tidak sesuai"));
+    EXPECT_TRUE(saw("KREDIT N 12.2"));
     EXPECT_EQ(live_tables(), before);
+    pusat = keep;
 }
 
 TEST_F(ImporTest, AFolderWithoutTheLedgerFileIsReported) {
