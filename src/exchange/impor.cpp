@@ -132,6 +132,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             piut.set_order(ledger::PIUTANG3);
             const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(ledger::kPiutP));
             shown.push_back(row_line(n, in, false));
+            in_sum += in.num("KREDIT");
             if (kept_here) {
                 ++c.piutang_refused;
                 continue;
@@ -141,22 +142,33 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
                 const std::string nota(in.raw(fnota));
                 r.raw[static_cast<std::size_t>(fsales)] = shell::pad(nota.size() > 7 ? nota.substr(7, 2) : "", 4);
             }
-            in_sum += in.num("KREDIT");
             taken.push_back(std::move(r));
         }
         piut.set_order(ledger::PIUTANG8);
+        std::vector<std::string> held;
         {
             storage::Expr k = piut.compile(key_expr);
             std::string lk = key;
             lk.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
             if (piut.seek(lk))
-                for (; !piut.eof() && k.eval_key() == lk; piut.skip()) live_sum += piut.num("KREDIT");
+                for (int n = 1; !piut.eof() && k.eval_key() == lk; piut.skip(), ++n) {
+                    held.push_back(row_line(n, piut, false));
+                    live_sum += piut.num("KREDIT");
+                }
         }
-        // Both lists on the screen, without waiting.
-        s.put(1, 0, shell::pad(head, 80));
-        s.put(2, 0, std::string(80, '='));
-        s.put(3, 0, shell::pad("Data baru dari perwakilan     Jumlah   " + amount(in_sum, "9,999,999,999.99"), 80));
-        s.put(4, 0, shell::pad("Data lama yg telah ditransfer Jumlah   " + amount(live_sum, "9,999,999,999.99"), 80));
+        // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
+        std::vector<std::string> lines = {head, std::string(80, '='), std::string(kImportListHeading), std::string(80, '='),
+                                          "Data baru dari perwakilan"};
+        lines.insert(lines.end(), shown.begin(), shown.end());
+        lines.push_back("     Jumlah   " + amount(in_sum, "9,999,999,999.99"));
+        lines.push_back("");
+        lines.push_back("Data lama yg telah ditransfer");
+        lines.insert(lines.end(), held.begin(), held.end());
+        lines.push_back("     Jumlah   " + amount(live_sum, "9,999,999,999.99"));
+        for (int r = 1; r <= 23; ++r) {
+            const std::size_t i = static_cast<std::size_t>(r - 1);
+            s.put(r, 0, shell::pad(i < lines.size() ? lines[i] : std::string(), 80));
+        }
         s.refresh();
         if (!replace_key(piut, key_expr, key, taken, false, c.piutang)) return false;
     }

@@ -271,9 +271,37 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
     add("KEPT-HERE", "Z000003", "PIUT-");
     shell::close_all();
 
+    // The screen of each group as the import showed it.
+    std::map<std::string, std::vector<std::string>> shown;
+    vs.term->on_present([&] {
+        const std::string head = vs.term->text(1);
+        const auto at = head.find("Nomor Invoice : ");
+        if (at == std::string::npos) return;
+        auto& rows = shown[trimmed(head.substr(at + 16))];
+        rows.clear();
+        for (int r = 1; r <= 14; ++r) rows.push_back(shellcore::trimmed(vs.term->text(r)));
+    });
     exchange::ImportCounts c;
     ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    vs.term->on_present({});
     EXPECT_EQ(c.piutang_refused, 1);
+    // Both sides with their rows and sums; the incoming sum counts the rows refused too.
+    ASSERT_TRUE(shown.count("KEPT-HERE"));
+    const auto& k = shown["KEPT-HERE"];
+    EXPECT_EQ(k[2], trimmed(std::string(exchange::kImportListHeading)));
+    EXPECT_EQ(k[4], "Data baru dari perwakilan");
+    EXPECT_NE(k[5].find("10-01-2024           7.00 D"), std::string::npos) << k[5];
+    EXPECT_EQ(k[6], "Jumlah               7.00");
+    EXPECT_EQ(k[8], "Data lama yg telah ditransfer");
+    EXPECT_NE(k[9].find("         100.00"), std::string::npos) << k[9];
+    EXPECT_EQ(k[10], "Jumlah             100.00");
+    const auto& f = shown["FJSBY00012345"];
+    ASSERT_EQ(f.size(), 14u);
+    EXPECT_EQ(f[7], "Jumlah              30.00");
+    EXPECT_EQ(f[9], "Data lama yg telah ditransfer");
+    EXPECT_EQ(f[1].substr(0, 10), "==========");
+    EXPECT_EQ(f[12].substr(0, 1), "3");  // three rows held here
+    EXPECT_EQ(f[13], "Jumlah             300.00");
     std::multiset<std::string> got;
     storage::Workspace w;
     auto& a = w.use(live("PIUTANG"), "P");
