@@ -143,9 +143,12 @@ TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
     text("P");
     keys({key::Enter});
     text("BG-1");
-    keys({key::Enter, key::F10, 'Y', key::Enter, key::Esc});
+    // F4 prints the list (to the monitor here), then F10 stores it.
+    keys({key::Enter, key::F4, 'M', key::Esc, 'B', key::F10, 'Y', key::Enter, key::Esc});
     exchange::BG1();
     EXPECT_TRUE(saw("Data Giro U/ Cabang Lain"));
+    EXPECT_TRUE(saw("Cetak Laporan DAFTAR GIRO U/ CABANG LAIN"));
+    EXPECT_TRUE(saw("Kd. Cabang : P"));
     EXPECT_TRUE(saw("Proses transfer berhasil"));
     EXPECT_EQ(rows_of_file(kirim + "/KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "DEBET", "KREDIT", "REALISASI"}),
               (std::vector<std::string>{"GIROL|BG-1|P|100.00|0.00|T"}));
