@@ -13,8 +13,10 @@
 #include "support/process.h"
 #include "exchange/install.h"
 #include "exchange_fixture.h"
+#include "giro/grdbl.h"
 #include "giro/register.h"
 #include "ledger/dt1.h"
+#include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "os/paths.h"
 #include "screen/keys.h"
@@ -181,6 +183,7 @@ protected:
     }
 
     std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
+    void receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried);
 
     const Date cutoff = ymd(2024, 1, 1);
 };
@@ -387,6 +390,88 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     EXPECT_EQ(giro::note_balance(ledger::pad("ZG-PART", 20)), money("40"));
     EXPECT_EQ(giro::note_balance(ledger::pad("ZG-EARLY", 20)), money("750"));
     shell::close_all();
+}
+
+// A giro's carried remainder is taken by receipt entry as before, after the closing and
+// after the register purge: a receipt uses part of it and the giro's balance is right
+// afterwards. `carried` picks the carried rows of the register.
+void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried) {
+    // A carried giro with a remainder, and an open invoice of its customer and branch.
+    std::string nomor, branch, nota;
+    {
+        storage::Workspace w;
+        auto& g = w.use(path("GIRO"), "G");
+        std::map<std::string, std::string> giros;  // customer + branch -> number
+        for (g.go_top(); !g.eof(); g.skip())
+            if (carried(g) && g.str("KET").starts_with("GIRO") && g.logical("REALISASI") &&
+                g.num("DEBET") > money("1000") && !trimmed(g.str("RELASI")).empty())
+                giros.try_emplace(g.str("RELASI") + g.str("KDCB"), g.str("NOMOR"));
+        ASSERT_FALSE(giros.empty());
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+        auto& p = shell::ws().area("PIUTANG");
+        for (p.go_top(); !p.eof() && nota.empty(); p.skip()) {
+            auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
+            if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
+            if (ledger::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
+            nota = trimmed(p.str("NOTA"));
+            branch = trimmed(p.str("KDCB"));
+            nomor = trimmed(it->second);
+        }
+        shell::close_all();
+        ASSERT_FALSE(nota.empty());
+    }
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    const Decimal before = giro::note_balance(ledger::pad(nomor, 20));
+    shell::close_all();
+    ASSERT_GT(before, money("1000"));
+
+    auto& st = shell::g();
+    st.ZTGPROSES = ymd(2024, 3, 31);
+    st.ZTGLBATAS = ymd(2024, 3, 31);
+    st.ZHARIBATAS = "30";
+    st.MNIK = ledger::pad("KASIR", 10);
+    st.MLEVEL = "5";
+    st.MKODEP = ledger::pad("M", 50);
+    st.PROGKODE = "M";
+    text(branch);
+    keys({screen::key::Enter, screen::key::Enter, screen::key::Enter});
+    text(nota);
+    keys({screen::key::Enter});
+    text("BS");
+    text(nomor);
+    keys({screen::key::Enter});
+    text("1000");
+    keys({screen::key::Enter});
+    text("SISA GIRO");
+    keys({screen::key::Enter, screen::key::F10});
+    text("Y");
+    keys({screen::key::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted()) << (screens.empty() ? "" : screens.back());
+    EXPECT_FALSE(saw("Nomor belum didata")) << nomor;
+
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    EXPECT_EQ(giro::note_balance(ledger::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
+    shell::close_all();
+    const auto used = records(path("GIRO"), [&](storage::WorkArea& a) {
+        return trimmed(a.str("NOMOR")) == nomor && a.str("FORM") == "GIRO-" && trimmed(a.str("JURNAL")) == nota &&
+               a.num("KREDIT") == money("1000");
+    });
+    EXPECT_EQ(used.size(), 1u) << nomor << " " << nota;
+}
+
+TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheClosing) {
+    exchange::PurgeCounts c;
+    ASSERT_TRUE(exchange::year_end_purge(cutoff, &c));
+    // The closing's balance rows are the head of the new register.
+    receipt_on_a_carried_giro([&](storage::WorkArea& g) {
+        return g.recno() <= static_cast<std::uint32_t>(c.giros_carried) && g.str("FORM") == "GIRO+";
+    });
+}
+
+TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheRegisterPurge) {
+    ASSERT_TRUE(giro::PURGE_GIRO(cutoff).ok);
+    receipt_on_a_carried_giro([](storage::WorkArea& g) { return g.raw("FORM") == giro::kGiroCarried; });
 }
 
 // The opening balances and the closing carry the same balances, each to its own bound.
