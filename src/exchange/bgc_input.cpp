@@ -135,7 +135,8 @@ void list_notes(NoteSelection& sel, bool giro) {
 
 std::vector<std::string> note_listing(const NoteSelection& sel, bool giro) {
     std::vector<std::string> out;
-    const std::string branch = sel.rows.empty() ? std::string() : trim(sel.rows.front().raw[pos_of(sel.rows.front(), "KDCB")]);
+    const std::string branch =
+        sel.rows.empty() ? std::string() : trim(sel.rows.front().raw[pos_of(sel.rows.front(), "KDCB")]);
     out.push_back(giro ? "DAFTAR GIRO U/ CABANG LAIN" : "DAFTAR RETUR U/ CABANG LAIN");
     out.push_back("Kd. Cabang : " + branch);
     out.push_back("");

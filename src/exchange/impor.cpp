@@ -157,8 +157,8 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
                 }
         }
         // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
-        std::vector<std::string> lines = {head, std::string(80, '='), std::string(kImportListHeading), std::string(80, '='),
-                                          "Data baru dari perwakilan"};
+        const std::string rule(80, '=');
+        std::vector<std::string> lines = {head, rule, std::string(kImportListHeading), rule, "Data baru dari perwakilan"};
         lines.insert(lines.end(), shown.begin(), shown.end());
         lines.push_back("     Jumlah   " + amount(in_sum, "9,999,999,999.99"));
         lines.push_back("");

@@ -158,7 +158,8 @@ bool import_customers(XdocCounts& c) {
             if (shell::upper(row.fields[i].name) == "SALDO") {
                 const int dec = row.fields[i].decimals;
                 const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
-                row.raw[i] = std::string(row.raw[i].size() > zero.size() ? row.raw[i].size() - zero.size() : 0, ' ') + zero;
+                const std::size_t w = row.raw[i].size();
+                row.raw[i] = std::string(w > zero.size() ? w - zero.size() : 0, ' ') + zero;
             }
         if (!append_row(row, r)) return false;
         ++c.customers.appended;
@@ -262,10 +263,10 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
     // An invoice sent again replaces the rows it has in the file already.
     {
         const int fn = x3.field("NOTA");
+        const std::size_t width = static_cast<std::size_t>(p.table().fields()[p.field("NOTA")].length);
         bool dropped = false;
         for (x3.go_top(); !x3.eof(); x3.skip())
-            if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), p.table().fields()[p.field("NOTA")].length)) !=
-                notas.end()) {
+            if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), width)) != notas.end()) {
                 x3.delete_record();
                 dropped = true;
             }

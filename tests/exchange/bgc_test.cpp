@@ -45,7 +45,8 @@ const shellcore::Rows kRegister = {
 TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
     shellcore::Rows reg = kRegister;
     // Part of the same giro passed to a second branch Q.
-    reg.push_back({"GIROC", "BG-1", "Q", "TT5", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "0", "30", "", "", "", "F", "J5", ""});
+    reg.push_back({"GIROC", "BG-1", "Q", "TT5", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "0", "30", "",
+                   "", "", "F", "J5", ""});
     table(giro::giro_layout(), reg);
     table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"}, {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"}},
