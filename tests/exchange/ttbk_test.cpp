@@ -184,6 +184,11 @@ protected:
 
     std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
     void receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried);
+    struct Payment {
+        std::string nomor, branch, nota;
+    };
+    Payment payment_on(const std::function<bool(storage::WorkArea&)>& take);
+    void enter_receipt(const Payment& pay, const std::function<void()>& before_save = {});
 
     const Date cutoff = ymd(2024, 1, 1);
 };
@@ -392,39 +397,39 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     shell::close_all();
 }
 
-// A giro's carried remainder is taken by receipt entry as before, after the closing and
-// after the register purge: a receipt uses part of it and the giro's balance is right
-// afterwards. `carried` picks the carried rows of the register.
-void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried) {
-    // A carried giro with a remainder, and an open invoice of its customer and branch.
-    std::string nomor, branch, nota;
-    {
-        storage::Workspace w;
-        auto& g = w.use(path("GIRO"), "G");
-        std::map<std::string, std::string> giros;  // customer + branch -> number
-        for (g.go_top(); !g.eof(); g.skip())
-            if (carried(g) && g.str("KET").starts_with("GIRO") && g.logical("REALISASI") &&
-                g.num("DEBET") > money("1000") && !trimmed(g.str("RELASI")).empty())
-                giros.try_emplace(g.str("RELASI") + g.str("KDCB"), g.str("NOMOR"));
-        ASSERT_FALSE(giros.empty());
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
-        auto& p = shell::ws().area("PIUTANG");
-        for (p.go_top(); !p.eof() && nota.empty(); p.skip()) {
-            auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
-            if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
-            if (ledger::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
-            nota = trimmed(p.str("NOTA"));
-            branch = trimmed(p.str("KDCB"));
-            nomor = trimmed(it->second);
-        }
-        shell::close_all();
-        ASSERT_FALSE(nota.empty());
-    }
-    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
-    const Decimal before = giro::note_balance(ledger::pad(nomor, 20));
+// A giro of the register that `take` accepts, with more than 1,000 left, and an open
+// invoice of its customer and branch.
+ClosingTest::Payment ClosingTest::payment_on(const std::function<bool(storage::WorkArea&)>& take) {
+    Payment pay;
+    storage::Workspace w;
+    auto& g = w.use(path("GIRO"), "G");
+    std::map<std::string, std::string> giros;  // customer + branch -> number
+    for (g.go_top(); !g.eof(); g.skip())
+        if (take(g) && g.str("KET").starts_with("GIRO") && g.logical("REALISASI") && g.num("DEBET") > money("1000") &&
+            !trimmed(g.str("RELASI")).empty())
+            giros.try_emplace(g.str("RELASI") + g.str("KDCB"), g.str("NOMOR"));
+    w.close_all();
+    if (!giro::open_giro(giro::GIRO2)) return pay;
+    for (auto it = giros.begin(); it != giros.end();)
+        it = giro::note_balance(it->second) > money("1000") ? std::next(it) : giros.erase(it);
     shell::close_all();
-    ASSERT_GT(before, money("1000"));
+    if (giros.empty() || !ledger::open_piutang(ledger::PIUTANG3)) return pay;
+    auto& p = shell::ws().area("PIUTANG");
+    for (p.go_top(); !p.eof() && pay.nota.empty(); p.skip()) {
+        auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
+        if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
+        if (ledger::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
+        pay.nota = trimmed(p.str("NOTA"));
+        pay.branch = trimmed(p.str("KDCB"));
+        pay.nomor = trimmed(it->second);
+    }
+    shell::close_all();
+    return pay;
+}
 
+// Keys of a receipt paying 1,000 of the invoice with the giro, saved; `before_save` is
+// pushed before F10 (a pause, for instance).
+void ClosingTest::enter_receipt(const Payment& pay, const std::function<void()>& before_save) {
     auto& st = shell::g();
     st.ZTGPROSES = ymd(2024, 3, 31);
     st.ZTGLBATAS = ymd(2024, 3, 31);
@@ -433,19 +438,37 @@ void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::Wo
     st.MLEVEL = "5";
     st.MKODEP = ledger::pad("M", 50);
     st.PROGKODE = "M";
-    text(branch);
+    text(pay.branch);
     keys({screen::key::Enter, screen::key::Enter, screen::key::Enter});
-    text(nota);
+    text(pay.nota);
     keys({screen::key::Enter});
     text("BS");
-    text(nomor);
+    text(pay.nomor);
     keys({screen::key::Enter});
     text("1000");
     keys({screen::key::Enter});
     text("SISA GIRO");
-    keys({screen::key::Enter, screen::key::F10});
+    keys({screen::key::Enter});
+    if (before_save) before_save();
+    keys({screen::key::F10});
     text("Y");
     keys({screen::key::Esc});
+}
+
+// A giro's carried remainder is taken by receipt entry as before, after the closing and
+// after the register purge: a receipt uses part of it and the giro's balance is right
+// afterwards. `carried` picks the carried rows of the register.
+void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried) {
+    const Payment pay = payment_on(carried);
+    ASSERT_FALSE(pay.nota.empty());
+    const std::string& nomor = pay.nomor;
+    const std::string& nota = pay.nota;
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    const Decimal before = giro::note_balance(ledger::pad(nomor, 20));
+    shell::close_all();
+    ASSERT_GT(before, money("1000"));
+
+    enter_receipt(pay);
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted()) << (screens.empty() ? "" : screens.back());
     EXPECT_FALSE(saw("Nomor belum didata")) << nomor;
@@ -544,6 +567,57 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
     EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("450"));
     shell::close_all();
+}
+
+// The same with the real receipt entry: another workstation has it open on a receipt
+// when the closing starts and saves it while the closing waits.
+TEST_F(ClosingTest, TheClosingWaitsForAnOpenReceiptEntry) {
+    const Payment pay = payment_on([](storage::WorkArea& g) { return g.str("FORM") == "GIRO+"; });
+    ASSERT_FALSE(pay.nota.empty());
+    testsupport::Channel opened, go;
+    const pid_t child = testsupport::spawn([&] {
+        bool told = false;
+        screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+            if (!told) {
+                told = true;
+                opened.send();  // the receipt is on the screen, its tables open
+                go.recv();      // the closing is waiting
+            }
+            return 0;
+        });
+        enter_receipt(pay, [&] { pause(std::chrono::milliseconds(500)); });
+        ledger::LN();
+        if (!told || vs.term->exhausted()) {
+            for (const auto& r : shown24) std::fprintf(stderr, "24: %s\n", r.c_str());
+            std::fprintf(stderr, "%s\n", screens.empty() ? "" : screens.back().c_str());
+            return 3;
+        }
+        return 0;
+    });
+    ASSERT_EQ(opened.recv(), '!');
+    bool waited = false;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        if (!waited) go.send();
+        waited = true;
+        ::usleep(5000);
+        return 0;
+    });
+    pause(std::chrono::hours(1));
+    const bool ok = exchange::year_end_purge(cutoff);
+    screen::scr().set_idle_hook({});
+    EXPECT_EQ(testsupport::wait_exit(child), 0);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(waited);
+    // The receipt's line and its use of the giro are in the backup and in the purged data.
+    auto line = [&](storage::WorkArea& a) { return trimmed(a.str("NOTA")) == pay.nota && trimmed(a.str("ID")) == "BS"; };
+    auto use = [&](storage::WorkArea& a) {
+        return trimmed(a.str("NOMOR")) == pay.nomor && a.str("FORM") == "GIRO-" && a.num("KREDIT") == money("1000") &&
+               a.date("TANGGAL") == ymd(2024, 3, 15);
+    };
+    EXPECT_EQ(records(gen + "/2023/TT_DTL.DBF", line).size(), 1u);
+    EXPECT_EQ(records(path("TT_DTL"), line), records(gen + "/2023/TT_DTL.DBF", line));
+    EXPECT_EQ(records(gen + "/2023/GIRO.DBF", use).size(), 1u);
+    EXPECT_EQ(records(path("GIRO"), use).size(), 1u);
 }
 
 TEST_F(ClosingTest, RunningThePurgeAgainWithTheSameCutOffChangesNothing) {
