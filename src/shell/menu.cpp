@@ -409,6 +409,7 @@ void start_screen() {
     st.MKODEP = std::string(50, ' ');
     st.MLEVEL = " ";
     st.PNIK = std::string(8, ' ');
+    st.MCAB.clear();
 
     s.set_colour("n/bg");
     s.cursor_shape(screen::CursorShape::Hidden);
