@@ -8,6 +8,7 @@
 #include "reports/kernel/pickers.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
+#include "shell/counter.h"
 #include "shell/gc.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
@@ -34,17 +35,30 @@ std::string layout_key(char family, std::string_view code, int slot) {
     return std::string(1, family) + pad(code, 7) + two_digits(slot);
 }
 
+namespace {
+
+// The slot of a layout row from the last two characters of its key; 0 when they are not
+// digits.
+int slot_of(std::string_view key, std::size_t head) {
+    const std::string_view tail = key.substr(std::min(head, key.size()), 2);
+    if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') return 0;
+    return (tail[0] - '0') * 10 + (tail[1] - '0');
+}
+
+}  // namespace
+
 bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = std::string(1, family) + pad(code, 7);
     if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
     values.assign(static_cast<std::size_t>(slots), std::string());
+    std::vector<bool> seen(static_cast<std::size_t>(slots), false);
     for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
-        const std::string_view tail = s.raw(f_key).substr(head.size(), 2);
-        if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') continue;
-        const int slot = (tail[0] - '0') * 10 + (tail[1] - '0');
-        if (slot >= 1 && slot <= slots) values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
+        const int slot = slot_of(s.raw(f_key), head.size());
+        if (slot < 1 || slot > slots || seen[static_cast<std::size_t>(slot - 1)]) continue;  // the first row of a slot
+        seen[static_cast<std::size_t>(slot - 1)] = true;
+        values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
     }
     return true;
 }
@@ -53,24 +67,27 @@ bool save_layout(char family, std::string_view code, const std::vector<std::stri
     storage::WorkArea& s = shell::ws().select("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = std::string(1, family) + pad(code, 7);
-    std::size_t n = 0;
-    if (s.seek(head) && s.raw(f_key).substr(0, head.size()) == head) {
-        // Rewrite the slots found, in key order; collect positions first as a rewrite
-        // may move the record within the index.
-        std::vector<std::uint32_t> recs;
-        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) recs.push_back(s.recno());
-        for (std::uint32_t r : recs) {
-            if (n >= values.size()) break;
-            s.go_to(r);
-            if (!shell::LOCK_REC()) return false;
-            s.put(f_ket, values[n++]);
-            s.unlock_record();
+    // One workstation at a time looks the layout up and writes it: two saving a new
+    // layout together append it once, and a layout is whole from one save.
+    shell::CounterCreateLock one_at_a_time(s);
+    // The row of each slot (the first one when an older save left two); positions are
+    // collected first as a rewrite may move the record within the index.
+    std::vector<std::uint32_t> rec(values.size(), 0);
+    if (s.seek(head)) {
+        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
+            const int slot = slot_of(s.raw(f_key), head.size());
+            if (slot >= 1 && static_cast<std::size_t>(slot) <= values.size() && rec[static_cast<std::size_t>(slot - 1)] == 0)
+                rec[static_cast<std::size_t>(slot - 1)] = s.recno();
         }
     }
-    // Slots without a record (a new layout, or one saved short) are appended.
-    for (; n < values.size(); ++n) {
-        if (!shell::APP_REC()) return false;
-        s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (rec[n] != 0) {
+            s.go_to(rec[n]);
+            if (!shell::LOCK_REC()) return false;
+        } else {
+            if (!shell::APP_REC()) return false;
+            s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
+        }
         s.put(f_ket, values[n]);
         s.unlock_record();
     }
