@@ -542,7 +542,8 @@ bool Entry::write_register(const std::string& nomor20) {
     g.put("RELASI", relasi_);
     g.put("ACCOUNT", account_);
     g.put("TANGGAL", due_);
-    g.put("TG_JURNAL", received_);
+    // A clearing date entered since (it differs from the date received) stays.
+    if (g.date("TG_JURNAL") == g.date("TG_TERIMA")) g.put("TG_JURNAL", received_);
     g.put("TG_TERIMA", received_);
     g.put("KET", ket_);
     g.put("DEBET", amount_);

@@ -123,11 +123,12 @@ bool seek_posted(const std::string& key) {
 }
 
 // The register row of a number a receipt line may use: "GIRO+", "GIROL", "RETR+" or
-// "RETRL" (seek on Giro2).
+// "RETRL", else the balance a register purge carried ("GIRO ", "RETR ") (seek on Giro2).
 bool seek_note(std::string_view nomor) {
     storage::WorkArea& g = area("GIRO");
     g.set_order(giro::GIRO2);
-    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL})
+    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
+                                  giro::kRetrCarried})
         if (g.seek(pad(nomor, kNomorWidth) + std::string(form))) return true;
     return false;
 }

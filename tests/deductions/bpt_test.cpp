@@ -81,6 +81,20 @@ TEST_F(BptTest, TwoWorkstationsSavingNewVouchersAtOnceGetDistinctNumbers) {
     EXPECT_EQ(setup_value("DBPTP"), "BPP0000043");
 }
 
+// An empty branch ends the entry at once, on a fresh form and after a voucher was
+// entered (the branch is cleared).
+TEST_F(BptTest, AnEmptyBranchEndsTheEntry) {
+    keys({key::Enter});
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+
+    text("P");
+    keys({key::Enter, key::Up, key::CtrlY, key::Enter});
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(vouchers().size(), 1u);
+}
+
 TEST_F(BptTest, MissingCounterStopsTheSave) {
     add("SETUP", {{"SETUP", "CABANGJ"}, {"KET", "J        JAKARTA"}}, {"SETUP"});
     head("J", "", "DB");

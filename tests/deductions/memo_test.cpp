@@ -96,6 +96,24 @@ TEST_F(MemoTest, TwoWorkstationsSavingNewMemosAtOnceGetDistinctNumbers) {
     EXPECT_EQ(setup_value("MBPTP"), "MMP0000012");
 }
 
+// A new memo saved without a voucher gets no number and says so; nothing is stored and
+// the counter stays.
+TEST_F(MemoTest, ANewMemoWithoutVouchersSaysNoNumberWasMade) {
+    const std::string counter = setup_value("MBPTP");
+    keys({key::Enter, key::Enter});  // branch P, new memo
+    text("KOSONG");
+    keys({key::Enter});
+    keys({key::F10, key::Enter, key::Enter});  // Ya; the message
+    keys({key::Esc, key::Esc});
+    record_screens();
+    deductions::MEMBPT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("nomor tidak terbentuk"));
+    EXPECT_EQ(rows("MEMBPT1").size(), 1u);
+    EXPECT_EQ(memo_lines(), (std::vector<std::string>{"P|MMP0000003|BPP0000009"}));
+    EXPECT_EQ(setup_value("MBPTP"), counter);
+}
+
 TEST_F(MemoTest, PrintListsTheMemosVouchers) {
     keys({key::Enter});
     text("MMP0000003");

@@ -76,6 +76,9 @@ TEST_F(FrchsTest, NewRequestTakesTheNextNumberAndSavesItsNotes) {
     keys({key::Enter, key::Esc});  // the number's alert; Esc at the header
     documents::FRCHS1("FRCSH");
     EXPECT_TRUE(saw("Nomor Pengajuan FREECASH INI ADALAH : 0000000042"));
+    // The totals row under the grid keeps its last digit.
+    EXPECT_TRUE(saw(std::string("JUMLAH          ") + "    3,300,000.00" + " " + "    110,000.00" + " " +
+                    "    2,900,000.00" + " " + "    72,500.00"));
     EXPECT_EQ(lines_of("FREECH1"),
               (std::vector<std::string>{"0000000042|FRCSH|20240315|C01|2.50|BUDI|ANTON|CANDRA|F"}));
     // SJ-001: (1,100,000 - the return 110,000) / 1.1 = 900,000; 2.5% = 22,500; the

@@ -365,10 +365,10 @@ namespace {
 
 class GirobMoreTest : public GirobTest {
 protected:
-    void giro_plus(const std::string& nomor, const std::string& received) {
+    void giro_plus(const std::string& nomor, const std::string& received, const std::string& clearing = "") {
         table(data, "GIRO", giro::giro_layout().fields,
               {{"GIRO+", nomor, "SBY", "", "C0001", "111001", "20240320", received, "GIRO BCA", "300000", "0", "20240101",
-                "PT01", "", "T", "", received}},
+                "PT01", "", "T", "", clearing.empty() ? received : clearing}},
               {{"GIRO1.NTX", "FORM+NOMOR+KDCB+TT"}, {"GIRO2.NTX", "NOMOR+FORM"}, {"GIRO3.NTX", "KDCB+TT"},
                {"GIRO4.NTX", "Dtos(Tg_Terima)"}, {"GIRO5.NTX", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
                {"GIRO6.NTX", "dtos(field->tanggal)"}, {"GIRO7.NTX", "FORM+RELASI+dtos(tg_terima)+Nomor"}});
@@ -401,6 +401,42 @@ TEST_F(GirobMoreTest, InstrumentOfAnEarlierMonthComesBackUnlessTheUserIsEdp) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("-= ISI DATA RELASI =-"));
     EXPECT_EQ(audit(), "15-03-2024");  // rewritten today
+}
+
+// A correction keeps a clearing date entered since; a clearing date that still is the date
+// received follows a new date received.
+TEST_F(GirobMoreTest, CorrectingAnInstrumentKeepsAClearingDateEnteredSince) {
+    struct Case {
+        const char* clearing;  // TG_JURNAL stored
+        const char* typed;     // new date received, or nothing
+        const char* want;      // TG_JURNAL after the save
+    };
+    const Case cases[] = {
+        {"20240325", "", "25-03-2024"},
+        {"20240325", "12032024", "25-03-2024"},
+        {"20240310", "12032024", "12-03-2024"},
+        {"20240310", "", "10-03-2024"},
+    };
+    for (const Case& c : cases) {
+        giro_plus("BCA 900", "20240310", c.clearing);
+        text("T");
+        keys({key::Enter});
+        text("BCA 900");
+        keys({key::Enter});
+        if (*c.typed) {
+            keys({key::Enter, key::Enter});  // customer, account as they stand
+            text(c.typed);
+        }
+        keys({key::PgDn, key::Esc, key::Esc});
+        text("S");
+        keys({key::Esc});
+        giro::GIROB("BG");
+        EXPECT_FALSE(vs.term->exhausted()) << c.clearing << " " << c.typed;
+        const std::string received = *c.typed ? "12-03-2024" : "10-03-2024";
+        EXPECT_EQ(rows_of(data + "GIRO.DBF", {"TG_TERIMA", "TG_JURNAL"}),
+                  (std::vector<std::string>{received + "|" + c.want}))
+            << c.clearing << " " << c.typed;
+    }
 }
 
 TEST_F(GirobMoreTest, EscInTheBankListKeepsTheAmountFieldAndDeleteRemovesTheInstrument) {

@@ -99,6 +99,10 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
         const std::string n = row(7).substr(37, 11);
         if (numbers.empty() || numbers.back() != n) numbers.push_back(n);
     });
+    // The previous user's branch and rights.
+    shell::g().PERWAKILAN = "J";
+    shell::g().MCAB = "J";
+    shell::g().PROGKODE = "M L I \\EDP";
     login("ACC");
     form("SBY", "", "C0001", "", "PT01", "250000", "S");
     // The next form proposes the next number; the first voucher corrected under its number.
@@ -115,6 +119,11 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
     EXPECT_EQ(shell::g().MNIK, pad("ACC", 10));
     EXPECT_EQ(shell::g().MLEVEL, "4");
     EXPECT_EQ(shell::g().MDEPT, pad("SBY", 6));
+    // ...with its own branch (none) and rights, none of the previous user's.
+    EXPECT_EQ(shell::g().PERWAKILAN, "");
+    EXPECT_EQ(shell::trim(shell::g().MCAB), "");
+    EXPECT_EQ(shell::trim(shell::g().PROGKODE), "M \\ACC");
+    EXPECT_EQ(shell::trim(shell::g().MKODEP), "M \\ACC");
 }
 
 TEST_F(GpotTest, ProposedNumberTakenMeanwhileMovesOnAndATypedLowerNumberLeavesTheCounter) {

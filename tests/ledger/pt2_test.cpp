@@ -35,6 +35,7 @@ protected:
         add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240310"}, {"FORM", "PIUT-"},
                      {"KREDIT", "300"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "A000001"},
                      {"KTR", "BG GIRO"}, {"NOMOR", "G-100"}, {"TEMPO", "20240320"}, {"CODE_ID", "01"}});
+        add_receipt_header("P", "A000001", "20240310");
     }
     // Opens the invoice and walks its header (number, customer, branch, salesman, company).
     void open_invoice(const std::string& user, const std::string& pw) {
@@ -247,9 +248,15 @@ TEST_F(Pt2Test, SavingWithAnotherCustomerMovesEveryRowOfTheInvoice) {
     auto all = live("PIUTANG");
     ASSERT_EQ(all.size(), 3u);
     for (const auto& r : all) EXPECT_EQ(r["RELASI"], "C02") << r["FORM"];
-    // The payment keeps its receipt's branch and number.
+    // The payment keeps its receipt's branch and number, and the due date of its giro.
     EXPECT_EQ(all[1]["KDCB"], "P");
     EXPECT_EQ(all[1]["TT"], "A000001");
+    EXPECT_EQ(all[1]["TEMPO"], "20240320");
+    EXPECT_EQ(all[0]["TEMPO"], "20240401");
+    // The posted payment's amount went back to the old customer and was taken from the
+    // new one.
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
 }
 
 TEST_F(Pt2Test, WithoutACounterTheFirstNumberIsOne) {
