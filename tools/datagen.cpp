@@ -113,6 +113,7 @@ struct TableDef {
 // Index files of the written tables that the table of tables does not rebuild.
 constexpr IndexDef kKaryawan[] = {{"KARYAWAN", "NIK"}};
 constexpr IndexDef kMastcos[] = {{"MASTCOS", "KODE"}};
+constexpr IndexDef kMastacc[] = {{"MASTACC1", "ACCOUNT"}};
 constexpr IndexDef kRelasi[] = {{"RELASI", "RELASI"}, {"RELASI2", "NAMA"}};
 constexpr IndexDef kTipe[] = {{"TIPE", "TIPE"}};
 constexpr IndexDef kSales[] = {{"SALES", "SALES"}};
@@ -129,6 +130,7 @@ const std::vector<TableDef>& table_defs() {
         {"TRANSAK", false, keys_of("TRANSAK")},
         {"KARYAWAN", false, kKaryawan},
         {"MASTCOS", false, kMastcos},
+        {"MASTACC", false, kMastacc},
         {"RELASI", true, kRelasi},
         {"TIPE", true, kTipe},
         {"SALES", true, kSales},
@@ -160,6 +162,7 @@ const std::vector<FieldDef>& fields_of(std::string_view name) {
         {"TRANSAK", shell::transak_fields()},
         {"KARYAWAN", shell::karyawan_fields()},
         {"MASTCOS", shell::mastcos_fields()},
+        {"MASTACC", {C("ACCOUNT", 10), C("DESCRIP", 40), C("JENIS", 1), L("PULLDOWN"), C("NORMAL", 1), C("KELOMPOK", 10)}},
         {"RELASI",
          {C("RELASI", 9), C("NAMA", 40), C("ALAMAT", 40), C("ALAMAT2", 40), C("KOTA", 20), C("PROPINSI", 20),
           C("TELP", 20), C("FAX", 20), C("KONTAK1", 20), C("KONTAK2", 20), C("KELOMPOK", 4), N("TEMPO", 3, 0),
@@ -294,6 +297,10 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
         row(std::string("DBPT") + br.code, "BP" + letter + zeros(0, 7));
         row(std::string("MBPT") + br.code, "MM" + letter + zeros(0, 7));
     }
+    // The cost journal takes every credit of the first Surabaya customer (centre SLS,
+    // cost account 6101) against the receivable account 1101.
+    row("GSB00001", pad("SLS", 9) + pad("6101", 11));
+    row("POP_GSB", "1101");
     row("MAXITT", "100");
     row("SAVER", "PIUTANG");
     row("MENIT", "5");
@@ -359,6 +366,22 @@ void write_users(const std::string& dir) {
             w.row();
             w.set("KODE", std::string(c[0]));
             w.set("NAMA", std::string(c[1]));
+        }
+        w.close();
+    }
+    {
+        // The chart of accounts the cost journal names: receivable, cost and bank.
+        Writer w = open_writer(dir, "MASTACC");
+        const std::vector<std::array<const char*, 4>> acc = {{"1101", "PIUTANG DAGANG", "D", "AKTIVA"},
+                                                             {"1110", "BANK", "D", "AKTIVA"},
+                                                             {"6101", "BIAYA PROMOSI", "D", "BIAYA"}};
+        for (const auto& a : acc) {
+            w.row();
+            w.set("ACCOUNT", std::string(a[0]));
+            w.set("DESCRIP", std::string(a[1]));
+            w.set("JENIS", std::string("D"));
+            w.set("NORMAL", std::string(a[2]));
+            w.set("KELOMPOK", std::string(a[3]));
         }
         w.close();
     }
