@@ -190,7 +190,9 @@ bool print_run(std::string_view title, const std::vector<int>& list, int copies,
             }
         }
     }
-    if (!job.finish()) {
+    // Condensed and elite are left on by the page codes: the next job must find the
+    // printer in its normal pitch.
+    if (!job.write(std::string(escp::kNormalPitch) + std::string(escp::kEliteOff)) || !job.finish()) {
         PESAN(fit_row(job.message()));
         return false;
     }
