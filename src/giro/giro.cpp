@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@
 
 namespace giro {
 
+std::function<void()>& before_bank_commit() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void set_before_bank_commit(std::function<void()> hook) { before_bank_commit() = std::move(hook); }
+
 std::vector<storage::FieldDef> perush_fields() {
     return {{"CODE_ID", 'C', 4, 0}, {"NAMA", 'C', 40, 0}};
 }
@@ -37,6 +45,12 @@ std::vector<storage::FieldDef> pro_in1_fields() {
 }
 
 namespace {
+
+// The alert takes ";" as a line break: a server text keeps its own.
+std::string alert_safe(std::string s) {
+    std::replace(s.begin(), s.end(), ';', ',');
+    return s;
+}
 
 using shell::pad;
 using shell::trim;
@@ -190,6 +204,8 @@ private:
 
     bool number_in_use(const std::string& nomor20);
     bool save();
+    // Deletes what the save wrote under the number; false when a row could not go.
+    bool take_back(const std::string& nomor20);
     bool write_register(const std::string& nomor20);
     bool raise_counter(const std::string& key, const std::string& number);
     void remove();
@@ -651,11 +667,56 @@ bool Entry::save() {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
-    if (claimed) {
-        if (ok)
-            db_.commit();
-        else
-            db_.rollback();
+    if (!claimed) return ok;
+    if (!ok) {
+        db_.rollback();
+        return false;
+    }
+    if (before_bank_commit()) before_bank_commit()();
+    switch (db_.commit()) {
+        case BankDb::Commit::Marked:
+            return true;
+        case BankDb::Commit::MarkedAgain:
+            screen::alert(kLineMarkedAfterLoss);
+            return true;
+        case BankDb::Commit::NotMarked:
+            break;
+    }
+    // The instrument does not stand without its bank line.
+    const std::string why = alert_safe(db_.last_error());
+    if (!existed_ && take_back(nomor20)) {
+        screen::alert(why + ";" + std::string(kLineNotMarked) + ";" + std::string(kInstrumentTakenBack));
+        return false;
+    }
+    screen::alert(why + ";" + std::string(kLineNotMarked) + ";" + std::string(kInstrumentToCheck));
+    return false;
+}
+
+bool Entry::take_back(const std::string& nomor20) {
+    auto drop = [](storage::WorkArea& a, const std::string& key, auto same) {
+        shell::ws().select(a.alias());
+        while (a.seek(key) && same(a)) {
+            if (!shell::LOCK_REC()) return false;
+            a.delete_record();
+            a.flush();
+            a.unlock_record();
+        }
+        return true;
+    };
+    auto by_number = [&nomor20](storage::WorkArea& a) { return a.str("NOMOR") == nomor20; };
+    bool ok = true;
+    try {
+        storage::WorkArea& g = shell::ws().area("GIRO");
+        g.set_order(GIRO2);
+        ok = drop(g, nomor20, by_number) && ok;
+        g.set_order(GIRO1);
+        storage::WorkArea& k = shell::ws().area("KirimGr");
+        ok = drop(k, std::string(kGiroL) + nomor20, by_number) && ok;
+        ok = drop(shell::ws().area("GIRO_PI"), nomor20, by_number) && ok;
+        ok = drop(shell::ws().area("GIRO_RL"), nomor20, by_number) && ok;
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Data giro tidak terhapus", e));
+        return false;
     }
     return ok;
 }
