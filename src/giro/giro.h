@@ -17,7 +17,7 @@ inline constexpr std::string_view kEntryQuestion = "S) simpan, K) koreksi, H) ha
 inline constexpr std::string_view kDeleteQuestion = "Yakin data akan dihapus (Y/T)";
 inline constexpr std::string_view kCustomerGridTitle = "-= ISI DATA RELASI =-";
 inline constexpr std::string_view kInstrumentTakenBack = "Data ini tidak disimpan, silakan simpan ulang";
-inline constexpr std::string_view kInstrumentToCheck = "Data ini sudah tersimpan: periksa dan simpan ulang";
+inline constexpr std::string_view kInstrumentToCheck = "Data ini tidak bisa dikembalikan: periksa dan simpan ulang";
 
 // The entry with kind "BG" (giro), "CS" (cash) or "BT" (transfer).
 void GIROB(std::string_view kind);
