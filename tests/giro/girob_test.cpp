@@ -514,23 +514,31 @@ TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing
 
     struct Case {
         bool back_at_once;     // the server is started again before the entry reads the line
+        bool other_takes_it;   // and another workstation marks the line first
         const char* message;   // the alert's text
         bool saved;
     };
     const std::vector<Case> cases = {
-        {true, "Data bank sudah ditandai dengan nomor ini", true},
-        {false, "Data ini tidak disimpan, silakan simpan ulang", false},
+        {true, false, "Data bank sudah ditandai dengan nomor ini", true},
+        {false, false, "Data ini tidak disimpan, silakan simpan ulang", false},
+        {true, true, "Data ini tidak disimpan, silakan simpan ulang", false},
     };
-    const std::vector<std::string> numbers = {"000000000042", "000000000043"};
+    const std::vector<std::string> numbers = {"000000000042", "000000000043", "000000000044"};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "650000"});
+        // Each case's line the smallest, so that it comes first in the list (a line an
+        // earlier case left free is still offered).
+        const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = std::to_string(650000 - 10000 * i)});
         bool hook_ran = false;
         giro::set_before_bank_commit([&] {
             hook_ran = true;
             server.kill_now();
             if (c.back_at_once) {
                 ASSERT_TRUE(server.launch());
+            }
+            if (c.other_takes_it) {
+                use_private();
+                sql("UPDATE t_bank SET nomor_gr='LAIN' WHERE urutan=" + std::to_string(line));
             }
         });
         screens.clear();
@@ -557,7 +565,8 @@ TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing
             EXPECT_EQ(column_of(line, "nomor_gr"), pad(nomor, 20)) << i;
             EXPECT_NE(std::find(live.begin(), live.end(), "GIRO+|" + nomor), live.end()) << i;
         } else {
-            EXPECT_EQ(column_of(line, "nomor_gr"), std::nullopt) << i;
+            EXPECT_EQ(column_of(line, "nomor_gr"), c.other_takes_it ? std::optional<std::string>("LAIN") : std::nullopt)
+                << i;
             EXPECT_EQ(std::find(live.begin(), live.end(), "GIRO+|" + nomor), live.end()) << i;
         }
     }
