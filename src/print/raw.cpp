@@ -88,7 +88,6 @@ void cancel_job(const std::string& queue, int job_id) {
 static std::string reason_text(std::string_view keyword) {
     static const std::pair<std::string_view, std::string_view> table[] = {
         {"printer-stopped", "printer berhenti"},
-        {"job-hold-until-specified", "ditahan"},
         {"job-canceled-by-user", "dibatalkan"},
         {"job-aborted-by-system", "dihentikan sistem"},
         {"job-completed-with-errors", "selesai dengan kesalahan"},
@@ -98,6 +97,7 @@ static std::string reason_text(std::string_view keyword) {
     };
     for (const auto& [k, v] : table)
         if (keyword == k) return std::string(v);
+    if (keyword.rfind("job-hold-until", 0) == 0) return "ditahan";
     return std::string(keyword);
 }
 
