@@ -58,6 +58,18 @@ std::string zeros(long v, int width) {
     return s;
 }
 
+// An invoice number as the forms print it, 12 characters: "FJ", the branch, then the
+// salesman's two digits in characters 8 and 9 (where the period import looks for them
+// when a row comes without its salesman) between the parts of a five-digit number
+// counted per branch and salesman: FJSBY 00 03 017.
+std::string invoice_number(std::string_view branch, const std::string& sales, long seq) {
+    if (seq > 99999)
+        throw std::invalid_argument("datagen: more than 99999 invoices for one salesman of one branch");
+    const std::string n = zeros(seq, 5);
+    const std::string s = sales.size() >= 2 ? sales.substr(sales.size() - 2) : zeros(0, 2);
+    return "FJ" + std::string(branch) + n.substr(0, 2) + s + n.substr(2);
+}
+
 std::string right(std::string_view s, std::size_t n) {
     std::string r(s);
     if (r.size() < n) r.insert(0, n - r.size(), ' ');
@@ -566,6 +578,7 @@ Summary generate(const Options& opt) {
         cs_seq[b] = bt_seq[b] + 500000000L;
     }
     long giro_seq = 0, retur_seq = 0;
+    std::map<std::string, long> invoice_seq;  // per branch and salesman
     const std::string op(kAdminNik);
     const long span = 330;  // invoices over the last eleven months or so
 
@@ -581,7 +594,7 @@ Summary generate(const Options& opt) {
         Customer& c = customers[static_cast<std::size_t>(rng.range(0, n_cust - 1))];
         const Branch& br = kBranches[static_cast<std::size_t>(c.branch)];
         const Date tgl = today.add_days(-static_cast<int>(rng.range(0, span)));
-        const std::string nota = "FJ" + std::string(br.code) + zeros(i + 1, 8);
+        const std::string nota = invoice_number(br.code, c.sales, ++invoice_seq[std::string(br.code) + c.sales]);
         const std::string cid = zeros(rng.range(1, static_cast<long>(kCompanies.size())), 4);
         const std::string pajak = zeros(i + 1, 7).substr(0, 7);
         const std::string tipe = rng.chance(80) ? c.type : std::string(kTypes[static_cast<std::size_t>(rng.range(0, 4))].code);

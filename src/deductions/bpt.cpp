@@ -335,7 +335,7 @@ void print_voucher() {
     rep.line("");
     rep.line(" Tgl. Cetak : " + shell::today().dmy() + " " + now.time() + " " + shell::g().MNIK, "C");
     const std::uint32_t rec = b.recno();
-    if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"))) return;
+    if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"), true)) return;
     b.go_to(rec);
     shell::ws().select(b.number());
     if (!shell::LOCK_REC()) return;

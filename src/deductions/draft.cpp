@@ -146,7 +146,7 @@ void print_request(int per_page) {
     }
     footer();
     const std::uint32_t rec = h.recno();
-    if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"))) return;
+    if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"), true)) return;
     h.go_to(rec);
     shell::ws().select(h.number());
     if (!shell::LOCK_REC()) return;

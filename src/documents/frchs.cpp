@@ -537,7 +537,7 @@ void FRCHS2() {
             shell::LineReport r;
             if (!r.ok() || !r.new_page()) continue;
             for (std::size_t i = 0; i < memo.size(); ++i) r.line(memo[i], i == 1 ? "CHT" : "C");
-            if (!r.CETLAPOR(119, "FREECASH")) continue;
+            if (!r.CETLAPOR(119, "FREECASH", 10, 0, 1, true, false, true)) continue;
             storage::WorkArea& kk = shell::ws().select("FREECH1");
             kk.set_order(0);
             kk.go_to(rec);

@@ -546,7 +546,7 @@ void text_output(const List& l, bool global, int per_page) {
             i = e;
         }
     }
-    if (rep.ok()) rep.CETLAPOR(kTagihanWidth, kTagihanTitle, 0, 0, 9, false);
+    if (rep.ok()) rep.CETLAPOR(kTagihanWidth, kTagihanTitle, 0, 0, 9, false, false, true);
 }
 
 void sheet_output(const List& l) {

@@ -552,17 +552,8 @@ std::string free_text_bytes(storage::WorkArea& k) {
     return b;
 }
 
-// Sends the bytes to the text printer; a failure is shown and gives false.
-bool to_printer(const std::string& bytes) {
-    print::Target t;
-    print::Status st = shell::text_printer(t);
-    if (st) st = print::print_raw(t, "KWITANSI", bytes);
-    if (!st) {
-        shell::PESAN(shell::fit_row(st.message));
-        return false;
-    }
-    return true;
-}
+// Sends the bytes to the text printer; true only once they were printed whole.
+bool to_printer(const std::string& bytes) { return shell::print_document("KWITANSI", bytes); }
 
 // Marks the header the area stands on printed.
 void mark_printed(storage::WorkArea& k) {

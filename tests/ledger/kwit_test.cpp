@@ -11,6 +11,7 @@
 #include "shell/laporan.h"
 #include "shell/menu.h"
 #include "storage/integrity.h"
+#include "support/cupsd.h"
 #include "support/printed.h"
 #include "support/race.h"
 #include "support/tempdir.h"
@@ -357,6 +358,52 @@ TEST_F(KwitTest, AFailedPrintLeavesTheKwitansiUnprinted) {
     ledger::KW2();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "F");
+}
+
+// On a CUPS queue the kwitansi is marked printed only when its job completed: a job
+// held on a stopped printer and cancelled with Esc, or aborted by the backend, leaves
+// it unprinted, with a message.
+TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
+    using namespace std::chrono_literals;
+    testsupport::PrivateCupsd cupsd;
+    if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::LoopbackPrinter paper;
+    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
+    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
+    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
+    struct Case {
+        const char* queue;
+        std::chrono::milliseconds wait;  // before the next key
+        std::vector<int> then;           // the keys after the wait
+        const char* message;             // on row 24 afterwards ("" none)
+        const char* cetak;
+    };
+    const std::vector<Case> cases = {
+        {"DIAM", 2s, {key::Esc, key::Enter}, "Cetak dibatalkan; dokumen tidak ditandai tercetak", "F"},
+        {"MATI", 60s, {key::Enter}, "Job cetak gagal", "F"},
+        {"JALAN", 60s, {}, "", "T"},
+    };
+    for (const auto& c : cases) {
+        shown24.clear();
+        shell::set_text_printer(print::Target::cups(c.queue));
+        text("K000001");
+        keys({key::Enter, key::Enter});  // with PPN, rate kept
+        keys({key::Enter});              // "pasang kwitansi ..."
+        pause(c.wait);
+        keys(c.then);
+        keys({key::Esc});
+        ledger::KW2();
+        EXPECT_FALSE(vs.term->exhausted()) << c.queue;
+        EXPECT_TRUE(saw24("Mencetak... job ")) << c.queue;
+        if (*c.message) {
+            EXPECT_TRUE(saw24(c.message)) << c.queue << "\n" << cupsd.log();
+        }
+        EXPECT_EQ(live("KWIT_1")[0]["CETAK"], c.cetak) << c.queue;
+    }
+    const auto got = paper.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(plain_print(got[0]).find("K W I T A N S I"), std::string::npos);
 }
 
 TEST_F(KwitTest, BlankNumberPrintsEveryUnprintedKwitansiOnce) {

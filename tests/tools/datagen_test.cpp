@@ -14,6 +14,7 @@
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/state.h"
+#include "shell/text.h"
 #include "shell/pass.h"
 #include "shell/piutang.h"
 #include "shell/setup.h"
@@ -105,7 +106,7 @@ TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
     storage::WorkArea& p = ws.use(master("PIUTANG.DBF"), "PIUTANG");
     std::map<std::string, Decimal> per_customer;
     std::map<std::string, int> kinds;
-    std::set<std::string> invoices;
+    std::set<std::string> invoices, printed12;
     Decimal debet(0, 2), kredit(0, 2);
     long rows = 0;
     for (p.go_top(); !p.eof(); p.skip()) {
@@ -115,7 +116,16 @@ TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
         debet += p.num("DEBET");
         kredit += p.num("KREDIT");
         per_customer[p.str("RELASI")] += p.num("DEBET") - p.num("KREDIT");
-        if (form == "PIUT+") EXPECT_TRUE(invoices.insert(p.str("NOTA")).second) << "invoice twice";
+        if (form == "PIUT+") {
+            EXPECT_TRUE(invoices.insert(p.str("NOTA")).second) << "invoice twice";
+            // The forms print 12 characters of the number, and the period import reads
+            // the salesman from characters 8 and 9.
+            const std::string nota = shell::trim(p.str("NOTA"));
+            EXPECT_LE(nota.size(), 12u) << nota;
+            EXPECT_TRUE(printed12.insert(nota.substr(0, 12)).second) << nota << " prints like another invoice";
+            EXPECT_EQ(nota.substr(7, 2), shell::trim(p.str("SALES")).substr(shell::trim(p.str("SALES")).size() - 2))
+                << nota;
+        }
         else EXPECT_EQ(invoices.count(p.str("NOTA")), 1u) << "payment before its invoice";
         EXPECT_FALSE(p.date("TANGGAL") > *Date::from_ymd(2024, 3, 15));
     }
