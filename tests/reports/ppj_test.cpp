@@ -76,7 +76,8 @@ protected:
               hdr("A4", "JUAL+", "C001", "20240320", "0", "X1"),  // NOMOR_ID: skipped
               hdr("A5", "JUAL+", "C001", "20240321"),           // no ledger row at all
               hdr("A6", "JUAL+", "C001", "20240322"),           // carton price, ledger on it
-              hdr("A7", "JUAL+", "C001", "20240410")});         // after the end
+              hdr("A7", "JUAL+", "C001", "20240410"),           // after the end
+              hdr("A8", "JUAL+", "C001", "20240502")});         // carton price, no ledger row
         fill(data, documents::line_layout(""),
              {line("A0", "JUAL+", "1", "0", "100"), line("A1", "JUAL+", "10", "0", "1000"),
               line("A1", "JUAL+", "2", "0", "500", "0", "0", "10"),  // 900
@@ -85,7 +86,9 @@ protected:
               line("R1", "JUAL-", "0", "5", "100000"), line("R2", "JUAL-", "0", "5", "100000"),
               line("A4", "JUAL+", "1", "0", "7"), line("A5", "JUAL+", "4", "0", "250"),
               line("A6", "JUAL+", "24", "0", "100", "2", "1300"),    // 2 × 1300
-              line("A7", "JUAL+", "1", "0", "9")});
+              line("A7", "JUAL+", "1", "0", "9"),
+              line("A8", "JUAL+", "24", "0", "100", "2", "1300"),    // 2400 in units, 2600 in cartons
+              line("A8", "JUAL+", "1", "0", "50")});
         fill(data, ledger::piutang_layout(),
              {piut("A0", "C001", "20240301", "1"), piut("A1", "C001", "20240315", "10000"),
               piut("A1", "C001", "20240320", "900", "PIUT0"), piut("A2", "D002", "20240316", "8999"),
@@ -170,6 +173,27 @@ TEST_F(PpjTest, AddsTheMissingLedgerRow) {
     EXPECT_TRUE(reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31)).empty());
     // the comparison now finds it in the ledger
     for (const auto& r : reports::ppj_rows(ymd(2024, 3, 15), ymd(2024, 3, 31))) EXPECT_NE(r.invoice, "A5");
+}
+
+// The ledger row added for an invoice sold at a carton price carries the unit value,
+// so the comparison then lists that invoice with the carton value against it.
+TEST_F(PpjTest, AddedRowForACartonPriceIsValuedOnUnitsAndStaysListed) {
+    ASSERT_TRUE(reports::ppj_open(""));
+    const auto start = ymd(2024, 5, 1), end = ymd(2024, 5, 31);
+    auto c = reports::genpiut_candidates(start, end);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].invoice, "A8");
+    EXPECT_EQ(c[0].value, storage::Decimal(245000, 2));  // 24 × 100 + 1 × 50
+    ASSERT_TRUE(reports::genpiut_add(c[0]));
+    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    ASSERT_TRUE(p.seek("A8"));
+    EXPECT_EQ(p.num("DEBET"), storage::Decimal(245000, 2));
+    EXPECT_TRUE(reports::genpiut_candidates(start, end).empty());
+    auto rows = reports::ppj_rows(start, end);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].invoice, "A8");
+    EXPECT_EQ(rows[0].sales, storage::Decimal(265000, 2));  // 2 × 1300 + 1 × 50
+    EXPECT_EQ(rows[0].piutang, storage::Decimal(245000, 2));
 }
 
 }  // namespace
