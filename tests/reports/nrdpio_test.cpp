@@ -136,7 +136,7 @@ protected:
     bool open() { return reports::insentif_open(""); }
     std::vector<reports::InsentifRow> build(const reports::InsentifParams& p) {
         auto rows = reports::insentif_build(p);
-        reports::insentif_derive(rows);
+        reports::insentif_derive(rows, p.cartons);
         return rows;
     }
     static const reports::InsentifRow& by(const std::vector<reports::InsentifRow>& rows, const char* s) {
@@ -282,6 +282,57 @@ TEST_F(NrdpioTest, CartonVariant) {
     EXPECT_EQ(at(s01, 28), 300000);  // CS and BL count
     EXPECT_EQ(at(s01, 27), 300000);  // BS counts
     EXPECT_EQ(at(s01, 24), 2000);
+    // f and h are not computed in cartons; g is money
+    EXPECT_EQ(at(s01, 17), 0);
+    EXPECT_EQ(at(s01, 18), 300000);
+    EXPECT_EQ(at(s01, 19), 0);
+    reports::RecordingSink rec;
+    reports::insentif_text(p, rows, rec);
+    std::vector<std::string> s01_lines;
+    for (const auto& l : rec.page(1))
+        if (l.rfind("S01", 0) == 0) s01_lines.push_back(l);
+    ASSERT_EQ(s01_lines.size(), 2u);
+    EXPECT_EQ(s01_lines[1], "S01  BUDI SANTOSO PA" + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15) +
+                                ra("0", 15) + ra("300,000", 15) + ra("0", 15) + ra("0", 15) + ra("300,000", 15));
+    std::string path;
+    {
+        sheet::Workbook wb(dir.path(), "ins");
+        reports::insentif_sheet(p, rows, wb);
+        ASSERT_TRUE(wb.save());
+        path = wb.path();
+    }
+    std::string cells = sheet_cells(dir.path(), path, {});
+    EXPECT_NE(cells.find("6|3|float|2.5\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|17|int|0\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|18|int|300000\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|19|int|0\n"), std::string::npos) << cells;
+}
+
+// Derived positions: in cartons f and h would mix cartons with money, so they stay zero;
+// g, i and j are money in both variants.
+TEST(InsentifDerive, CartonsAndMoneyKeptApart) {
+    struct Case {
+        bool cartons;
+        long long f, g, h, i, j;
+    };
+    // a 100, b 10, c1 1, c2 2, c3 3, d1 4, d2 5, d3 6, e2 7, e3 8, x1 50, x2 40, x3 30
+    const Case cases[] = {{false, 40, 31, 71, 13, 44}, {true, 0, 31, 0, 13, 44}};
+    for (const Case& c : cases) {
+        reports::InsentifRow r;
+        for (auto& v : r.p) v = storage::Decimal(0, 2);
+        const std::pair<int, int> in[] = {{3, 100}, {4, 10}, {5, 1}, {6, 2}, {7, 3}, {9, 4}, {10, 5}, {11, 6},
+                                          {14, 7}, {15, 8}, {27, 50}, {28, 40}, {29, 30}};
+        for (auto [pos, v] : in) r.p[static_cast<std::size_t>(pos)] = storage::Decimal(v, 0);
+        std::vector<reports::InsentifRow> rows{r};
+        reports::insentif_derive(rows, c.cartons);
+        const auto& q = rows[0].p;
+        EXPECT_EQ(q[17], storage::Decimal(c.f, 0)) << c.cartons;
+        EXPECT_EQ(q[18], storage::Decimal(c.g, 0)) << c.cartons;
+        EXPECT_EQ(q[19], storage::Decimal(c.h, 0)) << c.cartons;
+        EXPECT_EQ(q[20], storage::Decimal(c.i, 0)) << c.cartons;
+        EXPECT_EQ(q[21], storage::Decimal(c.j, 0)) << c.cartons;
+        EXPECT_EQ(q[32], storage::Decimal(120, 0)) << c.cartons;
+    }
 }
 
 TEST_F(NrdpioTest, TextPages) {

@@ -422,12 +422,18 @@ std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
     return rows.take();
 }
 
-void insentif_derive(std::vector<InsentifRow>& rows) {
+void insentif_derive(std::vector<InsentifRow>& rows, bool cartons) {
     for (InsentifRow& r : rows) {
         auto& q = r.p;
-        q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
         q[G] = q[X2] - q[C2] - q[E2];
-        q[H] = q[F] + q[G];
+        if (cartons) {
+            // a, b and d1 are cartons, the rest money: no sum of the two.
+            q[F] = kNil;
+            q[H] = kNil;
+        } else {
+            q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
+            q[H] = q[F] + q[G];
+        }
         q[I] = q[X3] - q[C3] - q[D3] - q[E3];
         q[J] = q[G] + q[I];
         q[UVW] = q[U] + q[V] + q[W];
@@ -715,7 +721,7 @@ void run(bool cartons) {
         p.data_jual = s.yes("jual");
         p.cartons = cartons;
         std::vector<InsentifRow> rows = insentif_build(p);
-        insentif_derive(rows);
+        insentif_derive(rows, cartons);
         for (;;) {
             int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
             if (choice == 1) {

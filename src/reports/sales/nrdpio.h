@@ -44,8 +44,9 @@ std::vector<InsentifRow> insentif_build(const InsentifParams& p);
 double KONVERSIBOX(std::string_view code, double qty, double dos, double value);
 // Sales of the type are free goods ("GRATISAN" + type in SETUP).
 bool GRATISAN(std::string_view tipe);
-// Fills the derived positions f, g, h, i, j, u + v + w and x.
-void insentif_derive(std::vector<InsentifRow>& rows);
+// Fills the derived positions f, g, h, i, j, u + v + w and x. With sales in cartons f
+// and h (cartons less money) are not computed and stay zero.
+void insentif_derive(std::vector<InsentifRow>& rows, bool cartons = false);
 // The three pages of the text report (rows derived beforehand).
 void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows, Sink& out);
 // The worksheet (rows derived beforehand).
