@@ -476,4 +476,91 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
         EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
 }
 
+// Which customers are listed: a row whose amounts sum to zero is left out even though
+// some of them are not zero; other offices' documents count only when asked for, a
+// customer found only there gets a row of its own with its discounts.
+TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
+    shell::ws().close("PIUTANG");
+    write_ledger({
+        // C003: a 10,000 return and a 20,000 discount: -10 + 20 + 20 - 30 = 0
+        {"C003", "A1", "20240210", "R1", "S01", "T9", "DB NORMAL", "0", "20000", "", "", "", "01", "PIUT-"},
+        // C007 is known only from another office's document
+        {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
+    });
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+    struct Doc {
+        const char *inv, *rel, *form, *date;
+        bool batal;
+        const char *keluar, *masuk, *harga;
+    };
+    auto write_docs = [&](const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
+        storage::Workspace w;
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+    };
+    write_docs(documents::header_layout(""), documents::line_layout(""),
+               {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
+                {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
+    write_docs(exchange::cr_doc1_layout(), exchange::cr_doc2_layout(),
+               {{"X1", "C005", "JUAL+", "20240206", false, "3", "0", "1000"},
+                {"X2", "C001", "JUAL+", "20240207", false, "1", "0", "7000"},
+                {"X3", "C007", "JUAL+", "20240208", false, "2", "0", "1000"},
+                {"X4", "C004", "JUAL+", "20240209", true, "9", "0", "1000"},    // cancelled
+                {"X5", "D001", "JUAL+", "20240209", false, "9", "0", "1000"},   // another prefix
+                {"X6", "C004", "JUAL+", "20240301", false, "9", "0", "1000"}}); // after the period
+    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    reports::OmzcabParams p;
+    p.customer = "C0";
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.letters = {""};
+    struct Want {
+        const char* code;
+        long bruto, normal, netto;
+    };
+    struct Case {
+        bool cross;
+        std::vector<Want> rows;
+    };
+    const Case cases[] = {
+        {false, {{"C004", 5000, 0, 5000}}},
+        {true,
+         {{"C001", 7000, 0, 7000}, {"C004", 5000, 0, 5000}, {"C005", 3000, 0, 3000}, {"C007", 2000, 1000, 1000}}},
+    };
+    for (const Case& c : cases) {
+        p.cross_doc = c.cross;
+        const auto rows = reports::omzcab_rows(p);
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->size(), c.rows.size()) << c.cross;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const reports::TurnoverRow& r = (*rows)[i];
+            EXPECT_EQ(r.code, c.rows[i].code) << c.cross;
+            EXPECT_EQ(r.bruto, Decimal(c.rows[i].bruto, 0)) << r.code;
+            EXPECT_EQ(r.disc[reports::NORMAL], Decimal(c.rows[i].normal, 0)) << r.code;
+            EXPECT_EQ(r.netto, Decimal(c.rows[i].netto, 0)) << r.code;
+        }
+    }
+    EXPECT_EQ(shell::ws().find("OmzCrHead"), nullptr);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "reports/kernel/ledger.h"
 
@@ -465,10 +466,87 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
 
 }  // namespace
 
+namespace {
+
+// The customer's receivable discounts of the period (rows with a receipt number).
+void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
+    walk_customer(l, row.code, p.from, [&](Ledger& r) {
+        const storage::Date d = r.tanggal();
+        if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+        const int c = discount_column(r.ktr(), false, p.tax_option);
+        if (c >= 0) row.discount(c, r.kredit());
+    });
+}
+
+// The other offices' sales documents of the period whose customer begins with the
+// prefix: their value goes to the gross and net turnover of the customer's row.
+bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
+                         std::unordered_map<std::string, std::size_t>& by_code, Ledger& l) {
+    constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kLines);
+        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int frel = h.field("RELASI"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(p.to);
+        h.seek(dtos(p.from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            const std::string form = trim_right(h.raw(fform));
+            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            const std::string code = trim_right(h.raw(frel));
+            if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<documents::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
+                documents::SalesLine ln;
+                ln.keluar = k.num("KELUAR");
+                ln.masuk = k.num("MASUK");
+                ln.harga = k.num("HARGA");
+                ln.d1 = k.num("DISCOUNT").to_double();
+                ln.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(ln);
+            }
+            if (lines.empty()) continue;
+            auto it = by_code.find(code);
+            if (it == by_code.end()) {
+                TurnoverRow row;
+                row.code = code;
+                row.name = std::string(30, ' ');
+                add_customer_discounts(l, p, row);
+                rows.push_back(std::move(row));
+                it = by_code.emplace(code, rows.size() - 1).first;
+            }
+            const storage::Decimal v =
+                documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double());
+            rows[it->second].bruto += v;
+            rows[it->second].netto += v;
+        }
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    return opened;
+}
+
+// The sum of the amounts a row prints: target (none), gross, the discounts, PPN, total
+// discounts and net.
+storage::Decimal amount_sum(const TurnoverRow& r) {
+    storage::Decimal s = r.bruto + r.ppn + r.potongan + r.netto;
+    for (const auto& d : r.disc) s += d;
+    return s;
+}
+
+}  // namespace
+
 std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
     TaxOpen tax(p.tax_option);
     if (!tax.ok) return std::nullopt;
-    std::vector<TurnoverRow> out;
+    std::vector<TurnoverRow> all;
+    std::unordered_map<std::string, std::size_t> by_code;
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
     const std::string prefix = trim_right(trim(p.customer));
@@ -480,16 +558,14 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
         row.name = fit(rel.raw(fn), 30);
         for (const std::string& letter : p.letters)
             if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
-        walk_customer(l, row.code, p.from, [&](Ledger& r) {
-            const storage::Date d = r.tanggal();
-            if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
-            const int c = discount_column(r.ktr(), false, p.tax_option);
-            if (c >= 0) row.discount(c, r.kredit());
-        });
-        bool nonzero = !row.bruto.is_zero() || !row.ppn.is_zero() || !row.potongan.is_zero() || !row.netto.is_zero();
-        for (const auto& d : row.disc) nonzero = nonzero || !d.is_zero();
-        if (nonzero) out.push_back(std::move(row));
+        add_customer_discounts(l, p, row);
+        by_code.emplace(row.code, all.size());
+        all.push_back(std::move(row));
     }
+    if (p.cross_doc && !add_cross_documents(p, prefix, all, by_code, l)) return std::nullopt;
+    std::vector<TurnoverRow> out;
+    for (TurnoverRow& row : all)
+        if (!amount_sum(row).is_zero()) out.push_back(std::move(row));
     std::stable_sort(out.begin(), out.end(), [](const TurnoverRow& a, const TurnoverRow& b) { return a.netto > b.netto; });
     return out;
 }
@@ -620,12 +696,13 @@ bool omzcab_open() {
 }
 
 ParamScreen omzcab_screen() {
-    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 14, 60);
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 15, 60);
     s.code("customer", 9, 40, 9, "KODE RELASI :", 25);
     s.date("from", 10, 40, "TANGGAL :", 25);
     s.date("to", 11, 40, "s/d TANGGAL :", 25);
     s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
-    s.number("lines", 13, 40, 50, "99", "Brs/Halaman :", 25);
+    s.yesno("cross", 13, 40, false, "Cross Doc :", 25);
+    s.number("lines", 14, 40, 50, "99", "Brs/Halaman :", 25);
     return s;
 }
 
@@ -642,6 +719,7 @@ void OMZCAB() {
         p.from = s.date("from");
         p.to = s.date("to");
         p.tax_option = s.yes("tax");
+        p.cross_doc = s.yes("cross");
         p.lines = static_cast<int>(s.integer("lines"));
         p.letters = branch_letters(shell::g().PERWAKILAN);
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");

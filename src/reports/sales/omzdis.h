@@ -108,12 +108,15 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
 
 // The net turnover per customer over the open RELASI, PIUTANG (PIUTANG1) and the branch
 // sets' tables (and with the tax option the tax tables under the aliases of TaxAreas
-// below): the customers whose code begins with the prefix and whose amounts are not all
-// zero, highest net turnover first.
+// below): the customers whose code begins with the prefix and whose amounts do not sum
+// to zero, highest net turnover first. With `cross_doc` the other offices' documents
+// (CR_DOC1 by date, lines in CR_DOC2) of those customers count as well, a customer
+// found only there getting a row of its own with its discounts.
 struct OmzcabParams {
     std::string customer;
     storage::Date from, to;
     bool tax_option = false;
+    bool cross_doc = false;
     int lines = 50;
     std::vector<std::string> letters;
 };
