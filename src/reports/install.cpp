@@ -7,6 +7,7 @@
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/rpbp.h"
+#include "reports/sales/dpptd.h"
 #include "reports/sales/install_sales2.h"
 #include "reports/sales/install_sales4.h"
 #include "reports/sales/install_sales5.h"
@@ -31,6 +32,7 @@ void install_actions() {
     install_sales1_actions();
     install_sales4_actions();
     install_sales5_actions();
+    install_dpptd_actions();
 }
 
 }  // namespace reports
