@@ -1,5 +1,6 @@
 #include "datagen_reports.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -69,7 +70,35 @@ void write_report_tables(const std::string& dir, long count) {
                        {"HARGA", Value::num(Decimal(2500000, 2))}, {"FORM", Value::text(form)}});
         }
     }
+    // A distributor group of the same customers.
+    storage::WorkArea& g = w.use((fs::path(master) / "OTL_GRP.DBF").string(), "OTL_GRP");
+    g.set_index((fs::path(master) / "OTL_GRP.NTX").string());
+    storage::WorkArea& m = w.use((fs::path(master) / "OTL_MBR.DBF").string(), "OTL_MBR");
+    m.set_index((fs::path(master) / "OTL_MBR.NTX").string());
+    m.set_index((fs::path(master) / "OTL_MBR2.NTX").string());
+    const std::string group = "G9001";
+    if (!g.seek(shell::pad(group, 9))) {
+        append(g, {{"KODE", Value::text(group)}, {"NAMA", Value::text("DISTRIBUTOR UTAMA")},
+                   {"KOTA", Value::text("JAKARTA")}, {"KDCB", Value::text("JKT")}, {"JENIS", Value::text("D")}});
+        std::vector<std::string> done;
+        for (const Note& n : notes) {
+            if (std::find(done.begin(), done.end(), n.relasi) != done.end()) continue;
+            done.push_back(n.relasi);
+            append(m, {{"KODE", Value::text(group)}, {"MEMBER", Value::text(n.relasi)}});
+        }
+    }
     w.close_all();
+    // Cartons of an item sold by the dozen.
+    const ledger::TableLayout konvert{
+        "KONVERT",
+        {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}},
+        {{"KONVERT", "KODE"}}};
+    ledger::create_table(master, konvert);
+    storage::Workspace kw;
+    storage::WorkArea& kv = open_layout(kw, master, konvert);
+    append(kv, {{"KODE", Value::text("BRG002")}, {"DIKALI", Value::num(Decimal(100, 2))},
+                {"DIBAGI", Value::num(Decimal(1200, 2))}});
+    kw.close_all();
 }
 
 }  // namespace datagen
