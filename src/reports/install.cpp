@@ -12,6 +12,7 @@
 #include "reports/sales/install_sales4.h"
 #include "reports/sales/install_sales5.h"
 #include "reports/sales/nrdpio.h"
+#include "reports/sales/rhp3s.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
@@ -33,6 +34,7 @@ void install_actions() {
     install_sales4_actions();
     install_sales5_actions();
     install_dpptd_actions();
+    install_rhp3s_actions();
 }
 
 }  // namespace reports
