@@ -8,6 +8,7 @@
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/rpbp.h"
 #include "reports/sales/dpptd.h"
+#include "reports/sales/hp30.h"
 #include "reports/sales/install_sales2.h"
 #include "reports/sales/install_sales4.h"
 #include "reports/sales/install_sales5.h"
@@ -35,6 +36,7 @@ void install_actions() {
     install_sales5_actions();
     install_dpptd_actions();
     install_rhp3s_actions();
+    install_hp30_actions();
 }
 
 }  // namespace reports
