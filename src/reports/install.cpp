@@ -13,6 +13,7 @@
 #include "reports/sales/install_sales4.h"
 #include "reports/sales/install_sales5.h"
 #include "reports/sales/nrdpio.h"
+#include "reports/sales/rbln.h"
 #include "reports/sales/rhp3s.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
@@ -37,6 +38,7 @@ void install_actions() {
     install_dpptd_actions();
     install_rhp3s_actions();
     install_hp30_actions();
+    install_rbln_actions();
 }
 
 }  // namespace reports
