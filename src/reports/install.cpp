@@ -15,6 +15,7 @@
 #include "reports/sales/nrdpio.h"
 #include "reports/sales/rbln.h"
 #include "reports/sales/rhp3s.h"
+#include "reports/sales/rkpttnew.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
@@ -39,6 +40,7 @@ void install_actions() {
     install_rhp3s_actions();
     install_hp30_actions();
     install_rbln_actions();
+    install_rkpttnew_actions();
 }
 
 }  // namespace reports
