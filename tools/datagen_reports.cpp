@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "datagen.h"
 #include "documents/sales.h"
+#include "exchange/ttbk.h"
 #include "exchange/xdoc.h"
 #include "ledger/tables.h"
+#include "shell/setup.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
 
@@ -35,6 +38,54 @@ struct Note {
     std::string relasi, tipe, sales, kdcb;
     storage::Date tanggal, tempo;
 };
+
+// The opening balances of a cut-off at the end of the month two months before the last
+// ledger date, per customer, branch, salesman and type of the invoices open then, and
+// the cut-off date in SETUP "POS-SALDO".
+void write_opening_balances(const std::string& dir) {
+    const std::string master = (fs::path(dir) / kMasterDir).string();
+    struct Open {
+        std::string key;
+        Decimal balance{0, 2};
+    };
+    std::map<std::string, Open> notes;
+    storage::Date last;
+    {
+        storage::Workspace w;
+        storage::WorkArea& p = w.use((fs::path(master) / "PIUTANG.DBF").string(), "PIUTANG");
+        for (p.go_top(); !p.eof(); p.skip())
+            if (last.empty() || last < p.date("TANGGAL")) last = p.date("TANGGAL");
+        if (last.empty()) return;
+        const storage::Date this_month = *storage::Date::from_ymd(last.year(), last.month(), 1);
+        const storage::Date prev_month_end = this_month.add_days(-1);
+        last = storage::Date::from_ymd(prev_month_end.year(), prev_month_end.month(), 1)->add_days(-1);  // cut-off
+        for (p.go_top(); !p.eof(); p.skip()) {
+            Open& o = notes[p.str("NOTA")];
+            if (p.str("FORM") == "PIUT+")
+                o.key = shell::pad(p.str("RELASI"), 9) + shell::pad(p.str("KDCB"), 6) + shell::pad(p.str("SALES"), 4) +
+                        shell::pad(p.str("TIPE"), 2);
+            if (!(last < p.date("TANGGAL"))) o.balance += p.num("DEBET") - p.num("KREDIT");
+        }
+        w.close_all();
+    }
+    std::map<std::string, Decimal> saldo;
+    for (const auto& [nota, o] : notes)
+        if (!o.key.empty() && o.balance > Decimal(0, 2)) saldo.try_emplace(o.key, Decimal(0, 2)).first->second += o.balance;
+    storage::Workspace w;
+    const std::string path = storage::Table::create((fs::path(master) / "SO_PIUT.DBF").string(), exchange::so_piut_fields());
+    storage::WorkArea& o = w.use(path, "SO_PIUT", true);
+    for (const auto& [key, value] : saldo) {
+        append(o, {{"RELASI", Value::text(key.substr(0, 9))}, {"KDCB", Value::text(key.substr(9, 6))},
+                   {"SALES", Value::text(key.substr(15, 4))}, {"TIPE", Value::text(key.substr(19, 2))},
+                   {"SALDO", Value::num(value)}});
+    }
+    o.create_index((fs::path(master) / "SO_PIUT1.NTX").string(), std::string(exchange::kSoPiutKey));
+    storage::WorkArea& s = w.use((fs::path(dir) / "SETUP.DBF").string(), "Setup");
+    s.set_index((fs::path(dir) / "SETUP.NTX").string());
+    if (!s.seek(shell::pad(exchange::kPosSaldo, shell::kSetupKeyWidth)))
+        append(s, {{"SETUP", Value::text(std::string(exchange::kPosSaldo))}, {"KET", Value::text(last.dmy())}});
+    w.close_all();
+}
 
 }  // namespace
 
@@ -99,6 +150,7 @@ void write_report_tables(const std::string& dir, long count) {
     append(kv, {{"KODE", Value::text("BRG002")}, {"DIKALI", Value::num(Decimal(100, 2))},
                 {"DIBAGI", Value::num(Decimal(1200, 2))}});
     kw.close_all();
+    write_opening_balances(dir);
 }
 
 }  // namespace datagen

@@ -6,6 +6,8 @@
 #include "reports/sales/dpptd.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sales/omzdis.h"
+#include "reports/sales/rkpttnew.h"
+#include "shell/setup.h"
 #include "shell/shellcore_fixture.h"
 #include "shell/tables.h"
 
@@ -93,6 +95,24 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         bool distributor = false;
         for (const auto& row : r.rows) distributor = distributor || row.kelas == 'D';
         EXPECT_TRUE(distributor);
+        shell::close_all();
+    }
+    {
+        ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3, "induk"));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        reports::EvalParams p;
+        p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
+        ASSERT_FALSE(p.saldo_date.empty());
+        p.start = p.saldo_date.add_days(1);
+        p.end = p.saldo_date.add_days(45);
+        double target = 0, total = 0;
+        for (const auto& e : reports::eval_rows(p)) {
+            target += e.v[reports::EV_TARGET].to_double();
+            total += e.v[reports::EV_TOTAL].to_double();
+        }
+        EXPECT_GT(target, 0);
+        EXPECT_GT(total, 0);
     }
 }
 
