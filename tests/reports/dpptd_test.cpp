@@ -66,6 +66,12 @@ protected:
         ASSERT_TRUE(reports::open_tables(t));
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
     }
+    template <class Row>
+    static std::vector<long> values3(const Row& r) {
+        std::vector<long> v;
+        for (const auto& x : r.v) v.push_back(static_cast<long>(x.to_double()));
+        return v;
+    }
     static std::vector<long> values(const reports::DppRow& r) {
         std::vector<long> v;
         for (const auto& x : r.v) v.push_back(static_cast<long>(x.to_double()));
@@ -187,6 +193,86 @@ TEST_F(DpptdTest, ScreenRuns) {
         EXPECT_EQ(report_files(), 0);
         EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
     }
+}
+
+// The receivable calculation per salesman and market: one credit row at a time on an
+// invoice of before the period due within it; a cost is a cost only, a proforma giro
+// no collection.
+class Inst1Test : public DpptdTest {
+protected:
+    void SetUp() override {
+        DpptdTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
+                   {{"\xFD" "DB", "5BIAYA"}, {"\xFD" "DX", "4DISKON"}}, {{"SETUP.NTX", "SETUP"}});
+        make_table(data, "GIRO_PI", {{"NOMOR", 'C', 15}, {"PRO_IN", 'C', 10}}, {{"PF-1", ""}},
+                   {{"GIRO_PI1.NTX", "NOMOR"}});
+    }
+    void open_all() {
+        ASSERT_TRUE(reports::open_tables({{"Setup", {"Setup"}},
+                                          {"Sales", {"Sales"}},
+                                          {"OTL_MBR", {"OTL_MBR2"}},
+                                          {"OTL_GRP", {"OTL_GRP"}},
+                                          {"GIRO_PI", {"GIRO_PI1"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+    }
+    reports::Inst1Params period() {
+        reports::Inst1Params p;
+        p.branch = "K1";
+        p.start = ymd(2008, 3, 1);
+        p.end = ymd(2008, 3, 31);
+        return p;
+    }
+};
+
+TEST_F(Inst1Test, CollectionsAndCostsOfOneCredit) {
+    struct Case {
+        const char *ktr, *nomor, *date;
+        long d, f;
+    };
+    const Case cases[] = {
+        {"BG GIRO", "G-1", "20080305", 300000, 0},
+        {"BG GIRO", "PF-1", "20080305", 0, 0},     // a proforma number
+        {"DB BIAYA", "", "20080306", 0, 300000},    // a cost, not a collection as well
+        {"DB BIAYA", "PF-1", "20080306", 0, 300000},
+        {"DX DISKON", "", "20080307", 300000, 0},
+        {"CS TUNAI", "", "20080401", 0, 0},         // after the period
+    };
+    for (const Case& c : cases) {
+        shell::close_all();
+        write_ledger({
+            {"C002", "TD", "20080210", "P1", "S02", "", "", "1000000", "0", "20080320", "", "", "01", "PIUT+"},
+            {"C002", "TD", "20080215", "P1", "S02", "T1", "CS TUNAI", "0", "100000", "", "", "", "01", "PIUT-"},
+            {"C002", "TD", c.date, "P1", "S02", "T2", c.ktr, "0", "300000", "", c.nomor, "", "01", "PIUT-"},
+        });
+        open_all();
+        const auto r = reports::inst1_rows(period());
+        ASSERT_EQ(r.rows.size(), 4u);
+        const auto& mm = r.rows[2];  // S02, a member of a group of kind "S"
+        EXPECT_EQ(mm.market, "MM");
+        EXPECT_EQ(values3(mm), (std::vector<long>{900000, c.d, c.f})) << c.ktr << " " << c.nomor;
+        EXPECT_EQ(values3(r.total), values3(mm));
+    }
+}
+
+TEST_F(Inst1Test, InvoicesCountedAndThePage) {
+    open_all();
+    // from the shared ledger: C001's invoices are all of April and May; C002's M1 of the
+    // year before is due long before the period's end, its payment of April not yet in
+    const auto p = period();
+    const auto r = reports::inst1_rows(p);
+    EXPECT_EQ(values3(r.rows[1]), (std::vector<long>{0, 0, 0}));       // S01, TM
+    EXPECT_EQ(values3(r.rows[2]), (std::vector<long>{400000, 0, 0}));  // S02, MM
+    reports::RecordingSink out;
+    reports::inst1_text(p, r, out);
+    const auto l = out.all_lines();
+    EXPECT_EQ(l[0], "LAPORAN PERHITUNGAN PIUTANG / SALES ");
+    EXPECT_EQ(l[1], "Periode :01-03-2008 s/d : 31-03-2008");
+    EXPECT_EQ(l[2], "Cabang  : K1");
+    EXPECT_EQ(l[3], ch(125, '='));
+    ASSERT_EQ(l.size(), 10u);
+    EXPECT_EQ(l[7].substr(0, 28), "S02  BUDI                 MM");
+    EXPECT_EQ(l.back().substr(0, 25), "        -= T O T A L =-  ");
 }
 
 }  // namespace

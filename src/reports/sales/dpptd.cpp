@@ -8,6 +8,7 @@
 #include "shell/bantuan.h"
 #include "shell/gc.h"
 #include "shell/menu.h"
+#include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/tanggal.h"
@@ -273,6 +274,148 @@ void run(bool per_sales) {
 }
 
 }  // namespace
+
+namespace {
+
+// The customer is a member of a group of kind "S".
+bool CEKPASAR(std::string_view relasi) {
+    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    storage::WorkArea& g = shell::ws().area("OTL_GRP");
+    const std::string code(rtrim(relasi));
+    for (bool ok = m.seek(code); ok && !m.eof() && rtrim(m.raw("MEMBER")) == code; m.skip())
+        if (g.seek(m.raw("KODE")) && rtrim(g.raw("KODE")) == rtrim(m.raw("KODE")) && g.raw("JENIS").substr(0, 1) == "S")
+            return true;
+    return false;
+}
+
+// The number is a proforma number of the giro register.
+bool CEKGIRO(std::string_view nomor) {
+    const std::string n(rtrim(nomor));
+    if (n.empty()) return false;
+    storage::WorkArea& pi = shell::ws().area("GIRO_PI");
+    return pi.seek(n) && rtrim(pi.raw("NOMOR")) == n;
+}
+
+}  // namespace
+
+Inst1Result inst1_rows(const Inst1Params& p) {
+    Inst1Result res;
+    std::unordered_map<std::string, std::size_t> at;  // salesman -> its "MM" row
+    storage::WorkArea& s = shell::ws().area("Sales");
+    for (s.go_top(); !s.eof(); s.skip()) {
+        Inst1Row row;
+        row.code = std::string(rtrim(s.raw("SALES")));
+        row.name = fit(s.raw("NAMA"), 20);
+        row.v.fill(kNil);
+        if (at.count(row.code)) continue;
+        at.emplace(row.code, res.rows.size());
+        row.market = "MM";
+        res.rows.push_back(row);
+        row.market = "TM";
+        res.rows.push_back(row);
+    }
+    res.total.v.fill(kNil);
+    Ledger l(shell::ws().area("PIUTANG"));
+    const KindFilter kinds;
+    std::array<Decimal, kInst1Columns> inv;
+    inv.fill(kNil);
+    walk_invoices(
+        l, Prefix(p.relasi),
+        [&](Ledger& r, const InvoiceHead&) {
+            if (!kinds.counts(r.form())) return;
+            inv[INST_TARGET] += r.debet();
+            const storage::Date t = r.tanggal();
+            const Decimal k = r.kredit();
+            if (t.empty() || t < p.start) {
+                inv[INST_TARGET] -= k;
+                return;
+            }
+            if (k.is_zero() || p.end < t) return;
+            if (ledger::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
+            else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
+        },
+        [&](const InvoiceHead& h) {
+            const auto v = inv;
+            inv.fill(kNil);
+            if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
+            if (h.tanggal.empty() || !(h.tanggal < p.start) || (!h.tempo.empty() && p.end < h.tempo)) return;
+            for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
+            auto it = at.find(std::string(rtrim(h.sales)));
+            if (it == at.end()) return;
+            Inst1Row& row = res.rows[it->second + (CEKPASAR(h.relasi) ? 0 : 1)];
+            for (std::size_t i = 0; i < v.size(); ++i) row.v[i] += v[i];
+        });
+    return res;
+}
+
+void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {
+    static const Pic pct(" 999.99");
+    Line ln;
+    out.line("LAPORAN PERHITUNGAN PIUTANG / SALES ");
+    ln.str("Periode :").date(p.start).str(" s/d : ").date(p.end);
+    out.line(ln.view());
+    out.line("Cabang  : " + p.branch);
+    out.line(rule(125));
+    out.line(std::string(28, ' ') + "         Target   Total Terima      %   BG+TUNAI REG   BG+TUNAI PPI     Pot. Biaya"
+                                    "       TT - PPI");
+    out.line("Kode Nama                 Kp        Piutang      (d+e+f+g)              (d)            (e)             (f)"
+             "           (g)");
+    out.line(rule(125));
+    auto put = [&](std::string_view code, std::string_view name, std::string_view market, const Inst1Row& row) {
+        const Decimal received = row.v[INST_D] + row.v[INST_F];
+        const double t = row.v[INST_TARGET].to_double();
+        ln.clear().col(code, 4).blanks(1).col(name, 20).blanks(1).col(market, 2);
+        ln.num(row.v[INST_TARGET], amount15()).num(received, amount15());
+        ln.num(Decimal::from_double(t == 0 ? 0.0 : received.to_double() / t * 100.0, 2), pct);
+        ln.num(row.v[INST_D], amount15()).num(kNil, amount15()).num(row.v[INST_F], amount15()).num(kNil, amount15());
+        out.line(ln.view());
+    };
+    for (const Inst1Row& row : r.rows) {
+        bool any = false;
+        for (const Decimal& x : row.v) any = any || !x.is_zero();
+        if (any) put(row.code, row.name, row.market, row);
+    }
+    out.line(rule(125));
+    put("", "   -= T O T A L =-  ", "", r.total);
+}
+
+void INST1() {
+    if (!open_tables({{"Setup", {"Setup"}},
+                      {"Sales", {"Sales"}},
+                      {"OTL_MBR", {"OTL_MBR2"}},
+                      {"OTL_GRP", {"OTL_GRP"}},
+                      {"GIRO_PI", {"GIRO_PI1"}}})) {
+        return;
+    }
+    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+        shell::close_all();
+        return;
+    }
+    ParamScreen s("  LAPORAN PERHITUNGAN PIUTANG   ", 6, 22, 14, 58);
+    s.line("          per SALES             ");
+    s.code("branch", 9, 40, 6, "Kode Cabang :", 25).valid =
+        shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+    s.code("relasi", 10, 40, 9, "Kode Relasi :", 25);
+    const storage::Date today = shell::today();
+    Param& from = s.date("start", 11, 40, "Periode :", 25);
+    from.initial = from.value = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
+    Param& to = s.date("end", 12, 40, "s/d :", 25);
+    to.initial = to.value = storage::Value::date(
+        *storage::Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month())));
+    ReportRun r;
+    r.build = [](ParamScreen& f) {
+        Inst1Params p;
+        p.branch = f.str("branch");
+        p.relasi = f.str("relasi");
+        p.start = f.date("start");
+        p.end = f.date("end");
+        TextSink out;
+        inst1_text(p, inst1_rows(p), out);
+        out.show(194, "LAPORAN PERHITUNGAN", 1, 4);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
 
 void DPPTD() { run(false); }
 void DPPSL() { run(true); }

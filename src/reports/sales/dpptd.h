@@ -49,6 +49,31 @@ struct DppslResult {
 DppslResult dppsl_rows(const DppParams& p);
 void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out);
 
+// The receivable calculation per salesman and market ("MM" for members of a group of
+// kind "S", else "TM"): target, collections (d) and costs (f) of the invoices dated
+// before the period and due by its end. A credit of cost class is a cost only, never
+// also a collection.
+struct Inst1Params {
+    std::string branch, relasi;  // the branch is only printed
+    storage::Date start, end;
+};
+// Target, d, f.
+enum Inst1Column { INST_TARGET, INST_D, INST_F, kInst1Columns };
+struct Inst1Row {
+    std::string code, name, market;
+    std::array<storage::Decimal, kInst1Columns> v{};
+};
+struct Inst1Result {
+    std::vector<Inst1Row> rows;  // two per salesman, "MM" and "TM"
+    Inst1Row total;
+};
+// Over the open PIUTANG (PIUTANG1), Setup, Sales, OTL_MBR (by member), OTL_GRP and
+// GIRO_PI (by number).
+Inst1Result inst1_rows(const Inst1Params& p);
+void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out);
+// The entry itself (no menu item reaches it).
+void INST1();
+
 // Laporan > "Daftar Pelunasan" > "Laporan type TD" and "Laporan type TD/SALES".
 void DPPTD();
 void DPPSL();
