@@ -5,6 +5,9 @@
 
 #include <map>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "documents/sales.h"
 #include "giro/register.h"
 #include "ledger/tables.h"
@@ -194,6 +197,42 @@ TEST_F(PpjTest, AddedRowForACartonPriceIsValuedOnUnitsAndStaysListed) {
     EXPECT_EQ(rows[0].invoice, "A8");
     EXPECT_EQ(rows[0].sales, storage::Decimal(265000, 2));  // 2 × 1300 + 1 × 50
     EXPECT_EQ(rows[0].piutang, storage::Decimal(245000, 2));
+}
+
+// Two workstations offered the same missing invoice at the same instant: one row only.
+TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    auto child = [&]() -> pid_t {
+        pid_t pid = fork();
+        if (pid != 0) return pid;
+        if (!reports::ppj_open("")) _exit(9);
+        auto c = reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        if (c.size() != 1) _exit(8);
+        char x = 'r';
+        if (write(ready[1], &x, 1) != 1) _exit(7);
+        if (read(go[0], &x, 1) != 1) _exit(6);
+        const bool added = reports::genpiut_add(c[0]);
+        shell::close_all();
+        _exit(added ? 0 : 1);
+    };
+    const pid_t a = child(), b = child();
+    char x;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
+    EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);  // one added, one found it there
+    ASSERT_TRUE(reports::ppj_open(""));
+    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    int rows = 0;
+    for (bool ok = p.seek("A5"); ok && !p.eof() && reports::rtrim(p.raw("NOTA")) == "A5"; p.skip()) ++rows;
+    EXPECT_EQ(rows, 1);
 }
 
 }  // namespace

@@ -189,8 +189,19 @@ std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::D
 bool genpiut_add(const GenpiutCandidate& c) {
     storage::WorkArea& h = invoices();
     h.go_to(c.recno);
+    // The invoice's record lock keeps two workstations from adding its row both; the
+    // ledger is looked at again under it.
+    shell::ws().select(documents::kInvoiceAlias);
+    if (!shell::LOCK_REC()) return false;
+    if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
+        h.unlock_record();
+        return false;
+    }
     shell::ws().select("PIUTANG");
-    if (!shell::APP_REC()) return false;
+    if (!shell::APP_REC()) {
+        h.unlock_record();
+        return false;
+    }
     storage::WorkArea& p = piutang();
     p.put("RELASI", h.str("RELASI"));
     p.put("TIPE", h.str("TIPE"));
@@ -207,6 +218,7 @@ bool genpiut_add(const GenpiutCandidate& c) {
     p.put("FORM", "PIUT+");
     p.flush();
     p.unlock_record();
+    h.unlock_record();
     return true;
 }
 
