@@ -3,6 +3,7 @@
 // invoices missing from the ledger.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include <sys/wait.h>
@@ -15,11 +16,14 @@
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
 #include "reports/sales/ppj.h"
+#include "screen/keys.h"
 #include "shell/tables.h"
+#include "storage/file.h"
 
 namespace {
 
 using Row = std::map<std::string, std::string>;
+namespace k = screen::key;
 
 void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
     std::string path = ledger::create_table(dir, desc);
@@ -233,6 +237,54 @@ TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
     int rows = 0;
     for (bool ok = p.seek("A5"); ok && !p.eof() && reports::rtrim(p.raw("NOTA")) == "A5"; p.skip()) ++rows;
     EXPECT_EQ(rows, 1);
+}
+
+// A write of the ledger failing at any step of the addition: the clerk is told, the
+// run goes on, and the ledger holds the invoice's row whole or not at all.
+TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
+    const std::filesystem::path keep = dir.path() + "/keep";
+    std::filesystem::create_directories(keep);
+    for (const auto& e : std::filesystem::directory_iterator(data))
+        if (e.path().filename().string().rfind("PIUTANG", 0) == 0) std::filesystem::copy_file(e.path(), keep / e.path().filename());
+    for (int n = 1;; ++n) {
+        for (const auto& e : std::filesystem::directory_iterator(keep))
+            std::filesystem::copy_file(e.path(), std::filesystem::path(data) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(reports::ppj_open(""));
+        auto c = reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        ASSERT_EQ(c.size(), 1u);
+        int writes = 0;
+        bool hit = false;
+        storage::set_write_fault_hook([&](const std::string& path, std::size_t bytes) -> std::size_t {
+            if (path.find("PIUTANG") == std::string::npos || ++writes != n) return bytes;
+            hit = true;
+            return 0;
+        });
+        keys({k::Enter});
+        bool added = false;
+        EXPECT_NO_THROW(added = reports::genpiut_add(c[0])) << n;
+        storage::set_write_fault_hook({});
+        shell::close_all();
+        EXPECT_EQ(added, !hit) << n;
+        ASSERT_TRUE(reports::ppj_open(""));
+        // Records in file order: one at most, and whole.
+        storage::WorkArea& p = shell::ws().area("PIUTANG");
+        p.set_order(0);
+        int rows = 0;
+        for (p.go_top(); !p.eof(); p.skip()) {
+            if (reports::rtrim(p.raw("NOTA")) != "A5") continue;
+            ++rows;
+            EXPECT_EQ(p.num("DEBET"), storage::Decimal(100000, 2)) << n;
+            EXPECT_EQ(p.str("FORM"), "PIUT+") << n;
+        }
+        EXPECT_LE(rows, 1) << n;
+        if (!hit) {
+            EXPECT_EQ(rows, 1);
+            break;
+        }
+        shell::close_all();
+        ASSERT_LT(n, 100);
+    }
 }
 
 }  // namespace

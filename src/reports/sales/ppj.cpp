@@ -203,20 +203,30 @@ bool genpiut_add(const GenpiutCandidate& c) {
         return false;
     }
     storage::WorkArea& p = piutang();
-    p.put("RELASI", h.str("RELASI"));
-    p.put("TIPE", h.str("TIPE"));
-    p.put("TANGGAL", h.date("TANGGAL"));
-    p.put("NOTA", c.invoice);
-    p.put("SALES", h.str("SALES"));
-    p.put("KDCB", h.str("KDCB"));
-    p.put("KTR", h.str("KTR1"));
-    p.put("DEBET", c.value);
-    p.put("TEMPO", h.date("TEMPO").add_days(std::atoi(std::string(trim(h.raw("OP"))).c_str())));
-    p.put("CECKING", h.date("AUDIT"));
-    p.put("CODE_ID", h.str("CODE_ID"));
-    p.put("OPERATOR", h.str("OPERATOR"));
-    p.put("FORM", "PIUT+");
-    p.flush();
+    try {
+        p.put("RELASI", h.str("RELASI"));
+        p.put("TIPE", h.str("TIPE"));
+        p.put("TANGGAL", h.date("TANGGAL"));
+        p.put("NOTA", c.invoice);
+        p.put("SALES", h.str("SALES"));
+        p.put("KDCB", h.str("KDCB"));
+        p.put("KTR", h.str("KTR1"));
+        p.put("DEBET", c.value);
+        p.put("TEMPO", h.date("TEMPO").add_days(std::atoi(std::string(trim(h.raw("OP"))).c_str())));
+        p.put("CECKING", h.date("AUDIT"));
+        p.put("CODE_ID", h.str("CODE_ID"));
+        p.put("OPERATOR", h.str("OPERATOR"));
+        p.put("FORM", "PIUT+");
+        p.flush();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));
+        try {
+            p.unlock_all();
+            h.unlock_record();
+        } catch (...) {
+        }
+        return false;
+    }
     p.unlock_record();
     h.unlock_record();
     return true;
