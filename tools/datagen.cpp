@@ -1,6 +1,7 @@
 // The data generator. Rows are appended in record order to tables opened exclusively;
 // the index files are built once at the end.
 #include "datagen.h"
+#include "datagen_reports.h"
 #include "datagen_sales.h"
 #include "datagen_tax.h"
 
@@ -815,6 +816,7 @@ Summary generate(const Options& opt) {
     deductions::create_deduction_tables(master);
     ledger::create_table(master, deductions::membpt1_layout());
     ledger::create_table(master, deductions::membpt2_layout());
+    write_report_tables(opt.dir);
     return sum;
 }
 

@@ -7,10 +7,15 @@
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/rpbp.h"
+#include "reports/sales/dpptd.h"
+#include "reports/sales/hp30.h"
 #include "reports/sales/install_sales2.h"
 #include "reports/sales/install_sales4.h"
 #include "reports/sales/install_sales5.h"
 #include "reports/sales/nrdpio.h"
+#include "reports/sales/rbln.h"
+#include "reports/sales/rhp3s.h"
+#include "reports/sales/rkpttnew.h"
 #include "reports/sales/rlaktif.h"
 #include "shell/menu.h"
 
@@ -31,6 +36,11 @@ void install_actions() {
     install_sales1_actions();
     install_sales4_actions();
     install_sales5_actions();
+    install_dpptd_actions();
+    install_rhp3s_actions();
+    install_hp30_actions();
+    install_rbln_actions();
+    install_rkpttnew_actions();
 }
 
 }  // namespace reports

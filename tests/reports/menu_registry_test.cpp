@@ -14,10 +14,6 @@
 
 namespace {
 
-// Entries whose routines are still being built elsewhere; they say "not available".
-const std::set<std::string> kComing{"NRDPO", "NRDPG",  "OMZDIS", "DPPTD", "DPPSL",   "RHP3S",
-                                    "RHP3BS", "RHP302", "HP30",  "RBLN",  "RKPTTNEW"};
-
 struct Walk {
     std::vector<std::string> missing;
     std::set<std::string> seen_popups;
@@ -25,7 +21,7 @@ struct Walk {
 
     void action(const shell::Action& a, const std::string& where) {
         ++entries;
-        if (!shell::action_registered(a.name) && !kComing.count(a.name)) missing.push_back(where + " -> " + a.name);
+        if (!shell::action_registered(a.name)) missing.push_back(where + " -> " + a.name);
         const shell::PopupMenu* pop = shell::tool_menu(a.name);
         if (pop == nullptr || !seen_popups.insert(a.name).second) return;
         for (std::size_t i = 0; i < pop->actions.size(); ++i) {

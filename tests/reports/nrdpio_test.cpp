@@ -12,6 +12,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sheet_cells.h"
+#include "screen/keys.h"
 #include "sheet/workbook.h"
 #include "shell/tables.h"
 
@@ -136,7 +137,7 @@ protected:
     bool open() { return reports::insentif_open(""); }
     std::vector<reports::InsentifRow> build(const reports::InsentifParams& p) {
         auto rows = reports::insentif_build(p);
-        reports::insentif_derive(rows);
+        reports::insentif_derive(rows, p.cartons);
         return rows;
     }
     static const reports::InsentifRow& by(const std::vector<reports::InsentifRow>& rows, const char* s) {
@@ -282,6 +283,58 @@ TEST_F(NrdpioTest, CartonVariant) {
     EXPECT_EQ(at(s01, 28), 300000);  // CS and BL count
     EXPECT_EQ(at(s01, 27), 300000);  // BS counts
     EXPECT_EQ(at(s01, 24), 2000);
+    // f and h are not computed in cartons; g is money
+    EXPECT_EQ(at(s01, 17), 0);
+    EXPECT_EQ(at(s01, 18), 300000);
+    EXPECT_EQ(at(s01, 19), 0);
+    reports::RecordingSink rec;
+    reports::insentif_text(p, rows, rec);
+    std::vector<std::string> s01_lines;
+    for (const auto& l : rec.page(1))
+        if (l.rfind("S01", 0) == 0) s01_lines.push_back(l);
+    ASSERT_EQ(s01_lines.size(), 2u);
+    EXPECT_EQ(s01_lines[1], "S01  BUDI SANTOSO PA" + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15) +
+                                ra("0", 15) + ra("300,000", 15) + ra("0", 15) + ra("0", 15) + ra("300,000", 15));
+    std::string path;
+    {
+        sheet::Workbook wb(dir.path(), "ins");
+        reports::insentif_sheet(p, rows, wb);
+        ASSERT_TRUE(wb.save());
+        path = wb.path();
+    }
+    std::string cells = sheet_cells(dir.path(), path, {});
+    EXPECT_NE(cells.find("6|3|float|2.5\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|17|int|0\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|18|int|300000\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|19|int|0\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("SIZE|12.0|12.0|10.0\n"), std::string::npos) << cells;
+}
+
+// Derived positions: in cartons f and h would mix cartons with money, so they stay zero;
+// g, i and j are money in both variants.
+TEST(InsentifDerive, CartonsAndMoneyKeptApart) {
+    struct Case {
+        bool cartons;
+        long long f, g, h, i, j;
+    };
+    // a 100, b 10, c1 1, c2 2, c3 3, d1 4, d2 5, d3 6, e2 7, e3 8, x1 50, x2 40, x3 30
+    const Case cases[] = {{false, 40, 31, 71, 13, 44}, {true, 0, 31, 0, 13, 44}};
+    for (const Case& c : cases) {
+        reports::InsentifRow r;
+        for (auto& v : r.p) v = storage::Decimal(0, 2);
+        const std::pair<int, int> in[] = {{3, 100}, {4, 10}, {5, 1}, {6, 2}, {7, 3}, {9, 4}, {10, 5}, {11, 6},
+                                          {14, 7}, {15, 8}, {27, 50}, {28, 40}, {29, 30}};
+        for (auto [pos, v] : in) r.p[static_cast<std::size_t>(pos)] = storage::Decimal(v, 0);
+        std::vector<reports::InsentifRow> rows{r};
+        reports::insentif_derive(rows, c.cartons);
+        const auto& q = rows[0].p;
+        EXPECT_EQ(q[17], storage::Decimal(c.f, 0)) << c.cartons;
+        EXPECT_EQ(q[18], storage::Decimal(c.g, 0)) << c.cartons;
+        EXPECT_EQ(q[19], storage::Decimal(c.h, 0)) << c.cartons;
+        EXPECT_EQ(q[20], storage::Decimal(c.i, 0)) << c.cartons;
+        EXPECT_EQ(q[21], storage::Decimal(c.j, 0)) << c.cartons;
+        EXPECT_EQ(q[32], storage::Decimal(120, 0)) << c.cartons;
+    }
 }
 
 TEST_F(NrdpioTest, TextPages) {
@@ -350,6 +403,187 @@ TEST_F(NrdpioTest, Worksheet) {
     EXPECT_NE(cells.find("9|27|float|34.496618"), std::string::npos) << cells;
     EXPECT_NE(cells.find("17|1|str|7. Uang Cair (u) = x1 - e1\n"), std::string::npos);
     EXPECT_NE(cells.find("FMT|C6|#,##0_);[Red](#,##0)"), std::string::npos);
+}
+
+// The group variants: the members of the groups (a customer in two groups once), sales
+// of every branch set and of other offices when asked, PPN per document by how the
+// invoice was paid, the ledger member by member without payment days.
+class NrdpoTest : public NrdpioTest {
+protected:
+    void SetUp() override {
+        NrdpioTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "OTL_GRP", {{"KODE", 'C', 9}, {"NAMA", 'C', 30}, {"KOTA", 'C', 20}, {"JENIS", 'C', 1}},
+                   {{"G1", "GROUP SATU", "", "D"}, {"G2", "GROUP DUA", "", "D"}}, {{"OTL_GRP.NTX", "KODE"}});
+        make_table(data, "OTL_MBR", {{"KODE", 'C', 9}, {"MEMBER", 'C', 9}, {"NAMA", 'C', 30}},
+                   {{"G1", "C001", ""}, {"G1", "M001", ""}, {"G2", "C002", ""}, {"G2", "C001", ""}},
+                   {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
+        make_table(data, "KONVERT", {{"KODE", 'C', 10}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}}, {},
+                   {{"KONVERT.NTX", "KODE"}});
+        make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
+                   {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
+        // the sale D1 has its ledger rows, paid by its due date
+        {
+            storage::Workspace w;
+            storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
+            for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+            for (const Row& r : {lrow("C001", "A1", "20240305", "D1", "S01", "", "9000", "0", "20240320", "PIUT+"),
+                                 lrow("C001", "A1", "20240310", "D1", "S01", "CS TUNAI", "0", "9000", "", "PIUT-")}) {
+                a.append_blank();
+                for (const auto& [name, v] : r) {
+                    const int fi = a.field(name);
+                    switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
+                        case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
+                        case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+                        default: a.put(fi, v);
+                    }
+                }
+                a.flush();
+            }
+            w.close_all();
+        }
+        ledger::create_tax_tables(data);
+        fill(data, ledger::coretax1_layout(),
+             {{{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D1"}, {"RELASI", "C001"}, {"NILAIPPN", "900"}},
+              {{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D2"}, {"RELASI", "C001"}, {"NILAIPPN", "300"}}});
+        fill(data, exchange::cr_doc1_layout(),
+             {{{"INVOICE", "XJ1"}, {"FORM", "JUAL+"}, {"RELASI", "C002"}, {"SALES", "S02"}, {"TIPE", "A1"},
+               {"TANGGAL", "20240310"}}});
+        fill(data, exchange::cr_doc2_layout(),
+             {{{"INVOICE", "XJ1"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "5000"}}});
+    }
+    reports::InsentifParams group_params(const char* group, bool cartons, bool xdoc) {
+        auto p = params();
+        p.group = true;
+        p.group_code = group;
+        p.except_rel = "M0";
+        p.cartons = cartons;
+        p.xdoc = xdoc;
+        p.letters = {""};
+        return p;
+    }
+};
+
+TEST_F(NrdpoTest, PositionsPerSalesman) {
+    struct Case {
+        const char* group;
+        bool cartons, xdoc;
+        double s01_a;
+        long s01_c2, s01_d1, s01_f, s02_a, s02_t, s02_x1, s02_x3;
+    };
+    const Case cases[] = {
+        {"G1", false, false, 9000, 900, 10000, -310000, 0, 0, 0, 0},
+        // all groups: C001 of both groups counts once; C002 with its credit and cash invoices
+        {"G", false, false, 9000, 900, 10000, -310000, 0, 35000, 50000, 80000},
+        {"G", false, true, 9000, 900, 10000, -310000, 5000, 35000, 50000, 80000},
+        // cartons: no PPN, the ledger's discounts still count, f not computed
+        {"G1", true, false, 2.5, 0, 10000, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        shell::close_all();
+        ASSERT_TRUE(reports::insentif_group_open({""}, c.cartons));
+        const auto p = group_params(c.group, c.cartons, c.xdoc);
+        auto rows = build(p);
+        const auto& s01 = by(rows, "S01");
+        const auto& s02 = by(rows, "S02");
+        SCOPED_TRACE(std::string(c.group) + (c.cartons ? " cartons" : "") + (c.xdoc ? " x-doc" : ""));
+        EXPECT_DOUBLE_EQ(s01.p[3].to_double(), c.s01_a);
+        EXPECT_EQ(at(s01, 5), 0);  // c1
+        EXPECT_EQ(at(s01, 6), c.s01_c2);
+        EXPECT_EQ(at(s01, 8), c.s01_c2);
+        EXPECT_EQ(at(s01, 9), c.s01_d1);
+        EXPECT_EQ(at(s01, 13), 5000);     // e1
+        EXPECT_EQ(at(s01, 17), c.s01_f);  // f
+        EXPECT_EQ(at(s01, 22), 1000000);  // t
+        EXPECT_EQ(at(s01, 23), 305000);   // u
+        EXPECT_EQ(at(s01, 27), 300000);   // x1
+        EXPECT_EQ(at(s01, 28), 309000);   // x2
+        EXPECT_EQ(at(s01, 32), 609000);   // x
+        EXPECT_EQ(at(s01, 37), 1000);     // RT
+        for (int pos : {30, 31, 38, 69}) EXPECT_EQ(at(s01, pos), 0) << pos;  // no payment days
+        EXPECT_EQ(at(s02, 3), c.s02_a);
+        EXPECT_DOUBLE_EQ(s02.p[4].to_double(), c.cartons ? 0.5 : 3000);  // b: the return of C001
+        EXPECT_EQ(at(s02, 5), c.cartons ? 0 : 300);  // c1: no payment by the due date
+        EXPECT_EQ(at(s02, 22), c.s02_t);
+        EXPECT_EQ(at(s02, 27), c.s02_x1);
+        EXPECT_EQ(at(s02, 29), c.s02_x3);
+        EXPECT_EQ(at(by(rows, "S03"), 33), 3000);  // RA
+    }
+}
+
+// A document's PPN: the cash case by the invoice date, credit into c1.
+TEST_F(NrdpoTest, CashSaleByItsLedgerRows) {
+    ASSERT_TRUE(reports::insentif_group_open({""}, false));
+    storage::Date d;
+    EXPECT_TRUE(reports::PENJUALANTUNAI("C001", "D1", d));
+    EXPECT_EQ(d, *storage::Date::from_ymd(2024, 3, 5));
+    EXPECT_FALSE(reports::PENJUALANTUNAI("C001", "N3", d));  // no payment, a return only
+    EXPECT_FALSE(reports::PENJUALANTUNAI("C001", "XX", d));
+}
+
+TEST_F(NrdpoTest, TextPagesAndWorksheet) {
+    ASSERT_TRUE(reports::insentif_group_open({""}, false));
+    const auto p = group_params("G1", false, false);
+    auto rows = build(p);
+    reports::RecordingSink rec;
+    reports::insentif_text(p, rows, rec);
+    ASSERT_EQ(rec.pages(), 3);
+    EXPECT_EQ(rec.page(1)[0], "RDPI GROUP : G1, Periode : 01-03-2024 s/d 31-03-2024, Kecuali Relasi : M0, Tipe : , "
+                              "Kecuali Tipe : BD CO QQ");
+    const auto& p2 = rec.page(2);
+    std::size_t i = 0;
+    while (i < p2.size() && p2[i] != "PERINCIAN UANG CAIR") ++i;
+    ASSERT_LT(i + 7, p2.size());
+    EXPECT_EQ(p2[i + 1], ch(80, '='));
+    EXPECT_EQ(p2[i + 2], "KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|         TOTAL");
+    EXPECT_EQ(p2[i + 5], "S01  BUDI SANTOSO PA" + ra("300,000", 15) + ra("309,000", 15) + ra("0", 15) +
+                             ra("609,000", 15));
+    std::string path;
+    {
+        sheet::Workbook wb(dir.path(), "grp");
+        reports::insentif_sheet(p, rows, wb);
+        ASSERT_TRUE(wb.save());
+        path = wb.path();
+    }
+    const std::string cells = sheet_cells(dir.path(), path, {});
+    // S01 on row 6: x under TOTAL (x), RT under the returns, no 7-day or per-day cells
+    EXPECT_NE(cells.find("6|1|str|S01\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|29|int|309000\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|33|int|609000\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|38|int|1000\n"), std::string::npos) << cells;
+    for (const char* none : {"6|31|", "6|32|", "6|39|", "6|100|"})
+        EXPECT_EQ(cells.find(std::string("\n") + none), std::string::npos) << none;
+}
+
+// Both group entries from the form through the workbook, back to the alert and out.
+TEST_F(NrdpoTest, ScreenRuns) {
+    std::vector<std::string> seen;
+    vs.term->on_present([&] {
+        std::string all;
+        for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+        if (seen.empty() || seen.back() != all) seen.push_back(all);
+    });
+    auto saw = [&](const std::string& t) {
+        for (const auto& x : seen)
+            if (x.find(t) != std::string::npos) return true;
+        return false;
+    };
+    namespace k = screen::key;
+    for (bool cartons : {false, true}) {
+        seen.clear();
+        text("G1");
+        keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+        keys({'E', k::Enter, 'K', k::Esc});
+        if (cartons) reports::NRDPG();
+        else reports::NRDPO();
+        EXPECT_TRUE(saw(" Group Relasi : G1"));
+        EXPECT_TRUE(saw("Kecuali Tipe :  BD CO KS K"));
+        EXPECT_TRUE(saw("include x-doc :"));
+        EXPECT_TRUE(saw("PILIHAN MEDIA LAPORAN"));
+        EXPECT_TRUE(saw("Tersimpan : "));
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    }
 }
 
 }  // namespace

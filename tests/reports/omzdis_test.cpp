@@ -476,4 +476,244 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
         EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
 }
 
+// Which customers are listed: a row whose amounts sum to zero is left out even though
+// some of them are not zero; other offices' documents count only when asked for, a
+// customer found only there gets a row of its own with its discounts.
+TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
+    shell::ws().close("PIUTANG");
+    write_ledger({
+        // C003: a 10,000 return and a 20,000 discount: -10 + 20 + 20 - 30 = 0
+        {"C003", "A1", "20240210", "R1", "S01", "T9", "DB NORMAL", "0", "20000", "", "", "", "01", "PIUT-"},
+        // C007 is known only from another office's document
+        {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
+    });
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+    struct Doc {
+        const char *inv, *rel, *form, *date;
+        bool batal;
+        const char *keluar, *masuk, *harga;
+    };
+    auto write_docs = [&](const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
+        storage::Workspace w;
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+    };
+    write_docs(documents::header_layout(""), documents::line_layout(""),
+               {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
+                {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
+    write_docs(exchange::cr_doc1_layout(), exchange::cr_doc2_layout(),
+               {{"X1", "C005", "JUAL+", "20240206", false, "3", "0", "1000"},
+                {"X2", "C001", "JUAL+", "20240207", false, "1", "0", "7000"},
+                {"X3", "C007", "JUAL+", "20240208", false, "2", "0", "1000"},
+                {"X4", "C004", "JUAL+", "20240209", true, "9", "0", "1000"},    // cancelled
+                {"X5", "D001", "JUAL+", "20240209", false, "9", "0", "1000"},   // another prefix
+                {"X6", "C004", "JUAL+", "20240301", false, "9", "0", "1000"}}); // after the period
+    ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+    reports::OmzcabParams p;
+    p.customer = "C0";
+    p.from = ymd(2024, 2, 1);
+    p.to = ymd(2024, 2, 29);
+    p.letters = {""};
+    struct Want {
+        const char* code;
+        long bruto, normal, netto;
+    };
+    struct Case {
+        bool cross;
+        std::vector<Want> rows;
+    };
+    const Case cases[] = {
+        {false, {{"C004", 5000, 0, 5000}}},
+        {true,
+         {{"C001", 7000, 0, 7000}, {"C004", 5000, 0, 5000}, {"C005", 3000, 0, 3000}, {"C007", 2000, 1000, 1000}}},
+    };
+    for (const Case& c : cases) {
+        p.cross_doc = c.cross;
+        const auto rows = reports::omzcab_rows(p);
+        ASSERT_TRUE(rows.has_value());
+        ASSERT_EQ(rows->size(), c.rows.size()) << c.cross;
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const reports::TurnoverRow& r = (*rows)[i];
+            EXPECT_EQ(r.code, c.rows[i].code) << c.cross;
+            EXPECT_EQ(r.bruto, Decimal(c.rows[i].bruto, 0)) << r.code;
+            EXPECT_EQ(r.disc[reports::NORMAL], Decimal(c.rows[i].normal, 0)) << r.code;
+            EXPECT_EQ(r.netto, Decimal(c.rows[i].netto, 0)) << r.code;
+        }
+    }
+    EXPECT_EQ(shell::ws().find("OmzCrHead"), nullptr);
+}
+
+// Net turnover per customer group worked out by hand: a customer in two groups, a group
+// without rows, a group of another kind, a return, a non-BB type, discounts with and
+// without a receipt number; groups listed per branch code, highest percentage first.
+class OmzdisTest : public reportsfx::ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "OTL_GRP",
+                   {{"KODE", 'C', 9}, {"NAMA", 'C', 30}, {"KOTA", 'C', 20}, {"KDCB", 'C', 6}, {"JENIS", 'C', 1},
+                    {"TARGET", 'N', 12, 0}},
+                   {{"G1", "GROUP SATU", "", "B02", "D", "100"},
+                    {"G2", "GROUP DUA", "", "B01", "D", "0"},
+                    {"G3", "GROUP TIGA", "", "B01", "D", "50"},
+                    {"G4", "GROUP GROSIR", "", "B01", "G", "10"}},
+                   {{"OTL_GRP.NTX", "KODE"}});
+        make_table(data, "OTL_MBR", {{"KODE", 'C', 9}, {"MEMBER", 'C', 9}, {"NAMA", 'C', 30}},
+                   {{"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""}, {"G2", "C003", ""}, {"G4", "C001", ""}},
+                   {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
+        make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}}, {{"OMZETNONNB", ""}},
+                   {{"SETUP.NTX", "SETUP"}});
+        write_ledger({
+            {"C001", "A1", "20240210", "N1", "S01", "T1", "DB NORMAL", "0", "5000", "", "", "", "01", "PIUT-"},
+            {"C001", "A1", "20240211", "N1", "S01", "", "DB NORMAL", "0", "7000", "", "", "", "01", "PIUT-"},
+            {"C002", "A1", "20240212", "N2", "S01", "T2", "DT TERM", "0", "2000", "", "", "", "01", "PIUT-"},
+            {"C003", "A1", "20240213", "N3", "S01", "T3", "DV VOUCHER", "0", "1000", "", "", "", "01", "PIUT0"},
+            {"C003", "A1", "20240301", "N3", "S01", "T4", "DV VOUCHER", "0", "9000", "", "", "", "01", "PIUT0"},
+        });
+        storage::Workspace w;
+        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        struct Doc {
+            const char *inv, *rel, *form, *tipe, *date;
+            bool batal;
+            const char *keluar, *masuk, *harga;
+        } docs[] = {
+            {"D1", "C001", "JUAL+", "A1", "20240205", false, "2", "0", "30000"},
+            {"D2", "C001", "JUAL-", "A1", "20240206", false, "0", "1", "10000"},
+            {"D3", "C002", "JUAL+", "NB", "20240207", false, "1", "0", "40000"},
+            {"D4", "C003", "JUAL+", "A1", "20240301", false, "1", "0", "90000"},  // after the period
+            {"D5", "C003", "JUAL+", "A1", "20240208", true, "1", "0", "90000"},   // cancelled
+        };
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            h.put("TIPE", d.tipe);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+        ledger::create_tax_tables(data);
+    }
+    reports::OmzdisParams params() {
+        reports::OmzdisParams p;
+        p.kind = "D";
+        p.from = ymd(2024, 2, 1);
+        p.to = ymd(2024, 2, 29);
+        p.letters = {""};
+        return p;
+    }
+    reports::OmzdisResult rows(const reports::OmzdisParams& p) {
+        shell::close_all();
+        EXPECT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
+        EXPECT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        auto r = reports::omzdis_rows(p);
+        EXPECT_TRUE(r.has_value());
+        return r ? *r : reports::OmzdisResult{};
+    }
+};
+
+TEST_F(OmzdisTest, GroupsOfTheKindHighestPercentageFirst) {
+    const reports::OmzdisResult r = rows(params());
+    ASSERT_EQ(r.groups.size(), 3u);  // G4 is of another kind
+    EXPECT_EQ(r.branches, (std::vector<std::string>{"B01", "B02"}));
+    const reports::GroupTurnover& g1 = r.groups[0];
+    EXPECT_EQ(g1.t.code, "G1");  // 83 % of its target
+    EXPECT_EQ(g1.t.bruto, Decimal(90000, 0));
+    EXPECT_EQ(g1.nonbb, Decimal(40000, 0));
+    EXPECT_EQ(g1.t.disc[reports::NORMAL], Decimal(5000, 0));
+    EXPECT_EQ(g1.t.disc[reports::TRD_TERM], Decimal(2000, 0));
+    EXPECT_EQ(g1.t.netto, Decimal(83000, 0));
+    EXPECT_EQ(g1.dasar_bb, Decimal(43000, 0));
+    EXPECT_DOUBLE_EQ(g1.percent, 83.0);
+    // C001 counts in G2 as well; a zero target sorts as 0 %
+    EXPECT_EQ(r.groups[1].t.code, "G2");
+    EXPECT_EQ(r.groups[1].t.bruto, Decimal(50000, 0));
+    EXPECT_EQ(r.groups[1].t.potongan, Decimal(6000, 0));
+    EXPECT_EQ(r.groups[1].percent, 0.0);
+    EXPECT_EQ(r.groups[2].t.code, "G3");
+    EXPECT_TRUE(r.groups[2].t.bruto.is_zero());
+    // one group by its code
+    auto p = params();
+    p.group = "G3";
+    EXPECT_EQ(rows(p).groups.size(), 1u);
+}
+
+TEST_F(OmzdisTest, TextPageAndWorksheet) {
+    const auto p = params();
+    const reports::OmzdisResult r = rows(p);
+    reports::RecordingSink out;
+    reports::omzdis_text(p, r, out);
+    const auto l = out.all_lines();
+    ASSERT_EQ(l.size(), 13u);
+    EXPECT_EQ(l[0], "OMZET NETTO -= DISTRIBUTOR =- ( dalam ribuan )");
+    EXPECT_EQ(l[1], "TANGGAL : 01-02-2024 s/d 29-02-2024");
+    EXPECT_EQ(l[2], std::string(237, '='));
+    EXPECT_EQ(l[5].size(), 238u);
+    EXPECT_EQ(l[6], std::string(238, '='));
+    auto amt = [](long v) { return reportsfx::ra(std::to_string(v), 12); };
+    auto amounts = [&](std::vector<long> v) {
+        std::string s;
+        for (long x : v) s += amt(x);
+        return s;
+    };
+    // branch B01: G2 only (G3 has no turnover); then B02: G1
+    EXPECT_EQ(l[7], "  1 " + reportsfx::la("GROUP DUA", 30) +
+                        amounts({0, 50, 5, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 6, 44, 0, 44}));
+    EXPECT_EQ(l[8], "");
+    EXPECT_EQ(l[9], "  2 " + reportsfx::la("GROUP SATU", 30) +
+                        amounts({100, 90, 5, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 7, 83, 40, 43}));
+    EXPECT_EQ(l[9].size(), 238u);
+    EXPECT_EQ(l[10], "");
+    EXPECT_EQ(l[11], std::string(238, '='));
+    EXPECT_EQ(l[12], "    " + std::string("                 ** JUMLAH ** ") +
+                         amounts({150, 140, 10, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 13, 127, 40, 87}));
+
+    sheet::Workbook wb(dir.path(), "omzdis");
+    reports::omzdis_sheet(p, r, wb);
+    ASSERT_TRUE(wb.save());
+    const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path(), {"C6"});
+    for (const char* want :
+         {"1|1|str|OMZET NETTO -= DISTRIBUTOR =- ( dalam ribuan )", "4|2|str|RELASI", "4|5|str|POTONGAN PIUTANG",
+          "5|14|str|TD TERM", "4|18|str|OMZET NON BB", "4|19|str|DASAR BB", "6|1|int|1", "6|2|str|GROUP DUA",
+          "6|4|int|50", "6|17|int|44", "8|2|str|GROUP SATU", "8|3|int|100", "8|18|int|40", "8|19|int|43",
+          "10|3|int|150", "10|17|int|127", "10|19|int|87", "FMT|C6|#,##0_);[Red](#,##0)"})
+        EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
+    EXPECT_EQ(cells.find("\n7|"), std::string::npos) << cells;  // the empty row after B01
+}
+
 }  // namespace

@@ -3,7 +3,11 @@
 // invoices missing from the ledger.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "documents/sales.h"
 #include "giro/register.h"
@@ -12,11 +16,14 @@
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
 #include "reports/sales/ppj.h"
+#include "screen/keys.h"
 #include "shell/tables.h"
+#include "storage/file.h"
 
 namespace {
 
 using Row = std::map<std::string, std::string>;
+namespace k = screen::key;
 
 void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
     std::string path = ledger::create_table(dir, desc);
@@ -76,7 +83,8 @@ protected:
               hdr("A4", "JUAL+", "C001", "20240320", "0", "X1"),  // NOMOR_ID: skipped
               hdr("A5", "JUAL+", "C001", "20240321"),           // no ledger row at all
               hdr("A6", "JUAL+", "C001", "20240322"),           // carton price, ledger on it
-              hdr("A7", "JUAL+", "C001", "20240410")});         // after the end
+              hdr("A7", "JUAL+", "C001", "20240410"),           // after the end
+              hdr("A8", "JUAL+", "C001", "20240502")});         // carton price, no ledger row
         fill(data, documents::line_layout(""),
              {line("A0", "JUAL+", "1", "0", "100"), line("A1", "JUAL+", "10", "0", "1000"),
               line("A1", "JUAL+", "2", "0", "500", "0", "0", "10"),  // 900
@@ -85,7 +93,9 @@ protected:
               line("R1", "JUAL-", "0", "5", "100000"), line("R2", "JUAL-", "0", "5", "100000"),
               line("A4", "JUAL+", "1", "0", "7"), line("A5", "JUAL+", "4", "0", "250"),
               line("A6", "JUAL+", "24", "0", "100", "2", "1300"),    // 2 × 1300
-              line("A7", "JUAL+", "1", "0", "9")});
+              line("A7", "JUAL+", "1", "0", "9"),
+              line("A8", "JUAL+", "24", "0", "100", "2", "1300"),    // 2400 in units, 2600 in cartons
+              line("A8", "JUAL+", "1", "0", "50")});
         fill(data, ledger::piutang_layout(),
              {piut("A0", "C001", "20240301", "1"), piut("A1", "C001", "20240315", "10000"),
               piut("A1", "C001", "20240320", "900", "PIUT0"), piut("A2", "D002", "20240316", "8999"),
@@ -170,6 +180,111 @@ TEST_F(PpjTest, AddsTheMissingLedgerRow) {
     EXPECT_TRUE(reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31)).empty());
     // the comparison now finds it in the ledger
     for (const auto& r : reports::ppj_rows(ymd(2024, 3, 15), ymd(2024, 3, 31))) EXPECT_NE(r.invoice, "A5");
+}
+
+// The ledger row added for an invoice sold at a carton price carries the unit value,
+// so the comparison then lists that invoice with the carton value against it.
+TEST_F(PpjTest, AddedRowForACartonPriceIsValuedOnUnitsAndStaysListed) {
+    ASSERT_TRUE(reports::ppj_open(""));
+    const auto start = ymd(2024, 5, 1), end = ymd(2024, 5, 31);
+    auto c = reports::genpiut_candidates(start, end);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].invoice, "A8");
+    EXPECT_EQ(c[0].value, storage::Decimal(245000, 2));  // 24 × 100 + 1 × 50
+    ASSERT_TRUE(reports::genpiut_add(c[0]));
+    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    ASSERT_TRUE(p.seek("A8"));
+    EXPECT_EQ(p.num("DEBET"), storage::Decimal(245000, 2));
+    EXPECT_TRUE(reports::genpiut_candidates(start, end).empty());
+    auto rows = reports::ppj_rows(start, end);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].invoice, "A8");
+    EXPECT_EQ(rows[0].sales, storage::Decimal(265000, 2));  // 2 × 1300 + 1 × 50
+    EXPECT_EQ(rows[0].piutang, storage::Decimal(245000, 2));
+}
+
+// Two workstations offered the same missing invoice at the same instant: one row only.
+TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
+    int go[2], ready[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    auto child = [&]() -> pid_t {
+        pid_t pid = fork();
+        if (pid != 0) return pid;
+        if (!reports::ppj_open("")) _exit(9);
+        auto c = reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        if (c.size() != 1) _exit(8);
+        char x = 'r';
+        if (write(ready[1], &x, 1) != 1) _exit(7);
+        if (read(go[0], &x, 1) != 1) _exit(6);
+        const bool added = reports::genpiut_add(c[0]);
+        shell::close_all();
+        _exit(added ? 0 : 1);
+    };
+    const pid_t a = child(), b = child();
+    char x;
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    ASSERT_EQ(read(ready[0], &x, 1), 1);
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
+    ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
+    EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);  // one added, one found it there
+    ASSERT_TRUE(reports::ppj_open(""));
+    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    int rows = 0;
+    for (bool ok = p.seek("A5"); ok && !p.eof() && reports::rtrim(p.raw("NOTA")) == "A5"; p.skip()) ++rows;
+    EXPECT_EQ(rows, 1);
+}
+
+// A write of the ledger failing at any step of the addition: the clerk is told, the
+// run goes on, and the ledger holds the invoice's row whole or not at all.
+TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
+    const std::filesystem::path keep = dir.path() + "/keep";
+    std::filesystem::create_directories(keep);
+    for (const auto& e : std::filesystem::directory_iterator(data))
+        if (e.path().filename().string().rfind("PIUTANG", 0) == 0) std::filesystem::copy_file(e.path(), keep / e.path().filename());
+    for (int n = 1;; ++n) {
+        for (const auto& e : std::filesystem::directory_iterator(keep))
+            std::filesystem::copy_file(e.path(), std::filesystem::path(data) / e.path().filename(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(reports::ppj_open(""));
+        auto c = reports::genpiut_candidates(ymd(2024, 3, 15), ymd(2024, 3, 31));
+        ASSERT_EQ(c.size(), 1u);
+        int writes = 0;
+        bool hit = false;
+        storage::set_write_fault_hook([&](const std::string& path, std::size_t bytes) -> std::size_t {
+            if (path.find("PIUTANG") == std::string::npos || ++writes != n) return bytes;
+            hit = true;
+            return 0;
+        });
+        keys({k::Enter});
+        bool added = false;
+        EXPECT_NO_THROW(added = reports::genpiut_add(c[0])) << n;
+        storage::set_write_fault_hook({});
+        shell::close_all();
+        EXPECT_EQ(added, !hit) << n;
+        ASSERT_TRUE(reports::ppj_open(""));
+        // Records in file order: one at most, and whole.
+        storage::WorkArea& p = shell::ws().area("PIUTANG");
+        p.set_order(0);
+        int rows = 0;
+        for (p.go_top(); !p.eof(); p.skip()) {
+            if (reports::rtrim(p.raw("NOTA")) != "A5") continue;
+            ++rows;
+            EXPECT_EQ(p.num("DEBET"), storage::Decimal(100000, 2)) << n;
+            EXPECT_EQ(p.str("FORM"), "PIUT+") << n;
+        }
+        EXPECT_LE(rows, 1) << n;
+        if (!hit) {
+            EXPECT_EQ(rows, 1);
+            break;
+        }
+        shell::close_all();
+        ASSERT_LT(n, 100);
+    }
 }
 
 }  // namespace

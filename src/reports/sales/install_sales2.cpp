@@ -8,6 +8,7 @@ namespace reports {
 void install_sales2_actions() {
     shell::register_action("OSZCAB", [](const shell::ActionArgs&) { OSZCAB(); });
     shell::register_action("OMZCAB", [](const shell::ActionArgs&) { OMZCAB(); });
+    shell::register_action("OMZDIS", [](const shell::ActionArgs&) { OMZDIS(); });
 }
 
 }  // namespace reports

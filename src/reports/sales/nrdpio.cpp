@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "documents/sales.h"
 #include "ledger/tables.h"
@@ -227,6 +228,86 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     piut.set_order(keep);
 }
 
+// The members of the groups whose code begins with the entry, in OTL_MBR order; a
+// customer in two of those groups counts once.
+std::vector<std::string> group_members(const InsentifParams& p) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    const Prefix groups(p.group_code);
+    m.seek(groups.text(), true);
+    for (; !m.eof() && groups.match(m.raw("KODE")); m.skip()) {
+        const std::string member(rtrim(m.raw("MEMBER")));
+        if (!member.empty() && seen.insert(member).second) out.push_back(member);
+    }
+    return out;
+}
+
+// The PPN of a document of a group member: the first tax line of its number, into c3
+// or c2 when the invoice was paid by its due date (by the invoice date), else into c1.
+void group_tax(const InsentifParams& p, std::string_view member, std::string_view invoice, InsentifRow& r) {
+    storage::WorkArea* t1 = shell::ws().find("CORETAX1");
+    if (!t1) return;
+    const std::string inv(rtrim(invoice));
+    if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
+    const Decimal ppn = t1->num("NILAIPPN");
+    storage::Date date;
+    if (PENJUALANTUNAI(member, inv, date)) r.p[!date.empty() && date < p.start ? C3 : C2] += ppn;
+    else r.p[C1] += ppn;
+    r.p[PPN] += ppn;
+}
+
+// The documents of the members in one header/line set (headers by customer + date,
+// lines by kind + number, or by number alone for other offices' copies).
+void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members,
+                storage::WorkArea& h, storage::WorkArea& k, bool by_kind, bool with_tax) {
+    const int frel = h.field("RELASI");
+    for (const std::string& m : members) {
+        const std::string code = pad(m, ledger::kRelasiWidth);
+        if (!h.seek(code)) continue;
+        for (; !h.eof() && h.raw(frel) == code; h.skip()) {
+            const std::string_view form = rtrim(h.raw("FORM")), tipe = h.raw("TIPE");
+            if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+            if (!f.tipe.match(tipe) || h.logical("BATAL") || f.type_excluded(tipe) || f.customer_excluded(code, 2))
+                continue;
+            const storage::Date d = h.date("TANGGAL");
+            if (d.empty() || d < p.start || p.end < d) continue;
+            InsentifRow* r = rows.find(h.raw("SALES"));
+            if (!r) continue;
+            std::vector<documents::SalesLine> lines;
+            std::vector<std::string> codes;
+            const std::string inv(h.raw("INVOICE"));
+            read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
+            const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+            if (form == documents::kJualPlus) r->p[A] += v;
+            else r->p[B] += abs_dec(v);
+            if (with_tax) group_tax(p, m, inv, *r);
+        }
+    }
+}
+
+constexpr std::string_view kGroupHead = "InsInvoice", kGroupCard = "InsKartu";
+
+// Sales of the members over every branch set, and of other offices when asked. False
+// when a branch set cannot be opened.
+bool group_sales(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
+    auto& ws = shell::ws();
+    for (const std::string& letter : p.letters) {
+        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kGroupHead) &&
+                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kGroupCard);
+        if (opened) group_docs(p, f, rows, members, ws.area(kGroupHead), ws.area(kGroupCard), true, !p.cartons);
+        ws.close(kGroupHead);
+        ws.close(kGroupCard);
+        if (!opened) return false;
+    }
+    if (p.xdoc) {
+        storage::WorkArea* h = ws.find("CR_DOC1");
+        storage::WorkArea* k = ws.find("CR_DOC2");
+        if (h && k) group_docs(p, f, rows, members, *h, *k, false, false);
+    }
+    return true;
+}
+
 bool money_code(std::string_view code, bool cartons) {
     if (cartons) return code == "BL" || code == "CS" || code == "BT" || code == "CL" || code == "BS";
     return code == "BS" || code == "BL" || code == "BT" || (!code.empty() && code[0] == 'C');
@@ -265,7 +346,13 @@ struct InvoiceSums {
     storage::Date date;
 };
 
-void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
+void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
+    // The group variants: no class filter, no payment days, except-customers on two
+    // letters, this month's invoices within the period, ledger discounts and fees in
+    // cartons as well.
+    const std::size_t rel_letters = p.group ? 2 : 1;
+    const bool ledger_de = !p.cartons || p.group;
+    const bool money_cartons = p.cartons && !p.group;
     storage::WorkArea& area = shell::ws().area("PIUTANG");
     Ledger l(area);
     KindFilter kinds;
@@ -277,7 +364,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
         if (fresh) {
             s = InvoiceSums{};
             s.date = h.tanggal;
-            class_ok = class_passes(f, h.relasi);
+            class_ok = p.group || class_passes(f, h.relasi);
             fresh = false;
         }
         if (!kinds.counts(r.form()) || !f.nota.match(r.nota()) || !class_ok) return;
@@ -301,8 +388,9 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
             char c = code_class(code);
             if (c == '4') s.disc += kr;
             else if (c != 0) s.costs += kr;
-        } else if (money_code(code, p.cartons)) {
+        } else if (money_code(code, money_cartons)) {
             s.money += kr;
+            if (p.group) return;
             // Allocation of the payment to its day.
             InsentifRow* sr = rows.find(h.sales);
             if (kr == kNil || !sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) ||
@@ -331,34 +419,36 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
     auto done = [&](const InvoiceHead& h) {
         fresh = true;
         InsentifRow* sr = rows.find(h.sales);
-        if (!sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) || f.customer_excluded(h.relasi, 1)) return;
+        if (!sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) || f.customer_excluded(h.relasi, rel_letters))
+            return;
+        if (p.group && s.date > p.end) return;
         auto& q = sr->p;
         const Decimal fee_abs = abs_dec(s.fee);
         if (s.date < p.start) {
             if (h.tempo.empty() || h.tempo <= p.end) {
                 const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
                 q[T] += part ? Decimal::from_double(s.opening.to_double() * 0.35, 2) : s.opening;
-                if (!p.cartons) {
+                if (ledger_de) {
                     q[D1] += s.disc;
                     q[E1] += fee_abs;
                 }
                 q[U] += s.money + s.fee;
                 q[X1] += s.money;
             } else {
-                if (!p.cartons) {
+                if (ledger_de) {
                     q[D3] += s.disc;
                     q[E3] += fee_abs;
                 }
                 q[X3] += s.money;
             }
         } else {
-            if (!p.cartons) {
+            if (ledger_de) {
                 q[D2] += s.disc;
                 q[E2] += fee_abs;
             }
             q[X2] += s.money;
         }
-        if (!p.cartons) {
+        if (ledger_de) {
             q[DISC] += s.disc;
             q[FEE] += fee_abs;
         }
@@ -366,7 +456,24 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows) {
         q[W] += s.dobb;
         for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s.ret[i];
     };
-    walk_invoices(l, f.relasi, row, done);
+    if (!p.group) {
+        walk_invoices(l, f.relasi, row, done);
+        return;
+    }
+    // Member by member: the invoices of exactly that customer.
+    for (const std::string& m : members) {
+        if (!area.seek(m)) continue;
+        const std::string code = pad(m, ledger::kRelasiWidth);
+        InvoiceHead h;
+        while (!l.eof() && l.relasi() == code) {
+            h.take(l);
+            do {
+                row(l, h);
+                l.skip();
+            } while (!l.eof() && h.same(l));
+            done(h);
+        }
+    }
 }
 
 // Whether a row shows in a table: the absolute integer parts of its positions sum to
@@ -408,26 +515,66 @@ double KONVERSIBOX(std::string_view code, double qty, double dos, double value) 
     return boxes;
 }
 
+bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    const int order = a.order();
+    const auto recno = a.recno();
+    const bool at_end = a.eof();
+    a.set_order(ledger::PIUTANG1);
+    const std::string key = pad(rtrim(relasi), ledger::kRelasiWidth) + pad(rtrim(nota), ledger::kNotaWidth);
+    bool cash = false;
+    if (a.seek(key)) {
+        const storage::Date tempo = a.date("TEMPO");
+        date = a.date("TANGGAL");
+        const int fr = a.field("RELASI"), fn = a.field("NOTA"), ff = a.field("FORM");
+        for (; !a.eof() && std::string(a.raw(fr)) + std::string(a.raw(fn)) == key; a.skip()) {
+            const std::string_view form = rtrim(a.raw(ff));
+            if (form == ledger::kPiutPlus || form == "PIUTP") date = a.date("TANGGAL");
+            else if (form == "PIUT-" && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
+        }
+    }
+    a.set_order(order);
+    if (at_end) {
+        a.go_bottom();
+        a.skip();
+    } else {
+        a.go_to(recno);
+    }
+    return cash;
+}
+
 bool GRATISAN(std::string_view tipe) { return setup_exact("GRATISAN" + std::string(rtrim(tipe))).has_value(); }
 
 std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
     Filters f(p);
     Rows rows;
+    if (p.group) {
+        const std::vector<std::string> members = group_members(p);
+        if (!group_sales(p, f, rows, members)) return {};
+        ledger_figures(p, f, rows, members);
+        return rows.take();
+    }
     if (p.data_jual) {
         sales_docs(p, f, rows);
         cross_docs(p, f, rows);
         if (!p.cartons) tax(p, f, rows);
     }
-    ledger_figures(p, f, rows);
+    ledger_figures(p, f, rows, {});
     return rows.take();
 }
 
-void insentif_derive(std::vector<InsentifRow>& rows) {
+void insentif_derive(std::vector<InsentifRow>& rows, bool cartons) {
     for (InsentifRow& r : rows) {
         auto& q = r.p;
-        q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
         q[G] = q[X2] - q[C2] - q[E2];
-        q[H] = q[F] + q[G];
+        if (cartons) {
+            // a, b and d1 are cartons, the rest money: no sum of the two.
+            q[F] = kNil;
+            q[H] = kNil;
+        } else {
+            q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
+            q[H] = q[F] + q[G];
+        }
         q[I] = q[X3] - q[C3] - q[D3] - q[E3];
         q[J] = q[G] + q[I];
         q[UVW] = q[U] + q[V] + q[W];
@@ -446,24 +593,33 @@ public:
     // Rows of positions from..to (with the percentage of `pct_of` over `pct_base` when
     // set), the rule and the total row.
     void table(int from, int to, std::size_t width, int pct_of = 0, int pct_base = 0) {
+        std::vector<int> pos;
+        for (int i = from; i <= to; ++i) pos.push_back(i);
+        table(pos, width, pct_of, pct_base);
+    }
+    void table(const std::vector<int>& pos, std::size_t width, int pct_of = 0, int pct_base = 0) {
         std::array<Decimal, 100> tot{};
         for (auto& v : tot) v = kNil;
         for (const InsentifRow& r : rows_) {
-            for (int i = from; i <= to; ++i) tot[static_cast<std::size_t>(i)] += r.p[static_cast<std::size_t>(i)];
-            if (!shows(r, from, to)) continue;
+            bool any = false;
+            for (int i : pos) {
+                tot[static_cast<std::size_t>(i)] += r.p[static_cast<std::size_t>(i)];
+                any = any || shows(r, i, i);
+            }
+            if (!any) continue;
             ln_.clear().col(r.sales, 4).blanks(1).col(r.nama, 15);
-            amounts(r.p, from, to, pct_of, pct_base);
+            amounts(r.p, pos, pct_of, pct_base);
             line(ln_.view());
         }
         rule(width);
         ln_.clear().blanks(5).str("  -= JUMLAH =- ");
-        amounts(tot, from, to, pct_of, pct_base);
+        amounts(tot, pos, pct_of, pct_base);
         line(ln_.view());
     }
 
 private:
-    void amounts(const std::array<Decimal, 100>& q, int from, int to, int pct_of, int pct_base) {
-        for (int i = from; i <= to; ++i) ln_.num(q[static_cast<std::size_t>(i)], amount15());
+    void amounts(const std::array<Decimal, 100>& q, const std::vector<int>& pos, int pct_of, int pct_base) {
+        for (int i : pos) ln_.num(q[static_cast<std::size_t>(i)], amount15());
         if (pct_of)
             ln_.num(Decimal::from_double(percent(q[static_cast<std::size_t>(pct_of)], q[static_cast<std::size_t>(pct_base)]), 2),
                     percent8());
@@ -485,8 +641,13 @@ std::string period_text(const InsentifParams& p) {
 void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows, Sink& out) {
     TextPages t(rows, out);
     Line l;
-    l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end).str(" Kel. : ").str(trim(p.kelompok));
-    l.str(" Relasi : ").str(p.relasi).str(", Kecuali Relasi : ").str(trim(p.except_rel));
+    if (p.group) {
+        l.str("RDPI GROUP : ").str(trim(p.group_code)).str(", Periode : ").date(p.start).str(" s/d ").date(p.end);
+        l.str(", Kecuali Relasi : ").str(trim(p.except_rel));
+    } else {
+        l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end).str(" Kel. : ").str(trim(p.kelompok));
+        l.str(" Relasi : ").str(p.relasi).str(", Kecuali Relasi : ").str(trim(p.except_rel));
+    }
     l.str(", Tipe : ").str(p.tipe).str(", Kecuali Tipe : ").str(trim(p.except_tipe));
     t.attribute("C");
     t.line(l.view());
@@ -520,13 +681,21 @@ void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows
     t.line("");
     t.line(period_text(p));
     t.line("PERINCIAN UANG CAIR");
-    t.rule(110);
-    t.line("KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|     TUNAI 7HR|     TUNAI 7HR|         "
-           "TOTAL");
-    t.line("                              (x1) |         (x2) |          (x3)|              |      BEDA BLN|          "
-           " (x)");
-    t.rule(110);
-    t.table(X1, X, 110);
+    if (p.group) {
+        t.rule(80);
+        t.line("KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|         TOTAL");
+        t.line("                              (x1) |         (x2) |          (x3)|           (x)");
+        t.rule(80);
+        t.table({X1, X2, X3, X}, 80);
+    } else {
+        t.rule(110);
+        t.line("KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|     TUNAI 7HR|     TUNAI 7HR|         "
+               "TOTAL");
+        t.line("                              (x1) |         (x2) |          (x3)|              |      BEDA BLN|          "
+               " (x)");
+        t.rule(110);
+        t.table(X1, X, 110);
+    }
     out.page_break();
 
     t.line(period_text(p));
@@ -596,10 +765,14 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
 
     std::array<Decimal, 100> tot{};
     for (auto& v : tot) v = kNil;
+    // The group variants keep no 7-day and no per-day figures: those columns stay empty.
     auto put = [&](int row, const std::array<Decimal, 100>& q) {
         for (int pos = 3; pos <= 26; ++pos) wb.number(row, pos, q[static_cast<std::size_t>(pos)]);
         wb.number(row, 27, percent(q[UVW], q[T]));
-        for (int pos = 27; pos <= 99; ++pos) wb.number(row, pos + 1, q[static_cast<std::size_t>(pos)]);
+        for (int pos = 27; pos <= 99; ++pos) {
+            if (p.group && (pos == CASH7 || pos == CASH7_BL || pos > RET + 4)) continue;
+            wb.number(row, pos + 1, q[static_cast<std::size_t>(pos)]);
+        }
     };
     int row = 6;
     for (const InsentifRow& r : rows) {
@@ -637,6 +810,7 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
     wb.column_width(1, 1, 6);
     wb.autofit(2, kLastCol);
     wb.bold(1, 1, 5, kLastCol);
+    wb.font_size(1, 1, 2, 1, 12);
     wb.borders(4, 1, 5, kLastCol, sheet::kThin);
     wb.borders(6, 1, row, kLastCol, sheet::kThin);
     wb.center(4, 1, 5, kLastCol);
@@ -663,6 +837,37 @@ ParamScreen make_screen(bool cartons) {
 }
 
 }  // namespace
+
+std::vector<std::string> group_letters(const std::string& letter) {
+    if (letter == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "a"};
+    return {letter};
+}
+
+bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) {
+    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+                               {"Setup", {"Setup"}},
+                               {"OTL_GRP", {"OTL_GRP"}},
+                               {"OTL_MBR", {"OTL_MBR"}},
+                               {"CR_DOC1", {"CR_DOC12"}},
+                               {"CR_DOC2", {"CR_DOC21"}}};
+    if (cartons) {
+        t.push_back({"KONVERT", {"konvert"}});
+        t.push_back({"MASTBRJ", {"mastbrj1"}});
+    } else {
+        t.push_back({"CORETAX1", {"CORETAX12"}});
+    }
+    if (!open_tables(t)) return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    for (const std::string& letter : letters) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
 
 bool insentif_open(const std::string& letter, bool cartons) {
     std::vector<TableLayout> t{{"Sales", {"Sales"}},
@@ -715,7 +920,7 @@ void run(bool cartons) {
         p.data_jual = s.yes("jual");
         p.cartons = cartons;
         std::vector<InsentifRow> rows = insentif_build(p);
-        insentif_derive(rows);
+        insentif_derive(rows, cartons);
         for (;;) {
             int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
             if (choice == 1) {
@@ -735,14 +940,84 @@ void run(bool cartons) {
     shell::close_all();
 }
 
+ParamScreen make_group_screen(bool cartons) {
+    ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 16, 60);
+    const int pc = 24;
+    s.code("group", 6, 40, 9, " Group Relasi :", pc).valid = shell::PICKER_VALID([](std::string& c) {
+        std::string name, city, kind;
+        return shell::CHKGRP(c, name, city, kind);
+    });
+    s.date("start", 7, 40, "Periode :", pc);
+    s.date("end", 8, 40, "s/d :", pc);
+    Param& er = s.code("except_rel", 9, 40, 52, "Kecuali Rel. :", pc, "@!S15");
+    er.initial = er.value = storage::Value::text(fit("MG MJ MP SL KC MU", 52));
+    s.code("nota", 10, 40, 20, "Nomor Nota :", pc, "@!s10");
+    s.code("tipe", 11, 40, 2, "Tipe :", pc).valid = type_picker();
+    Param& ex = s.code("except_tipe", 12, 40, cartons ? 44 : 41, "Kecuali Tipe :", pc, "@!S10");
+    ex.initial = ex.value = storage::Value::text(cartons ? fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", 44)
+                                                         : fit("BD CO KS KC KY KP K5 K4 K3 K2 K1 QQ", 41));
+    s.yesno("xdoc", 13, 40, false, "include x-doc :", pc);
+    s.number("lines", 14, 40, 50, "99", "Baris/Hal :", pc);
+    return s;
+}
+
+void run_group(bool cartons) {
+    std::string letter = shell::g().PERWAKILAN;
+    if (letter == "G") {
+        letter = shell::KODECABANG();
+        if (letter.empty()) return;
+    }
+    const std::vector<std::string> letters = group_letters(letter);
+    if (!insentif_group_open(letters, cartons)) return;
+    static ParamScreen screens[2] = {make_group_screen(false), make_group_screen(true)};
+    ParamScreen& screen = screens[cartons ? 1 : 0];
+    ReportRun r;
+    r.build = [cartons, &letters](ParamScreen& s) {
+        InsentifParams p;
+        p.group = true;
+        p.group_code = s.str("group");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.except_rel = s.str("except_rel");
+        p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.except_tipe = s.str("except_tipe");
+        p.xdoc = s.yes("xdoc");
+        p.cartons = cartons;
+        p.letters = letters;
+        std::vector<InsentifRow> rows = insentif_build(p);
+        insentif_derive(rows, cartons);
+        for (;;) {
+            int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
+            if (choice == 1) {
+                TableSink out;
+                insentif_text(p, rows, out);
+                out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, false);
+            } else if (choice == 2) {
+                auto wb = new_workbook("INSENTIF");
+                insentif_sheet(p, rows, *wb);
+                show_workbook(*wb);
+            } else {
+                break;
+            }
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
 }  // namespace
 
 void NRDPIO() { run(false); }
 void NRDPI() { run(true); }
+void NRDPO() { run_group(false); }
+void NRDPG() { run_group(true); }
 
 void install_sales1_actions() {
     shell::register_action("NRDPIO", [](const shell::ActionArgs&) { NRDPIO(); });
     shell::register_action("NRDPI", [](const shell::ActionArgs&) { NRDPI(); });
+    shell::register_action("NRDPO", [](const shell::ActionArgs&) { NRDPO(); });
+    shell::register_action("NRDPG", [](const shell::ActionArgs&) { NRDPG(); });
 }
 
 }  // namespace reports

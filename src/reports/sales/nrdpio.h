@@ -24,6 +24,12 @@ struct InsentifParams {
     std::string relasi, kelompok, except_rel, nota, tipe, except_tipe;  // as typed
     bool data_jual = true;
     bool cartons = false;  // sales in cartons: no PPN, free goods into d1, no ledger d/e
+    // The group variants: the members of the groups whose code begins with `group`,
+    // over the branch sets of `letters`; other offices' documents with `xdoc`.
+    bool group = false;
+    std::string group_code;
+    bool xdoc = false;
+    std::vector<std::string> letters;
 };
 
 // Positions 1..99 of a salesman row (position 1 and 2 are the code and name).
@@ -35,6 +41,17 @@ struct InsentifRow {
 // Opens the tables of the build for a branch letter (empty: the own branch); when one
 // fails every table is closed.
 bool insentif_open(const std::string& letter, bool cartons = false);
+// The branch sets of the group variants for a branch letter: "G" stands for eleven.
+std::vector<std::string> group_letters(const std::string& letter);
+// Opens the tables of the group variants (Sales, Setup, OTL_MBR by group, PIUTANG in
+// PIUTANG1 order, CR_DOC1 by customer with CR_DOC2, the tax lines by invoice or the
+// carton tables) and checks that every branch set opens; when one fails every table
+// is closed.
+bool insentif_group_open(const std::vector<std::string>& letters, bool cartons);
+// Whether the invoice of the customer was paid by its due date (a "PIUT-" row dated on
+// or before the TEMPO of its first row); `date` gets its invoice date. The ledger area
+// keeps its order and position.
+bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date);
 // Builds the rows from the open tables: Sales (by code), Relasi, Setup, PIUTANG
 // (PIUTANG1 order), and when sales are wanted Invoice (date order) with Kartu
 // (kind + number order) and CORETAX0 (date), CORETAX1 (KDCB + NOMOR), CORETAX5.
@@ -44,8 +61,9 @@ std::vector<InsentifRow> insentif_build(const InsentifParams& p);
 double KONVERSIBOX(std::string_view code, double qty, double dos, double value);
 // Sales of the type are free goods ("GRATISAN" + type in SETUP).
 bool GRATISAN(std::string_view tipe);
-// Fills the derived positions f, g, h, i, j, u + v + w and x.
-void insentif_derive(std::vector<InsentifRow>& rows);
+// Fills the derived positions f, g, h, i, j, u + v + w and x. With sales in cartons f
+// and h (cartons less money) are not computed and stay zero.
+void insentif_derive(std::vector<InsentifRow>& rows, bool cartons = false);
 // The three pages of the text report (rows derived beforehand).
 void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows, Sink& out);
 // The worksheet (rows derived beforehand).
@@ -55,6 +73,9 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
 void NRDPIO();
 // Laporan > "Perhitungan insentif" > "Relasi (Carton)".
 void NRDPI();
+// Laporan > "Perhitungan insentif" > "Group Relasi" and "Group Relasi (carton)".
+void NRDPO();
+void NRDPG();
 void install_sales1_actions();
 
 }  // namespace reports

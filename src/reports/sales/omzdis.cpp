@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 #include "reports/kernel/ledger.h"
 
@@ -105,6 +106,7 @@ storage::Decimal thousands(storage::Decimal v) {
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/kernel/kernel.h"
+#include "shell/bantuan.h"
 #include "shell/gc.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -465,10 +467,87 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
 
 }  // namespace
 
+namespace {
+
+// The customer's receivable discounts of the period (rows with a receipt number).
+void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
+    walk_customer(l, row.code, p.from, [&](Ledger& r) {
+        const storage::Date d = r.tanggal();
+        if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+        const int c = discount_column(r.ktr(), false, p.tax_option);
+        if (c >= 0) row.discount(c, r.kredit());
+    });
+}
+
+// The other offices' sales documents of the period whose customer begins with the
+// prefix: their value goes to the gross and net turnover of the customer's row.
+bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
+                         std::unordered_map<std::string, std::size_t>& by_code, Ledger& l) {
+    constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kLines);
+        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int frel = h.field("RELASI"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(p.to);
+        h.seek(dtos(p.from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            const std::string form = trim_right(h.raw(fform));
+            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            const std::string code = trim_right(h.raw(frel));
+            if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<documents::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
+                documents::SalesLine ln;
+                ln.keluar = k.num("KELUAR");
+                ln.masuk = k.num("MASUK");
+                ln.harga = k.num("HARGA");
+                ln.d1 = k.num("DISCOUNT").to_double();
+                ln.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(ln);
+            }
+            if (lines.empty()) continue;
+            auto it = by_code.find(code);
+            if (it == by_code.end()) {
+                TurnoverRow row;
+                row.code = code;
+                row.name = std::string(30, ' ');
+                add_customer_discounts(l, p, row);
+                rows.push_back(std::move(row));
+                it = by_code.emplace(code, rows.size() - 1).first;
+            }
+            const storage::Decimal v =
+                documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double());
+            rows[it->second].bruto += v;
+            rows[it->second].netto += v;
+        }
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    return opened;
+}
+
+// The sum of the amounts a row prints: target (none), gross, the discounts, PPN, total
+// discounts and net.
+storage::Decimal amount_sum(const TurnoverRow& r) {
+    storage::Decimal s = r.bruto + r.ppn + r.potongan + r.netto;
+    for (const auto& d : r.disc) s += d;
+    return s;
+}
+
+}  // namespace
+
 std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
     TaxOpen tax(p.tax_option);
     if (!tax.ok) return std::nullopt;
-    std::vector<TurnoverRow> out;
+    std::vector<TurnoverRow> all;
+    std::unordered_map<std::string, std::size_t> by_code;
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
     const std::string prefix = trim_right(trim(p.customer));
@@ -480,16 +559,14 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
         row.name = fit(rel.raw(fn), 30);
         for (const std::string& letter : p.letters)
             if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
-        walk_customer(l, row.code, p.from, [&](Ledger& r) {
-            const storage::Date d = r.tanggal();
-            if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
-            const int c = discount_column(r.ktr(), false, p.tax_option);
-            if (c >= 0) row.discount(c, r.kredit());
-        });
-        bool nonzero = !row.bruto.is_zero() || !row.ppn.is_zero() || !row.potongan.is_zero() || !row.netto.is_zero();
-        for (const auto& d : row.disc) nonzero = nonzero || !d.is_zero();
-        if (nonzero) out.push_back(std::move(row));
+        add_customer_discounts(l, p, row);
+        by_code.emplace(row.code, all.size());
+        all.push_back(std::move(row));
     }
+    if (p.cross_doc && !add_cross_documents(p, prefix, all, by_code, l)) return std::nullopt;
+    std::vector<TurnoverRow> out;
+    for (TurnoverRow& row : all)
+        if (!amount_sum(row).is_zero()) out.push_back(std::move(row));
     std::stable_sort(out.begin(), out.end(), [](const TurnoverRow& a, const TurnoverRow& b) { return a.netto > b.netto; });
     return out;
 }
@@ -620,12 +697,13 @@ bool omzcab_open() {
 }
 
 ParamScreen omzcab_screen() {
-    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 14, 60);
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 15, 60);
     s.code("customer", 9, 40, 9, "KODE RELASI :", 25);
     s.date("from", 10, 40, "TANGGAL :", 25);
     s.date("to", 11, 40, "s/d TANGGAL :", 25);
     s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
-    s.number("lines", 13, 40, 50, "99", "Brs/Halaman :", 25);
+    s.yesno("cross", 13, 40, false, "Cross Doc :", 25);
+    s.number("lines", 14, 40, 50, "99", "Brs/Halaman :", 25);
     return s;
 }
 
@@ -642,6 +720,7 @@ void OMZCAB() {
         p.from = s.date("from");
         p.to = s.date("to");
         p.tax_option = s.yes("tax");
+        p.cross_doc = s.yes("cross");
         p.lines = static_cast<int>(s.integer("lines"));
         p.letters = branch_letters(shell::g().PERWAKILAN);
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
@@ -738,6 +817,314 @@ void OSZCAB() {
         TableSink out;
         oszcab_text(p, rows, out);
         out.show(static_cast<int>(kOszcabWidth), "REK ", 2, 0, 8, false);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports
+
+namespace reports {
+
+std::string omzdis_kind_name(std::string_view kind) {
+    if (kind == "D") return " DISTRIBUTOR ";
+    if (kind == "G") return " GROSIR ";
+    if (kind == "S") return " SPO NASIONAL ";
+    if (kind == "L") return " SPO LOKAL";
+    return " LAIN-LAIN";
+}
+
+namespace {
+
+// Sales of the type count outside the BB base.
+bool OMZETNONBB(std::string_view tipe) {
+    const std::string key = "OMZETNON" + trim_right(tipe);
+    if (!shell::SETUP_RAW(key)) return false;
+    return trim_right(shell::ws().area("Setup").raw("SETUP")) == key;
+}
+
+}  // namespace
+
+std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
+    TaxOpen tax(p.tax_option);
+    if (!tax.ok) return std::nullopt;
+    auto& ws = shell::ws();
+    OmzdisResult res;
+    storage::WorkArea& grp = ws.area("OTL_GRP");
+    const std::string kind = trim_right(trim(p.kind)), prefix = trim_right(trim(p.group));
+    const int gk = grp.field("KODE"), gn = grp.field("NAMA"), gj = grp.field("JENIS");
+    const int gt = grp.field_index("TARGET"), gb = grp.field_index("KDCB");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (grp.raw(gj).substr(0, kind.size()) != kind || grp.raw(gk).substr(0, prefix.size()) != prefix) continue;
+        GroupTurnover g;
+        g.t.code = trim_right(grp.raw(gk));
+        g.t.name = fit(grp.raw(gn), 30);
+        if (gt >= 0) g.target = grp.num(gt);
+        if (gb >= 0) g.kdcb = trim_right(grp.raw(gb));
+        if (std::find(res.branches.begin(), res.branches.end(), g.kdcb) == res.branches.end())
+            res.branches.push_back(g.kdcb);
+        res.groups.push_back(std::move(g));
+    }
+    std::sort(res.branches.begin(), res.branches.end());
+    // The members of each group.
+    storage::WorkArea& mbr = ws.area("OTL_MBR");
+    std::vector<std::vector<std::string>> members(res.groups.size());
+    for (std::size_t i = 0; i < res.groups.size(); ++i) {
+        const std::string& code = res.groups[i].t.code;
+        for (bool ok = mbr.seek(code); ok && !mbr.eof() && trim_right(mbr.raw("KODE")) == code; mbr.skip(1)) {
+            const std::string m = trim_right(mbr.raw("MEMBER"));
+            if (!m.empty()) members[i].push_back(m);
+        }
+    }
+    constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
+    for (const std::string& letter : p.letters) {
+        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
+                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
+        if (opened) {
+            storage::WorkArea& h = ws.area(kHead);
+            storage::WorkArea& k = ws.area(kCard);
+            const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
+            const std::string last = dtos(p.to);
+            for (std::size_t i = 0; i < res.groups.size(); ++i) {
+                GroupTurnover& g = res.groups[i];
+                for (const std::string& m : members[i]) {
+                    const std::string code = pad(m, 9);
+                    h.seek(code + dtos(p.from), true);
+                    for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+                        const std::string form = trim_right(h.raw(fform));
+                        if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL"))
+                            continue;
+                        bool lines = false;
+                        documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+                        if (lines) {
+                            const storage::Decimal v = documents::document_value(h, k);
+                            g.t.bruto += v;
+                            g.t.netto += v;
+                            if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += v;
+                            else g.dasar_bb += v;
+                        }
+                        if (p.tax_option) {
+                            const TaxAreas tx{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"),
+                                              ws.area("OmzTax5")};
+                            const storage::Decimal ppn =
+                                document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
+                                             h.num("DISCOUNT2").to_double(), p.from, p.to);
+                            g.t.discount(PPN_DISC, ppn);
+                            g.dasar_bb -= ppn;
+                        }
+                    }
+                }
+            }
+        }
+        ws.close(kHead);
+        ws.close(kCard);
+        if (!opened) return std::nullopt;
+    }
+    // The members' receivable discounts.
+    Ledger l(ws.area("PIUTANG"));
+    for (std::size_t i = 0; i < res.groups.size(); ++i) {
+        GroupTurnover& g = res.groups[i];
+        for (const std::string& m : members[i]) {
+            walk_customer(l, m, p.from, [&](Ledger& r) {
+                const storage::Date d = r.tanggal();
+                if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+                const int c = discount_column(r.ktr(), false, p.tax_option);
+                if (c < 0) return;
+                g.t.discount(c, r.kredit());
+                g.dasar_bb -= r.kredit();
+            });
+        }
+        const double target = g.target.to_double();
+        g.percent = target == 0 ? 0.0 : g.t.netto.to_double() / 1000.0 / target * 100.0;
+    }
+    std::stable_sort(res.groups.begin(), res.groups.end(),
+                     [](const GroupTurnover& a, const GroupTurnover& b) { return a.percent > b.percent; });
+    return res;
+}
+
+namespace {
+
+// The 17 amounts of a group row in thousands (the target as it is held).
+template <class Put>
+void group_amounts(const GroupTurnover& g, Put&& put) {
+    put(g.target);
+    put(thousands(g.t.bruto));
+    for (int i = 0; i < kDiscountColumns; ++i)
+        if (i != CASH) put(thousands(g.t.disc[static_cast<std::size_t>(i)]));
+    put(thousands(g.t.ppn));
+    put(thousands(g.t.potongan));
+    put(thousands(g.t.netto));
+    put(thousands(g.nonbb));
+    put(thousands(g.dasar_bb));
+}
+
+GroupTurnover group_total(const OmzdisResult& r) {
+    GroupTurnover sum;
+    for (const GroupTurnover& g : r.groups) {
+        add(sum.t, g.t);
+        sum.target += g.target;
+        sum.nonbb += g.nonbb;
+        sum.dasar_bb += g.dasar_bb;
+    }
+    return sum;
+}
+
+std::string omzdis_title(const OmzdisParams& p) {
+    return "OMZET NETTO -=" + omzdis_kind_name(trim_right(trim(p.kind))) + "=- ( dalam ribuan )";
+}
+
+}  // namespace
+
+void omzdis_text(const OmzdisParams& p, const OmzdisResult& r, Sink& out) {
+    Line ln;
+    out.line(omzdis_title(p), "C");
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    out.line(ln.view(), "C");
+    out.line(rule(kOmzdisWidth - 1), "C");
+    ln.clear().str("No. NAMA GROUP                    ");
+    for (const char* h : {"TARGET", "OMZET"}) ln.str(centred(h, 12));
+    ln.str(centred("POTONGAN PIUTANG", 12 * (kDiscountColumns - 1)));
+    for (const char* h : {"PPN", "TOTAL", "OMZET", "OMZET", "DASAR"}) ln.str(centred(h, 12));
+    out.line(ln.view(), "C");
+    ln.clear().blanks(34 + 12).str(centred("BRUTO", 12)).blanks(1).chars('-', 12 * (kDiscountColumns - 1) - 1);
+    ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("NON BB", 12)).str(centred("BB", 12));
+    out.line(ln.view(), "C");
+    ln.clear().blanks(34 + 24);
+    for (int i = 0; i < kDiscountColumns; ++i)
+        if (i != CASH) ln.str(centred(i == TRD_TERM ? "TRD TERM" : kDiscNames[i], 12));
+    ln.blanks(kOmzdisWidth - ln.view().size());
+    out.line(ln.view(), "C");
+    out.line(rule(kOmzdisWidth), "C");
+    int number = 0;
+    for (const std::string& branch : r.branches) {
+        for (const GroupTurnover& g : r.groups) {
+            if (g.kdcb != branch || g.t.bruto.is_zero()) continue;
+            ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(g.t.name, 30);
+            group_amounts(g, [&](storage::Decimal v) { ln.num(v, pic_amt()); });
+            out.line(ln.view(), "C");
+        }
+        out.line("", "C");
+    }
+    out.line(rule(kOmzdisWidth), "C");
+    ln.clear().blanks(4).str("                 ** JUMLAH ** ");
+    group_amounts(group_total(r), [&](storage::Decimal v) { ln.num(v, pic_amt()); });
+    out.line(ln.view(), "C");
+}
+
+void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook& wb) {
+    constexpr int kLast = 19;  // A..S
+    constexpr int kFirstDisc = 5, kLastDisc = kFirstDisc + kDiscountColumns - 2;  // E..N
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, omzdis_title(p));
+    Line ln;
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    const char* before[] = {"NO.", "RELASI", "TARGET", "OMZET BRUTO"};
+    for (int c = 1; c <= 4; ++c) {
+        wb.text(4, c, before[c - 1]);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
+    wb.merge(4, kFirstDisc, 4, kLastDisc);
+    const char* disc[] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG",
+                          "KOMISI", "TRADE",  "SUBSIDI",   "VOUCHER",    "TD TERM"};
+    for (int i = 0; i < 10; ++i) wb.text(5, kFirstDisc + i, disc[i]);
+    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "OMZET NON BB", "DASAR BB"};
+    for (int i = 0; i < 5; ++i) {
+        wb.text(4, kLastDisc + 1 + i, after[i]);
+        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
+    }
+    wb.center(4, 1, 5, kLast);
+    wb.bold(4, 1, 5, kLast);
+    auto amounts = [&](int row, const GroupTurnover& g) {
+        int c = 3;
+        group_amounts(g, [&](storage::Decimal v) { wb.number(row, c++, v); });
+    };
+    int row = 6, n = 0;
+    for (const std::string& branch : r.branches) {
+        for (const GroupTurnover& g : r.groups) {
+            if (g.kdcb != branch || g.t.bruto.is_zero()) continue;
+            wb.number(row, 1, storage::Decimal(++n, 0));
+            wb.text(row, 2, rtrim(g.t.name));
+            amounts(row, g);
+            ++row;
+        }
+        ++row;  // an empty row after each branch
+    }
+    wb.text(row, 2, "JUMLAH");
+    amounts(row, group_total(r));
+    wb.fill(row, 1, row, kLast, 45);
+    wb.number_format(6, 3, row, kLast, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
+namespace {
+
+bool omzdis_open() {
+    if (!open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}}))
+        return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG2);
+    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) ok = TaxOpen(true).ok;
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
+
+ParamScreen omzdis_screen() {
+    ParamScreen s("  -OMSET NETTO GROUP RELASI- ", 7, 20, 14, 60);
+    s.line("").line(std::string(21, ' ') + "[D/S/G/L]");
+    Param& group = s.code("group", 8, 40, 9, "KODE GROUP :", 25);
+    // A group found puts its kind into the next field.
+    group.valid = [](screen::Form& f, screen::Field& fld) {
+        std::string code = fld.str(), name, city, kind;
+        shell::CHKGRP(code, name, city, kind);
+        fld.set_str(code);
+        if (!trim(kind).empty() && f.size() > 1) f.field(1).set_str(std::string(trim(kind)).substr(0, 1));
+        return true;
+    };
+    Param& kind = s.code("kind", 9, 40, 1, "KELOMPOK :", 25, "!");
+    kind.initial = kind.value = storage::Value::text("D");
+    s.date("from", 10, 40, "TANGGAL :", 25);
+    s.date("to", 11, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OMZDIS() {
+    if (!omzdis_open()) return;
+    static ParamScreen screen = omzdis_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return trim(s.str("kind")).empty() ? Step::Leave : Step::Go; };
+    r.build = [](ParamScreen& s) {
+        OmzdisParams p;
+        p.group = s.str("group");
+        p.kind = s.str("kind");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        const auto found = omzdis_rows(p);
+        if (!found) return;
+        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
+        if (choice == 1) {
+            auto wb = new_workbook("OMZDIS");
+            omzdis_sheet(p, *found, *wb);
+            show_workbook(*wb);
+        } else if (choice == 2) {
+            TableSink out;
+            omzdis_text(p, *found, out);
+            out.show(static_cast<int>(kOmzdisWidth), "REK ", 2, 0, 8, false);
+        }
     };
     run_report(screen, r);
     shell::close_all();

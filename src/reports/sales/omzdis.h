@@ -108,12 +108,15 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
 
 // The net turnover per customer over the open RELASI, PIUTANG (PIUTANG1) and the branch
 // sets' tables (and with the tax option the tax tables under the aliases of TaxAreas
-// below): the customers whose code begins with the prefix and whose amounts are not all
-// zero, highest net turnover first.
+// below): the customers whose code begins with the prefix and whose amounts do not sum
+// to zero, highest net turnover first. With `cross_doc` the other offices' documents
+// (CR_DOC1 by date, lines in CR_DOC2) of those customers count as well, a customer
+// found only there getting a row of its own with its discounts.
 struct OmzcabParams {
     std::string customer;
     storage::Date from, to;
     bool tax_option = false;
+    bool cross_doc = false;
     int lines = 50;
     std::vector<std::string> letters;
 };
@@ -122,8 +125,37 @@ inline constexpr std::size_t kOmzcabWidth = 231;
 void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Sink& out);
 void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb);
 
+// The net turnover per customer group of one kind ("D", "G", "S", "L", ...) over the
+// open OTL_GRP (by code), OTL_MBR (by group), Setup, PIUTANG (customer + date order)
+// and the branch sets' tables: the groups whose code begins with the prefix, their
+// members' documents and receivable discounts; the non-BB types ("OMZETNON" + type
+// in SETUP) apart from the BB base. Amounts in rupiah, target as the group holds it.
+struct OmzdisParams {
+    std::string group, kind;
+    storage::Date from, to;
+    bool tax_option = false;
+    std::vector<std::string> letters;
+};
+struct GroupTurnover {
+    std::string kdcb;
+    storage::Decimal target{0, 2}, nonbb{0, 2}, dasar_bb{0, 2};
+    TurnoverRow t;  // code, name, gross, discounts, PPN, total discounts, net
+    double percent = 0;  // net in thousands over the target
+};
+struct OmzdisResult {
+    std::vector<GroupTurnover> groups;  // highest percentage first
+    std::vector<std::string> branches;  // the groups' branch codes, ascending
+};
+std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p);
+// The kind's name in the title (" DISTRIBUTOR ", ...).
+std::string omzdis_kind_name(std::string_view kind);
+inline constexpr std::size_t kOmzdisWidth = 238;
+void omzdis_text(const OmzdisParams& p, const OmzdisResult& r, Sink& out);
+void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook& wb);
+
 // The menu entries.
 void OSZCAB();
 void OMZCAB();
+void OMZDIS();
 
 }  // namespace reports

@@ -26,8 +26,9 @@ storage::WorkArea& lines() { return shell::ws().area(documents::kKartuAlias); }
 storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
 
 // Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
-// C_QTY × C_HARGA when C_QTY is set), a return over MASUK × HARGA; positive both ways.
-storage::Decimal sales_value(bool retur) {
+// C_QTY × C_HARGA when C_QTY is set and `carton_price`), a return over MASUK × HARGA;
+// positive both ways.
+storage::Decimal sales_value(bool retur, bool carton_price = true) {
     storage::WorkArea& h = invoices();
     storage::WorkArea& k = lines();
     std::vector<documents::SalesLine> v;
@@ -36,7 +37,7 @@ storage::Decimal sales_value(bool retur) {
         if (retur) {
             l.keluar = k.num("MASUK");
             l.harga = k.num("HARGA");
-        } else if (k.num("C_QTY") != storage::Decimal(0, 0)) {
+        } else if (carton_price && k.num("C_QTY") != storage::Decimal(0, 0)) {
             l.keluar = k.num("C_QTY");
             l.harga = k.num("C_HARGA");
         } else {
@@ -177,7 +178,8 @@ std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::D
         if (rtrim(h.raw("FORM")) != documents::kJualPlus) return;
         const std::string inv(rtrim(h.raw("INVOICE")));
         if (inv.empty() || walk_nota(inv, [](storage::WorkArea&, bool) {})) return;
-        const storage::Decimal value = sales_value(false);
+        // The ledger row is valued on the unit quantity and price only.
+        const storage::Decimal value = sales_value(false, false);
         if (value == storage::Decimal(0, 0)) return;
         out.push_back({h.recno(), inv, value});
     });
@@ -187,24 +189,46 @@ std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::D
 bool genpiut_add(const GenpiutCandidate& c) {
     storage::WorkArea& h = invoices();
     h.go_to(c.recno);
+    // The invoice's record lock keeps two workstations from adding its row both; the
+    // ledger is looked at again under it.
+    shell::ws().select(documents::kInvoiceAlias);
+    if (!shell::LOCK_REC()) return false;
+    if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
+        h.unlock_record();
+        return false;
+    }
     shell::ws().select("PIUTANG");
-    if (!shell::APP_REC()) return false;
+    if (!shell::APP_REC()) {
+        h.unlock_record();
+        return false;
+    }
     storage::WorkArea& p = piutang();
-    p.put("RELASI", h.str("RELASI"));
-    p.put("TIPE", h.str("TIPE"));
-    p.put("TANGGAL", h.date("TANGGAL"));
-    p.put("NOTA", c.invoice);
-    p.put("SALES", h.str("SALES"));
-    p.put("KDCB", h.str("KDCB"));
-    p.put("KTR", h.str("KTR1"));
-    p.put("DEBET", c.value);
-    p.put("TEMPO", h.date("TEMPO").add_days(std::atoi(std::string(trim(h.raw("OP"))).c_str())));
-    p.put("CECKING", h.date("AUDIT"));
-    p.put("CODE_ID", h.str("CODE_ID"));
-    p.put("OPERATOR", h.str("OPERATOR"));
-    p.put("FORM", "PIUT+");
-    p.flush();
+    try {
+        p.put("RELASI", h.str("RELASI"));
+        p.put("TIPE", h.str("TIPE"));
+        p.put("TANGGAL", h.date("TANGGAL"));
+        p.put("NOTA", c.invoice);
+        p.put("SALES", h.str("SALES"));
+        p.put("KDCB", h.str("KDCB"));
+        p.put("KTR", h.str("KTR1"));
+        p.put("DEBET", c.value);
+        p.put("TEMPO", h.date("TEMPO").add_days(std::atoi(std::string(trim(h.raw("OP"))).c_str())));
+        p.put("CECKING", h.date("AUDIT"));
+        p.put("CODE_ID", h.str("CODE_ID"));
+        p.put("OPERATOR", h.str("OPERATOR"));
+        p.put("FORM", "PIUT+");
+        p.flush();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));
+        try {
+            p.unlock_all();
+            h.unlock_record();
+        } catch (...) {
+        }
+        return false;
+    }
     p.unlock_record();
+    h.unlock_record();
     return true;
 }
 

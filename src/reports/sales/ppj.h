@@ -36,7 +36,8 @@ struct GenpiutCandidate {
 };
 // The candidates from the first invoice dated on or after start up to end.
 std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::Date end);
-// Appends the "PIUT+" row of the candidate's invoice; false when the append failed.
+// Appends the "PIUT+" row of the candidate's invoice; false when the append failed or
+// another workstation added a row for the invoice meanwhile.
 bool genpiut_add(const GenpiutCandidate& c);
 
 void PPJ();

@@ -1,0 +1,50 @@
+#pragma once
+// Branch receivable evaluation ("Evaluasi Cabang Baru"): per branch, or per branch and
+// salesman, the receivable that could be collected in a period (opening balances of the
+// last cut-off and the movements since) against what was collected, as a workbook.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "storage/date.h"
+#include "storage/decimal.h"
+
+namespace sheet {
+class Workbook;
+}
+
+namespace reports {
+
+struct EvalParams {
+    storage::Date saldo_date;  // the cut-off of the opening balances
+    storage::Date start, end;
+    std::string tipe, except_tipe;  // as typed
+    bool per_sales = false;
+};
+
+// TARGET, UANG MASUK KREDIT and TUNAI, BIAYA KREDIT and TUNAI, TOTAL PELUNASAN.
+enum EvalColumn { EV_TARGET, EV_KREDIT, EV_TUNAI, EV_BIAYA_KREDIT, EV_BIAYA_TUNAI, EV_TOTAL, kEvalColumns };
+
+struct EvalEntry {
+    std::string key, name;  // branch prefix, or KDCB + SALES
+    std::array<storage::Decimal, kEvalColumns> v{};
+};
+
+// The branch list: two-character customer-code prefixes and their names.
+struct Branch {
+    const char* key;
+    const char* name;
+};
+const std::vector<Branch>& eval_branches();
+
+// Over the open SO_PIUT, PIUTANG (PIUTANG6), "induk" (PIUTANG on PIUTANG3), Setup and
+// Sales: per branch the listed branches in key order and then the others found
+// ("Tambahan"); per salesman the KDCB + SALES keys in order.
+std::vector<EvalEntry> eval_rows(const EvalParams& p);
+void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::Workbook& wb);
+
+// Laporan > "Target Piutang" > "Evaluasi Cabang Baru".
+void RKPTTNEW();
+void install_rkpttnew_actions();
+
+}  // namespace reports

@@ -1,0 +1,119 @@
+// The demo data gives the turnover and incentive reports figures: the distributor
+// group, other offices' documents and the carton table are there and are read.
+#include "datagen.h"
+#include "ledger/tables.h"
+#include "reports/kernel/open.h"
+#include "reports/sales/dpptd.h"
+#include "reports/sales/nrdpio.h"
+#include "reports/sales/omzdis.h"
+#include "reports/sales/rkpttnew.h"
+#include "shell/setup.h"
+#include "shell/shellcore_fixture.h"
+#include "shell/tables.h"
+
+namespace {
+
+class DatagenReportsTest : public shellcore::ShellCoreTest {
+protected:
+    void SetUp() override {
+        ShellCoreTest::SetUp();
+        datagen::Options o;
+        o.dir = dir.path() + "/demo";
+        o.invoices = 60;
+        o.today = *storage::Date::from_ymd(2024, 3, 15);
+        datagen::generate(o);
+        shell::g().DRVDATA = o.dir + "/";
+        shell::g().TABLEPATH = o.dir + "/;" + o.dir + "/DATA/";
+    }
+    void TearDown() override {
+        shell::close_all();
+        ShellCoreTest::TearDown();
+    }
+    const storage::Date from = *storage::Date::from_ymd(2020, 1, 1), to = *storage::Date::from_ymd(2024, 12, 31);
+};
+
+TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
+    {
+        ASSERT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        reports::OmzdisParams p;
+        p.kind = "D";
+        p.from = from;
+        p.to = to;
+        p.letters = {""};
+        const auto r = reports::omzdis_rows(p);
+        ASSERT_TRUE(r.has_value());
+        ASSERT_EQ(r->groups.size(), 1u);
+        EXPECT_GT(r->groups[0].t.bruto.to_double(), 0);
+        shell::close_all();
+    }
+    {
+        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        reports::OmzcabParams p;
+        p.from = from;
+        p.to = to;
+        p.letters = {""};
+        p.cross_doc = true;
+        const auto with = reports::omzcab_rows(p);
+        p.cross_doc = false;
+        const auto without = reports::omzcab_rows(p);
+        ASSERT_TRUE(with && without);
+        double a = 0, b = 0;
+        for (const auto& r : *with) a += r.bruto.to_double();
+        for (const auto& r : *without) b += r.bruto.to_double();
+        EXPECT_GT(b, 0);
+        EXPECT_GT(a, b);  // the other offices' sales count
+        shell::close_all();
+    }
+    for (bool cartons : {false, true}) {
+        ASSERT_TRUE(reports::insentif_group_open({""}, cartons));
+        reports::InsentifParams p;
+        p.group = true;
+        p.group_code = "G9001";
+        p.cartons = cartons;
+        p.xdoc = true;
+        p.start = from;
+        p.end = to;
+        p.letters = {""};
+        double a = 0;
+        for (const auto& r : reports::insentif_build(p)) a += r.p[3].to_double();
+        EXPECT_GT(a, 0) << cartons;
+        shell::close_all();
+        EXPECT_TRUE(reports::insentif_open("", cartons)) << cartons;
+        shell::close_all();
+    }
+    {
+        ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
+                                          {"OTL_GRP", {"OTL_GRP"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        reports::DppParams p;
+        p.jual_from = p.bayar_from = *storage::Date::from_ymd(2024, 2, 1);
+        p.jual_to = p.bayar_to = *storage::Date::from_ymd(2024, 3, 31);
+        const auto r = reports::dpptd_rows(p);
+        EXPECT_FALSE(r.rows.empty());
+        bool distributor = false;
+        for (const auto& row : r.rows) distributor = distributor || row.kelas == 'D';
+        EXPECT_TRUE(distributor);
+        shell::close_all();
+    }
+    {
+        ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3, "induk"));
+        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        reports::EvalParams p;
+        p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
+        ASSERT_FALSE(p.saldo_date.empty());
+        p.start = p.saldo_date.add_days(1);
+        p.end = p.saldo_date.add_days(45);
+        double target = 0, total = 0;
+        for (const auto& e : reports::eval_rows(p)) {
+            target += e.v[reports::EV_TARGET].to_double();
+            total += e.v[reports::EV_TOTAL].to_double();
+        }
+        EXPECT_GT(target, 0);
+        EXPECT_GT(total, 0);
+    }
+}
+
+}  // namespace
