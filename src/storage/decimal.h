@@ -1,25 +1,48 @@
 #pragma once
-// Exact decimal: a 64-bit integer mantissa with a scale (digits after the point).
+// Exact decimal: a 128-bit integer mantissa with a scale (digits after the point).
 // Money is added, subtracted, compared and summed exactly; products and quotients
-// go through double and are rounded half away from zero where they are stored.
+// go through double and are rounded half away from zero where they are stored. A
+// result the mantissa cannot hold throws NumberTooLarge, never a wrong value.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "storage/error.h"
+
 namespace storage {
+
+__extension__ typedef __int128 Wide;
+
+// A number too large to be held exactly; the message shows the operation.
+class NumberTooLarge : public Error {
+public:
+    explicit NumberTooLarge(const std::string& what) : Error(ErrorKind::Usage, "Angka terlalu besar: " + what) {}
+};
+
+// Decimal digits of a wide integer, with its sign.
+std::string wide_to_string(Wide v);
 
 class Decimal {
 public:
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t units, int scale) : m_(units), scale_(scale) {}
+    static constexpr Decimal wide(Wide units, int scale) {
+        Decimal d;
+        d.m_ = units;
+        d.scale_ = scale;
+        return d;
+    }
     static constexpr Decimal from_int(std::int64_t v) { return Decimal(v, 0); }
     // Rounded half away from zero to the given scale.
     static Decimal from_double(double v, int scale);
     // Parses "-123.45", " 12", "1e3" is refused; blanks around are allowed; empty is zero.
+    // nullopt too when the digits do not fit the mantissa.
     static std::optional<Decimal> parse(std::string_view text);
 
-    std::int64_t units() const { return m_; }
+    // The mantissa; units() throws NumberTooLarge outside 64 bits.
+    Wide wide_units() const { return m_; }
+    std::int64_t units() const;
     int scale() const { return scale_; }
     double to_double() const;
     // Same value at another scale (rounded half away from zero when the scale shrinks).
@@ -30,12 +53,13 @@ public:
     // nullopt when it does not fit.
     std::optional<std::string> to_field(int width, int decimals) const;
     bool is_zero() const { return m_ == 0; }
-    // Integer part (truncated towards zero).
+    // Integer part (truncated towards zero); int_part() throws NumberTooLarge outside 64 bits.
+    Wide wide_int_part() const;
     std::int64_t int_part() const;
 
     friend Decimal operator+(Decimal a, Decimal b);
     friend Decimal operator-(Decimal a, Decimal b);
-    friend Decimal operator-(Decimal a) { return Decimal(-a.m_, a.scale_); }
+    friend Decimal operator-(Decimal a) { return Decimal::wide(-a.m_, a.scale_); }
     Decimal& operator+=(Decimal b) { return *this = *this + b; }
     Decimal& operator-=(Decimal b) { return *this = *this - b; }
     friend int compare(Decimal a, Decimal b);
@@ -46,9 +70,14 @@ public:
     friend bool operator>=(Decimal a, Decimal b) { return compare(a, b) >= 0; }
 
 private:
-    std::int64_t m_ = 0;
+    // The mantissa stays within +-(10^38 - 1), so negation and the text of any value
+    // are always safe.
+    Wide m_ = 0;
     int scale_ = 0;
 };
+
+// Largest number of digits a mantissa holds.
+inline constexpr int kMaxDigits = 38;
 
 // 10 to the power n, for n in 0..18 (clamped).
 inline constexpr std::int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 100000LL, 1000000LL,
@@ -57,6 +86,9 @@ inline constexpr std::int64_t kPow10[19] = {1LL, 10LL, 100LL, 1000LL, 10000LL, 1
                                             100000000000000LL, 1000000000000000LL, 10000000000000000LL,
                                             100000000000000000LL, 1000000000000000000LL};
 constexpr std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n)]; }
+
+// 10 to the power n as a wide integer, for n in 0..38.
+Wide pow10_wide(int n);
 
 // Rounds half away from zero to the given number of decimals.
 double round_half_away(double v, int decimals);
