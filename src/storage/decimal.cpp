@@ -181,7 +181,7 @@ std::optional<std::string> Decimal::to_field(int width, int decimals) const {
     return std::string(width - s.size(), ' ') + s;
 }
 
-Decimal operator+(Decimal a, Decimal b) {
+Decimal Decimal::add_slow(Decimal a, Decimal b) {
     if (a.scale_ != b.scale_) {
         int s = std::max(a.scale_, b.scale_);
         auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
@@ -194,7 +194,7 @@ Decimal operator+(Decimal a, Decimal b) {
     return Decimal::wide(r, a.scale_);
 }
 
-Decimal operator-(Decimal a, Decimal b) {
+Decimal Decimal::sub_slow(Decimal a, Decimal b) {
     if (a.scale_ != b.scale_) {
         int s = std::max(a.scale_, b.scale_);
         auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
@@ -207,7 +207,7 @@ Decimal operator-(Decimal a, Decimal b) {
     return Decimal::wide(r, a.scale_);
 }
 
-int compare(Decimal a, Decimal b) {
+int Decimal::compare_slow(Decimal a, Decimal b) {
     if (a.scale_ != b.scale_) {
         // Brought to the larger scale; a side too large to be scaled up outweighs any
         // value the other side can hold.

@@ -57,12 +57,26 @@ public:
     Wide wide_int_part() const;
     std::int64_t int_part() const;
 
-    friend Decimal operator+(Decimal a, Decimal b);
-    friend Decimal operator-(Decimal a, Decimal b);
+    // Same scale, result within the mantissa: inline; anything else out of line.
+    friend Decimal operator+(Decimal a, Decimal b) {
+        Wide r;
+        if (a.scale_ == b.scale_ && !__builtin_add_overflow(a.m_, b.m_, &r) && r < kLimit && r > -kLimit)
+            return Decimal::wide(r, a.scale_);
+        return add_slow(a, b);
+    }
+    friend Decimal operator-(Decimal a, Decimal b) {
+        Wide r;
+        if (a.scale_ == b.scale_ && !__builtin_sub_overflow(a.m_, b.m_, &r) && r < kLimit && r > -kLimit)
+            return Decimal::wide(r, a.scale_);
+        return sub_slow(a, b);
+    }
     friend Decimal operator-(Decimal a) { return Decimal::wide(-a.m_, a.scale_); }
     Decimal& operator+=(Decimal b) { return *this = *this + b; }
     Decimal& operator-=(Decimal b) { return *this = *this - b; }
-    friend int compare(Decimal a, Decimal b);
+    friend int compare(Decimal a, Decimal b) {
+        if (a.scale_ == b.scale_) return a.m_ < b.m_ ? -1 : (a.m_ > b.m_ ? 1 : 0);
+        return compare_slow(a, b);
+    }
     friend bool operator==(Decimal a, Decimal b) { return compare(a, b) == 0; }
     friend bool operator<(Decimal a, Decimal b) { return compare(a, b) < 0; }
     friend bool operator>(Decimal a, Decimal b) { return compare(a, b) > 0; }
@@ -72,6 +86,10 @@ public:
 private:
     // The mantissa stays within +-(10^38 - 1), so negation and the text of any value
     // are always safe.
+    static constexpr Wide kLimit = Wide(10000000000000000000ULL) * Wide(10000000000000000000ULL);
+    static Decimal add_slow(Decimal a, Decimal b);
+    static Decimal sub_slow(Decimal a, Decimal b);
+    static int compare_slow(Decimal a, Decimal b);
     Wide m_ = 0;
     int scale_ = 0;
 };
