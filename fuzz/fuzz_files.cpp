@@ -1,7 +1,9 @@
-// Fuzzes the table and index readers: the input's first byte chooses a .dbf ('D') or
-// an .ntx (anything else), the rest is the file. Every record and field is read, the
-// index is walked both ways, sought and checked. A storage::Error is an answer; a
-// crash, a sanitizer report or a hang is a fault.
+// Fuzzes the table and index readers: the input's first byte chooses a .dbf ('D'), a
+// table with an index in a work area ('W': a 4-byte length, the .dbf, then the .ntx)
+// or an .ntx (anything else), the rest is the file. Every record and field is read,
+// the index is walked both ways, sought and checked; in a work area the table is
+// walked in the index's order. A storage::Error is an answer; a crash, a sanitizer
+// report or a hang is a fault.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include "storage/dbf.h"
 #include "storage/error.h"
 #include "storage/ntx.h"
+#include "storage/workarea.h"
 
 namespace {
 
@@ -61,10 +64,38 @@ void read_index(const std::string& path) {
     ix->walk([&walked](const storage::NtxEntry&) { ++walked; });
 }
 
+void read_in_order(const std::string& dbf, const std::string& ntx) {
+    storage::Workspace ws;
+    storage::WorkArea& a = ws.use(dbf, "F");
+    a.set_index(ntx);
+    a.set_order(1);
+    int steps = 0;
+    for (a.go_top(); !a.eof() && steps < 2000; a.skip(1)) ++steps;
+    steps = 0;
+    for (a.go_bottom(); !a.bof() && steps < 2000; a.skip(-1)) ++steps;
+    a.go_top();
+    a.skip(3);
+    a.skip(-2);
+    (void)a.seek(std::string_view("A"), true);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
+    if (data[0] == 'W') {
+        if (size < 5) return 0;
+        std::uint32_t n = data[1] | (data[2] << 8) | (data[3] << 16) | (static_cast<std::uint32_t>(data[4]) << 24);
+        if (n > size - 5) return 0;
+        const std::string dbf = work_dir() + "/W.DBF", ntx = work_dir() + "/W.NTX";
+        write_whole(dbf, data + 5, n);
+        write_whole(ntx, data + 5 + n, size - 5 - n);
+        try {
+            read_in_order(dbf, ntx);
+        } catch (const storage::Error&) {
+        }
+        return 0;
+    }
     const bool table = data[0] == 'D';
     const std::string path = work_dir() + (table ? "/F.DBF" : "/F.NTX");
     write_whole(path, data + 1, size - 1);
