@@ -76,6 +76,18 @@ Wide round_scaled(double v, int scale) {
 }
 }  // namespace
 
+Decimal Decimal::wide(Wide units, int scale) {
+    if (!fits(units)) throw NumberTooLarge(wide_to_string(units));
+    return raw(units, scale);
+}
+
+Decimal Decimal::times(std::int64_t k) const {
+    Wide r;
+    if (__builtin_mul_overflow(m_, Wide(k), &r) || !fits(r))
+        throw NumberTooLarge(to_string() + " * " + std::to_string(k));
+    return raw(r, scale_);
+}
+
 Wide pow10_wide(int n) { return kWide.p[std::clamp(n, 0, kMaxDigits)]; }
 
 std::string wide_to_string(Wide v) {
@@ -97,7 +109,7 @@ double round_half_away(double v, int decimals) {
     return static_cast<double>(round_scaled(v, decimals)) / std::pow(10.0, decimals);
 }
 
-Decimal Decimal::from_double(double v, int scale) { return Decimal::wide(round_scaled(v, scale), scale); }
+Decimal Decimal::from_double(double v, int scale) { return raw(round_scaled(v, scale), scale); }
 
 std::optional<Decimal> Decimal::parse(std::string_view t) {
     std::size_t i = 0, n = t.size();
@@ -125,7 +137,7 @@ std::optional<Decimal> Decimal::parse(std::string_view t) {
         if (dot) ++scale;
     }
     if (!digits) return std::nullopt;
-    return Decimal::wide(neg ? -m : m, scale);
+    return raw(neg ? -m : m, scale);
 }
 
 std::int64_t Decimal::units() const {
@@ -143,9 +155,9 @@ Decimal Decimal::rescaled(int scale) const {
     if (scale > scale_) {
         auto r = scale_up(m_, scale - scale_);
         if (!r) throw NumberTooLarge(to_string() + " dengan " + std::to_string(scale) + " desimal");
-        return Decimal::wide(*r, scale);
+        return raw(*r, scale);
     }
-    return Decimal::wide(scale_down(m_, scale_ - scale), scale);
+    return raw(scale_down(m_, scale_ - scale), scale);
 }
 
 Wide Decimal::wide_int_part() const { return scale_ > kMaxDigits ? 0 : m_ / kWide.p[scale_]; }
@@ -186,12 +198,12 @@ Decimal Decimal::add_slow(Decimal a, Decimal b) {
         int s = std::max(a.scale_, b.scale_);
         auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
         if (!x || !y) throw NumberTooLarge(describe(a, "+", b));
-        a = Decimal::wide(*x, s);
+        a = raw(*x, s);
         b.m_ = *y;
     }
     Wide r;
     if (__builtin_add_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "+", b));
-    return Decimal::wide(r, a.scale_);
+    return raw(r, a.scale_);
 }
 
 Decimal Decimal::sub_slow(Decimal a, Decimal b) {
@@ -199,12 +211,12 @@ Decimal Decimal::sub_slow(Decimal a, Decimal b) {
         int s = std::max(a.scale_, b.scale_);
         auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
         if (!x || !y) throw NumberTooLarge(describe(a, "-", b));
-        a = Decimal::wide(*x, s);
+        a = raw(*x, s);
         b.m_ = *y;
     }
     Wide r;
     if (__builtin_sub_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "-", b));
-    return Decimal::wide(r, a.scale_);
+    return raw(r, a.scale_);
 }
 
 int Decimal::compare_slow(Decimal a, Decimal b) {

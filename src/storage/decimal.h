@@ -27,12 +27,8 @@ class Decimal {
 public:
     constexpr Decimal() = default;
     constexpr Decimal(std::int64_t units, int scale) : m_(units), scale_(scale) {}
-    static constexpr Decimal wide(Wide units, int scale) {
-        Decimal d;
-        d.m_ = units;
-        d.scale_ = scale;
-        return d;
-    }
+    // From a wide mantissa; NumberTooLarge past 38 digits.
+    static Decimal wide(Wide units, int scale);
     static constexpr Decimal from_int(std::int64_t v) { return Decimal(v, 0); }
     // Rounded half away from zero to the given scale.
     static Decimal from_double(double v, int scale);
@@ -53,6 +49,10 @@ public:
     // nullopt when it does not fit.
     std::optional<std::string> to_field(int width, int decimals) const;
     bool is_zero() const { return m_ == 0; }
+    // Exactly k times the value; NumberTooLarge when that does not fit.
+    Decimal times(std::int64_t k) const;
+    // The same digits with n more decimals: the value divided by 10^n, exactly.
+    Decimal shifted(int n) const { return raw(m_, scale_ + n); }
     // Integer part (truncated towards zero); int_part() throws NumberTooLarge outside 64 bits.
     Wide wide_int_part() const;
     std::int64_t int_part() const;
@@ -61,16 +61,16 @@ public:
     friend Decimal operator+(Decimal a, Decimal b) {
         Wide r;
         if (a.scale_ == b.scale_ && !__builtin_add_overflow(a.m_, b.m_, &r) && r < kLimit && r > -kLimit)
-            return Decimal::wide(r, a.scale_);
+            return raw(r, a.scale_);
         return add_slow(a, b);
     }
     friend Decimal operator-(Decimal a, Decimal b) {
         Wide r;
         if (a.scale_ == b.scale_ && !__builtin_sub_overflow(a.m_, b.m_, &r) && r < kLimit && r > -kLimit)
-            return Decimal::wide(r, a.scale_);
+            return raw(r, a.scale_);
         return sub_slow(a, b);
     }
-    friend Decimal operator-(Decimal a) { return Decimal::wide(-a.m_, a.scale_); }
+    friend Decimal operator-(Decimal a) { return raw(-a.m_, a.scale_); }
     Decimal& operator+=(Decimal b) { return *this = *this + b; }
     Decimal& operator-=(Decimal b) { return *this = *this - b; }
     friend int compare(Decimal a, Decimal b) {
@@ -87,6 +87,12 @@ private:
     // The mantissa stays within +-(10^38 - 1), so negation and the text of any value
     // are always safe.
     static constexpr Wide kLimit = Wide(10000000000000000000ULL) * Wide(10000000000000000000ULL);
+    static constexpr Decimal raw(Wide units, int scale) {
+        Decimal d;
+        d.m_ = units;
+        d.scale_ = scale;
+        return d;
+    }
     static Decimal add_slow(Decimal a, Decimal b);
     static Decimal sub_slow(Decimal a, Decimal b);
     static int compare_slow(Decimal a, Decimal b);

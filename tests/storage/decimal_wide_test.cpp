@@ -77,6 +77,10 @@ TEST(DecimalWide, CasesThatOverflowedSixtyFourBits) {
     EXPECT_EQ(D("12345678901234567890.5").rescaled(0).to_string(), "12345678901234567891");
     EXPECT_EQ(D("-12345678901234567890.5").rescaled(0).to_string(), "-12345678901234567891");
     EXPECT_EQ(D("99999999999999999999").wide_int_part(), static_cast<storage::Wide>(D("99999999999999999999").wide_units()));
+    // Integer multiples and shifts (weighted ages, shares in percent) past 64 bits.
+    EXPECT_EQ(D("99999999999999999.99").times(36500).to_string(), "3649999999999999999635.00");
+    EXPECT_EQ(D("-9999999999999.99").times(100).shifted(2).to_string(), "-9999999999999.9900");
+    EXPECT_EQ(D("123.45").shifted(3).to_string(), "0.12345");
 }
 
 TEST(DecimalWide, ResultsBeyondThirtyEightDigitsAreErrorsNamingTheOperation) {
@@ -97,6 +101,10 @@ TEST(DecimalWide, ResultsBeyondThirtyEightDigitsAreErrorsNamingTheOperation) {
     EXPECT_THROW((void)top.units(), NumberTooLarge);
     EXPECT_THROW((void)top.int_part(), NumberTooLarge);
     EXPECT_THROW(Decimal::from_double(1e40, 0), NumberTooLarge);
+    EXPECT_THROW(Decimal::wide(storage::pow10_wide(38), 0), NumberTooLarge);
+    EXPECT_THROW(Decimal::wide(-storage::pow10_wide(38), 2), NumberTooLarge);
+    EXPECT_THROW(top.times(2), NumberTooLarge);
+    EXPECT_THROW(top.times(INT64_MIN), NumberTooLarge);  // past 128 bits, not only 38 digits
     EXPECT_THROW(Decimal::from_double(1e30, 10), NumberTooLarge);
     EXPECT_FALSE(Decimal::parse("100000000000000000000000000000000000000"));  // 39 digits
     EXPECT_FALSE(Decimal::parse("444444444444444444444444444444444444444.5"));  // found by fuzzing
