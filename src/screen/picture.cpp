@@ -110,10 +110,9 @@ std::string format_number(storage::Decimal v, const Picture& p, int width) {
             for (std::size_t i = point + 1; i < mask.size(); ++i)
                 if (digit_pos(mask[i])) ++decimals;
         storage::Decimal r = v.rescaled(decimals);
-        std::int64_t units = r.units();
+        storage::Wide units = r.wide_units();
         bool negative = units < 0;
-        std::uint64_t a = negative ? static_cast<std::uint64_t>(-(units + 1)) + 1 : static_cast<std::uint64_t>(units);
-        std::string digits = std::to_string(a);
+        std::string digits = storage::wide_to_string(negative ? -units : units);
         // Always at least one integer digit ("0.50").
         while (static_cast<int>(digits.size()) < decimals + 1) digits.insert(digits.begin(), '0');
         std::string int_digits = digits.substr(0, digits.size() - decimals);

@@ -114,13 +114,15 @@ Decimal parse_num(std::string_view t, int dec) {
         neg = t[i] == '-';
         ++i;
     }
-    std::int64_t m = 0;
-    int frac = 0;
+    // Longer numbers (19 digits and more) in the wide mantissa.
+    Wide m = 0;
+    int frac = 0, digits = 0;
     bool dot = false;
     for (; i < n; ++i) {
         char c = t[i];
         if (c >= '0' && c <= '9') {
-            if (m > (INT64_MAX - 9) / 10) return Decimal(0, dec);
+            if (m != 0 || c != '0') ++digits;
+            if (digits > kMaxDigits) throw NumberTooLarge(std::string(t));
             m = m * 10 + (c - '0');
             if (dot) ++frac;
         } else if (c == '.' && !dot) {
@@ -132,13 +134,7 @@ Decimal parse_num(std::string_view t, int dec) {
         }
     }
     if (neg) m = -m;
-    if (frac == dec) return Decimal(m, dec);
-    if (frac < dec && dec - frac <= 18) {
-        std::int64_t f = pow10(dec - frac);
-        if (m > INT64_MAX / f || m < INT64_MIN / f) return Decimal(0, dec);
-        return Decimal(m * f, dec);
-    }
-    return Decimal(m, frac).rescaled(dec);
+    return Decimal::wide(m, frac).rescaled(std::max(dec, 0));
 }
 
 bool truthy(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
@@ -381,7 +377,11 @@ Decimal Table::num(int fi) const {
     switch (f.type) {
     case 'N':
     case 'F':
-        return parse_num(raw(fi), f.decimals);
+        try {
+            return parse_num(raw(fi), f.decimals);
+        } catch (const NumberTooLarge&) {
+            throw NumberTooLarge("field " + f.name + " di " + name_ + " (" + std::string(raw(fi)) + ")");
+        }
     case 'C': {
         auto d = Decimal::parse(raw(fi));
         return d ? *d : Decimal();

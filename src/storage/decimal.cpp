@@ -1,19 +1,53 @@
 #include "storage/decimal.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstdlib>
 
 namespace storage {
 
-
 namespace {
+
+struct WidePowers {
+    Wide p[kMaxDigits + 1];
+    constexpr WidePowers() : p{} {
+        p[0] = 1;
+        for (int i = 1; i <= kMaxDigits; ++i) p[i] = p[i - 1] * 10;
+    }
+};
+constexpr WidePowers kWide;
+constexpr Wide kLimit = kWide.p[kMaxDigits];  // mantissas stay below this in magnitude
+
+Wide wabs(Wide v) { return v < 0 ? -v : v; }
+
+bool fits(Wide v) { return v < kLimit && v > -kLimit; }
+
+// m * 10^n when it stays within the mantissa's digits.
+std::optional<Wide> scale_up(Wide m, int n) {
+    if (m == 0) return Wide(0);
+    if (n > kMaxDigits) return std::nullopt;
+    Wide r;
+    if (__builtin_mul_overflow(m, kWide.p[n], &r) || !fits(r)) return std::nullopt;
+    return r;
+}
+
+// m / 10^n rounded half away from zero.
+Wide scale_down(Wide m, int n) {
+    if (n > kMaxDigits) return 0;  // |m| < 10^38: less than half of 10^n
+    const Wide d = kWide.p[n];
+    Wide q = m / d, r = m % d;
+    if (wabs(r) * 2 >= d) q += (m < 0 ? -1 : 1);
+    return q;
+}
+
+std::string describe(Decimal a, const char* op, Decimal b) {
+    return a.to_string() + " " + op + " " + b.to_string();
+}
+
 // The double read at 15 significant digits (what it was meant to be: 2.675, not
 // 2.67499999...), rounded half away from zero to `scale` decimals.
-std::int64_t round_scaled(double v, int scale) {
+Wide round_scaled(double v, int scale) {
     if (!std::isfinite(v)) return 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15e", v);  // d.ddddddddddddddde[+-]XX
@@ -29,22 +63,53 @@ std::int64_t round_scaled(double v, int scale) {
     // value = 0.d1d2... * 10^(exp10+1); keep digits up to position exp10 + 1 + scale
     int keep = exp10 + 1 + scale;
     if (keep < 0) return 0;
-    std::int64_t m = 0;
-    for (int i = 0; i < keep; ++i) {
-        int d = i < nd ? digits[i] - '0' : 0;
-        if (m > (INT64_MAX - 9) / 10) return neg ? INT64_MIN : INT64_MAX;
-        m = m * 10 + d;
+    if (keep > kMaxDigits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.15g", v);
+        throw NumberTooLarge(std::string(text) + " dengan " + std::to_string(scale) + " desimal");
     }
+    Wide m = 0;
+    for (int i = 0; i < keep; ++i) m = m * 10 + (i < nd ? digits[i] - '0' : 0);
     if (keep < nd && digits[keep] >= '5') ++m;
+    if (!fits(m)) throw NumberTooLarge(std::to_string(v));
     return neg ? -m : m;
 }
 }  // namespace
+
+Decimal Decimal::wide(Wide units, int scale) {
+    if (!fits(units)) throw NumberTooLarge(wide_to_string(units));
+    return raw(units, scale);
+}
+
+Decimal Decimal::times(std::int64_t k) const {
+    Wide r;
+    if (__builtin_mul_overflow(m_, Wide(k), &r) || !fits(r))
+        throw NumberTooLarge(to_string() + " * " + std::to_string(k));
+    return raw(r, scale_);
+}
+
+Wide pow10_wide(int n) { return kWide.p[std::clamp(n, 0, kMaxDigits)]; }
+
+std::string wide_to_string(Wide v) {
+    char buf[48];
+    char* e = buf + sizeof buf;
+    char* p = e;
+    // Negative values are turned positive digit by digit, so the smallest one is safe too.
+    const bool neg = v < 0;
+    do {
+        int d = static_cast<int>(v % 10);
+        *--p = static_cast<char>('0' + (d < 0 ? -d : d));
+        v /= 10;
+    } while (v != 0);
+    if (neg) *--p = '-';
+    return std::string(p, e);
+}
 
 double round_half_away(double v, int decimals) {
     return static_cast<double>(round_scaled(v, decimals)) / std::pow(10.0, decimals);
 }
 
-Decimal Decimal::from_double(double v, int scale) { return Decimal(round_scaled(v, scale), scale); }
+Decimal Decimal::from_double(double v, int scale) { return raw(round_scaled(v, scale), scale); }
 
 std::optional<Decimal> Decimal::parse(std::string_view t) {
     std::size_t i = 0, n = t.size();
@@ -56,7 +121,7 @@ std::optional<Decimal> Decimal::parse(std::string_view t) {
         neg = t[i] == '-';
         ++i;
     }
-    std::int64_t m = 0;
+    Wide m = 0;
     int scale = 0;
     bool dot = false, digits = false;
     for (; i < n; ++i) {
@@ -67,30 +132,44 @@ std::optional<Decimal> Decimal::parse(std::string_view t) {
         }
         if (c < '0' || c > '9') return std::nullopt;
         digits = true;
-        if (m > (INT64_MAX - 9) / 10) return std::nullopt;
+        if (m > (kLimit - 1 - (c - '0')) / 10) return std::nullopt;
         m = m * 10 + (c - '0');
         if (dot) ++scale;
     }
     if (!digits) return std::nullopt;
-    return Decimal(neg ? -m : m, scale);
+    return raw(neg ? -m : m, scale);
 }
 
-double Decimal::to_double() const { return static_cast<double>(m_) / static_cast<double>(pow10(scale_)); }
+std::int64_t Decimal::units() const {
+    if (m_ > INT64_MAX || m_ < INT64_MIN) throw NumberTooLarge(to_string());
+    return static_cast<std::int64_t>(m_);
+}
+
+double Decimal::to_double() const {
+    if (scale_ <= kMaxDigits) return static_cast<double>(m_) / static_cast<double>(kWide.p[scale_]);
+    return static_cast<double>(m_) / std::pow(10.0, scale_);
+}
 
 Decimal Decimal::rescaled(int scale) const {
     if (scale == scale_) return *this;
-    if (scale > scale_) return Decimal(m_ * pow10(scale - scale_), scale);
-    std::int64_t d = pow10(scale_ - scale);
-    std::int64_t q = m_ / d, r = m_ % d;
-    if (std::llabs(r) * 2 >= d) q += (m_ < 0 ? -1 : 1);
-    return Decimal(q, scale);
+    if (scale > scale_) {
+        auto r = scale_up(m_, scale - scale_);
+        if (!r) throw NumberTooLarge(to_string() + " dengan " + std::to_string(scale) + " desimal");
+        return raw(*r, scale);
+    }
+    return raw(scale_down(m_, scale_ - scale), scale);
 }
 
-std::int64_t Decimal::int_part() const { return m_ / pow10(scale_); }
+Wide Decimal::wide_int_part() const { return scale_ > kMaxDigits ? 0 : m_ / kWide.p[scale_]; }
+
+std::int64_t Decimal::int_part() const {
+    Wide w = wide_int_part();
+    if (w > INT64_MAX || w < INT64_MIN) throw NumberTooLarge(to_string());
+    return static_cast<std::int64_t>(w);
+}
 
 std::string Decimal::to_string() const {
-    std::uint64_t a = m_ < 0 ? static_cast<std::uint64_t>(-(m_ + 1)) + 1 : static_cast<std::uint64_t>(m_);
-    std::string digits = std::to_string(a);
+    std::string digits = wide_to_string(wabs(m_));
     if (scale_ > 0) {
         if (static_cast<int>(digits.size()) <= scale_) digits.insert(0, scale_ + 1 - digits.size(), '0');
         digits.insert(digits.size() - scale_, 1, '.');
@@ -100,25 +179,58 @@ std::string Decimal::to_string() const {
 }
 
 std::optional<std::string> Decimal::to_field(int width, int decimals) const {
-    std::string s = rescaled(decimals).to_string();
+    // More decimals than the value has are zeros appended to its text, so no
+    // mantissa can overflow on the way.
+    std::string s;
+    if (decimals >= scale_) {
+        s = to_string();
+        if (scale_ == 0 && decimals > 0) s += '.';
+        s.append(static_cast<std::size_t>(decimals - scale_), '0');
+    } else {
+        s = rescaled(decimals).to_string();
+    }
     if (static_cast<int>(s.size()) > width) return std::nullopt;
     return std::string(width - s.size(), ' ') + s;
 }
 
-Decimal operator+(Decimal a, Decimal b) {
-    int s = std::max(a.scale_, b.scale_);
-    return Decimal(a.rescaled(s).m_ + b.rescaled(s).m_, s);
+Decimal Decimal::add_slow(Decimal a, Decimal b) {
+    if (a.scale_ != b.scale_) {
+        int s = std::max(a.scale_, b.scale_);
+        auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
+        if (!x || !y) throw NumberTooLarge(describe(a, "+", b));
+        a = raw(*x, s);
+        b.m_ = *y;
+    }
+    Wide r;
+    if (__builtin_add_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "+", b));
+    return raw(r, a.scale_);
 }
 
-Decimal operator-(Decimal a, Decimal b) {
-    int s = std::max(a.scale_, b.scale_);
-    return Decimal(a.rescaled(s).m_ - b.rescaled(s).m_, s);
+Decimal Decimal::sub_slow(Decimal a, Decimal b) {
+    if (a.scale_ != b.scale_) {
+        int s = std::max(a.scale_, b.scale_);
+        auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
+        if (!x || !y) throw NumberTooLarge(describe(a, "-", b));
+        a = raw(*x, s);
+        b.m_ = *y;
+    }
+    Wide r;
+    if (__builtin_sub_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "-", b));
+    return raw(r, a.scale_);
 }
 
-int compare(Decimal a, Decimal b) {
-    int s = std::max(a.scale_, b.scale_);
-    std::int64_t x = a.rescaled(s).m_, y = b.rescaled(s).m_;
-    return x < y ? -1 : (x > y ? 1 : 0);
+int Decimal::compare_slow(Decimal a, Decimal b) {
+    if (a.scale_ != b.scale_) {
+        // Brought to the larger scale; a side too large to be scaled up outweighs any
+        // value the other side can hold.
+        int s = std::max(a.scale_, b.scale_);
+        auto x = scale_up(a.m_, s - a.scale_);
+        if (!x) return a.m_ < 0 ? -1 : 1;
+        auto y = scale_up(b.m_, s - b.scale_);
+        if (!y) return b.m_ < 0 ? 1 : -1;
+        return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    }
+    return a.m_ < b.m_ ? -1 : (a.m_ > b.m_ ? 1 : 0);
 }
 
 }  // namespace storage

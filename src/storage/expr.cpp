@@ -96,14 +96,11 @@ std::optional<Decimal> from_double(double v) {
     for (; *p && *p != 'e'; ++p)
         if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0');
     const int exp10 = std::atoi(p + 1) - 14;  // value = digits * 10^exp10
-    std::int64_t units = 0;
+    Wide units = 0;
     int scale = 0;
     if (exp10 >= 0) {
-        units = digits;
-        for (int i = 0; i < exp10; ++i) {
-            if (units > INT64_MAX / 10) return std::nullopt;
-            units *= 10;
-        }
+        if (exp10 > kMaxDigits - 15) return std::nullopt;  // 15 digits and the zeros after them
+        units = Wide(digits) * pow10_wide(exp10);
     } else if (exp10 >= -8) {
         units = digits;
         scale = -exp10;
@@ -120,7 +117,7 @@ std::optional<Decimal> from_double(double v) {
         units /= 10;
         --scale;
     }
-    return Decimal(v < 0 ? -units : units, scale);
+    return Decimal::wide(v < 0 ? -units : units, scale);
 }
 
 // VAL: the leading number of a text (blanks, sign, digits, point, digits); 0 when none.
@@ -130,7 +127,7 @@ Decimal parse_leading(std::string_view s, bool& overflow) {
     while (i < s.size() && s[i] == ' ') ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) neg = s[i++] == '-';
-    std::int64_t m = 0;
+    Wide m = 0;
     int scale = 0;
     bool dot = false;
     for (; i < s.size(); ++i) {
@@ -140,7 +137,7 @@ Decimal parse_leading(std::string_view s, bool& overflow) {
             continue;
         }
         if (c < '0' || c > '9') break;
-        if (m > (INT64_MAX - 9) / 10) {
+        if (m >= pow10_wide(kMaxDigits - 1)) {
             if (dot) break;  // further decimals are dropped
             overflow = true;
             return Decimal();
@@ -148,14 +145,14 @@ Decimal parse_leading(std::string_view s, bool& overflow) {
         m = m * 10 + (c - '0');
         if (dot) ++scale;
     }
-    return Decimal(neg ? -m : m, scale);
+    return Decimal::wide(neg ? -m : m, scale);
 }
 
 // Days added to a date: whole days, within ten thousand years.
-int days_of(Decimal n) { return static_cast<int>(std::clamp<std::int64_t>(n.int_part(), -3660000, 3660000)); }
+int days_of(Decimal n) { return static_cast<int>(std::clamp<Wide>(n.wide_int_part(), -3660000, 3660000)); }
 
 // Widths and decimals given to STR: at most 255 (a longer text fits no field or key).
-int clamp_width(std::int64_t w) { return static_cast<int>(std::clamp<std::int64_t>(w, -1, 255)); }
+int clamp_width(Wide w) { return static_cast<int>(std::clamp<Wide>(w, -1, 255)); }
 
 // "YYYYMMDD", eight blanks for an empty date (Date::dtos without the formatted print).
 std::string dtos_of(Date d) {
@@ -185,6 +182,7 @@ struct Expr::Node {
     int width = 0;
     int decimals = 0;  // -1: the value's own (VAL)
     int pos = 1;       // 1-based column, for messages
+    int height = 1;    // levels of nodes from here down, this one included
     Value lit;
     std::function<Value()> get;
     std::vector<std::unique_ptr<Node>> kids;
@@ -200,6 +198,19 @@ public:
     explicit Evaluator(const std::string& text) : text_(text) {}
 
     Value eval(const Node& n) const {
+        try {
+            return eval_node(n);
+        } catch (const NumberTooLarge& e) {
+            fail(text_, n.pos, e.what());
+        }
+    }
+
+    [[noreturn]] void mismatch(int pos) const { fail(text_, pos, "tipe data tidak cocok"); }
+
+private:
+    const std::string& text_;
+
+    Value eval_node(const Node& n) const {
         switch (n.op) {
             case Op::Lit: return n.lit;
             case Op::Field: return n.get();
@@ -308,21 +319,17 @@ public:
         mismatch(n.pos);
     }
 
-    [[noreturn]] void mismatch(int pos) const { fail(text_, pos, "tipe data tidak cocok"); }
-
-private:
-    const std::string& text_;
-
     bool logical(const Node& n) const {
         Value v = eval(n);
         if (v.type != Type::Logical) mismatch(n.pos);
         return v.b;
     }
 
+    // Counts and positions: far beyond any text's length is as good as the limit.
     std::int64_t integer(const Node& n) const {
         Value v = eval(n);
         if (v.type != Type::Num) mismatch(n.pos);
-        return v.n.int_part();
+        return static_cast<std::int64_t>(std::clamp<Wide>(v.n.wide_int_part(), INT32_MIN, INT32_MAX));
     }
 
     void add(Value& a, const Value& b, int pos) const {
@@ -491,6 +498,7 @@ private:
     std::size_t at_ = 0;
     Token tok_;
     int depth_ = 0;
+    static constexpr int kMaxHeight = 256;
 
     // Nesting is bounded so that a damaged expression (say from an index header)
     // cannot exhaust the stack.
@@ -589,6 +597,16 @@ private:
     }
 
     // -- node helpers
+
+    // Every level of the tree is a level of recursion when it is evaluated (and
+    // freed), so its height is bounded, chains of operators included.
+    void attach(Node& parent, NodePtr kid) {
+        if (kid->height + 1 > parent.height) {
+            parent.height = kid->height + 1;
+            if (parent.height > kMaxHeight) fail(text_, parent.pos, "ekspresi terlalu panjang atau bersarang");
+        }
+        parent.kids.push_back(std::move(kid));
+    }
     static NodePtr make(Op op, Type t, int width, int decimals, int pos) {
         auto n = std::make_unique<Node>();
         n->op = op;
@@ -609,7 +627,7 @@ private:
 
     static bool literal_int(const Node& n, std::int64_t& v) {
         if (n.op != Op::Lit || n.lit.type != Type::Num) return false;
-        v = n.lit.n.int_part();
+        v = static_cast<std::int64_t>(std::clamp<Wide>(n.lit.n.wide_int_part(), INT32_MIN, INT32_MAX));
         return true;
     }
 
@@ -620,13 +638,13 @@ private:
         if (tok_.kind != Tok::Or) return a;
         auto n = make(Op::Or, Type::Logical, 1, 0, tok_.pos);
         need(*a, Type::Logical, tok_.pos, "operand .OR.");
-        n->kids.push_back(std::move(a));
+        attach(*n, std::move(a));
         while (tok_.kind == Tok::Or) {
             int pos = tok_.pos;
             next();
             NodePtr b = parse_and();
             need(*b, Type::Logical, pos, "operand .OR.");
-            n->kids.push_back(std::move(b));
+            attach(*n, std::move(b));
         }
         return n;
     }
@@ -636,13 +654,13 @@ private:
         if (tok_.kind != Tok::And) return a;
         auto n = make(Op::And, Type::Logical, 1, 0, tok_.pos);
         need(*a, Type::Logical, tok_.pos, "operand .AND.");
-        n->kids.push_back(std::move(a));
+        attach(*n, std::move(a));
         while (tok_.kind == Tok::And) {
             int pos = tok_.pos;
             next();
             NodePtr b = parse_not();
             need(*b, Type::Logical, pos, "operand .AND.");
-            n->kids.push_back(std::move(b));
+            attach(*n, std::move(b));
         }
         return n;
     }
@@ -655,7 +673,7 @@ private:
         NodePtr a = parse_not();
         need(*a, Type::Logical, pos, "operand .NOT.");
         auto n = make(Op::Not, Type::Logical, 1, 0, pos);
-        n->kids.push_back(std::move(a));
+        attach(*n, std::move(a));
         return n;
     }
 
@@ -685,8 +703,8 @@ private:
                 type_error(pos, shown + " (" + type_name(a->type) + " dan " + type_name(b->type) + ")");
             }
             auto n = make(op, Type::Logical, 1, 0, pos);
-            n->kids.push_back(std::move(a));
-            n->kids.push_back(std::move(b));
+            attach(*n, std::move(a));
+            attach(*n, std::move(b));
             a = std::move(n);
         }
     }
@@ -729,7 +747,7 @@ private:
             }
             Op op = plus ? Op::Add : Op::Sub;
             if (a->op == op) {
-                a->kids.push_back(std::move(b));
+                attach(*a, std::move(b));
                 a->type = t;
                 a->mixed = mixed;
                 a->width = width;
@@ -737,8 +755,8 @@ private:
             } else {
                 auto n = make(op, t, width, decimals, pos);
                 n->mixed = mixed;
-                n->kids.push_back(std::move(a));
-                n->kids.push_back(std::move(b));
+                attach(*n, std::move(a));
+                attach(*n, std::move(b));
                 a = std::move(n);
             }
         }
@@ -757,8 +775,8 @@ private:
             int da = std::max(a->decimals, 0), db = std::max(b->decimals, 0);
             int d = mul ? std::min(da + db, 8) : std::max({2, da, db});
             auto n = make(mul ? Op::Mul : Op::Div, Type::Num, num_width(10, d), d, pos);
-            n->kids.push_back(std::move(a));
-            n->kids.push_back(std::move(b));
+            attach(*n, std::move(a));
+            attach(*n, std::move(b));
             a = std::move(n);
         }
         return a;
@@ -780,7 +798,7 @@ private:
         }
         auto n = make(Op::Neg, Type::Num, a->width, a->decimals, pos);
         n->mixed = a->mixed;
-        n->kids.push_back(std::move(a));
+        attach(*n, std::move(a));
         return n;
     }
 
@@ -796,7 +814,7 @@ private:
             case Tok::Num: {
                 auto d = Decimal::parse(tok_.text);
                 if (!d) fail(text_, pos, "angka terlalu besar");
-                int digits = static_cast<int>(std::to_string(d->int_part()).size());
+                int digits = static_cast<int>(wide_to_string(d->wide_int_part()).size());
                 auto n = make(Op::Lit, Type::Num, num_width(std::max(10, digits), d->scale()), d->scale(), pos);
                 n->lit = Value::num(*d);
                 next();
@@ -940,7 +958,7 @@ private:
             }
             default: fail(text_, pos, "fungsi tidak dikenal: " + fname);
         }
-        n->kids = std::move(args);
+        for (auto& a : args) attach(*n, std::move(a));
         return n;
     }
 };

@@ -123,6 +123,11 @@ struct NtxIndex::Impl {
     NtxEntry cur;
     std::vector<Step> stack;
     std::uint64_t stack_gen = 0;
+    // Pages entered since the cursor was last placed, walking one way. A sound tree
+    // enters each page at most once on such a walk; a damaged one whose pages are
+    // shared by several parents would repeat them practically for ever.
+    std::uint64_t visits = 0;
+    int walk_dir = 0;  // +1 forward, -1 backward, 0 just placed
 
     // ---- geometry and page access ----
     void set_geometry() {
@@ -289,6 +294,7 @@ struct NtxIndex::Impl {
     // Path from the root down to a leaf, at each level the first entry satisfying `ge`.
     template <class Pred>
     void descend_full(Pred& ge, std::vector<Step>& path) {
+        placed();
         path.clear();
         std::uint32_t o = hdr.root;
         for (;;) {
@@ -625,9 +631,19 @@ struct NtxIndex::Impl {
         return true;
     }
 
+    void placed() {
+        visits = 0;
+        walk_dir = 0;
+    }
+    void walking(int dir) {
+        if (walk_dir != dir) placed();
+        walk_dir = dir;
+    }
+
     void push_down(std::uint32_t o, bool rightmost) {
         for (;;) {
             if (stack.size() >= kMaxDepth) corrupt_page(o, "pohon terlalu dalam");
+            if (++visits > file_size / kPage + kMaxDepth) corrupt_page(o, "dipakai dua kali");
             PagePtr c = get(o);
             int i = rightmost ? static_cast<int>(count(*c)) : 0;
             stack.push_back({c, i});
@@ -656,6 +672,7 @@ struct NtxIndex::Impl {
     }
 
     bool do_first() {
+        placed();
         stack.clear();
         push_down(hdr.root, false);
         while (!stack.empty() && stack.back().i >= static_cast<int>(count(*stack.back().p))) stack.pop_back();
@@ -669,6 +686,7 @@ struct NtxIndex::Impl {
     }
 
     bool do_last() {
+        placed();
         stack.clear();
         push_down(hdr.root, true);
         --stack.back().i;
@@ -1257,6 +1275,7 @@ bool NtxIndex::next() {
         if (!im.find_at_or_after(im.cur.key, im.cur.recno, im.stack)) return im.land(false);
         if (!im.is_exact(im.stack, im.cur.key, im.cur.recno)) return im.land(true);
     }
+    im.walking(1);
     return im.land(im.step_next());
 }
 
@@ -1269,6 +1288,7 @@ bool NtxIndex::prev() {
     if (im.stack_gen != im.gen) {
         if (!im.find_at_or_after(im.cur.key, im.cur.recno, im.stack)) return im.do_last();
     }
+    im.walking(-1);
     if (im.step_prev()) {
         im.load_current();
         return true;

@@ -328,3 +328,39 @@ TEST(Dbf, CreateRefusesBadFieldLists) {
     };
     for (auto& f : bad) EXPECT_THROW(Table::create(dir.file("BAD"), f), Error);
 }
+
+TEST(Dbf, TwentyDigitNumbersAgreeWithDbfread) {
+    // What our writer puts in an N 20.0 or N 20.2 field, another reader reads the same,
+    // and so do we, past the 64-bit range too.
+    TempDir dir;
+    std::string path = Table::create(dir.file("BESAR"), {{"N0", 'N', 20, 0}, {"N2", 'N', 20, 2}});
+    const char* rows[][2] = {
+        {"99999999999999999999", "99999999999999999.99"},
+        {"-9999999999999999999", "-9999999999999999.99"},
+        {"9223372036854775808", "92233720368547758.08"},
+    };
+    {
+        auto t = Table::open(path, false);
+        for (auto& r : rows) {
+            t->append_blank();
+            t->put(0, *Decimal::parse(r[0]));
+            t->put(1, *Decimal::parse(r[1]));
+            t->write();
+            t->unlock_all();
+        }
+    }
+    std::string out = run_python(dir, "import dbfread\n"
+                                      "for r in dbfread.DBF('" + path + "'):\n"
+                                      "    print(r['N0'])\n");
+    // dbfread gives N 20.2 as a float: only the whole numbers are compared with it.
+    std::istringstream lines(out);
+    auto t = Table::open(path, false);
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        std::string n0;
+        lines >> n0;
+        EXPECT_EQ(n0, rows[i][0]) << out;
+        ASSERT_TRUE(t->read(i + 1));
+        EXPECT_EQ(t->num(0).to_string(), rows[i][0]);
+        EXPECT_EQ(t->num(1).to_string(), rows[i][1]);
+    }
+}

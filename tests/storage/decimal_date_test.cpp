@@ -11,7 +11,7 @@ TEST(Decimal, ParseFormatAndExactSums) {
         {"0", "0"}, {"-12.50", "-12.50"}, {"  1234.5 ", "1234.5"}, {"+7", "7"}, {".25", "0.25"}, {"", "0"},
     };
     for (auto& c : cases) EXPECT_EQ(Decimal::parse(c.in)->to_string(), c.out) << c.in;
-    for (const char* bad : {"1e3", "12a", "-", ".", "1.2.3", "99999999999999999999"})
+    for (const char* bad : {"1e3", "12a", "-", ".", "1.2.3", "123456789012345678901234567890123456789"})
         EXPECT_FALSE(Decimal::parse(bad)) << bad;
     // 0.1 added ten times is exactly 1.
     Decimal sum;

@@ -475,7 +475,7 @@ TEST(Expr, MalformedExpressionsNameTheTextAndPosition) {
         {".NOT. FORM", 1},
         {"!NOTA", 1},
         {"-NOTA", 1},
-        {"99999999999999999999", 1},
+        {"123456789012345678901234567890123456789", 1},
         {"()", 2},
         {"+", 2},
     };
@@ -508,7 +508,7 @@ TEST(Expr, RunTimeTypeErrorsNameTheExpression) {
         EXPECT_EQ(e.kind(), ErrorKind::Expression);
         EXPECT_NE(std::string(e.what()).find("\"IIF(LUNAS, 1, 'a') + 1\""), std::string::npos) << e.what();
     }
-    EXPECT_THROW(r.compile("99999999999 * 1000000000").eval(), Error);
+    EXPECT_THROW(r.compile("99999999999999999999 * 1000000000000000000000").eval(), Error);
     EXPECT_THROW(r.compile("NOTA").eval_bool(), Error);
     EXPECT_THROW(r.compile("NOTA = 'x'").eval_text(), Error);
     EXPECT_THROW(Expr().eval(), Error);
@@ -527,4 +527,101 @@ TEST(Expr, DamagedInputStaysWithinBounds) {
     EXPECT_EQ(r.compile("TANGGAL - 99999999999 < TANGGAL").eval_bool(), true);
     EXPECT_EQ(r.compile("STR(1, 99999999)").width(), 255);
     EXPECT_EQ(r.compile("STR(1, QTY + 99999999)").eval_text().size(), 255u);
+}
+
+TEST(Expr, MoneyBeyondSixtyFourBitsStaysExact) {
+    Record r;
+    r.num("DEBET", 16, 2, "100000000000.00");
+    r.num("BESAR", 16, 2, "9999999999999.99");
+    r.num("N20", 20, 0, "99999999999999999999");
+    struct Case {
+        const char* expr;
+        const char* want;
+    } cases[] = {
+        {"DEBET > 1/3", ".T."},
+        {"DEBET < 1/3", ".F."},
+        {"-DEBET < 1/3", ".T."},
+        {"DEBET - 0.00000001", "99999999999.99999999"},
+        {"STR(BESAR, 20, 6)", "9999999999999.990000"},
+        {"STR(BESAR, 30, 15)", " 9999999999999.990000000000000"},
+        {"STR(N20, 20)", "99999999999999999999"},
+        {"STR(N20 + N20, 21)", "199999999999999999998"},
+        {"N20 - 1 < N20", ".T."},
+        {"VAL('99999999999999999999') = N20", ".T."},
+        {"BESAR * 1000000", "9999999999999990000"},
+        {"BESAR * 1000000 / 1000000 = BESAR", ".T."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(show(r.compile(c.expr).eval()), c.want) << c.expr;
+    // A key of the widest field keeps every digit.
+    EXPECT_EQ(r.compile("N20").eval_key(), "99999999999999999999");
+}
+
+TEST(Expr, ANumberNoMantissaHoldsIsAnErrorNamingTheExpression) {
+    Record r;
+    r.num("TOP", 38, 0, "99999999999999999999999999999999999999");
+    const struct {
+        const char* expr;
+        int pos;
+    } cases[] = {
+        {"TOP + 1", 5},
+        {"1 - TOP - 2", 3},
+        {"TOP + 0.5 > 0", 5},
+        {"TOP * TOP", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expr);
+        Expr e = r.compile(c.expr);
+        try {
+            e.eval();
+            ADD_FAILURE() << "evaluated";
+        } catch (const Error& err) {
+            EXPECT_EQ(err.kind(), ErrorKind::Expression);
+            const std::string prefix = "Ekspresi salah: \"" + std::string(c.expr) + "\" pada posisi " + std::to_string(c.pos) + ": ";
+            EXPECT_EQ(std::string(err.what()).rfind(prefix, 0), 0u) << err.what();
+        }
+    }
+    // Comparisons never need to overflow.
+    EXPECT_EQ(show(r.compile("TOP > 0.5").eval()), ".T.");
+    EXPECT_EQ(show(r.compile("-TOP < 0.00000001").eval()), ".T.");
+}
+
+TEST(Expr, LongChainsOfEveryKindAreRefusedNotRecursedInto) {
+    Record r = sample();
+    auto chain = [](const std::string& first, const std::string& op, const std::string& item, int n) {
+        std::string s = first;
+        for (int i = 1; i < n; ++i) s += op + item;
+        return s;
+    };
+    std::string alternating = "1";
+    for (int i = 1; i < 30000; ++i) alternating += (i % 2 ? "+1" : "-1");
+    std::string text_alternating = "'a'";
+    for (int i = 1; i < 30000; ++i) text_alternating += (i % 2 ? "+'b'" : "-'c'");
+    const std::string deep[] = {
+        chain("1", "*", "1", 30000),
+        chain("1", "/", "1", 30000),
+        chain(".T.", "=", ".T.", 30000),
+        chain("1", "<", "1", 30000),
+        alternating,
+        text_alternating,
+        chain("1", "*", "-1", 30000),
+        std::string(30000, '-') + "1",
+        chain("(1", "+", "(1", 120) + std::string(120, ')'),
+    };
+    for (const std::string& text : deep) {
+        SCOPED_TRACE(text.substr(0, 40));
+        try {
+            r.compile(text).eval();
+            ADD_FAILURE() << "compiled";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Expression);
+            const std::string msg = e.what();
+            EXPECT_EQ(msg.rfind("Ekspresi salah: \"" + text.substr(0, 10), 0), 0u) << msg.substr(0, 80);
+            EXPECT_NE(msg.find("\" pada posisi "), std::string::npos);
+        }
+    }
+    // Long flat sums and conditions, as filters are built, stay fine.
+    EXPECT_EQ(show(r.compile(chain("1", "+", "1", 5000)).eval()), "5000");
+    EXPECT_EQ(show(r.compile(chain(".T.", " .AND. ", ".T.", 5000)).eval()), ".T.");
+    EXPECT_EQ(show(r.compile(chain("1", "*", "1", 200)).eval()), "1");
+    EXPECT_EQ(show(r.compile(alternating.substr(0, 2 * 200 + 1)).eval()), "1");
 }

@@ -703,6 +703,62 @@ TEST_F(NtxTest, CheckReportsBrokenTrees) {
     }
 }
 
+TEST_F(NtxTest, PagesSharedByManyParentsStopAWalkWithAnError) {
+    // Thirty internal pages, each pointing every child at the next: no cycle, every
+    // page sound on its own, but a walk would meet the same leaf more times than can
+    // be counted. Walking either way ends with an error about the file, in a number
+    // of steps bounded by the file's page count.
+    std::vector<NtxEntry> in;
+    for (unsigned i = 0; i < 200; ++i) in.push_back({num_key(i, 30), i + 1});
+    NtxIndex::build(file("GOOD.NTX"), make_header(30), in);
+    auto b = read_file(file("GOOD.NTX"));
+    const std::uint32_t root = u32(b, 4);
+    const std::uint32_t leaf0 = u32(b, root + u16(b, root + 2));
+    const std::vector<std::uint8_t> root_page(b.begin() + root, b.begin() + root + 1024);
+    const unsigned n = u16(b, root);
+    ASSERT_GE(n, 2u);
+    const int chain = 30;
+    const std::uint32_t first = static_cast<std::uint32_t>(b.size());
+    for (int j = 0; j < chain; ++j) {
+        const std::uint32_t at = static_cast<std::uint32_t>(b.size());
+        b.insert(b.end(), root_page.begin(), root_page.end());
+        const std::uint32_t to = j + 1 < chain ? at + 1024 : leaf0;
+        for (unsigned i = 0; i <= n; ++i) put32(b, at + u16(b, at + 2 + 2 * i), to);
+    }
+    put32(b, 4, first);
+    const std::string p = file("SHARED.NTX");
+    write_file(p, b);
+
+    auto ix = NtxIndex::open(p);
+    EXPECT_FALSE(ix->check().empty());
+    const long bound = 100000;
+    for (bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "backward");
+        long steps = 0;
+        expect_corrupt(p, [&] {
+            bool more = forward ? ix->first() : ix->last();
+            while (more && steps < bound) {
+                ++steps;
+                more = forward ? ix->next() : ix->prev();
+            }
+        });
+        EXPECT_LT(steps, bound);
+    }
+    expect_corrupt(p, [&] { ix->walk([](const NtxEntry&) {}); });
+
+    // A sound index walked back and forth over page boundaries is not mistaken for one.
+    auto good = NtxIndex::open(file("GOOD.NTX"));
+    ASSERT_TRUE(good->first());
+    for (int round = 0; round < 50; ++round) {
+        for (int i = 0; i < 60; ++i) ASSERT_TRUE(good->next());
+        for (int i = 0; i < 59; ++i) ASSERT_TRUE(good->prev());
+    }
+    unsigned seen = 1;
+    ASSERT_TRUE(good->first());
+    while (good->next()) ++seen;
+    EXPECT_EQ(seen, 200u);
+}
+
 // Four processes insert into one index at once, a fifth reads meanwhile.
 TEST_F(NtxTest, ConcurrentProcessesInsert) {
     const std::string p = file("P.NTX");

@@ -63,7 +63,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         // A payment without a delivery row has no age: it is listed without one and
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
-        pay.weight = pay.aged ? Decimal(pay.amount.units() * pay.age, pay.amount.scale()) : kZero;
+        pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
         each(pay);
     });
 }

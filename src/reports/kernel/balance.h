@@ -68,7 +68,7 @@ struct Period {
 
 // The integer part of a balance is what makes an invoice visible: 0.60 is not shown,
 // -1.00 is.
-inline bool visible(Decimal balance) { return balance.int_part() != 0; }
+inline bool visible(Decimal balance) { return balance.wide_int_part() != 0; }
 
 // A quotient for a report figure: zero when the divisor is zero.
 inline double ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }

@@ -23,16 +23,16 @@ void Pic::put(std::string& out, storage::Decimal v) const {
     char* o = out.data() + base;
     const int n = static_cast<int>(mask_.size());
 
-    std::int64_t units = v.rescaled(decimals_).units();
+    storage::Wide units = v.rescaled(decimals_).wide_units();
     const bool negative = units < 0;
-    std::uint64_t a = negative ? static_cast<std::uint64_t>(-(units + 1)) + 1 : static_cast<std::uint64_t>(units);
+    storage::Wide a = negative ? -units : units;
     // Digits, least significant first; at least one integer digit.
-    std::array<char, 24> dig{};
+    std::array<char, 48> dig{};
     int nd = 0;
     do {
-        dig[nd++] = static_cast<char>('0' + a % 10);
+        dig[nd++] = static_cast<char>('0' + static_cast<int>(a % 10));
         a /= 10;
-    } while (a != 0 && nd < 24);
+    } while (a != 0 && nd < 40);
     while (nd < decimals_ + 1) dig[nd++] = '0';
 
     int k = 0;  // next digit to place
@@ -63,9 +63,23 @@ void Pic::put(std::string& out, storage::Decimal v) const {
         if (i >= 0 && (digit_place(mask_[i]) || mask_[i] == ',') && o[i] == ' ') o[i] = '-';
         else overflow = true;
     }
-    if (overflow)
-        for (int i = 0; i < n; ++i)
-            if (digit_place(mask_[i]) || mask_[i] == ',') o[i] = '*';
+    if (!overflow) return;
+    // Too wide for the picture: the plain figure (sign, digits, point, decimals; no
+    // thousands separators) right-aligned in the picture's whole width, blanks around
+    // the digit places included; stars only when even that does not fit.
+    const int plain = (negative ? 1 : 0) + (nd - decimals_) + (decimals_ > 0 ? decimals_ + 1 : 0);
+    if (plain <= n) {
+        int w = n - 1;
+        for (int d = 0; d < nd; ++d) {
+            if (decimals_ > 0 && d == decimals_) o[w--] = '.';
+            o[w--] = dig[d];
+        }
+        if (negative) o[w--] = '-';
+        while (w >= 0) o[w--] = ' ';
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        if (digit_place(mask_[i]) || mask_[i] == ',') o[i] = '*';
 }
 
 }  // namespace reports

@@ -3,9 +3,12 @@
 // parsed once, then laid into a line without allocating. The result is the one
 // screen::format_number gives for the same mask (digits right-aligned before the
 // point, commas only between digits, rounding half away from zero to the mask's
-// decimals, "*" in every digit and comma place when it does not fit), except that the
-// "-" of a negative number stands right before its first digit even where the mask
-// has a comma ("      -250,001" in " 9,999,999,999").
+// decimals), except that the "-" of a negative number stands right before its first
+// digit even where the mask has a comma ("      -250,001" in " 9,999,999,999"), and
+// that a figure too wide for the mask is printed without thousands separators across
+// the mask's whole width when it fits there ("  132978804000.00" in
+// "99,999,999,999.99", "10000" in "9999 "); only then "*" fills every digit and comma
+// place.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -21,7 +21,7 @@ using RealRow = Amounts<kRealColumns>;
 int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month() - 1; }
 
 // A share in percent of an amount, exact.
-Decimal percent(Decimal v, int pct) { return Decimal(v.units() * pct, v.scale() + 2); }
+Decimal percent(Decimal v, int pct) { return v.times(pct).shifted(2); }
 
 struct SalesRow {
     std::string code, name;
