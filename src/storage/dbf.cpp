@@ -237,6 +237,7 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
 
 std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     std::string want = with_extension(path_in, ".dbf");
+    recover_journals(std::filesystem::path(want).parent_path().string());
     for (int attempt = 0;; ++attempt) {
         std::string path = find_case_insensitive(want);
         std::unique_ptr<Table> t(new Table());
@@ -258,10 +259,38 @@ Table::~Table() {
         write();
     } catch (...) {
     }
+    tx_leave(this);
+    if (tx_header_ || !tx_unlocks_.empty()) {
+        // Closed inside a transaction: its locks must last to the end.
+        tx_keep_open(std::move(file_));
+        return;
+    }
     try {
         unlock_all();
     } catch (...) {
     }
+}
+
+void Table::tx_finished(bool rolled_back) {
+    if (rolled_back) {
+        block_n_ = 0;
+        char b[4];
+        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+        if (recno_ != 0 && recno_ <= count_) {
+            std::uint32_t r = recno_;
+            dirty_ = false;
+            read(r);
+        } else {
+            blank();
+        }
+    }
+    if (tx_header_) {
+        tx_header_ = false;
+        if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+    }
+    auto pending = std::move(tx_unlocks_);
+    tx_unlocks_.clear();
+    for (auto r : pending) unlock_record(r);
 }
 
 void Table::parse_header() {
@@ -310,6 +339,9 @@ void Table::parse_header() {
     if (fields_.empty()) corrupt(path_, "tidak ada field");
     if (off != rec_len_) corrupt(path_, "panjang record tidak sesuai dengan field");
     std::uint64_t need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
+    // The size after the count was read: another process's append writes its record
+    // before the count, so only a size taken before the count can look short.
+    size = file_.size();
     if (size < need) corrupt(path_, "file lebih pendek dari jumlah record");
     rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
     recno_ = 0;
@@ -523,6 +555,7 @@ void Table::set_deleted(bool del) {
 
 void Table::write() {
     if (!dirty_ || recno_ == 0) return;
+    if (in_transaction()) tx_join(this);
     file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
     dirty_ = false;
     if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
@@ -541,7 +574,17 @@ void Table::write_count(std::uint32_t n) {
 
 std::uint32_t Table::append_blank() {
     write();
-    if (!exclusive_) file_.lock(kHeaderLockOffset, 1, true);
+    const bool hold = !exclusive_ && !tx_header_;
+    if (hold) {
+        if (!in_transaction()) {
+            file_.lock(kHeaderLockOffset, 1, true);
+        } else {
+            if (!file_.lock_within(kHeaderLockOffset, 1, true, tx_lock_wait_ms()))
+                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
+            tx_header_ = true;
+            tx_join(this);
+        }
+    }
     std::uint32_t recno = 0;
     try {
         if (!exclusive_) {
@@ -572,11 +615,11 @@ std::uint32_t Table::append_blank() {
         count_ = recno;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
     } catch (...) {
-        if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+        if (!exclusive_ && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
         blank();
         throw;
     }
-    if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+    if (!exclusive_ && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
     recno_ = recno;
     dirty_ = false;
     return recno;
@@ -602,11 +645,20 @@ void Table::lock_record(std::uint32_t recno) {
 void Table::unlock_record(std::uint32_t recno) {
     auto it = std::find(locks_.begin(), locks_.end(), recno);
     if (it == locks_.end()) return;
+    if (in_transaction()) {
+        if (std::find(tx_unlocks_.begin(), tx_unlocks_.end(), recno) == tx_unlocks_.end()) tx_unlocks_.push_back(recno);
+        tx_join(this);
+        return;
+    }
     file_.unlock(kRecordLockBase + recno, 1);
     locks_.erase(it);
 }
 
 void Table::unlock_all() {
+    if (in_transaction()) {
+        for (auto r : std::vector<std::uint32_t>(locks_)) unlock_record(r);
+        return;
+    }
     for (auto r : locks_) file_.unlock(kRecordLockBase + r, 1);
     locks_.clear();
 }

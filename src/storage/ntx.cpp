@@ -6,11 +6,13 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "storage/error.h"
+#include "storage/journal.h"
 
 namespace storage {
 
@@ -104,7 +106,7 @@ void header_page(std::uint8_t* b, const NtxHeader& h) {
 
 // Free pages form a chain from the header's free-page offset: the first 4 bytes of a
 // free page hold the offset of the next free page (0 ends the chain); the rest is zero.
-struct NtxIndex::Impl {
+struct NtxIndex::Impl : TxMember {
     File f;
     std::string path;
     NtxHeader hdr;
@@ -116,6 +118,25 @@ struct NtxIndex::Impl {
     std::vector<PagePtr> dirty;
     int lock_depth = 0;
     bool lock_excl = false;
+    // The header page as last read or written. The update counter's high 32 bits live
+    // in its zero tail (kNtxCounterHigh): 16 bits alone wrap into a false "unchanged".
+    std::array<std::uint8_t, kPage> hpage{};
+    std::uint32_t ver_high = 0;
+    bool tx_held = false;  // the exclusive lock is kept to the end of the transaction
+
+    ~Impl() {
+        if (tx_held) {
+            tx_leave(this);
+            tx_keep_open(std::move(f));
+        }
+    }
+    void tx_finished(bool rolled_back) override {
+        if (rolled_back) abandon();
+        if (tx_held) {
+            tx_held = false;
+            if (lock_depth == 0 && f.is_open()) f.unlock(kLockOffset, 1);
+        }
+    }
 
     // Cursor.
     enum class Pos { None, At, Eof, Bof } pos = Pos::None;
@@ -204,12 +225,15 @@ struct NtxIndex::Impl {
     // ---- locking and change detection ----
     void refresh() {
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
-        std::uint8_t h[12];
-        if (f.read_at(0, h, sizeof h) != sizeof h) corrupt(path, "header terpotong");
+        std::array<std::uint8_t, kPage> hb{};
+        if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
+        const std::uint8_t* h = hb.data();
         std::uint16_t ver = get16(h + 2);
+        std::uint32_t high = get32(h + kNtxCounterHigh);
         std::uint32_t root = get32(h + 4), fr = get32(h + 8);
-        // The counter is 16 bits: the root and free list are compared as well.
-        if (synced && ver == hdr.version && root == hdr.root && fr == hdr.free_page) return;
+        // The root and free list are compared as well, for writers that keep only the
+        // low 16 bits of the counter.
+        if (synced && ver == hdr.version && high == ver_high && root == hdr.root && fr == hdr.free_page) return;
         cache.clear();
         ++gen;
         synced = false;
@@ -218,8 +242,10 @@ struct NtxIndex::Impl {
         if (root < kPage || root % kPage != 0 || root >= file_size) corrupt(path, "akar di luar file");
         if (fr != 0 && (fr < kPage || fr % kPage != 0 || fr >= file_size)) corrupt(path, "halaman kosong di luar file");
         hdr.version = ver;
+        ver_high = high;
         hdr.root = root;
         hdr.free_page = fr;
+        hpage = hb;
         synced = true;
     }
 
@@ -231,7 +257,17 @@ struct NtxIndex::Impl {
                 ++im.lock_depth;
                 return;
             }
-            im.f.lock(kLockOffset, 1, excl);
+            if (im.tx_held) {  // nobody else has changed it since we took it
+                im.lock_excl = true;
+                im.lock_depth = 1;
+                return;
+            }
+            // A change inside a transaction keeps the lock to its end; a wait for it is
+            // bounded, since two workstations could hold what the other wants.
+            const bool in_tx = excl && in_transaction();
+            if (!in_tx) im.f.lock(kLockOffset, 1, excl);
+            else if (!im.f.lock_within(kLockOffset, 1, true, tx_lock_wait_ms()))
+                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
             im.lock_excl = excl;
             im.lock_depth = 1;
             try {
@@ -241,9 +277,13 @@ struct NtxIndex::Impl {
                 im.f.unlock(kLockOffset, 1);
                 throw;
             }
+            if (in_tx) {
+                im.tx_held = true;
+                tx_join(&im);
+            }
         }
         ~Guard() {
-            if (--im.lock_depth == 0) im.f.unlock(kLockOffset, 1);
+            if (--im.lock_depth == 0 && !im.tx_held) im.f.unlock(kLockOffset, 1);
         }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -416,8 +456,13 @@ struct NtxIndex::Impl {
     }
 
     void commit() {
+        if (hdr.version == 0xFFFF) ++ver_high;
         hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
         try {
+            if (in_transaction()) {
+                tx_protect(f, 0, kPage);
+                for (auto& p : dirty) tx_protect(f, p->off, kPage);
+            }
             for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
         } catch (...) {
             // Some pages may be written: at least tell other readers their caches are stale.
@@ -430,11 +475,11 @@ struct NtxIndex::Impl {
             throw;
         }
         dirty.clear();
-        std::uint8_t h[10];
-        put16(h, hdr.version);
-        put32(h + 2, hdr.root);
-        put32(h + 6, hdr.free_page);
-        f.write_at(2, h, sizeof h);
+        put16(hpage.data() + 2, hdr.version);
+        put32(hpage.data() + 4, hdr.root);
+        put32(hpage.data() + 8, hdr.free_page);
+        put32(hpage.data() + kNtxCounterHigh, ver_high);
+        f.write_at(0, hpage.data(), kPage);
         ++gen;
     }
 
@@ -1132,6 +1177,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
+    recover_journals(std::filesystem::path(path).parent_path().string());
     auto im = std::make_unique<Impl>();
     im->path = path;
     im->f = File(path);
@@ -1165,6 +1211,8 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     h.unique = p[278] != 0;
     h.descending = p[280] != 0;
     h.for_expr = cstr(p + 282, 256);
+    im->hpage = b;
+    im->ver_high = get32(p + kNtxCounterHigh);
     if (h.signature != 6 && h.signature != 3) corrupt(path, "tanda file salah");
     if (h.key_length == 0 || h.item_size != h.key_length + 8) corrupt(path, "panjang kunci salah");
     if (h.max_items < 2 || h.max_items % 2 != 0 || !fits(h.max_items, h.item_size) || h.half_items != h.max_items / 2)
