@@ -23,6 +23,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "storage/journal.h"
 
 namespace giro {
 
@@ -646,7 +647,13 @@ bool Entry::save() {
     }
     bool ok = false;
     try {
+        // The register rows of the instrument are kept together or not at all.
+        storage::Transaction tx;
         ok = write_register(nomor20);
+        if (ok) {
+            shell::ws().flush_all();
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;

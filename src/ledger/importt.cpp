@@ -16,6 +16,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -108,7 +109,7 @@ void import_file(const std::string& path) {
         return;
     }
     for (const Receipt& r : receipts_of(rows))
-        if (!save_receipt(r)) break;
+        if (!shell::SAVE_WHOLE([&] { return save_receipt(r); })) break;
     shell::close_all();
 }
 

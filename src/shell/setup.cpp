@@ -15,6 +15,7 @@
 #include "shell/tanggal.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
+#include "storage/journal.h"
 
 namespace shell {
 
@@ -242,6 +243,12 @@ bool load_setup() {
     }
     s.STP[13] = s.DRVDATA + s.STP[13];
     CARISAVER();
+    // Saves sync the journal and the data to disk (power-loss safety) unless the
+    // settings say "T"; every workstation reads the same row.
+    {
+        const std::string v = trim(SETUP_RAW(kDurableKey).value_or(""));
+        storage::set_durable(v.empty() || (v[0] != 'T' && v[0] != 't'));
+    }
     s.TABLEPATH = s.DRVDATA + ";" + trim(s.STP[13]) + ";" + s.SEARCHPATH;
 
     // Process period.

@@ -1,6 +1,7 @@
 #include "storage/journal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -332,6 +333,13 @@ void finish(Tx& tx, bool rolled_back) {
     }
     tx.kept.clear();
 }
+
+// A forked child runs none of its parent's transaction: it must neither write to the
+// parent's journal nor release the locks it shares with the parent.
+void forget_in_child() { g_tx = nullptr; }
+struct AtFork {
+    AtFork() { ::pthread_atfork(nullptr, nullptr, forget_in_child); }
+} g_at_fork;
 
 }  // namespace
 
