@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "storage/error.h"
+#include "storage/replace.h"
 
 namespace storage {
 
@@ -237,6 +238,7 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
 
 std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     std::string want = with_extension(path_in, ".dbf");
+    finish_replacements(std::filesystem::path(want).parent_path().string(), want);
     recover_journals(std::filesystem::path(want).parent_path().string());
     for (int attempt = 0;; ++attempt) {
         std::string path = find_case_insensitive(want);
@@ -713,7 +715,28 @@ void Table::zap() {
 
 void Table::pack() {
     require_exclusive("PACK");
-    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) {
+    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) { copy_live(nf, off, n); });
+}
+
+void Table::pack_to(const std::string& to) {
+    require_exclusive("PACK");
+    write();
+    File nf(to, File::Mode::CreateTruncate);
+    std::vector<char> hdr = header_;
+    set32(&hdr[4], 0);
+    nf.write_at(0, hdr.data(), hdr.size());
+    std::uint64_t off = static_cast<std::uint64_t>(hdr_len_);
+    std::uint32_t n = 0;
+    copy_live(nf, off, n);
+    char eof = 0x1A;
+    nf.write_at(off, &eof, 1);
+    stamp_date(&hdr[1]);
+    set32(&hdr[4], n);
+    nf.write_at(0, hdr.data(), 8);
+}
+
+void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {
+    {
         std::size_t rl = static_cast<std::size_t>(rec_len_);
         std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
         std::vector<char> in, out;
@@ -730,7 +753,7 @@ void Table::pack() {
             n += static_cast<std::uint32_t>(out.size() / rl);
             r += static_cast<std::uint32_t>(k);
         }
-    });
+    }
 }
 
 std::uint32_t Table::append_from(const std::string& source, bool by_position, bool include_deleted) {

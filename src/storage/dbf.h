@@ -125,6 +125,9 @@ public:
     // are written to a new file that is renamed into place.
     void zap();
     void pack();
+    // Writes the live records to a new table file `to` (exclusive use), this one unchanged:
+    // the first half of a pack whose swap is done with other files' (its indexes).
+    void pack_to(const std::string& to);
     // Appends every record of `source` (deleted ones only when include_deleted, and
     // those stay deleted),
     // fields matched by name or by position. Under exclusive use the table is
@@ -147,6 +150,7 @@ private:
     void parse_header();
     void write_count(std::uint32_t n);
     void tx_finished(bool rolled_back) override;
+    void copy_live(File& nf, std::uint64_t& off, std::uint32_t& n);
     void require_exclusive(const char* what) const;
     [[noreturn]] void too_wide(int fi) const;
     // Writes a new file holding the header and the given records and renames it into

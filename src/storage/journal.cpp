@@ -323,6 +323,7 @@ std::vector<char> slurp(File& f) {
 }
 
 void finish(Tx& tx, bool rolled_back) {
+    tx.rolling = true;  // over: the members' releases are not deferred again
     auto members = tx.members;
     tx.members.clear();
     for (auto* m : members) {

@@ -13,6 +13,7 @@
 
 #include "storage/error.h"
 #include "storage/journal.h"
+#include "storage/replace.h"
 
 namespace storage {
 
@@ -1177,6 +1178,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
+    finish_replacements(std::filesystem::path(path).parent_path().string(), path);
     recover_journals(std::filesystem::path(path).parent_path().string());
     auto im = std::make_unique<Impl>();
     im->path = path;

@@ -1,4 +1,7 @@
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "maintenance_fixture.h"
 #include "screen/keys.h"
@@ -278,22 +281,34 @@ TEST_F(ReindTest, AFailedPackOrBuildLeavesTheOldFilesWhole) {
         EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
 }
 
-TEST_F(ReindTest, AnIndexThatFailsAfterThePackIsRemovedAndTheOthersBuilt) {
+namespace {
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+}  // namespace
+
+TEST_F(ReindTest, AnIndexThatFailsToBuildLeavesTheTableAndEveryIndexAsTheyWere) {
     ledger_fixture();  // PIUTANG7.NTX exists, on a stale key
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(data)) before[e.path().filename().string()] = read_bytes(e.path());
     storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
         const std::string name = fs::path(path).filename().string();
-        return name.rfind("PIUTANG7.NTX", 0) == 0 && name.find("tmp") != std::string::npos ? 0 : n;
+        return name.rfind("PIUTANG7.NTX", 0) == 0 && name.find("TMP") != std::string::npos ? 0 : n;
     });
     std::vector<IndexRow> rows = INDEX_LIST();
     for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF";
     keys({Enter});
     EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
     storage::set_write_fault_hook({});
-    EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 8u);
-    EXPECT_FALSE(fs::exists(data + "PIUTANG7.NTX"));
-    auto rest = piutang_indexes();
-    rest.erase(rest.begin() + 6);
-    EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", paths(data, rest)).empty());
+    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal)"));
+    // The pack and the seven indexes built aside are dropped with the failed one: the
+    // table never meets indexes of another generation.
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(data)) after[e.path().filename().string()] = read_bytes(e.path());
+    EXPECT_EQ(after, before);
 }
 
 // ---------------------------------------------------------------------------------

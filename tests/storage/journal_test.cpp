@@ -357,6 +357,40 @@ TEST(Journal, AJournalWhoseWriterLivesIsLeftAlone) {
     EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
 }
 
+TEST(Journal, LocksTakenInATransactionLastToItsEndAndNoLonger) {
+    TempDir dir;
+    make_wide(dir.path());
+    auto other_can = [&](bool append) {
+        pid_t c = spawn([&] {
+            auto t = Table::open(dir.file("WIDE"), false);
+            if (append) return t->file().try_lock(kHeaderLockOffset, 1, true) ? 0 : 1;
+            return t->try_lock_record(5) ? 0 : 1;
+        });
+        return wait_exit(c) == 0;
+    };
+    Workspace ws;
+    WorkArea& a = ws.use(dir.file("WIDE"));
+    a.set_index(dir.file("WIDE1.NTX"));
+    {
+        Transaction tx;
+        a.go_to(5);
+        a.lock_record();
+        a.put("K", "CHANGED");
+        a.unlock_record();
+        a.append_blank();
+        a.put("K", "NEW");
+        a.unlock_record();
+        // Another workstation waits: a rollback may still take these rows back.
+        EXPECT_FALSE(other_can(false));
+        EXPECT_FALSE(other_can(true));
+        ws.flush_all();
+        tx.commit();
+    }
+    EXPECT_TRUE(other_can(false));
+    EXPECT_TRUE(other_can(true));
+    EXPECT_TRUE(a.table().locked_records().empty());
+}
+
 TEST(Journal, ATornJournalEndsAtItsLastWholeEntry) {
     // The save fails at a journal write that lands half its bytes, and the process is
     // killed while rolling back: the next open finishes the rollback from the entries
