@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "os/host.h"
+#include "os/paths.h"
 #include "screen/alert.h"
 #include "shell/gc.h"
 #include "shell/state.h"
@@ -16,6 +17,7 @@
 #include "shell/text.h"
 #include "storage/workarea.h"
 #include "storage/journal.h"
+#include "storage/replace.h"
 
 namespace shell {
 
@@ -215,6 +217,8 @@ bool load_setup() {
     // Settings.
     s.SEARCHPATH.clear();
     s.TABLEPATH = s.DRVDATA;
+    // Leftovers of runs that died here (or on another workstation) go before anyone reads.
+    if (!trim(s.DRVDATA).empty()) storage::remove_stale_temporaries(os::resolve_nocase(trim(s.DRVDATA)));
     if (!OPEN_SETUP()) {
         close_all();
         return false;

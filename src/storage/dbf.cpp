@@ -722,6 +722,7 @@ void Table::pack_to(const std::string& to) {
     require_exclusive("PACK");
     write();
     File nf(to, File::Mode::CreateTruncate);
+    nf.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
     std::vector<char> hdr = header_;
     set32(&hdr[4], 0);
     nf.write_at(0, hdr.data(), hdr.size());

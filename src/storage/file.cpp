@@ -155,6 +155,16 @@ bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int
     return false;
 }
 
+bool File::locked_elsewhere() const {
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;  // in doubt: live
+    return fl.l_type != F_UNLCK;
+}
+
 void File::unlock(std::uint64_t off, std::uint64_t len) {
     struct flock fl{};
     fl.l_type = F_UNLCK;

@@ -50,6 +50,8 @@ public:
     void unlock(std::uint64_t off, std::uint64_t len);
     // As lock, giving up after ms milliseconds (returns false then).
     bool lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms);
+    // True when another open of this file (any process) holds a lock on any byte of it.
+    bool locked_elsewhere() const;
 
 private:
     int fd_ = -1;

@@ -875,6 +875,7 @@ void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, con
 
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     File out(tmp, File::Mode::CreateTruncate);
+    out.lock(0, 1, true);  // live while this build runs (start-up clean-up leaves it)
     try {
         constexpr std::size_t kFlush = 1 << 20;
         std::vector<std::uint8_t> obuf;

@@ -178,6 +178,55 @@ void Replacement::run() {
     lock_.close();
 }
 
+namespace {
+bool all_digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+// "NAME.<digits>.tmp" or "NAME.tmp<digits>", any case.
+bool our_temporary(std::string name) {
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ends_with(name, ".tmp")) {
+        const std::string stem = name.substr(0, name.size() - 4);
+        const std::size_t dot = stem.rfind('.');
+        return dot != std::string::npos && dot > 0 && all_digits(stem.substr(dot + 1));
+    }
+    const std::size_t t = name.rfind(".tmp");
+    return t != std::string::npos && t > 0 && all_digits(name.substr(t + 4));
+}
+}  // namespace
+
+int remove_stale_temporaries(const std::string& dir_in) {
+    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    try {
+        finish_replacements(dir);
+        recover_journals(dir);
+    } catch (const Error&) {
+        // A table it cannot finish is refused when opened; the rest goes on.
+    }
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code e2;
+        if (!it->is_regular_file(e2)) continue;
+        const std::string name = it->path().filename().string();
+        if (our_temporary(name)) names.push_back(it->path().string());
+    }
+    int removed = 0;
+    for (const auto& p : names) {
+        try {
+            File f(p, File::Mode::ReadWrite);
+            if (f.locked_elsewhere()) continue;
+        } catch (const Error&) {
+            continue;
+        }
+        if (::unlink(p.c_str()) == 0) ++removed;
+    }
+    return removed;
+}
+
 void finish_replacements(const std::string& dir_in, const std::string& opening) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
     std::error_code ec;

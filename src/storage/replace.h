@@ -54,6 +54,13 @@ void finish_replacements(const std::string& dir, const std::string& opening = {}
 
 inline constexpr const char* kIntentPrefix = ".piutang-intent-";
 
+// Start-up clean-up of a data directory: unfinished replacements are finished, hot
+// journals rolled back, then our temporaries left by runs that died ("X.<pid>.tmp",
+// "X.tmp<pid>", journal and intent leftovers) are removed, each only when no process
+// holds a lock on it (a writer at work, here or on another workstation, holds one).
+// Returns the number of files removed.
+int remove_stale_temporaries(const std::string& dir);
+
 // For tests: called before each step of a replacement (from, to; to empty for a deletion).
 using RenameHook = std::function<void(const std::string& from, const std::string& to)>;
 void set_rename_hook(RenameHook hook);
