@@ -267,7 +267,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             const std::string packed = path + tag;
             aside.push_back(packed);
             area->table().pack_to(packed);
-            storage::Replacement swap(r.dir, "Index ulang");
+            storage::Replacement swap(r.dir, "Index");
             swap.rename(packed, path);
             {
                 storage::Workspace w;

@@ -1,6 +1,7 @@
 #include "storage/replace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The record is text: a first line "PTINTENT1", the maintenance, one line per step
-// ("R<TAB>size<TAB>from<TAB>to" or "D<TAB>0<TAB>path<TAB>"), then "END<TAB>" and the
+// ("R<TAB>size<TAB>inode<TAB>from<TAB>to" or "D<TAB>0<TAB>0<TAB>path<TAB>"), then "END<TAB>" and the
 // FNV-1a checksum of everything before it.
 constexpr const char* kMagic = "PTINTENT1";
 constexpr int kWaitMs = 20000;
@@ -65,6 +66,13 @@ std::uint64_t size_of(const std::string& p) {
     return ec ? static_cast<std::uint64_t>(-1) : static_cast<std::uint64_t>(n);
 }
 
+// The file's identity: a rename keeps it, so a target holding it is the file built aside.
+std::uint64_t inode_of(const std::string& p) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_ino);
+}
+
 bool exists(const std::string& p) {
     std::error_code ec;
     return fs::exists(p, ec);
@@ -80,6 +88,7 @@ struct Parsed {
     struct Step {
         char kind;
         std::uint64_t size;
+        std::uint64_t inode;
         std::string from, to;
     };
     std::vector<Step> steps;
@@ -103,8 +112,8 @@ bool parse(const std::string& text, Parsed& out) {
             if (tab == std::string::npos) break;
             at = tab + 1;
         }
-        if (f.size() != 4 || (f[0] != "R" && f[0] != "D")) return false;
-        out.steps.push_back({f[0][0], std::stoull(f[1]), f[2], f[3]});
+        if (f.size() != 5 || (f[0] != "R" && f[0] != "D")) return false;
+        out.steps.push_back({f[0][0], std::stoull(f[1]), std::stoull(f[2]), f[3], f[4]});
     }
     return true;
 }
@@ -131,7 +140,8 @@ void Replacement::run() {
             if (s.size == static_cast<std::uint64_t>(-1)) throw Error(ErrorKind::NotFound, "File tidak ada: " + s.from);
             if (sync) File(s.from).sync();
         }
-        text += std::string(1, s.kind) + "\t" + std::to_string(s.size) + "\t" + normal_path(s.from) + "\t" +
+        text += std::string(1, s.kind) + "\t" + std::to_string(s.size) + "\t" +
+                std::to_string(s.kind == 'R' ? inode_of(s.from) : 0) + "\t" + normal_path(s.from) + "\t" +
                 (s.kind == 'R' ? normal_path(s.to) : std::string()) + "\n";
     }
     text += "END\t" + std::to_string(fnv(text)) + "\n";
@@ -271,7 +281,7 @@ void finish_replacements(const std::string& dir_in, const std::string& opening) 
                 ::unlink(s.from.c_str());
             } else if (exists(s.from)) {
                 if (::rename(s.from.c_str(), s.to.c_str()) != 0) stuck.push_back(s.to);
-            } else if (size_of(s.to) != s.size) {
+            } else if (size_of(s.to) != s.size || inode_of(s.to) != s.inode) {
                 stuck.push_back(s.to);  // the new file is lost; the old one must not pass for it
             }
         }

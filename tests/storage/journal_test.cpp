@@ -12,6 +12,7 @@
 #include "storage/error.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
+#include "storage/replace.h"
 #include "storage/workarea.h"
 #include "support/faults.h"
 #include "support/process.h"
@@ -457,4 +458,78 @@ TEST(NtxCounter, SixtyFiveThousandFiveHundredThirtySixChangesDoNotLookLikeNone) 
     check->walk([&](const NtxEntry& e) { recs.push_back(e.recno); });
     EXPECT_EQ(recs.size(), 13u);
     EXPECT_EQ(check->check(), std::vector<std::string>{});
+}
+
+TEST(Replacement, KilledAtAnyStepTheNextOpenFinishesItOrRefusesWhatItCannot) {
+    // A table and its index built aside replace the live pair, an old file goes.
+    TempDir dir;
+    make_wide(dir.path());
+    TempDir aside;
+    make_wide(aside.path());
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(aside.file("WIDE"), "W", true);
+        a.set_index(aside.file("WIDE1.NTX"));
+        a.go_top();
+        a.append_blank();
+        a.put("K", "NEW");
+    }
+    testsupport::write_file(dir.file("OLD.NTX"), "x");
+    auto stage = [&](const std::string& to) {
+        testsupport::copy_dir(aside.path(), to + "/GBARU");
+    };
+    auto run = [&](const std::string& d) {
+        Replacement r(d, "TTPGR");
+        r.rename(d + "/GBARU/WIDE.DBF", d + "/WIDE.DBF");
+        r.rename(d + "/GBARU/WIDE1.NTX", d + "/WIDE1.NTX");
+        r.remove(d + "/OLD.NTX");
+        r.run();
+    };
+    const std::string before = testsupport::snapshot(dir.path(), kSplitFiles);
+    TempDir work;
+    testsupport::copy_dir(dir.path(), work.path());
+    stage(work.path());
+    run(work.path());
+    const std::string after = testsupport::snapshot(work.path(), kSplitFiles);
+    ASSERT_NE(before, after);
+    for (int k = 1; k <= 3; ++k) {
+        testsupport::copy_dir(dir.path(), work.path());
+        stage(work.path());
+        pid_t child = spawn([&] {
+            int seen = 0;
+            set_rename_hook([&](const std::string&, const std::string&) {
+                if (++seen == k) ::raise(SIGKILL);
+            });
+            run(work.path());
+            return 0;
+        });
+        ASSERT_EQ(wait_exit(child), -SIGKILL);
+        EXPECT_EQ(testsupport::snapshot(work.path(), kSplitFiles), after) << k;  // the open finished it
+        EXPECT_FALSE(std::filesystem::exists(work.file("OLD.NTX"))) << k;
+        EXPECT_EQ(integrity_check(work.file("WIDE.DBF"), {work.file("WIDE1.NTX")}), std::vector<std::string>{}) << k;
+        for (const auto& e : std::filesystem::directory_iterator(work.path()))
+            EXPECT_NE(e.path().filename().string().rfind(kIntentPrefix, 0), 0u) << k;
+    }
+    // Killed before the index's rename, and the index built aside is lost meanwhile:
+    // the old index must not pass for the new one. The table is refused, naming the
+    // maintenance, until that is run again.
+    testsupport::copy_dir(dir.path(), work.path());
+    stage(work.path());
+    pid_t child = spawn([&] {
+        int seen = 0;
+        set_rename_hook([&](const std::string&, const std::string&) {
+            if (++seen == 2) ::raise(SIGKILL);
+        });
+        run(work.path());
+        return 0;
+    });
+    ASSERT_EQ(wait_exit(child), -SIGKILL);
+    std::filesystem::remove(work.path() + "/GBARU/WIDE1.NTX");
+    try {
+        NtxIndex::open(work.file("WIDE1.NTX"));
+        ADD_FAILURE() << "the stale index was opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+        EXPECT_NE(std::string(e.what()).find("jalankan lagi TTPGR"), std::string::npos) << e.what();
+    }
 }
