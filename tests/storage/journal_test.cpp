@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "storage/error.h"
 #include "storage/integrity.h"
@@ -532,4 +533,64 @@ TEST(Replacement, KilledAtAnyStepTheNextOpenFinishesItOrRefusesWhatItCannot) {
         EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
         EXPECT_NE(std::string(e.what()).find("jalankan lagi TTPGR"), std::string::npos) << e.what();
     }
+}
+
+TEST(Journal, ThreeProcessesSavingAtOnceEachTakeTheirOwnNumber) {
+    TempDir dir;
+    make_receipt_tables(dir.path());
+    constexpr int kProcs = 3, kEach = 15;
+    Channel go;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p)
+        kids.push_back(spawn([&, p] {
+            go.recv();
+            for (int i = 0; i < kEach; ++i) {
+                Workspace ws;
+                Transaction tx;
+                WorkArea& c = ws.use(dir.file("COUNTER"));
+                c.go_to(1);
+                c.lock_record();
+                c.table().read(1);
+                const std::int64_t n = c.num("LAST").int_part() + 1;
+                c.put("LAST", n);
+                c.unlock_record();  // kept to the end of the transaction
+                WorkArea& d = ws.use(dir.file("TT_DTL"));
+                d.set_index(dir.file("TT_DTL1.NTX"));
+                d.set_index(dir.file("TT_DTL2.NTX"));
+                for (int l = 0; l < 3; ++l) {
+                    d.append_blank();
+                    d.put("KDCB", "01");
+                    d.put("TT", num(static_cast<int>(n), 8));
+                    d.put("NOTA", "P" + std::to_string(p) + num(i * 3 + l, 5));
+                    d.unlock_record();
+                }
+                WorkArea& h = ws.use(dir.file("TT_HDR"));
+                h.set_index(dir.file("TT_HDR1.NTX"));
+                h.set_index(dir.file("TT_HDR2.NTX"));
+                h.append_blank();
+                h.put("KDCB", "01");
+                h.put("TT", num(static_cast<int>(n), 8));
+                h.unlock_record();
+                ws.flush_all();
+                tx.commit();
+            }
+            return 0;
+        }));
+    for (int p = 0; p < kProcs; ++p) go.send();
+    for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
+    Workspace ws;
+    WorkArea& c = ws.use(dir.file("COUNTER"));
+    c.go_to(1);
+    EXPECT_EQ(c.num("LAST").int_part(), 40 + kProcs * kEach);
+    // Every number once in the headers, with its three lines.
+    WorkArea& h = ws.use(dir.file("TT_HDR"));
+    std::set<std::string> numbers;
+    for (h.go_top(); !h.eof(); h.skip()) numbers.insert(h.str("TT"));
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(40 + kProcs * kEach));
+    EXPECT_EQ(h.reccount(), static_cast<std::uint32_t>(40 + kProcs * kEach));
+    WorkArea& d = ws.use(dir.file("TT_DTL"));
+    EXPECT_EQ(d.reccount(), static_cast<std::uint32_t>(3 * (40 + kProcs * kEach)));
+    ws.close_all();
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
 }
