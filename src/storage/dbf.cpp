@@ -576,7 +576,7 @@ void Table::write_count(std::uint32_t n) {
 
 std::uint32_t Table::append_blank() {
     write();
-    const bool hold = !exclusive_ && !tx_header_;
+    const bool hold = !exclusive_ && !tx_header_ && !(in_transaction() && tx_holds(file_, kHeaderLockOffset));
     if (hold) {
         if (!in_transaction()) {
             file_.lock(kHeaderLockOffset, 1, true);
@@ -585,6 +585,7 @@ std::uint32_t Table::append_blank() {
                 throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
             tx_header_ = true;
             tx_join(this);
+            tx_hold(file_, kHeaderLockOffset);
         }
     }
     std::uint32_t recno = 0;
@@ -617,11 +618,11 @@ std::uint32_t Table::append_blank() {
         count_ = recno;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
     } catch (...) {
-        if (!exclusive_ && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
+        if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
         blank();
         throw;
     }
-    if (!exclusive_ && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
+    if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
     recno_ = recno;
     dirty_ = false;
     return recno;
@@ -633,6 +634,10 @@ bool Table::is_locked(std::uint32_t recno) const {
 
 bool Table::try_lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return true;
+    if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
+        locks_.push_back(recno);
+        return true;
+    }
     if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
     locks_.push_back(recno);
     return true;
@@ -640,6 +645,10 @@ bool Table::try_lock_record(std::uint32_t recno) {
 
 void Table::lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return;
+    if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
+        locks_.push_back(recno);
+        return;
+    }
     file_.lock(kRecordLockBase + recno, 1, true);
     locks_.push_back(recno);
 }
@@ -650,6 +659,7 @@ void Table::unlock_record(std::uint32_t recno) {
     if (in_transaction()) {
         if (std::find(tx_unlocks_.begin(), tx_unlocks_.end(), recno) == tx_unlocks_.end()) tx_unlocks_.push_back(recno);
         tx_join(this);
+        tx_hold(file_, kRecordLockBase + recno);
         return;
     }
     file_.unlock(kRecordLockBase + recno, 1);

@@ -155,6 +155,12 @@ bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int
     return false;
 }
 
+std::pair<std::uint64_t, std::uint64_t> File::identity() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return {0, 0};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool File::locked_elsewhere() const {
     struct flock fl{};
     fl.l_type = F_WRLCK;

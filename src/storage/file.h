@@ -52,6 +52,8 @@ public:
     bool lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms);
     // True when another open of this file (any process) holds a lock on any byte of it.
     bool locked_elsewhere() const;
+    // Device and inode: the same for every open of one file.
+    std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
     int fd_ = -1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "storage/dbf.h"
@@ -106,6 +107,7 @@ struct Tx {
     std::vector<FileState> files;
     std::vector<TxMember*> members;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
 };
 
 Tx* g_tx = nullptr;
@@ -424,6 +426,20 @@ void tx_leave(TxMember* m) {
     if (!g_tx) return;
     auto& v = g_tx->members;
     v.erase(std::remove(v.begin(), v.end(), m), v.end());
+}
+
+bool tx_holds(const File& f, std::uint64_t off) {
+    if (!g_tx || g_tx->held.empty()) return false;
+    const auto id = f.identity();
+    return std::find(g_tx->held.begin(), g_tx->held.end(), std::make_tuple(id.first, id.second, off)) !=
+           g_tx->held.end();
+}
+
+void tx_hold(const File& f, std::uint64_t off) {
+    if (!g_tx) return;
+    const auto id = f.identity();
+    const auto k = std::make_tuple(id.first, id.second, off);
+    if (std::find(g_tx->held.begin(), g_tx->held.end(), k) == g_tx->held.end()) g_tx->held.push_back(k);
 }
 
 void tx_keep_open(File&& f) {

@@ -56,6 +56,12 @@ void tx_join(TxMember* m);
 // A member going away before the end (it must no longer be called).
 void tx_leave(TxMember* m);
 
+// Locks the running transaction holds on a file, through whichever of this process's
+// opens of it took them: another open here then goes on without the lock instead of
+// waiting for itself.
+bool tx_holds(const File& f, std::uint64_t off);
+void tx_hold(const File& f, std::uint64_t off);
+
 // A member's file whose lock must outlast the member: kept open to the end.
 void tx_keep_open(File&& f);
 // How long a lock taken inside a transaction is waited for before giving up.

@@ -258,9 +258,17 @@ struct NtxIndex::Impl : TxMember {
                 ++im.lock_depth;
                 return;
             }
-            if (im.tx_held) {  // nobody else has changed it since we took it
+            // Held by this transaction, through this open or another of this process:
+            // no lock to take, but another open here may have changed the pages.
+            if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
                 im.lock_excl = true;
                 im.lock_depth = 1;
+                try {
+                    im.refresh();
+                } catch (...) {
+                    im.lock_depth = 0;
+                    throw;
+                }
                 return;
             }
             // A change inside a transaction keeps the lock to its end; a wait for it is
@@ -281,6 +289,7 @@ struct NtxIndex::Impl : TxMember {
             if (in_tx) {
                 im.tx_held = true;
                 tx_join(&im);
+                tx_hold(im.f, kLockOffset);
             }
         }
         ~Guard() {

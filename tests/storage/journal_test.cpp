@@ -594,3 +594,36 @@ TEST(Journal, ThreeProcessesSavingAtOnceEachTakeTheirOwnNumber) {
     EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
     EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
 }
+
+TEST(Journal, TwoOpensOfOneTableInOneProcessShareTheTransactionsLocks) {
+    // Two work areas on one table (two aliases) inside one save: the second neither
+    // waits for the first's locks nor trusts pages the first has changed.
+    TempDir dir;
+    make_wide(dir.path());
+    pid_t child = spawn([&] {
+        ::alarm(60);  // a wait on our own lock would never end
+        Workspace ws;
+        WorkArea& a = ws.use(dir.file("WIDE"), "A");
+        a.set_index(dir.file("WIDE1.NTX"));
+        WorkArea& b = ws.use(dir.file("WIDE"), "B");
+        b.set_index(dir.file("WIDE1.NTX"));
+        Transaction tx;
+        for (int i = 0; i < 20; ++i) {
+            WorkArea& w = i % 2 ? b : a;
+            w.append_blank();
+            w.put("K", "T" + num(i, 4));
+            w.unlock_record();
+            WorkArea& other = i % 2 ? a : b;
+            if (!other.seek("T" + num(i, 4))) return 2;  // sees the other's change
+            other.lock_record();
+            other.put("K", "U" + num(i, 4));
+            other.unlock_record();
+        }
+        ws.flush_all();
+        tx.commit();
+        return 0;
+    });
+    EXPECT_EQ(wait_exit(child), 0);
+    EXPECT_EQ(Table::open(dir.file("WIDE"), false)->refresh_count(), 80u);
+    EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
+}
