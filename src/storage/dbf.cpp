@@ -680,6 +680,9 @@ void Table::unlock_all() {
 
 void Table::require_exclusive(const char* what) const {
     if (!exclusive_) throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " memerlukan pemakaian eksklusif");
+    // A whole-file rewrite cannot be taken back by a rollback of the rows around it.
+    if (in_transaction())
+        throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " tidak boleh di dalam penyimpanan dokumen");
 }
 
 void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill) {
@@ -797,6 +800,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
     }
     std::uint32_t old = count_;
     std::uint32_t added = 0;
+    require_exclusive("APPEND FROM");
     rewrite([&](File& nf, std::uint64_t& off, std::uint32_t& n) {
         std::size_t rl = static_cast<std::size_t>(rec_len_);
         std::vector<char> buf;
