@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -112,6 +113,52 @@ struct Tx {
 
 Tx* g_tx = nullptr;
 
+// A journal outlives its transaction, invalidated (header zeroed) and still locked, for
+// the next transaction in its directory: creating, renaming and deleting one per save
+// costs more than the save. It goes when the process ends (the next open in the
+// directory removes a journal nobody holds whose header is not valid).
+struct KeptJournal {
+    File jf;
+    std::string path;
+};
+std::map<std::string, KeptJournal>* g_kept = new std::map<std::string, KeptJournal>();
+
+void put_header(Tx& tx) {
+    char h[kHeader] = {};
+    std::memcpy(h, kMagic, 8);
+    put64(h + 8, tx.nonce);
+    put64(h + 16, checksum(tx.nonce, h, 16));
+    tx.jf.write_at(0, h, kHeader);
+}
+
+void write_header(Tx& tx) {
+    std::random_device rd;
+    tx.nonce = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    put_header(tx);
+    tx.jsize = kHeader;
+    tx.unsynced = true;  // synced before the first data write
+}
+
+// The commit point (or the end of a rollback): the journal no longer counts.
+void invalidate_and_keep(Tx& tx) {
+    const char zero[kHeader] = {};
+    try {
+        tx.jf.write_at(0, zero, kHeader);
+        if (g_durable) tx.jf.sync();
+    } catch (...) {
+        // Still the journal of this transaction: a rollback (here or at the next open)
+        // must find it whole.
+        try {
+            put_header(tx);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (tx.jsize > (std::uint64_t{1} << 20)) tx.jf.truncate(kHeader);
+    const std::string dir = fs::path(tx.jpath).parent_path().string();
+    (*g_kept)[dir] = KeptJournal{std::move(tx.jf), tx.jpath};
+}
+
 FileState& state_of(Tx& tx, File& f, std::string& abs) {
     abs = absolute(f.path());
     for (auto& s : tx.files)
@@ -138,6 +185,16 @@ void append_entry(Tx& tx, std::uint8_t kind, const std::string& path, std::uint6
 void open_journal(Tx& tx, const std::string& first_file) {
     std::string dir = fs::path(first_file).parent_path().string();
     if (dir.empty()) dir = ".";
+    if (auto it = g_kept->find(dir); it != g_kept->end()) {
+        KeptJournal k = std::move(it->second);
+        g_kept->erase(it);
+        if (k.jf.names_this_file()) {
+            tx.jf = std::move(k.jf);
+            tx.jpath = k.path;
+            write_header(tx);
+            return;
+        }
+    }
     static unsigned seq = 0;
     std::random_device rd;
     tx.nonce = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
@@ -339,7 +396,10 @@ void finish(Tx& tx, bool rolled_back) {
 
 // A forked child runs none of its parent's transaction: it must neither write to the
 // parent's journal nor release the locks it shares with the parent.
-void forget_in_child() { g_tx = nullptr; }
+void forget_in_child() {
+    g_tx = nullptr;
+    g_kept = new std::map<std::string, KeptJournal>();  // the parent's stay the parent's
+}
 struct AtFork {
     AtFork() { ::pthread_atfork(nullptr, nullptr, forget_in_child); }
 } g_at_fork;
@@ -382,11 +442,7 @@ void Transaction::commit() {
                 }
             }
         }
-        // The commit point: the journal goes away.
-        if (::unlink(tx.jpath.c_str()) != 0)
-            throw Error(ErrorKind::Io, "Gagal menghapus jurnal " + tx.jpath + ": " + std::strerror(errno));
-        if (g_durable) sync_dir(fs::path(tx.jpath).parent_path().string());
-        tx.jf.close();
+        invalidate_and_keep(tx);
     }
     done_ = true;
     finish(tx, false);
@@ -405,8 +461,7 @@ void Transaction::rollback() {
             std::vector<Entry> entries;
             parse(j, entries);
             restore(entries, false);
-            ::unlink(tx.jpath.c_str());
-            if (g_durable) sync_dir(fs::path(tx.jpath).parent_path().string());
+            invalidate_and_keep(tx);
         } catch (...) {
             // Left hot: the next open in that directory finishes the rollback.
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -83,11 +84,19 @@ inline int count_writes(const std::function<void()>& fn) {
     return n;
 }
 
-// Leftover journals (of any state) in a directory.
+// Journals in a directory that still count (a valid header: live or hot). A process
+// keeps its last journal, invalidated, for its next save.
 inline int journal_files(const std::string& dir) {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().filename().string().rfind(".piutang-journal-", 0) == 0) ++n;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(".piutang-journal-", 0) != 0) continue;
+        std::FILE* f = std::fopen(e.path().c_str(), "rb");
+        if (!f) continue;
+        char magic[8] = {};
+        const bool valid = std::fread(magic, 1, 8, f) == 8 && std::string(magic, 8) == "PTJRNL01";
+        std::fclose(f);
+        if (valid) ++n;
+    }
     return n;
 }
 
