@@ -289,6 +289,12 @@ void finish_replacements(const std::string& dir_in, const std::string& opening) 
         if (stuck.empty()) {
             ::unlink(path.c_str());
             sync_dir(dir);
+            // A work directory the files were built in goes once it is empty.
+            for (const auto& s : p.steps) {
+                const fs::path parent = fs::path(s.from).parent_path();
+                std::error_code e2;
+                if (s.kind == 'R' && normal(parent.string()) != normal(dir)) fs::remove(parent, e2);
+            }
             continue;
         }
         for (const auto& t : stuck)

@@ -382,6 +382,7 @@ TEST_F(ClosingTest, APurgeKilledAmongItsRenamesIsFinishedByTheNextProgram) {
         // The next program in the directory finishes the swap before anything is read.
         storage::remove_stale_temporaries(master);
         EXPECT_EQ(snapshot(master), after) << "killed before step " << k;
+        EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP")) << k;
         if (HasFailure()) break;
     }
 }
