@@ -34,6 +34,7 @@
 #include "piutang_gen.h"
 #include "storage/dbf.h"
 #include "storage/decimal.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,7 @@ namespace {
 struct Options {
     long rows = 1000000;
     long appends = 100000;
+    long synced_appends = 1000;  // appends whose commit syncs to disk (each side)
     long seeks = 100000;
     std::string dir;
     bool keep = false;
@@ -442,24 +444,57 @@ void BM_AppendOurs(benchmark::State& st) {
     }
 }
 
-void sqlite_append(benchmark::State& st, const char* name, long batch) {
+// Each append its own transaction (record, header and index pages journaled first);
+// with durable, the journal and the data files are synced at every commit.
+void append_journal(benchmark::State& st, const char* name, bool durable, long n) {
+    Generator gen = *g_gen;
+    Workspace ws;
+    WorkArea& a = open_ledger(ws);
+    Row r;
+    storage::set_durable(durable);
+    for (auto _ : st) {
+        run_side(name, n, [&] {
+            for (long i = 0; i < n; ++i) {
+                gen.next(r);
+                storage::Transaction tx;
+                a.append_blank();
+                put_row(a, r);
+                a.unlock_record();
+                ws.flush_all();
+                tx.commit();
+            }
+        });
+    }
+    storage::set_durable(true);
+}
+void BM_AppendJournal(benchmark::State& st) { append_journal(st, "append.ours_journal", false, opt.appends); }
+void BM_AppendJournalSync(benchmark::State& st) {
+    append_journal(st, "append.ours_journal_fsync", true, opt.synced_appends);
+}
+
+void sqlite_append(benchmark::State& st, const char* name, long batch, long n = opt.appends) {
     Generator gen = *g_gen;
     Stmt ins(kInsert);
     Row r;
     for (auto _ : st) {
-        run_side(name, opt.appends, [&] {
-            for (long i = 0; i < opt.appends; ++i) {
+        run_side(name, n, [&] {
+            for (long i = 0; i < n; ++i) {
                 gen.next(r);
                 if (batch > 1 && i % batch == 0) sql_exec("BEGIN");
                 sql_insert(ins.s, r);
                 if (batch > 1 && (i + 1) % batch == 0) sql_exec("COMMIT");
             }
-            if (batch > 1 && opt.appends % batch != 0) sql_exec("COMMIT");
+            if (batch > 1 && n % batch != 0) sql_exec("COMMIT");
         });
     }
 }
 void BM_AppendSqliteRow(benchmark::State& st) { sqlite_append(st, "append.sqlite_row", 1); }
 void BM_AppendSqliteBatch(benchmark::State& st) { sqlite_append(st, "append.sqlite_1000", 1000); }
+void BM_AppendSqliteFull(benchmark::State& st) {
+    sql_exec("PRAGMA synchronous=FULL");
+    sqlite_append(st, "append.sqlite_full", 1, opt.synced_appends);
+    sql_exec("PRAGMA synchronous=NORMAL");
+}
 
 // ---- report ----------------------------------------------------------------------------------
 
@@ -492,6 +527,8 @@ void report() {
         {"seek RELASI+NOTA on PIUTANG1 (per seek)", "seek.ours", "seek.sqlite", "<= 1"},
         {"append, 8 indexes (per row) vs autocommit", "append.ours", "append.sqlite_row", ""},
         {"append, 8 indexes (per row) vs 1000/txn", "append.ours", "append.sqlite_1000", ""},
+        {"append, journal, no fsync vs sync NORMAL", "append.ours_journal", "append.sqlite_row", ""},
+        {"append, journal + fsync vs sync FULL", "append.ours_journal_fsync", "append.sqlite_full", ""},
     };
     std::printf("\n%ld rows. Times per operation: best run (mean of the runs in brackets); the runs of the two\n"
                 "sides alternate. Ratio = ours / SQLite on the best runs (below 1: ours faster).\n"
@@ -517,7 +554,10 @@ void report() {
                 g_seek_sum_ours, g_seek_sum_sql, g_seek_sum_ours == g_seek_sum_sql ? "equal" : "DIFFERENT");
     std::printf("Appends: ours one append + unlock per row (written, not fsynced); SQLite autocommit per row\n"
                 "  (WAL with synchronous=NORMAL: no fsync per commit either), then 1000 rows per transaction\n"
-                "  on the grown table.\n");
+                "  on the grown table. With the journal: one transaction per row, the journal and\n"
+                "  the files synced at each commit (fsync) or not; SQLite autocommit with synchronous\n"
+                "  NORMAL or FULL (%ld rows for the synced pair).\n",
+                opt.synced_appends);
     std::printf("Process RSS now: %s\n", fmt_mib(rss_kb()).c_str());
 }
 
@@ -539,6 +579,7 @@ int main(int argc, char** argv) {
         if (take_flag(argv[i], "--rows", v)) opt.rows = std::stol(v);
         else if (take_flag(argv[i], "--appends", v)) opt.appends = std::stol(v);
         else if (take_flag(argv[i], "--seeks", v)) opt.seeks = std::stol(v);
+        else if (take_flag(argv[i], "--synced-appends", v)) opt.synced_appends = std::stol(v);
         else if (take_flag(argv[i], "--dir", v)) opt.dir = v;
         else if (take_flag(argv[i], "--sqlite-cache-kib", v)) opt.sqlite_cache_kib = std::stol(v);
         else if (std::strcmp(argv[i], "--keep") == 0) opt.keep = true;
@@ -565,6 +606,9 @@ int main(int argc, char** argv) {
         reg("append_8_indexes/ours", BM_AppendOurs, 1);
         reg("append/sqlite_autocommit", BM_AppendSqliteRow, 1);
         reg("append/sqlite_1000_per_txn", BM_AppendSqliteBatch, 1);
+        reg("append_journal/ours", BM_AppendJournal, 1);
+        reg("append_journal_fsync/ours", BM_AppendJournalSync, 1);
+        reg("append/sqlite_synchronous_full", BM_AppendSqliteFull, 1);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         report();

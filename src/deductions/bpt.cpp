@@ -23,6 +23,7 @@
 #include "shell/tables.h"
 #include "shell/tanggal.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace deductions {
 
@@ -282,7 +283,7 @@ void VoucherEntry::run() {
         const screen::ReadResult r = f.read();
         take(f);
         if (r.escaped || shell::trim_view(branch_).empty()) return;
-        if (!save()) continue;
+        if (!shell::SAVE_WHOLE([this] { return save(); })) continue;
         code_ = "  ";
         nomor_ = std::string(10, ' ');
         nota_ = std::string(20, ' ');

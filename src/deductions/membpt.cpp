@@ -21,6 +21,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace deductions {
 
@@ -246,7 +247,7 @@ bool memo_grid(Memo& m) {
     };
     grid.on_save = [&](screen::Grid&) {
         if (m.printed) return screen::Grid::Action::Continue;
-        if (save_memo(m)) {
+        if (shell::SAVE_WHOLE([&] { return save_memo(m); })) {
             saved = true;
             return screen::Grid::Action::Leave;
         }

@@ -25,6 +25,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace deductions {
 
@@ -386,7 +387,7 @@ void entry_grid(Request& r) {
     };
     g.on_save = [&](screen::Grid&) {
         if (r.printed) return screen::Grid::Action::Continue;
-        if (!SIMPAN(r)) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return SIMPAN(r); })) return screen::Grid::Action::Continue;
         return screen::Grid::Action::Leave;
     };
     ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
@@ -515,7 +516,7 @@ void approve(Request& r) {
     };
     g.on_save = [&](screen::Grid&) {
         if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return screen::Grid::Action::Continue;
-        if (!save_approval(r)) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return save_approval(r); })) return screen::Grid::Action::Continue;
         return screen::Grid::Action::Leave;
     };
     ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);

@@ -19,6 +19,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace deductions {
 
@@ -326,7 +327,7 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
                        (l && l->marked ? "Del) Recall" : "Del) Hapus "));
     };
     grid.on_save = [&](screen::Grid& g) {
-        if (SIMPAN_POP(lines, directory)) return screen::Grid::Action::Leave;
+        if (shell::SAVE_WHOLE([&] { return SIMPAN_POP(lines, directory); })) return screen::Grid::Action::Leave;
         g.go(0, g.col());
         return screen::Grid::Action::Continue;
     };

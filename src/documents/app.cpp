@@ -19,6 +19,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace documents {
 
@@ -271,7 +272,10 @@ void KAPP() {
         ledger::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" F4", ") Cetak"}}, "gr+/b", kColour);
         g.go(0, 5);
         g.run();
-        if (save) write_decisions(lines.v);
+        if (save) shell::SAVE_WHOLE([&] {
+            write_decisions(lines.v);
+            return true;
+        });
     });
 }
 

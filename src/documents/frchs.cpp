@@ -25,6 +25,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace documents {
 
@@ -495,7 +496,7 @@ void FRCHS1(std::string_view kind_text) {
             g.on_move = [&](screen::Grid& gr) { show_panel(h, lines, gr.row()); };
             g.on_save = [&](screen::Grid&) {
                 if (h.cetak) return screen::Grid::Action::Continue;
-                if (!SIMPAN(h, lines, kind)) return screen::Grid::Action::Continue;
+                if (!shell::SAVE_WHOLE([&] { return SIMPAN(h, lines, kind); })) return screen::Grid::Action::Continue;
                 h = Head{};
                 h.tanggal = shell::today();
                 h.rate = limit;

@@ -11,6 +11,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace exchange {
 
@@ -160,7 +161,7 @@ void BG5() {
         if (save) {
             std::vector<std::pair<std::string, storage::Decimal>> out;
             for (const SplitLine& l : lines) out.emplace_back(l.relasi, l.nilai);
-            save_split(number, out);
+            shell::SAVE_WHOLE([&] { return save_split(number, out); });
         }
     }
     s.restore(saved);

@@ -15,6 +15,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "storage/journal.h"
 
 namespace exchange {
 
@@ -306,7 +307,13 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
     ImportCounts c;
     bool ok = false;
     try {
+        // The branch's data goes in whole or not at all.
+        storage::Transaction tx;
         ok = run_import(folder, c);
+        if (ok) {
+            shell::ws().flush_all();
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Impor gagal", e));
     }

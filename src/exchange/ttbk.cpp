@@ -23,6 +23,7 @@
 #include "shell/tanggal.h"
 #include "shell/text.h"
 #include "storage/file.h"
+#include "storage/replace.h"
 
 namespace exchange {
 
@@ -54,9 +55,12 @@ public:
         fs::create_directories(dir_);
     }
     ~Staging() {
+        if (kept_) return;
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    // Its files are named by an intent record now: they stay until it is finished.
+    void keep() { kept_ = true; }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
     const std::string& dir() const { return dir_; }
@@ -64,6 +68,7 @@ public:
 
 private:
     std::string dir_;
+    bool kept_ = false;
 };
 
 // Builds the index files of a table built aside, with the keys the index table holds.
@@ -71,18 +76,12 @@ void build_indexes(storage::WorkArea& a, const Staging& st, std::string_view tab
     for (const auto& ix : ledger::index_defs(table)) a.create_index(st.path(ix.file + ".NTX"), ix.key);
 }
 
-// Puts a file built aside in place of the live one, its bytes on the disk first.
-void put_file(const std::string& from, const std::string& to) {
-    storage::File(from).sync();
-    storage::replace_file(from, to);
-}
-
-// Puts a table built aside (and its index files) in place of the live one.
-void put_in_place(const Staging& st, const std::string& master, std::string_view table) {
-    put_file(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
+// Names a table built aside (and its index files) to take the live one's place.
+void put_in_place(storage::Replacement& swap, const Staging& st, const std::string& master, std::string_view table) {
+    swap.rename(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
     for (const auto& ix : ledger::index_defs(table)) {
         const std::string name = upper(ix.file) + ".NTX";
-        put_file(st.path(name), target_path(master, name));
+        swap.rename(st.path(name), target_path(master, name));
     }
 }
 
@@ -399,11 +398,16 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
         Staging st((fs::path(master) / "TTPBUKU.TMP").string());
         build_new_tables(cutoff, st, c);
         // Everything is written: the new tables take the place of the old ones while
-        // these are still held exclusive.
-        for (const auto& t : purge_tables()) {
-            put_in_place(st, master, t);
-            ++placed;
-        }
+        // these are still held exclusive, all of them under one intent record (an
+        // interrupted swap is finished by the next program that opens a table here).
+        storage::Replacement swap(master, "TUTUP BUKU TAHUNAN");
+        for (const auto& t : purge_tables()) put_in_place(swap, st, master, t);
+        if (auto memadm = os::find_nocase(master, "MEMADM1.DBF")) swap.remove(*memadm);
+        st.keep();
+        placed = 1;
+        swap.run();
+        std::error_code ec;
+        fs::remove_all(st.dir(), ec);
         ok = true;
     } catch (const std::exception& e) {
         if (placed == 0)
@@ -413,7 +417,6 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     }
     shell::close_all();
     if (!ok) return false;
-    if (auto memadm = os::find_nocase(master, "MEMADM1.DBF")) os::erase_file(*memadm);
     shell::WARNING("");
     if (counts) *counts = c;
     return true;
@@ -503,8 +506,15 @@ bool build_opening_balances(Date cutoff) {
             shell::close_all();
             return false;
         }
-        put_file(st.path(std::string(kSoPiutFile) + ".DBF"), old_table);
-        put_file(st.path(std::string(kSoPiutIndex) + ".NTX"), target_path(master, std::string(kSoPiutIndex) + ".NTX"));
+        // The table and its index go together.
+        storage::Replacement swap(master, "TUTUP BUKU TAHUNAN");
+        swap.rename(st.path(std::string(kSoPiutFile) + ".DBF"), old_table);
+        swap.rename(st.path(std::string(kSoPiutIndex) + ".NTX"),
+                    target_path(master, std::string(kSoPiutIndex) + ".NTX"));
+        st.keep();
+        swap.run();
+        std::error_code ec;
+        fs::remove_all(st.dir(), ec);
         ok = true;
     } catch (const std::exception& e) {
         report("Saldo awal gagal dibuat", e);

@@ -24,6 +24,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "storage/journal.h"
 
 namespace giro {
 
@@ -673,7 +674,13 @@ bool Entry::save() {
     const std::vector<Kept> before = claimed ? rows_of_number(nomor20) : std::vector<Kept>{};
     bool ok = false;
     try {
+        // The register rows of the instrument are kept together or not at all.
+        storage::Transaction tx;
         ok = write_register(nomor20);
+        if (ok) {
+            shell::ws().flush_all();
+            tx.commit();
+        }
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;

@@ -18,6 +18,7 @@
 #include "shell/tables.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
+#include "storage/journal.h"
 
 namespace giro {
 
@@ -358,11 +359,20 @@ void IGR2() {
         storage::WorkArea& rg = w.area("rlt_gr");
         storage::WorkArea& rp = w.area("rlt_pi");
         storage::WorkArea& rr = w.area("rlt_rl");
-        ok = import_groups(w.area("GIRO"), GIRO2, group_rows(rg, true), rg, {}, "", true) &&
-             import_groups(w.area("GIRO_PI"), GIRO_PI1, group_rows(rp, false), rp,
-                           {"NOMOR", "PRO_IN", "RELASI", "NILAI_PRO"}, "PRO_IN") &&
-             import_groups(w.area("GIRO_RL"), GIRO_RL1, group_rows(rr, false), rr, {"NOMOR", "RELASI", "NILAI"},
-                           "RELASI");
+        {
+            // The three registers take the revision together; its tables are emptied
+            // only once that is kept (a second import of the same rows changes nothing).
+            storage::Transaction tx;
+            ok = import_groups(w.area("GIRO"), GIRO2, group_rows(rg, true), rg, {}, "", true) &&
+                 import_groups(w.area("GIRO_PI"), GIRO_PI1, group_rows(rp, false), rp,
+                               {"NOMOR", "PRO_IN", "RELASI", "NILAI_PRO"}, "PRO_IN") &&
+                 import_groups(w.area("GIRO_RL"), GIRO_RL1, group_rows(rr, false), rr, {"NOMOR", "RELASI", "NILAI"},
+                               "RELASI");
+            if (ok) {
+                w.flush_all();
+                tx.commit();
+            }
+        }
         if (ok)
             for (const char* t : kRevisionTables) w.area(t).zap();
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 #include "storage/workarea.h"
 
 namespace giro {
@@ -315,7 +316,7 @@ void Split::edit() {
     };
     g.on_save = [this](screen::Grid&) {
         if (!shell::TANYA(kSplitSaveAsk)) return screen::Grid::Action::Continue;
-        save();
+        if (!shell::SAVE_WHOLE([this] { return save(); })) return screen::Grid::Action::Continue;
         return screen::Grid::Action::Leave;
     };
     g.go(0, 1);

@@ -16,6 +16,7 @@
 #include "storage/dbf.h"
 #include "storage/error.h"
 #include "storage/file.h"
+#include "storage/replace.h"
 
 namespace giro {
 
@@ -145,35 +146,25 @@ PurgeResult PURGE_GIRO(Date cutoff) {
         return res;
     }
 
-    // The new table takes the name under its own exclusive use, so that nobody opens it
-    // before its index files are in place; the old one stays held until then too.
-    storage::File hold;
+    // The new table and its index files take the old ones' names together, under one
+    // intent record: whoever opens a table here meanwhile waits for the renames, and a
+    // run killed among them is finished by the next program that opens one.
     try {
-        hold = storage::File(new_dbf);
-        if (!hold.try_lock(storage::kUseLockOffset, 1, true))
-            throw storage::Error(storage::ErrorKind::Sharing, "File sedang dipakai: " + new_dbf);
-        storage::replace_file(new_dbf, giro_path);
-    } catch (const std::exception& e) {
-        hold.close();
-        shell::close_all();
-        fs::remove_all(work, ec);
-        shell::PESAN(shell::fault_message(kPurgeFailed, e));
-        return res;
-    }
-    bool indexes_ok = true;
-    for (const auto& ix : giro_layout().indexes) {
-        const std::string name = shell::upper(ix.file) + ".NTX";
-        try {
-            storage::replace_file((fs::path(work) / name).string(),
-                                  storage::find_case_insensitive((fs::path(dir) / name).string()));
-        } catch (const std::exception&) {
-            indexes_ok = false;
+        storage::Replacement swap(dir, "TTPGR");
+        swap.rename(new_dbf, giro_path);
+        for (const auto& ix : giro_layout().indexes) {
+            const std::string name = shell::upper(ix.file) + ".NTX";
+            swap.rename((fs::path(work) / name).string(),
+                        storage::find_case_insensitive((fs::path(dir) / name).string()));
         }
+        swap.run();
+    } catch (const std::exception& e) {
+        shell::close_all();
+        shell::PESAN(shell::fault_message(kPurgeFailed, e));
+        return res;  // the work directory stays for an unfinished swap
     }
-    hold.close();
     shell::close_all();
     fs::remove_all(work, ec);
-    if (!indexes_ok) shell::PESAN(kPurgeIndexFailed);
     res.ok = true;
     return res;
 }

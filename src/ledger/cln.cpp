@@ -24,6 +24,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -366,10 +367,15 @@ void print_and_post(Chosen& c, int rows_per_page) {
         if (build_form(rep, c, rows_per_page, posting))
             reached_printer = rep.CETLAPOR(kWidth, "FORM PELUNASAN", 2, 0, 10, true, false, true);
     }
-    if (reached_printer && post(c, posting)) {
-        storage::WorkArea& hh = shell::ws().select("TT_HDR");
-        hh.go_to(rec);
-        hh.put("CETAK", true);
+    if (reached_printer) {
+        // The ledger rows and the printed mark go together.
+        shell::SAVE_WHOLE([&] {
+            if (!post(c, posting)) return false;
+            storage::WorkArea& hh = shell::ws().select("TT_HDR");
+            hh.go_to(rec);
+            hh.put("CETAK", true);
+            return true;
+        });
     }
     storage::WorkArea& hh = shell::ws().select("TT_HDR");
     hh.go_to(rec);

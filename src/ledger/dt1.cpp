@@ -25,6 +25,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -302,7 +303,7 @@ void run_grid(Dt1& d) {
     g.on_move = [&d](screen::Grid& gr) { show_info(d.lines, gr.row()); };
     bool saved = false;
     g.on_save = [&](screen::Grid&) {
-        if (!d.save()) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return d.save(); })) return screen::Grid::Action::Continue;
         saved = true;
         return screen::Grid::Action::Leave;
     };

@@ -17,6 +17,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -134,10 +135,13 @@ void import_file(const std::string& path) {
             shell::PESAN("TT " + trim(r.tt) + " sudah dicetak/diposting, tidak diimport");
             continue;
         }
-        if (!save_receipt(r)) break;
-        // The branch's counter goes past the imported number, so that the entry does not
-        // offer it again.
-        if (counter_shaped(r.tt) && !shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), trim(r.tt))) break;
+        // The receipt and the branch's counter, raised past the imported number so that
+        // the entry does not offer it again, are kept together or not at all.
+        const bool saved = shell::SAVE_WHOLE([&] {
+            return save_receipt(r) &&
+                   (!counter_shaped(r.tt) || shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), trim(r.tt)));
+        });
+        if (!saved) break;
     }
     shell::close_all();
 }

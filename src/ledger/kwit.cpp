@@ -26,6 +26,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/tanggal.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -633,7 +634,7 @@ void KW1() {
             g.on_move = [&](screen::Grid&) { show_sum(lines); };
             bool saved = false;
             g.on_save = [&](screen::Grid&) {
-                if (!save_kw1(h, lines)) return screen::Grid::Action::Continue;
+                if (!shell::SAVE_WHOLE([&] { return save_kw1(h, lines); })) return screen::Grid::Action::Continue;
                 saved = true;
                 return screen::Grid::Action::Leave;
             };

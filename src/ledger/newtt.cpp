@@ -28,6 +28,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/tanggal.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -668,7 +669,8 @@ void run_grid(Receipt& r) {
         g.go(row + 1, ColNota);
     };
     grid.on_save = [&r](screen::Grid&) {
-        return SIMPAN(r) ? screen::Grid::Action::Leave : screen::Grid::Action::Continue;
+        return shell::SAVE_WHOLE([&r] { return SIMPAN(r); }) ? screen::Grid::Action::Leave
+                                                               : screen::Grid::Action::Continue;
     };
     grid.run();
 }

@@ -19,6 +19,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -317,7 +318,7 @@ void PT1() {
             g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
             bool saved_ok = false;
             g.on_save = [&](screen::Grid&) {
-                if (!p.save()) return screen::Grid::Action::Continue;
+                if (!shell::SAVE_WHOLE([&] { return p.save(); })) return screen::Grid::Action::Continue;
                 saved_ok = true;
                 return screen::Grid::Action::Leave;
             };

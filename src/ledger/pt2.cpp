@@ -29,6 +29,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -622,7 +623,7 @@ void PT2() {
             };
             bool leave = false;
             auto saver = [&](screen::Grid&) {
-                if (!p.save()) return screen::Grid::Action::Continue;
+                if (!shell::SAVE_WHOLE([&] { return p.save(); })) return screen::Grid::Action::Continue;
                 leave = true;
                 return screen::Grid::Action::Leave;
             };

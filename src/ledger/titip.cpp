@@ -17,6 +17,7 @@
 #include "shell/gc.h"
 #include "shell/laporan.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -387,15 +388,19 @@ void T51() {
             HeldRow row;
             if (!handed_over(c.nota, row)) continue;
             HeldRow back = hold_row(area("PIUTANG"));
-            if (!upsert_by_nota(area("Balikin"), row, c.nota)) continue;
-            // The counter row brings the balance to nothing.
-            if (Value* v = back.find("KTR")) *v = Value::text(remark);
-            if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
-            if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
-            storage::WorkArea& p = shell::ws().select("PIUTANG");
-            if (!shell::APP_REC()) continue;
-            put_row(back, p);
-            p.unlock_record();
+            // The returned row and the ledger's counter row go together.
+            shell::SAVE_WHOLE([&] {
+                if (!upsert_by_nota(area("Balikin"), row, c.nota)) return false;
+                // The counter row brings the balance to nothing.
+                if (Value* v = back.find("KTR")) *v = Value::text(remark);
+                if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
+                if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
+                storage::WorkArea& p = shell::ws().select("PIUTANG");
+                if (!shell::APP_REC()) return false;
+                put_row(back, p);
+                p.unlock_record();
+                return true;
+            });
         }
     });
 }

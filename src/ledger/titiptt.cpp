@@ -23,6 +23,7 @@
 #include "shell/pairing.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
+#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -244,8 +245,11 @@ void run_p4(const std::string& kdcb) {
         p.set_order(PIUTANG3);
         const bool piutp = p.seek(nota + std::string(kPiutP));
         const std::vector<HeldRow> none;
-        if (!save_tt_tn(kdcb + tt + nota, piutp ? group : none)) return;
-        if (!piutp && !import_ledger_rows(kdcb, tt, nota, group)) return;
+        if (!shell::SAVE_WHOLE([&] {
+                return save_tt_tn(kdcb + tt + nota, piutp ? group : none) &&
+                       (piutp || import_ledger_rows(kdcb, tt, nota, group));
+            }))
+            return;
     }
 }
 

@@ -24,6 +24,8 @@
 #include "shell/text.h"
 #include "storage/error.h"
 #include "storage/workarea.h"
+#include "storage/replace.h"
+#include <unistd.h>
 
 namespace shell {
 
@@ -257,30 +259,41 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             continue;
         }
         bool failed = false;
+        // The packed table and every index are built aside, then swapped in together
+        // under one intent record: a run killed anywhere leaves the old set or the new.
+        const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
+        std::vector<std::string> aside;
         try {
-            const std::uint32_t before = area->reccount();
-            area->pack();
-            const std::uint32_t total = area->reccount();
-            for (const auto& [name, key] : t.indexes) {
-                set_index_progress_total(total);
-                st.JC = 0;
-                st.XC = static_cast<long>(total / 50);
-                JINDEX(name);
-                const std::string file = upper(name) + ".NTX";
-                try {
-                    area->create_index(r.dir + "/" + file, key, {}, false,
-                                       [](std::uint32_t, std::uint32_t) { FINDEX(); });
-                    drop_case_twins(r.dir, file);
-                } catch (const std::exception&) {
-                    failed = true;
-                    // After a pack that moved records the old file points at the wrong
-                    // ones: better missing than wrong.
-                    if (before != total)
-                        for (const auto& e : os::list_dir(r.dir, file)) os::erase_file(r.dir + "/" + e.name);
+            const std::string packed = path + tag;
+            aside.push_back(packed);
+            area->table().pack_to(packed);
+            storage::Replacement swap(r.dir, "Index");
+            swap.rename(packed, path);
+            {
+                storage::Workspace w;
+                storage::WorkArea& p = w.use(packed, "PACKED", true);
+                const std::uint32_t total = p.reccount();
+                for (const auto& [name, key] : t.indexes) {
+                    set_index_progress_total(total);
+                    st.JC = 0;
+                    st.XC = static_cast<long>(total / 50);
+                    JINDEX(name);
+                    const std::string file = upper(name) + ".NTX";
+                    p.create_index(r.dir + "/" + file + tag, key, {}, false,
+                                   [](std::uint32_t, std::uint32_t) { FINDEX(); });
+                    aside.push_back(p.index_path(p.index_count()));
+                    swap.rename(aside.back(), r.dir + "/" + file);
                 }
             }
+            aside.clear();  // named by the intent record from now on: never removed here
+            swap.run();
+            for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
         } catch (const std::exception&) {
-            failed = true;  // the pack itself: the table is as it was
+            failed = true;  // before the swap: the old files are whole; after: finished on the next open
+            for (const auto& f : aside) {
+                std::error_code ec;
+                std::filesystem::remove(f, ec);
+            }
         }
         if (failed) {
             skipped.push_back(t.file);

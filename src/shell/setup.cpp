@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "os/host.h"
+#include "os/paths.h"
 #include "screen/alert.h"
 #include "shell/gc.h"
 #include "shell/state.h"
@@ -15,6 +16,8 @@
 #include "shell/tanggal.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
+#include "storage/journal.h"
+#include "storage/replace.h"
 
 namespace shell {
 
@@ -214,6 +217,8 @@ bool load_setup() {
     // Settings.
     s.SEARCHPATH.clear();
     s.TABLEPATH = s.DRVDATA;
+    // Leftovers of runs that died here (or on another workstation) go before anyone reads.
+    if (!trim(s.DRVDATA).empty()) storage::remove_stale_temporaries(os::resolve_nocase(trim(s.DRVDATA)));
     if (!OPEN_SETUP()) {
         close_all();
         return false;
@@ -242,6 +247,12 @@ bool load_setup() {
     }
     s.STP[13] = s.DRVDATA + s.STP[13];
     CARISAVER();
+    // Saves sync the journal and the data to disk (power-loss safety) unless the
+    // settings say "T"; every workstation reads the same row.
+    {
+        const std::string v = trim(SETUP_RAW(kDurableKey).value_or(""));
+        storage::set_durable(v.empty() || (v[0] != 'T' && v[0] != 't'));
+    }
     s.TABLEPATH = s.DRVDATA + ";" + trim(s.STP[13]) + ";" + s.SEARCHPATH;
 
     // Process period.

@@ -40,6 +40,8 @@ inline constexpr int kStpWidth[14] = {0, 35, 35, 35, 35, 15, 15, 10, 10, 3, 50, 
 // The value (KET, whole) of the first row whose key begins with `key` (a seek as the
 // index does it); nullopt when there is none.
 std::optional<std::string> SETUP_RAW(std::string_view key);
+// The settings row that turns the disk syncs of saves off ("T"); on when absent.
+inline constexpr const char* kDurableKey = "FSYNC";
 // The same, trimmed; empty when missing.
 std::string SETUP_VALUE(std::string_view key);
 // The rows whose key begins with the prefix, in key order: (key, value) untrimmed.

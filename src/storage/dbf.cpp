@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "storage/error.h"
+#include "storage/replace.h"
 
 namespace storage {
 
@@ -233,6 +234,8 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
 
 std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     std::string want = with_extension(path_in, ".dbf");
+    finish_replacements(std::filesystem::path(want).parent_path().string(), want);
+    recover_journals(std::filesystem::path(want).parent_path().string());
     for (int attempt = 0;; ++attempt) {
         std::string path = find_case_insensitive(want);
         std::unique_ptr<Table> t(new Table());
@@ -254,10 +257,38 @@ Table::~Table() {
         write();
     } catch (...) {
     }
+    tx_leave(this);
+    if (tx_header_ || !tx_unlocks_.empty()) {
+        // Closed inside a transaction: its locks must last to the end.
+        tx_keep_open(std::move(file_));
+        return;
+    }
     try {
         unlock_all();
     } catch (...) {
     }
+}
+
+void Table::tx_finished(bool rolled_back) {
+    if (rolled_back) {
+        block_n_ = 0;
+        char b[4];
+        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+        if (recno_ != 0 && recno_ <= count_) {
+            std::uint32_t r = recno_;
+            dirty_ = false;
+            read(r);
+        } else {
+            blank();
+        }
+    }
+    if (tx_header_) {
+        tx_header_ = false;
+        if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+    }
+    auto pending = std::move(tx_unlocks_);
+    tx_unlocks_.clear();
+    for (auto r : pending) unlock_record(r);
 }
 
 void Table::parse_header() {
@@ -306,6 +337,9 @@ void Table::parse_header() {
     if (fields_.empty()) corrupt(path_, "tidak ada field");
     if (off != rec_len_) corrupt(path_, "panjang record tidak sesuai dengan field");
     std::uint64_t need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
+    // The size after the count was read: another process's append writes its record
+    // before the count, so only a size taken before the count can look short.
+    size = file_.size();
     if (size < need) corrupt(path_, "file lebih pendek dari jumlah record");
     rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
     recno_ = 0;
@@ -523,6 +557,7 @@ void Table::set_deleted(bool del) {
 
 void Table::write() {
     if (!dirty_ || recno_ == 0) return;
+    if (in_transaction()) tx_join(this);
     file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
     dirty_ = false;
     if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
@@ -541,7 +576,18 @@ void Table::write_count(std::uint32_t n) {
 
 std::uint32_t Table::append_blank() {
     write();
-    if (!exclusive_) file_.lock(kHeaderLockOffset, 1, true);
+    const bool hold = !exclusive_ && !tx_header_ && !(in_transaction() && tx_holds(file_, kHeaderLockOffset));
+    if (hold) {
+        if (!in_transaction()) {
+            file_.lock(kHeaderLockOffset, 1, true);
+        } else {
+            if (!file_.lock_within(kHeaderLockOffset, 1, true, tx_lock_wait_ms()))
+                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
+            tx_header_ = true;
+            tx_join(this);
+            tx_hold(file_, kHeaderLockOffset);
+        }
+    }
     std::uint32_t recno = 0;
     try {
         if (!exclusive_) {
@@ -572,11 +618,11 @@ std::uint32_t Table::append_blank() {
         count_ = recno;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
     } catch (...) {
-        if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+        if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
         blank();
         throw;
     }
-    if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
+    if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
     recno_ = recno;
     dirty_ = false;
     return recno;
@@ -588,6 +634,10 @@ bool Table::is_locked(std::uint32_t recno) const {
 
 bool Table::try_lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return true;
+    if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
+        locks_.push_back(recno);
+        return true;
+    }
     if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
     locks_.push_back(recno);
     return true;
@@ -595,6 +645,10 @@ bool Table::try_lock_record(std::uint32_t recno) {
 
 void Table::lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return;
+    if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
+        locks_.push_back(recno);
+        return;
+    }
     file_.lock(kRecordLockBase + recno, 1, true);
     locks_.push_back(recno);
 }
@@ -602,11 +656,21 @@ void Table::lock_record(std::uint32_t recno) {
 void Table::unlock_record(std::uint32_t recno) {
     auto it = std::find(locks_.begin(), locks_.end(), recno);
     if (it == locks_.end()) return;
+    if (in_transaction()) {
+        if (std::find(tx_unlocks_.begin(), tx_unlocks_.end(), recno) == tx_unlocks_.end()) tx_unlocks_.push_back(recno);
+        tx_join(this);
+        tx_hold(file_, kRecordLockBase + recno);
+        return;
+    }
     file_.unlock(kRecordLockBase + recno, 1);
     locks_.erase(it);
 }
 
 void Table::unlock_all() {
+    if (in_transaction()) {
+        for (auto r : std::vector<std::uint32_t>(locks_)) unlock_record(r);
+        return;
+    }
     for (auto r : locks_) file_.unlock(kRecordLockBase + r, 1);
     locks_.clear();
 }
@@ -616,6 +680,9 @@ void Table::unlock_all() {
 
 void Table::require_exclusive(const char* what) const {
     if (!exclusive_) throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " memerlukan pemakaian eksklusif");
+    // A whole-file rewrite cannot be taken back by a rollback of the rows around it.
+    if (in_transaction())
+        throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " tidak boleh di dalam penyimpanan dokumen");
 }
 
 void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill) {
@@ -661,7 +728,29 @@ void Table::zap() {
 
 void Table::pack() {
     require_exclusive("PACK");
-    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) {
+    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) { copy_live(nf, off, n); });
+}
+
+void Table::pack_to(const std::string& to) {
+    require_exclusive("PACK");
+    write();
+    File nf(to, File::Mode::CreateTruncate);
+    nf.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
+    std::vector<char> hdr = header_;
+    set32(&hdr[4], 0);
+    nf.write_at(0, hdr.data(), hdr.size());
+    std::uint64_t off = static_cast<std::uint64_t>(hdr_len_);
+    std::uint32_t n = 0;
+    copy_live(nf, off, n);
+    char eof = 0x1A;
+    nf.write_at(off, &eof, 1);
+    stamp_date(&hdr[1]);
+    set32(&hdr[4], n);
+    nf.write_at(0, hdr.data(), 8);
+}
+
+void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {
+    {
         std::size_t rl = static_cast<std::size_t>(rec_len_);
         std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
         std::vector<char> in, out;
@@ -678,7 +767,7 @@ void Table::pack() {
             n += static_cast<std::uint32_t>(out.size() / rl);
             r += static_cast<std::uint32_t>(k);
         }
-    });
+    }
 }
 
 std::uint32_t Table::append_from(const std::string& source, bool by_position, bool include_deleted) {
@@ -711,6 +800,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
     }
     std::uint32_t old = count_;
     std::uint32_t added = 0;
+    require_exclusive("APPEND FROM");
     rewrite([&](File& nf, std::uint64_t& off, std::uint32_t& n) {
         std::size_t rl = static_cast<std::size_t>(rec_len_);
         std::vector<char> buf;

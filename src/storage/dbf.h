@@ -12,6 +12,8 @@
 // An append takes the header lock, re-reads the record count, writes the record and
 // the 0x1A, then the new count, leaves the new record locked and drops the header lock.
 // Readers re-read the count when they move past the records they know.
+// Inside a transaction the header lock and every record lock released meanwhile are
+// kept to its end, so that nobody builds on rows a rollback may take back.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 #include "storage/file.h"
+#include "storage/journal.h"
 #include "storage/value.h"
 
 namespace storage {
@@ -38,7 +41,7 @@ struct FieldDef {
     int decimals = 0;
 };
 
-class Table {
+class Table : public TxMember {
 public:
     // Creates a new empty table (file name upper-cased, ".DBF" added when there is
     // no extension); an existing table of that name is replaced, which needs it to be
@@ -122,6 +125,9 @@ public:
     // are written to a new file that is renamed into place.
     void zap();
     void pack();
+    // Writes the live records to a new table file `to` (exclusive use), this one unchanged:
+    // the first half of a pack whose swap is done with other files' (its indexes).
+    void pack_to(const std::string& to);
     // Appends every record of `source` (deleted ones only when include_deleted, and
     // those stay deleted),
     // fields matched by name or by position. Under exclusive use the table is
@@ -143,6 +149,8 @@ private:
     Table() = default;
     void parse_header();
     void write_count(std::uint32_t n);
+    void tx_finished(bool rolled_back) override;
+    void copy_live(File& nf, std::uint64_t& off, std::uint32_t& n);
     void require_exclusive(const char* what) const;
     [[noreturn]] void too_wide(int fi) const;
     // Writes a new file holding the header and the given records and renames it into
@@ -169,6 +177,8 @@ private:
     std::uint32_t block_n_ = 0;
 
     std::vector<std::uint32_t> locks_;
+    bool tx_header_ = false;                 // header lock held to the end of the transaction
+    std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
 };
 
 // Upper-cases the file name part of a path (the directory stays as it is).

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <chrono>
 #include <cctype>
 #include <algorithm>
 
 #include "storage/error.h"
+#include "storage/journal.h"
 
 namespace storage {
 
@@ -32,6 +34,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
     if (mode == Mode::CreateNew) flags |= O_CREAT | O_EXCL;
     if (mode == Mode::CreateTruncate) flags |= O_CREAT | O_TRUNC;
+    journaled_ = mode == Mode::ReadWrite;
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
         if (errno == ENOENT && mode == Mode::ReadWrite) throw Error(ErrorKind::NotFound, "File tidak ada: " + path);
@@ -39,13 +42,14 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     }
 }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_) { o.fd_ = -1; }
 
 File& File::operator=(File&& o) noexcept {
     if (this != &o) {
         close();
         fd_ = o.fd_;
         path_ = std::move(o.path_);
+        journaled_ = o.journaled_;
         o.fd_ = -1;
     }
     return *this;
@@ -80,6 +84,7 @@ std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
 }
 
 void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
+    if (journaled_ && in_transaction()) tx_before_write(*this, off, n);
     std::size_t allowed = n;
     if (hook()) allowed = std::min(n, hook()(path_, n));
     std::size_t done = 0;
@@ -93,7 +98,7 @@ void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
         done += static_cast<std::size_t>(r);
     }
     if (allowed < n) {
-        errno = EIO;
+        errno = ENOSPC;
         throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
     }
 }
@@ -105,6 +110,7 @@ std::uint64_t File::size() const {
 }
 
 void File::truncate(std::uint64_t size) {
+    if (journaled_ && in_transaction()) tx_before_truncate(*this, size);
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
 }
 
@@ -137,6 +143,32 @@ void File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
         if (errno == EINTR) continue;
         throw Error(ErrorKind::Io, sys_err("Gagal mengunci", path_));
     }
+}
+
+bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms) {
+    if (try_lock(off, len, exclusive)) return true;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (try_lock(off, len, exclusive)) return true;
+    }
+    return false;
+}
+
+std::pair<std::uint64_t, std::uint64_t> File::identity() const {
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0) return {0, 0};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool File::locked_elsewhere() const {
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;  // in doubt: live
+    return fl.l_type != F_UNLCK;
 }
 
 void File::unlock(std::uint64_t off, std::uint64_t len) {

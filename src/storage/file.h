@@ -26,6 +26,10 @@ public:
     bool is_open() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     void close();
+    // Writes to a file opened ReadWrite go through the running transaction's journal;
+    // the journal's own files and recovery writes turn that off.
+    void set_journaled(bool on) { journaled_ = on; }
+    bool journaled() const { return journaled_; }
     // After this file was renamed (replace_file): the name it now has.
     void renamed(const std::string& new_path) { path_ = new_path; }
     // True when path() still names this open file (it was not replaced meanwhile).
@@ -44,15 +48,22 @@ public:
     bool try_lock(std::uint64_t off, std::uint64_t len, bool exclusive);
     void lock(std::uint64_t off, std::uint64_t len, bool exclusive);
     void unlock(std::uint64_t off, std::uint64_t len);
+    // As lock, giving up after ms milliseconds (returns false then).
+    bool lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms);
+    // True when another open of this file (any process) holds a lock on any byte of it.
+    bool locked_elsewhere() const;
+    // Device and inode: the same for every open of one file.
+    std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
     int fd_ = -1;
     std::string path_;
+    bool journaled_ = false;
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns
 // how many bytes to really write; fewer than asked makes the write fail after writing
-// that many. An empty hook (the default) writes everything.
+// that many (as a full disk would: ENOSPC). An empty hook (the default) writes everything.
 using WriteFaultHook = std::function<std::size_t(const std::string& path, std::size_t n)>;
 void set_write_fault_hook(WriteFaultHook hook);
 

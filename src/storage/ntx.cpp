@@ -6,11 +6,14 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "storage/error.h"
+#include "storage/journal.h"
+#include "storage/replace.h"
 
 namespace storage {
 
@@ -104,7 +107,7 @@ void header_page(std::uint8_t* b, const NtxHeader& h) {
 
 // Free pages form a chain from the header's free-page offset: the first 4 bytes of a
 // free page hold the offset of the next free page (0 ends the chain); the rest is zero.
-struct NtxIndex::Impl {
+struct NtxIndex::Impl : TxMember {
     File f;
     std::string path;
     NtxHeader hdr;
@@ -116,6 +119,25 @@ struct NtxIndex::Impl {
     std::vector<PagePtr> dirty;
     int lock_depth = 0;
     bool lock_excl = false;
+    // The header page as last read or written. The update counter's high 32 bits live
+    // in its zero tail (kNtxCounterHigh): 16 bits alone wrap into a false "unchanged".
+    std::array<std::uint8_t, kPage> hpage{};
+    std::uint32_t ver_high = 0;
+    bool tx_held = false;  // the exclusive lock is kept to the end of the transaction
+
+    ~Impl() {
+        if (tx_held) {
+            tx_leave(this);
+            tx_keep_open(std::move(f));
+        }
+    }
+    void tx_finished(bool rolled_back) override {
+        if (rolled_back) abandon();
+        if (tx_held) {
+            tx_held = false;
+            if (lock_depth == 0 && f.is_open()) f.unlock(kLockOffset, 1);
+        }
+    }
 
     // Cursor.
     enum class Pos { None, At, Eof, Bof } pos = Pos::None;
@@ -209,12 +231,15 @@ struct NtxIndex::Impl {
     // ---- locking and change detection ----
     void refresh() {
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
-        std::uint8_t h[12];
-        if (f.read_at(0, h, sizeof h) != sizeof h) corrupt(path, "header terpotong");
+        std::array<std::uint8_t, kPage> hb{};
+        if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
+        const std::uint8_t* h = hb.data();
         std::uint16_t ver = get16(h + 2);
+        std::uint32_t high = get32(h + kNtxCounterHigh);
         std::uint32_t root = get32(h + 4), fr = get32(h + 8);
-        // The counter is 16 bits: the root and free list are compared as well.
-        if (synced && ver == hdr.version && root == hdr.root && fr == hdr.free_page) return;
+        // The root and free list are compared as well, for writers that keep only the
+        // low 16 bits of the counter.
+        if (synced && ver == hdr.version && high == ver_high && root == hdr.root && fr == hdr.free_page) return;
         cache.clear();
         ++gen;
         synced = false;
@@ -223,8 +248,10 @@ struct NtxIndex::Impl {
         if (root < kPage || root % kPage != 0 || root >= file_size) corrupt(path, "akar di luar file");
         if (fr != 0 && (fr < kPage || fr % kPage != 0 || fr >= file_size)) corrupt(path, "halaman kosong di luar file");
         hdr.version = ver;
+        ver_high = high;
         hdr.root = root;
         hdr.free_page = fr;
+        hpage = hb;
         synced = true;
     }
 
@@ -236,7 +263,25 @@ struct NtxIndex::Impl {
                 ++im.lock_depth;
                 return;
             }
-            im.f.lock(kLockOffset, 1, excl);
+            // Held by this transaction, through this open or another of this process:
+            // no lock to take, but another open here may have changed the pages.
+            if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
+                im.lock_excl = true;
+                im.lock_depth = 1;
+                try {
+                    im.refresh();
+                } catch (...) {
+                    im.lock_depth = 0;
+                    throw;
+                }
+                return;
+            }
+            // A change inside a transaction keeps the lock to its end; a wait for it is
+            // bounded, since two workstations could hold what the other wants.
+            const bool in_tx = excl && in_transaction();
+            if (!in_tx) im.f.lock(kLockOffset, 1, excl);
+            else if (!im.f.lock_within(kLockOffset, 1, true, tx_lock_wait_ms()))
+                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
             im.lock_excl = excl;
             im.lock_depth = 1;
             try {
@@ -246,9 +291,14 @@ struct NtxIndex::Impl {
                 im.f.unlock(kLockOffset, 1);
                 throw;
             }
+            if (in_tx) {
+                im.tx_held = true;
+                tx_join(&im);
+                tx_hold(im.f, kLockOffset);
+            }
         }
         ~Guard() {
-            if (--im.lock_depth == 0) im.f.unlock(kLockOffset, 1);
+            if (--im.lock_depth == 0 && !im.tx_held) im.f.unlock(kLockOffset, 1);
         }
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
@@ -422,8 +472,13 @@ struct NtxIndex::Impl {
     }
 
     void commit() {
+        if (hdr.version == 0xFFFF) ++ver_high;
         hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
         try {
+            if (in_transaction()) {
+                tx_protect(f, 0, kPage);
+                for (auto& p : dirty) tx_protect(f, p->off, kPage);
+            }
             for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
         } catch (...) {
             // Some pages may be written: at least tell other readers their caches are stale.
@@ -436,11 +491,11 @@ struct NtxIndex::Impl {
             throw;
         }
         dirty.clear();
-        std::uint8_t h[10];
-        put16(h, hdr.version);
-        put32(h + 2, hdr.root);
-        put32(h + 6, hdr.free_page);
-        f.write_at(2, h, sizeof h);
+        put16(hpage.data() + 2, hdr.version);
+        put32(hpage.data() + 4, hdr.root);
+        put32(hpage.data() + 8, hdr.free_page);
+        put32(hpage.data() + kNtxCounterHigh, ver_high);
+        f.write_at(0, hpage.data(), kPage);
         ++gen;
     }
 
@@ -847,6 +902,7 @@ void write_tree(const std::string& path, NtxHeader h, std::size_t n_entries, con
 
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
     File out(tmp, File::Mode::CreateTruncate);
+    out.lock(0, 1, true);  // live while this build runs (start-up clean-up leaves it)
     try {
         constexpr std::size_t kFlush = 1 << 20;
         std::vector<std::uint8_t> obuf;
@@ -1150,6 +1206,8 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
+    finish_replacements(std::filesystem::path(path).parent_path().string(), path);
+    recover_journals(std::filesystem::path(path).parent_path().string());
     auto im = std::make_unique<Impl>();
     im->path = path;
     im->f = File(path);
@@ -1183,6 +1241,8 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     h.unique = p[278] != 0;
     h.descending = p[280] != 0;
     h.for_expr = cstr(p + 282, 256);
+    im->hpage = b;
+    im->ver_high = get32(p + kNtxCounterHigh);
     if (h.signature != 6 && h.signature != 3) corrupt(path, "tanda file salah");
     if (h.key_length == 0 || h.item_size != h.key_length + 8) corrupt(path, "panjang kunci salah");
     if (h.max_items < 2 || h.max_items % 2 != 0 || !fits(h.max_items, h.item_size) || h.half_items != h.max_items / 2)

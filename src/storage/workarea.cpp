@@ -116,6 +116,11 @@ void Workspace::close(std::string_view alias) {
         }
 }
 
+void Workspace::flush_all() {
+    for (auto& a : areas_)
+        if (a) a->commit();
+}
+
 void Workspace::close_all() {
     std::exception_ptr first;
     for (std::size_t i = 0; i < areas_.size(); ++i) {
@@ -164,6 +169,24 @@ WorkArea::~WorkArea() {
         commit();
     } catch (...) {
     }
+    tx_leave(this);
+}
+
+// A change inside a transaction: the area (and its table, first) hear of its end, so
+// that a rollback also drops what was waiting to be written.
+void WorkArea::tx_enlist() {
+    if (!in_transaction()) return;
+    tx_join(table_.get());
+    tx_join(this);
+}
+
+void WorkArea::tx_finished(bool rolled_back) {
+    if (!rolled_back) return;
+    pending_new_ = false;
+    keys_snapped_ = false;
+    for (auto& ix : indexes_) ix->snapped = false;
+    cursor_ok_ = false;
+    if (!eof_ && (recno_ == 0 || recno_ > table_->known_count())) set_eof();
 }
 
 bool WorkArea::hide() const { return ws_.hide_deleted(); }
@@ -183,6 +206,7 @@ bool WorkArea::in_index(Index& ix) { return ix.cond.empty() || ix.cond.eval_bool
 
 void WorkArea::before_change(int fi) {
     if (eof_ || recno_ == 0) throw Error(ErrorKind::Usage, "Tidak ada record aktif di " + alias_);
+    tx_enlist();
     if (pending_new_) return;
     // A change without the record lock (shared use): start from the record as it is
     // on disk now, so that the keys erased are the ones the indexes hold.
@@ -290,6 +314,7 @@ void WorkArea::unlock_all() {
 std::uint32_t WorkArea::append_blank() {
     commit();
     std::uint32_t r = table_->append_blank();
+    tx_enlist();
     recno_ = r;
     eof_ = bof_ = false;
     found_ = false;

@@ -25,7 +25,7 @@ class Workspace;
 // Called once per record while an index is built: (records done, record count).
 using Progress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
-class WorkArea {
+class WorkArea : public TxMember {
 public:
     WorkArea(const WorkArea&) = delete;
     WorkArea& operator=(const WorkArea&) = delete;
@@ -154,6 +154,8 @@ private:
         bool old_in = false;
     };
 
+    void tx_finished(bool rolled_back) override;
+    void tx_enlist();
     bool hide() const;
     bool visible() const { return !(hide() && table_->deleted()); }
     void before_change(int fi);
@@ -210,6 +212,8 @@ public:
     WorkArea& area(std::string_view alias);
     void close(std::string_view alias);
     void close_all();
+    // Writes every area's pending record and index keys (before a transaction commits).
+    void flush_all();
 
     // Deleted records hidden from navigation (on by default, for the whole run).
     bool hide_deleted() const { return hide_deleted_; }

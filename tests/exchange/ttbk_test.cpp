@@ -3,6 +3,8 @@
 // kept, the backup, injected failures leaving the tables whole) and the opening balances.
 #include "exchange/ttbk.h"
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -24,6 +26,8 @@
 #include "shell/pass.h"
 #include "storage/file.h"
 #include "storage/integrity.h"
+#include "storage/replace.h"
+#include "support/process.h"
 
 namespace {
 
@@ -664,6 +668,37 @@ TEST_F(ClosingTest, AFailedWriteAnywhereLeavesTheTablesWhole) {
         EXPECT_EQ(now.size(), before.size()) << fail_at;
         for (const auto& [name, bytes] : before) EXPECT_EQ(now.count(name) ? now.at(name) : "", bytes) << name;
         EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP"));
+    }
+}
+
+TEST_F(ClosingTest, APurgeKilledAmongItsRenamesIsFinishedByTheNextProgram) {
+    const std::string saved = dir.path() + "/saved";
+    fs::copy(master, saved, fs::copy_options::recursive);
+    int renames = 0;
+    storage::set_rename_hook([&](const std::string&, const std::string&) { ++renames; });
+    ASSERT_TRUE(exchange::year_end_purge(cutoff));
+    storage::set_rename_hook({});
+    const auto after = snapshot(master);
+    ASSERT_GT(renames, 3);
+    // The first, a middle and the last step (every step of a replacement is in the
+    // storage tests; a purge takes a while).
+    for (int k : {1, renames / 2, renames}) {
+        fs::remove_all(master);
+        fs::copy(saved, master, fs::copy_options::recursive);
+        pid_t child = testsupport::spawn([&] {
+            int seen = 0;
+            storage::set_rename_hook([&](const std::string&, const std::string&) {
+                if (++seen == k) ::raise(SIGKILL);
+            });
+            exchange::year_end_purge(cutoff);
+            return 0;
+        });
+        EXPECT_EQ(testsupport::wait_exit(child), -SIGKILL) << k;
+        // The next program in the directory finishes the swap before anything is read.
+        storage::remove_stale_temporaries(master);
+        EXPECT_EQ(snapshot(master), after) << "killed before step " << k;
+        EXPECT_FALSE(fs::exists(master + "/TTPBUKU.TMP")) << k;
+        if (HasFailure()) break;
     }
 }
 

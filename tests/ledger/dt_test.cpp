@@ -15,6 +15,7 @@
 #include "support/printed.h"
 #include "support/race.h"
 #include "support/tempdir.h"
+#include "support/process.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -150,8 +151,13 @@ TEST_F(DtTest, ANumberSavedMeanwhileByAnotherWorkstationMovesTheNewListOn) {
     vs.term->on_present([&] {
         if (!done && vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) {
             done = true;
-            list_row("0000001", "PIUT+", "01", "C01", "INV-1", "1000000", "750000", "20240321");
-            add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000001"}}, {"SETUP"});
+            // The other workstation is another process.
+            pid_t other = testsupport::spawn([&] {
+                list_row("0000001", "PIUT+", "01", "C01", "INV-1", "1000000", "750000", "20240321");
+                add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000001"}}, {"SETUP"});
+                return 0;
+            });
+            EXPECT_EQ(testsupport::wait_exit(other), 0);
         }
         std::string r = vs.term->text(24);
         if (shown24.empty() || shown24.back() != r) shown24.push_back(r);

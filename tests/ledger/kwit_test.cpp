@@ -15,6 +15,7 @@
 #include "support/printed.h"
 #include "support/race.h"
 #include "support/tempdir.h"
+#include "support/process.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -135,7 +136,12 @@ TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationMovesToTheNextFree)
     vs.term->on_present([&] {
         if (!done && vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) {
             done = true;
-            kwitansi("K000009", "TOKO LAIN", false, {"INV-1"});
+            // The other workstation is another process.
+            pid_t other = testsupport::spawn([&] {
+                kwitansi("K000009", "TOKO LAIN", false, {"INV-1"});
+                return 0;
+            });
+            EXPECT_EQ(testsupport::wait_exit(other), 0);
         }
         std::string r = vs.term->text(24);
         if (shown24.empty() || shown24.back() != r) shown24.push_back(r);

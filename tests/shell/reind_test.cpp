@@ -1,4 +1,9 @@
+#include <signal.h>
+
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 
 #include "maintenance_fixture.h"
 #include "screen/keys.h"
@@ -6,6 +11,10 @@
 #include "shell/menu.h"
 #include "shell/reind.h"
 #include "storage/ntx.h"
+#include "storage/replace.h"
+#include "support/faults.h"
+#include "support/process.h"
+#include "support/tempdir.h"
 
 using namespace shell;
 
@@ -278,22 +287,34 @@ TEST_F(ReindTest, AFailedPackOrBuildLeavesTheOldFilesWhole) {
         EXPECT_EQ(e.path().filename().string().find("tmp"), std::string::npos) << e.path();
 }
 
-TEST_F(ReindTest, AnIndexThatFailsAfterThePackIsRemovedAndTheOthersBuilt) {
+namespace {
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream o;
+    o << in.rdbuf();
+    return o.str();
+}
+}  // namespace
+
+TEST_F(ReindTest, AnIndexThatFailsToBuildLeavesTheTableAndEveryIndexAsTheyWere) {
     ledger_fixture();  // PIUTANG7.NTX exists, on a stale key
+    std::map<std::string, std::string> before;
+    for (const auto& e : fs::directory_iterator(data)) before[e.path().filename().string()] = read_bytes(e.path());
     storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
         const std::string name = fs::path(path).filename().string();
-        return name.rfind("PIUTANG7.NTX", 0) == 0 && name.find("tmp") != std::string::npos ? 0 : n;
+        return name.rfind("PIUTANG7.NTX", 0) == 0 && name.find("TMP") != std::string::npos ? 0 : n;
     });
     std::vector<IndexRow> rows = INDEX_LIST();
     for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF";
     keys({Enter});
     EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
     storage::set_write_fault_hook({});
-    EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 8u);
-    EXPECT_FALSE(fs::exists(data + "PIUTANG7.NTX"));
-    auto rest = piutang_indexes();
-    rest.erase(rest.begin() + 6);
-    EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", paths(data, rest)).empty());
+    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal)"));
+    // The pack and the seven indexes built aside are dropped with the failed one: the
+    // table never meets indexes of another generation.
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(data)) after[e.path().filename().string()] = read_bytes(e.path());
+    EXPECT_EQ(after, before);
 }
 
 // ---------------------------------------------------------------------------------
@@ -488,3 +509,79 @@ TEST_F(ReindTest, MaintenanceEntriesOfTheMenuRunTheirRoutines) {
 }
 
 }  // namespace
+
+TEST_F(ReindTest, APackAndRebuildKilledAtAnyRenameOrWriteLeavesTheOldSetOrTheNew) {
+    ledger_fixture();
+    const std::string dir = data.substr(0, data.size() - 1);
+    std::vector<IndexRow> rows = INDEX_LIST();
+    for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF";
+    // The table and index files as the next program sees them (leftovers separately).
+    auto files = [&] {
+        std::map<std::string, std::string> m;
+        for (const auto& e : fs::directory_iterator(data)) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("PIUTANG", 0) == 0 && (n.size() == 11 || n.size() == 12)) m[n] = read_bytes(e.path());
+        }
+        return m;
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(data)) {
+            const std::string n = e.path().filename().string();
+            if (n.find(".tmp") != std::string::npos || n.find(".TMP") != std::string::npos || n[0] == '.') v.push_back(n);
+        }
+        return v;
+    };
+    testsupport::TempDir saved;
+    testsupport::copy_dir(dir, saved.path());
+    const auto before = files();
+    int renames = 0;
+    storage::set_rename_hook([&](const std::string&, const std::string&) { ++renames; });
+    keys({Enter});
+    const int writes = testsupport::count_writes([&] { EXPECT_TRUE(REINDEKS(rows).empty()); });
+    storage::set_rename_hook({});
+    const auto after = files();
+    ASSERT_NE(before, after);
+    std::size_t n_indexes = 0;
+    for (const auto& t : INDEX_TABLES())
+        if (t.file == "PIUTANG.DBF") n_indexes = t.indexes.size();
+    ASSERT_EQ(renames, 1 + static_cast<int>(n_indexes));
+
+    struct Kill {
+        bool at_rename;
+        int n;
+    };
+    std::vector<Kill> kills;
+    for (int n = 1; n <= renames; ++n) kills.push_back({true, n});
+    for (int n = 1; n <= writes; ++n) kills.push_back({false, n});
+    for (const Kill& k : kills) {
+        testsupport::copy_dir(saved.path(), dir);
+        pid_t child = testsupport::spawn([&] {
+            int seen = 0;
+            if (k.at_rename)
+                storage::set_rename_hook([&](const std::string&, const std::string&) {
+                    if (++seen == k.n) ::raise(SIGKILL);
+                });
+            else
+                storage::set_write_fault_hook([&](const std::string&, std::size_t b) -> std::size_t {
+                    if (++seen == k.n) ::raise(SIGKILL);
+                    return b;
+                });
+            keys({Enter});
+            REINDEKS(rows);
+            return 0;
+        });
+        const std::string what = (k.at_rename ? "rename " : "write ") + std::to_string(k.n);
+        EXPECT_EQ(testsupport::wait_exit(child), -SIGKILL) << what;
+        // The next program's start-up.
+        storage::remove_stale_temporaries(dir);
+        const auto got = files();
+        EXPECT_TRUE(got == before || got == after) << what;
+        // Once the first rename was reached, the swap is always finished.
+        if (k.at_rename) {
+            EXPECT_TRUE(got == after) << what;
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{}) << what;
+        if (HasFailure()) break;
+    }
+}

@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "shell/tanggal.h"
 #include "shellcore_fixture.h"
+#include "storage/dbf.h"
+#include "storage/journal.h"
+#include "support/process.h"
 
 using namespace shell;
 using namespace shellcore;
@@ -254,3 +258,51 @@ TEST_F(SetupTest, MarginKeyUsesTheFirstNineCharactersOfTheWorkstation) {
 }
 
 }  // namespace
+
+TEST_F(SetupTest, TheSyncRowTurnsTheCommitSyncsOffAndOnlyWhenItSaysT) {
+    struct Case {
+        const char* value;  // nullptr: no row
+        bool durable;
+    };
+    const Case cases[] = {{nullptr, true}, {"Y", true}, {"T", false}, {" t ", false}, {"", true}};
+    for (const auto& c : cases) {
+        Rows rows = {{slot(1), "PT"}};
+        if (c.value) rows.push_back({kDurableKey, c.value});
+        make_setup(rows);
+        make_logsetup({{"2024", "20240301", "T", kBudgetFuture}});
+        storage::set_durable(!c.durable);
+        ASSERT_TRUE(LOADSETUP());
+        EXPECT_EQ(storage::durable(), c.durable) << (c.value ? c.value : "no row");
+    }
+    storage::set_durable(true);
+}
+
+TEST_F(SetupTest, StartUpRemovesTheTemporariesNobodyHolds) {
+    standard_fixture();
+    // Left by runs that died: a table rewrite, an index build, a sort run.
+    for (const char* n : {"GIRO.DBF.4242.tmp", "PIUTANG1.NTX.tmp4242", "PIUTANG1.NTX.run0.4242.tmp"})
+        testsupport::write_file(data + n, "x");
+    // Being written by a live run elsewhere: it holds a lock on the file.
+    testsupport::write_file(data + "TT_DTL.DBF.777.tmp", "x");
+    testsupport::Channel held, done;
+    pid_t writer = testsupport::spawn([&] {
+        storage::File f(data + "TT_DTL.DBF.777.tmp");
+        f.lock(storage::kUseLockOffset, 1, true);
+        held.send();
+        done.recv();
+        return 0;
+    });
+    held.recv();
+    // Not ours: kept.
+    testsupport::write_file(data + "NOTES.TMP", "x");
+    ASSERT_TRUE(LOADSETUP());
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(data)) {
+        const std::string n = e.path().filename().string();
+        if (n.find("tmp") != std::string::npos || n.find("TMP") != std::string::npos) left.push_back(n);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"NOTES.TMP", "TT_DTL.DBF.777.tmp"}));
+    done.send();
+    EXPECT_EQ(testsupport::wait_exit(writer), 0);
+}

@@ -1,0 +1,629 @@
+// Transactions over several tables and indexes: every write of a save failed or
+// killed, hot journals left by dead processes, live ones left alone, and the index
+// cache's update counter.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "storage/error.h"
+#include "storage/integrity.h"
+#include "storage/journal.h"
+#include "storage/replace.h"
+#include "storage/workarea.h"
+#include "support/faults.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+using namespace storage;
+using testsupport::Channel;
+using testsupport::spawn;
+using testsupport::TableFiles;
+using testsupport::TempDir;
+using testsupport::wait_exit;
+
+namespace {
+
+Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+
+std::string num(int n, int w) {
+    std::string s = std::to_string(n);
+    return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(s.size()))), '0') + s;
+}
+
+// A receipt's files: its counter, header, lines and the giro register.
+const std::vector<TableFiles> kReceiptFiles = {
+    {"COUNTER.DBF", {}},
+    {"TT_HDR.DBF", {"TT_HDR1.NTX", "TT_HDR2.NTX"}},
+    {"TT_DTL.DBF", {"TT_DTL1.NTX", "TT_DTL2.NTX"}},
+    {"GIRO.DBF", {"GIRO1.NTX"}},
+};
+
+void make_receipt_tables(const std::string& dir) {
+    Table::create(dir + "/COUNTER", {{"KEY", 'C', 10, 0}, {"LAST", 'N', 8, 0}});
+    Table::create(dir + "/TT_HDR", {{"KDCB", 'C', 2, 0}, {"TT", 'C', 8, 0}, {"TANGGAL", 'D', 8, 0}});
+    Table::create(dir + "/TT_DTL", {{"KDCB", 'C', 2, 0},
+                                    {"TT", 'C', 8, 0},
+                                    {"NOTA", 'C', 12, 0},
+                                    {"KREDIT", 'N', 14, 2},
+                                    {"GIRO", 'D', 8, 0}});
+    Table::create(dir + "/GIRO", {{"NOMOR", 'C', 10, 0}, {"JUMLAH", 'N', 14, 2}});
+    Workspace ws;
+    WorkArea& c = ws.use(dir + "/COUNTER");
+    c.append_blank();
+    c.put("KEY", "TT01");
+    c.put("LAST", 40);
+    WorkArea& h = ws.use(dir + "/TT_HDR");
+    h.create_index(dir + "/TT_HDR1", "KDCB+TT");
+    h.create_index(dir + "/TT_HDR2", "DTOS(TANGGAL)+TT");
+    h.set_order(1);
+    WorkArea& d = ws.use(dir + "/TT_DTL");
+    d.create_index(dir + "/TT_DTL1", "KDCB+TT+NOTA");
+    d.create_index(dir + "/TT_DTL2", "NOTA");
+    d.set_order(1);
+    WorkArea& g = ws.use(dir + "/GIRO");
+    g.create_index(dir + "/GIRO1", "NOMOR");
+    for (int i = 1; i <= 40; ++i) {
+        h.append_blank();
+        h.put("KDCB", "01");
+        h.put("TT", num(i, 8));
+        h.put("TANGGAL", ymd(2024, 1 + i % 12, 1 + i % 27));
+        for (int l = 0; l < 3; ++l) {
+            d.append_blank();
+            d.put("KDCB", "01");
+            d.put("TT", num(i, 8));
+            d.put("NOTA", "N" + num(i * 7 + l * 131, 6));
+            d.put("KREDIT", 1000 * i + l);
+        }
+        g.append_blank();
+        g.put("NOMOR", "G" + num(i * 13, 5));
+        g.put("JUMLAH", 500 * i);
+    }
+    ws.close_all();
+}
+
+// Receipt 41: counter raised, three lines (one paid by giro), the giro registered,
+// the header written; one transaction.
+bool save_receipt(const std::string& dir) {
+    Workspace ws;
+    Transaction tx;
+    WorkArea& c = ws.use(dir + "/COUNTER");
+    c.go_to(1);
+    c.lock_record();
+    c.put("LAST", c.num("LAST").int_part() + 1);
+    c.unlock_record();
+    WorkArea& d = ws.use(dir + "/TT_DTL");
+    d.set_index(dir + "/TT_DTL1.NTX");
+    d.set_index(dir + "/TT_DTL2.NTX");
+    for (int l = 0; l < 3; ++l) {
+        d.append_blank();
+        d.put("KDCB", "01");
+        d.put("TT", num(41, 8));
+        d.put("NOTA", "N" + num(900 + l, 6));
+        d.put("KREDIT", 7000 + l);
+        if (l == 2) d.put("GIRO", ymd(2024, 5, 1));
+        d.unlock_record();
+    }
+    WorkArea& g = ws.use(dir + "/GIRO");
+    g.set_index(dir + "/GIRO1.NTX");
+    g.append_blank();
+    g.put("NOMOR", "G99999");
+    g.put("JUMLAH", 7002);
+    g.unlock_record();
+    WorkArea& h = ws.use(dir + "/TT_HDR");
+    h.set_index(dir + "/TT_HDR1.NTX");
+    h.set_index(dir + "/TT_HDR2.NTX");
+    h.append_blank();
+    h.put("KDCB", "01");
+    h.put("TT", num(41, 8));
+    h.put("TANGGAL", ymd(2024, 5, 1));
+    h.unlock_record();
+    ws.flush_all();
+    tx.commit();
+    return true;
+}
+
+// An invoice ledger with eight indexes over different keys.
+const std::vector<TableFiles> kLedgerFiles = {
+    {"PIUTANG.DBF",
+     {"PIUTANG1.NTX", "PIUTANG2.NTX", "PIUTANG3.NTX", "PIUTANG4.NTX", "PIUTANG5.NTX", "PIUTANG6.NTX", "PIUTANG7.NTX",
+      "PIUTANG8.NTX"}}};
+const char* const kLedgerKeys[8] = {"RELASI+NOTA",          "NOTA",           "TT+NOTA",
+                                    "DTOS(TANGGAL)+NOTA",   "SALES+RELASI",   "DTOS(TEMPO)+RELASI",
+                                    "STR(DEBET,16,2)+NOTA", "RELASI+DTOS(TANGGAL)"};
+
+void make_ledger(const std::string& dir, int rows) {
+    Table::create(dir + "/PIUTANG", {{"RELASI", 'C', 9, 0},
+                                     {"NOTA", 'C', 20, 0},
+                                     {"TT", 'C', 10, 0},
+                                     {"SALES", 'C', 4, 0},
+                                     {"TANGGAL", 'D', 8, 0},
+                                     {"TEMPO", 'D', 8, 0},
+                                     {"DEBET", 'N', 16, 2}});
+    Workspace ws;
+    WorkArea& a = ws.use(dir + "/PIUTANG");
+    for (int i = 1; i <= rows; ++i) {
+        a.append_blank();
+        a.put("RELASI", "C" + num(i % 37, 4));
+        a.put("NOTA", "INV" + num(i * 7919 % 100000, 6));
+        a.put("TT", "");
+        a.put("SALES", "S" + num(i % 5, 2));
+        a.put("TANGGAL", ymd(2024, 1 + i % 12, 1 + i % 28));
+        a.put("TEMPO", ymd(2024, 1 + (i + 1) % 12, 1 + i % 28));
+        a.put("DEBET", 1000 + i * 13);
+    }
+    for (int k = 0; k < 8; ++k) a.create_index(dir + "/PIUTANG" + std::to_string(k + 1), kLedgerKeys[k]);
+    ws.close_all();
+}
+
+WorkArea& open_ledger(Workspace& ws, const std::string& dir) {
+    WorkArea& a = ws.use(dir + "/PIUTANG");
+    for (int k = 1; k <= 8; ++k) a.set_index(dir + "/PIUTANG" + std::to_string(k) + ".NTX");
+    return a;
+}
+
+// A new invoice, and a payment row of an older one taking the receipt number.
+bool save_invoice(const std::string& dir) {
+    Workspace ws;
+    Transaction tx;
+    WorkArea& a = open_ledger(ws, dir);
+    a.append_blank();
+    a.put("RELASI", "C0007");
+    a.put("NOTA", "INV777777");
+    a.put("SALES", "S03");
+    a.put("TANGGAL", ymd(2024, 6, 3));
+    a.put("TEMPO", ymd(2024, 7, 3));
+    a.put("DEBET", 123456);
+    a.unlock_record();
+    a.go_to(17);
+    a.lock_record();
+    a.put("TT", "TT0000041");
+    a.unlock_record();
+    ws.flush_all();
+    tx.commit();
+    return true;
+}
+
+// Index pages packed full by the build: any insert splits a page.
+const std::vector<TableFiles> kSplitFiles = {{"WIDE.DBF", {"WIDE1.NTX"}}};
+
+void make_wide(const std::string& dir) {
+    Table::create(dir + "/WIDE", {{"K", 'C', 120, 0}});
+    Workspace ws;
+    WorkArea& a = ws.use(dir + "/WIDE");
+    for (int i = 0; i < 60; ++i) {
+        a.append_blank();
+        a.put("K", "K" + num(i * 2, 5));
+    }
+    a.create_index(dir + "/WIDE1", "K");
+    ws.close_all();
+}
+
+bool save_split(const std::string& dir) {
+    Workspace ws;
+    Transaction tx;
+    WorkArea& a = ws.use(dir + "/WIDE");
+    a.set_index(dir + "/WIDE1.NTX");
+    a.append_blank();
+    a.put("K", "K" + num(31, 5));
+    a.unlock_record();
+    ws.flush_all();
+    tx.commit();
+    return true;
+}
+
+}  // namespace
+
+TEST(Journal, EverySaveIsWholeOrAbsentWhateverWriteFailsOrKills) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string&);
+        bool (*save)(const std::string&);
+        const std::vector<TableFiles>* files;
+        bool durable;  // the writes are the same either way; the syncs differ
+    };
+    const Case cases[] = {
+        {"receipt of three lines with a giro", make_receipt_tables, save_receipt, &kReceiptFiles, true},
+        {"invoice with eight indexes", [](const std::string& d) { make_ledger(d, 400); }, save_invoice, &kLedgerFiles,
+         false},
+        {"page split", make_wide, save_split, &kSplitFiles, true},
+    };
+    for (const auto& c : cases) {
+        {
+            TempDir before, work;
+            c.make(before.path());
+            set_durable(c.durable);
+            testsupport::FaultRun run{before.path(), work.path(), *c.files, c.save, {}};
+            run.run(c.name);
+            set_durable(true);
+            if (HasFailure()) return;
+            // The split case really splits: the index grew by a page.
+            if (c.files == &kSplitFiles) {
+                testsupport::copy_dir(before.path(), work.path());
+                const auto size0 = std::filesystem::file_size(work.file("WIDE1.NTX"));
+                c.save(work.path());
+                EXPECT_GT(std::filesystem::file_size(work.file("WIDE1.NTX")), size0);
+            }
+        }
+    }
+}
+
+TEST(Journal, ARollbackMovesTheIndexCounterPastEveryValueWritten) {
+    // Another handle that cached pages during the transaction must re-read them.
+    TempDir dir;
+    make_wide(dir.path());
+    Workspace ws;
+    WorkArea& a = ws.use(dir.file("WIDE"));
+    a.set_index(dir.file("WIDE1.NTX"));
+    auto reader = NtxIndex::open(dir.file("WIDE1.NTX"));
+    std::vector<std::string> before;
+    reader->walk([&](const NtxEntry& e) { before.push_back(e.key); });
+    {
+        Transaction tx;
+        for (int i = 0; i < 3; ++i) {
+            a.append_blank();
+            a.put("K", "K" + num(101 + 2 * i, 5));
+            a.unlock_record();
+        }
+        ws.flush_all();
+        // tx goes out of scope: rolled back
+    }
+    ASSERT_TRUE(reader->first());
+    std::vector<std::string> seen;
+    do seen.push_back(reader->current().key);
+    while (reader->next());
+    EXPECT_EQ(seen, before);
+    EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
+    EXPECT_EQ(Table::open(dir.file("WIDE"), false)->refresh_count(), 60u);
+}
+
+TEST(Journal, AHotJournalIsRolledBackByAnotherProcessWhileAThirdHoldsTheTableOpen) {
+    TempDir before, dir;
+    make_receipt_tables(before.path());
+    testsupport::copy_dir(before.path(), dir.path());
+    const std::string want = testsupport::snapshot(dir.path(), kReceiptFiles);
+    // A third process holds the lines table in shared use all along.
+    Channel ready, go;
+    pid_t holder = spawn([&] {
+        std::unique_ptr<Table> t(Table::open(dir.file("TT_DTL.DBF"), false));
+        ready.send();
+        go.recv();
+        return 0;
+    });
+    ready.recv();
+    // Killed half way: at its 30th write (lines and pages changed, nothing committed).
+    pid_t writer = spawn([&] {
+        int k = 0;
+        set_write_fault_hook([&k](const std::string&, std::size_t b) -> std::size_t {
+            if (++k == 30) ::raise(SIGKILL);
+            return b;
+        });
+        save_receipt(dir.path());
+        return 0;
+    });
+    ASSERT_EQ(wait_exit(writer), -SIGKILL);
+    ASSERT_EQ(testsupport::journal_files(dir.path()), 1);
+    // Two processes find the journal at once: exactly one rolls it back.
+    Channel r1, r2;
+    auto recoverer = [&](Channel& out) {
+        return spawn([&] {
+            int n = recover_journals(dir.path());
+            out.send(static_cast<char>('0' + n));
+            return 0;
+        });
+    };
+    pid_t a = recoverer(r1), b = recoverer(r2);
+    const int total = (r1.recv() - '0') + (r2.recv() - '0');
+    EXPECT_EQ(wait_exit(a), 0);
+    EXPECT_EQ(wait_exit(b), 0);
+    EXPECT_EQ(total, 1);
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    EXPECT_EQ(testsupport::snapshot(dir.path(), kReceiptFiles), want);
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+    go.send();
+    EXPECT_EQ(wait_exit(holder), 0);
+}
+
+TEST(Journal, AJournalWhoseWriterLivesIsLeftAlone) {
+    TempDir dir;
+    make_wide(dir.path());
+    Channel changed, finish;
+    pid_t writer = spawn([&] {
+        Workspace ws;
+        Transaction tx;
+        WorkArea& a = ws.use(dir.file("WIDE"));
+        a.set_index(dir.file("WIDE1.NTX"));
+        a.append_blank();
+        a.put("K", "LIVE");
+        a.unlock_record();
+        ws.flush_all();
+        changed.send();
+        finish.recv();
+        tx.commit();
+        return 0;
+    });
+    changed.recv();
+    EXPECT_EQ(recover_journals(dir.path()), 0);
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 1);
+    // A reader opens meanwhile without touching it.
+    EXPECT_NO_THROW(Table::open(dir.file("WIDE"), false));
+    finish.send();
+    EXPECT_EQ(wait_exit(writer), 0);
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    auto t = Table::open(dir.file("WIDE"), false);
+    EXPECT_EQ(t->refresh_count(), 61u);
+    EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
+}
+
+TEST(Journal, LocksTakenInATransactionLastToItsEndAndNoLonger) {
+    TempDir dir;
+    make_wide(dir.path());
+    auto other_can = [&](bool append) {
+        pid_t c = spawn([&] {
+            auto t = Table::open(dir.file("WIDE"), false);
+            if (append) return t->file().try_lock(kHeaderLockOffset, 1, true) ? 0 : 1;
+            return t->try_lock_record(5) ? 0 : 1;
+        });
+        return wait_exit(c) == 0;
+    };
+    Workspace ws;
+    WorkArea& a = ws.use(dir.file("WIDE"));
+    a.set_index(dir.file("WIDE1.NTX"));
+    {
+        Transaction tx;
+        a.go_to(5);
+        a.lock_record();
+        a.put("K", "CHANGED");
+        a.unlock_record();
+        a.append_blank();
+        a.put("K", "NEW");
+        a.unlock_record();
+        // Another workstation waits: a rollback may still take these rows back.
+        EXPECT_FALSE(other_can(false));
+        EXPECT_FALSE(other_can(true));
+        ws.flush_all();
+        tx.commit();
+    }
+    EXPECT_TRUE(other_can(false));
+    EXPECT_TRUE(other_can(true));
+    EXPECT_TRUE(a.table().locked_records().empty());
+}
+
+TEST(Journal, ATornJournalEndsAtItsLastWholeEntry) {
+    // The save fails at a journal write that lands half its bytes, and the process is
+    // killed while rolling back: the next open finishes the rollback from the entries
+    // before the torn one.
+    TempDir before, dir;
+    make_ledger(before.path(), 200);
+    const std::string want = [&] {
+        testsupport::copy_dir(before.path(), dir.path());
+        return testsupport::snapshot(dir.path(), kLedgerFiles);
+    }();
+    for (int torn_at : {6, 12, 20}) {
+        testsupport::copy_dir(before.path(), dir.path());
+        pid_t child = spawn([&] {
+            int k = 0;
+            bool torn = false;
+            set_write_fault_hook([&](const std::string& path, std::size_t b) -> std::size_t {
+                ++k;
+                if (torn) ::raise(SIGKILL);  // the rollback's first write
+                if (k >= torn_at && path.find(".piutang-journal-") != std::string::npos) {
+                    torn = true;
+                    return b / 2;
+                }
+                return b;
+            });
+            try {
+                save_invoice(dir.path());
+            } catch (...) {
+            }
+            return 3;  // the rollback wrote nothing
+        });
+        const int rc = wait_exit(child);
+        EXPECT_TRUE(rc == -SIGKILL || rc == 3) << torn_at;
+        EXPECT_EQ(testsupport::snapshot(dir.path(), kLedgerFiles), want) << torn_at;
+        EXPECT_EQ(testsupport::integrity(dir.path(), kLedgerFiles), std::vector<std::string>{}) << torn_at;
+        EXPECT_EQ(testsupport::journal_files(dir.path()), 0) << torn_at;
+    }
+}
+
+TEST(NtxCounter, SixtyFiveThousandFiveHundredThirtySixChangesDoNotLookLikeNone) {
+    TempDir dir;
+    NtxHeader h;
+    h.key_length = 10;
+    h.key_expr = "K";
+    NtxIndex::build(dir.file("WRAP.NTX"), h, {{"A000000001", 1}, {"A000000003", 3}});
+    auto idle = NtxIndex::open(dir.file("WRAP.NTX"));
+    auto busy = NtxIndex::open(dir.file("WRAP.NTX"));
+    ASSERT_TRUE(idle->first());  // its pages are cached now
+    const auto root = busy->header().root;
+    // Exactly 65,536 changes that keep the root and the free list: ten new entries,
+    // then inserts and erases of one more.
+    int changes = 0;
+    for (int i = 0; i < 10; ++i, ++changes) busy->insert("B00000000" + std::to_string(i), 100 + i);
+    while (changes < 65536) {
+        busy->insert("C000000000", 999);
+        busy->erase("C000000000", 999);
+        changes += 2;
+    }
+    ASSERT_EQ(changes, 65536);
+    busy->first();
+    EXPECT_EQ(busy->header().root, root);
+    idle->insert("A000000002", 2);
+    std::vector<std::uint32_t> recs;
+    auto check = NtxIndex::open(dir.file("WRAP.NTX"));
+    check->walk([&](const NtxEntry& e) { recs.push_back(e.recno); });
+    EXPECT_EQ(recs.size(), 13u);
+    EXPECT_EQ(check->check(), std::vector<std::string>{});
+}
+
+TEST(Replacement, KilledAtAnyStepTheNextOpenFinishesItOrRefusesWhatItCannot) {
+    // A table and its index built aside replace the live pair, an old file goes.
+    TempDir dir;
+    make_wide(dir.path());
+    TempDir aside;
+    make_wide(aside.path());
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(aside.file("WIDE"), "W", true);
+        a.set_index(aside.file("WIDE1.NTX"));
+        a.go_top();
+        a.append_blank();
+        a.put("K", "NEW");
+    }
+    testsupport::write_file(dir.file("OLD.NTX"), "x");
+    auto stage = [&](const std::string& to) {
+        testsupport::copy_dir(aside.path(), to + "/GBARU");
+    };
+    auto run = [&](const std::string& d) {
+        Replacement r(d, "TTPGR");
+        r.rename(d + "/GBARU/WIDE.DBF", d + "/WIDE.DBF");
+        r.rename(d + "/GBARU/WIDE1.NTX", d + "/WIDE1.NTX");
+        r.remove(d + "/OLD.NTX");
+        r.run();
+    };
+    const std::string before = testsupport::snapshot(dir.path(), kSplitFiles);
+    TempDir work;
+    testsupport::copy_dir(dir.path(), work.path());
+    stage(work.path());
+    run(work.path());
+    const std::string after = testsupport::snapshot(work.path(), kSplitFiles);
+    ASSERT_NE(before, after);
+    for (int k = 1; k <= 3; ++k) {
+        testsupport::copy_dir(dir.path(), work.path());
+        stage(work.path());
+        pid_t child = spawn([&] {
+            int seen = 0;
+            set_rename_hook([&](const std::string&, const std::string&) {
+                if (++seen == k) ::raise(SIGKILL);
+            });
+            run(work.path());
+            return 0;
+        });
+        ASSERT_EQ(wait_exit(child), -SIGKILL);
+        EXPECT_EQ(testsupport::snapshot(work.path(), kSplitFiles), after) << k;  // the open finished it
+        EXPECT_FALSE(std::filesystem::exists(work.file("OLD.NTX"))) << k;
+        EXPECT_EQ(integrity_check(work.file("WIDE.DBF"), {work.file("WIDE1.NTX")}), std::vector<std::string>{}) << k;
+        for (const auto& e : std::filesystem::directory_iterator(work.path()))
+            EXPECT_NE(e.path().filename().string().rfind(kIntentPrefix, 0), 0u) << k;
+    }
+    // Killed before the index's rename, and the index built aside is lost meanwhile:
+    // the old index must not pass for the new one. The table is refused, naming the
+    // maintenance, until that is run again.
+    testsupport::copy_dir(dir.path(), work.path());
+    stage(work.path());
+    pid_t child = spawn([&] {
+        int seen = 0;
+        set_rename_hook([&](const std::string&, const std::string&) {
+            if (++seen == 2) ::raise(SIGKILL);
+        });
+        run(work.path());
+        return 0;
+    });
+    ASSERT_EQ(wait_exit(child), -SIGKILL);
+    std::filesystem::remove(work.path() + "/GBARU/WIDE1.NTX");
+    try {
+        NtxIndex::open(work.file("WIDE1.NTX"));
+        ADD_FAILURE() << "the stale index was opened";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+        EXPECT_NE(std::string(e.what()).find("jalankan lagi TTPGR"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Journal, ThreeProcessesSavingAtOnceEachTakeTheirOwnNumber) {
+    TempDir dir;
+    make_receipt_tables(dir.path());
+    constexpr int kProcs = 3, kEach = 15;
+    Channel go;
+    std::vector<pid_t> kids;
+    for (int p = 0; p < kProcs; ++p)
+        kids.push_back(spawn([&, p] {
+            go.recv();
+            for (int i = 0; i < kEach; ++i) {
+                Workspace ws;
+                Transaction tx;
+                WorkArea& c = ws.use(dir.file("COUNTER"));
+                c.go_to(1);
+                c.lock_record();
+                c.table().read(1);
+                const std::int64_t n = c.num("LAST").int_part() + 1;
+                c.put("LAST", n);
+                c.unlock_record();  // kept to the end of the transaction
+                WorkArea& d = ws.use(dir.file("TT_DTL"));
+                d.set_index(dir.file("TT_DTL1.NTX"));
+                d.set_index(dir.file("TT_DTL2.NTX"));
+                for (int l = 0; l < 3; ++l) {
+                    d.append_blank();
+                    d.put("KDCB", "01");
+                    d.put("TT", num(static_cast<int>(n), 8));
+                    d.put("NOTA", "P" + std::to_string(p) + num(i * 3 + l, 5));
+                    d.unlock_record();
+                }
+                WorkArea& h = ws.use(dir.file("TT_HDR"));
+                h.set_index(dir.file("TT_HDR1.NTX"));
+                h.set_index(dir.file("TT_HDR2.NTX"));
+                h.append_blank();
+                h.put("KDCB", "01");
+                h.put("TT", num(static_cast<int>(n), 8));
+                h.unlock_record();
+                ws.flush_all();
+                tx.commit();
+            }
+            return 0;
+        }));
+    for (int p = 0; p < kProcs; ++p) go.send();
+    for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
+    Workspace ws;
+    WorkArea& c = ws.use(dir.file("COUNTER"));
+    c.go_to(1);
+    EXPECT_EQ(c.num("LAST").int_part(), 40 + kProcs * kEach);
+    // Every number once in the headers, with its three lines.
+    WorkArea& h = ws.use(dir.file("TT_HDR"));
+    std::set<std::string> numbers;
+    for (h.go_top(); !h.eof(); h.skip()) numbers.insert(h.str("TT"));
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(40 + kProcs * kEach));
+    EXPECT_EQ(h.reccount(), static_cast<std::uint32_t>(40 + kProcs * kEach));
+    WorkArea& d = ws.use(dir.file("TT_DTL"));
+    EXPECT_EQ(d.reccount(), static_cast<std::uint32_t>(3 * (40 + kProcs * kEach)));
+    ws.close_all();
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+}
+
+TEST(Journal, TwoOpensOfOneTableInOneProcessShareTheTransactionsLocks) {
+    // Two work areas on one table (two aliases) inside one save: the second neither
+    // waits for the first's locks nor trusts pages the first has changed.
+    TempDir dir;
+    make_wide(dir.path());
+    pid_t child = spawn([&] {
+        ::alarm(60);  // a wait on our own lock would never end
+        Workspace ws;
+        WorkArea& a = ws.use(dir.file("WIDE"), "A");
+        a.set_index(dir.file("WIDE1.NTX"));
+        WorkArea& b = ws.use(dir.file("WIDE"), "B");
+        b.set_index(dir.file("WIDE1.NTX"));
+        Transaction tx;
+        for (int i = 0; i < 20; ++i) {
+            WorkArea& w = i % 2 ? b : a;
+            w.append_blank();
+            w.put("K", "T" + num(i, 4));
+            w.unlock_record();
+            WorkArea& other = i % 2 ? a : b;
+            if (!other.seek("T" + num(i, 4))) return 2;  // sees the other's change
+            other.lock_record();
+            other.put("K", "U" + num(i, 4));
+            other.unlock_record();
+        }
+        ws.flush_all();
+        tx.commit();
+        return 0;
+    });
+    EXPECT_EQ(wait_exit(child), 0);
+    EXPECT_EQ(Table::open(dir.file("WIDE"), false)->refresh_count(), 80u);
+    EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
+}
