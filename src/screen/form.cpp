@@ -189,7 +189,7 @@ ReadResult Form::read(int start) {
             exit = ed.run(key);
             if (exit == FieldEditor::Exit::Escape) break;
             if (!ed.assign()) {
-                scr().tone(1000, 1);  // not a date
+                ed.say_on_message_row("Tanggal salah....");
                 continue;
             }
             if (ed.changed()) res.updated = true;
@@ -370,6 +370,20 @@ void FieldEditor::decimal_point() {
     if (nx >= 0) pos_ = nx;
 }
 
+void FieldEditor::say_on_message_row(std::string_view text) {
+    Screen& s = scr();
+    if (!message_) message_ = s.save(24, 0, 24, kCols - 1);
+    const Attr a = parse_colour("Gr+/r").standard();
+    s.fill(24, 0, 24, kCols - 1, ' ', a);
+    s.put(24, (kCols - static_cast<int>(text.size())) / 2, text, a);
+    s.tone(1000, 1);
+}
+
+void FieldEditor::refuse(bool first) {
+    first_key_ = first;
+    scr().tone(1000, 1);
+}
+
 void FieldEditor::draw() {
     int dw = f_.display_width();
     int w = static_cast<int>(buf_.size());
@@ -391,6 +405,10 @@ FieldEditor::Exit FieldEditor::run(int& key) {
     for (;;) {
         draw();
         key = scr().read_key();
+        if (message_) {
+            scr().restore(*message_);
+            message_.reset();
+        }
         const bool first = first_key_;
         first_key_ = false;
         switch (key) {
@@ -449,24 +467,36 @@ FieldEditor::Exit FieldEditor::run(int& key) {
                     decimal_point();
                     continue;
                 }
-                if (!(std::isdigit(c) || c == '-' || c == '+' || c == ' ')) continue;
+                if (!(std::isdigit(c) || c == '-' || c == '+' || c == ' ')) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && pos_ == first_pos()) clear_buffer();
                 break;
             }
             case storage::Type::Date:
-                if (!(std::isdigit(c) || c == ' ')) continue;
+                if (!(std::isdigit(c) || c == ' ')) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && f_.pic_.clear_first) clear_buffer();
                 break;
             case storage::Type::Logical: {
                 unsigned char u = upper(c);
                 if (u == 'Y') c = 'Y';
                 else if (u == 'T' || u == 'N' || u == 'F') c = 'T';
-                else continue;
+                else {
+                    refuse(first);
+                    continue;
+                }
                 break;
             }
             case storage::Type::Char: {
                 char m = mask_[pos_];
-                if (!mask_accepts(m, c)) continue;
+                if (!mask_accepts(m, c)) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && f_.pic_.clear_first) clear_buffer();
                 char um = static_cast<char>(std::toupper(static_cast<unsigned char>(m)));
                 if (f_.pic_.upper || m == '!' || um == 'Y' || um == 'L') c = upper(c);

@@ -207,7 +207,9 @@ LoginResult login(std::string_view code, std::string_view min_level) {
                 r.ok = true;
                 return r;
             }
-            PESAN("Password salah....", "gr+/B");
+            const int k = PESAN("Password salah....", "gr+/B");
+            // A character typed over the message begins the next attempt.
+            if (attempt < 2 && k >= 32 && k <= 255 && k != 127) scr().stuff_keys({k});
         }
         return refuse();
     }
