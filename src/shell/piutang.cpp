@@ -32,11 +32,12 @@ void MULAI() {
     install_rights();
     install_reports();
     install_maintenance();
-    if (LISENSI()) {
+    bool unreachable = false;
+    if (LISENSI(&unreachable)) {
         PIUT();
         return;
     }
-    screen::alert(kRefusal);
+    if (!unreachable) screen::alert(kRefusal);
 }
 
 void PIUT() {
