@@ -376,9 +376,11 @@ void text_viewer(std::string_view base, int width, int pages, std::string_view t
     v.on_draw = [&](screen::TextView&) {
         const auto a = screen::parse_colour("gr+/br+").standard();
         s.fill(1, 0, 1, 79, ' ', a);
-        const std::string file = page >= 1 ? text_page_file(base, page) : std::string();
+        const std::string file = page >= 1 ? os::resolve_nocase(text_page_file(base, page)) : std::string();
         s.put(1, 0, "File : " + file, a);
-        s.put(1, 65, "Hal. : " + num(page) + "/" + num(pages), a);
+        // The counter keeps its place until it needs more room, and is never cut.
+        const std::string counter = "Hal. : " + num(page) + "/" + num(pages);
+        s.put(1, std::min(65, screen::kCols - static_cast<int>(counter.size())), counter, a);
         s.fill(23, 0, 23, 79, ' ', screen::parse_colour("w/n").standard());
         s.set_colour("w/n");
         TENGAH(23, "F1 - Petunjuk");
@@ -457,8 +459,13 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
         const std::string bar = "w+/b";
         const auto a = screen::parse_colour(bar).standard();
         s.fill(0, 0, 0, 79, ' ', a);
-        s.put(0, 0, std::string(base) + num(page) + ".Dbf", a);
-        CENTER(0, "Halaman : " + num(page) + "/" + num(pages), bar);
+        const std::string file = os::resolve_nocase(std::string(base) + num(page) + ".Dbf");
+        s.put(0, 0, file, a);
+        // Centred, or after a long path, before the clock.
+        const std::string counter = "Halaman : " + num(page) + "/" + num(pages);
+        const int centred = 40 - static_cast<int>(counter.size()) / 2;
+        const int after = static_cast<int>(file.size()) + 2;
+        s.put(0, std::max(centred, std::min(after, 70 - static_cast<int>(counter.size()))), counter, a);
         clock.draw();
         s.fill(24, 0, 24, 79, ' ', a);
         CENTER(24, " F1 -> Petunjuk, F10 -> Print Halaman ini ", bar);
@@ -536,7 +543,7 @@ bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int 
 bool ensure_report_dir() {
     if (os::is_directory(kReportDir)) return true;
     if (os::Status st = os::make_dirs(kReportDir); !st) {
-        PESAN(fit_row("Direktori " + std::string(kReportDir) + " tidak bisa dibuat: " + st.message));
+        PESAN(fit_row("Direktori " + os::to_local(kReportDir) + " tidak bisa dibuat: " + st.message));
         return false;
     }
     return true;
@@ -1015,10 +1022,7 @@ void PETUNJUK() {
     }
     ++row;
     CETAK(row, 12, "    Tekan sembarang tombol, Kembali ke laporan", colour);
-    for (;;) {
-        const int k = s.read_key();
-        if (k == key::Enter || k == key::Esc) break;
-    }
+    s.read_key();
     s.restore(saved);
 }
 

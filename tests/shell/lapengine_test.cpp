@@ -301,7 +301,7 @@ TEST_F(EngineTest, ViewerScrollsPansAndKeepsFixedPartsInView) {
     keys({'M'});
     keys({key::Down, key::Down});                 // scrolled two lines
     keys({key::CtrlRight});                       // ten columns
-    keys({key::F1, key::Esc});                    // help and back
+    keys({key::F1, 'q'});                         // help, and any key goes back
     keys({key::CtrlPgDn});                        // page 2, from its top
     keys({key::End});                             // right edge
     keys({key::CtrlEnter, key::CtrlY});
@@ -319,7 +319,7 @@ TEST_F(EngineTest, ViewerScrollsPansAndKeepsFixedPartsInView) {
         return false;
     };
     // Page 1 from its top: the two header lines, then the rest.
-    EXPECT_TRUE(has("C:\\tmplap\\X011.Dbf"));
+    EXPECT_TRUE(has(workdir + "/X011.DBF"));  // the real path
     EXPECT_TRUE(has("Halaman : 1/3"));
     EXPECT_TRUE(has(" F1 -> Petunjuk, F10 -> Print Halaman ini "));
     EXPECT_TRUE(has("Tombol             Keterangan"));

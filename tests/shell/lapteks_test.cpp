@@ -166,7 +166,7 @@ TEST_F(TextReportTest, ViewerPagesAndKeys) {
     for (const auto& d : seen) {
         auto rows = rows_of(d);
         if (rows.size() < 25) continue;
-        if (rows[1].rfind("File : C:\\tmplap\\I011.txt", 0) == 0 && rows[1].substr(65, 10) == "Hal. : 1/4" &&
+        if (rows[1].rfind("File : " + workdir + "/I011.txt", 0) == 0 && rows[1].substr(65, 10) == "Hal. : 1/4" &&
             rows[23].find("F1 - Petunjuk") != std::string::npos && rows[2].rfind("P1 baris 1.", 0) == 0 &&
             rows[5].rfind("P1 baris 4.", 0) == 0)
             top = true;
@@ -188,6 +188,25 @@ TEST_F(TextReportTest, ViewerPagesAndKeys) {
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& d) {
         return d.find("Halaman ke :") != std::string::npos;
     }));
+}
+
+TEST_F(TextReportTest, PageCounterOfThousandsOfPagesIsShownWhole) {
+    const std::string base = shell::CIPTAFILE();
+    std::ofstream(os::to_local(shell::text_page_file(base, 1))) << "baris satu\n";
+    keys({'M', key::CtrlEnter, key::CtrlY});
+    text("2660");
+    keys({key::Enter, key::Esc, 'B'});
+    std::vector<std::string> seen;
+    vs.term->on_present([&] { seen.push_back(vs.term->dump_text()); });
+    shell::LAPORAN(base, 80, 2660, "TES");
+    bool whole = false;
+    for (const auto& d : seen) {
+        auto rows = rows_of(d);
+        if (rows.size() < 25) continue;
+        if (rows[1].size() >= 80 && rows[1].substr(64, 16) == "Hal. : 2660/2660") whole = true;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 TEST_F(TextReportTest, SmallPageAndNarrowReportStayPut) {
