@@ -13,6 +13,7 @@
 #include "shell/fields.h"
 #include "shell/text.h"
 #include "storage/error.h"
+#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -156,7 +157,7 @@ namespace {
 
 std::string describe(const FieldDef& f) {
     std::string s = rtrim(f.name) + " " + std::string(1, f.type) + " " + std::to_string(f.length);
-    if (f.type == 'N') s += "." + std::to_string(f.decimals);
+    GCC12_NO_FALSE_RESTRICT(if (f.type == 'N') s += "." + std::to_string(f.decimals);)
     return s;
 }
 

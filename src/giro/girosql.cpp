@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "shell/gc.h"
 #include "sql/sql.h"
+#include "os/gcc_restrict.h"
 
 #ifndef PIUTANG_BANK_HOST
 #define PIUTANG_BANK_HOST "localhost"
@@ -133,7 +134,7 @@ std::unique_ptr<BankDb> BankDb::connect() {
 }
 
 void BankDb::fail(bool show) {
-    if (error_.empty()) error_ = "?";
+    GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
     if (show) screen::alert(alert_text(error_));
 }
 
@@ -217,7 +218,7 @@ bool BankDb::commit() {
     error_.clear();
     if (!impl_->c.commit()) {
         error_ = os::utf8_to_cp437(impl_->c.error());
-        if (error_.empty()) error_ = "?";
+        GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
         screen::alert(alert_text(error_) + ";" + std::string(kLineNotMarked));
         return false;
     }

@@ -27,6 +27,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -781,7 +782,7 @@ std::string CREATETEMPLETE() {
     ensure_report_dir();
     const std::string dir(kReportDir);
     for (int n = 1;; ++n) {
-        std::string name = os::join(dir, "Z" + two_digits(n) + "1");
+        GCC12_NO_FALSE_RESTRICT(std::string name = os::join(dir, "Z" + two_digits(n) + "1");)
         if (!os::exists(name + ".Dbf")) return name;
     }
 }

@@ -15,6 +15,7 @@
 #include "shell/tables.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
+#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -363,7 +364,7 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
             CETAK(13, 36, e.nama, kUserField);
             e.cabang = " ";
             e.dept = std::string(6, ' ');
-            e.level = " ";
+            GCC12_NO_FALSE_RESTRICT(e.level = " ";)
             e.kodeprog = std::string(50, ' ');
             if (!edit_details(e, caller_level)) continue;
             if (!ask_new_password(e, "Password      :")) continue;
