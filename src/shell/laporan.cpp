@@ -85,7 +85,7 @@ std::set<std::string>& reserved() {
 
 // First base dir\prefixNN (NN from 01) for which base + probe does not exist.
 std::string first_free(std::string_view prefix, std::string_view probe) {
-    const std::string dir(kReportDir);
+    const std::string dir = report_dir();
     for (int n = 1;; ++n) {
         std::string base = os::join(dir, std::string(prefix) + two_digits(n));
         if (!reserved().count(base) && !os::exists(base + std::string(probe))) return base;
@@ -542,9 +542,10 @@ bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int 
 // ---------------------------------------------------------------- work directory
 
 bool ensure_report_dir() {
-    if (os::is_directory(kReportDir)) return true;
-    if (os::Status st = os::make_dirs(kReportDir); !st) {
-        PESAN(fit_row("Direktori " + os::to_local(kReportDir) + " tidak bisa dibuat: " + st.message));
+    const std::string dir = report_dir();
+    if (os::is_directory(dir)) return true;
+    if (os::Status st = os::make_dirs(dir); !st) {
+        PESAN(fit_row("Direktori " + os::to_local(dir) + " tidak bisa dibuat: " + st.message));
         return false;
     }
     return true;
@@ -780,7 +781,7 @@ std::string LCIPTAFILE() {
 
 std::string CREATETEMPLETE() {
     ensure_report_dir();
-    const std::string dir(kReportDir);
+    const std::string dir = report_dir();
     for (int n = 1;; ++n) {
         GCC12_NO_FALSE_RESTRICT(std::string name = os::join(dir, "Z" + two_digits(n) + "1");)
         if (!os::exists(name + ".Dbf")) return name;

@@ -32,6 +32,8 @@ void MULAI() {
     install_rights();
     install_reports();
     install_maintenance();
+    // This program's report work directory; those of programs no longer running go.
+    report_dir();
     bool unreachable = false;
     if (LISENSI(&unreachable)) {
         PIUT();

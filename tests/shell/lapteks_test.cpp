@@ -45,20 +45,20 @@ protected:
 };
 
 TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
-    EXPECT_FALSE(fs::exists(workdir));
-    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I01");
+    fs::remove_all(workdir);  // made again when missing
+    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I01");
     EXPECT_TRUE(fs::is_directory(workdir));
     std::ofstream(workdir + "/i011.TXT") << "x";  // any case counts
-    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I02");
-    EXPECT_EQ(text_page_file("C:\\tmplap\\I02", 12), "C:\\tmplap\\I0212.txt");
+    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I02");
+    EXPECT_EQ(text_page_file(shell::report_dir() + "\\I02", 12), shell::report_dir() + "\\I0212.txt");
     {
         TextReport r;
-        EXPECT_EQ(r.base(), "C:\\tmplap\\I02");
+        EXPECT_EQ(r.base(), shell::report_dir() + "\\I02");
         build(r, 2, 3, 40);
         r.page_break();  // a break without lines is no page
         EXPECT_EQ(r.pages(), 2);
         EXPECT_TRUE(fs::exists(workdir + "/I022.txt"));
-        EXPECT_EQ(MEMBACAFILE("C:\\tmplap\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
+        EXPECT_EQ(MEMBACAFILE(shell::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
     }
     // Gone with the report; other files stay.
     EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
