@@ -127,7 +127,14 @@ std::unique_ptr<BankDb> BankDb::connect() {
     o.charset = "utf8mb4";
     o.connect_timeout = 5;
     if (!db->impl_->c.open(o)) {
-        screen::alert(kServerError);
+        // The server it tried on a second line, for whoever has to look into it.
+        std::string where = "Server : ";
+        where += s.host.empty() ? std::string_view("localhost") : std::string_view(s.host);
+        if (!s.socket.empty()) where.append(" (socket ").append(s.socket).append(")");
+        else if (s.port != 0) where.append(":").append(std::to_string(s.port));
+        std::string text(kServerError);
+        text.append(";").append(alert_text(where));
+        screen::alert(text);
         return nullptr;
     }
     return db;
