@@ -1,6 +1,7 @@
 // The data generator. Rows are appended in record order to tables opened exclusively;
 // the index files are built once at the end.
 #include "datagen.h"
+#include "datagen_more.h"
 #include "datagen_sales.h"
 #include "datagen_tax.h"
 
@@ -762,6 +763,7 @@ Summary generate(const Options& opt) {
     build_indexes(opt.dir, opt.quiet);
     write_tax_tables(opt.dir);
     write_sales_tables(opt.dir);
+    write_more_tables(opt.dir);
     return sum;
 }
 

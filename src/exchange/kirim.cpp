@@ -138,7 +138,7 @@ const std::vector<FieldDef>* period_layout(std::string_view name) {
 }
 
 std::string create_exchange_file(std::string_view dir, std::string_view name, const std::vector<FieldDef>& fields) {
-    const std::string local_dir = os::resolve_nocase(os::to_local(dir));
+    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
     // A file of the same name in another case is the same exchange file: it goes.
     const std::string wanted = upper(name) + ".DBF";
     std::error_code ec;

@@ -15,7 +15,6 @@
 #include "shell/tables.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -362,9 +361,9 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
         } else {
             CETAK(12, 36, e.nik, kUserField);
             CETAK(13, 36, e.nama, kUserField);
-            e.cabang = " ";
+            e.cabang = std::string(1, ' ');
             e.dept = std::string(6, ' ');
-            GCC12_NO_FALSE_RESTRICT(e.level = " ";)
+            e.level = std::string(1, ' ');
             e.kodeprog = std::string(50, ' ');
             if (!edit_details(e, caller_level)) continue;
             if (!ask_new_password(e, "Password      :")) continue;
@@ -641,6 +640,10 @@ std::string CARIDEPT(std::string_view code) {
 void APASS(std::string_view) {}
 
 void install_rights() {
+    register_action("PASS", [](const ActionArgs& a) {
+        auto arg = [&a](std::size_t i) { return i < a.size() ? a[i].text : std::string(); };
+        PASS(arg(0), arg(1), arg(2));
+    });
     set_right_check([](const std::string& code, const std::string& level) {
         const bool ok = LOGIN_OK(KUNCI(code, level));
         close_all();

@@ -97,12 +97,19 @@ void close_all() {
     }
 }
 
+std::string data_relative(std::string_view path) {
+    const std::string_view p = trim_view(path);
+    const bool absolute = p.empty() || p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':');
+    if (absolute || g().DRVDATA.empty()) return std::string(p);
+    return os::join(g().DRVDATA, p);
+}
+
 std::optional<std::string> find_table_file(std::string_view name_in, std::string_view ext) {
     std::string_view name = trim_view(name_in);
     if (name.empty()) return std::nullopt;
     std::string file = with_ext(name, ext);
     if (has_directory(name)) {
-        std::string local = os::resolve_nocase(file);
+        std::string local = os::resolve_nocase(data_relative(file));
         if (os::exists(local) && !os::is_directory(local)) return local;
         return std::nullopt;
     }

@@ -59,6 +59,10 @@ bool APP_REC();
 bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
               std::string_view index_flag);
 
+// A directory or file named relative to the data directory (exchange directory settings
+// such as "KIRIM"): joined to _DRVDATA; drive, UNC and absolute paths as they are.
+std::string data_relative(std::string_view path);
+
 // Report work directories live under "C:\tmplap": each running program has its own
 // (workstation name, "-", process id), holding a lock on the file "KUNCI.LCK" in it for
 // as long as it runs, so that one program never sees or erases another's page files.

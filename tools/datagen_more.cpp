@@ -1,0 +1,102 @@
+#include "datagen_more.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datagen.h"
+#include "deductions/bpt_tables.h"
+#include "deductions/tables.h"
+#include "exchange/xdoc.h"
+#include "giro/giro.h"
+#include "giro/register.h"
+#include "ledger/dt1.h"
+#include "ledger/kwit.h"
+#include "ledger/tables.h"
+#include "ledger/titip.h"
+#include "os/paths.h"
+#include "storage/workarea.h"
+
+namespace datagen {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Row = std::vector<std::pair<const char*, storage::Value>>;
+
+// Creates the table with its index files and appends the rows.
+void table(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows = {}) {
+    fs::create_directories(dir);
+    const std::string path = ledger::create_table(dir, desc);
+    if (rows.empty()) return;
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, desc.name);
+    for (const auto& ix : desc.indexes) {
+        std::string file = ix.file;
+        for (char& c : file) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        a.set_index((fs::path(dir) / (file + ".NTX")).string());
+    }
+    for (const Row& r : rows) {
+        a.append_blank();
+        for (const auto& [field, value] : r) a.put(field, value);
+    }
+}
+
+storage::Value text(const char* s) { return storage::Value::text(s); }
+storage::Value num(long units, int scale = 2) { return storage::Value::num(storage::Decimal(units, scale)); }
+
+}  // namespace
+
+void write_more_tables(const std::string& dir) {
+    const std::string master = (fs::path(dir) / kMasterDir).string();
+    const std::string kirim = (fs::path(dir) / "KIRIM").string();
+
+    ledger::create_tagihan_table(master);
+    table(master, deductions::membpt1_layout());
+    table(master, deductions::membpt2_layout());
+    ledger::create_kwit_tables(master);
+    deductions::create_deduction_tables(master);
+    for (const ledger::TableLayout* l : {&exchange::cr_doc1_layout(), &exchange::cr_doc2_layout(), &exchange::cr_doc4_layout()})
+        table(master, *l);
+
+    // Giro masters: companies, bank accounts, pro-forma receipts.
+    table(master, {"perush", giro::perush_fields(), {{"perush", "CODE_ID"}}},
+          {{{"CODE_ID", text("A01")}, {"NAMA", text("PT SUMBER REJEKI NUSANTARA")}},
+           {{"CODE_ID", text("A02")}, {"NAMA", text("PT SUMBER REJEKI MANDIRI")}}});
+    table(master, {"mastacc", giro::mastacc_fields(), {{"mastacc1", "ACCOUNT"}}},
+          {{{"ACCOUNT", text("1101")}, {"DESCRIP", text("BANK BCA SURABAYA")}, {"JENIS", text("B")},
+            {"PULLDOWN", storage::Value::logical(true)}},
+           {{"ACCOUNT", text("1102")}, {"DESCRIP", text("BANK MANDIRI SURABAYA")}, {"JENIS", text("B")},
+            {"PULLDOWN", storage::Value::logical(true)}},
+           {{"ACCOUNT", text("1001")}, {"DESCRIP", text("KAS BESAR")}, {"JENIS", text("K")},
+            {"PULLDOWN", storage::Value::logical(true)}}});
+    table(master, {"pro_in1", giro::pro_in1_fields(), {{"pro_in11", "NOMOR"}}});
+    table(master, {"KONVERT", {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}}, {{"KONVERT", "KODE"}}},
+          {{{"KODE", text("BRG00001")}, {"DIKALI", num(100)}, {"DIBAGI", num(2400)}}});
+
+    // The exchange directory the settings name.
+    table(kirim, {"KirimJB", ledger::piutang_layout().fields, {{"KirimJB", "KDCB+TT+NOTA"}}});
+    table(kirim, {"KirimGr", giro::giro_layout().fields, {{"KirimGr", "FORM+NOMOR+KDCB+TT"}}});
+    table(kirim, {"KrGr_rl", giro::giro_rl_layout().fields, {{"KrGr_rl", "NOMOR"}}});
+    const char* xdoc_keys[] = {"INVOICE", "INVOICE", "NOTA", "NO_SJ", "RELASI"};
+    for (std::size_t i = 0; i < exchange::xdoc_files().size() && i < 5; ++i) {
+        const auto& f = exchange::xdoc_files()[i];
+        table(kirim, {f.name, f.fields, {{f.name, xdoc_keys[i]}}});
+    }
+}
+
+void write_fixed_exchange_tables() {
+    const std::string titip = os::to_local(ledger::kTitipDir);
+    for (const ledger::TableLayout* l :
+         {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout(), &ledger::kirimtt_layout()})
+        if (!os::find_nocase(titip, l->name + ".DBF")) table(titip, *l);
+    // The approval copies of deductions share that directory.
+    const std::string approvals = os::to_local(deductions::kApprovalDir);
+    if (!os::find_nocase(approvals, "POTT_AP1.DBF")) {
+        std::filesystem::create_directories(approvals);
+        deductions::create_approval_tables(approvals);
+    }
+}
+
+}  // namespace datagen
