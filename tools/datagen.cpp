@@ -279,7 +279,8 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
     }
     for (std::size_t b = 0; b < kBranches.size(); ++b) {
         const Branch& br = kBranches[b];
-        row(std::string("CABANG") + br.code, pad(br.code, 9) + pad(br.name, 20) + pad(br.name, 10));
+        // The last part is the branch's bank account group in the general ledger.
+        row(std::string("CABANG") + br.code, pad(br.code, 9) + pad(br.name, 20) + pad("110" + std::to_string(b + 1), 10));
         row(std::string("NOTT") + br.code, std::string(1, br.tt_prefix) + zeros(last_tt[b], 6));
         row(std::string("NOTG") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
         row(std::string("NTDB") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));

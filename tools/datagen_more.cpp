@@ -64,13 +64,19 @@ void write_more_tables(const std::string& dir) {
     table(master, {"perush", giro::perush_fields(), {{"perush", "CODE_ID"}}},
           {{{"CODE_ID", text("A01")}, {"NAMA", text("PT SUMBER REJEKI NUSANTARA")}},
            {{"CODE_ID", text("A02")}, {"NAMA", text("PT SUMBER REJEKI MANDIRI")}}});
-    table(master, {"mastacc", giro::mastacc_fields(), {{"mastacc1", "ACCOUNT"}}},
-          {{{"ACCOUNT", text("1101")}, {"DESCRIP", text("BANK BCA SURABAYA")}, {"JENIS", text("B")},
-            {"PULLDOWN", storage::Value::logical(true)}},
-           {{"ACCOUNT", text("1102")}, {"DESCRIP", text("BANK MANDIRI SURABAYA")}, {"JENIS", text("B")},
-            {"PULLDOWN", storage::Value::logical(true)}},
-           {{"ACCOUNT", text("1001")}, {"DESCRIP", text("KAS BESAR")}, {"JENIS", text("K")},
-            {"PULLDOWN", storage::Value::logical(true)}}});
+    // Bank accounts: per branch a group (1101, 1102, 1103) and two accounts in it.
+    std::vector<Row> accounts;
+    const char* banks[] = {"BCA", "MANDIRI"};
+    const char* cities[] = {"SURABAYA", "MALANG", "JAKARTA"};
+    for (int b = 0; b < 3; ++b)
+        for (int k = 0; k < 2; ++k)
+            accounts.push_back({{"ACCOUNT", text(("110" + std::to_string(b + 1) + "0" + std::to_string(k + 1)).c_str())},
+                                {"DESCRIP", text((std::string("BANK ") + banks[k] + " " + cities[b]).c_str())},
+                                {"JENIS", text("D")},
+                                {"PULLDOWN", storage::Value::logical(false)}});
+    accounts.push_back({{"ACCOUNT", text("1001")}, {"DESCRIP", text("KAS BESAR")}, {"JENIS", text("H")},
+                        {"PULLDOWN", storage::Value::logical(true)}});
+    table(master, {"mastacc", giro::mastacc_fields(), {{"mastacc1", "ACCOUNT"}}}, accounts);
     table(master, {"pro_in1", giro::pro_in1_fields(), {{"pro_in11", "NOMOR"}}});
     table(master, {"KONVERT", {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}}, {{"KONVERT", "KODE"}}},
           {{{"KODE", text("BRG00001")}, {"DIKALI", num(100)}, {"DIBAGI", num(2400)}}});
