@@ -799,7 +799,7 @@ std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_
     try {
         storage::Table::create(os::resolve_nocase(name), page_table_fields());
     } catch (const std::exception& e) {
-        PESAN(fault_message("File " + name + " tidak bisa dibuat", e));
+        PESAN(fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e));
         return "   ";
     }
     if (!BUKAFILE(name, true, 5, al)) return "   ";
@@ -831,7 +831,7 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
         ws().close(alias);
     } catch (const std::exception& e) {
         close_area(alias);
-        PESAN(fault_message("File " + name + " tidak dapat dibuka", e));
+        PESAN(fault_message("File " + os::to_local(name) + " tidak dapat dibuka", e));
         if (!prev_alias.empty() && ws().find(prev_alias)) ws().select(prev_alias);
         return std::nullopt;
     }

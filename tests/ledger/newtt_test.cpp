@@ -480,3 +480,4 @@ TEST_F(NewTtTest, QuestionMarksOpenTheInvoiceLookupAndTheCodeList) {
 }
 
 }  // namespace
+

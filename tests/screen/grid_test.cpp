@@ -169,6 +169,23 @@ TEST(Grid, RefusedLetterInAnAmountCellKeepsItsFirstKeyState) {
     }
 }
 
+TEST(Grid, OverLongTextInTheLastColumnStaysInItsCell) {
+    using namespace key;
+    VirtualScreen vs;
+    Lines d = three_lines();
+    Grid g(5, 0, 15, 79, receipt_columns(), d, "w/b,gr+/r");
+    // Line 2 follows when the cell is left: an after-edit hook as the receipt has.
+    g.after_edit = [](Grid& gr, int row, int, int) { gr.go(row + 1, 1); };
+    vs.term->push_keys({Right, Right, Right});
+    vs.term->push_text("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    vs.term->push_keys({Enter, Esc});
+    EXPECT_EQ(g.run(), Esc);
+    EXPECT_EQ(d.lines[0].ket.substr(0, 19), "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(d.lines[1].nota, "INV2" + std::string(16, ' ')) << "nothing typed ran on into the next line";
+    EXPECT_EQ(g.row(), 1);  // Enter left the cell, and only then
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST(Grid, EscInsideTheCellKeepsTheOldValue) {
     VirtualScreen vs;
     Lines d = three_lines();
