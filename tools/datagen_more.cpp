@@ -16,6 +16,7 @@
 #include "ledger/tables.h"
 #include "ledger/titip.h"
 #include "os/paths.h"
+#include "shell/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -46,13 +47,60 @@ void table(const std::string& dir, const ledger::TableLayout& desc, const std::v
 storage::Value text(const char* s) { return storage::Value::text(s); }
 storage::Value num(long units, int scale = 2) { return storage::Value::num(storage::Decimal(units, scale)); }
 
+// One collection list of the first branch: its first five open invoices, numbered
+// after the branch's counter, which then holds the number.
+void write_collection_list(const std::string& dir, const std::string& master) {
+    struct Inv {
+        std::string nota, relasi, tipe, sales, code_id, form;
+        storage::Date tempo;
+        storage::Decimal debet{0, 2};
+    };
+    ledger::create_tagihan_table(master);  // empty, when there is nothing to list
+    std::vector<Inv> open;
+    std::string branch;
+    {
+        storage::Workspace w;
+        storage::WorkArea& p = w.use(master + "/PIUTANG.DBF", "P");
+        for (p.go_top(); !p.eof() && open.size() < 5; p.skip()) {
+            if (p.str("FORM") != "PIUT+" || p.num("DEBET").is_zero()) continue;
+            if (branch.empty()) branch = p.str("KDCB");
+            if (p.str("KDCB") != branch) continue;
+            open.push_back({p.str("NOTA"), p.str("RELASI"), p.str("TIPE"), p.str("SALES"), p.str("CODE_ID"),
+                            p.str("FORM"), p.date("TEMPO"), p.num("DEBET").rescaled(2)});
+        }
+    }
+    if (open.empty()) return;
+    const std::string key = "NOTG" + shell::trim(branch);
+    storage::Workspace w;
+    storage::WorkArea& st = w.use(dir + "/SETUP.DBF", "S");
+    st.set_index(dir + "/SETUP.NTX");
+    if (!st.seek(shell::pad(key, 10))) return;
+    std::string counter = shell::trim(st.str("KET"));
+    if (counter.size() < 2) return;
+    const long next = std::stol(counter.substr(1)) + 1;
+    std::string digits = std::to_string(next);
+    digits.insert(0, counter.size() - 1 - std::min(counter.size() - 1, digits.size()), '0');
+    const std::string nomor = counter.substr(0, 1) + digits;
+    const storage::Date today = storage::Date::today();
+    std::vector<Row> rows;
+    for (const Inv& i : open)
+        rows.push_back({{"NOMOR", text(nomor.c_str())}, {"FORM", text(i.form.c_str())}, {"CODE_ID", text(i.code_id.c_str())},
+                        {"RELASI", text(i.relasi.c_str())}, {"NOTA", text(i.nota.c_str())}, {"TIPE", text(i.tipe.c_str())},
+                        {"NOMINAL", storage::Value::num(i.debet)}, {"JUMLAH", storage::Value::num(i.debet)},
+                        {"TG_TAGIH", storage::Value::date(today)}, {"TG_INPUT", storage::Value::date(today)},
+                        {"TG_TEMPO", storage::Value::date(i.tempo)}, {"PENAGIH", text("S001")},
+                        {"SALES", text(i.sales.c_str())}});
+    table(master, ledger::tagihan_layout(), rows);
+    st.put("KET", storage::Value::text(nomor));
+}
+
 }  // namespace
 
 void write_more_tables(const std::string& dir) {
     const std::string master = (fs::path(dir) / kMasterDir).string();
     const std::string kirim = (fs::path(dir) / "KIRIM").string();
 
-    ledger::create_tagihan_table(master);
+    write_collection_list(dir, master);
     table(master, deductions::membpt1_layout());
     table(master, deductions::membpt2_layout());
     ledger::create_kwit_tables(master);

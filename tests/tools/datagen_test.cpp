@@ -278,3 +278,29 @@ TEST(Datagen, CommandWritesTheConnectionFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo's collection list: open invoices of one branch under the number its counter
+// now holds, so that the next list a clerk makes takes the number after it.
+TEST_F(Generated, CollectionListIsNumberedByTheBranchCounter) {
+    storage::Workspace w;
+    storage::WorkArea& t = w.use(master("TAGIHAN.DBF"), "T");
+    std::set<std::string> numbers;
+    long rows = 0;
+    for (t.go_top(); !t.eof(); t.skip(), ++rows) {
+        numbers.insert(trim(t.str("NOMOR")));
+        EXPECT_EQ(t.num("JUMLAH"), t.num("NOMINAL"));
+    }
+    ASSERT_EQ(rows, 5);
+    ASSERT_EQ(numbers.size(), 1u);
+    const std::string nomor = *numbers.begin();
+    storage::WorkArea& s = w.use(dir_->path() + "/SETUP.DBF", "S");
+    int counters = 0;
+    for (s.go_top(); !s.eof(); s.skip())
+        if (trim(s.str("SETUP")).rfind("NOTG", 0) == 0 && trim(s.str("KET")) == nomor) ++counters;
+    EXPECT_EQ(counters, 1) << nomor;
+    EXPECT_EQ(nomor.substr(1), "000001");
+}
+
+}  // namespace
