@@ -260,7 +260,12 @@ TEST(Datagen, SameSeedSameData) {
 TEST(Datagen, CommandWritesTheConnectionFile) {
     testsupport::TempDir d;
     const std::string dir = d.path() + "/demo";
-    ASSERT_EQ(std::system((std::string(PIUTANG_DATAGEN) + " --invoices 40 --seed 2 '" + dir + "' >/dev/null").c_str()), 0);
+    // The home is the test's: the command also fills the fixed exchange directory of the
+    // local drive, which lives under it.
+    ASSERT_EQ(std::system(("HOME='" + d.path() + "' " + std::string(PIUTANG_DATAGEN) + " --invoices 40 --seed 2 '" + dir +
+                           "' >/dev/null").c_str()),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(d.path() + "/piutang/D/data/piutang/KIRIMAN.DBF"));
     auto c = shell::read_connection(dir + "/Piutang.ini");
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->directory, std::filesystem::canonical(dir).string());
