@@ -6,12 +6,7 @@
 
 #include "screen/ncurses_terminal.h"
 #include "screen/screen.h"
-#include "deductions/install.h"
-#include "documents/install.h"
-#include "exchange/install.h"
-#include "giro/install.h"
-#include "ledger/install.h"
-#include "reports/install.h"
+#include "program/actions.h"
 #include "shell/piutang.h"
 
 int main() {
@@ -26,12 +21,7 @@ int main() {
     }
     screen::set_screen(screen.get());
     // Each subsystem puts its entry routines on the menus.
-    ledger::install_actions();
-    giro::install_actions();
-    exchange::install_actions();
-    deductions::install_actions();
-    documents::install_actions();
-    reports::install_actions();
+    program::install_all_actions();
     try {
         shell::MULAI();
     } catch (const std::exception& e) {

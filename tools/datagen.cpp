@@ -15,6 +15,10 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "deductions/bpt_tables.h"
+#include "deductions/tables.h"
+#include "ledger/dt1.h"
+#include "ledger/kwit.h"
 #include "ledger/tables.h"
 #include "shell/fields.h"
 #include "shell/index_table.h"
@@ -53,6 +57,18 @@ std::string zeros(long v, int width) {
     std::string s = std::to_string(v);
     if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
     return s;
+}
+
+// An invoice number as the forms print it, 12 characters: "FJ", the branch, then the
+// salesman's two digits in characters 8 and 9 (where the period import looks for them
+// when a row comes without its salesman) between the parts of a five-digit number
+// counted per branch and salesman: FJSBY 00 03 017.
+std::string invoice_number(std::string_view branch, const std::string& sales, long seq) {
+    if (seq > 99999)
+        throw std::invalid_argument("datagen: more than 99999 invoices for one salesman of one branch");
+    const std::string n = zeros(seq, 5);
+    const std::string s = sales.size() >= 2 ? sales.substr(sales.size() - 2) : zeros(0, 2);
+    return "FJ" + std::string(branch) + n.substr(0, 2) + s + n.substr(2);
 }
 
 std::string right(std::string_view s, std::size_t n) {
@@ -110,6 +126,7 @@ struct TableDef {
 // Index files of the written tables that the table of tables does not rebuild.
 constexpr IndexDef kKaryawan[] = {{"KARYAWAN", "NIK"}};
 constexpr IndexDef kMastcos[] = {{"MASTCOS", "KODE"}};
+constexpr IndexDef kMastacc[] = {{"MASTACC1", "ACCOUNT"}};
 constexpr IndexDef kRelasi[] = {{"RELASI", "RELASI"}, {"RELASI2", "NAMA"}};
 constexpr IndexDef kTipe[] = {{"TIPE", "TIPE"}};
 constexpr IndexDef kSales[] = {{"SALES", "SALES"}};
@@ -126,6 +143,7 @@ const std::vector<TableDef>& table_defs() {
         {"TRANSAK", false, keys_of("TRANSAK")},
         {"KARYAWAN", false, kKaryawan},
         {"MASTCOS", false, kMastcos},
+        {"MASTACC", false, kMastacc},
         {"RELASI", true, kRelasi},
         {"TIPE", true, kTipe},
         {"SALES", true, kSales},
@@ -157,6 +175,7 @@ const std::vector<FieldDef>& fields_of(std::string_view name) {
         {"TRANSAK", shell::transak_fields()},
         {"KARYAWAN", shell::karyawan_fields()},
         {"MASTCOS", shell::mastcos_fields()},
+        {"MASTACC", {C("ACCOUNT", 10), C("DESCRIP", 40), C("JENIS", 1), L("PULLDOWN"), C("NORMAL", 1), C("KELOMPOK", 10)}},
         {"RELASI",
          {C("RELASI", 9), C("NAMA", 40), C("ALAMAT", 40), C("ALAMAT2", 40), C("KOTA", 20), C("PROPINSI", 20),
           C("TELP", 20), C("FAX", 20), C("KONTAK1", 20), C("KONTAK2", 20), C("KELOMPOK", 4), N("TEMPO", 3, 0),
@@ -286,7 +305,16 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
         row(std::string("NTDB") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
         row(std::string("NOBT") + br.code, zeros(last_bt[b], 12));
         row(std::string("NOCS") + br.code, zeros(last_cs[b], 12));
+        // Deduction requests, vouchers and memos: prefixes apart from the receipts'.
+        const std::string letter(1, br.tt_prefix);
+        row(std::string("DPOT") + br.code, "DP" + letter + zeros(0, 4));
+        row(std::string("DBPT") + br.code, "BP" + letter + zeros(0, 7));
+        row(std::string("MBPT") + br.code, "MM" + letter + zeros(0, 7));
     }
+    // The cost journal takes every credit of the first Surabaya customer (centre SLS,
+    // cost account 6101) against the receivable account 1101.
+    row("GSB00001", pad("SLS", 9) + pad("6101", 11));
+    row("POP_GSB", "1101");
     row("MAXITT", "100");
     row("SAVER", "PIUTANG");
     row("MENIT", "5");
@@ -352,6 +380,22 @@ void write_users(const std::string& dir) {
             w.row();
             w.set("KODE", std::string(c[0]));
             w.set("NAMA", std::string(c[1]));
+        }
+        w.close();
+    }
+    {
+        // The chart of accounts the cost journal names: receivable, cost and bank.
+        Writer w = open_writer(dir, "MASTACC");
+        const std::vector<std::array<const char*, 4>> acc = {{"1101", "PIUTANG DAGANG", "D", "AKTIVA"},
+                                                             {"1110", "BANK", "D", "AKTIVA"},
+                                                             {"6101", "BIAYA PROMOSI", "D", "BIAYA"}};
+        for (const auto& a : acc) {
+            w.row();
+            w.set("ACCOUNT", std::string(a[0]));
+            w.set("DESCRIP", std::string(a[1]));
+            w.set("JENIS", std::string("D"));
+            w.set("NORMAL", std::string(a[2]));
+            w.set("KELOMPOK", std::string(a[3]));
         }
         w.close();
     }
@@ -536,6 +580,7 @@ Summary generate(const Options& opt) {
         cs_seq[b] = bt_seq[b] + 500000000L;
     }
     long giro_seq = 0, retur_seq = 0;
+    std::map<std::string, long> invoice_seq;  // per branch and salesman
     const std::string op(kAdminNik);
     const long span = 330;  // invoices over the last eleven months or so
 
@@ -551,7 +596,7 @@ Summary generate(const Options& opt) {
         Customer& c = customers[static_cast<std::size_t>(rng.range(0, n_cust - 1))];
         const Branch& br = kBranches[static_cast<std::size_t>(c.branch)];
         const Date tgl = today.add_days(-static_cast<int>(rng.range(0, span)));
-        const std::string nota = "FJ" + std::string(br.code) + zeros(i + 1, 8);
+        const std::string nota = invoice_number(br.code, c.sales, ++invoice_seq[std::string(br.code) + c.sales]);
         const std::string cid = zeros(rng.range(1, static_cast<long>(kCompanies.size())), 4);
         const std::string pajak = zeros(i + 1, 7).substr(0, 7);
         const std::string tipe = rng.chance(80) ? c.type : std::string(kTypes[static_cast<std::size_t>(rng.range(0, 4))].code);
@@ -764,6 +809,14 @@ Summary generate(const Options& opt) {
     build_indexes(opt.dir, opt.quiet);
     write_tax_tables(opt.dir);
     write_sales_tables(opt.dir);
+    // The kwitansi and collection-list entries start from empty tables ...
+    const std::string master = (fs::path(opt.dir) / kMasterDir).string();
+    ledger::create_kwit_tables(master);
+    ledger::create_tagihan_table(master);
+    // So do the deduction requests, vouchers and memos.
+    deductions::create_deduction_tables(master);
+    ledger::create_table(master, deductions::membpt1_layout());
+    ledger::create_table(master, deductions::membpt2_layout());
     write_more_tables(opt.dir);
     return sum;
 }

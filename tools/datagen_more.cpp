@@ -101,10 +101,6 @@ void write_more_tables(const std::string& dir) {
     const std::string kirim = (fs::path(dir) / "KIRIM").string();
 
     write_collection_list(dir, master);
-    table(master, deductions::membpt1_layout());
-    table(master, deductions::membpt2_layout());
-    ledger::create_kwit_tables(master);
-    deductions::create_deduction_tables(master);
     for (const ledger::TableLayout* l : {&exchange::cr_doc1_layout(), &exchange::cr_doc2_layout(), &exchange::cr_doc4_layout()})
         table(master, *l);
 
@@ -122,9 +118,18 @@ void write_more_tables(const std::string& dir) {
                                 {"DESCRIP", text((std::string("BANK ") + banks[k] + " " + cities[b]).c_str())},
                                 {"JENIS", text("D")},
                                 {"PULLDOWN", storage::Value::logical(false)}});
-    accounts.push_back({{"ACCOUNT", text("1001")}, {"DESCRIP", text("KAS BESAR")}, {"JENIS", text("H")},
-                        {"PULLDOWN", storage::Value::logical(true)}});
-    table(master, {"mastacc", giro::mastacc_fields(), {{"mastacc1", "ACCOUNT"}}}, accounts);
+    // They join the chart of accounts of the data directory.
+    {
+        storage::Workspace w;
+        storage::WorkArea& a = w.use((fs::path(dir) / "MASTACC.DBF").string(), "MASTACC");
+        a.set_index((fs::path(dir) / "MASTACC1.NTX").string());
+        for (const Row& r : accounts) {
+            a.append_blank();
+            for (const auto& [field, value] : r) a.put(field, value);
+            a.put("NORMAL", text("D"));
+            a.put("KELOMPOK", text("AKTIVA"));
+        }
+    }
     table(master, {"pro_in1", giro::pro_in1_fields(), {{"pro_in11", "NOMOR"}}});
     table(master, {"KONVERT", {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}}, {{"KONVERT", "KODE"}}},
           {{{"KODE", text("BRG00001")}, {"DIKALI", num(100)}, {"DIBAGI", num(2400)}}});

@@ -136,6 +136,13 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
                        {"TG_GIRO", Value::date(inv[i].tempo.add_days(21))},
                        {"KET", Value::text("PELANGGAN MENUNGGU PEMBAYARAN DARI PROYEK")}});
     }
+    // The stock masters of both letters and the product list of the listed-product report.
+    for (const std::string stock : {"STOCK", "STOCKBS"}) {
+        ledger::create_table(master, ledger::TableLayout{stock, {{"KODE", 'C', 10, 0}, {"NAMA", 'C', 30, 0}},
+                                                         {{stock, "KODE"}}});
+        storage::WorkArea& st = open_layout(w, master, ledger::TableLayout{stock, {}, {{stock, "KODE"}}});
+        for (const Item& it : kItems) append(st, {{"KODE", Value::text(it.kode)}, {"NAMA", Value::text(it.nama)}});
+    }
     // The free-cash counter and the highest rates of both kinds.
     storage::WorkArea& s = w.use((fs::path(dir) / "SETUP.DBF").string(), "Setup");
     s.set_index((fs::path(dir) / "SETUP.NTX").string());
@@ -143,6 +150,10 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
              {std::string(documents::kFreeCounter), "0000000000"}, {"FRCSHTARIP", "2.5"}, {"FGOODTARIP", "2"}})
         if (!s.seek(shell::pad(key, shell::kSetupKeyWidth)))
             append(s, {{"SETUP", Value::text(key)}, {"KET", Value::text(value)}});
+    if (!s.seek(shell::pad("DATAP10", shell::kSetupKeyWidth)))
+        for (const Item& it : {kItems[0], kItems[1]})
+            append(s, {{"SETUP", Value::text("DATAP10")},
+                       {"KET", Value::text(shell::pad(it.kode, 10) + " " + shell::pad(it.nama, 20))}});
     w.close_all();
     return sum;
 }

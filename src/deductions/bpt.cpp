@@ -253,9 +253,17 @@ void VoucherEntry::run() {
     for (;;) {
         draw();
         screen::Form f(kFormColour);
-        f.text(7, 23, branch_, "@!").valid(shell::PICKER_VALID([](std::string& c) {
-            return shell::CARICABANG(c, false);
-        }));
+        f.text(7, 23, branch_, "@!").valid([](screen::Form& fm, screen::Field& fl) {
+            std::string c = fl.str();
+            // An empty branch ends the entry.
+            if (shell::trim(c).empty()) {
+                fm.clear_gets();
+                return true;
+            }
+            const bool ok = shell::CARICABANG(c, false);
+            fl.set_str(c);
+            return ok;
+        });
         f.text(8, 23, nomor_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return load(fm, fl); });
         f.date(9, 23, date_);
         f.text(10, 23, code_, "@!").valid([](screen::Form&, screen::Field& fl) { return is_deduction_code(fl.str()); });
@@ -327,7 +335,7 @@ void print_voucher() {
     rep.line("");
     rep.line(" Tgl. Cetak : " + shell::today().dmy() + " " + now.time() + " " + shell::g().MNIK, "C");
     const std::uint32_t rec = b.recno();
-    if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"))) return;
+    if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"), true)) return;
     b.go_to(rec);
     shell::ws().select(b.number());
     if (!shell::LOCK_REC()) return;

@@ -128,21 +128,26 @@ void print_request(int per_page) {
     heading();
     int on_page = 0, position = 0;
     for (bool ok = d.seek(nomor); ok && !d.eof() && d.str("NOMOR") == nomor; d.skip()) {
-        const std::vector<std::string> lines = request_lines(d, ++position, value);
-        deduction += d.num("POTONGAN");
-        for (const auto& l : lines) {
+        Decimal line_value(0, 2);
+        const std::vector<std::string> lines = request_lines(d, ++position, line_value);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             if (on_page >= per_page) {
                 footer();
                 heading();
                 on_page = 0;
             }
-            rep.line(l);
+            // The line's amounts count from the page that prints its invoice line.
+            if (i == 0) {
+                value += line_value;
+                deduction += d.num("POTONGAN");
+            }
+            rep.line(lines[i]);
             ++on_page;
         }
     }
     footer();
     const std::uint32_t rec = h.recno();
-    if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"))) return;
+    if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"), true)) return;
     h.go_to(rec);
     shell::ws().select(h.number());
     if (!shell::LOCK_REC()) return;

@@ -180,6 +180,7 @@ void request_list(const ListParams& p, bool sheet) {
                   {"NO. BPT", XlsKind::Code}, {"NOTA", XlsKind::Code}, {"RELASI", XlsKind::Code}, {"NAMA", XlsKind::Text},
                   {"TARIF", XlsKind::Number}, {"NILAI", XlsKind::Amount}, {"KD", XlsKind::Code}},
                  true);
+        x->book().font_size(1, 1, 2, 1, 12);
     }
     int on_page = 0, n = 0;
     Decimal grand(0, 2);

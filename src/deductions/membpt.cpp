@@ -150,7 +150,8 @@ bool save_memo(Memo& m) {
         if (taken) m.nomor = shell::pad(*taken, kVoucherWidth);
     }
     if (shell::trim_view(m.nomor).empty()) {
-        if (count > 0) screen::alert("nomor tidak terbentuk");
+        // A new memo without vouchers gets no number and stores nothing.
+        screen::alert("nomor tidak terbentuk");
         return count == 0;
     }
     try {

@@ -282,7 +282,6 @@ std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
     c[C_NOMINAL].valid = [&r](screen::Grid&, int row, Value& v) {
         return !(v.n.rescaled(2) > r.lines[static_cast<std::size_t>(row)].nilai);
     };
-    c[C_KD].valid = [](screen::Grid&, int, Value& v) { return is_deduction_code(v.s); };
     return c;
 }
 
@@ -314,13 +313,16 @@ bool SIMPAN(Request& r) {
             shell::PESAN(shell::counter_full_message(trim(key)));
             return false;
         }
-        const std::optional<std::string> taken = shell::TAKE_NUMBER(key, *offered, shell::kRequestNumber);
+        // A number another request holds already (the counter lagging behind, or another
+        // workstation saving at the same moment) is passed for the next free one.
+        const std::optional<std::string> taken =
+            shell::TAKE_NUMBER(key, *offered, shell::kRequestNumber, [](const std::string& n) {
+                storage::WorkArea& hh = area("POTT_HDR");
+                hh.set_order(1);
+                return hh.seek(pad(n, kRequestWidth));
+            });
         if (!taken) return false;
-        if (h.seek(pad(*taken, kRequestWidth))) {
-            screen::alert("PENGAJUAN POTONGAN " + *taken + " Sudah terdaftar", {"Batal"});
-        } else {
-            nomor = pad(*taken, kRequestWidth);
-        }
+        nomor = pad(*taken, kRequestWidth);
     }
     if (trim(nomor).empty()) {
         screen::alert("nomor tidak terbentuk");
@@ -349,8 +351,11 @@ bool SIMPAN(Request& r) {
         h.flush();
         h.unlock_record();
     }
+    // A request left without amounts goes with its lines, which would otherwise hold
+    // their invoices against other requests.
     const std::string kdtt = r.kdtt;
-    if (!save_lines("POTT_DTL", nomor, r.lines, [&](const Line&) { return kdtt; })) return false;
+    const std::vector<Line> kept = counted == 0 ? std::vector<Line>{} : r.lines;
+    if (!save_lines("POTT_DTL", nomor, kept, [&](const Line&) { return kdtt; })) return false;
     r.nomor = nomor;
     if (is_new) screen::alert("Nomor PENGAJUAN POTONGAN : " + trim(nomor));
     return true;

@@ -14,6 +14,7 @@
 #include "shell/gc.h"
 #include "shell/laporan.h"
 #include "shell/pairing.h"
+#include "shell/saver.h"
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
@@ -56,7 +57,8 @@ std::vector<PopLine> BUAT_POP(Date from, Date to) {
         const std::string center = shell::pad(ket_part(ket, 1, 6), 6);
         const std::string account = shell::pad(ket_part(ket, 10, 10), 10);
         const std::string prefix = shell::trim(ket_part(ket, 21, 2));
-        const std::string credit_account = shell::pad(shell::SETUP_RAW("POP_" + key.substr(0, 3)).value_or(""), 10);
+        const std::string pop_key = "POP_" + key.substr(0, 3);
+        const std::string credit_account = shell::pad(shell::SETUP_RAW(pop_key).value_or(""), 10);
         const std::string name = rel.seek(code) ? rel.str("NAMA") : std::string();
         Decimal sum(0, 2);
         for (bool ok = piu.seek(code); ok && !piu.eof() && piu.str("RELASI") == code; piu.skip()) {
@@ -89,6 +91,7 @@ std::vector<PopLine> BUAT_POP(Date from, Date to) {
             c.center = std::string(6, ' ');
             c.p_id = "  ";
             c.refers = std::string(20, ' ');
+            if (shell::trim_view(credit_account).empty()) c.missing_key = pop_key;
             out.push_back(std::move(c));
         }
     }
@@ -107,6 +110,11 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
         screen::alert("Jurnal tidak balance", {"Exit"});
         return false;
     }
+    for (const auto& l : lines)
+        if (!l.marked && !l.missing_key.empty() && shell::trim_view(l.account).empty()) {
+            screen::alert("Setup " + l.missing_key + " belum dibuat, jurnal tidak ditransfer", {"Exit"});
+            return false;
+        }
     const std::string dir = shell::trim(directory);
     if (dir.empty() || !shell::find_table_file(os::join(dir, "jurnal"))) {
         screen::alert("Jurnal.dbf tidak ada di " + dir, {"Exit"});
@@ -121,6 +129,23 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
     const Date today = shell::today();
     const std::string operator_nik = shell::g().MNIK;
     try {
+        // A journal number the general ledger holds already (a range sharing its days
+        // with an earlier one) is overwritten only when the clerk says so.
+        j.set_order(1);
+        for (std::size_t i = 0; ok && i < lines.size(); ++i) {
+            if (i > 0 && lines[i].nomor == lines[i - 1].nomor) continue;
+            const std::string nomor = lines[i].nomor;
+            int count = 0;
+            Decimal total(0, 2);
+            for (bool f = j.seek(nomor); f && !j.eof() && j.str("NOMOR") == nomor; j.skip()) {
+                ++count;
+                total += j.num("DEBET");
+            }
+            if (count > 0 &&
+                !shell::TANYA("Jurnal " + shell::trim(nomor) + " sudah ada: " + std::to_string(count) + " baris, " +
+                              shell::trim(screen::format_number(total, kMoney)) + ". Timpa (Y/T)"))
+                ok = false;
+        }
         for (std::size_t i = 0; ok && i < lines.size();) {
             std::size_t end = i;
             while (end < lines.size() && lines[end].nomor == lines[i].nomor) ++end;
@@ -167,7 +192,7 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
         ok = false;
     }
     if (previous) shell::ws().select(previous);
-    if (!ok) return false;
+    if (!ok) return false;  // refused, or a failure already reported
     screen::alert("transfer berhasil", {"Oke"});
     return true;
 }
@@ -336,7 +361,11 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
         }
         return screen::Grid::Action::Continue;
     };
+    // The time at the top right keeps running while a key is awaited.
+    const screen::Screen::IdleHook old_hook = s.idle_hook();
+    s.set_idle_hook(shell::saver_idle_hook(shell::g().NMENIT, shell::g().CSAVER));
     grid.run();
+    s.set_idle_hook(old_hook);
 }
 
 bool open_tables() {

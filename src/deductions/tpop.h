@@ -22,6 +22,7 @@ struct PopLine {
     std::string p_id;    // 2
     std::string refers;  // 20
     bool marked = false;  // marked for deletion: shown, printed, not written
+    std::string missing_key;  // the "POP_" key a credit line found no account under
 };
 
 // "POP." + day of the start + "-" + day, month and year of the end (15 characters).
@@ -33,8 +34,10 @@ inline constexpr const char* kDefaultGlDir = "G:\\WORK\\BNTAMRA\\LEDGER\\FILES";
 std::vector<PopLine> BUAT_POP(storage::Date from, storage::Date to);
 
 // Writes the unmarked lines to "jurnal" in the directory: refuses an unbalanced journal
-// ("Jurnal tidak balance") and a directory without "jurnal.dbf"; the rows of each journal
-// number already there are re-used in order, further ones appended. True when written
+// ("Jurnal tidak balance"), a credit line left without account for want of its "POP_"
+// key (naming the key) and a directory without "jurnal.dbf"; a journal number already
+// there is overwritten only after the clerk, shown its line count and total, says Y. The
+// rows of that number are re-used in order, further ones appended. True when written
 // ("transfer berhasil"); a failed lock or append is reported and gives false.
 bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory);
 

@@ -305,7 +305,10 @@ void IAPP() {
         shell::close_all();
         return;
     }
-    const auto todo = requests_from(first);
+    // Only approved requests are taken in and removed: a request not (yet) approved
+    // stays for a later decision, and its invoice keeps whatever mark it carries.
+    auto todo = requests_from(first);
+    std::erase_if(todo, [](const auto& r) { return !r.second.approval; });
     for (const auto& [rec, q] : todo) {
         if (!seek_invoice(q.nomor)) continue;
         shell::ws().select("PIUTANG");
@@ -313,7 +316,7 @@ void IAPP() {
             shell::close_all();
             return;
         }
-        area("PIUTANG").put("JURNAL", q.approval ? std::string(kApproved) : std::string());
+        area("PIUTANG").put("JURNAL", std::string(kApproved));
         area("PIUTANG").unlock_record();
     }
     shell::PESAN("proses approval SUKSES");

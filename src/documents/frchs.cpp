@@ -216,7 +216,7 @@ void show_panel(const Head& h, const Lines& lines, int row) {
     ledger::show_text(20, 2,
                       "JUMLAH          " + fmt(t[0], "9,999,999,999.99") + " " + fmt(t[1], "999,999,999.99") + " " +
                           fmt(t[2], "9,999,999,999.99") + " " + fmt(t[3], "99,999,999.99"),
-                      77, kColour);
+                      78, kColour);
     if (row < 0 || row >= lines.rows()) return;
     const Line& l = lines.v[static_cast<std::size_t>(row)];
     std::string disc;
@@ -537,7 +537,7 @@ void FRCHS2() {
             shell::LineReport r;
             if (!r.ok() || !r.new_page()) continue;
             for (std::size_t i = 0; i < memo.size(); ++i) r.line(memo[i], i == 1 ? "CHT" : "C");
-            if (!r.CETLAPOR(119, "FREECASH")) continue;
+            if (!r.CETLAPOR(119, "FREECASH", 10, 0, 1, true, false, true)) continue;
             storage::WorkArea& kk = shell::ws().select("FREECH1");
             kk.set_order(0);
             kk.go_to(rec);

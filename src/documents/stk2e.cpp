@@ -450,16 +450,7 @@ void show_note(const Note& n, const NoteOptions& o) {
     r.CETLAPOR(96, "CBR", 3, 0, 1, false, false);
 }
 
-bool to_printer(const std::string& bytes) {
-    print::Target t;
-    print::Status st = shell::text_printer(t);
-    if (st) st = print::print_raw(t, "SURAT JALAN", bytes);
-    if (!st) {
-        shell::PESAN(shell::fit_row(st.message));
-        return false;
-    }
-    return true;
-}
+bool to_printer(const std::string& bytes) { return shell::print_document("SURAT JALAN", bytes); }
 
 bool open_tables(const std::string& letter) {
     return open_sales(letter) && ledger::open_table(mastbrj_layout(), 1) && ledger::open_table(catatan_layout(), 1) &&

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <set>
 
 #include "giro/register.h"
 #include "screen/form.h"
@@ -100,9 +101,12 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
 bool store_notes(const NoteSelection& sel, bool giro) {
     try {
         WorkArea& k = shell::ws().area("KirimGr");
+        // The rows this note already has for this branch go; other branches keep theirs.
         for (const RowImage& r : sel.rows) {
             const std::string key = r.raw[field_pos(r, "FORM")] + r.raw[field_pos(r, "NOMOR")];
-            for (k.seek(key); !k.eof() && k.str("FORM") + k.str("NOMOR") == key; k.skip()) k.delete_record();
+            const std::string branch = r.raw[field_pos(r, "KDCB")];
+            for (k.seek(key); !k.eof() && k.str("FORM") + k.str("NOMOR") == key; k.skip())
+                if (k.str("KDCB") == branch) k.delete_record();
         }
         for (const RowImage& r : sel.rows) {
             if (trim(r.raw[field_pos(r, "FORM")]).empty() || trim(r.raw[field_pos(r, "NOMOR")]).empty()) continue;
@@ -118,7 +122,15 @@ bool store_notes(const NoteSelection& sel, bool giro) {
         }
         k.pack();
         if (giro) {
+            // The split of the number is replaced, not added to: it is one split whichever
+            // branch the giro goes to.
             WorkArea& rl = shell::ws().area("KrGr_rl");
+            std::set<std::string> numbers;
+            for (const RowImage& r : sel.rows) numbers.insert(r.raw[field_pos(r, "NOMOR")]);
+            const int fn = rl.field("NOMOR");
+            for (rl.go_top(); !rl.eof(); rl.skip())
+                if (numbers.count(shell::pad(rl.str(fn), 20))) rl.delete_record();
+            rl.pack();
             for (const RowImage& r : sel.split)
                 if (!append_row(r, rl)) return false;
         }

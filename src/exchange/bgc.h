@@ -30,11 +30,17 @@ struct NoteSelection {
 NoteSelection collect_note(std::string_view branch, std::string_view number, bool giro);
 
 // Stores the selection in KirimGr (and KrGr_rl for giros), both open exclusive under
-// those aliases: KirimGr rows of each row's FORM+NOMOR go, the rows with a kind, a
-// number and an amount are appended (TG_JURNAL left empty, REALISASI true for giros),
-// the file is packed, and the split rows are appended to KrGr_rl. False (reported) when
-// a write failed.
+// those aliases: KirimGr rows of each row's FORM+NOMOR for the same branch (KDCB) go,
+// those for other branches stay; the rows with a kind, a number and an amount are
+// appended (TG_JURNAL left empty, REALISASI true for giros), the file is packed, and the
+// KrGr_rl rows of the number are replaced by the split rows. False (reported) when a
+// write failed.
 bool store_notes(const NoteSelection& sel, bool giro);
+
+// The listing of a selection that F4 prints from the list: heading, branch, one line
+// per row (the account left out) and the sums of DEBET and KREDIT with their balance.
+inline constexpr int kNoteListingWidth = 128;
+std::vector<std::string> note_listing(const NoteSelection& sel, bool giro);
 
 // Merges KirimGr (record order) into GIRO (Giro1) by upsert on FORM+NOMOR+KDCB and,
 // with `split`, KrGr_rl (record order) into GIRO_RL (giro_rl1) by group replace on

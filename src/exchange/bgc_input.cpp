@@ -10,6 +10,7 @@
 #include "screen/screen.h"
 #include "shell/bantuan.h"
 #include "shell/gc.h"
+#include "shell/laporan.h"
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
@@ -47,7 +48,21 @@ std::vector<std::string> cells(const RowImage& r) {
     return out;
 }
 
-// The list of the selected rows: F10 stores them, Esc leaves.
+// One listing line: the row's cells in their list widths.
+std::string listing_line(const std::vector<std::string>& c) {
+    const int widths[] = {5, 20, 6, 7, 9, 10, 10, 10, 20, 16, 16};
+    std::string out;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        if (i == 5) continue;  // the account stays on the screen
+        if (!out.empty()) out += ' ';
+        const std::size_t w = static_cast<std::size_t>(widths[i]);
+        std::string t = c[i].substr(0, w);
+        out += i >= 9 ? std::string(w - t.size(), ' ') + t : shell::pad(t, static_cast<int>(w));
+    }
+    return out;
+}
+
+// The list of the selected rows: F10 stores them, F4 prints them, Esc leaves.
 void list_notes(NoteSelection& sel, bool giro) {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
@@ -85,6 +100,14 @@ void list_notes(NoteSelection& sel, bool giro) {
             return screen::Browse::Action::Leave;
         }
         if (key == screen::key::Esc) return screen::Browse::Action::Leave;
+        if (key == screen::key::F4) {
+            const screen::Region here = s.save_all();
+            shell::TextReport rep;
+            for (const std::string& l : note_listing(sel, giro)) rep.line(l);
+            rep.LAPORAN(kNoteListingWidth, giro ? "DAFTAR GIRO U/ CABANG LAIN" : "DAFTAR RETUR U/ CABANG LAIN");
+            s.restore(here);
+            return screen::Browse::Action::Continue;
+        }
         if (key == screen::key::Enter && (br.col() == 6 || br.col() == 7)) {
             const long row = src.position();
             if (row < 0 || row >= static_cast<long>(sel.rows.size())) return screen::Browse::Action::Continue;
@@ -107,6 +130,36 @@ void list_notes(NoteSelection& sel, bool giro) {
     b.run();
     s.restore(saved);
 }
+
+}  // namespace
+
+std::vector<std::string> note_listing(const NoteSelection& sel, bool giro) {
+    std::vector<std::string> out;
+    const std::string branch =
+        sel.rows.empty() ? std::string() : trim(sel.rows.front().raw[pos_of(sel.rows.front(), "KDCB")]);
+    out.push_back(giro ? "DAFTAR GIRO U/ CABANG LAIN" : "DAFTAR RETUR U/ CABANG LAIN");
+    out.push_back("Kd. Cabang : " + branch);
+    out.push_back("");
+    out.push_back(listing_line({"FORM", "NOMOR", "KDCB", "NO.TT", "RELASI", "", "TANGGAL", "TG TERIMA", "KETERANGAN",
+                                "DEBET", "KREDIT"}));
+    const std::string rule(out.back().size(), '-');
+    out.push_back(rule);
+    storage::Decimal d, k;
+    for (const RowImage& r : sel.rows) {
+        out.push_back(listing_line(cells(r)));
+        d = d + amount(r, "DEBET");
+        k = k + amount(r, "KREDIT");
+    }
+    out.push_back(rule);
+    const std::string pic = "9,999,999,999.99";
+    const std::size_t lead = rule.size() - 33;
+    out.push_back(shell::pad("Jumlah", static_cast<int>(lead)) + screen::format_number(d, pic) + " " +
+                  screen::format_number(k, pic));
+    out.push_back(shell::pad("Saldo", static_cast<int>(lead)) + screen::format_number(d - k, pic));
+    return out;
+}
+
+namespace {
 
 void input(bool giro) {
     if (!shell::OPEN_SETUP()) return;

@@ -1,5 +1,7 @@
 #include "exchange/eks.h"
 
+#include <set>
+
 #include <functional>
 
 #include "exchange/kirim.h"
@@ -104,13 +106,16 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         });
 
         // Giro rows by the date received, with the splits of each received instrument.
+        // A number's splits go once, however many of its "GIRO+" rows are in the range.
         storage::WorkArea& giro = w.area("GIRO");
         const int gform = giro.field("FORM"), gnomor = giro.field("NOMOR");
+        std::set<std::string> split_sent;
         if (ok)
             walk_range(giro, "TG_TERIMA", first, last, [&](storage::WorkArea& a) {
                 if (!(ok = put_row(a, "Ekp02"))) return false;
                 if (a.raw(gform) != "GIRO+") return true;
                 const std::string nomor(a.raw(gnomor));
+                if (!split_sent.insert(nomor).second) return true;
                 return ok = details("GIRO_PI", nomor, "Ekp07") && details("GIRO_RL", nomor, "Ekp08");
             });
 

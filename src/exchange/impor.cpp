@@ -133,6 +133,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             piut.set_order(ledger::PIUTANG3);
             const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(ledger::kPiutP));
             shown.push_back(row_line(n, in, false));
+            in_sum += in.num("KREDIT");
             if (kept_here) {
                 ++c.piutang_refused;
                 continue;
@@ -142,22 +143,33 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
                 const std::string nota(in.raw(fnota));
                 r.raw[static_cast<std::size_t>(fsales)] = shell::pad(nota.size() > 7 ? nota.substr(7, 2) : "", 4);
             }
-            in_sum += in.num("KREDIT");
             taken.push_back(std::move(r));
         }
         piut.set_order(ledger::PIUTANG8);
+        std::vector<std::string> held;
         {
             storage::Expr k = piut.compile(key_expr);
             std::string lk = key;
             lk.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
             if (piut.seek(lk))
-                for (; !piut.eof() && k.eval_key() == lk; piut.skip()) live_sum += piut.num("KREDIT");
+                for (int n = 1; !piut.eof() && k.eval_key() == lk; piut.skip(), ++n) {
+                    held.push_back(row_line(n, piut, false));
+                    live_sum += piut.num("KREDIT");
+                }
         }
-        // Both lists on the screen, without waiting.
-        s.put(1, 0, shell::pad(head, 80));
-        s.put(2, 0, std::string(80, '='));
-        s.put(3, 0, shell::pad("Data baru dari perwakilan     Jumlah   " + amount(in_sum, "9,999,999,999.99"), 80));
-        s.put(4, 0, shell::pad("Data lama yg telah ditransfer Jumlah   " + amount(live_sum, "9,999,999,999.99"), 80));
+        // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
+        const std::string rule(80, '=');
+        std::vector<std::string> lines = {head, rule, std::string(kImportListHeading), rule, "Data baru dari perwakilan"};
+        lines.insert(lines.end(), shown.begin(), shown.end());
+        lines.push_back("     Jumlah   " + amount(in_sum, "9,999,999,999.99"));
+        lines.push_back("");
+        lines.push_back("Data lama yg telah ditransfer");
+        lines.insert(lines.end(), held.begin(), held.end());
+        lines.push_back("     Jumlah   " + amount(live_sum, "9,999,999,999.99"));
+        for (int r = 1; r <= 23; ++r) {
+            const std::size_t i = static_cast<std::size_t>(r - 1);
+            s.put(r, 0, shell::pad(i < lines.size() ? lines[i] : std::string(), 80));
+        }
         s.refresh();
         if (!replace_key(piut, key_expr, key, taken, false, c.piutang)) return false;
     }
@@ -174,7 +186,9 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     // The received files shared, except the free-cash files, which stay exclusive.
     for (const auto& r : kReceived) {
         const std::string n = r.name;
-        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true)) return false;
+        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true, {},
+                           period_layout_narrow(n)))
+            return false;
     }
     auto in = [&](const char* n) -> WorkArea& { return w.area(n); };
 
@@ -262,7 +276,8 @@ bool build_received_indexes(std::string_view folder, bool for_check) {
         const std::string name = r.name;
         if (for_check && name != "Ekp01") continue;
         const std::string key = for_check ? kCheckKey : r.key;
-        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED")) {
+        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED",
+                           period_layout_narrow(name))) {
             shell::close_all();
             return false;
         }
@@ -316,7 +331,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     }
     if (!build_received_indexes(folder, true)) return done();
     if (!(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI")) ||
-        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true) ||
+        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
         !open_live("PIUTANG", ledger::PIUTANG3))
         return done();
 

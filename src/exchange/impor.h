@@ -14,6 +14,9 @@ inline constexpr std::string_view kImpTitle = "  IMPOR DATA PELUNASAN (dari caba
 inline constexpr std::string_view kSimpQuestion = "Yakin data akan diceck (Y/T)";
 inline constexpr std::string_view kImpQuestion = "Yakin data akan diimport (Y/T)";
 inline constexpr std::string_view kCheckTitle = "CECK IMPOR TT";
+// The heading of the row lists the import shows for each group of ledger rows.
+inline constexpr std::string_view kImportListHeading =
+    "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi   ";
 inline constexpr int kCheckWidth = 100;
 inline constexpr int kCheckPageLines = 51;
 

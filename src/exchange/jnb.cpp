@@ -137,6 +137,15 @@ void J1() {
     std::string branch, tt;
     std::vector<RowImage> rows;
     auto check = [&](std::string& b, std::string& t) {
+        // "?" looks the journal up among the branch's ledger rows.
+        shell::Lookup lk;
+        lk.alias = "PIUTANG";
+        lk.fields = {"KDCB", "TT", "NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
+        lk.headings = {"KDCB", "NO.TT", "NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
+        lk.ret = 2;
+        lk.prefix = pad(b, 6);
+        shell::ws().area("PIUTANG").set_order(ledger::PIUTANG4);
+        if (!shell::ASK_CODE(t, lk)) return false;
         if (trim(t).empty()) return false;
         rows = collect_journal(b, t);
         if (rows.empty()) {

@@ -137,6 +137,29 @@ const std::vector<FieldDef>* period_layout(std::string_view name) {
     return nullptr;
 }
 
+const std::vector<FieldDef>* period_layout_narrow(std::string_view name) {
+    // Offices on the older files send "Ekp01" with JURNAL C 15 and "Ekp05" with KREDIT
+    // N 14.2; everything else is as ours.
+    static const std::vector<ExchangeFile> narrow = [] {
+        std::vector<ExchangeFile> out;
+        for (const auto& f : period_files()) {
+            ExchangeFile o = f;
+            bool changed = false;
+            for (auto& fd : o.fields) {
+                if ((o.name == "Ekp01" && fd.name == "JURNAL") || (o.name == "Ekp05" && fd.name == "KREDIT")) {
+                    fd.length -= o.name == "Ekp01" ? 5 : 2;
+                    changed = true;
+                }
+            }
+            if (changed) out.push_back(std::move(o));
+        }
+        return out;
+    }();
+    for (const auto& f : narrow)
+        if (os::equal_nocase(f.name, name)) return &f.fields;
+    return nullptr;
+}
+
 std::string create_exchange_file(std::string_view dir, std::string_view name, const std::vector<FieldDef>& fields) {
     const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
     // A file of the same name in another case is the same exchange file: it goes.
@@ -182,7 +205,7 @@ std::string layout_refusal(std::string_view name, std::string_view difference) {
 }
 
 bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, const std::vector<FieldDef>* expected,
-                   bool with_index, std::string_view alias) {
+                   bool with_index, std::string_view alias, const std::vector<FieldDef>* also) {
     const std::string al = alias.empty() ? std::string(name) : std::string(alias);
     if (!shell::BUKAFILE(name, exclusive, 5, al, dir)) return false;
     storage::WorkArea* area = shell::ws().find(al);
@@ -195,7 +218,7 @@ bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, 
     if (!area) return false;
     if (expected) {
         const std::string diff = layout_difference(area->table().fields(), *expected);
-        if (!diff.empty()) {
+        if (!diff.empty() && !(also && layout_difference(area->table().fields(), *also).empty())) {
             close();
             screen::alert(layout_refusal(name, diff));
             return false;

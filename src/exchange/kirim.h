@@ -39,6 +39,10 @@ struct ExchangeFile {
 const std::vector<ExchangeFile>& period_files();
 // The layout of one of them (name in any case); nullptr when there is no such file.
 const std::vector<storage::FieldDef>* period_layout(std::string_view name);
+// The narrower layout older offices still send ("Ekp01" JURNAL C 15, "Ekp05" KREDIT
+// N 14.2), which receivers take too; nullptr for the files without one. The copy into
+// our tables pads the narrower fields.
+const std::vector<storage::FieldDef>* period_layout_narrow(std::string_view name);
 
 // Creates an empty exchange file in the directory (original style or local), replacing
 // one of that name; the local path of the table. Throws on I/O errors.
@@ -55,11 +59,12 @@ std::string layout_refusal(std::string_view name, std::string_view difference);
 
 // Opens an exchange file of the directory through BUKAFILE under the alias (default its
 // name), attaching the index file of the same name when `with_index`, and checks its
-// layout against `expected` when one is given. A missing file or index is reported by
-// the opener; a layout that differs is refused in an alert and the file is closed again.
+// layout against `expected` when one is given (a file in the layout `also` passes too).
+// A missing file or index is reported by the opener; a layout that differs is refused in
+// an alert naming the file and the first field that differs, and the file is closed.
 bool open_exchange(std::string_view dir, std::string_view name, bool exclusive,
                    const std::vector<storage::FieldDef>* expected, bool with_index = true,
-                   std::string_view alias = {});
+                   std::string_view alias = {}, const std::vector<storage::FieldDef>* also = nullptr);
 
 // ---- Positional copy ---------------------------------------------------------------
 // A row held apart from its table: the raw value of each field, with the field's layout.

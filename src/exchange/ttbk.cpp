@@ -1,6 +1,7 @@
 #include "exchange/ttbk.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -183,19 +184,22 @@ std::string backup_dir(Date cutoff) {
 
 namespace {
 
-// One invoice or giro number met in the walk: its first row in key + FORM order and the
-// balance of its rows before the cut-off.
+// One invoice or giro number met in the walk: its first row in key + FORM order, the
+// balance of its rows counted up to the date bound and whether it has rows after it.
 struct Run {
     std::string first_form;
     std::uint32_t first_rec = 0;
     Decimal balance = zero();
     bool before = false;
+    bool later = false;
 };
 
 // Walks the live area in record order (deleted rows left out) and groups the rows by
-// the key field: first row (lowest FORM, then lowest record) and the balance of the rows
-// dated before the cut-off; `amount` gives a row's share of the balance.
-std::map<std::string, Run> runs_of(storage::WorkArea& a, std::string_view key_field, Date cutoff,
+// the key field: first row (lowest FORM, then lowest record), the balance of the rows
+// `counted` takes by their date, and whether any row is left out by it; `amount` gives
+// a row's share of the balance.
+std::map<std::string, Run> runs_of(storage::WorkArea& a, std::string_view key_field,
+                                   const std::function<bool(Date)>& counted,
                                    const std::function<Decimal(storage::WorkArea&)>& amount) {
     std::map<std::string, Run> runs;
     const int fk = a.field(key_field), fform = a.field("FORM"), fdate = a.field("TANGGAL");
@@ -207,12 +211,30 @@ std::map<std::string, Run> runs_of(storage::WorkArea& a, std::string_view key_fi
             r.first_form = form;
             r.first_rec = a.recno();
         }
-        if (a.date(fdate) < cutoff) {
+        if (counted(a.date(fdate))) {
             r.balance += amount(a);
             r.before = true;
+        } else {
+            r.later = true;
         }
     }
     return runs;
+}
+
+// How a balance goes forward: nothing, as a debit or as a credit.
+enum class Carry { None, Debit, Credit };
+
+// The carry rule of the closing and of the opening balances. A balance goes forward
+// when its whole-number part is above zero; settled, overpaid and balances below 1
+// vanish, except that a credit of a number that still has later rows is carried, or
+// those rows would count again at their full amount. An invoice whose first row is
+// "PIUTP" is not carried.
+Carry carry_of(const Run& r, bool invoice) {
+    if (!r.before) return Carry::None;
+    if (invoice && r.first_form == ledger::kPiutP) return Carry::None;
+    if (r.balance.int_part() > 0) return Carry::Debit;
+    if (r.balance < zero() && r.later) return Carry::Credit;
+    return Carry::None;
 }
 
 // Appends a blank row to the new table and copies the named fields of the live area's
@@ -262,9 +284,11 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
         storage::WorkArea& live = w.area("PIUTANG");
         storage::WorkArea& o = make("PIUTANG");
         const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
-        const auto runs = runs_of(live, "NOTA", cutoff, [&](storage::WorkArea& a) { return a.num(fd) - a.num(fk); });
+        const auto runs = runs_of(
+            live, "NOTA", [&](Date d) { return d < cutoff; },
+            [&](storage::WorkArea& a) { return a.num(fd) - a.num(fk); });
         for (const auto& [nota, r] : runs) {
-            if (!r.before || r.balance.is_zero()) continue;
+            if (carry_of(r, true) == Carry::None) continue;
             live.go_to(r.first_rec);
             shell::WARNING("PIUTANG : " + trim(nota));
             append_from(live, o, {"RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "KDCB", "TEMPO", "CODE_ID", "FORM"});
@@ -284,19 +308,17 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
         storage::WorkArea& live = w.area("GIRO");
         storage::WorkArea& o = make("GIRO");
         const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
-        const auto runs =
-            runs_of(live, "NOMOR", cutoff, [&](storage::WorkArea& a) { return a.num(fd) - abs_of(a.num(fk)); });
+        const auto runs = runs_of(
+            live, "NOMOR", [&](Date d) { return d < cutoff; },
+            [&](storage::WorkArea& a) { return a.num(fd) - abs_of(a.num(fk)); });
         for (const auto& [nomor, r] : runs) {
-            if (!r.before || r.balance.is_zero()) continue;
+            if (carry_of(r, false) == Carry::None) continue;
             live.go_to(r.first_rec);
             shell::WARNING("GIRO : " + trim(nomor));
+            // The balance keeps the first row's kind, so that receipts still take it.
             append_from(live, o,
-                        {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "AUDIT", "CODE_ID",
-                         "OPERATOR", "REALISASI", "JURNAL", "TG_JURNAL"});
-            // A carried balance is of kind "GIRO " or "RETR ".
-            std::string kind = r.first_form.substr(0, 4);
-            kind.resize(5, ' ');
-            o.put("FORM", kind);
+                        {"FORM", "NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "AUDIT",
+                         "CODE_ID", "OPERATOR", "REALISASI", "JURNAL", "TG_JURNAL"});
             o.put("DEBET", r.balance > zero() ? r.balance : zero());
             o.put("KREDIT", r.balance < zero() ? -r.balance : zero());
             o.flush();
@@ -352,20 +374,24 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
         return false;
     }
 
-    // The backup of every table and index file first; without it nothing is purged.
+    // Every table the closing rewrites is held first, so that the backup and the purged
+    // data are the same data; without the backup nothing is purged.
+    if (!open_live_exclusive(master_orig)) {
+        shell::close_all();
+        return false;
+    }
     std::vector<std::string> files;
     for (const char* pat : {"*.dbf", "*.ntx"})
         for (const auto& e : os::list_dir(master, pat)) files.push_back(e.name);
     const std::string backup = backup_dir(cutoff);
     if (!os::is_directory(os::to_local(backup))) {
         if (os::Status s = os::make_dirs(os::to_local(backup)); !s) {
+            shell::close_all();
             shell::PESAN(shell::fit_row("Direktori " + backup + " tidak dapat dibuat: " + s.message));
             return false;
         }
     }
-    if (!shell::COPYDATA(master, os::to_local(backup), files, "Y")) return false;
-
-    if (!open_live_exclusive(master_orig)) {
+    if (!shell::COPYDATA(master, os::to_local(backup), files, "Y")) {
         shell::close_all();
         return false;
     }
@@ -439,24 +465,13 @@ bool build_opening_balances(Date cutoff) {
     try {
         // Balances per customer, branch, salesman and type, from each invoice's first row.
         storage::WorkArea& p = *shell::ws().current();
-        const int fd = p.field("DEBET"), fk = p.field("KREDIT"), ft = p.field("TANGGAL");
-        std::map<std::string, Run> runs;
-        {
-            const int fn = p.field("NOTA"), fform = p.field("FORM");
-            for (p.go_top(); !p.eof(); p.skip()) {
-                if (p.deleted()) continue;
-                Run& r = runs[std::string(p.raw(fn))];
-                const std::string form(p.raw(fform));
-                if (r.first_rec == 0 || form < r.first_form) {
-                    r.first_form = form;
-                    r.first_rec = p.recno();
-                }
-                if (p.date(ft) <= cutoff) r.balance += p.num(fd) - p.num(fk);
-            }
-        }
+        const int fd = p.field("DEBET"), fk = p.field("KREDIT");
+        const auto runs = runs_of(
+            p, "NOTA", [&](Date d) { return d <= cutoff; },
+            [&](storage::WorkArea& a) { return a.num(fd) - a.num(fk); });
         std::map<std::string, Decimal> saldo;
         for (const auto& [nota, r] : runs) {
-            if (r.balance.int_part() <= 0 || r.first_form == ledger::kPiutP) continue;
+            if (carry_of(r, true) == Carry::None) continue;
             p.go_to(r.first_rec);
             const std::string key = std::string(p.raw("RELASI")) + std::string(p.raw("KDCB")) +
                                     std::string(p.raw("SALES")) + std::string(p.raw("TIPE"));

@@ -46,10 +46,15 @@ struct PurgeCounts {
     long rows_kept = 0;     // rows of all tables copied unchanged
     long rows_dropped = 0;  // rows of all tables left out (balances carried)
 };
-// Copies every table and index file of the master-data directory to the backup
+// Holds every table it rewrites exclusive (waiting while another workstation uses one),
+// then copies every table and index file of the master-data directory to the backup
 // directory (made when missing), then builds the new tables beside the old ones and puts
-// them in place with their index files rebuilt. The old tables stay whole, and a
-// message says why, when the backup, an exclusive open or any write fails.
+// them in place with their index files rebuilt. An invoice's or giro's balance before
+// the cut-off goes forward as one row of its first row's kind when its whole-number part
+// is above zero (not for an invoice whose first row is "PIUTP"), or as a credit when it
+// is below zero and the number has rows on or after the cut-off; the rest is written
+// off. The old tables stay whole, and a message says why, when an exclusive open, the
+// backup or any write fails.
 bool year_end_purge(storage::Date cutoff, PurgeCounts* counts = nullptr);
 // The menu item "TUTUP BUKU TAHUNAN".
 void TUTUP();
@@ -60,7 +65,8 @@ inline constexpr std::string_view kSoPiutIndex = "So_Piut1";
 inline constexpr std::string_view kSoPiutKey = "relasi+kdcb+sales+tipe";
 inline constexpr std::string_view kPosSaldo = "POS-SALDO";
 std::vector<storage::FieldDef> so_piut_fields();  // RELASI C9, KDCB C6, SALES C4, TIPE C2, SALDO N16.2
-// Builds SO_PIUT as of the cut-off (aside, then put in place with its index) and
+// Builds SO_PIUT as of the cut-off (rows dated on or before it, carried by the closing's
+// rule; aside, then put in place with its index) and
 // records the date in SETUP "POS-SALDO". False (reported) on a failure; the old table
 // stays then.
 bool build_opening_balances(storage::Date cutoff);

@@ -131,6 +131,42 @@ bool import_ledger(XdocCounts& c) {
     return true;
 }
 
+// The customer fields another office may change here: what describes the customer.
+// Balances, turnover, terms and this office's credit-control marks (OPERATOR "OVER",
+// TEMPO3 999) stay as they are.
+const char* const kCustomerDescription[] = {"NAMA", "ALAMAT", "ALAMAT2", "KOTA", "PROPINSI", "TELP",
+                                            "FAX",  "KONTAK1", "KONTAK2", "KELOMPOK", "NPWP", "PKP"};
+
+// Customers: one this office has gets the sender's description; a new one is added as
+// sent, with no balance.
+bool import_customers(XdocCounts& c) {
+    WorkArea& in = shell::ws().area(xdoc_alias(5));
+    WorkArea& r = shell::ws().area("RELASI");
+    for (in.go_top(); !in.eof(); in.skip()) {
+        const std::string key = key_width(shell::rtrim(in.str("RELASI")), r, "RELASI");
+        if (r.seek(key)) {
+            if (!lock_current(r)) return false;
+            for (const char* f : kCustomerDescription)
+                if (in.table().field_index(f) >= 0 && r.table().field_index(f) >= 0) r.put(f, in.value(in.field(f)));
+            r.flush();
+            r.unlock_record();
+            ++c.customers.rewritten;
+            continue;
+        }
+        RowImage row = take_row(in);
+        for (std::size_t i = 0; i < row.fields.size(); ++i)
+            if (shell::upper(row.fields[i].name) == "SALDO") {
+                const int dec = row.fields[i].decimals;
+                const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
+                const std::size_t w = row.raw[i].size();
+                row.raw[i] = std::string(w > zero.size() ? w - zero.size() : 0, ' ') + zero;
+            }
+        if (!append_row(row, r)) return false;
+        ++c.customers.appended;
+    }
+    return true;
+}
+
 bool open_xdoc_files(std::string_view dir) {
     const auto& files = xdoc_files();
     for (std::size_t i = 0; i < files.size(); ++i)
@@ -224,6 +260,18 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
         return true;
     }, ok);
     if (!ok) return false;
+    // An invoice sent again replaces the rows it has in the file already.
+    {
+        const int fn = x3.field("NOTA");
+        const std::size_t width = static_cast<std::size_t>(p.table().fields()[p.field("NOTA")].length);
+        bool dropped = false;
+        for (x3.go_top(); !x3.eof(); x3.skip())
+            if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), width)) != notas.end()) {
+                x3.delete_record();
+                dropped = true;
+            }
+        if (dropped) x3.pack();
+    }
     p.set_order(ledger::PIUTANG3);
     for (const std::string& nota : notas) {
         bool first_row = true;
@@ -337,7 +385,7 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
         try {
             ok = import_documents(c) && import_ledger(c) &&
                  merge_upsert(w.area(xdoc_alias(4)), w.area("CR_DOC4"), "NO_SJ", &c.tax) &&
-                 merge_upsert(w.area(xdoc_alias(5)), w.area("RELASI"), "RELASI", &c.customers);
+                 import_customers(c);
         } catch (const std::exception& e) {
             shell::PESAN(shell::fault_message("Impor cross doc gagal", e));
             ok = false;

@@ -36,7 +36,8 @@ struct XdocExport {
 };
 // Appends the cross-doc sales of the date range (customers whose code begins with
 // `relasi`, empty: all) to the exchange files of the directory: headers not yet there
-// with their lines, every ledger row of their invoices, their tax-register rows and
+// with their lines, every ledger row of their invoices (replacing the rows an invoice
+// sent before has in the file), their tax-register rows and
 // their customers (once each). A sales row is cross-doc when its kind begins with
 // "JUAL" and SETUP holds "SL" + its salesman + its customer's group. Opens and closes
 // every table; false (reported) when one cannot be opened or written.
@@ -49,8 +50,9 @@ struct XdocCounts {
     MergeCounts lines, ledger, tax, customers;
 };
 // Merges the exchange files of the directory into CR_DOC1/CR_DOC2, PIUTANG, CR_DOC4 and
-// RELASI. Opens and closes every table. False (reported) when a table cannot be opened
-// or written.
+// RELASI (a customer this office has takes only the sender's description; its balance,
+// terms and credit-control marks stay). Opens and closes every table. False (reported)
+// when a table cannot be opened or written.
 bool import_xdoc(std::string_view dir, XdocCounts* counts = nullptr);
 // Empties the five exchange files of the directory (each opened exclusive).
 bool clear_xdoc(std::string_view dir);

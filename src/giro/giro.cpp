@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,13 @@
 
 namespace giro {
 
+std::function<void()>& before_bank_commit() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void set_before_bank_commit(std::function<void()> hook) { before_bank_commit() = std::move(hook); }
+
 std::vector<storage::FieldDef> perush_fields() {
     return {{"CODE_ID", 'C', 4, 0}, {"NAMA", 'C', 40, 0}};
 }
@@ -37,6 +45,12 @@ std::vector<storage::FieldDef> pro_in1_fields() {
 }
 
 namespace {
+
+// The alert takes ";" as a line break: a server text keeps its own.
+std::string alert_safe(std::string s) {
+    std::replace(s.begin(), s.end(), ';', ',');
+    return s;
+}
 
 using shell::pad;
 using shell::trim;
@@ -190,6 +204,16 @@ private:
 
     bool number_in_use(const std::string& nomor20);
     bool save();
+    // The rows a save writes under the number (instrument, hand-over, splits), with
+    // their values, and putting them back as they were; false when a row could not be.
+    struct Kept {
+        std::string alias;
+        int order;
+        std::string key;
+        std::vector<std::pair<std::uint32_t, std::vector<storage::Value>>> rows;
+    };
+    std::vector<Kept> rows_of_number(const std::string& nomor20);
+    bool take_back(const std::vector<Kept>& before, const std::string& nomor20);
     bool write_register(const std::string& nomor20);
     bool raise_counter(const std::string& key, const std::string& number);
     void remove();
@@ -542,7 +566,8 @@ bool Entry::write_register(const std::string& nomor20) {
     g.put("RELASI", relasi_);
     g.put("ACCOUNT", account_);
     g.put("TANGGAL", due_);
-    g.put("TG_JURNAL", received_);
+    // A clearing date entered since (it differs from the date received) stays.
+    if (g.date("TG_JURNAL") == g.date("TG_TERIMA")) g.put("TG_JURNAL", received_);
     g.put("TG_TERIMA", received_);
     g.put("KET", ket_);
     g.put("DEBET", amount_);
@@ -644,6 +669,8 @@ bool Entry::save() {
         if (c == BankDb::Claim::Failed) return false;
         claimed = true;
     }
+    // What the number has now, to put back if the bank line cannot be marked.
+    const std::vector<Kept> before = claimed ? rows_of_number(nomor20) : std::vector<Kept>{};
     bool ok = false;
     try {
         ok = write_register(nomor20);
@@ -651,13 +678,81 @@ bool Entry::save() {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
-    if (claimed) {
-        if (ok)
-            db_.commit();
-        else
-            db_.rollback();
+    if (!claimed) return ok;
+    if (!ok) {
+        db_.rollback();
+        return false;
     }
-    return ok;
+    if (before_bank_commit()) before_bank_commit()();
+    switch (db_.commit()) {
+        case BankDb::Commit::Marked:
+            return true;
+        case BankDb::Commit::MarkedAgain:
+            screen::alert(kLineMarkedAfterLoss);
+            return true;
+        case BankDb::Commit::NotMarked:
+            break;
+    }
+    // The instrument does not stand without its bank line.
+    const std::string why = alert_safe(db_.last_error());
+    const bool back = take_back(before, nomor20);
+    screen::alert(why + ";" + std::string(kLineNotMarked) + ";" +
+                  std::string(back ? kInstrumentTakenBack : kInstrumentToCheck));
+    return false;
+}
+
+std::vector<Entry::Kept> Entry::rows_of_number(const std::string& nomor20) {
+    std::vector<Kept> out = {{"GIRO", GIRO2, nomor20, {}},
+                             {"KirimGr", 1, std::string(kGiroL) + nomor20, {}},
+                             {"GIRO_PI", 1, nomor20, {}},
+                             {"GIRO_RL", 1, nomor20, {}}};
+    for (Kept& k : out) {
+        storage::WorkArea& a = shell::ws().area(k.alias);
+        const int before = a.order();
+        a.set_order(k.order);
+        for (bool more = a.seek(k.key); more && !a.eof(); a.skip()) {
+            if (a.str("NOMOR") != nomor20 || (k.alias == "KirimGr" && a.str("FORM") != kGiroL)) break;
+            std::vector<storage::Value> values;
+            for (int f = 0; f < a.table().field_count(); ++f) values.push_back(a.value(f));
+            k.rows.emplace_back(a.recno(), std::move(values));
+        }
+        a.set_order(before);
+    }
+    return out;
+}
+
+bool Entry::take_back(const std::vector<Kept>& before, const std::string& nomor20) {
+    try {
+        const std::vector<Kept> now = rows_of_number(nomor20);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            storage::WorkArea& a = shell::ws().select(before[i].alias);
+            auto was_there = [&](std::uint32_t r) {
+                return std::any_of(before[i].rows.begin(), before[i].rows.end(),
+                                   [r](const auto& row) { return row.first == r; });
+            };
+            // Rows the save added go; rows it changed or removed come back as they were.
+            for (const auto& row : now[i].rows) {
+                if (was_there(row.first)) continue;
+                a.go_to(row.first);
+                if (!shell::LOCK_REC()) return false;
+                a.delete_record();
+                a.flush();
+                a.unlock_record();
+            }
+            for (const auto& [recno, values] : before[i].rows) {
+                a.go_to(recno);
+                if (!shell::LOCK_REC()) return false;
+                if (a.deleted()) a.recall();
+                for (std::size_t f = 0; f < values.size(); ++f) a.put(static_cast<int>(f), values[f]);
+                a.flush();
+                a.unlock_record();
+            }
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Data giro tidak bisa dikembalikan", e));
+        return false;
+    }
+    return true;
 }
 
 void Entry::remove() {

@@ -2,6 +2,7 @@
 // Giro, cash and transfer entry: the form that takes in an instrument of payment with
 // its amount from a bank-statement line, its split over proformas and customers, and
 // optionally hands it whole to another branch.
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -15,9 +16,15 @@ inline constexpr std::string_view kClearExchange = "Kiriman GIRO cabang lain dih
 inline constexpr std::string_view kEntryQuestion = "S) simpan, K) koreksi, H) hapus, B) batal";
 inline constexpr std::string_view kDeleteQuestion = "Yakin data akan dihapus (Y/T)";
 inline constexpr std::string_view kCustomerGridTitle = "-= ISI DATA RELASI =-";
+inline constexpr std::string_view kInstrumentTakenBack = "Data ini tidak disimpan, silakan simpan ulang";
+inline constexpr std::string_view kInstrumentToCheck = "Data ini tidak bisa dikembalikan: periksa dan simpan ulang";
 
 // The entry with kind "BG" (giro), "CS" (cash) or "BT" (transfer).
 void GIROB(std::string_view kind);
+
+// Runs between the save of an instrument and the commit of its bank line's mark
+// (tests: the server goes away there); empty: nothing.
+void set_before_bank_commit(std::function<void()> hook);
 
 // Layouts of the read-only masters the form looks things up in (for set-up and tests):
 // perush (index "perush" on CODE_ID), mastacc (index "mastacc1" on ACCOUNT) and

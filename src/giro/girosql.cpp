@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "os/cp437.h"
 #include "screen/alert.h"
@@ -109,6 +111,12 @@ std::vector<SqlParam> open_credits_params(std::string_view account, storage::Dat
 
 struct BankDb::Impl {
     sql::Connection c;
+    sql::Options options;
+    bool in_transaction = false;
+    // The last claim, for the commit's check.
+    std::int64_t urutan = 0;
+    bool pakai = false;
+    std::string nomor;
 };
 
 BankDb::BankDb() : impl_(std::make_unique<Impl>()) {}
@@ -126,6 +134,7 @@ std::unique_ptr<BankDb> BankDb::connect() {
     o.database = s.database;
     o.charset = "utf8mb4";
     o.connect_timeout = 5;
+    db->impl_->options = o;
     if (!db->impl_->c.open(o)) {
         // The server it tried on a second line, for whoever has to look into it.
         std::string where = "Server : ";
@@ -145,11 +154,28 @@ void BankDb::fail(bool show) {
     if (show) screen::alert(alert_text(error_));
 }
 
+bool BankDb::reopen() { return impl_->c.open(impl_->options); }
+
+// A statement; outside a transaction a lost connection is opened again once and the
+// statement run again.
+std::optional<sql::Result> BankDb::run(std::string_view sql, const std::vector<SqlParam>& params) {
+    std::optional<sql::Result> res = impl_->c.run(sql, server_params(params));
+    if (!res && impl_->c.connection_lost() && !impl_->in_transaction) {
+        const std::string first = impl_->c.error();
+        if (!reopen()) {
+            error_ = os::utf8_to_cp437(first);
+            return std::nullopt;
+        }
+        res = impl_->c.run(sql, server_params(params));
+    }
+    if (!res) error_ = os::utf8_to_cp437(impl_->c.error());
+    return res;
+}
+
 std::optional<SqlResult> BankDb::query(std::string_view sql, const std::vector<SqlParam>& params) {
     error_.clear();
-    std::optional<sql::Result> res = impl_->c.run(sql, server_params(params));
+    std::optional<sql::Result> res = run(sql, params);
     if (!res) {
-        error_ = os::utf8_to_cp437(impl_->c.error());
         fail(true);
         return std::nullopt;
     }
@@ -166,9 +192,8 @@ std::optional<SqlResult> BankDb::query(std::string_view sql, const std::vector<S
 
 std::int64_t BankDb::execute(std::string_view sql, const std::vector<SqlParam>& params) {
     error_.clear();
-    std::optional<sql::Result> res = impl_->c.run(sql, server_params(params));
+    std::optional<sql::Result> res = run(sql, params);
     if (!res) {
-        error_ = os::utf8_to_cp437(impl_->c.error());
         fail(true);
         return -1;
     }
@@ -201,14 +226,35 @@ std::optional<BankLine> BankDb::read_line(std::int64_t urutan) {
 }
 
 BankDb::Claim BankDb::claim(std::int64_t urutan, bool pakai, std::string_view nomor) {
-    error_.clear();
-    if (!impl_->c.begin()) {
+    impl_->urutan = urutan;
+    impl_->pakai = pakai;
+    impl_->nomor = std::string(nomor);
+    // A transaction that dies with its connection changed nothing: it is tried once more
+    // on a new connection.
+    std::int64_t n = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        error_.clear();
+        if (!impl_->c.begin()) {
+            error_ = os::utf8_to_cp437(impl_->c.error());
+            if (attempt == 0 && impl_->c.connection_lost() && reopen()) continue;
+            fail(true);
+            return Claim::Failed;
+        }
+        impl_->in_transaction = true;
+        const std::optional<sql::Result> res = impl_->c.run(
+            pakai ? kMarkHolding : kMarkOrdinary, server_params({SqlParam::str(std::string(nomor)), SqlParam::num(urutan)}));
+        if (res) {
+            n = static_cast<std::int64_t>(res->affected);
+            break;
+        }
         error_ = os::utf8_to_cp437(impl_->c.error());
+        const bool lost = impl_->c.connection_lost();
+        impl_->in_transaction = false;
+        if (attempt == 0 && lost && reopen()) continue;
+        if (!lost) impl_->c.rollback();
         fail(true);
         return Claim::Failed;
     }
-    const std::int64_t n =
-        execute(pakai ? kMarkHolding : kMarkOrdinary, {SqlParam::str(std::string(nomor)), SqlParam::num(urutan)});
     if (n < 0) {
         rollback();
         return Claim::Failed;
@@ -221,18 +267,52 @@ BankDb::Claim BankDb::claim(std::int64_t urutan, bool pakai, std::string_view no
     return Claim::Claimed;
 }
 
-bool BankDb::commit() {
+BankDb::Commit BankDb::commit() {
     error_.clear();
-    if (!impl_->c.commit()) {
-        error_ = os::utf8_to_cp437(impl_->c.error());
-        GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
-        screen::alert(alert_text(error_) + ";" + std::string(kLineNotMarked));
-        return false;
+    impl_->in_transaction = false;
+    if (impl_->c.commit()) return Commit::Marked;
+    error_ = os::utf8_to_cp437(impl_->c.error());
+    if (error_.empty()) error_ = "?";
+    // Whether the commit reached the server is not known: the line itself says. A
+    // server that is coming back gets a few seconds.
+    const std::string why = error_;
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !(open = reopen()); ++attempt)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    if (!open) {
+        error_ = why;
+        return Commit::NotMarked;
     }
-    return true;
+    auto rtrim = [](std::string v) {
+        v.erase(v.find_last_not_of(' ') + 1);
+        return v;
+    };
+    const std::string column = impl_->pakai ? "no_jurnal_pakai" : "nomor_gr";
+    const std::optional<sql::Result> r =
+        impl_->c.run("SELECT " + column + " FROM t_bank WHERE urutan=?", {sql::Param::num(impl_->urutan)});
+    if (!r || r->rows.empty() || r->rows[0].empty()) {
+        error_ = r ? why : os::utf8_to_cp437(impl_->c.error());
+        return Commit::NotMarked;
+    }
+    const std::optional<std::string>& mark = r->rows[0][0];
+    const std::string nomor_utf8 = os::cp437_to_utf8(impl_->nomor, false);
+    if (mark && rtrim(*mark) == rtrim(nomor_utf8)) return Commit::Marked;
+    if (mark) {
+        error_ = std::string(kLineTaken);
+        return Commit::NotMarked;
+    }
+    const std::optional<sql::Result> u =
+        impl_->c.run(impl_->pakai ? kMarkHolding : kMarkOrdinary,
+                     server_params({SqlParam::str(impl_->nomor), SqlParam::num(impl_->urutan)}));
+    if (u && u->affected == 1) return Commit::MarkedAgain;
+    error_ = u ? std::string(kLineTaken) : os::utf8_to_cp437(impl_->c.error());
+    return Commit::NotMarked;
 }
 
-void BankDb::rollback() { impl_->c.rollback(); }
+void BankDb::rollback() {
+    impl_->in_transaction = false;
+    impl_->c.rollback();
+}
 
 // ---- browse of a result set ------------------------------------------------------
 

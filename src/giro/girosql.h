@@ -16,12 +16,18 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 
+namespace sql {
+struct Result;
+}
+
 namespace giro {
 
 // Messages.
 inline constexpr std::string_view kServerError = "server error";
 inline constexpr std::string_view kLineTaken = "Data bank ini sudah dipakai, pilih data bank yang lain";
 inline constexpr std::string_view kLineNotMarked = "Data bank belum ditandai dengan nomor ini";
+inline constexpr std::string_view kLineMarkedAfterLoss =
+    "Hubungan ke server terputus saat menyimpan;Data bank sudah ditandai dengan nomor ini";
 
 // Where the server is. The program's values are fixed at build time; tests point the
 // connection at a server of their own.
@@ -77,7 +83,9 @@ std::string sql_date(storage::Date d);
 std::string open_credits_sql();
 std::vector<SqlParam> open_credits_params(std::string_view account, storage::Date day);
 
-// One connection to the bank-statement database, for one run of the entry form.
+// One connection to the bank-statement database, for one run of the entry form. A
+// connection the server dropped while the form was open is opened again once, before a
+// statement outside a transaction fails with the server's text.
 class BankDb {
 public:
     // Connects with the settings in force and selects the database. On failure shows
@@ -109,9 +117,14 @@ public:
     // the instrument and then calls commit(), or rollback() when the save failed.
     enum class Claim { Claimed, Taken, Failed };
     Claim claim(std::int64_t urutan, bool pakai, std::string_view nomor);
-    // Commits the mark; on a server error the alert shows its text and that the line
-    // is not marked, and false.
-    bool commit();
+    // Commits the mark of the last claim. When the commit fails its outcome is not
+    // known: the line is read again on a fresh connection. Marked: the line carries the
+    // number. MarkedAgain: the mark was lost with the connection and has been written
+    // again (only where it was still empty). NotMarked: the line does not carry the
+    // number (taken meanwhile, or the server cannot be reached); last_error() says why.
+    // Nothing is shown: the caller decides what happens to the instrument.
+    enum class Commit { Marked, MarkedAgain, NotMarked };
+    Commit commit();
     void rollback();
 
     // The text of the last server error (empty when the last statement went well).
@@ -123,6 +136,8 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string error_;
     void fail(bool show);
+    std::optional<sql::Result> run(std::string_view sql, const std::vector<SqlParam>& params);
+    bool reopen();
 };
 
 // The browse of a result set: rows and columns of the result, headings the column names.

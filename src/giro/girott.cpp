@@ -310,8 +310,10 @@ void GRNONAKTIF() {
     }
     storage::WorkArea& g = shell::ws().area("GIRO");
     try {
-        if (g.seek(prefix))
-            for (; !g.eof() && g.str("NOMOR").compare(0, prefix.size(), prefix) == 0; g.skip()) {
+        // The whole number: 123 leaves 1234 and 123A active.
+        const std::string key = pad(prefix, kNomor);
+        if (g.seek(key))
+            for (; !g.eof() && g.str("NOMOR") == key; g.skip()) {
                 shell::WARNING(g.str("NOMOR"));
                 if (!change_row(g, [](storage::WorkArea& x) { x.put("REALISASI", false); })) break;
             }

@@ -219,19 +219,25 @@ struct Groups {
     }
 };
 
+// Register rows are grouped by number and kind, and within that by the receipt that
+// wrote them (branch + receipt number): each office keeps its own receipts' rows.
+constexpr std::size_t kKindKey = kNomor + 5;
+
 Groups group_rows(storage::WorkArea& a, bool with_kind) {
     Groups gr;
     for (a.go_top(); !a.eof(); a.skip()) {
         std::string key = pad(a.str("NOMOR"), kNomor);
-        if (with_kind) key += pad(a.str("FORM"), 5);
+        if (with_kind) key += pad(a.str("FORM"), 5) + a.str("KDCB") + a.str("TT");
         gr.add(key, take(a));
     }
     return gr;
 }
 
 // Pairs each group with the rows of its key in the area (order given), by field names.
+// With `by_receipt`, the seek is on number + kind and only the local rows of the group's
+// branch and receipt are paired; the others are left as they are.
 bool import_groups(storage::WorkArea& to, int order, const Groups& groups, const storage::WorkArea& from,
-                   const std::vector<std::string>& fields, const std::string& must_have) {
+                   const std::vector<std::string>& fields, const std::string& must_have, bool by_receipt = false) {
     const int must = from.field_index(must_have);
     for (const std::string& key : groups.order) {
         const std::vector<Row>& rows = groups.rows.at(key);
@@ -239,6 +245,11 @@ bool import_groups(storage::WorkArea& to, int order, const Groups& groups, const
         shell::PairingSave doc;
         doc.area = &to;
         doc.key = key;
+        if (by_receipt) {
+            doc.key = key.substr(0, kKindKey);
+            const std::string receipt = key.substr(kKindKey);
+            doc.belongs = [receipt](storage::WorkArea& a) { return a.str("KDCB") + a.str("TT") == receipt; };
+        }
         doc.lines = static_cast<int>(rows.size());
         if (must >= 0)
             doc.has_data = [&rows, must](int i) {
@@ -347,7 +358,7 @@ void IGR2() {
         storage::WorkArea& rg = w.area("rlt_gr");
         storage::WorkArea& rp = w.area("rlt_pi");
         storage::WorkArea& rr = w.area("rlt_rl");
-        ok = import_groups(w.area("GIRO"), GIRO2, group_rows(rg, true), rg, {}, "") &&
+        ok = import_groups(w.area("GIRO"), GIRO2, group_rows(rg, true), rg, {}, "", true) &&
              import_groups(w.area("GIRO_PI"), GIRO_PI1, group_rows(rp, false), rp,
                            {"NOMOR", "PRO_IN", "RELASI", "NILAI_PRO"}, "PRO_IN") &&
              import_groups(w.area("GIRO_RL"), GIRO_RL1, group_rows(rr, false), rr, {"NOMOR", "RELASI", "NILAI"},

@@ -224,6 +224,7 @@ void lbg3_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, ou
 void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "DAFTAR PENERIMAAN GIRO " + shell::KETCABANG(p.branch));
     wb.text(2, 1, "Periode : " + p.first.dmy() + " s/d " + p.last.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
     const char* heads[] = {"NO.",     "NOMOR GIRO", "KODECABANG", "TG. TERIMA", "TG. TEMPO",   "NOMINAL",
                            "KETERANGAN", "ACCOUNT", "DESKRIPSI",  "ID.",        "NO. PROFORMA"};
     for (int c = 0; c < 11; ++c) wb.text(4, c + 1, heads[c]);

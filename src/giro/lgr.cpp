@@ -557,10 +557,17 @@ void KGR(std::string_view kind) {
     const std::string k(kind.substr(0, 4));
     reports::ParamScreen s("KARTU GIRO / RETUR", 9, 15, 14, 65);
     s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = branch_valid();
+    // The register lookup of the giro entry, over the kind group.
     shell::Lookup look;
     look.alias = "GIRO";
-    look.fields = {"NOMOR", "RELASI", "DTOS(TG_TERIMA)", "DEBET"};
-    look.headings = {"NOMOR", "RELASI", "TERIMA", "JUMLAH"};
+    look.top = 5;
+    look.left = 1;
+    look.bottom = 20;
+    look.right = 78;
+    look.fields = {"FORM", "NOMOR", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"};
+    look.headings = {"FORM", "NOMOR", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"};
+    look.ret = 2;
+    look.colour = "gr+/br";
     look.prefix = k;
     s.code("nomor", 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
         (void)f;

@@ -234,7 +234,8 @@ void Split::load() {
     const Decimal saldo = free_amount();
     shell::CETAK(6, kValueCol, Value::num(nominal_), kBoxColour, kAmountPicture);
     const Branch* own = find_branch(kdcb_);
-    shell::CETAK(7, kValueCol, pad(trim(kdcb_) + " " + (own ? trim(own->name) : std::string()), 30), kBoxColour);
+    // Padded up to the "Saldo :" label, never over it.
+    shell::CETAK(7, kValueCol, pad(trim(kdcb_) + " " + (own ? trim(own->name) : std::string()), 27), kBoxColour);
     shell::CETAK(8, kValueCol, Value::num(used), kBoxColour, kAmountPicture);
     shell::CETAK(5, kRightCol, input.dmy(), kBoxColour);
     if (!returns_) shell::CETAK(6, kRightCol, sent.dmy(), kBoxColour);

@@ -84,11 +84,12 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
             const bool retur = is_return_kind(old.raw(fform));
             b.append_blank();
             b.put("FORM", retur ? kRetrCarried : kGiroCarried);
-            for (const char* f : {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "CODE_ID", "OPERATOR",
-                                  "REALISASI", "JURNAL", "TG_JURNAL"})
+            // KET keeps the first row's class (GIRO, TRSO, CSHO, a return code): receipts
+            // check it before they take the number.
+            for (const char* f : {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "CODE_ID",
+                                  "OPERATOR", "REALISASI", "JURNAL", "TG_JURNAL"})
                 b.put(f, old.value(f));
             b.put("TT", "");
-            b.put("KET", "Saldo per " + cutoff.dmy());
             // A remainder used beyond its amount stays a credit, so the number keeps its balance.
             b.put("DEBET", sum.int_part() > 0 ? sum : Decimal(0, 2));
             b.put("KREDIT", sum.int_part() > 0 ? Decimal(0, 2) : -sum);

@@ -365,7 +365,7 @@ void print_and_post(Chosen& c, int rows_per_page) {
     {
         shell::LineReport rep;
         if (build_form(rep, c, rows_per_page, posting))
-            reached_printer = rep.CETLAPOR(kWidth, "FORM PELUNASAN", 2, 0, 10);
+            reached_printer = rep.CETLAPOR(kWidth, "FORM PELUNASAN", 2, 0, 10, true, false, true);
     }
     if (reached_printer && post(c, posting)) {
         storage::WorkArea& hh = shell::ws().select("TT_HDR");

@@ -172,7 +172,7 @@ void each_receipt(const TtkppParams& p, Fn&& fn) {
         for (d.seek(key, true); !d.eof() && d.str("KDCB") + d.str("TT") == key; d.skip(1)) {
             const Decimal v = d.num("KREDIT");
             r.sums[0] += v;
-            if (int c = class_of(d.raw("KTR"))) r.sums[static_cast<std::size_t>(c)] += v;
+            if (int c = class_of(d.raw("ID"))) r.sums[static_cast<std::size_t>(c)] += v;
         }
         fn(r);
     }

@@ -188,10 +188,13 @@ struct Dt1 {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
         const bool any = std::any_of(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.saved(); });
         const std::string ckey = list_counter_key(branch);
+        shell::NumberHold hold;  // another new list of the branch waits until this one is written
         if (!existed && any) {
-            // A new list takes its number under the counter lock.
-            auto taken = shell::TAKE_NUMBER(ckey, trim(nomor), shell::kReceiptNumber,
-                                            [](const std::string& n) { return list_exists(n); });
+            // A new list takes its number under the counter lock; a free number the clerk
+            // typed is kept.
+            auto taken = shell::TAKE_NUMBER(
+                ckey, trim(nomor), shell::kReceiptNumber, [](const std::string& n) { return list_exists(n); },
+                trim(nomor) != offered, &hold);
             if (!taken) return false;
             nomor = pad(*taken, kListNo);
         }
@@ -355,13 +358,11 @@ void DT1() {
                 const auto stored = shell::SETUP_RAW(list_counter_key(d.branch));
                 std::optional<std::string> held;
                 if (stored && !trim(*stored).empty()) held = trim(*stored).substr(0, kListNo);
+                // A used-up counter offers nothing; the branch still serves to correct lists.
                 const auto offer = shell::OFFER_NUMBER(held, shell::kReceiptNumber);
-                if (!offer) {
-                    shell::PESAN(shell::counter_full_message(list_counter_key(d.branch)));
-                    return false;
-                }
-                d.offered = *offer;
-                if (!d.existed) fno.set_str(pad(*offer, kListNo));
+                if (!offer) shell::PESAN(shell::counter_full_message(list_counter_key(d.branch)));
+                d.offered = offer.value_or("");
+                if (!d.existed) fno.set_str(pad(d.offered, kListNo));
                 return true;
             });
             fno.valid([&](screen::Form& form, screen::Field& fld) {
@@ -545,7 +546,7 @@ void text_output(const List& l, bool global, int per_page) {
             i = e;
         }
     }
-    if (rep.ok()) rep.CETLAPOR(kTagihanWidth, kTagihanTitle, 0, 0, 9, false);
+    if (rep.ok()) rep.CETLAPOR(kTagihanWidth, kTagihanTitle, 0, 0, 9, false, false, true);
 }
 
 void sheet_output(const List& l) {

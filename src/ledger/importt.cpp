@@ -10,6 +10,7 @@
 #include "os/files.h"
 #include "screen/alert.h"
 #include "screen/form.h"
+#include "shell/counter.h"
 #include "shell/excel.h"
 #include "shell/gc.h"
 #include "shell/pass.h"
@@ -100,15 +101,44 @@ bool save_receipt(const Receipt& r) {
            save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik);
 }
 
+// A receipt already printed, or with lines posted to the ledger, is not replaced.
+bool printed_or_posted(const Receipt& r) {
+    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    h.set_order(TT_HDR1);
+    const bool printed = h.seek(r.key()) && h.logical("CETAK");
+    storage::WorkArea& p = shell::ws().select("PIUTANG");
+    p.set_order(PIUTANG4);
+    return printed || p.seek(r.key() + std::string(kPiutMinus));
+}
+
+// A number of the receipt counter's shape: one letter and six digits.
+bool counter_shaped(const std::string& tt) {
+    const std::string t = trim(tt);
+    if (t.size() != static_cast<std::size_t>(shell::kReceiptNumber.prefix + shell::kReceiptNumber.digits)) return false;
+    for (std::size_t i = static_cast<std::size_t>(shell::kReceiptNumber.prefix); i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+}
+
 void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
-    if (!giro::open_giro(giro::GIRO2) || !open_tt_hdr(TT_HDR1) || !open_tt_dtl(TT_DTL1)) {
+    if (!giro::open_giro(giro::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
+        !open_tt_dtl(TT_DTL1) || !shell::OPEN_SETUP()) {
         shell::close_all();
         return;
     }
-    for (const Receipt& r : receipts_of(rows))
+    for (const Receipt& r : receipts_of(rows)) {
+        if (trim(r.tt).empty()) continue;
+        if (printed_or_posted(r)) {
+            shell::PESAN("TT " + trim(r.tt) + " sudah dicetak/diposting, tidak diimport");
+            continue;
+        }
         if (!save_receipt(r)) break;
+        // The branch's counter goes past the imported number, so that the entry does not
+        // offer it again.
+        if (counter_shaped(r.tt) && !shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), trim(r.tt))) break;
+    }
     shell::close_all();
 }
 

@@ -17,6 +17,7 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
+#include "shell/counter.h"
 #include "shell/fields.h"
 #include "shell/gc.h"
 #include "shell/laporan.h"
@@ -108,7 +109,40 @@ struct Head {
     std::string notes[5] = {std::string(60, ' '), std::string(60, ' '), std::string(60, ' '), std::string(60, ' '),
                             std::string(60, ' ')};
     bool existed = false;
+    std::string offered;  // the number offered for a new kwitansi
 };
+
+constexpr const char* kKwitCounter = "KWITANSI2";
+
+// A fresh header offering the number after the highest kwitansi saved (blank when that
+// counter is used up).
+Head new_head() {
+    Head h;
+    std::optional<std::string> held;
+    const auto stored = shell::SETUP_RAW(kKwitCounter);
+    if (stored && !trim(*stored).empty()) held = trim(*stored).substr(0, kKwitNoWidth);
+    h.offered = shell::OFFER_NUMBER(held, shell::kReceiptNumber).value_or("");
+    h.nomor = pad(h.offered, kKwitNoWidth);
+    h.tanggal = shell::today();
+    return h;
+}
+
+// A new kwitansi takes its number under the counter's lock: when another workstation
+// saved it meanwhile, the next free one (and the clerk is told); a free number the
+// clerk typed is kept. The hold keeps the counter locked until the kwitansi is written.
+bool take_number(Head& h, shell::NumberHold& hold) {
+    auto in_use = [](const std::string& n) {
+        storage::WorkArea& k = area("KWIT_1");
+        k.set_order(1);
+        return k.seek(pad(n, kKwitNoWidth));
+    };
+    auto taken = shell::TAKE_NUMBER(kKwitCounter, trim(h.nomor), shell::kReceiptNumber, in_use,
+                                    trim(h.nomor) != trim(h.offered), &hold);
+    if (!taken) return false;
+    h.nomor = pad(*taken, kKwitNoWidth);
+    h.offered = *taken;
+    return true;
+}
 
 // One invoice line of the grid.
 struct Line {
@@ -246,14 +280,15 @@ void show_sum(const Lines& l) {
 
 bool save_kw1(Head& h, Lines& lines) {
     if (!shell::TANYA(kAsk)) return false;
+    const auto written = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
+    shell::NumberHold hold;  // another new kwitansi waits until this one is written
+    if (!h.existed) {
+        if (written == 0) return true;  // nothing to keep
+        if (!take_number(h, hold)) return false;
+        h.existed = true;
+    }
     storage::WorkArea& k = area("KWIT_1");
     k.set_order(1);
-    // A number offered as new that another workstation has saved meanwhile is not
-    // written over.
-    if (!h.existed && k.seek(h.nomor)) {
-        shell::PESAN("Nomor kwitansi " + trim(h.nomor) + " sudah dipakai");
-        return false;
-    }
     storage::WorkArea& d = shell::ws().select("KWIT_2");
     d.set_order(1);
     shell::PairingSave doc;
@@ -268,7 +303,6 @@ bool save_kw1(Head& h, Lines& lines) {
         r.put("FORM", l.form);
     };
     if (!shell::SAVE_PAIRED(doc)) return false;
-    const auto written = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
 
     shell::ws().select("KWIT_1");
     const bool exists = k.seek(h.nomor);
@@ -290,7 +324,7 @@ bool save_kw1(Head& h, Lines& lines) {
         k.put("KET3", h.ket[2]);
         k.unlock_record();
     }
-    shell::SETUP_COUNTER("KWITANSI2", trim(h.nomor));
+    shell::SETUP_COUNTER(kKwitCounter, trim(h.nomor));
     return true;
 }
 
@@ -342,7 +376,6 @@ void take_fields(const HeadFields& hf, Head& h) {
         if (hf.notes[i]) h.notes[i] = pad(hf.notes[i]->str(), 60);
 }
 
-std::string last_number() { return pad(shell::SETUP_VALUE("KWITANSI2").substr(0, kKwitNoWidth), kKwitNoWidth); }
 
 // ---- printing -----------------------------------------------------------------------
 
@@ -519,17 +552,8 @@ std::string free_text_bytes(storage::WorkArea& k) {
     return b;
 }
 
-// Sends the bytes to the text printer; a failure is shown and gives false.
-bool to_printer(const std::string& bytes) {
-    print::Target t;
-    print::Status st = shell::text_printer(t);
-    if (st) st = print::print_raw(t, "KWITANSI", bytes);
-    if (!st) {
-        shell::PESAN(shell::fit_row(st.message));
-        return false;
-    }
-    return true;
-}
+// Sends the bytes to the text printer; true only once they were printed whole.
+bool to_printer(const std::string& bytes) { return shell::print_document("KWITANSI", bytes); }
 
 // Marks the header the area stands on printed.
 void mark_printed(storage::WorkArea& k) {
@@ -554,9 +578,7 @@ void KW1() {
         shell::close_all();
         return;
     }
-    Head h;
-    h.nomor = last_number();
-    h.tanggal = shell::today();
+    Head h = new_head();
     Lines lines;
     run_entry(kColour, "", [&] {
         for (;;) {
@@ -579,8 +601,10 @@ void KW1() {
             const screen::ReadResult r = f.read();
             if (r.escaped) break;
             const bool existed = h.existed;
+            const std::string offered = h.offered;
             take_fields(hf, h);
             h.existed = existed;
+            h.offered = offered;
             if (trim(h.nomor).empty()) continue;
             if (lines.v.empty() || lines.v.back().has_data()) lines.v.push_back(Line{});
 
@@ -618,9 +642,7 @@ void KW1() {
             g.go(0, 1);
             g.run();
             if (saved) {
-                h = Head{};
-                h.nomor = last_number();
-                h.tanggal = shell::today();
+                h = new_head();
                 lines.v.clear();
             }
         }
@@ -721,9 +743,7 @@ void KW11() {
         shell::close_all();
         return;
     }
-    Head h;
-    h.nomor = last_number();
-    h.tanggal = shell::today();
+    Head h = new_head();
     run_entry(kColour, "BUAT KWITANSI", [&] {
         for (;;) {
             draw_head("BUAT KWITANSI", 5);
@@ -748,6 +768,8 @@ void KW11() {
             take_fields(hf, h);
             if (trim(h.nomor).empty()) continue;
             if (screen::alert("yakin akan disimpan?", {"ya", "tidak"}) != 1) continue;
+            shell::NumberHold hold;  // another new kwitansi waits until this one is written
+            if (!h.existed && !take_number(h, hold)) continue;
             storage::WorkArea& k = shell::ws().select("KWIT_1");
             k.set_order(1);
             if (k.seek(h.nomor)) {
@@ -770,7 +792,7 @@ void KW11() {
             }
             for (int i = 0; i < 5; ++i) t.put("NOTES" + std::to_string(i + 1), h.notes[i]);
             t.unlock_record();
-            h.existed = true;
+            h = new_head();  // the next kwitansi
         }
     });
 }

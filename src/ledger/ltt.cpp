@@ -237,6 +237,7 @@ void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
     }
     wb.text(1, 1, "REKAP PENERIMAAN per SALES " + std::string(reports::rtrim(p.cabang)));
     wb.text(2, 1, "PERIODE : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
     wb.text(4, 1, "NO");
     wb.text(4, 2, "KODE");
     wb.text(4, 3, "NAMA");

@@ -77,6 +77,7 @@ struct Receipt {
     int limit = 100;
     Decimal invoice_debit{0, 2};  // of the current line's invoice (for the percentage ceiling)
     std::string offered;           // the number the counter proposed for a new receipt
+    bool is_new = false;           // no receipt of this number existed when it was chosen
     std::string key() const { return receipt_key(kdcb, tt); }
 };
 
@@ -122,11 +123,12 @@ bool seek_posted(const std::string& key) {
 }
 
 // The register row of a number a receipt line may use: "GIRO+", "GIROL", "RETR+" or
-// "RETRL" (seek on Giro2).
+// "RETRL", else the balance a register purge carried ("GIRO ", "RETR ") (seek on Giro2).
 bool seek_note(std::string_view nomor) {
     storage::WorkArea& g = area("GIRO");
     g.set_order(giro::GIRO2);
-    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL})
+    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
+                                  giro::kRetrCarried})
         if (g.seek(pad(nomor, kNomorWidth) + std::string(form))) return true;
     return false;
 }
@@ -463,26 +465,29 @@ bool SIMPAN(Receipt& r) {
         return false;
     }
     if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
-    // A new receipt under the number the counter offered takes it under the counter's
-    // lock now: when another workstation saved that number meanwhile, this one moves on
-    // to the next free number (and says so) instead of writing over the other receipt.
-    if (with_amount > 0 && !r.offered.empty() && trim(r.tt) == r.offered) {
-        storage::WorkArea& h = shell::ws().select("TT_HDR");
-        h.set_order(TT_HDR1);
-        if (!h.seek(r.key())) {
-            auto in_use = [&r](const std::string& n) {
-                storage::WorkArea& hh = shell::ws().select("TT_HDR");
-                storage::WorkArea& dd = shell::ws().select("TT_DTL");
-                const std::string k = receipt_key(r.kdcb, pad(n, kTtWidth));
-                return hh.seek(k) || dd.seek(k);
-            };
-            auto taken = shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use);
-            if (!taken) return false;
-            r.tt = pad(*taken, kTtWidth);
-            r.offered = *taken;
-        }
+    shell::NumberHold hold;  // another new receipt of the branch waits until this one is written
+    if (r.is_new) {
+        // A new receipt without amounts leaves nothing behind; with amounts it takes its
+        // number under the counter's lock: when another workstation saved that number
+        // meanwhile, this one moves on to the next free number (and says so) instead of
+        // writing over the other receipt.
+        if (with_amount == 0) return true;
+        auto in_use = [&r](const std::string& n) {
+            storage::WorkArea& hh = shell::ws().select("TT_HDR");
+            storage::WorkArea& dd = shell::ws().select("TT_DTL");
+            hh.set_order(TT_HDR1);
+            dd.set_order(TT_DTL1);
+            const std::string k = receipt_key(r.kdcb, pad(n, kTtWidth));
+            return hh.seek(k) || dd.seek(k);
+        };
+        const bool typed = trim(r.tt) != r.offered;
+        auto taken =
+            shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use, typed, &hold);
+        if (!taken) return false;
+        r.tt = pad(*taken, kTtWidth);
+        r.offered = *taken;
+        r.is_new = false;
     }
-    const std::string key = r.key();
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
 
@@ -505,20 +510,11 @@ bool SIMPAN(Receipt& r) {
     if (!save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
 
     // Header and counter.
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
-    h.set_order(TT_HDR1);
-    const bool exists = h.seek(key);
     if (with_amount > 0) {
         if (!save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik)) return false;
         shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt);
-    } else if (exists && !seek_posted(key)) {
-        // A receipt left without amounts keeps no empty header (unless its lines are in
-        // the ledger, where a reprint must still find it to take them out).
-        shell::ws().select("TT_HDR");
-        if (!shell::LOCK_REC()) return false;
-        h.delete_record();
-        h.unlock_record();
     }
+    // Without amounts the header stays as it was.
     area("PIUTANG").set_order(PIUTANG3);
     return true;
 }
@@ -576,7 +572,8 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
     storage::WorkArea& h = area("TT_HDR");
     h.set_order(TT_HDR1);
     r.lines.clear();
-    if (h.seek(key)) {
+    r.is_new = !h.seek(key);
+    if (!r.is_new) {
         const Date date = h.date("TANGGAL");
         if (h.logical("CETAK") && shell::g().MLEVEL < std::string("8")) {
             shell::PESAN("TT sudah dicetak tidak boleh dikoreksi");

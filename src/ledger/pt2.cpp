@@ -61,6 +61,7 @@ struct JLine {
     std::string nomor = std::string(kNomorWidth, ' ');
     std::string pajak;
     Date entry;
+    bool fresh = false;  // added here with the number the counter offered
     bool has_data() const { return !trim(jb).empty() && !tanggal.empty() && !kredit.is_zero(); }
     // The line names a note that the register follows: a number and a text (payment
     // code) beginning with B, C, R or D.
@@ -148,6 +149,7 @@ struct Pt2 {
     Upper upper;
     Lower lower;
     std::optional<std::string> next_jb;
+    bool number_taken = false;  // next_jb was taken under the counter's lock
 
     // The invoice's rows; false for an invoice without rows.
     bool load(const std::string& nota) {
@@ -221,6 +223,7 @@ struct Pt2 {
     // The number a new journal line gets: the branch's counter plus one.
     void propose_number() {
         next_jb = shell::OFFER_NUMBER(shell::SETUP_RAW(counter_key()), shell::kJournalNumber);
+        number_taken = false;
         if (!next_jb) shell::PESAN(shell::counter_full_message(counter_key()));
     }
 
@@ -229,13 +232,44 @@ struct Pt2 {
         l.jb = pad(next_jb.value_or(""), kTtWidth);
         l.pajak = upper.v.empty() ? std::string() : upper.v.front().pajak;
         l.entry = shell::today();
+        l.fresh = next_jb.has_value() && !number_taken;
         lower.v.push_back(l);
+    }
+
+    // The lines added with the offered number take it under the counter's lock: when
+    // another workstation saved a journal under it meanwhile, they move on to the next
+    // free number (and the clerk is told).
+    bool take_number() {
+        if (!next_jb) return true;
+        const std::string offered = trim(*next_jb);
+        bool wanted = false;
+        for (const auto& l : lower.v) wanted = wanted || (l.fresh && l.has_data() && trim(l.jb) == offered);
+        if (!wanted) return true;
+        const std::string branch = pad(h.kdcb, kKdcbWidth);
+        auto in_use = [&branch](const std::string& n) {
+            storage::WorkArea& a = area("PIUTANG");
+            a.set_order(PIUTANG4);
+            const bool found = a.seek(branch + pad(n, kTtWidth));
+            a.set_order(PIUTANG3);
+            return found;
+        };
+        const auto taken = shell::TAKE_NUMBER(counter_key(), offered, shell::kJournalNumber, in_use);
+        if (!taken) return false;
+        for (auto& l : lower.v)
+            if (l.fresh && trim(l.jb) == offered) {
+                l.jb = pad(*taken, kTtWidth);
+                l.fresh = false;
+            }
+        next_jb = *taken;
+        number_taken = true;
+        return true;
     }
 
     bool save() {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
         const Date today = shell::today();
         const std::string nota = pad(h.nota, kNotaWidth);
+        if (!take_number()) return false;
 
         // The invoice's own rows and its payments take the header's data.
         if (!rewrite_invoice_rows(h, {kPiutPlus, kPiutP, kPiutMinus}, true)) return false;

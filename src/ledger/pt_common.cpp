@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "screen/colour.h"
 #include "screen/form.h"
@@ -128,6 +129,28 @@ void key_help(int row, int col, std::initializer_list<std::pair<const char*, con
     }
 }
 
+namespace {
+
+// A "PIUT-" row is a posted receipt's when its branch + number is a receipt in TT_HDR;
+// deduction realisations write "PIUT-" rows too but never touched the balance.
+bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
+    storage::WorkArea* hdr = shell::ws().find("TT_HDR");
+    const bool opened_here = !hdr;
+    if (opened_here) {
+        if (!open_tt_hdr(TT_HDR1)) return false;
+        hdr = shell::ws().find("TT_HDR");
+        if (!hdr) return false;
+    }
+    const int old = hdr->order();
+    hdr->set_order(TT_HDR1);
+    const bool found = hdr->seek(receipt_key(kdcb, tt));
+    hdr->set_order(old);
+    if (opened_here) shell::ws().close(hdr->alias());
+    return found;
+}
+
+}  // namespace
+
 bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
     storage::WorkArea* a = shell::ws().find("PIUTANG");
     if (!a || trim(h.nota).empty()) return false;
@@ -150,15 +173,27 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
             break;
         }
         const std::string form = a->str("FORM");
+        const std::string old_relasi = a->str("RELASI");
+        const storage::Decimal kredit = a->num("KREDIT");
+        const std::string row_kdcb = a->str("KDCB"), row_tt = a->str("TT");
         a->put("RELASI", h.relasi);
         a->put("TIPE", h.tipe);
         a->put("SALES", h.sales);
         if (form == kPiutPlus || form == kPiutP) a->put("KDCB", h.kdcb);
         if (due_and_company) {
-            a->put("TEMPO", h.tempo);
+            // A payment row's due date is the due date of the giro it was paid with.
+            if (form != kPiutMinus) a->put("TEMPO", h.tempo);
             a->put("CODE_ID", h.code_id);
         }
         a->unlock_record();
+        // A posted payment lowered its customer's balance: it goes back to the old
+        // customer and is taken from the new one.
+        if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth) &&
+            is_receipt_row(row_kdcb, row_tt)) {
+            UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
+            UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
+            shell::ws().select(a->alias());
+        }
     }
     a->set_order(old_order);
     if (caller) shell::ws().select(caller->alias());

@@ -342,7 +342,15 @@ void T4() {
             const std::string nota = sj.str("NOTA");
             const std::string amount = trim(screen::format_number(sj.num("DEBET"), "999,999,999.99"));
             if (!shell::TANYA("Nota : " + trim(nota) + ", Nilai : " + amount + ", transfer (Y/T)")) continue;
-            if (invoice_balance(nota).is_zero()) {
+            // Only an invoice the ledger does not carry is appended; one it carries settled
+            // would open again at its full amount, so it is skipped and its held row stays.
+            const bool present = seek_own_row(nota);
+            if (present && invoice_balance(nota).is_zero()) {
+                shell::PESAN("Nota " + trim(nota) + " sudah lunas, tidak ditransfer");
+                continue;
+            }
+            if (!present) {
+                sj.go_to(rec);
                 const HeldRow row = hold_row(sj);
                 shell::ws().select("PIUTANG");
                 if (!shell::APP_REC()) return;

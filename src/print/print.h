@@ -17,8 +17,16 @@ namespace print {
 struct Status {
     bool ok = true;
     std::string message;
+    // A job handed to the CUPS scheduler: its queue and id, to follow it (0: none).
+    std::string queue;
+    int job_id = 0;
     explicit operator bool() const { return ok; }
-    static Status fail(std::string msg) { return Status{false, std::move(msg)}; }
+    static Status fail(std::string msg) {
+        Status st;
+        st.ok = false;
+        st.message = std::move(msg);
+        return st;
+    }
 };
 
 // ---------------------------------------------------------------- CUPS
@@ -40,6 +48,21 @@ Printers list_printers();
 
 // The default printer's name; empty when there is none (or no scheduler).
 std::string default_printer();
+
+// Where a job handed to the scheduler stands. Only Completed means the printer took
+// the whole job; Stopped, Cancelled and Aborted are its other ends.
+enum class JobState { Unknown, Pending, Held, Processing, Stopped, Cancelled, Aborted, Completed };
+
+struct JobStatus {
+    JobState state = JobState::Unknown;
+    std::string reason;   // the scheduler's reasons or printer message, when it gives any
+    std::string message;  // why the state is unknown
+};
+
+// Asks the scheduler about one job (a fresh connection each time).
+JobStatus job_status(int job_id);
+// Cancels one job of the queue; false with the scheduler's message when it refuses.
+Status cancel_print_job(const std::string& queue, int job_id);
 
 // ---------------------------------------------------------------- text printer
 
@@ -77,6 +100,9 @@ public:
 
     bool failed() const { return failed_; }
     const std::string& message() const { return message_; }
+    // After a CUPS job was finished: its queue and id, to follow it (0 otherwise).
+    const std::string& queue() const { return queue_; }
+    int job_id() const { return done_id_; }
 
 private:
     bool fail(std::string msg);
@@ -88,10 +114,11 @@ private:
     int fd_ = -1;              // device or file
     void* http_ = nullptr;     // CUPS connection
     int job_id_ = 0;
+    int done_id_ = 0;          // the CUPS job handed over by finish()
     std::string queue_;        // resolved CUPS queue name
 };
 
-// open + write + finish in one call.
+// open + write + finish in one call; a CUPS job's queue and id come with the status.
 Status print_raw(const Target& target, const std::string& title, std::string_view bytes);
 
 // ---------------------------------------------------------------- laser printer

@@ -67,7 +67,12 @@ Status submit(const std::string& printer, const std::string& title, const char* 
             st = Status::fail("Job cetak gagal diselesaikan: " + last_cups_error());
     }
     httpClose(http);
-    if (!st.ok) cancel_job(queue, id);
+    if (!st.ok) {
+        cancel_job(queue, id);
+    } else {
+        st.queue = queue;
+        st.job_id = id;
+    }
     return st;
 }
 
@@ -78,9 +83,88 @@ void cancel_job(const std::string& queue, int job_id) {
     httpClose(http);
 }
 
+// The Indonesian words for the reasons a clerk can act on; others as the scheduler
+// gives them.
+static std::string reason_text(std::string_view keyword) {
+    static const std::pair<std::string_view, std::string_view> table[] = {
+        {"printer-stopped", "printer berhenti"},
+        {"job-canceled-by-user", "dibatalkan"},
+        {"job-aborted-by-system", "dihentikan sistem"},
+        {"job-completed-with-errors", "selesai dengan kesalahan"},
+        {"job-printing", ""},
+        {"job-incoming", ""},
+        {"none", ""},
+    };
+    for (const auto& [k, v] : table)
+        if (keyword == k) return std::string(v);
+    if (keyword.rfind("job-hold-until", 0) == 0) return "ditahan";
+    return std::string(keyword);
+}
+
 }  // namespace detail
 
 using namespace detail;
+
+JobStatus job_status(int job_id) {
+    JobStatus out;
+    http_t* http = connect_scheduler();
+    if (!http) {
+        out.message = kNoScheduler;
+        return out;
+    }
+    ipp_t* req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    ipp_t* resp = cupsDoRequest(http, req, "/");
+    if (!resp || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        out.message = "Status job cetak tidak terbaca: " + last_cups_error();
+        ippDelete(resp);
+        httpClose(http);
+        return out;
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-state", IPP_TAG_ENUM)) {
+        switch (static_cast<ipp_jstate_t>(ippGetInteger(a, 0))) {
+            case IPP_JSTATE_PENDING: out.state = JobState::Pending; break;
+            case IPP_JSTATE_HELD: out.state = JobState::Held; break;
+            case IPP_JSTATE_PROCESSING: out.state = JobState::Processing; break;
+            case IPP_JSTATE_STOPPED: out.state = JobState::Stopped; break;
+            case IPP_JSTATE_CANCELED: out.state = JobState::Cancelled; break;
+            case IPP_JSTATE_ABORTED: out.state = JobState::Aborted; break;
+            case IPP_JSTATE_COMPLETED: out.state = JobState::Completed; break;
+        }
+    } else {
+        out.message = "Status job cetak tidak terbaca";
+    }
+    std::string reasons;
+    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-state-reasons", IPP_TAG_KEYWORD)) {
+        for (int i = 0; i < ippGetCount(a); ++i) {
+            const char* k = ippGetString(a, i, nullptr);
+            std::string t = k ? reason_text(k) : std::string();
+            if (t.empty() || reasons.find(t) != std::string::npos) continue;
+            reasons += (reasons.empty() ? "" : ", ") + t;
+        }
+    }
+    if (ipp_attribute_t* a = ippFindAttribute(resp, "job-printer-state-message", IPP_TAG_TEXT)) {
+        const char* m = ippGetString(a, 0, nullptr);
+        if (m && *m) reasons += (reasons.empty() ? "" : "; ") + std::string(m);
+    }
+    out.reason = reasons;
+    ippDelete(resp);
+    httpClose(http);
+    return out;
+}
+
+Status cancel_print_job(const std::string& queue, int job_id) {
+    http_t* http = connect_scheduler();
+    if (!http) return Status::fail(kNoScheduler);
+    const ipp_status_t st = cupsCancelJob2(http, queue.c_str(), job_id, 0);
+    httpClose(http);
+    if (st > IPP_STATUS_OK_CONFLICTING) return Status::fail("Job cetak tidak bisa dibatalkan: " + last_cups_error());
+    return {};
+}
 
 void set_cups_server(const std::string& server) {
     cupsSetServer(server.empty() ? nullptr : server.c_str());
@@ -159,6 +243,8 @@ bool RawJob::open(const Target& target, const std::string& cp437_title) {
     const std::string title = os::cp437_to_utf8(cp437_title, false);
     failed_ = false;
     message_.clear();
+    done_id_ = 0;
+    queue_.clear();
     target_ = target;
     if (target.kind == Target::Kind::Cups) {
         http_t* http = connect_scheduler();
@@ -237,6 +323,7 @@ bool RawJob::finish() {
         }
         httpClose(http);
         http_ = nullptr;
+        done_id_ = job_id_;
         job_id_ = 0;
         open_ = false;
         return true;
@@ -270,7 +357,14 @@ void RawJob::cancel() {
 
 Status print_raw(const Target& target, const std::string& title, std::string_view bytes) {
     RawJob job;
-    if (job.open(target, title) && job.write(bytes) && job.finish()) return {};
+    if (job.open(target, title) && job.write(bytes) && job.finish()) {
+        Status st;
+        if (job.job_id() > 0) {
+            st.queue = job.queue();
+            st.job_id = job.job_id();
+        }
+        return st;
+    }
     return Status::fail(job.message());
 }
 

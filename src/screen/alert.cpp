@@ -28,6 +28,53 @@ Attr swapped(Attr a) { return static_cast<Attr>(((a & 0x0F) << 4) | ((a >> 4) & 
 
 }  // namespace
 
+std::vector<std::string> wrap_text(std::string_view text, int width) {
+    std::vector<std::string> out;
+    const std::size_t w = static_cast<std::size_t>(std::max(1, width));
+    std::string_view rest = text;
+    while (rest.size() > w) {
+        std::size_t cut = rest.substr(0, w + 1).find_last_of(' ');
+        std::size_t next;
+        if (cut == std::string_view::npos || cut == 0) {
+            cut = w;
+            next = w;
+        } else {
+            next = cut + 1;
+        }
+        std::string_view line = rest.substr(0, cut);
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+        out.emplace_back(line);
+        rest = rest.substr(next);
+        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
+    if (!rest.empty() || out.empty()) out.emplace_back(rest);
+    return out;
+}
+
+int message_box(std::string_view text, std::string_view colour) {
+    Screen& s = scr();
+    const std::vector<std::string> lines = wrap_text(text, kCols - 6);
+    int inner = 0;
+    for (const auto& l : lines) inner = std::max(inner, static_cast<int>(l.size()));
+    const int width = inner + 4;
+    const int height = std::min(kRows, static_cast<int>(lines.size()) + 2);
+    const int left = (kCols - width) / 2;
+    const int top = std::max(0, (kRows - height) / 2);
+    const int right = left + width - 1;
+    const int bottom = top + height - 1;
+    const Attr a = parse_colour(colour).standard();
+    Region saved = s.save(top, left, std::min(kRows - 1, bottom + 1), std::min(kCols - 1, right + 2));
+    const CursorShape shape = s.cursor_shape();
+    draw_box(top, left, bottom, right, a, Frame::Single);
+    draw_shadow(top, left, bottom, right);
+    for (int i = 0; i + 2 < height; ++i) s.put(top + 1 + i, left + 2, lines[static_cast<std::size_t>(i)], a);
+    s.cursor_shape(CursorShape::Hidden);
+    const int k = s.read_key();
+    s.restore(saved);
+    s.cursor_shape(shape);
+    return k;
+}
+
 int alert(std::string_view text, const std::vector<std::string>& buttons_in, std::string_view colour,
           std::string_view button_colour) {
     Screen& s = scr();
@@ -35,11 +82,13 @@ int alert(std::string_view text, const std::vector<std::string>& buttons_in, std
     std::vector<std::string> buttons = buttons_in.empty() ? std::vector<std::string>{"Ok"} : buttons_in;
 
     const int max_inner = kCols - 6;
+    std::vector<std::string> wrapped;
+    for (const auto& l : lines)
+        for (auto& part : wrap_text(l, max_inner)) wrapped.push_back(std::move(part));
+    lines = std::move(wrapped);
+    if (static_cast<int>(lines.size()) > kRows - 4) lines.resize(static_cast<std::size_t>(kRows - 4));
     int text_w = 0;
-    for (auto& l : lines) {
-        if (static_cast<int>(l.size()) > max_inner) l.resize(max_inner);
-        text_w = std::max(text_w, static_cast<int>(l.size()));
-    }
+    for (const auto& l : lines) text_w = std::max(text_w, static_cast<int>(l.size()));
     int buttons_w = 0;
     for (const auto& b : buttons) buttons_w += static_cast<int>(b.size()) + 2;
     buttons_w += 2 * (static_cast<int>(buttons.size()) - 1);

@@ -11,7 +11,16 @@ namespace screen {
 // Returns the 1-based number of the button taken, 0 for Esc. Without buttons one "Ok"
 // is shown. `colour` paints the box; `button_colour` paints the buttons (its standard
 // part the others, its enhanced part the one chosen); empty: the box colour's parts.
+// A line longer than the box can hold is wrapped, never cut.
 int alert(std::string_view text, const std::vector<std::string>& buttons = {},
           std::string_view colour = "W+/R", std::string_view button_colour = "");
+
+// A message too long for one row, whole: wrapped in a framed box in the colour, shown
+// until a key comes. Returns the key.
+int message_box(std::string_view text, std::string_view colour);
+
+// The text in lines of at most `width` columns, broken at blanks where it can be (a
+// longer word is broken where the line ends).
+std::vector<std::string> wrap_text(std::string_view text, int width);
 
 }  // namespace screen

@@ -287,6 +287,11 @@ void Workbook::center(int r1, int c1, int r2, int c2) {
     each(r1, c1, r2, c2, [](Cell& c) { c.style.center = true; });
 }
 
+void Workbook::font_size(int r1, int c1, int r2, int c2, int points) {
+    points = std::clamp(points, 0, 409);
+    each(r1, c1, r2, c2, [points](Cell& c) { c.style.size = points; });
+}
+
 void Workbook::bold(int r1, int c1, int r2, int c2, bool on) {
     each(r1, c1, r2, c2, [on](Cell& c) { c.style.bold = on; });
 }
@@ -362,7 +367,8 @@ void Workbook::autofit(int c1, int c2, int first_row, long long last_row) {
         std::size_t len = cell.kind == Cell::Kind::Text     ? utf8_length(cell.text)
                           : cell.kind == Cell::Kind::Number ? number_width(cell.number, format)
                                                             : date_width(format);
-        double w = static_cast<double>(len) * scale * (cell.style.bold ? 1.1 : 1.0);
+        const double size_scale = cell.style.size > 0 ? cell.style.size / 10.0 : scale;
+        double w = static_cast<double>(len) * size_scale * (cell.style.bold ? 1.1 : 1.0);
         auto& slot = widest[static_cast<std::size_t>(c - (c1 - 1))];
         slot = std::max(slot, w);
     }
@@ -399,7 +405,8 @@ bool Workbook::save() {
         if (auto it = cache.find(key); it != cache.end()) return it->second;
         lxw_format* f = workbook_add_format(wb);
         if (!font_name_.empty()) format_set_font_name(f, font_name_.c_str());
-        if (font_size_ > 0) format_set_font_size(f, font_size_);
+        if (st.size > 0) format_set_font_size(f, st.size);
+        else if (font_size_ > 0) format_set_font_size(f, font_size_);
         if (st.bold) format_set_bold(f);
         if (st.center) {
             format_set_align(f, LXW_ALIGN_CENTER);

@@ -76,6 +76,7 @@ public:
     void merge(int r1, int c1, int r2, int c2);
     void center(int r1, int c1, int r2, int c2);  // horizontally and vertically
     void bold(int r1, int c1, int r2, int c2, bool on = true);
+    void font_size(int r1, int c1, int r2, int c2, int points);  // 0: the workbook's size again
     void borders(int r1, int c1, int r2, int c2, int weight = kThin);  // every edge of every cell
     void fill(int r1, int c1, int r2, int c2, int color_index);        // palette index 1..56
     void number_format(int r1, int c1, int r2, int c2, std::string_view format);
@@ -99,6 +100,7 @@ public:
         int border = 0;   // weight; 0 none
         int fill = 0;     // palette index; 0 none
         int numfmt = -1;  // into formats_; -1 none
+        int size = 0;     // font size in points; 0 the workbook's
         auto operator<=>(const Style&) const = default;
     };
     struct Cell {

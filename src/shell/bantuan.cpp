@@ -347,12 +347,11 @@ bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour, 
             shape = kCashNumber;
         }
         if (!key.empty()) {
+            // A used-up counter offers no number, but the branch still serves to correct
+            // the documents it already has.
             auto next = OFFER_NUMBER(SETUP_RAW(key), shape);
-            if (!next) {
-                PESAN(counter_full_message(key));
-                return false;
-            }
-            *number = *next;
+            if (!next) PESAN(counter_full_message(key));
+            *number = next.value_or("");
         }
     }
     return true;

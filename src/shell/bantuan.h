@@ -96,7 +96,7 @@ bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colo
 // branch lines; the code must begin a branch line. The names are positions 30-39 of
 // the line. With a number to fill: the next receipt number ("NOTT" + code) or, in giro
 // mode with kind "BT" or "CS", the next twelve-digit number ("NO" + kind + code). A
-// counter that is used up is refused with a message (false).
+// counter that is used up says so and gives an empty number; the branch is still taken.
 bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour = "gr+/br",
                 std::string* number = nullptr, bool giro_mode = false, std::string_view kind = "BG",
                 std::string* name = nullptr, std::string* name2 = nullptr);

@@ -130,12 +130,35 @@ std::string number_moved_message(std::string_view offered, std::string_view used
     return "Nomor " + trim(offered) + " sudah dipakai, disimpan dengan nomor " + trim(used);
 }
 
+void NumberHold::release() {
+    if (!table_) return;
+    try {
+        table_->unlock_record(recno_);
+    } catch (...) {
+    }
+    table_ = nullptr;
+    recno_ = 0;
+}
+
 std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view offered_text, NumberShape shape,
-                                       const std::function<bool(const std::string&)>& in_use) {
+                                       const std::function<bool(const std::string&)>& in_use, bool typed,
+                                       NumberHold* hold) {
     const std::string offered = trim(offered_text);
+    const bool keep_typed = typed && in_use && !offered.empty();
     const std::string k = pad(key, static_cast<std::size_t>(kSetupKeyWidth));
     std::optional<std::string> taken;
     bool full = false;
+    if (hold) hold->release();
+    // The counter row written, unlocked or kept locked for the hold.
+    auto done = [hold](storage::WorkArea* a) {
+        if (!hold) {
+            a->unlock_record();
+            return;
+        }
+        a->flush();
+        hold->table_ = &a->table();
+        hold->recno_ = a->recno();
+    };
     {
         SetupSelection sel;
         storage::WorkArea* a = sel.area();
@@ -154,7 +177,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                         if (!APP_REC()) return std::nullopt;
                         a->put("SETUP", k);
                         a->put("KET", *taken);
-                        a->unlock_record();
+                        done(a);
                         break;
                     }
                 }
@@ -167,7 +190,8 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                 }
                 const std::string stored = trim(a->str("KET"));
                 std::optional<std::string> base;
-                if (NUMBER_ABOVE(offered, stored, shape)) base = offered;
+                if (keep_typed && !in_use(offered)) taken = offered;
+                else if (NUMBER_ABOVE(offered, stored, shape)) base = offered;
                 else base = OFFER_NUMBER(stored, shape);
                 if (base) taken = first_free(*base, shape, in_use);
                 if (!taken) {
@@ -176,7 +200,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                     break;
                 }
                 if (NUMBER_ABOVE(*taken, stored, shape) || stored.empty()) a->put("KET", *taken);
-                a->unlock_record();
+                done(a);
                 break;
             }
         } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 // Document counters kept in SETUP: a counter row holds the highest number saved under
 // its key ("NOTT" + branch, "NOBT" / "NOCS" + branch, "NTDB" + branch, ...). A number
 // is a prefix of a few characters followed by a fixed count of digits.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace storage {
 class File;
+class Table;
 class WorkArea;
 }  // namespace storage
 
@@ -68,7 +70,31 @@ std::string number_moved_message(std::string_view offered, std::string_view used
 // and row 24 says which number the document gets. The row is raised to the number taken
 // (appended when missing). Returns the number the document must be saved under; nullopt
 // when the counter is used up (with a message) or the row could not be written.
+// A number the clerk typed (`typed`, instead of the one the counter offered) that
+// `in_use` does not know is kept as typed even below the counter, which is raised only
+// when the number lies above it.
+// With a hold, the counter row stays locked until the hold ends: a caller that keeps it
+// until its document is written makes a second workstation taking a number of the same
+// counter wait, and then find the number in use.
+class NumberHold;
 std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view offered, NumberShape shape,
-                                       const std::function<bool(const std::string&)>& in_use = {});
+                                       const std::function<bool(const std::string&)>& in_use = {},
+                                       bool typed = false, NumberHold* hold = nullptr);
+
+// The lock of a counter row kept past TAKE_NUMBER; released when the hold ends.
+class NumberHold {
+public:
+    NumberHold() = default;
+    ~NumberHold() { release(); }
+    NumberHold(const NumberHold&) = delete;
+    NumberHold& operator=(const NumberHold&) = delete;
+    void release();
+
+private:
+    friend std::optional<std::string> TAKE_NUMBER(std::string_view, std::string_view, NumberShape,
+                                                  const std::function<bool(const std::string&)>&, bool, NumberHold*);
+    storage::Table* table_ = nullptr;
+    std::uint32_t recno_ = 0;
+};
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "screen/alert.h"
 #include "screen/box.h"
 #include "screen/colour.h"
 #include "screen/picture.h"
@@ -30,12 +31,19 @@ int PESAN(std::string_view text, std::string_view colour, bool show) {
     const std::string old_colour = s.colour();
     const screen::Region row = s.save(kMsgRow, 0, kMsgRow, screen::kCols - 1);
     s.cursor_shape(screen::CursorShape::Hidden);
+    const std::string_view t = trim_view(text);
+    const bool too_long = t.size() > static_cast<std::size_t>(screen::kCols);
     if (show) {
         const Attr a = screen::parse_colour(colour).standard();
         s.fill(kMsgRow, 0, kMsgRow, screen::kCols - 1, ' ', a);
-        s.put(kMsgRow, centre_col(text.size()), trim_view(text), a);
+        if (too_long)
+            s.put(kMsgRow, 0, t.substr(0, static_cast<std::size_t>(screen::kCols)), a);
+        else
+            s.put(kMsgRow, centre_col(text.size()), t, a);
     }
-    const int k = s.read_key();
+    // What does not fit the row is shown whole in a box as well: the cause of an
+    // error is usually at its end.
+    const int k = show && too_long ? screen::message_box(t, colour) : s.read_key();
     s.restore(row);
     s.cursor_shape(screen::CursorShape::Normal);
     s.set_colour(old_colour);
@@ -52,7 +60,11 @@ void WARNING(std::string_view text, std::string_view colour) {
     auto& s = scr();
     const Attr a = attr_or_current(colour);
     s.fill(kMsgRow, 0, kMsgRow, screen::kCols - 1, ' ', a);
-    s.put(kMsgRow, centre_col(text.size()), text, a);
+    // A progress line that does not wait: as much as the row holds.
+    if (text.size() > static_cast<std::size_t>(screen::kCols))
+        s.put(kMsgRow, 0, text.substr(0, static_cast<std::size_t>(screen::kCols)), a);
+    else
+        s.put(kMsgRow, centre_col(text.size()), text, a);
     s.refresh();
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
+#include <chrono>
 
 #include "os/files.h"
 #include "os/host.h"
@@ -163,9 +165,11 @@ std::string visible_part(std::string_view line, int fixed, int offset, int cols)
 
 // One print run as one job: for each copy, each page of the list, the page's bytes;
 // with `stop` a question after each page (Esc ends the run). True when something was
-// printed and every write went through; a failure is shown and gives false.
+// printed and every write went through; a failure is shown and gives false. With
+// `follow` (documents printed once) a job on the scheduler counts only once it has
+// completed.
 bool print_run(std::string_view title, const std::vector<int>& list, int copies, bool stop,
-               const std::function<std::string(int)>& page_bytes) {
+               const std::function<std::string(int)>& page_bytes, bool follow = false) {
     print::Target target;
     if (print::Status st = text_printer(target); !st) {
         PESAN(fit_row(st.message));
@@ -191,16 +195,35 @@ bool print_run(std::string_view title, const std::vector<int>& list, int copies,
             }
         }
     }
-    if (!job.finish()) {
+    // Condensed and elite are left on by the page codes: the next job must find the
+    // printer in its normal pitch.
+    if (!job.write(std::string(escp::kNormalPitch) + std::string(escp::kEliteOff)) || !job.finish()) {
         PESAN(fit_row(job.message()));
         return false;
     }
+    if (follow && job.job_id() > 0) return follow_print_job(job.queue(), job.job_id()) && any;
     return any;
 }
 
 // One page straight to the printer (F9, F10 in the viewers).
-bool print_one(std::string_view title, const std::string& bytes) {
-    return print_run(title, {1}, 1, false, [&](int) { return bytes; });
+bool print_one(std::string_view title, const std::string& bytes, bool follow = false) {
+    return print_run(title, {1}, 1, false, [&](int) { return bytes; }, follow);
+}
+
+std::string job_state_text(const print::JobStatus& js) {
+    std::string t;
+    switch (js.state) {
+        case print::JobState::Pending: t = "menunggu giliran"; break;
+        case print::JobState::Held: t = "ditahan"; break;
+        case print::JobState::Processing: t = "sedang dicetak"; break;
+        case print::JobState::Stopped: t = "berhenti"; break;
+        case print::JobState::Cancelled: t = "dibatalkan"; break;
+        case print::JobState::Aborted: t = "gagal"; break;
+        case print::JobState::Completed: t = "selesai"; break;
+        case print::JobState::Unknown: t = "tidak diketahui"; break;
+    }
+    if (!js.reason.empty()) t += " (" + js.reason + ")";
+    return t;
 }
 
 struct PrintChoice {
@@ -427,16 +450,17 @@ public:
 };
 
 // F9 and F10: the printed-once refusal, else the page to the printer. True when it printed.
-bool viewer_print(bool already_printed, std::string_view title, const std::string& bytes) {
+bool viewer_print(bool already_printed, std::string_view title, const std::string& bytes, bool once) {
     if (already_printed) {
         screen::alert("pernah dicetak");
         return false;
     }
-    return print_one(title, bytes);
+    return print_one(title, bytes, once);
 }
 
 void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view title, int left_margin,
-                  int fixed_cols, int header_lines, bool signature, bool already_printed, bool& printed) {
+                  int fixed_cols, int header_lines, bool signature, bool already_printed, bool& printed,
+                  bool once) {
     auto& s = scr();
     const screen::Region saved = s.save_all();
     int page = 1;
@@ -497,12 +521,12 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
                 return A::Continue;
             case key::F10:
                 if (viewer_print(already_printed, title,
-                                 CETAKLAPORAN(src.lines, page, pages, left_margin, signature)))
+                                 CETAKLAPORAN(src.lines, page, pages, left_margin, signature), once))
                     printed = true;
                 return A::Continue;
             case key::F9:
                 if (viewer_print(already_printed, title,
-                                 CETAKSEBAGIAN(src.lines, tv.fixed_cols, tv.offset(), page, pages, signature)))
+                                 CETAKSEBAGIAN(src.lines, tv.fixed_cols, tv.offset(), page, pages, signature), once))
                     printed = true;
                 return A::Continue;
             case key::F1:
@@ -518,7 +542,8 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
 }
 
 // The text-printer dialog of the engine. True when the report was printed.
-bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int left_margin, bool signature) {
+bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int left_margin, bool signature,
+                  bool once) {
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string colour = "w+/b";
@@ -531,10 +556,13 @@ bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int 
     s.restore(saved);
     if (!pc) return false;
     // Pages are read as they are printed.
-    return print_run(title, pc->pages, pc->copies, pc->stop, [&](int p) {
-        auto lines = MEMBACAFILE(base, p).value_or(std::vector<ReportLine>{});
-        return CETAKLAPORAN(lines, p, pages, left_margin, signature);
-    });
+    return print_run(
+        title, pc->pages, pc->copies, pc->stop,
+        [&](int p) {
+            auto lines = MEMBACAFILE(base, p).value_or(std::vector<ReportLine>{});
+            return CETAKLAPORAN(lines, p, pages, left_margin, signature);
+        },
+        once);
 }
 
 }  // namespace
@@ -573,6 +601,76 @@ print::Status text_printer(print::Target& out) {
     std::string device = "/dev/lp0";
     if (os::exists("/dev/usb/lp0")) device = "/dev/usb/lp0";
     return print::choose_text_printer("", device, out);
+}
+
+bool follow_print_job(const std::string& queue, int job_id) {
+    auto& s = scr();
+    const std::string old_colour = s.colour();
+    const screen::Region row = s.save(24, 0, 24, screen::kCols - 1);
+    const std::string head = "Mencetak... job " + std::to_string(job_id) + " (" + queue + "): ";
+    std::string shown;
+    std::string outcome;
+    bool done = false;
+    for (;;) {
+        const print::JobStatus js = print::job_status(job_id);
+        if (js.state == print::JobState::Completed) {
+            done = true;
+            break;
+        }
+        if (js.state == print::JobState::Unknown) {
+            outcome = js.message + "; dokumen tidak ditandai tercetak";
+            break;
+        }
+        if (js.state == print::JobState::Cancelled || js.state == print::JobState::Aborted ||
+            js.state == print::JobState::Stopped) {
+            // A stopped job would print later, after this document was left unmarked.
+            if (js.state == print::JobState::Stopped) print::cancel_print_job(queue, job_id);
+            outcome = "Job cetak " + job_state_text(js) + "; dokumen tidak ditandai tercetak";
+            break;
+        }
+        const std::string text = head + job_state_text(js) + "  [Esc] batal";
+        if (text != shown) {
+            WARNING(text, "Gr+/r");
+            shown = text;
+        }
+        const auto started = std::chrono::steady_clock::now();
+        const int k = s.read_key(std::chrono::milliseconds(200));
+        if (k == key::Esc) {
+            const print::Status st = print::cancel_print_job(queue, job_id);
+            // The job may have ended in the meantime: what the scheduler says decides.
+            const print::JobStatus after = print::job_status(job_id);
+            if (after.state == print::JobState::Completed) {
+                done = true;
+                break;
+            }
+            outcome = st ? "Cetak dibatalkan; dokumen tidak ditandai tercetak"
+                         : st.message + "; dokumen tidak ditandai tercetak";
+            break;
+        }
+        // Keys may come faster than the scheduler moves; ask it a few times a second.
+        const auto spent = std::chrono::steady_clock::now() - started;
+        if (spent < std::chrono::milliseconds(200)) std::this_thread::sleep_for(std::chrono::milliseconds(200) - spent);
+    }
+    s.restore(row);
+    s.set_colour(old_colour);
+    s.refresh();
+    if (!done) PESAN(outcome);
+    return done;
+}
+
+bool print_document(std::string_view title, const std::string& bytes) {
+    print::Target target;
+    if (print::Status st = text_printer(target); !st) {
+        PESAN(fit_row(st.message));
+        return false;
+    }
+    // The document's own codes leave the printer as they found it: the bytes go as they are.
+    print::RawJob job;
+    if (!job.open(target, std::string(title)) || !job.write(bytes) || !job.finish()) {
+        PESAN(fit_row(job.message()));
+        return false;
+    }
+    return job.job_id() <= 0 || follow_print_job(job.queue(), job.job_id());
 }
 
 // ---------------------------------------------------------------- page ranges
@@ -932,7 +1030,7 @@ std::string CETAKSEBAGIAN(const std::vector<ReportLine>& lines, int fixed, int o
 }
 
 bool CETLAPOR(std::string_view base, int width, int pages, std::string_view title, int left_margin, int fixed_cols,
-              int header_lines, bool signature, bool printed) {
+              int header_lines, bool signature, bool printed, bool once) {
     ReportFiles files{std::string(base), ".dbf"};
     close_pages_of(base);
     if (pages <= 0) return false;
@@ -946,12 +1044,13 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
                                     "w+/br+", "Gr+/br+,gr+/b");
         switch (c) {
             case 1:
-                LAPORANTENAN(base, width, pages, title, left_margin, fixed_cols, header_lines, signature, printed, result);
+                LAPORANTENAN(base, width, pages, title, left_margin, fixed_cols, header_lines, signature, printed, result,
+                             once);
                 break;
             case 2:
                 if (printed) {
                     screen::alert("pernah dicetak");
-                } else if (CETAKPRINTER(base, pages, title, left_margin, signature)) {
+                } else if (CETAKPRINTER(base, pages, title, left_margin, signature, once)) {
                     result = true;
                     done = true;
                 }
@@ -961,7 +1060,7 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
                     screen::alert("pernah dicetak");
                 } else {
                     bool laser = false;
-                    PRINTWINDOWS(base, width, width > 130, pages, signature, laser);
+                    PRINTWINDOWS(base, width, width > 130, pages, signature, laser, once);
                     if (laser) {
                         result = true;
                         done = true;
@@ -1079,10 +1178,11 @@ bool LineReport::line(std::string_view text, std::string_view detek, int font) {
 }
 
 bool LineReport::CETLAPOR(int width, std::string_view title, int left_margin, int fixed_cols, int header_lines,
-                          bool signature, bool printed) {
+                          bool signature, bool printed, bool once) {
     close_page();
     if (!ok_) return false;
-    return shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature, printed);
+    return shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature, printed,
+                           once);
 }
 
 void install_reports() {

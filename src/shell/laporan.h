@@ -47,6 +47,15 @@ private:
 void set_text_printer(std::optional<print::Target> target);
 print::Status text_printer(print::Target& out);
 
+// Follows a job handed to the CUPS scheduler until it ends, showing "Mencetak..." and
+// its state on row 24. True only when the scheduler says the job completed. Esc
+// cancels the job; a job stopped (cancelled then, so that it does not print later),
+// aborted or cancelled is told on row 24. False means: do not mark the document.
+bool follow_print_job(const std::string& queue, int job_id);
+// A document printed once (kwitansi, delivery note) to the text printer as one job,
+// followed to its end. True only when it was printed whole; a failure is shown.
+bool print_document(std::string_view title, const std::string& bytes);
+
 // ---- page ranges ------------------------------------------------------------------
 
 // "3": page 3; "2-": from 2 to the last; "2-4"; "-3": 1 to 3. The first page is at
@@ -166,8 +175,10 @@ std::string CETAKSEBAGIAN(const std::vector<ReportLine>& lines, int fixed, int o
 // File", "Batal"). True when the report reached a printer (its output was written).
 // An already printed document is refused the printers with "pernah dicetak". At the
 // end the page tables are erased.
+// With `once` (a document printed once) a printer counts only when its job completed.
 bool CETLAPOR(std::string_view base, int width, int pages, std::string_view title, int left_margin = 10,
-              int fixed_cols = 0, int header_lines = 1, bool signature = true, bool printed = false);
+              int fixed_cols = 0, int header_lines = 1, bool signature = true, bool printed = false,
+              bool once = false);
 
 // Copy to a text file: the name and directory asked in a window.
 void COPYKE(std::string_view base, int pages);
@@ -192,7 +203,7 @@ public:
     int lines_on_page() const { return lines_; }
     // Closes the last page and runs the output choice.
     bool CETLAPOR(int width, std::string_view title, int left_margin = 10, int fixed_cols = 0,
-                  int header_lines = 1, bool signature = true, bool printed = false);
+                  int header_lines = 1, bool signature = true, bool printed = false, bool once = false);
 
 private:
     void close_page();

@@ -93,7 +93,8 @@ print::LaserJob laser_page_job(const std::vector<ReportLine>& lines, int width, 
 
 void set_laser_sink(LaserSink s) { sink() = std::move(s); }
 
-void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, bool signature, bool& printed) {
+void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, bool signature, bool& printed,
+                  bool once) {
     print::Printers list = print::list_printers();
     if (list.names.empty()) {
         screen::alert("No printers installed - Cannot continue");
@@ -107,11 +108,12 @@ void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, b
     const int choice = pick.run(std::max(0, list.default_index));
     s.restore(saved);
     if (choice <= 0) return;
-    PRNTEST(list.names[static_cast<std::size_t>(choice - 1)], base, width, landscape, pages, signature, printed);
+    PRNTEST(list.names[static_cast<std::size_t>(choice - 1)], base, width, landscape, pages, signature, printed,
+            once);
 }
 
 void PRNTEST(const std::string& printer, std::string_view base, int width, bool landscape, int pages,
-             bool signature, bool& printed) {
+             bool signature, bool& printed, bool once) {
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const bool colour_screen = g().colour_screen;
@@ -146,18 +148,26 @@ void PRNTEST(const std::string& printer, std::string_view base, int width, bool 
         return;
     }
     s.restore(saved);
+    // A document printed once counts only when each of its jobs completed; the first
+    // that does not ends the print.
+    bool all_done = true;
     for (int page : list) {
         const std::vector<ReportLine> lines = MEMBACAFILE(base, page).value_or(std::vector<ReportLine>{});
         const print::LaserJob job = laser_page_job(lines, width, landscape, page, pages, signature);
-        for (int c = 0; c < copies; ++c) {
+        for (int c = 0; c < copies && all_done; ++c) {
             print::Status st = sink() ? sink()(job, printer) : print::print_laser(job, printer);
-            if (st) {
-                printed = true;
-            } else {
+            if (!st) {
                 screen::alert("StartDoc() failed;" + fit_row(st.message));
+                if (once) all_done = false;
+            } else if (once && st.job_id > 0 && !follow_print_job(st.queue, st.job_id)) {
+                all_done = false;
+            } else {
+                printed = true;
             }
         }
+        if (!all_done) break;
     }
+    if (once && !all_done) printed = false;
 }
 
 std::string margin_value(double left_land, double left_port, double top, double bottom, int lines_land,

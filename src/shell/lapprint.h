@@ -35,11 +35,13 @@ print::LaserJob laser_page_job(const std::vector<ReportLine>& lines, int width, 
 using LaserSink = std::function<print::Status(const print::LaserJob&, const std::string& printer)>;
 void set_laser_sink(LaserSink sink);
 
-// Printer choice, then PRNTEST. `printed` turns true when a job went out.
-void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, bool signature, bool& printed);
+// Printer choice, then PRNTEST. `printed` turns true when a job went out; with `once`
+// (a document printed once) only when every job of the print completed.
+void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, bool signature, bool& printed,
+                  bool once = false);
 // The print dialog and the printing on the chosen printer.
 void PRNTEST(const std::string& printer, std::string_view base, int width, bool landscape, int pages,
-             bool signature, bool& printed);
+             bool signature, bool& printed, bool once = false);
 
 // The margin form of this workstation ("set print").
 void SETMGRN();

@@ -192,6 +192,7 @@ std::vector<MenuPad> build_menu() {
                  {
                      {"Jual vs Piutang", act("PPJ", {}, {"L", "4"})},
                      {"Jual vs biaya", act("RPBP", {}, {})},
+                     {"Laporan P10", act("P10", {}, {"I", "3"})},
                  }),
              sub("Sisa Piutang",
                  {
@@ -408,6 +409,7 @@ void start_screen() {
     st.MKODEP = std::string(50, ' ');
     st.MLEVEL = " ";
     st.PNIK = std::string(8, ' ');
+    st.MCAB.clear();
 
     s.set_colour("n/bg");
     s.cursor_shape(screen::CursorShape::Hidden);

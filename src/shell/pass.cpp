@@ -496,6 +496,12 @@ void TAKE_USER(const storage::WorkArea& user) {
     st.MKODEP = user.str("KODEPROG");
     st.MLEVEL = user.str("LEVEL");
     st.PNIK = user.str("PASS");
+    st.MCAB = user.str("CABANG");
+    // A user without a branch has an empty branch, not a blank one.
+    std::string cb = st.MCAB;
+    cb.erase(cb.find_last_not_of(' ') + 1);
+    st.PERWAKILAN = cb;
+    st.PROGKODE = user.str("KODEPROG");
 }
 
 std::string GETPASS(int row, int col, std::string_view colour) {

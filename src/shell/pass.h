@@ -47,8 +47,9 @@ std::pair<std::string, std::string> KUNCI_NIK(std::string_view code, std::string
 bool LOGIN_OK(std::string_view result);
 // The login of a routine: KUNCI, then every table closed; true when the user may go on.
 bool LOGIN_THEN_CLOSE(std::string_view code, std::string_view min_level);
-// Makes the user of a TRANSAK record the run's user: MNIK, MNAMAK, MDEPT, MKODEP, MLEVEL
-// and PNIK from its fields.
+// Makes the user of a TRANSAK record the run's user: MNIK, MNAMAK, MDEPT, MKODEP, MLEVEL,
+// PNIK, PERWAKILAN (the branch, trimmed), PROGKODE and MCAB from its fields. Every login
+// that changes the user goes through here, so no user keeps another's rights.
 void TAKE_USER(const storage::WorkArea& user);
 // Masked entry of at most 10 characters at the place: "*" per character typed, a small
 // square where the next one goes; Enter ends, Esc gives an empty text, the tenth

@@ -44,7 +44,6 @@ void MULAI() {
 
 void PIUT() {
     auto& s = screen::scr();
-    RunState& st = g();
     menu_start();
     if (!LOADSETUP()) return;
 
@@ -60,14 +59,7 @@ void PIUT() {
         return;
     }
     storage::WorkArea* user = ws().current();
-    if (user) {
-        TAKE_USER(*user);
-        // A user without a branch has an empty branch, not a blank one.
-        std::string cb = user->str("CABANG");
-        cb.erase(cb.find_last_not_of(' ') + 1);
-        st.PERWAKILAN = cb;
-        st.PROGKODE = user->str("KODEPROG");
-    }
+    if (user) TAKE_USER(*user);
     s.cursor_shape(screen::CursorShape::Normal);
     close_all();
 

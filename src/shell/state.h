@@ -35,6 +35,7 @@ struct RunState {
     std::string MLEVEL = " ";
     std::string PNIK = std::string(8, ' ');
     std::string PROGKODE;
+    std::string MCAB;  // branch of the logged-in user, as its record holds it
     long JC = 0, XC = 0;  // progress counter and step of long loops
     bool colour_screen = true;
 };

@@ -70,10 +70,7 @@ void clear_row24() {
 
 }  // namespace
 
-std::string fit_row(std::string text) {
-    if (text.size() > static_cast<std::size_t>(screen::kCols)) text.resize(static_cast<std::size_t>(screen::kCols));
-    return text;
-}
+std::string fit_row(std::string text) { return text; }
 
 std::string fault_message(std::string_view head, const std::exception& e) {
     return fit_row(std::string(head) + ": " + e.what());

@@ -79,9 +79,10 @@ int remove_unheld_report_dirs();
 std::string BUATFILE();
 
 // A row-24 text for a failure of the platform layers: the head, ": " and the reason,
-// cut to the 80 columns of the row.
+// whole (PESAN shows a text too long for the row in a box).
 std::string fault_message(std::string_view head, const std::exception& e);
-// A text cut to the 80 columns of a row.
+// A message for row 24, kept whole: its cause is usually at its end, and PESAN and
+// the alert box wrap what does not fit rather than cut it.
 std::string fit_row(std::string text);
 
 // What the menu calls to close all tables when the run ends.

@@ -40,6 +40,13 @@ Connection::~Connection() = default;
 
 bool Connection::is_open() const { return impl_->m != nullptr; }
 
+void Connection::take_error(unsigned code, const char* text) {
+    error_ = text && *text ? text : "?";
+    // The client's codes for a connection that is gone (2006 gone away, 2013 lost during
+    // a query, 2055 lost while reading) and the server's for a killed connection.
+    lost_ = code == 2006 || code == 2013 || code == 2055 || code == 1927 || code == 1053;
+}
+
 void Connection::close() {
     if (impl_->m) mysql_close(impl_->m);
     impl_->m = nullptr;
@@ -48,6 +55,7 @@ void Connection::close() {
 bool Connection::open(const Options& o) {
     close();
     error_.clear();
+    lost_ = false;
     MYSQL* m = mysql_init(nullptr);
     if (!m) {
         error_ = "out of memory";
@@ -69,14 +77,19 @@ bool Connection::open(const Options& o) {
 
 std::optional<Result> Connection::run(std::string_view statement, const std::vector<Param>& params) {
     error_.clear();
+    lost_ = false;
     MYSQL* m = impl_->m;
     if (!m) {
         error_ = "not connected";
+        lost_ = true;
         return std::nullopt;
     }
     Stmt s(m);
     auto failed = [&](MYSQL_STMT* st) -> std::optional<Result> {
-        error_ = st ? mysql_stmt_error(st) : mysql_error(m);
+        if (st)
+            take_error(mysql_stmt_errno(st), mysql_stmt_error(st));
+        else
+            take_error(mysql_errno(m), mysql_error(m));
         return std::nullopt;
     };
     if (!s.st) return failed(nullptr);
@@ -179,13 +192,15 @@ std::optional<Result> Connection::run(std::string_view statement, const std::vec
 
 bool Connection::begin() {
     error_.clear();
+    lost_ = false;
     if (!impl_->m) {
         error_ = "not connected";
+        lost_ = true;
         return false;
     }
     constexpr std::string_view start = "START TRANSACTION";
     if (mysql_real_query(impl_->m, start.data(), static_cast<unsigned long>(start.size())) != 0) {
-        error_ = mysql_error(impl_->m);
+        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
         return false;
     }
     return true;
@@ -193,12 +208,14 @@ bool Connection::begin() {
 
 bool Connection::commit() {
     error_.clear();
+    lost_ = false;
     if (!impl_->m) {
         error_ = "not connected";
+        lost_ = true;
         return false;
     }
     if (mysql_commit(impl_->m) != 0) {
-        error_ = mysql_error(impl_->m);
+        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
         return false;
     }
     return true;
@@ -206,12 +223,14 @@ bool Connection::commit() {
 
 bool Connection::rollback() {
     error_.clear();
+    lost_ = false;
     if (!impl_->m) {
         error_ = "not connected";
+        lost_ = true;
         return false;
     }
     if (mysql_rollback(impl_->m) != 0) {
-        error_ = mysql_error(impl_->m);
+        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
         return false;
     }
     return true;

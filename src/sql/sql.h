@@ -86,11 +86,16 @@ public:
 
     // The text of the last failure; empty after a call that went well.
     const std::string& error() const { return error_; }
+    // True when the last failure was the connection itself: the server went away, the
+    // connection was lost or killed, or there was none.
+    bool connection_lost() const { return lost_; }
 
 private:
+    void take_error(unsigned code, const char* text);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string error_;
+    bool lost_ = false;
 };
 
 }  // namespace sql

@@ -1,7 +1,10 @@
 // Deduction vouchers on the virtual screen: entry with its invoice checks and the counter
 // number taken at save, the printed-once voucher print, and the resets of printed marks.
+#include <set>
+
 #include "deductions/bpt.h"
 #include "ded2_fixture.h"
+#include "support/race.h"
 
 using namespace ded2test;
 namespace key = screen::key;
@@ -37,6 +40,59 @@ TEST_F(BptTest, NewVoucherTakesTheNextNumberAfterTheInvoiceChecks) {
                               "BPP0000007|P|20240310|INV-1|DB|2.00|20000.00|LISTING FEE|F|20240310|ADM",
                               "BPP0000042|P|20240315|INV-2|DB|10.00|25000.00|PROMO|F|20240315|KRD"}));
     EXPECT_EQ(setup_value("DBPTP"), "BPP0000042");
+}
+
+// Two workstations save a new voucher each at the same instant: two vouchers under two
+// numbers, each told its own.
+TEST_F(BptTest, TwoWorkstationsSavingNewVouchersAtOnceGetDistinctNumbers) {
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-3"}, {"KDCB", "P"}, {"TANGGAL", "20240302"}, {"DEBET", "100000"},
+                 {"FORM", "PIUT+"}});
+    const char* notas[] = {"INV-2", "INV-3"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        record_screens();
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("yakin data bpt akan disimpan") != std::string::npos) together();
+        });
+        head("P", "", "DB");
+        text(notas[i]);
+        keys({key::Enter});
+        text("10");
+        keys({key::Enter, key::Enter});
+        text("PROMO");
+        keys({key::Enter});
+        keys({key::Enter});  // ya
+        deductions::BPT1();  // the keys run out: Esc leaves
+        for (int n : {42, 43})
+            if (saw("Nomor BPT : BPP00000" + std::to_string(n))) return n;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{42, 43}));
+    ASSERT_EQ(vouchers().size(), 3u);
+    std::set<std::string> numbers, notes;
+    for (const auto& v : vouchers()) {
+        numbers.insert(v.substr(0, 10));
+        notes.insert(v.substr(22, 5));
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"BPP0000007", "BPP0000042", "BPP0000043"}));
+    EXPECT_EQ(notes, (std::set<std::string>{"INV-1", "INV-2", "INV-3"}));
+    EXPECT_EQ(setup_value("DBPTP"), "BPP0000043");
+}
+
+// An empty branch ends the entry at once, on a fresh form and after a voucher was
+// entered (the branch is cleared).
+TEST_F(BptTest, AnEmptyBranchEndsTheEntry) {
+    keys({key::Enter});
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+
+    text("P");
+    keys({key::Enter, key::Up, key::CtrlY, key::Enter});
+    deductions::BPT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(vouchers().size(), 1u);
 }
 
 TEST_F(BptTest, MissingCounterStopsTheSave) {

@@ -85,4 +85,28 @@ TEST_F(DraftTest, RequestPrintShowsPaymentsAndIsPrintedOnce) {
     EXPECT_NE(got.find(line1), std::string::npos) << got;
 }
 
+// A request line counts in the totals of the page that prints it: with three lines a
+// page, the first line's invoice and payments fill page one, the second line page two.
+TEST_F(DraftTest, PageTotalsCountOnlyTheLinesPrintedSoFar) {
+    text("DPP0001");
+    keys({key::CtrlY});
+    text("3");
+    keys({key::Enter});
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // to the printer
+    keys({key::Esc});
+    deductions::CPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string all = printed();
+    const std::string rule(231, '=');
+    auto footer = [&](const char* value, const char* deduction) {
+        return rule + "\n" + sp(10) + sp(85) + value + sp(36) + deduction + "\n";
+    };
+    const auto first = all.find(footer("     1,000,000.00", "        20,000.00"));
+    const auto second = all.find(footer("     1,250,000.00", "        25,000.00"));
+    ASSERT_NE(first, std::string::npos) << all;
+    ASSERT_NE(second, std::string::npos) << all;
+    EXPECT_LT(first, all.find("  2 C02"));
+    EXPECT_LT(all.find("  2 C02"), second);
+}
+
 }  // namespace

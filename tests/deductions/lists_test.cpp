@@ -97,6 +97,41 @@ TEST_F(ListsTest, RequestListWithSubTotalsAndTheGrandTotal) {
     EXPECT_NE(got.find(want), std::string::npos) << got;
 }
 
+// The request list as a workbook: its two title rows in size 12.
+TEST_F(ListsTest, RequestListWorkbookTitleRows) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    add("POTT_HDR", {{"NOMOR", "DPP0001"}, {"KDCB", "P"}, {"TANGGAL", "20240314"}}, {"POTT_HDR1", "POTT_HDR2"});
+    add("POTT_DTL", {{"NOMOR", "DPP0001"}, {"NOTA", "INV-1"}, {"KDTT", "DB"}, {"TARIF", "2"}, {"POTONGAN", "20000"},
+                     {"NO_BPT", "BPP0000007"}, {"RELASI", "C01"}},
+        {"POTT_DTL1", "POTT_DTL2"});
+    text("P");
+    keys({key::Enter});
+    text("01032024");
+    text("31032024");
+    text("50");
+    keys({key::Enter});
+    keys({key::Enter});  // Excel
+    keys({key::Enter});  // where the workbook is
+    keys({key::Esc});
+    deductions::DFDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string path = dir.path() + "/drive/C/tmplap/DRAFTPOT.xlsx";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    int status = 0;
+    const std::string out = testsupport::run_python(dir.path(), R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for ref in ("A1", "A2", "A4"):
+    print(ref, ws[ref].value, ws[ref].font.sz)
+)py", "'" + path + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "A1 DAFTAR PENGAJUAN POTONGAN, CABANG : P 12.0\n"
+              "A2 PERIODE : 01-03-2024 s/d 31-03-2024 12.0\n"
+              "A4 NO. 10.0\n");
+}
+
 }  // namespace
 
 namespace {

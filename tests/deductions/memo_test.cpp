@@ -1,7 +1,11 @@
 // Handover memos of vouchers: entry with its voucher checks, the number taken at save,
 // the re-save in place, and the memo print.
+#include <algorithm>
+#include <set>
+
 #include "deductions/membpt.h"
 #include "ded2_fixture.h"
+#include "support/race.h"
 
 using namespace ded2test;
 
@@ -56,6 +60,58 @@ TEST_F(MemoTest, EntryChecksVouchersTakesTheNumberAndReSavesInPlace) {
     EXPECT_EQ(field_of("MEMBPT1", "NOMOR", "MMP0000011", "NOTES"), "SERAH TERIMA MARET");
     EXPECT_EQ(field_of("MEMBPT1", "NOMOR", "MMP0000011", "OPERATOR"), "KRD");
     EXPECT_EQ(setup_value("MBPTP"), "MMP0000011");
+}
+
+// Two workstations save a new memo each at the same instant: two memos under two
+// numbers, each with its own voucher, and each told its number.
+TEST_F(MemoTest, TwoWorkstationsSavingNewMemosAtOnceGetDistinctNumbers) {
+    const char* bpts[] = {"BPP0000007", "BPP0000008"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        keys({key::Enter, key::Enter});  // branch P, new memo
+        text("MEMO " + std::to_string(i));
+        keys({key::Enter});
+        text(bpts[i]);
+        keys({key::F10, key::Enter});  // Ya
+        deductions::MEMBPT();  // the keys run out: Esc leaves
+        for (int n : {11, 12})
+            if (saw("Nomor MEMO BUKTI POTONG : MMP00000" + std::to_string(n))) return n;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{11, 12}));
+    auto lines = memo_lines();
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "P|MMP0000003|BPP0000009");
+    // Each memo holds one voucher, and both vouchers are kept.
+    EXPECT_EQ(lines[1].substr(0, 13), "P|MMP0000011|");
+    EXPECT_EQ(lines[2].substr(0, 13), "P|MMP0000012|");
+    EXPECT_EQ((std::set<std::string>{lines[1].substr(13), lines[2].substr(13)}),
+              (std::set<std::string>{"BPP0000007", "BPP0000008"}));
+    EXPECT_EQ(setup_value("MBPTP"), "MMP0000012");
+}
+
+// A new memo saved without a voucher gets no number and says so; nothing is stored and
+// the counter stays.
+TEST_F(MemoTest, ANewMemoWithoutVouchersSaysNoNumberWasMade) {
+    const std::string counter = setup_value("MBPTP");
+    keys({key::Enter, key::Enter});  // branch P, new memo
+    text("KOSONG");
+    keys({key::Enter});
+    keys({key::F10, key::Enter, key::Enter});  // Ya; the message
+    keys({key::Esc, key::Esc});
+    record_screens();
+    deductions::MEMBPT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("nomor tidak terbentuk"));
+    EXPECT_EQ(rows("MEMBPT1").size(), 1u);
+    EXPECT_EQ(memo_lines(), (std::vector<std::string>{"P|MMP0000003|BPP0000009"}));
+    EXPECT_EQ(setup_value("MBPTP"), counter);
 }
 
 TEST_F(MemoTest, PrintListsTheMemosVouchers) {

@@ -13,11 +13,14 @@
 #include "shell/menu.h"
 #include "screen/keys.h"
 #include "support/process.h"
+#include "support/race.h"
 
 namespace {
 
 using namespace ledgertest;
 namespace k = screen::key;
+
+constexpr const char* kAskSave = "Yakin data akan disimpan";
 
 class PpotTest : public LedgerTest {
 protected:
@@ -215,27 +218,20 @@ TEST_F(PpotTest, ALineWithoutAnAmountStaysAndDelRemovesALine) {
 
 TEST_F(PpotTest, SaveRefusals) {
     struct Case {
-        std::string branch, invoice, counter_row, message;
+        std::string branch, invoice, amount, message;
     };
     const std::vector<Case> cases = {
-        {"MLG", "INV005", "", "Setup Nomerator DPOTMLG belum dibuat, Hubungi Admin"},
-        // The counter lags behind a request already saved.
-        {"SBY", "INV001", "DPS0000", "PENGAJUAN POTONGAN DPS0001 Sudah terdaftar"},
+        {"MLG", "INV005", "1000", "Setup Nomerator DPOTMLG belum dibuat, Hubungi Admin"},
+        {"SBY", "INV001", "0", "nomor tidak terbentuk"},  // a new request without amounts
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         screens.clear();
         shell::reset_workspace();
-        if (!c.counter_row.empty()) {
-            setup({{FD("DB"), "4DISKON"},
-                   {"CABANGSB", "SBY      SURABAYA            SURABAYA"},
-                   {"CABANGML", "MLG      MALANG              MALANG"},
-                   {"DPOTSBY", c.counter_row}});
-        }
         text(c.branch);
         keys({k::Enter, k::Enter, k::Enter});
         text("DB");
-        line(c.invoice, "", "1000");
+        line(c.invoice, "", c.amount);
         save_yes();
         keys({k::Enter, k::Enter, k::Esc, k::Esc, k::Esc});
         deductions::IPOTDRAF();
@@ -244,7 +240,6 @@ TEST_F(PpotTest, SaveRefusals) {
         EXPECT_EQ(hdr().size(), 2u);
         EXPECT_EQ(dtl().size(), 3u);
     }
-    EXPECT_TRUE(saw("nomor tidak terbentuk"));
 }
 
 TEST_F(PpotTest, ZeroAmountsDeleteTheHeaderAndAPrintedRequestIsNotSaved) {
@@ -255,7 +250,7 @@ TEST_F(PpotTest, ZeroAmountsDeleteTheHeaderAndAPrintedRequestIsNotSaved) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});  // invoice, NILAI, rate
     text("5");
     keys({k::Enter, k::F10, k::Esc});
-    // DPS0001 with its only amount set to zero: the header goes, the lines stay.
+    // DPS0001 with its only amount set to zero: the header goes with its lines.
     keys({k::Enter});
     text("DPS0001");
     keys({k::Enter, k::Enter});
@@ -267,11 +262,52 @@ TEST_F(PpotTest, ZeroAmountsDeleteTheHeaderAndAPrintedRequestIsNotSaved) {
     deductions::IPOTDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(hdr(), (std::vector<std::string>{"DPS0002|SBY|20240311|T|F|F|20240311|ADMIN"}));
-    const auto d = dtl();
-    ASSERT_EQ(d.size(), 3u);
-    EXPECT_EQ(d[0], "DPS0001|INV003|DB|0.00|0.00|LISTING FEE TOKO MAJU JAYA SURABAYA||C001|TK|S1|A01");
-    EXPECT_EQ(d[1], "DPS0001|INV002|DB|0.00|0.00|||C002|TR|S1|B02");
-    EXPECT_EQ(d[2], "DPS0002|INV001|DZ|1.00|10000.00|||C001|TK|S1|A01");
+    EXPECT_EQ(dtl(), (std::vector<std::string>{"DPS0002|INV001|DZ|1.00|10000.00|||C001|TK|S1|A01"}));
+    // Its invoice is free again for a new request under the same code.
+    new_request();
+    line("INV003", "", "2000");
+    save_yes();
+    keys({k::Enter, k::Esc});
+    deductions::IPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(saw("sudah pernah diajukan"));
+    EXPECT_EQ(dtl().back(), "DPS0042|INV003|DB|0.00|2000.00|||C001|TK|S1|A01");
+}
+
+// A counter lagging behind the requests saved gives the next free number, and says so.
+TEST_F(PpotTest, ACounterBehindTheSavedRequestsGivesTheNextFreeNumber) {
+    setup({{FD("DB"), "4DISKON"},
+           {"CABANGSB", "SBY      SURABAYA            SURABAYA"},
+           {"DPOTSBY", "DPS0000"}});
+    new_request();
+    line("INV001", "", "1000");
+    save_yes();
+    keys({k::Enter, k::Enter, k::Esc});  // the number's message, the new number's alert
+    deductions::IPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Nomor DPS0001 sudah dipakai, disimpan dengan nomor DPS0003"));
+    EXPECT_TRUE(saw("Nomor PENGAJUAN POTONGAN : DPS0003"));
+    ASSERT_EQ(hdr().size(), 3u);
+    EXPECT_EQ(hdr()[0].substr(0, 8), "DPS0001|");  // the saved ones untouched
+    EXPECT_EQ(dtl().back(), "DPS0003|INV001|DB|0.00|1000.00|||C001|TK|S1|A01");
+    EXPECT_EQ(counter(), "DPS0003");
+}
+
+// The grid's code column takes what is typed; the request's lines carry its own code.
+TEST_F(PpotTest, TheCodeColumnIsNotChecked) {
+    new_request();
+    cell("INV001");
+    keys({k::Enter});  // past NILAI
+    cell("");
+    cell("1000");
+    keys({k::Enter});  // past BPT
+    text("XX");  // two characters fill the cell
+    cell("");
+    save_yes();
+    keys({k::Enter, k::Esc});
+    deductions::IPOTDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(dtl().back(), "DPS0042|INV001|DB|0.00|1000.00|||C001|TK|S1|A01");
 }
 
 TEST_F(PpotTest, NewRequestAfterAPrintedOneIsSaved) {
@@ -386,29 +422,27 @@ TEST_F(PpotTest, ApprovalRefusals) {
     EXPECT_TRUE(approval_rows("POTT_AP1", {"NOMOR"}).empty());
 }
 
+// A new request has no number before its save: two workstations saving at the same
+// instant get two numbers and each is told its own.
 TEST_F(PpotTest, TwoWorkstationsSavingNewRequestsGetDistinctNumbers) {
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    std::vector<pid_t> kids;
-    for (const char* nota : {"INV001", "INV002"}) {
-        kids.push_back(testsupport::spawn([&, nota] {
-            char c;
-            if (read(go[0], &c, 1) != 1) return 9;
-            real_time_slices(std::chrono::milliseconds(5));
-            new_request();
-            line(nota, "", "1000");
-            save_yes();
-            keys({k::Enter, k::Esc});
-            deductions::IPOTDRAF();
-            // The workstation that loses the race is told its number moved, which takes
-            // one key more than scripted; the numbers below are what this test checks.
-            return 0;
-        }));
-    }
-    ASSERT_EQ(write(go[1], "gg", 2), 2);
-    for (pid_t p : kids) EXPECT_EQ(testsupport::wait_exit(p), 0);
-    close(go[0]);
-    close(go[1]);
+    const char* notas[] = {"INV001", "INV002"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find(kAskSave) != std::string::npos) together();
+        });
+        new_request();
+        line(notas[i], "", "1000");
+        save_yes();
+        deductions::IPOTDRAF();  // the keys run out: Esc leaves
+        // The number each workstation was told.
+        for (int n : {42, 43})
+            if (saw("Nomor PENGAJUAN POTONGAN : DPS00" + std::to_string(n))) return n;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{42, 43}));
     const auto h = hdr();
     ASSERT_EQ(h.size(), 4u);
     std::set<std::string> numbers{h[2].substr(0, 7), h[3].substr(0, 7)};

@@ -1,6 +1,9 @@
 // The cost journal: lines built from the configured customers' credits, the transfer
 // into the general ledger's jurnal.dbf (re-run in place, refusals, a failed append), the
 // marks in the grid and the print.
+#include <algorithm>
+#include <set>
+
 #include "deductions/tpop.h"
 #include "ded2_fixture.h"
 #include "storage/file.h"
@@ -103,16 +106,68 @@ TEST_F(TpopTest, TransferAppendsTheJournalAndARerunRewritesItInPlace) {
     form("C:\\GL");
     keys({key::F10, key::Enter});  // "transfer berhasil"
     form("C:\\GL");
-    keys({key::F10, key::Enter, key::Esc});
+    keys({key::F10, 'Y', key::Enter, key::Esc});  // overwrite: yes
     record_screens();
     deductions::TPOP();
     EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("Jurnal POP.01-31032024 sudah ada: 4 baris, 130,000.50. Timpa (Y/T)"));
     EXPECT_TRUE(saw("transfer berhasil"));
     std::vector<std::string> j = journal();
     ASSERT_EQ(j.size(), before + 4);  // the second run did not add rows
     EXPECT_EQ(std::vector<std::string>(j.begin() + 2, j.end()), kWritten);
     EXPECT_EQ(j[0].substr(0, 6), "JU.01|");  // rows of other journals untouched
     EXPECT_TRUE(indexes_sound());
+}
+
+// Two ranges that share their days give one journal number: the second transfer shows
+// what the general ledger holds under it and writes nothing unless the clerk says Y.
+TEST_F(TpopTest, AJournalNumberAlreadyThereIsOverwrittenOnlyOnY) {
+    form("C:\\GL");
+    keys({key::F10, key::Enter});
+    form("C:\\GL", "01022024", "31032024");  // February too: the same number
+    keys({key::Del, key::Down, key::Del});  // the first customer's lines marked
+    keys({key::F10, 'T'});                               // not overwritten: the grid stays
+    keys({key::Esc, key::Esc});
+    record_screens();
+    deductions::TPOP();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("Jurnal POP.01-31032024 sudah ada: 4 baris, 130,000.50. Timpa (Y/T)"));
+    std::vector<std::string> j = journal();
+    ASSERT_EQ(j.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(j.begin() + 2, j.end()), kWritten);
+    EXPECT_TRUE(indexes_sound());
+}
+
+// A customer whose "POP_" key is missing would give a credit line without account: the
+// transfer is refused naming the key, and nothing is written.
+TEST_F(TpopTest, AMissingCreditAccountKeyRefusesTheTransfer) {
+    setup_rows.erase(std::remove_if(setup_rows.begin(), setup_rows.end(),
+                                    [](const auto& r) { return r[0] == "POP_GC0"; }),
+                     setup_rows.end());
+    masters();
+    form("C:\\GL");
+    keys({key::F10, key::Enter, key::Esc, key::Esc});
+    record_screens();
+    deductions::TPOP();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Setup POP_GC0 belum dibuat, jurnal tidak ditransfer"));
+    EXPECT_FALSE(saw("transfer berhasil"));
+    EXPECT_EQ(journal().size(), 2u);
+}
+
+// The time at the top right runs while the grid waits for a key.
+TEST_F(TpopTest, TheClockRunsInTheGrid) {
+    form("C:\\GL");
+    pause(std::chrono::milliseconds(3000));
+    keys({key::Esc, key::Esc});
+    record_screens();
+    deductions::TPOP();
+    EXPECT_FALSE(vs.term->exhausted());
+    std::set<std::string> shown;
+    for (const auto& scr : screens)
+        if (scr.find("= JURNAL BIAYA POP =") != std::string::npos) shown.insert(scr.substr(71, 8));
+    EXPECT_GE(shown.size(), 3u);
+    EXPECT_TRUE(shown.count("12:34:58")) << *shown.begin();
 }
 
 TEST_F(TpopTest, MarkedDebitMakesTheJournalUnbalancedUntilItsCreditIsMarkedToo) {

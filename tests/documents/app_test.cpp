@@ -22,7 +22,7 @@ protected:
         add("RELASI", {{"RELASI", "C03"}, {"NAMA", "TOKO TIGA"}, {"KOTA", "BOGOR"}, {"TEMPO", "20"}, {"TEMPO2", "5"}},
             {"RELASI"});
         add_piutang({{"RELASI", "C03"}, {"NOTA", "SJ-001"}, {"TANGGAL", "20240301"}, {"TEMPO", "20240331"},
-                     {"DEBET", "1500000"}, {"FORM", "PIUT+"}});
+                     {"DEBET", "1500000"}, {"FORM", "PIUT+"}, {"JURNAL", "TITIP TAGIH"}});
         add_piutang({{"RELASI", "C03"}, {"NOTA", "SJ-001"}, {"TANGGAL", "20240401"}, {"KREDIT", "1500000"},
                      {"FORM", "PIUT-"}});
         add_piutang({{"RELASI", "C03"}, {"NOTA", "SJ-002"}, {"TANGGAL", "20240302"}, {"TEMPO", "20240401"},
@@ -123,10 +123,27 @@ TEST_F(AppTest, ImportWritesTheLedgerAndRemovesOnlyTheNotesOfTheKey) {
     keys({'Y', 's', key::Enter});
     documents::IAPP();
     EXPECT_TRUE(saw24("proses approval SUKSES"));
-    EXPECT_EQ(jurnal("SJ-001"), "");
+    // SJ-001 is not approved: its request stays and its invoice keeps its mark.
+    EXPECT_EQ(jurnal("SJ-001"), "TITIP TAGIH");
     EXPECT_EQ(jurnal("SJ-001", "PIUT-"), "");
     EXPECT_EQ(jurnal("SJ-002"), "SUDAH APPROVAL");
     EXPECT_EQ(jurnal("TX-002"), "");
+    // sj-009 was approved but has no invoice: passed by and removed with the others.
+    EXPECT_EQ(decisions(data), (std::vector<std::string>{"SJ-001=T", "TX-002=Y"}));
+
+    // Decided later and imported again: now it is taken in.
+    {
+        storage::Workspace w;
+        auto& a = w.use(data + "KIRIMAPP.DBF");
+        a.set_index(data + "KIRIMAPP.NTX");
+        a.go_top();
+        a.lock_record();
+        a.put("APPROVAL", true);
+        a.unlock_record();
+    }
+    keys({'Y', 's', key::Enter});
+    documents::IAPP();
+    EXPECT_EQ(jurnal("SJ-001"), "SUDAH APPROVAL");
     EXPECT_EQ(decisions(data), (std::vector<std::string>{"TX-002=Y"}));
 }
 

@@ -1,7 +1,11 @@
 // Free-cash and free-goods requests on the virtual screen with real tables: the entry
 // and its save under the counter, the re-save by pairing, the note checks, the missing
 // counter, the other kind, and the memo print with its printed mark.
+#include <algorithm>
+#include <set>
+
 #include "documents_fixture.h"
+#include "support/race.h"
 
 using namespace doctest;
 namespace key = screen::key;
@@ -72,6 +76,9 @@ TEST_F(FrchsTest, NewRequestTakesTheNextNumberAndSavesItsNotes) {
     keys({key::Enter, key::Esc});  // the number's alert; Esc at the header
     documents::FRCHS1("FRCSH");
     EXPECT_TRUE(saw("Nomor Pengajuan FREECASH INI ADALAH : 0000000042"));
+    // The totals row under the grid keeps its last digit.
+    EXPECT_TRUE(saw(std::string("JUMLAH          ") + "    3,300,000.00" + " " + "    110,000.00" + " " +
+                    "    2,900,000.00" + " " + "    72,500.00"));
     EXPECT_EQ(lines_of("FREECH1"),
               (std::vector<std::string>{"0000000042|FRCSH|20240315|C01|2.50|BUDI|ANTON|CANDRA|F"}));
     // SJ-001: (1,100,000 - the return 110,000) / 1.1 = 900,000; 2.5% = 22,500; the
@@ -110,6 +117,39 @@ TEST_F(FrchsTest, NumberSavedMeanwhileElsewhereIsNotTakenAgain) {
     ASSERT_EQ(heads.size(), 2u);
     EXPECT_EQ(heads[0].substr(0, 16), "0000000042|FGOOD");
     EXPECT_EQ(heads[1].substr(0, 16), "0000000043|FRCSH");
+    EXPECT_EQ(counter(), "0000000043");
+}
+
+// Two workstations save a new request each at the same instant: two requests under two
+// numbers, each with its own delivery note, and each told its number.
+TEST_F(FrchsTest, TwoWorkstationsSavingNewRequestsAtOnceGetDistinctNumbers) {
+    const char* notes[] = {"SJ-001", "SJ-005"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        new_header();
+        note(notes[i]);
+        save();
+        documents::FRCHS1("FRCSH");  // the keys run out: Esc leaves
+        for (int n : {42, 43})
+            if (saw("Nomor Pengajuan FREECASH INI ADALAH : 00000000" + std::to_string(n))) return n;
+        return 0;
+    });
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), (std::set<int>{42, 43}));
+    auto heads = lines_of("FREECH1");
+    std::sort(heads.begin(), heads.end());
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(heads[0].substr(0, 11), "0000000042|");
+    EXPECT_EQ(heads[1].substr(0, 11), "0000000043|");
+    auto lines = lines_of("FREECH2");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].substr(0, 10), lines[1].substr(0, 10));
+    EXPECT_EQ((std::set<std::string>{lines[0].substr(11, 6), lines[1].substr(11, 6)}),
+              (std::set<std::string>{"SJ-001", "SJ-005"}));
     EXPECT_EQ(counter(), "0000000043");
 }
 

@@ -43,29 +43,52 @@ const shellcore::Rows kRegister = {
 };
 
 TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
-    table(giro::giro_layout(), kRegister);
+    shellcore::Rows reg = kRegister;
+    // Part of the same giro passed to a second branch Q.
+    reg.push_back({"GIROC", "BG-1", "Q", "TT5", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "0", "30", "",
+                   "", "", "F", "J5", ""});
+    table(giro::giro_layout(), reg);
     table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"}, {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"}},
-                  {});
+                  {{"BG-1", "C0001", "60"}});
     ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
     ASSERT_TRUE(open_exchange_giro(true));
 
     exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
-    ASSERT_EQ(sel.rows.size(), 2u);  // the SBY row stays home
+    ASSERT_EQ(sel.rows.size(), 2u);  // the SBY and Q rows stay out
     EXPECT_EQ(sel.split.size(), 2u);
     EXPECT_TRUE(exchange::collect_note("JKT", "BG-1", true).rows.empty());
     EXPECT_TRUE(exchange::collect_note("P", "BG-404", true).rows.empty());
+    const exchange::NoteSelection to_q = exchange::collect_note("Q", "BG-1", true);
+    ASSERT_EQ(to_q.rows.size(), 1u);
 
+    // Stored twice for P, then for Q, then once more for P.
     ASSERT_TRUE(exchange::store_notes(sel, true));
+    ASSERT_TRUE(exchange::store_notes(sel, true));
+    ASSERT_TRUE(exchange::store_notes(to_q, true));
     ASSERT_TRUE(exchange::store_notes(sel, true));
     shell::close_all();
 
     // The GIROC row of 100 leaves as a GIROL debit; the zero row is not stored; the old
-    // row of the number goes; TG_JURNAL stays empty; the split rows pile up.
+    // row of the number for P goes; TG_JURNAL stays empty; each branch keeps its rows;
+    // the split is there once.
     EXPECT_EQ(rows_of_file(kirim + "KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "TT", "DEBET", "KREDIT", "REALISASI", "JURNAL", "TG_JURNAL"}, true),
-              (std::vector<std::string>{"GIROL|BG-9|P|X|9.00|0.00|F||", "GIROL|BG-1|P|TT2|100.00|0.00|T|J2|"}));
+              (std::vector<std::string>{"GIROL|BG-9|P|X|9.00|0.00|F||", "GIROL|BG-1|Q|TT5|30.00|0.00|T|J5|",
+                                        "GIROL|BG-1|P|TT2|100.00|0.00|T|J2|"}));
     EXPECT_EQ(rows_of_file(kirim + "KRGR_RL.DBF", {"NOMOR", "RELASI", "NILAI"}, true),
-              (std::vector<std::string>{"BG-1|C0001|60.00", "BG-1|C0002|40.00", "BG-1|C0001|60.00", "BG-1|C0002|40.00"}));
+              (std::vector<std::string>{"BG-1|C0001|60.00", "BG-1|C0002|40.00"}));
+
+    // What F4 prints of the list.
+    const auto listing = exchange::note_listing(sel, true);
+    ASSERT_EQ(listing.size(), 10u);
+    EXPECT_EQ(listing[0], "DAFTAR GIRO U/ CABANG LAIN");
+    EXPECT_EQ(listing[1], "Kd. Cabang : P");
+    EXPECT_EQ(listing[5].substr(0, 40), "GIROL BG-1                 P      TT3   ");
+    EXPECT_EQ(listing[6].substr(0, 40), "GIROL BG-1                 P      TT2   ");
+    for (const auto& l : listing) EXPECT_LE(l.size(), static_cast<std::size_t>(exchange::kNoteListingWidth)) << l;
+    EXPECT_EQ(listing[3].size(), static_cast<std::size_t>(exchange::kNoteListingWidth));
+    EXPECT_EQ(listing[8], std::string(95, ' ').replace(0, 6, "Jumlah") + "          100.00             0.00");
+    EXPECT_EQ(listing[9], std::string(95, ' ').replace(0, 5, "Saldo") + "          100.00");
 }
 
 TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
@@ -94,6 +117,8 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
                 exchange::open_exchange(kirim, "KrGr_rl", false, nullptr, false));
     ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
     exchange::MergeCounts notes, splits;
+    // Imported twice: the same as once.
+    ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
     ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
     shell::close_all();
     // Two rows of one kind, number and branch end as one row holding the later one.

@@ -228,7 +228,10 @@ TEST_F(EksTest, ExportsTheRangeIntoTwelveFilesThatDbfreadReads) {
     want["EKP02.DBF"] = scan("GIRO", [&](storage::WorkArea& a) { return in_range(a, "TG_TERIMA"); });
     std::vector<std::string> giros;
     scan("GIRO", [&](storage::WorkArea& a) {
-        if (in_range(a, "TG_TERIMA") && a.str("FORM") == "GIRO+") giros.push_back(a.str("NOMOR"));
+        // A number's splits go once.
+        if (in_range(a, "TG_TERIMA") && a.str("FORM") == "GIRO+" &&
+            std::find(giros.begin(), giros.end(), a.str("NOMOR")) == giros.end())
+            giros.push_back(a.str("NOMOR"));
         return false;
     });
     want["EKP07.DBF"] = details("GIRO_PI", giros, 20);
@@ -273,7 +276,7 @@ TEST_F(EksTest, ExportsTheRangeIntoTwelveFilesThatDbfreadReads) {
     EXPECT_FALSE(has("EKP02.DBF", "X-GIRO-OUT"));
     EXPECT_EQ(std::count_if(got["EKP07.DBF"].begin(), got["EKP07.DBF"].end(),
                             [](const std::string& r) { return r.find("X-GIRO-TWICE|PRO-1") == 0; }),
-              2);  // received twice: its splits go twice
+              1);  // received twice: its splits still go once
     EXPECT_FALSE(has("EKP08.DBF", "X-GIRO-OUT"));
 }
 

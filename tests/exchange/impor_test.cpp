@@ -12,6 +12,7 @@
 #include "exchange/eks.h"
 #include "exchange/kirim.h"
 #include "exchange_fixture.h"
+#include "giro/register.h"
 #include "ledger/tables.h"
 #include "screen/keys.h"
 
@@ -63,6 +64,43 @@ protected:
                                  {{"F000000001", "SJ-1", "20240101", "1000", "0", "900", "15", "1", "0", "0", "0", "FP1"},
                                   {"F000000001", "SJ-2", "20240102", "2000", "0", "1800", "30", "1", "0", "0", "0", "FP2"}},
                                  indexes("FREECH2"));
+        // A giro received twice in the range, with two proforma and one customer split.
+        ASSERT_TRUE(giro::open_giro());
+        for (int d : {2, 3}) {
+            auto& g = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            g.put("FORM", "GIRO+");
+            g.put("NOMOR", "X-TWICE");
+            g.put("KDCB", "SBY");
+            g.put("TANGGAL", ymd(2024, 2, 5));
+            g.put("TG_TERIMA", ymd(2024, 1, d));
+            g.put("DEBET", storage::Decimal(100000, 2));
+            g.flush();
+            g.unlock_record();
+        }
+        shell::close_all();
+        ASSERT_TRUE(giro::open_giro_pi());
+        for (const char* pro : {"PRO-1", "PRO-2"}) {
+            auto& pi = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            pi.put("NOMOR", "X-TWICE");
+            pi.put("PRO_IN", pro);
+            pi.put("NILAI_PRO", storage::Decimal(50000, 2));
+            pi.flush();
+            pi.unlock_record();
+        }
+        shell::close_all();
+        ASSERT_TRUE(giro::open_giro_rl());
+        {
+            auto& rl = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            rl.put("NOMOR", "X-TWICE");
+            rl.put("RELASI", "C0001");
+            rl.put("NILAI", storage::Decimal(100000, 2));
+            rl.flush();
+            rl.unlock_record();
+        }
+        shell::close_all();
         ASSERT_TRUE(exchange::eks_open_tables());
         ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
 
@@ -132,22 +170,69 @@ TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
     EXPECT_EQ(once.at("FREECH2").size(), 2u);
     EXPECT_GT(c.giro.appended, 0);
 
+    // The giro received twice has its splits once.
+    auto of_twice = [](const std::vector<std::string>& rows) {
+        return std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("X-TWICE|"); });
+    };
+    EXPECT_EQ(of_twice(once.at("GIRO_PI")), 2);
+    EXPECT_EQ(of_twice(once.at("GIRO_RL")), 1);
+
     ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
     EXPECT_EQ(live_tables(), once);
 }
 
-TEST_F(ImporTest, AFileOfAnotherLayoutIsRefusedBeforeAnythingIsMerged) {
-    // "Ekp05" as an old export wrote it: KREDIT N 14.2.
+// Rewrites a received file in another layout (fields by name, values as they are).
+void relayout(const std::string& folder, const char* name, const std::vector<storage::FieldDef>& fields) {
+    const std::string path = folder + "/" + shell::upper(name) + ".DBF";
+    const std::string tmp = folder + "/RELAYOUT.DBF";
+    {
+        storage::Workspace w;
+        storage::WorkArea& from = w.use(path, "F");
+        storage::WorkArea& to = w.use(storage::Table::create(tmp, fields), "T", true);
+        for (from.go_top(); !from.eof(); from.skip()) {
+            to.append_blank();
+            for (const auto& f : fields) to.put(f.name, from.value(from.field(f.name)));
+            to.flush();
+        }
+        w.close_all();
+    }
+    fs::remove(path);
+    fs::rename(tmp, path);
+}
+
+// Offices still on the older files send "Ekp01" with JURNAL C 15 and "Ekp05" with
+// KREDIT N 14.2: they import as ours do. A file in a third layout is refused.
+TEST_F(ImporTest, TheOlderNarrowLayoutImportsLikeOursAndAThirdIsRefused) {
+    const std::string pusat2 = dir.path() + "/pusat2";
+    fs::copy(pusat, pusat2, fs::copy_options::recursive);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    const auto ours = live_tables();
+
+    const std::string narrow_folder = dir.path() + "/drive/C/LAMA";
+    fs::copy(folder, narrow_folder, fs::copy_options::recursive);
+    for (const char* f : {"Ekp01", "Ekp05"}) {
+        ASSERT_NE(exchange::period_layout_narrow(f), nullptr) << f;
+        relayout(narrow_folder, f, *exchange::period_layout_narrow(f));
+    }
+    EXPECT_EQ(exchange::period_layout_narrow("Ekp02"), nullptr);
+    const std::string keep = pusat;
+    pusat = pusat2;
+    use_office(pusat2);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\LAMA"));
+    EXPECT_EQ(live_tables(), ours);
+
+    // "Ekp05" with KREDIT N 12.2 is neither layout.
     auto fields = layout("Ekp05");
     for (auto& f : fields)
-        if (std::string(f.name) == "KREDIT") f.length = 14;
-    fs::remove(folder + "/EKP05.DBF");
-    exchangetest::make_table(folder, "EKP05", fields, {{"SBY", "X000001", "BT", "N", "", "", "", "", "1", "001"}});
+        if (std::string(f.name) == "KREDIT") f.length = 12;
+    relayout(narrow_folder, "Ekp05", fields);
     const auto before = live_tables();
     keys({screen::key::Enter});  // the refusal
-    EXPECT_FALSE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_FALSE(exchange::import_branch_data("C:\\LAMA"));
     EXPECT_TRUE(saw("Struktur file Ekp05 tidak sesuai"));
+    EXPECT_TRUE(saw("KREDIT N 12.2"));
     EXPECT_EQ(live_tables(), before);
+    pusat = keep;
 }
 
 TEST_F(ImporTest, AFolderWithoutTheLedgerFileIsReported) {
@@ -186,9 +271,37 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
     add("KEPT-HERE", "Z000003", "PIUT-");
     shell::close_all();
 
+    // The screen of each group as the import showed it.
+    std::map<std::string, std::vector<std::string>> shown;
+    vs.term->on_present([&] {
+        const std::string head = vs.term->text(1);
+        const auto at = head.find("Nomor Invoice : ");
+        if (at == std::string::npos) return;
+        auto& rows = shown[trimmed(head.substr(at + 16))];
+        rows.clear();
+        for (int r = 1; r <= 14; ++r) rows.push_back(shellcore::trimmed(vs.term->text(r)));
+    });
     exchange::ImportCounts c;
     ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    vs.term->on_present({});
     EXPECT_EQ(c.piutang_refused, 1);
+    // Both sides with their rows and sums; the incoming sum counts the rows refused too.
+    ASSERT_TRUE(shown.count("KEPT-HERE"));
+    const auto& k = shown["KEPT-HERE"];
+    EXPECT_EQ(k[2], trimmed(std::string(exchange::kImportListHeading)));
+    EXPECT_EQ(k[4], "Data baru dari perwakilan");
+    EXPECT_NE(k[5].find("10-01-2024           7.00 D"), std::string::npos) << k[5];
+    EXPECT_EQ(k[6], "Jumlah               7.00");
+    EXPECT_EQ(k[8], "Data lama yg telah ditransfer");
+    EXPECT_NE(k[9].find("         100.00"), std::string::npos) << k[9];
+    EXPECT_EQ(k[10], "Jumlah             100.00");
+    const auto& f = shown["FJSBY00012345"];
+    ASSERT_EQ(f.size(), 14u);
+    EXPECT_EQ(f[7], "Jumlah              30.00");
+    EXPECT_EQ(f[9], "Data lama yg telah ditransfer");
+    EXPECT_EQ(f[1].substr(0, 10), "==========");
+    EXPECT_EQ(f[12].substr(0, 1), "3");  // three rows held here
+    EXPECT_EQ(f[13], "Jumlah             300.00");
     std::multiset<std::string> got;
     storage::Workspace w;
     auto& a = w.use(live("PIUTANG"), "P");

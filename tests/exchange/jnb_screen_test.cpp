@@ -67,6 +67,30 @@ TEST_F(ExchangeScreenTest, SendsAJournalAndRefusesAnUnknownNumber) {
     EXPECT_EQ(reccount_of(kirim + "/KIRIMJB.DBF"), 0u);
 }
 
+// "?" in the number opens the lookup of the branch's ledger rows at the text before it;
+// the journal chosen is the one sent. Esc in the lookup leaves the field to be typed.
+TEST_F(ExchangeScreenTest, AQuestionMarkLooksTheJournalUp) {
+    shellcore::Rows rows = journal("INV1", "JA00005", "PIUT0", "3");
+    rows.push_back(journal("INV2", "JB00007", "PIUT0", "70")[0]);
+    rows.push_back(journal("INV3", "JB00009", "PIUT0", "90")[0]);
+    rows[0][5] = "Q";  // another branch
+    table(ledger::piutang_layout(), rows);
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+
+    text("P");
+    keys({key::Enter});
+    text("JB?");
+    keys({key::Enter, key::Esc});  // the lookup, then Esc: nothing chosen
+    text("JB?");
+    keys({key::Enter, key::Down, key::Enter});  // JB00007, then JB00009
+    keys({'Y', key::Esc});
+    exchange::J1();
+    EXPECT_TRUE(saw("NO.TT"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMJB.DBF", {"KDCB", "TT", "NOTA", "KREDIT"}),
+              (std::vector<std::string>{"P|JB00009|INV3|90.00"}));
+}
+
 TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
     shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
     live.push_back(journal("INV1", "JB00001", "PIUT0", "5")[0]);
@@ -119,9 +143,12 @@ TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
     text("P");
     keys({key::Enter});
     text("BG-1");
-    keys({key::Enter, key::F10, 'Y', key::Enter, key::Esc});
+    // F4 prints the list (to the monitor here), then F10 stores it.
+    keys({key::Enter, key::F4, 'M', key::Esc, 'B', key::F10, 'Y', key::Enter, key::Esc});
     exchange::BG1();
     EXPECT_TRUE(saw("Data Giro U/ Cabang Lain"));
+    EXPECT_TRUE(saw("Cetak Laporan DAFTAR GIRO U/ CABANG LAIN"));
+    EXPECT_TRUE(saw("Kd. Cabang : P"));
     EXPECT_TRUE(saw("Proses transfer berhasil"));
     EXPECT_EQ(rows_of_file(kirim + "/KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "DEBET", "KREDIT", "REALISASI"}),
               (std::vector<std::string>{"GIROL|BG-1|P|100.00|0.00|T"}));

@@ -7,12 +7,16 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "datagen.h"
+#include "support/process.h"
 #include "exchange/install.h"
 #include "exchange_fixture.h"
+#include "giro/grdbl.h"
 #include "giro/register.h"
 #include "ledger/dt1.h"
+#include "ledger/receipt.h"
 #include "ledger/tables.h"
 #include "os/paths.h"
 #include "screen/keys.h"
@@ -139,6 +143,13 @@ protected:
         add("Z-OVER", "PIUT+", ymd(2023, 10, 1), "100", "0");
         add("Z-OVER", "PIUT-", ymd(2023, 10, 9), "0", "130");
         add("Z-PIUTP", "PIUTP", ymd(2023, 10, 1), "250", "0");
+        add("Z-060", "PIUT+", ymd(2023, 10, 1), "0.60", "0");
+        add("Z-ONE", "PIUT+", ymd(2023, 10, 1), "1.00", "0");
+        add("Z-NEGLATE", "PIUT+", ymd(2023, 10, 1), "100", "0");  // overpaid by 250, a later row
+        add("Z-NEGLATE", "PIUT-", ymd(2023, 11, 1), "0", "350");
+        add("Z-NEGLATE", "PIUT-", ymd(2024, 2, 1), "0", "10");
+        add("Z-LATEINV", "PIUT+", ymd(2024, 1, 10), "500", "0");  // paid before its own date
+        add("Z-LATEINV", "PIUT-", ymd(2023, 12, 20), "0", "200");
         add("Z-DEL", "PIUT+", ymd(2023, 10, 1), "70", "0", true);
         shell::close_all();
 
@@ -150,6 +161,7 @@ protected:
             g.put("NOMOR", nomor);
             g.put("KDCB", "SBY");
             g.put("KET", "GIRO BCA");
+            g.put("REALISASI", true);
             g.put("TANGGAL", d);
             g.put("TG_TERIMA", d);
             g.put("DEBET", money(debet));
@@ -163,21 +175,27 @@ protected:
         giro("ZG-PART", "GIRO-", ymd(2023, 10, 5), "0", "60");
         giro("ZR-NEG", "RETR+", ymd(2023, 10, 1), "10", "0");
         giro("ZR-NEG", "RETR-", ymd(2023, 10, 5), "0", "-25");  // negative use counts by its size
+        giro("ZG-EARLY", "GIRO+", ymd(2024, 1, 5), "1000", "0");  // used before its own row
+        giro("ZG-EARLY", "GIRO-", ymd(2023, 12, 28), "0", "250");
+        giro("ZR-PART", "RETR+", ymd(2023, 10, 1), "100", "0");
+        giro("ZR-PART", "RETR-", ymd(2023, 10, 5), "0", "30");
         shell::close_all();
     }
 
     std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
+    void receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried);
+    struct Payment {
+        std::string nomor, branch, nota;
+    };
+    Payment payment_on(const std::function<bool(storage::WorkArea&)>& take);
+    void enter_receipt(const Payment& pay, const std::function<void()>& before_save = {});
 
     const Date cutoff = ymd(2024, 1, 1);
 };
 
 TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
-    // Rows on or after the cut-off, carried balances (dated like their first row) aside.
-    auto after_cut = [&](storage::WorkArea& a) {
-        if (a.date("TANGGAL") < cutoff) return false;
-        if (a.table().field_index("KTR") >= 0 && std::string(a.raw("KTR")).starts_with("TTP-BUKU")) return false;
-        return !(a.table().field_index("KET") >= 0 && a.raw("FORM").size() == 5 && a.raw("FORM")[4] == ' ');
-    };
+    // Rows on or after the cut-off; the new tables' balance rows (their head) aside.
+    auto after_cut = [&](storage::WorkArea& a) { return a.date("TANGGAL") >= cutoff; };
     const auto piut_before = sums(path("PIUTANG"), "NOTA", piut_amount);
     const auto giro_before = sums(path("GIRO"), "NOMOR", giro_amount);
     const auto piut_kept = records(path("PIUTANG"), after_cut);
@@ -186,6 +204,31 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     ASSERT_GT(piut_kept.size(), 10u);
     ASSERT_LT(piut_kept.size(), records(path("PIUTANG")).size());
     ASSERT_GT(hdr_kept.size(), 0u);
+    // What may be written off: an invoice or giro with a balance below 1 before the
+    // cut-off, or a credit with no later rows, or an invoice whose first row is "PIUTP".
+    std::map<std::string, Decimal> early;
+    std::set<std::string> has_later, piutp_first;
+    for (const auto& [t, key, amount] :
+         {std::tuple{"PIUTANG", "NOTA", &piut_amount}, std::tuple{"GIRO", "NOMOR", &giro_amount}}) {
+        storage::Workspace w;
+        auto& a = w.use(path(t), "A");
+        std::map<std::string, std::string> first_form;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            if (a.deleted()) continue;
+            const std::string k = std::string(t) + std::string(a.raw(key));
+            auto [it, fresh] = first_form.try_emplace(k, std::string(a.raw("FORM")));
+            if (!fresh && std::string(a.raw("FORM")) < it->second) it->second = a.raw("FORM");
+            if (a.date("TANGGAL") >= cutoff) has_later.insert(k);
+            else early.try_emplace(k, Decimal(0, 2)).first->second += (*amount)(a);
+        }
+        for (const auto& [k, f] : first_form)
+            if (f == "PIUTP") piutp_first.insert(k);
+    }
+    auto written_off = [&](const std::string& k, Decimal lost) {
+        if (piutp_first.count(k)) return true;
+        if (lost > Decimal(0, 2)) return lost.int_part() == 0;
+        return !has_later.count(k);
+    };
     const auto files_before = snapshot(master);
 
     exchange::PurgeCounts c;
@@ -202,12 +245,43 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
         EXPECT_EQ(backup.at(name), bytes) << name;
     }
 
-    // Balances per invoice and per instrument are exactly those before.
-    EXPECT_EQ(sums(path("PIUTANG"), "NOTA", piut_amount), piut_before);
-    EXPECT_EQ(sums(path("GIRO"), "NOMOR", giro_amount), giro_before);
-    // Every row on or after the cut-off is still there, unchanged.
-    EXPECT_EQ(records(path("PIUTANG"), after_cut), piut_kept);
-    EXPECT_EQ(records(path("GIRO"), after_cut), giro_kept);
+    // Balances per invoice and per instrument are those before, but for the write-offs.
+    for (const auto& [t, key, amount, before] :
+         {std::tuple{"PIUTANG", "NOTA", &piut_amount, &piut_before},
+          std::tuple{"GIRO", "NOMOR", &giro_amount, &giro_before}}) {
+        const auto after = sums(path(t), key, *amount);
+        std::set<std::string> keys;
+        for (const auto& [k, v] : *before) keys.insert(k);
+        for (const auto& [k, v] : after) keys.insert(k);
+        int offs = 0;
+        for (const auto& k : keys) {
+            const Decimal b = before->count(k) ? before->at(k) : Decimal(0, 2);
+            const Decimal a = after.count(k) ? after.at(k) : Decimal(0, 2);
+            if (a == b) continue;
+            ++offs;
+            const std::string tk = std::string(t) + k;
+            EXPECT_EQ(b - a, early.count(tk) ? early.at(tk) : Decimal(0, 2)) << t << " " << k;
+            EXPECT_TRUE(written_off(tk, b - a)) << t << " " << k << " " << (b - a).to_string();
+        }
+        EXPECT_GT(offs, 0) << t;
+    }
+    // Every row on or after the cut-off is still there, unchanged, after the balance rows.
+    auto without_head = [&](const char* t, long head) {
+        storage::Workspace w;
+        auto& a = w.use(path(t), "R");
+        std::vector<std::string> out;
+        long n = 0;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            if (n++ < head) continue;
+            std::string r;
+            for (int i = 0; i < a.table().field_count(); ++i) r += std::string(a.raw(i)) + "|";
+            out.push_back(r);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(without_head("PIUTANG", c.invoices_carried), piut_kept);
+    EXPECT_EQ(without_head("GIRO", c.giros_carried), giro_kept);
     EXPECT_EQ(records(path("TT_HDR")), hdr_kept);
 
     // Balance rows come first, one per invoice, dated like the invoice.
@@ -220,34 +294,49 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
             const bool bal = trimmed(a.str("KTR")) == "TTP-BUKU 31-12-2023";
             if (bal) {
                 EXPECT_TRUE(in_head) << "balance row after kept rows";
-                EXPECT_TRUE(carried.emplace(trimmed(a.str("NOTA")), a.num("DEBET").to_string() + "/" +
+                EXPECT_TRUE(carried.emplace(trimmed(a.str("NOTA")), a.str("FORM") + ":" +
+                                                                       a.num("DEBET").to_string() + "/" +
                                                                        a.num("KREDIT").to_string())
                                 .second);
-                EXPECT_LT(a.date("TANGGAL"), cutoff);
                 EXPECT_EQ(trimmed(a.str("TT")), "");
             } else {
                 in_head = false;
                 EXPECT_GE(a.date("TANGGAL"), cutoff);
             }
         }
-        EXPECT_EQ(carried["Z-PART"], "600.00/0.00");
-        EXPECT_EQ(carried.count("Z-PAID"), 0u);
-        EXPECT_EQ(carried["Z-CENTS"], "0.75/0.00");
-        EXPECT_EQ(carried["Z-OVER"], "0.00/30.00");
-        EXPECT_EQ(carried["Z-PIUTP"], "250.00/0.00");
-        EXPECT_EQ(carried.count("Z-DEL"), 0u);
+        // A table of balances before the cut-off against what goes forward.
+        const std::map<std::string, std::string> want = {
+            {"Z-PART", "PIUT+:600.00/0.00"},      // 1000 less 400 paid before
+            {"Z-PAID", ""},                       // settled
+            {"Z-CENTS", ""},                      // 0.75
+            {"Z-060", ""},                        // 0.60
+            {"Z-ONE", "PIUT+:1.00/0.00"},         //
+            {"Z-OVER", ""},                       // overpaid, nothing later
+            {"Z-NEGLATE", "PIUT+:0.00/250.00"},   // overpaid, a payment after the cut-off
+            {"Z-LATEINV", "PIUT+:0.00/200.00"},   // paid before the invoice's own date
+            {"Z-PIUTP", ""},                      // "PIUTP" only
+            {"Z-DEL", ""},                        // deleted
+        };
+        for (const auto& [nota, w] : want)
+            EXPECT_EQ(carried.count(nota) ? carried.at(nota) : "", w) << nota;
     }
     {
         storage::Workspace w;
         auto& a = w.use(path("GIRO"), "G");
         std::map<std::string, std::string> carried;
-        for (a.go_top(); !a.eof(); a.skip())
-            if (a.date("TANGGAL") < cutoff)
-                carried[trimmed(a.str("NOMOR"))] = std::string(a.raw("FORM")) + ":" + a.num("DEBET").to_string() +
-                                                   "/" + a.num("KREDIT").to_string();
-        EXPECT_EQ(carried.count("ZG-USED"), 0u);
-        EXPECT_EQ(carried["ZG-PART"], "GIRO :40.00/0.00");
-        EXPECT_EQ(carried["ZR-NEG"], "RETR :0.00/15.00");
+        long n = 0;
+        for (a.go_top(); !a.eof() && n < c.giros_carried; a.skip(), ++n)
+            carried[trimmed(a.str("NOMOR"))] = std::string(a.raw("FORM")) + ":" + trimmed(a.str("KET")) + ":" +
+                                               a.num("DEBET").to_string() + "/" + a.num("KREDIT").to_string();
+        const std::map<std::string, std::string> want = {
+            {"ZG-USED", ""},                               // used up
+            {"ZG-PART", "GIRO+:GIRO BCA:40.00/0.00"},      // 100 less 60
+            {"ZR-NEG", ""},                                // over-used, nothing later
+            {"ZR-PART", "RETR+:GIRO BCA:70.00/0.00"},      //
+            {"ZG-EARLY", "GIRO+:GIRO BCA:0.00/250.00"},    // used before its own row
+        };
+        for (const auto& [nomor, w] : want)
+            EXPECT_EQ(carried.count(nomor) ? carried.at(nomor) : "", w) << nomor;
     }
 
     // Receipts keep their lines; documents keep theirs; the rest goes.
@@ -299,10 +388,236 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     // The index files belong to the new tables: seeks find the carried rows.
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
     EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("500"));
+    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-NEGLATE", 20)), money("-260"));
+    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-LATEINV", 20)), money("300"));
     shell::close_all();
     ASSERT_TRUE(giro::open_giro(giro::GIRO2));
     EXPECT_EQ(giro::note_balance(ledger::pad("ZG-PART", 20)), money("40"));
+    EXPECT_EQ(giro::note_balance(ledger::pad("ZG-EARLY", 20)), money("750"));
     shell::close_all();
+}
+
+// A giro of the register that `take` accepts, with more than 1,000 left, and an open
+// invoice of its customer and branch.
+ClosingTest::Payment ClosingTest::payment_on(const std::function<bool(storage::WorkArea&)>& take) {
+    Payment pay;
+    storage::Workspace w;
+    auto& g = w.use(path("GIRO"), "G");
+    std::map<std::string, std::string> giros;  // customer + branch -> number
+    for (g.go_top(); !g.eof(); g.skip())
+        if (take(g) && g.str("KET").starts_with("GIRO") && g.logical("REALISASI") && g.num("DEBET") > money("1000") &&
+            !trimmed(g.str("RELASI")).empty())
+            giros.try_emplace(g.str("RELASI") + g.str("KDCB"), g.str("NOMOR"));
+    w.close_all();
+    if (!giro::open_giro(giro::GIRO2)) return pay;
+    for (auto it = giros.begin(); it != giros.end();)
+        it = giro::note_balance(it->second) > money("1000") ? std::next(it) : giros.erase(it);
+    shell::close_all();
+    if (giros.empty() || !ledger::open_piutang(ledger::PIUTANG3)) return pay;
+    auto& p = shell::ws().area("PIUTANG");
+    for (p.go_top(); !p.eof() && pay.nota.empty(); p.skip()) {
+        auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
+        if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
+        if (ledger::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
+        pay.nota = trimmed(p.str("NOTA"));
+        pay.branch = trimmed(p.str("KDCB"));
+        pay.nomor = trimmed(it->second);
+    }
+    shell::close_all();
+    return pay;
+}
+
+// Keys of a receipt paying 1,000 of the invoice with the giro, saved; `before_save` is
+// pushed before F10 (a pause, for instance).
+void ClosingTest::enter_receipt(const Payment& pay, const std::function<void()>& before_save) {
+    auto& st = shell::g();
+    st.ZTGPROSES = ymd(2024, 3, 31);
+    st.ZTGLBATAS = ymd(2024, 3, 31);
+    st.ZHARIBATAS = "30";
+    st.MNIK = ledger::pad("KASIR", 10);
+    st.MLEVEL = "5";
+    st.MKODEP = ledger::pad("M", 50);
+    st.PROGKODE = "M";
+    text(pay.branch);
+    keys({screen::key::Enter, screen::key::Enter, screen::key::Enter});
+    text(pay.nota);
+    keys({screen::key::Enter});
+    text("BS");
+    text(pay.nomor);
+    keys({screen::key::Enter});
+    text("1000");
+    keys({screen::key::Enter});
+    text("SISA GIRO");
+    keys({screen::key::Enter});
+    if (before_save) before_save();
+    keys({screen::key::F10});
+    text("Y");
+    keys({screen::key::Esc});
+}
+
+// A giro's carried remainder is taken by receipt entry as before, after the closing and
+// after the register purge: a receipt uses part of it and the giro's balance is right
+// afterwards. `carried` picks the carried rows of the register.
+void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::WorkArea&)>& carried) {
+    const Payment pay = payment_on(carried);
+    ASSERT_FALSE(pay.nota.empty());
+    const std::string& nomor = pay.nomor;
+    const std::string& nota = pay.nota;
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    const Decimal before = giro::note_balance(ledger::pad(nomor, 20));
+    shell::close_all();
+    ASSERT_GT(before, money("1000"));
+
+    enter_receipt(pay);
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted()) << (screens.empty() ? "" : screens.back());
+    EXPECT_FALSE(saw("Nomor belum didata")) << nomor;
+
+    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+    EXPECT_EQ(giro::note_balance(ledger::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
+    shell::close_all();
+    const auto used = records(path("GIRO"), [&](storage::WorkArea& a) {
+        return trimmed(a.str("NOMOR")) == nomor && a.str("FORM") == "GIRO-" && trimmed(a.str("JURNAL")) == nota &&
+               a.num("KREDIT") == money("1000");
+    });
+    EXPECT_EQ(used.size(), 1u) << nomor << " " << nota;
+}
+
+TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheClosing) {
+    exchange::PurgeCounts c;
+    ASSERT_TRUE(exchange::year_end_purge(cutoff, &c));
+    // The closing's balance rows are the head of the new register.
+    receipt_on_a_carried_giro([&](storage::WorkArea& g) {
+        return g.recno() <= static_cast<std::uint32_t>(c.giros_carried) && g.str("FORM") == "GIRO+";
+    });
+}
+
+TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheRegisterPurge) {
+    ASSERT_TRUE(giro::PURGE_GIRO(cutoff).ok);
+    receipt_on_a_carried_giro([](storage::WorkArea& g) { return g.raw("FORM") == giro::kGiroCarried; });
+}
+
+// The opening balances and the closing carry the same balances, each to its own bound.
+TEST_F(ClosingTest, OpeningBalancesAgreeWithTheBalancesTheClosingCarries) {
+    ASSERT_TRUE(exchange::build_opening_balances(cutoff.add_days(-1)));
+    std::map<std::string, Decimal> opening;
+    {
+        storage::Workspace w;
+        auto& a = w.use(master + "/SO_PIUT.DBF", "S");
+        for (a.go_top(); !a.eof(); a.skip())
+            opening[std::string(a.raw("RELASI")) + a.str("KDCB") + a.str("SALES") + a.str("TIPE")] = a.num("SALDO");
+    }
+    ASSERT_TRUE(exchange::year_end_purge(cutoff));
+    std::map<std::string, Decimal> carried;
+    {
+        storage::Workspace w;
+        auto& a = w.use(path("PIUTANG"), "P");
+        for (a.go_top(); !a.eof(); a.skip()) {
+            if (!trimmed(a.str("KTR")).starts_with("TTP-BUKU")) continue;
+            const std::string k = std::string(a.raw("RELASI")) + a.str("KDCB") + a.str("SALES") + a.str("TIPE");
+            carried.try_emplace(k, Decimal(0, 2)).first->second += a.num("DEBET") - a.num("KREDIT");
+        }
+    }
+    EXPECT_GT(carried.size(), 5u);
+    EXPECT_EQ(opening, carried);
+    // The fixture's customer: 600 + 1.00 - 250 - 200.
+    EXPECT_EQ(opening[std::string("C9999    ") + "SBY   " + "S9  " + "TK"], money("151"));
+}
+
+// Another workstation has a receipt entry open (the ledger in shared use) when the
+// closing starts: the closing waits for it before the backup, so the receipt saved
+// meanwhile is in the backup and in the purged data alike.
+TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
+    testsupport::Channel opened, go;
+    const pid_t child = testsupport::spawn([&] {
+        if (!ledger::open_piutang()) return 1;
+        opened.send();
+        go.recv();  // the closing is waiting for the ledger
+        auto& p = *shell::ws().current();
+        if (!shell::APP_REC()) return 2;
+        p.put("RELASI", "C9999");
+        p.put("KDCB", "SBY");
+        p.put("NOTA", "Z-PART");
+        p.put("FORM", "PIUT-");
+        p.put("TT", "S777777");
+        p.put("TANGGAL", ymd(2024, 3, 14));
+        p.put("KREDIT", money("50"));
+        p.flush();
+        p.unlock_record();
+        shell::close_all();
+        return 0;
+    });
+    ASSERT_EQ(opened.recv(), '!');
+    bool waited = false;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        if (!waited) go.send();
+        waited = true;
+        ::usleep(5000);
+        return 0;
+    });
+    pause(std::chrono::hours(1));
+    const bool ok = exchange::year_end_purge(cutoff);
+    screen::scr().set_idle_hook({});
+    EXPECT_EQ(testsupport::wait_exit(child), 0);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(waited);
+    auto receipt = [](storage::WorkArea& a) { return trimmed(a.str("TT")) == "S777777"; };
+    EXPECT_EQ(records(gen + "/2023/PIUTANG.DBF", receipt).size(), 1u);
+    EXPECT_EQ(records(path("PIUTANG"), receipt).size(), 1u);
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("450"));
+    shell::close_all();
+}
+
+// The same with the real receipt entry: another workstation has it open on a receipt
+// when the closing starts and saves it while the closing waits.
+TEST_F(ClosingTest, TheClosingWaitsForAnOpenReceiptEntry) {
+    const Payment pay = payment_on([](storage::WorkArea& g) { return g.str("FORM") == "GIRO+"; });
+    ASSERT_FALSE(pay.nota.empty());
+    testsupport::Channel opened, go;
+    const pid_t child = testsupport::spawn([&] {
+        bool told = false;
+        screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+            if (!told) {
+                told = true;
+                opened.send();  // the receipt is on the screen, its tables open
+                go.recv();      // the closing is waiting
+            }
+            return 0;
+        });
+        enter_receipt(pay, [&] { pause(std::chrono::milliseconds(500)); });
+        ledger::LN();
+        if (!told || vs.term->exhausted()) {
+            for (const auto& r : shown24) std::fprintf(stderr, "24: %s\n", r.c_str());
+            std::fprintf(stderr, "%s\n", screens.empty() ? "" : screens.back().c_str());
+            return 3;
+        }
+        return 0;
+    });
+    ASSERT_EQ(opened.recv(), '!');
+    bool waited = false;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        if (!waited) go.send();
+        waited = true;
+        ::usleep(5000);
+        return 0;
+    });
+    pause(std::chrono::hours(1));
+    const bool ok = exchange::year_end_purge(cutoff);
+    screen::scr().set_idle_hook({});
+    EXPECT_EQ(testsupport::wait_exit(child), 0);
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(waited);
+    // The receipt's line and its use of the giro are in the backup and in the purged data.
+    auto line = [&](storage::WorkArea& a) { return trimmed(a.str("NOTA")) == pay.nota && trimmed(a.str("ID")) == "BS"; };
+    auto use = [&](storage::WorkArea& a) {
+        return trimmed(a.str("NOMOR")) == pay.nomor && a.str("FORM") == "GIRO-" && a.num("KREDIT") == money("1000") &&
+               a.date("TANGGAL") == ymd(2024, 3, 15);
+    };
+    EXPECT_EQ(records(gen + "/2023/TT_DTL.DBF", line).size(), 1u);
+    EXPECT_EQ(records(path("TT_DTL"), line), records(gen + "/2023/TT_DTL.DBF", line));
+    EXPECT_EQ(records(gen + "/2023/GIRO.DBF", use).size(), 1u);
+    EXPECT_EQ(records(path("GIRO"), use).size(), 1u);
 }
 
 TEST_F(ClosingTest, RunningThePurgeAgainWithTheSameCutOffChangesNothing) {

@@ -156,11 +156,24 @@ TEST_F(XdocTest, ImportMergesHeadersLinesLedgerTaxAndCustomers) {
     EXPECT_EQ(reccount("RELASI"), 2u);
 }
 
-TEST_F(XdocTest, ALedgerRunSentTwiceStaysTwice) {
-    live({}, {}, {piut("N1", "PIUT+", "100")}, {}, {});
-    exchange_files({}, {}, {piut("N1", "PIUT+", "100"), piut("N1", "PIUT+", "100")}, {}, {});
-    ASSERT_TRUE(exchange::import_xdoc(xdir));
-    EXPECT_EQ(rows_of("PIUTANG", {"NOTA", "DEBET"}), (std::vector<std::string>{"N1|100.00", "N1|100.00"}));
+// A customer the receiving office has keeps its balance and its credit-control marks;
+// only what describes it comes from the sender. A new one starts without a balance.
+TEST_F(XdocTest, CustomersKeepTheirBalanceAndLocksHere) {
+    auto customer = [](const char* code, const char* nama, const char* tempo3, const char* saldo, const char* op) {
+        std::vector<std::string> r(26);
+        r[0] = code, r[1] = nama, r[4] = "KOTA " + std::string(nama), r[10] = "G1", r[11] = "30", r[13] = tempo3,
+        r[20] = saldo, r[25] = op;
+        return r;
+    };
+    live({}, {}, {}, {}, {customer("R1", "LAMA", "999", "5000", "OVER")});
+    exchange_files({}, {}, {}, {},
+                   {customer("R1", "BARU", "0", "1", ""), customer("R3", "TIGA", "0", "777", "")});
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(exchange::import_xdoc(xdir));
+        EXPECT_EQ(sorted(rows_of("RELASI", {"RELASI", "NAMA", "KOTA", "TEMPO3", "SALDO", "OPERATOR"})),
+                  (std::vector<std::string>{"R1|BARU|KOTA BARU|999|5000.00|OVER", "R3|TIGA|KOTA TIGA|0|0.00|"}))
+            << round;
+    }
 }
 
 TEST_F(XdocTest, MenuEntriesImportAndClearThroughTheSetupDirectory) {
@@ -192,13 +205,22 @@ TEST_F(XdocTest, ExportTakesCrossDocSalesOfTheRangeOnce) {
     };
     EXPECT_EQ(f(1, {"INVOICE"}), (std::vector<std::string>{"I1", "I5"}));
     EXPECT_EQ(f(2, {"INVOICE", "FORM"}), (std::vector<std::string>{"I1|JUAL+", "I1|JUAL+", "I5|JUALP"}));
-    // Ledger rows: every row of the invoices found in the range (the April one too), twice.
-    EXPECT_EQ(f(3, {"NOTA", "TANGGAL"}), (std::vector<std::string>{"I1|20240301", "I1|20240301", "I1|20240401",
-                                                                   "I1|20240401", "I5|20240331", "I5|20240331"}));
+    // Ledger rows: every row of the invoices found in the range (the April one too), once:
+    // an invoice sent again replaces its rows.
+    EXPECT_EQ(f(3, {"NOTA", "TANGGAL"}), (std::vector<std::string>{"I1|20240301", "I1|20240401", "I5|20240331"}));
     EXPECT_EQ(f(4, {"NO_SJ"}), (std::vector<std::string>{"I1", "I1", "I5", "I5"}));
     EXPECT_EQ(f(5, {"RELASI", "NAMA"}), (std::vector<std::string>{"R1|SATU"}));
     EXPECT_EQ(c.headers, 2);
     EXPECT_EQ(c.lines, 3);
+
+    // Imported twice here, the ledger holds each row once.
+    const auto ledger_before = sorted(rows_of("PIUTANG", {"NOTA", "TANGGAL", "DEBET"}));
+    table(exchange::cr_doc1_layout(), {});
+    table(exchange::cr_doc2_layout(), {});
+    table(exchange::cr_doc4_layout(), {});
+    ASSERT_TRUE(exchange::import_xdoc(xdir));
+    ASSERT_TRUE(exchange::import_xdoc(xdir));
+    EXPECT_EQ(sorted(rows_of("PIUTANG", {"NOTA", "TANGGAL", "DEBET"})), ledger_before);
 
     // A customer prefix that matches nobody exports nothing more.
     ASSERT_TRUE(exchange::clear_xdoc(xdir));

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bank_fixture.h"
+#include "support/mariadb.h"
 #include "giro/register.h"
 #include "ledger/tables.h"
 #include "screen/keys.h"
@@ -365,10 +366,10 @@ namespace {
 
 class GirobMoreTest : public GirobTest {
 protected:
-    void giro_plus(const std::string& nomor, const std::string& received) {
+    void giro_plus(const std::string& nomor, const std::string& received, const std::string& clearing = "") {
         table(data, "GIRO", giro::giro_layout().fields,
               {{"GIRO+", nomor, "SBY", "", "C0001", "111001", "20240320", received, "GIRO BCA", "300000", "0", "20240101",
-                "PT01", "", "T", "", received}},
+                "PT01", "", "T", "", clearing.empty() ? received : clearing}},
               {{"GIRO1.NTX", "FORM+NOMOR+KDCB+TT"}, {"GIRO2.NTX", "NOMOR+FORM"}, {"GIRO3.NTX", "KDCB+TT"},
                {"GIRO4.NTX", "Dtos(Tg_Terima)"}, {"GIRO5.NTX", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
                {"GIRO6.NTX", "dtos(field->tanggal)"}, {"GIRO7.NTX", "FORM+RELASI+dtos(tg_terima)+Nomor"}});
@@ -401,6 +402,42 @@ TEST_F(GirobMoreTest, InstrumentOfAnEarlierMonthComesBackUnlessTheUserIsEdp) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("-= ISI DATA RELASI =-"));
     EXPECT_EQ(audit(), "15-03-2024");  // rewritten today
+}
+
+// A correction keeps a clearing date entered since; a clearing date that still is the date
+// received follows a new date received.
+TEST_F(GirobMoreTest, CorrectingAnInstrumentKeepsAClearingDateEnteredSince) {
+    struct Case {
+        const char* clearing;  // TG_JURNAL stored
+        const char* typed;     // new date received, or nothing
+        const char* want;      // TG_JURNAL after the save
+    };
+    const Case cases[] = {
+        {"20240325", "", "25-03-2024"},
+        {"20240325", "12032024", "25-03-2024"},
+        {"20240310", "12032024", "12-03-2024"},
+        {"20240310", "", "10-03-2024"},
+    };
+    for (const Case& c : cases) {
+        giro_plus("BCA 900", "20240310", c.clearing);
+        text("T");
+        keys({key::Enter});
+        text("BCA 900");
+        keys({key::Enter});
+        if (*c.typed) {
+            keys({key::Enter, key::Enter});  // customer, account as they stand
+            text(c.typed);
+        }
+        keys({key::PgDn, key::Esc, key::Esc});
+        text("S");
+        keys({key::Esc});
+        giro::GIROB("BG");
+        EXPECT_FALSE(vs.term->exhausted()) << c.clearing << " " << c.typed;
+        const std::string received = *c.typed ? "12-03-2024" : "10-03-2024";
+        EXPECT_EQ(rows_of(data + "GIRO.DBF", {"TG_TERIMA", "TG_JURNAL"}),
+                  (std::vector<std::string>{received + "|" + c.want}))
+            << c.clearing << " " << c.typed;
+    }
 }
 
 TEST_F(GirobMoreTest, EscInTheBankListKeepsTheAmountFieldAndDeleteRemovesTheInstrument) {
@@ -477,6 +514,109 @@ TEST_F(GirobTest, ProposedNumberSavedMeanwhileElsewhereMovesToTheNextFree) {
     const auto rows = rows_of(data + "GIRO.DBF", {"NOMOR", "DEBET"});
     EXPECT_EQ(rows, (std::vector<std::string>{"000000000042|99.00", "000000000043|80000.00"}));
     EXPECT_EQ(rows_of(data + "SETUP.DBF", {"SETUP", "KET"})[2], "NOBTSBY|000000000043");
+}
+
+}  // namespace
+
+namespace {
+
+// The bank server dies between the claim of the line and the commit of its mark. When
+// it is back by the time the entry reads the line again, the lost mark is written again
+// and the transfer stands; when it is not, the transfer is taken back. Either way the
+// line and the register agree once the server is up.
+TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing) {
+    testsupport::PrivateMariadb server;
+    if (std::string why = server.start(); !why.empty()) GTEST_SKIP() << why;
+    // The fixture's database, on the private server.
+    MYSQL* shared = admin;
+    auto use_private = [&] {
+        if (admin != shared) mysql_close(admin);
+        admin = server.connect();
+        ASSERT_NE(admin, nullptr);
+        ASSERT_EQ(mysql_query(admin, ("CREATE DATABASE IF NOT EXISTS " + database).c_str()), 0);
+        ASSERT_EQ(mysql_select_db(admin, database.c_str()), 0);
+    };
+    use_private();
+    {
+        std::ifstream f(std::string(PROJECT_SOURCE_DIR) + "/tests/giro/bt_bank.sql");
+        std::stringstream ss;
+        ss << f.rdbuf();
+        sql(ss.str());
+    }
+    add_account("BCA", "001", "111001", "", "PT01");
+    giro::BankServer s = giro::bank_server();
+    s.socket = server.socket();
+    giro::set_bank_server(s);
+
+    struct Case {
+        bool back_at_once;     // the server is started again before the entry reads the line
+        bool other_takes_it;   // and another workstation marks the line first
+        const char* message;   // the alert's text
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {true, false, "Data bank sudah ditandai dengan nomor ini", true},
+        {false, false, "Data ini tidak disimpan, silakan simpan ulang", false},
+        {true, true, "Data ini tidak disimpan, silakan simpan ulang", false},
+    };
+    const std::vector<std::string> numbers = {"000000000042", "000000000043", "000000000044"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        // Each case's line the smallest, so that it comes first in the list (a line an
+        // earlier case left free is still offered).
+        const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = std::to_string(650000 - 10000 * i)});
+        bool hook_ran = false;
+        giro::set_before_bank_commit([&] {
+            hook_ran = true;
+            server.kill_now();
+            if (c.back_at_once) {
+                ASSERT_TRUE(server.launch());
+            }
+            if (c.other_takes_it) {
+                use_private();
+                sql("UPDATE t_bank SET nomor_gr='LAIN' WHERE urutan=" + std::to_string(line));
+            }
+        });
+        screens.clear();
+        text("T");
+        form_keys("C0001", "20032024");
+        keys({key::Esc, key::Esc});
+        text("S");
+        keys({key::Enter});  // the alert
+        keys({key::Esc});    // leave the form
+        giro::GIROB("BT");
+        giro::set_before_bank_commit({});
+        EXPECT_TRUE(hook_ran);
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(saw(c.message)) << i;
+        if (!c.back_at_once) {
+            ASSERT_TRUE(server.launch());
+        }
+        use_private();
+        const std::string nomor = numbers[i];
+        std::vector<std::string> live;
+        for (const auto& r : giro_rows())
+            if (r[0] != '*') live.push_back(r.substr(0, r.find('|', 6)));
+        if (c.saved) {
+            EXPECT_EQ(column_of(line, "nomor_gr"), pad(nomor, 20)) << i;
+            EXPECT_NE(std::find(live.begin(), live.end(), "GIRO+|" + nomor), live.end()) << i;
+        } else {
+            EXPECT_EQ(column_of(line, "nomor_gr"), c.other_takes_it ? std::optional<std::string>("LAIN") : std::nullopt)
+                << i;
+            EXPECT_EQ(std::find(live.begin(), live.end(), "GIRO+|" + nomor), live.end()) << i;
+        }
+    }
+    // A server that stays away: the one new connection fails too, and the statement
+    // fails with the client's text.
+    auto db = giro::BankDb::connect();
+    ASSERT_TRUE(db);
+    server.kill_now();
+    screens.clear();
+    EXPECT_FALSE(db->open_credits("111001", ymd(2024, 3, 15)));
+    EXPECT_FALSE(db->last_error().empty());
+    EXPECT_TRUE(saw(db->last_error().substr(0, 20)));
+    mysql_close(admin);
+    admin = shared;
 }
 
 }  // namespace

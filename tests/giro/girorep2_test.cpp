@@ -381,6 +381,12 @@ TEST_F(GiroRep2Test, ReceivedSpreadsheetGivesEachProformaARow) {
               "D5 dd-mmm-yyyy False\n"
               "F5 #,##0.00_);[Red](#,##0.00) False\n"
               "A1 General True\n");
+    int status = 0;
+    EXPECT_EQ(testsupport::run_python(dir.path(),
+                                      "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                      "print(ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz)\n",
+                                      "'" + wb.path() + "'", &status),
+              "12.0 12.0 11.0\n");  // the title rows in 12
 }
 
 TEST_F(GiroRep2Test, DueListByDueDate) {

@@ -430,4 +430,18 @@ TEST_F(GiroRepTest, CardEntryRefusesANumberOutsideTheKindGroup) {
     EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
 }
 
+TEST_F(GiroRepTest, CardNumberLookupShowsTheRegisterColumnsOfTheGiroEntry) {
+    shell::close_all();
+    login("ADM", "adm");
+    keys({key::Enter});
+    text("BG?");
+    keys({key::Enter, key::Esc, key::Esc, key::Esc});
+    giro::KGR("GIRO");
+    // The window shows the first columns; the rest are reached by panning.
+    for (const char* heading : {"FORM", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET"})
+        EXPECT_TRUE(saw(heading)) << heading;
+    EXPECT_TRUE(saw("GIRO+ BG001"));
+    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+}
+
 }  // namespace

@@ -132,12 +132,12 @@ TEST_F(BankSqlTest, WriteBackMarksTheRightColumnAndTheLineDropsOut) {
     ASSERT_TRUE(db);
     const std::string nomor = "000000000042        ";  // the 20-character number as stored
     ASSERT_EQ(db->claim(ids.ordinary500, false, nomor), giro::BankDb::Claim::Claimed);
-    EXPECT_TRUE(db->commit());
+    EXPECT_EQ(db->commit(), giro::BankDb::Commit::Marked);
     EXPECT_EQ(column_of(ids.ordinary500, "nomor_gr"), nomor);
     EXPECT_EQ(column_of(ids.ordinary500, "no_jurnal_pakai"), std::nullopt);
 
     ASSERT_EQ(db->claim(ids.holding350, true, "TRSO-7"), giro::BankDb::Claim::Claimed);
-    EXPECT_TRUE(db->commit());
+    EXPECT_EQ(db->commit(), giro::BankDb::Commit::Marked);
     EXPECT_EQ(column_of(ids.holding350, "no_jurnal_pakai"), "TRSO-7");
     EXPECT_EQ(column_of(ids.holding350, "nomor_gr"), std::nullopt);
 
@@ -160,7 +160,7 @@ TEST_F(BankSqlTest, TwoWorkstationsPickingOneLineOnlyTheFirstMarksIt) {
     ASSERT_TRUE(a->read_line(ids.ordinary200));
     ASSERT_TRUE(b->read_line(ids.ordinary200));
     ASSERT_EQ(a->claim(ids.ordinary200, false, "GIRO-A"), giro::BankDb::Claim::Claimed);
-    ASSERT_TRUE(a->commit());
+    ASSERT_EQ(a->commit(), giro::BankDb::Commit::Marked);
     EXPECT_EQ(b->claim(ids.ordinary200, false, "GIRO-B"), giro::BankDb::Claim::Taken);
     EXPECT_TRUE(saw(std::string(giro::kLineTaken)));
     EXPECT_EQ(column_of(ids.ordinary200, "nomor_gr"), "GIRO-A");
@@ -170,7 +170,7 @@ TEST_F(BankSqlTest, TwoWorkstationsPickingOneLineOnlyTheFirstMarksIt) {
     giro::BankDb::Claim second = giro::BankDb::Claim::Claimed;
     std::thread t([&] { second = b->claim(ids.holding350, true, "TRSO-B"); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(a->commit());
+    ASSERT_EQ(a->commit(), giro::BankDb::Commit::Marked);
     t.join();
     EXPECT_EQ(second, giro::BankDb::Claim::Taken);
     EXPECT_EQ(column_of(ids.holding350, "no_jurnal_pakai"), "TRSO-A");
@@ -209,7 +209,7 @@ TEST_F(BankSqlTest, ApostrophesInAccountAndNumberAreDataNotSql) {
 
     const std::string nomor = "GR'; DROP TABLE t_bank; --";
     ASSERT_EQ(db->claim(other, false, nomor.substr(0, 20)), giro::BankDb::Claim::Claimed);
-    ASSERT_TRUE(db->commit());
+    ASSERT_EQ(db->commit(), giro::BankDb::Commit::Marked);
     EXPECT_EQ(column_of(other, "nomor_gr"), nomor.substr(0, 20));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM t_bank"), "2");
     auto l = db->read_line(mine);
@@ -235,19 +235,31 @@ TEST_F(BankSqlTest, ServerNotReachableOrGoneIsReported) {
     EXPECT_FALSE(giro::BankDb::connect());
     EXPECT_TRUE(saw("server error"));
 
-    // The server drops the connection during the run: the next statement shows the
-    // server's text.
+    // The server drops the connection during the run: the next statement opens a new
+    // one and goes through, with nothing shown; so does a claim.
+    fixture();
     s.database = database;
     giro::set_bank_server(s);
     auto db = giro::BankDb::connect();
     ASSERT_TRUE(db);
-    auto id = db->query("SELECT CONNECTION_ID()");
-    ASSERT_TRUE(id && !id->rows.empty());
-    sql("KILL CONNECTION " + id->rows[0][0].value_or("0"));
+    auto connection = [&] {
+        auto id = db->query("SELECT CONNECTION_ID()");
+        return id && !id->rows.empty() ? id->rows[0][0].value_or("0") : std::string("0");
+    };
+    const std::string first = connection();
+    sql("KILL CONNECTION " + first);
     screens.clear();
-    EXPECT_FALSE(db->open_credits("111001", ymd(2024, 3, 15)));
-    EXPECT_FALSE(db->last_error().empty());
-    EXPECT_TRUE(saw(db->last_error().substr(0, 20)));
+    auto r = db->open_credits("111001", ymd(2024, 3, 15));
+    ASSERT_TRUE(r) << db->last_error();
+    EXPECT_EQ(urutan_of(*r), (std::vector<int>{ids.ordinary200, ids.holding350, ids.ordinary_tie, ids.ordinary500}));
+    EXPECT_TRUE(db->last_error().empty());
+    EXPECT_TRUE(screens.empty()) << screens.back();
+    const std::string second = connection();
+    EXPECT_NE(second, first);
+    sql("KILL CONNECTION " + second);
+    ASSERT_EQ(db->claim(ids.ordinary500, false, "GIRO-9"), giro::BankDb::Claim::Claimed) << db->last_error();
+    EXPECT_EQ(db->commit(), giro::BankDb::Commit::Marked);
+    EXPECT_EQ(column_of(ids.ordinary500, "nomor_gr"), "GIRO-9");
 }
 
 }  // namespace

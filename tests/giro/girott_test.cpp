@@ -241,26 +241,37 @@ TEST_F(GiroTtTest, ActivationFromTheTableOfAnotherOffice) {
                                         "GIRO-|BG003|F", "GIRO+|BG0031|T"}));
 }
 
-TEST_F(GiroTtTest, DeactivationTakesEveryNumberBeginningWithTheOneTyped) {
-    for (const char* n : {"1234", "123A", "12", "124"})
+TEST_F(GiroTtTest, DeactivationTakesEveryRowOfTheWholeNumberTypedAndNoLongerNumber) {
+    for (const char* n : {"123", "1234", "123A", "12", "124"})
         add_giro({{"FORM", "GIRO+"}, {"NOMOR", n}, {"KDCB", "SBY"}, {"REALISASI", "T"}});
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "12345"}, {"KDCB", "SBY"}, {"REALISASI", "T"}});
-    const std::vector<std::string> shape = {"NOMOR", "REALISASI"};
+    add_giro({{"FORM", "GIRO-"}, {"NOMOR", "123"}, {"KDCB", "SBY"}, {"REALISASI", "T"}});
 
     text("123");
     keys({key::Enter, 'T'});  // not confirmed
     giro::GRNONAKTIF();
     EXPECT_EQ(giro({"NOMOR", "REALISASI"}),
-              (std::vector<std::string>{"BG001 BCA|T", "BG002|F", "BG003|T", "12345|T", "1234|T", "123A|T", "12|T",
-                                        "124|T", "12345|T"}));
+              (std::vector<std::string>{"BG001 BCA|T", "BG002|F", "BG003|T", "12345|T", "123|T", "1234|T", "123A|T",
+                                        "12|T", "124|T", "12345|T", "123|T"}));
 
-    text("123");
-    keys({key::Enter, 'Y'});
-    giro::GRNONAKTIF();
-    EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(giro({"NOMOR", "REALISASI"}),
-              (std::vector<std::string>{"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "1234|F", "123A|F", "12|T",
-                                        "124|T", "12345|F"}));
+    // Typed number -> the numbers that end up inactive, cumulatively.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"123", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|T", "123|F", "1234|T", "123A|T", "12|T", "124|T",
+                 "12345|T", "123|F"}},
+        {"12345", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|T", "124|T",
+                   "12345|F", "123|F"}},
+        {"12", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|F", "124|T",
+                "12345|F", "123|F"}},
+        {"9999", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|F", "124|T",
+                  "12345|F", "123|F"}},
+    };
+    for (const auto& [typed, after] : cases) {
+        text(typed);
+        keys({key::Enter, 'Y'});
+        giro::GRNONAKTIF();
+        EXPECT_FALSE(vs.term->exhausted()) << typed;
+        EXPECT_EQ(giro({"NOMOR", "REALISASI"}), after) << typed;
+    }
 }
 
 TEST_F(GiroTtTest, MenuNamesReachTheEntries) {

@@ -4,12 +4,14 @@
 #include "giro/gpot.h"
 
 #include <algorithm>
+#include <set>
 
 #include "giro/giro.h"
 #include "giro/register.h"
 #include "screen/keys.h"
 #include "shell/bantuan.h"
 #include "shell/maintenance_fixture.h"
+#include "support/race.h"
 
 namespace {
 
@@ -97,6 +99,10 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
         const std::string n = row(7).substr(37, 11);
         if (numbers.empty() || numbers.back() != n) numbers.push_back(n);
     });
+    // The previous user's branch and rights.
+    shell::g().PERWAKILAN = "J";
+    shell::g().MCAB = "J";
+    shell::g().PROGKODE = "M L I \\EDP";
     login("ACC");
     form("SBY", "", "C0001", "", "PT01", "250000", "S");
     // The next form proposes the next number; the first voucher corrected under its number.
@@ -113,6 +119,11 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
     EXPECT_EQ(shell::g().MNIK, pad("ACC", 10));
     EXPECT_EQ(shell::g().MLEVEL, "4");
     EXPECT_EQ(shell::g().MDEPT, pad("SBY", 6));
+    // ...with its own branch (none) and rights, none of the previous user's.
+    EXPECT_EQ(shell::g().PERWAKILAN, "");
+    EXPECT_EQ(shell::trim(shell::g().MCAB), "");
+    EXPECT_EQ(shell::trim(shell::g().PROGKODE), "M \\ACC");
+    EXPECT_EQ(shell::trim(shell::g().MKODEP), "M \\ACC");
 }
 
 TEST_F(GpotTest, ProposedNumberTakenMeanwhileMovesOnAndATypedLowerNumberLeavesTheCounter) {
@@ -133,6 +144,33 @@ TEST_F(GpotTest, ProposedNumberTakenMeanwhileMovesOnAndATypedLowerNumberLeavesTh
                                "GIRO+|VPSB0000042|SBY||20240301|20240301|GIRO X|10.00||F||",
                                "GIRO+|VPSB0000043|SBY||20240315|20240315|VOUCHER|1000.00|PT01|T|20240315|",
                                "GIRO+|VPSB0000007|SBY||20240315|20240315|VOUCHER|2000.00|PT01|T|20240315|"}));
+    EXPECT_EQ(counter(), "VPSB0000043");
+}
+
+// Two workstations save a new voucher each under the number both were proposed, at the
+// same instant: two vouchers under two numbers, and the one that moved is told.
+TEST_F(GpotTest, TwoWorkstationsSavingNewVouchersAtOnceGetDistinctNumbers) {
+    const char* amounts[] = {"1000", "2000"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            const std::string r = row(24);
+            if (r.find("S) simpan") != std::string::npos) together();
+        });
+        login("ACC");
+        form("SBY", "", "", "", "PT01", amounts[i], "S");
+        giro::GPOT();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    auto rows = giro_rows();
+    std::sort(rows.begin(), rows.end());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].substr(0, 18), "GIRO+|VPSB0000042|");
+    EXPECT_EQ(rows[1].substr(0, 18), "GIRO+|VPSB0000043|");
+    std::set<std::string> kept;
+    for (const auto& r : rows) kept.insert(r.substr(r.find("VOUCHER|") + 8, 7));
+    EXPECT_EQ(kept, (std::set<std::string>{"1000.00", "2000.00"}));
     EXPECT_EQ(counter(), "VPSB0000043");
 }
 

@@ -238,13 +238,13 @@ TEST_F(GrdblTest, PurgeCarriesRemaindersForwardAndKeepsLaterRows) {
     EXPECT_EQ(res.rows_before, 16u);
     EXPECT_EQ(summary(giro_path(), {"FORM", "NOMOR", "TT", "KET", "DEBET", "KREDIT", "AUDIT", "TANGGAL"}),
               (std::vector<std::string>{
-                  "GIRO|MIX||Saldo per 01-01-2024|500.00|0.00|20240101|20231215",
+                  "GIRO|MIX||GIRO BCA|500.00|0.00|20240101|20231215",
                   "GIRO-|MIX||GIRO BCA|0.00|200.00|20240101|20240110",
                   "GIRO+|NEW||GIRO BCA|900.00|0.00|20240101|20240201",
                   "GIRO-|NEW||GIRO BCA|0.00|900.00|20240101|20240202",
-                  "GIRO|OVER||Saldo per 01-01-2024|0.00|50.00|20240101|20231001",
-                  "GIRO|PART||Saldo per 01-01-2024|1000000.00|0.00|20240101|20231010",
-                  "RETR|RN1||Saldo per 01-01-2024|450.50|0.00|20240101|20231001",
+                  "GIRO|OVER||GIRO BCA|0.00|50.00|20240101|20231001",
+                  "GIRO|PART||GIRO BCA|1000000.00|0.00|20240101|20231010",
+                  "RETR|RN1||GIRO BCA|450.50|0.00|20240101|20231001",
               }));
     EXPECT_EQ(res.rows_after, 7u);
     // The carried row keeps the first row's other fields.

@@ -109,35 +109,49 @@ TEST_F(IgrTest, RevisionRefusals) {
     EXPECT_TRUE(rows_of(dir + "RLT_GR.DBF", shape).empty());
 }
 
-TEST_F(IgrTest, ImportPairsEachGroupWithTheLocalRows) {
+// Rows pair on number, kind, branch and receipt: the sender's rows overwrite their own
+// copies, and the receiving office's rows made on its own receipts stay as they are.
+TEST_F(IgrTest, ImportPairsEachGroupWithTheRowsOfItsOwnReceipts) {
     giro_rows();
-    add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "SBY"}, {"TT", "S000003"}, {"KREDIT", "1"}});
+    add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "MLG"}, {"TT", "M000003"}, {"KREDIT", "1"}});
+    add_giro({{"FORM", "GIRO0"}, {"NOMOR", "BG001"}, {"KDCB", "MLG"}, {"TT", "M000004"}, {"KREDIT", "2"}});
     add_giro_pi({{"NOMOR", "BG001"}, {"PRO_IN", "PRO-3"}, {"RELASI", "C0001"}, {"NILAI_PRO", "1"}});
     // FORM NOMOR KDCB TT RELASI ACCOUNT TANGGAL TG_TERIMA KET DEBET KREDIT
-    const std::string dir = revision_tables(
-        std::string(giro::kRevisionImportDir),
-        {{"GIRO+", "BG001", "SBY", "", "C0001", "", "20240501", "20240301", "", "1200000", "0"},
-         {"GIRO-", "BG001", "SBY", "S000001", "C0001", "", "20240305", "", "", "0", "150"},
-         {"GIRO-", "BG001", "SBY", "S000002", "C0001", "", "20240306", "", "", "0", "250"},
-         {"GIRO+", "BG009", "JKT", "", "C0002", "", "20240510", "20240310", "", "900", "0"}},
-        {{"BG001", "PRO-9", "C0001", "1200000"}}, {{"BG009", "C0002", "900"}});
+    const Rows sent = {{"GIRO+", "BG001", "SBY", "", "C0001", "", "20240501", "20240301", "", "1200000", "0"},
+                       {"GIRO-", "BG001", "SBY", "S000001", "C0001", "", "20240305", "", "", "0", "150"},
+                       {"GIRO-", "BG001", "SBY", "S000002", "C0001", "", "20240306", "", "", "0", "250"},
+                       {"GIRO-", "BG001", "SBY", "S000007", "C0001", "", "20240307", "", "", "0", "50"},
+                       {"GIRO+", "BG009", "JKT", "", "C0002", "", "20240510", "20240310", "", "900", "0"}};
+    std::string dir = revision_tables(std::string(giro::kRevisionImportDir), sent,
+                                      {{"BG001", "PRO-9", "C0001", "1200000"}}, {{"BG009", "C0002", "900"}});
     const std::uint32_t count = reccount(data + "GIRO.DBF");
 
     keys({'T'});
     giro::IGR2();
-    EXPECT_EQ(reccount(dir + "RLT_GR.DBF"), 4u);
+    EXPECT_EQ(reccount(dir + "RLT_GR.DBF"), 5u);
 
-    keys({'Y', key::Enter});
-    giro::IGR2();
-    EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_TRUE(saw24(std::string(giro::kRevisionImported)));
-    EXPECT_EQ(giro(shape), (std::vector<std::string>{"GIRO+|BG001||20240501|1200000.00|0.00|",
-                                                     "GIRO-|BG001|S000001|20240305|0.00|150.00|",
-                                                     "GIRO-|BG001|S000002|20240306|0.00|250.00|",
-                                                     "GIRO+|BG002||20240421|5.00|0.00|",
-                                                     "GIRO+|BG009||20240510|900.00|0.00|"}));
-    EXPECT_EQ(reccount(data + "GIRO.DBF"), count + 1);  // only the new number appended
-    EXPECT_EQ(giro({"NOMOR", "KDCB"})[4], "BG009|JKT");
+    const std::vector<std::string> want = {"GIRO+|BG001||20240501|1200000.00|0.00|",
+                                           "GIRO-|BG001|S000001|20240305|0.00|150.00|",
+                                           "GIRO-|BG001|S000002|20240306|0.00|250.00|",
+                                           "GIRO+|BG002||20240421|5.00|0.00|",
+                                           "GIRO-|BG001|M000003||0.00|1.00|",
+                                           "GIRO0|BG001|M000004||0.00|2.00|",
+                                           "GIRO-|BG001|S000007|20240307|0.00|50.00|",
+                                           "GIRO+|BG009||20240510|900.00|0.00|"};
+    // The same package imported twice leaves what once did.
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1)
+            dir = revision_tables(std::string(giro::kRevisionImportDir), sent,
+                                  {{"BG001", "PRO-9", "C0001", "1200000"}}, {{"BG009", "C0002", "900"}});
+        keys({'Y', key::Enter});
+        giro::IGR2();
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(saw24(std::string(giro::kRevisionImported)));
+        EXPECT_EQ(giro(shape), want) << round;
+        EXPECT_EQ(reccount(data + "GIRO.DBF"), count + 2) << round;
+    }
+    EXPECT_EQ(giro({"NOMOR", "KDCB"})[7], "BG009|JKT");
+    EXPECT_EQ(giro({"NOMOR", "KDCB"})[4], "BG001|MLG");
     EXPECT_EQ(rows_of(data + "GIRO_PI.DBF", {"NOMOR", "PRO_IN", "NILAI_PRO"}),
               (std::vector<std::string>{"BG001|PRO-9|1200000.00", "BG002|PRO-2|5.00"}));
     EXPECT_EQ(rows_of(data + "GIRO_RL.DBF", {"NOMOR", "RELASI", "NILAI"}),

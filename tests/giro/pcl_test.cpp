@@ -58,6 +58,8 @@ TEST_F(PclTest, PartsUpToTheFreeAmountAreSaved) {
     EXPECT_TRUE(saw24("Sisa nilai tinggal 0.00"));
     EXPECT_TRUE(saw("8,000,000.00"));   // free before the first part
     EXPECT_TRUE(saw("10,000,000.00"));  // the instrument's amount
+    // The receiving branch stops short of the "Saldo :" label on its row.
+    EXPECT_TRUE(saw("Penerima : SBY SURABAYA" + std::string(15, ' ') + " Saldo :"));
     EXPECT_EQ(parts(), (std::vector<std::string>{
                            "GIROC|BG100|B201|C0001|GIRO TOKO MAJU|5000000.00|20240315|20240315|PT01|T|U/ Cabang B201",
                            "GIROC|BG100|B202|C0002|GIRO TOKO MAJU|3000000.00|20240315|20240315|PT01|T|U/ Cabang B202"}));

@@ -1,6 +1,7 @@
 // Receipt form print and posting: the form to a text printer captured in a file, the
 // "PIUT-" rows and balances, Monitor and Batal, the print-once rule, the reprint that
-// posts again by pairing, and two processes printing one receipt at once.
+// posts again by pairing, two processes printing one receipt at once, and the form on a
+// CUPS queue, marked only when its job completed.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "print/print.h"
 #include "receipt_fixture.h"
 #include "shell/laporan.h"
+#include "support/cupsd.h"
 #include "support/printed.h"
 #include "support/tempdir.h"
 
@@ -187,6 +189,70 @@ TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
     // C001 gets the 5,000 back; C002 pays it and the 7,000 cash line.
     EXPECT_EQ(saldo("C001"), storage::Decimal(162399950 + 500000, 2));
     EXPECT_EQ(saldo("C002"), storage::Decimal(35000000 - 500000 - 700000, 2));
+}
+
+// The form on a CUPS queue: the receipt is marked and posted only when the scheduler
+// says its job completed; a held job cancelled with Esc and a job the backend aborted
+// leave it as it was, with a message.
+TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
+    using namespace std::chrono_literals;
+    testsupport::PrivateCupsd cupsd;
+    if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::LoopbackPrinter paper;
+    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
+    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
+    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    auto unchanged = [&](const char* what) {
+        EXPECT_FALSE(printed_mark()) << what;
+        EXPECT_TRUE(posted_rows().empty()) << what;
+        EXPECT_EQ(saldo("C001"), storage::Decimal(200000000, 2)) << what;
+    };
+
+    // A stopped printer: the job waits in the queue while row 24 says so; Esc cancels it.
+    shell::set_text_printer(print::Target::cups("DIAM"));
+    choose();
+    to_printer();
+    pause(2s);
+    keys({k::Esc});    // cancel the waiting job
+    keys({k::Enter});  // its message
+    keys({k::Esc});    // Batal in the output choice
+    keys({k::Esc});    // leave the box
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Mencetak... job 1 (DIAM): menunggu giliran")) << cupsd.log();
+    EXPECT_TRUE(saw("Cetak dibatalkan; dokumen tidak ditandai tercetak"));
+    EXPECT_EQ(print::job_status(1).state, print::JobState::Cancelled);
+    unchanged("held and cancelled");
+
+    // A printer that never answers: the backend gives up and the job is aborted.
+    seen.clear();
+    shell::set_text_printer(print::Target::cups("MATI"));
+    choose();
+    to_printer();
+    pause(60s);        // time for the backend to give up
+    keys({k::Enter});  // the message
+    keys({k::Esc, k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Job cetak gagal")) << cupsd.log();
+    EXPECT_TRUE(saw("dokumen tidak ditandai tercetak"));
+    unchanged("aborted");
+
+    // A printer that takes the job: marked and posted once it completed.
+    seen.clear();
+    shell::set_text_printer(print::Target::cups("JALAN"));
+    choose();
+    to_printer();
+    pause(60s);
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    const auto got = paper.wait_for(1);
+    ASSERT_EQ(got.size(), 1u) << cupsd.log();
+    EXPECT_NE(plain_print(got[0]).find("NOMOR TT : SBY / S000100"), std::string::npos);
+    EXPECT_TRUE(printed_mark());
+    EXPECT_EQ(posted_rows().size(), 8u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
 }
 
 TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {

@@ -4,13 +4,16 @@
 // the spreadsheet read back with openpyxl.
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "ledger/dt1.h"
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "storage/file.h"
 #include "storage/integrity.h"
 #include "support/printed.h"
+#include "support/race.h"
 #include "support/tempdir.h"
 
 using namespace pttest;
@@ -162,6 +165,119 @@ TEST_F(DtTest, ANumberSavedMeanwhileByAnotherWorkstationMovesTheNewListOn) {
     EXPECT_EQ(v[0].substr(0, 6), "INV-2|");
     EXPECT_EQ(setup_value("NOTGP"), "0000002");
     EXPECT_TRUE(saw24("0000002"));
+}
+
+// A free number the clerk types is kept as typed, below the counter or above it; only
+// a number above raises the counter.
+TEST_F(DtTest, ATypedFreeNumberIsSavedAsTyped) {
+    struct Case {
+        const char* typed;
+        const char* counter_after;
+    };
+    for (const Case c : {Case{"0000003", "0000005"}, Case{"0000009", "0000009"}}) {
+        SCOPED_TRACE(c.typed);
+        ledger::create_tagihan_table(data);
+        masters();
+        add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000005"}}, {"SETUP"});
+        shown24.clear();
+        login("ADM", "adm");
+        text("P");
+        keys({key::Enter});
+        text(c.typed);
+        keys({key::Enter});
+        text("S1");
+        keys({key::Enter});
+        text("INV-2");
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        keys({key::Esc});
+        ledger::DT1();
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_FALSE(saw24("sudah dipakai"));
+        EXPECT_EQ(list(c.typed).size(), 1u);
+        EXPECT_EQ(rows("TAGIHAN").size(), 1u);
+        EXPECT_EQ(setup_value("NOTGP"), c.counter_after);
+    }
+}
+
+// A used-up counter offers no number, but the branch still opens the lists it has.
+TEST_F(DtTest, AUsedUpCounterStillLetsAListBeCorrected) {
+    list_row("0000005", "PIUT+", "01", "C01", "INV-1", "1000000", "750000", "20240321");
+    list_row("0000005", "PIUT+", "01", "C01", "INV-2", "500000", "500000", "20240322");
+    add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "P999999"}}, {"SETUP"});
+    login("ADM", "adm");
+    text("P");
+    keys({key::Enter, key::Enter});  // the branch, then the counter's message
+    text("0000005");
+    keys({key::Enter, key::Enter});
+    keys({key::Del, key::F10, 'Y', key::Esc});
+    ledger::DT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("Setup Nomerator NOTGP sudah habis, Hubungi Admin"));
+    EXPECT_EQ(list("0000005").size(), 1u);
+}
+
+// Two workstations offered list 0000001 save at the same instant: two lists, each with
+// its own invoice, and the one that moved is told.
+TEST_F(DtTest, TwoWorkstationsSavingNewListsAtOnceKeepBoth) {
+    const char* notas[] = {"INV-1", "INV-2"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        login("ADM", "adm");
+        text("P");
+        keys({key::Enter, key::Enter, key::Enter});  // 0000001 offered and kept
+        text("S1");
+        keys({key::Enter});
+        text(notas[i]);
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        ledger::DT1();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    const auto a = list("0000001"), b = list("0000002");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
+    EXPECT_EQ(setup_value("NOTGP"), "0000002");
+}
+
+// Two workstations type the same free number for a new list and save at the same
+// instant (the first one's writes slow): one list keeps it, the other moves on, told.
+TEST_F(DtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothLists) {
+    add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000005"}}, {"SETUP"});
+    const char* notas[] = {"INV-1", "INV-2"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        storage::set_write_fault_hook([](const std::string& path, std::size_t n) {
+            if (path.find("TAGIHAN") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return n;
+        });
+        login("ADM", "adm");
+        text("P");
+        keys({key::Enter});
+        text("0000003");
+        keys({key::Enter});
+        text("S1");
+        keys({key::Enter});
+        text(notas[i]);
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        ledger::DT1();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    const auto a = list("0000003"), b = list("0000006");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
+    EXPECT_EQ(setup_value("NOTGP"), "0000006");
 }
 
 TEST_F(DtTest, ReSaveOfAListNeverGrowsTheTableAndKeepsTheInputDate) {

@@ -45,6 +45,8 @@ const std::vector<std::string> kGiro = {"FORM", "NOMOR", "KDCB", "TT", "RELASI",
 
 TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInsteadOfDoubling) {
     shell::g().MNIK = ledger::pad("KASIR", 10);
+    shell::g().PERWAKILAN = "M";
+    shell::g().MCAB = "M";
     run_import(book);
     EXPECT_TRUE(saw("IMPORT TT DARI EXCELL"));
     EXPECT_TRUE(saw("TRANSFER TT DARI EXCELL"));
@@ -52,6 +54,12 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
     EXPECT_EQ(trimmed(shell::g().MNIK), "ADM");
     EXPECT_EQ(trimmed(shell::g().MNAMAK), "ADMIN");
     EXPECT_EQ(shell::g().MLEVEL, "9");
+    // ...with the importer's branch and rights, not the previous user's.
+    EXPECT_EQ(shell::g().PERWAKILAN, "P");
+    EXPECT_EQ(shell::g().MCAB, "P");
+    EXPECT_EQ(trimmed(shell::g().PROGKODE), "M L I \\EDP");
+    EXPECT_EQ(trimmed(shell::g().MKODEP), "M L I \\EDP");
+    EXPECT_EQ(trimmed(shell::g().MDEPT), "EDP");
 
     // S000100 came twice: the later block (one line) was saved over the earlier one; the
     // row after the empty number was never read.
@@ -71,11 +79,11 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
         "GIRO-|123456|SBY|S000100|C001|20240322|20240322||0.00|250000.50|20240315|A01|INV001|ADM",
         "RETR-|RB002|SBY|S000101|C002|20240321|20240321||0.00|20000.00|20240315|B02|INV002|ADM"};
     EXPECT_EQ(used(), reg_rows);
-    // The ledger and the counter are not touched.
+    // The ledger is not touched; the counter goes past the highest imported number.
     EXPECT_EQ(reccount("PIUTANG"), 7u);
     shell::BUKAFILE("SETUP", false, 5, "Setup");
     shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000101");
     shell::close_all();
 
     const auto n_dtl = reccount("TT_DTL"), n_giro = reccount("GIRO"), n_hdr = reccount("TT_HDR");
@@ -86,6 +94,46 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
     EXPECT_EQ(reccount("TT_DTL"), n_dtl);
     EXPECT_EQ(reccount("GIRO"), n_giro);
     EXPECT_EQ(reccount("TT_HDR"), n_hdr);
+}
+
+// Printed and posted receipts are refused by name and keep their lines; the others of the
+// sheet are saved, and a counter already past the imported numbers stays where it is.
+TEST_F(ImportTtTest, PrintedOrPostedReceiptsAreRefusedByNameAndTheOthersSaved) {
+    // S000010 has a posted line in the fixture's ledger; S000020 is printed.
+    table(ledger::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
+                                    {"SBY", "S000020", "20240311", "20240311", "KASIR", "T"}});
+    table(ledger::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"},
+                                    {"SBY", "S000020", "A01", "INV004", "CS", "", "CS001", "", "50000", "1"}});
+    const std::string sheet = workbook("printed.xlsx", R"(
+d = datetime.datetime
+ws.append(["RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "CABANG", "TT", "ID"])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000010", "DB", None, 7000, None, None, None, None, "A01"])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000020", "DB", None, 8000, None, None, None, None, "A01"])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000030", "DB", None, 9000, None, None, None, None, "A01"])
+)");
+    setup_rows.back() = {"NOTTSBY", "S000050"};
+    write_setup();
+    // Each refusal waits for a key.
+    text("ADM");
+    keys({k::Enter});
+    text("adm");
+    keys({k::Enter});
+    text(sheet);
+    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Esc});
+    ledger::IMPORTT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("TT S000010 sudah dicetak/diposting, tidak diimport"));
+    EXPECT_TRUE(saw24("TT S000020 sudah dicetak/diposting, tidak diimport"));
+    const std::vector<std::string> dtl = {"SBY|S000010|A01|INV001|BS||BG001||100000.00|1",
+                                          "SBY|S000020|A01|INV004|CS||CS001||50000.00|1",
+                                          "SBY|S000030|A01|INV004|DB||||9000.00|1"};
+    EXPECT_EQ(rows_of("TT_DTL", kDtl), dtl);
+    EXPECT_EQ(rows_of("TT_HDR", {"TT", "TANGGAL", "CETAK"}),
+              (std::vector<std::string>{"S000010|20240310|T", "S000020|20240311|T", "S000030|20240320|F"}));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000050");
+    shell::close_all();
 }
 
 TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) {

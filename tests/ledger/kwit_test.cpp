@@ -3,6 +3,7 @@
 // printer, the print of every unprinted kwitansi, the free-text kwitansi, and the
 // removal of printed ones.
 #include <filesystem>
+#include <set>
 
 #include "ledger/kwit.h"
 #include "print/print.h"
@@ -10,7 +11,9 @@
 #include "shell/laporan.h"
 #include "shell/menu.h"
 #include "storage/integrity.h"
+#include "support/cupsd.h"
 #include "support/printed.h"
+#include "support/race.h"
 #include "support/tempdir.h"
 
 using namespace pttest;
@@ -99,8 +102,9 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
     EXPECT_EQ(h[0]["CETAK"], "F");
     EXPECT_EQ(setup_value("KWITANSI2"), "K000001");
 
-    // Loaded again (the form offers the last number): one line removed, one changed.
-    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    // Loaded again by its number (the form offers the next one): one line removed, one
+    // changed.
+    header("K000001");
     keys({key::Del});  // INV-1 goes, INV-3 is the first line
     invoice("INV-2");  // INV-3 overtyped
     keys({key::F10, 'Y', key::Esc});
@@ -111,7 +115,7 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
     EXPECT_EQ(rows("KWIT_1").size(), 1u);
 
     // Every line removed: the header goes too.
-    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    header("K000001");
     keys({key::Del, key::F10, 'Y', key::Esc});
     ledger::KW1();
     EXPECT_TRUE(lines_of("K000001").empty());
@@ -121,12 +125,12 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
     EXPECT_TRUE(storage::integrity_check(data + "KWIT_1.DBF", {data + "KWIT_1.NTX"}).empty());
 }
 
-TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationIsNotWrittenOver) {
+TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationMovesToTheNextFree) {
     header("K000009", "TOKO SATU");
     invoice("INV-2");
     keys({key::F10, 'Y'});
-    keys({key::Enter});  // the refusal
-    keys({key::Esc, key::Esc});
+    keys({key::Enter});  // the message about the number
+    keys({key::Esc});
     bool done = false;
     vs.term->on_present([&] {
         if (!done && vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) {
@@ -139,9 +143,123 @@ TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationIsNotWrittenOver) {
     ledger::KW1();
     EXPECT_FALSE(vs.term->exhausted());
     ASSERT_TRUE(done);
-    EXPECT_TRUE(saw24("Nomor kwitansi K000009 sudah dipakai"));
+    EXPECT_TRUE(saw24("Nomor K000009 sudah dipakai, disimpan dengan nomor K000010"));
     EXPECT_EQ(lines_of("K000009"), (std::vector<std::string>{"INV-1|PIUT+"}));
-    EXPECT_EQ(live("KWIT_1")[0]["DARI"], "TOKO LAIN");
+    EXPECT_EQ(lines_of("K000010"), (std::vector<std::string>{"INV-2|PIUT+"}));
+    auto h = live("KWIT_1");
+    ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(h[0]["DARI"], "TOKO LAIN");
+    EXPECT_EQ(h[1]["DARI"], "TOKO SATU");
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000010");
+}
+
+// Both kwitansi entries offer the number after the highest saved; taken as offered, a
+// new kwitansi is saved under it and the kwitansi of the last number stays as it was.
+TEST_F(KwitTest, BothEntriesOfferTheNextNumberAndLeaveTheLastKwitansiAlone) {
+    struct Case {
+        const char* name;
+        void (*entry)();
+        std::vector<int> after_number;  // keys from the date to the save
+    };
+    const std::vector<Case> cases{
+        {"KW1", ledger::KW1, {key::Enter, key::Enter, key::Enter, key::Enter}},
+        {"KW11", ledger::KW11, {key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter,
+                                key::Enter, key::Enter, key::Enter, 'y'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setup_rows.push_back({"KWITANSI2", "K000041"});
+        masters();
+        ledger::create_kwit_tables(data);
+        kwitansi("K000041", "TOKO LAMA", false, {"INV-1"});
+        keys({key::Enter});  // the number as offered
+        keys({key::Enter});  // the date
+        text("TOKO BARU");
+        keys(c.after_number);
+        if (std::string(c.name) == "KW1") {
+            invoice("INV-2");
+            keys({key::F10, 'Y'});
+        }
+        keys({key::Esc});
+        c.entry();
+        EXPECT_FALSE(vs.term->exhausted());
+        auto h = live("KWIT_1");
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_EQ(h[0]["NOMOR"] + "|" + h[0]["DARI"], "K000041|TOKO LAMA");
+        EXPECT_EQ(h[1]["NOMOR"] + "|" + h[1]["DARI"], "K000042|TOKO BARU");
+        EXPECT_EQ(lines_of("K000041"), (std::vector<std::string>{"INV-1|PIUT+"}));
+        EXPECT_EQ(setup_value("KWITANSI2"), "K000042");
+        setup_rows.pop_back();
+    }
+}
+
+// Two workstations offered the same new number save at the same instant: two kwitansi
+// under two numbers, each with its own invoice, and the one that moved is told.
+TEST_F(KwitTest, TwoWorkstationsSavingNewKwitansiAtOnceKeepBoth) {
+    setup_rows.push_back({"KWITANSI2", "K000041"});
+    masters();
+    ledger::create_kwit_tables(data);
+    const char* notas[] = {"INV-1", "INV-2"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        keys({key::Enter, key::Enter});
+        text("TOKO " + std::to_string(i));
+        keys({key::Enter, key::Enter, key::Enter, key::Enter});
+        invoice(notas[i]);
+        keys({key::F10, 'Y'});
+        ledger::KW1();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    std::set<std::string> kept;
+    for (auto& r : live("KWIT_1")) kept.insert(r["NOMOR"] + "|" + r["DARI"]);
+    const std::vector<std::string> a = lines_of("K000042"), b = lines_of("K000043");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    // Each kwitansi holds the invoice of the workstation whose name it carries.
+    const int first = a[0] == "INV-1|PIUT+" ? 0 : 1;
+    EXPECT_EQ(b[0], std::string(notas[1 - first]) + "|PIUT+");
+    EXPECT_EQ(kept, (std::set<std::string>{"K000042|TOKO " + std::to_string(first),
+                                            "K000043|TOKO " + std::to_string(1 - first)}));
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
+}
+
+// The same for two free-text kwitansi: two numbers, each kwitansi its own text lines.
+TEST_F(KwitTest, TwoWorkstationsSavingNewFreeTextKwitansiAtOnceKeepBoth) {
+    setup_rows.push_back({"KWITANSI2", "K000041"});
+    masters();
+    ledger::create_kwit_tables(data);
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        record_screens();
+        on_present([&] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find("yakin akan disimpan?") != std::string::npos) together();
+        });
+        keys({key::Enter, key::Enter});  // the number offered, the date
+        text("TOKO " + std::to_string(i));
+        keys({key::Enter, key::Enter, key::Enter, key::Enter});
+        text("SEWA " + std::to_string(i));
+        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+        keys({'y'});
+        ledger::KW11();  // the keys run out: Esc leaves
+        return saw("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    std::set<std::string> heads, texts;
+    for (auto& r : live("KWIT_1")) heads.insert(r["NOMOR"] + "|" + r["DARI"].substr(5));
+    for (auto& r : live("KWIT_3")) texts.insert(r["NOMOR"] + "|" + r["NOTES1"].substr(5));
+    ASSERT_EQ(heads.size(), 2u);
+    // Each number holds one workstation's header and that workstation's lines.
+    EXPECT_EQ(heads, texts);
+    std::set<std::string> numbers;
+    for (const auto& h : heads) numbers.insert(h.substr(0, 7));
+    EXPECT_EQ(numbers, (std::set<std::string>{"K000042", "K000043"}));
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
 }
 
 TEST_F(KwitTest, EntryRefusesAnUnknownInvoiceAndKeepsTheGridWithoutY) {
@@ -240,6 +358,52 @@ TEST_F(KwitTest, AFailedPrintLeavesTheKwitansiUnprinted) {
     ledger::KW2();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(live("KWIT_1")[0]["CETAK"], "F");
+}
+
+// On a CUPS queue the kwitansi is marked printed only when its job completed: a job
+// held on a stopped printer and cancelled with Esc, or aborted by the backend, leaves
+// it unprinted, with a message.
+TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
+    using namespace std::chrono_literals;
+    testsupport::PrivateCupsd cupsd;
+    if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::LoopbackPrinter paper;
+    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
+    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
+    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
+    struct Case {
+        const char* queue;
+        std::chrono::milliseconds wait;  // before the next key
+        std::vector<int> then;           // the keys after the wait
+        const char* message;             // on row 24 afterwards ("" none)
+        const char* cetak;
+    };
+    const std::vector<Case> cases = {
+        {"DIAM", 2s, {key::Esc, key::Enter}, "Cetak dibatalkan; dokumen tidak ditandai tercetak", "F"},
+        {"MATI", 60s, {key::Enter}, "Job cetak gagal", "F"},
+        {"JALAN", 60s, {}, "", "T"},
+    };
+    for (const auto& c : cases) {
+        shown24.clear();
+        shell::set_text_printer(print::Target::cups(c.queue));
+        text("K000001");
+        keys({key::Enter, key::Enter});  // with PPN, rate kept
+        keys({key::Enter});              // "pasang kwitansi ..."
+        pause(c.wait);
+        keys(c.then);
+        keys({key::Esc});
+        ledger::KW2();
+        EXPECT_FALSE(vs.term->exhausted()) << c.queue;
+        EXPECT_TRUE(saw24("Mencetak... job ")) << c.queue;
+        if (*c.message) {
+            EXPECT_TRUE(saw24(c.message)) << c.queue << "\n" << cupsd.log();
+        }
+        EXPECT_EQ(live("KWIT_1")[0]["CETAK"], c.cetak) << c.queue;
+    }
+    const auto got = paper.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(plain_print(got[0]).find("K W I T A N S I"), std::string::npos);
 }
 
 TEST_F(KwitTest, BlankNumberPrintsEveryUnprintedKwitansiOnce) {

@@ -6,6 +6,7 @@
 #include "giro/register.h"
 #include "ledger/ltt.h"
 #include "ledger_fixture.h"
+#include "receipt_fixture.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
 #include "screen/keys.h"
@@ -63,14 +64,15 @@ protected:
                                       {"B203", "T000005", "20250715", "20250715"},
                                       {"B201", "T000001", "20250712", "20250712"}});
         // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT
-        table(ledger::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "", "BS GIRO", "BG001", "", "400000"},
-                                      {"B203", "T000001", "01", "INV1", "", "CS", "", "", "100000"},
-                                      {"B203", "T000001", "01", "INV1", "", "DC", "", "", "5000"},
-                                      {"B203", "T000002", "01", "INV3", "", "RT", "", "", "20000"},
-                                      {"B203", "T000005", "01", "INV3", "", "RT", "", "", "15000"},
-                                      {"B203", "T000005", "01", "INV3", "", "FS", "", "", "2000"},
-                                      {"B203", "T000005", "01", "INV3", "", "XX", "", "", "1000"},
-                                      {"B201", "T000001", "01", "INV2", "", "FS", "", "", "7000"}});
+        // The class is the payment code's (ID); the line text is free.
+        table(ledger::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "BS", "GIRO BCA", "BG001", "", "400000"},
+                                      {"B203", "T000001", "01", "INV1", "CS", "TUNAI", "", "", "100000"},
+                                      {"B203", "T000001", "01", "INV1", "DC", "POTONGAN", "", "", "5000"},
+                                      {"B203", "T000002", "01", "INV3", "RT", "RETUR", "", "", "20000"},
+                                      {"B203", "T000005", "01", "INV3", "RT", "NOTA RETUR", "", "", "15000"},
+                                      {"B203", "T000005", "01", "INV3", "FS", "BARANG", "", "", "2000"},
+                                      {"B203", "T000005", "01", "INV3", "XX", "BIAYA", "", "", "1000"},
+                                      {"B201", "T000001", "01", "INV2", "FS", "FREE", "", "", "7000"}});
         table(giro::giro_layout(), {{"GIRO+", "BG001", "B203", "", "C0001", "", "20250720", "20250709"}});
     }
 };
@@ -273,7 +275,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
         testsupport::print_rows("1,2,4,5,6,7,8", 12) +
-        "print(ws['D6'].number_format)\n",
+        "print(ws['D6'].number_format)\n"
+        "print(ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz)\n",
         &status);
     ASSERT_EQ(status, 0) << out;
     // A free-goods line (FS) counts as discount; DP as tax; DM as cost.
@@ -285,7 +288,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
               "1|S01|BUDI|100000|400000|0|500000|0|5000|0|0|5000\n"
               "2|S02|ANTO|0|0|0|0|20000|10000|500|1000|31500\n"
               "|TOTAL||100000|400000|0|500000|20000|15000|500|1000|36500\n"
-              "#,##0_);[Red](#,##0)\n");
+              "#,##0_);[Red](#,##0)\n"
+              "12.0 12.0 11.0\n");  // the title rows in 12
 }
 
 }  // namespace
@@ -311,6 +315,51 @@ TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
     EXPECT_TRUE(saw("CETAK NOMOT TT : T000001"));
     EXPECT_FALSE(saw("CETAK NOMOT TT : T000009"));
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+// The branch's receipt list over receipts saved by the receipt entry itself: each line
+// goes to the column of its payment code, whatever its text says.
+class TtkppEnteredTest : public ReceiptTest {};
+
+TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
+    auto line = [this](const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
+        text(nota);
+        keys({k::Enter});
+        text(code);
+        if (*nomor) text(nomor);
+        keys({k::Enter});
+        if (!*nomor) keys({k::Enter});
+        text(amount);
+        keys({k::Enter});
+        text(ktr);
+        keys({k::Enter});
+    };
+    text("SBY");
+    keys({k::Enter, k::Enter, k::Enter});
+    line("INV001", "BS", "BG001", "300000", "LUNAS");
+    line("INV001", "CS", "CS001", "50000", "KAS KECIL");
+    line("INV001", "RB", "RB001", "100000", "NOTA 12");
+    line("INV001", "DB", "", "10000", "POTONGAN");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_FALSE(vs.term->exhausted());
+    ASSERT_EQ(rows_of("TT_DTL", {"ID", "KTR"}),
+              (std::vector<std::string>{"BS|LUNAS", "CS|KAS KECIL", "RB|NOTA 12", "DB|POTONGAN"}));
+
+    ASSERT_TRUE(ledger::ttkpp_open());
+    ledger::TtkppParams p;
+    p.cabang = "SBY";
+    p.start = d(2024, 3, 1);
+    p.end = d(2024, 3, 31);
+    reports::RecordingSink rec;
+    ledger::ttkpp_text(p, rec);
+    shell::close_all();
+    const auto all = rec.all_lines();
+    ASSERT_GE(all.size(), 7u);
+    EXPECT_EQ(all[6], "   1 S000042 15-03-2024 15-03-2024" + ra("460,000.00", 17) + ra("350,000.00", 17) +
+                          ra("100,000.00", 17) + ra("10,000.00", 17) + ra("0.00", 17));
 }
 
 TEST_F(LttTest, MenuActionsAreRegistered) {

@@ -1,7 +1,12 @@
 // Receipt entry on the virtual screen: a receipt with a giro line and a deduction line,
 // the information panel, the save into TT_DTL, TT_HDR and the register, re-saves,
 // the column checks and the correction gates.
+#include <algorithm>
+#include <thread>
+
 #include "receipt_fixture.h"
+#include "storage/file.h"
+#include "support/race.h"
 
 using namespace ledgertest;
 
@@ -29,6 +34,15 @@ protected:
             at_pause.clear();
             for (int r = 0; r < 25; ++r) at_pause.push_back(screen::scr().row_text(r));
             return 0;
+        });
+    }
+    // Every workstation holds at the save's question until all of them got there.
+    void hold_at_save_question(const std::function<void()>& together) {
+        vs.term->on_present([this, together] {
+            for (int r = 0; r < 25; ++r) seen.insert(vs.term->text(r));
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+            if (r.find("Yakin data akan disimpan") != std::string::npos) together();
         });
     }
     std::string pause_row(int r) const { return at_pause.empty() ? std::string() : at_pause[static_cast<std::size_t>(r)]; }
@@ -125,6 +139,25 @@ TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
         a.lock_record();
         a.put("KET", "S000042");
         a.unlock_record();
+        // ... and writes its receipt S000042.
+        auto& h = other.use(data + "TT_HDR.DBF", "H");
+        h.set_index(data + "TT_HDR1.NTX");
+        h.set_index(data + "TT_HDR2.NTX");
+        h.set_order(1);
+        h.append_blank();
+        h.put("KDCB", std::string("SBY"));
+        h.put("TT", std::string("S000042"));
+        h.flush();
+        auto& d = other.use(data + "TT_DTL.DBF", "D");
+        for (const char* ix : {"TT_DTL1.NTX", "TT_DTL2.NTX", "TT_DTL3.NTX"}) d.set_index(data + ix);
+        d.set_order(1);
+        d.append_blank();
+        d.put("KDCB", std::string("SBY"));
+        d.put("TT", std::string("S000042"));
+        d.put("NOTA", std::string("INV002"));
+        d.put("ID", std::string("CS"));
+        d.put("KREDIT", storage::Decimal(700000, 2));
+        d.flush();
         return 0;
     });
     header();  // S000042 is offered
@@ -141,9 +174,9 @@ TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
     ledger::LN();
     EXPECT_TRUE(raised);
     EXPECT_TRUE(saw("Nomor S000042 sudah dipakai, disimpan dengan nomor S000043"));
-    EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT"}), (std::vector<std::string>{"SBY|S000043"}));
+    EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT"}), (std::vector<std::string>{"SBY|S000042", "SBY|S000043"}));
     EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "ID", "KREDIT"}),
-              (std::vector<std::string>{"S000043|INV001|DB|50000.00"}));
+              (std::vector<std::string>{"S000042|INV002|CS|7000.00", "S000043|INV001|DB|50000.00"}));
     shell::BUKAFILE("SETUP", false, 5, "Setup");
     shell::SETINDEX("SETUP");
     EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000043");
@@ -423,7 +456,7 @@ TEST_F(NewTtTest, TwoLinesOnOneGiroMayNotPassItsRemainder) {
     EXPECT_TRUE(saw("Sisa nilai tinggal 99,000.00"));
 }
 
-TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsNoHeader) {
+TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
     header();
     for (const char* c : {"INV001", "DB", "", "1000", "A"}) {
         if (!*c) keys({k::Enter});
@@ -442,15 +475,155 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsNoHeader) {
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(rows_of("TT_DTL", {"TT"}).empty());
-    EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
-    // A new receipt saved without amounts writes nothing at all.
+    EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL"}), std::vector<std::string>{"SBY|S000042|20240315"});
+    // A new receipt saved without amounts writes nothing at all, nor takes a number.
     header("S000043");
     keys({k::F10});
     text("Y");
     keys({k::Esc});
     ledger::LN();
-    EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
+    EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
     EXPECT_EQ(reccount("TT_HDR"), 1u);
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000042");
+    shell::close_all();
+}
+
+// A number the clerk types for a new receipt is kept when it is free, below the counter
+// too; a loaded receipt is saved as a correction under its own number.
+TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
+    header("S000030");
+    cell("INV001");
+    cell("DB", false);
+    keys({k::Enter, k::Enter});
+    cell("1000");
+    cell("GAP");
+    keys({k::F10});
+    text("Y");
+    header("S000030");  // loaded again: a correction of its amount
+    keys({k::Right, k::Right, k::Right});
+    cell("2000");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(saw("sudah dipakai"));
+    EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000030"});
+    EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "KREDIT"}), std::vector<std::string>{"S000030|INV001|2000.00"});
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");  // a lower number never lowers it
+    shell::close_all();
+}
+
+// Two workstations type the same free number below the counter for a new receipt and
+// save at the same instant: one receipt keeps it, the other moves on and is told.
+TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
+    const char* notas[] = {"INV001", "INV002"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        // Slow writes of the receipt tables keep the first save busy while the second
+        // one takes its number.
+        storage::set_write_fault_hook([](const std::string& path, std::size_t n) {
+            if (path.find("TT_") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return n;
+        });
+        header("S000030");
+        cell(notas[i]);
+        cell("DB", false);
+        keys({k::Enter, k::Enter});
+        cell("1000");
+        cell("WS" + std::to_string(i));
+        keys({k::F10});
+        text("Y");
+        ledger::LN();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    auto headers = rows_of("TT_HDR", {"TT"});
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, (std::vector<std::string>{"S000030", "S000042"}));
+    auto lines = rows_of("TT_DTL", {"TT", "NOTA"});
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(0, 8), "S000030|");
+    EXPECT_EQ(lines[1].substr(0, 8), "S000042|");
+    EXPECT_NE(lines[0].substr(8), lines[1].substr(8));
+}
+
+// A used-up counter offers no number, but the branch still opens the receipts it has.
+TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
+    header("S000020");
+    cell("INV001");
+    cell("DB", false);
+    keys({k::Enter, k::Enter});
+    cell("1000");
+    cell("A");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    ASSERT_EQ(rows_of("TT_DTL", {"TT", "KREDIT"}), std::vector<std::string>{"S000020|1000.00"});
+    for (auto& r : setup_rows)
+        if (r[0] == "NOTTSBY") r[1] = "S999999";
+    write_setup();
+    text("SBY");
+    keys({k::Enter, k::Enter});  // the branch, then the counter's message
+    text("S000020");
+    keys({k::Enter});
+    keys({k::Right, k::Right, k::Right});
+    cell("2000");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("Setup Nomerator NOTTSBY sudah habis, Hubungi Admin"));
+    EXPECT_EQ(rows_of("TT_DTL", {"TT", "KREDIT"}), std::vector<std::string>{"S000020|2000.00"});
+}
+
+// Three workstations open a new receipt of one branch, are all offered S000042, each
+// enter a line on another invoice and save at the same instant: three receipts under
+// three numbers, each with its own line, and the two that moved are told.
+TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
+    const char* notas[] = {"INV001", "INV002", "S000042"};
+    const auto codes = testsupport::race(3, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        header();
+        cell(notas[i]);
+        cell("DB", false);
+        keys({k::Enter, k::Enter});
+        cell("1000");
+        cell("WS" + std::to_string(i));
+        keys({k::F10});
+        text("Y");
+        ledger::LN();  // the keys run out: Esc leaves
+        if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+    EXPECT_EQ(testsupport::told_moved(codes), 2);
+    auto headers = rows_of("TT_HDR", {"KDCB", "TT"});
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, (std::vector<std::string>{"SBY|S000042", "SBY|S000043", "SBY|S000044"}));
+    // One line a receipt, under its own number, and every workstation's line kept.
+    const auto lines = rows_of("TT_DTL", {"TT", "NOTA", "KTR", "KREDIT"});
+    ASSERT_EQ(lines.size(), 3u);
+    std::set<std::string> numbers, texts;
+    for (const auto& l : lines) {
+        numbers.insert(l.substr(0, 7));
+        texts.insert(l.substr(l.find("|WS"), 4));
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"S000042", "S000043", "S000044"}));
+    EXPECT_EQ(texts, (std::set<std::string>{"|WS0", "|WS1", "|WS2"}));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000044");
+    shell::close_all();
 }
 
 TEST_F(NewTtTest, QuestionMarksOpenTheInvoiceLookupAndTheCodeList) {

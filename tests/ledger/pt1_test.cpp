@@ -118,6 +118,10 @@ TEST_F(Pt1Test, ChangingTheCustomerMovesEveryRowOfTheInvoice) {
                  {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "A000001"}, {"TEMPO", "20240320"}});
     add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240311"}, {"FORM", "PIUT0"}, {"KREDIT", "100"},
                  {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "DB00001"}});
+    // A deduction's realisation row: "PIUT-" too, but it never lowered a balance.
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240312"}, {"FORM", "PIUT-"}, {"KREDIT", "40"},
+                 {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "PT00001"}});
+    add_receipt_header("P", "A000001", "20240310");
     // Another invoice of the same customer stays.
     add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-2"}, {"TANGGAL", "20240301"}, {"FORM", "PIUT+"}, {"DEBET", "70"},
                  {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}});
@@ -155,9 +159,24 @@ TEST_F(Pt1Test, ChangingTheCustomerMovesEveryRowOfTheInvoice) {
             EXPECT_EQ(r["KDCB"], "P") << r["FORM"];
         }
     }
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, 4);
     EXPECT_EQ(kind("INV-1", "PIUT-")[0]["TEMPO"], "20240320");
     EXPECT_EQ(kind("INV-1", "PIUT-")[0]["TT"], "A000001");
+    // The posted payment's amount went back to the old customer and was taken from the
+    // new one; the journal and deduction rows never touched a balance.
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
+
+    // Saved again under the same customer: nothing moves a second time.
+    login("ADM", "adm");
+    text("INV-1");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    text("T2");
+    save_and_leave();
+    ledger::PT1();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
 }
 
 TEST_F(Pt1Test, CreditCannotBeTypedAndSavingNeedsAYes) {

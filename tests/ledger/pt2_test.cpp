@@ -1,12 +1,14 @@
 // The reversing journal on the virtual screen: the journal number offered, journal lines
 // with their register rows, removal, re-saving, rights and the screen print.
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "ledger/pt.h"
 #include "print/print.h"
 #include "pt_fixture.h"
 #include "shell/laporan.h"
+#include "support/race.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -33,6 +35,7 @@ protected:
         add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240310"}, {"FORM", "PIUT-"},
                      {"KREDIT", "300"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "A000001"},
                      {"KTR", "BG GIRO"}, {"NOMOR", "G-100"}, {"TEMPO", "20240320"}, {"CODE_ID", "01"}});
+        add_receipt_header("P", "A000001", "20240310");
     }
     // Opens the invoice and walks its header (number, customer, branch, salesman, company).
     void open_invoice(const std::string& user, const std::string& pw) {
@@ -124,6 +127,41 @@ TEST_F(Pt2Test, JournalLinesWriteTheirRegisterRowsAndRaiseTheCounter) {
     EXPECT_EQ(setup_value("NTDBP"), "DB00042");
 }
 
+// Two workstations add a journal to two invoices of one branch, both offered DB00042,
+// and save at the same instant: two journal numbers, and the one that moved is told.
+TEST_F(Pt2Test, TwoWorkstationsSavingJournalsAtOnceGetDistinctNumbers) {
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-2"}, {"TANGGAL", "20240301"}, {"FORM", "PIUT+"},
+                 {"DEBET", "2000"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TEMPO", "20240401"},
+                 {"CODE_ID", "01"}});
+    const char* notas[] = {"INV-1", "INV-2"};
+    const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([&] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+        login("ADM", "adm");
+        text(notas[i]);
+        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+        keys({key::Tab});
+        jline("11032024", "10", "cs tunai", "");
+        keys({key::F10, 'Y'});
+        ledger::PT2();  // the keys run out: Esc leaves
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    });
+    EXPECT_EQ(testsupport::told_moved(codes), 1);
+    std::set<std::string> journals;
+    for (const auto& r : journal_rows()) journals.insert(r["TT"] + "|" + r["NOTA"]);
+    ASSERT_EQ(journals.size(), 2u);
+    std::set<std::string> numbers, notes;
+    for (const auto& j : journals) {
+        numbers.insert(j.substr(0, 7));
+        notes.insert(j.substr(8));
+    }
+    EXPECT_EQ(numbers, (std::set<std::string>{"DB00042", "DB00043"}));
+    EXPECT_EQ(notes, (std::set<std::string>{"INV-1", "INV-2"}));
+    EXPECT_EQ(setup_value("NTDBP"), "DB00043");
+}
+
 TEST_F(Pt2Test, RemovingAJournalLineRemovesItsRegisterRowAndResavingAppendsNothing) {
     open_invoice("ADM", "adm");
     keys({key::Tab});
@@ -210,9 +248,15 @@ TEST_F(Pt2Test, SavingWithAnotherCustomerMovesEveryRowOfTheInvoice) {
     auto all = live("PIUTANG");
     ASSERT_EQ(all.size(), 3u);
     for (const auto& r : all) EXPECT_EQ(r["RELASI"], "C02") << r["FORM"];
-    // The payment keeps its receipt's branch and number.
+    // The payment keeps its receipt's branch and number, and the due date of its giro.
     EXPECT_EQ(all[1]["KDCB"], "P");
     EXPECT_EQ(all[1]["TT"], "A000001");
+    EXPECT_EQ(all[1]["TEMPO"], "20240320");
+    EXPECT_EQ(all[0]["TEMPO"], "20240401");
+    // The posted payment's amount went back to the old customer and was taken from the
+    // new one.
+    EXPECT_EQ(saldo("C01"), "300.00");
+    EXPECT_EQ(saldo("C02"), "-300.00");
 }
 
 TEST_F(Pt2Test, WithoutACounterTheFirstNumberIsOne) {

@@ -2,6 +2,7 @@
 // Set-up of the receivable entry, reversing journal and ledger browse tests: the shell's
 // virtual screen and data directory, users for the login, the ledger and the tables
 // around it, rows written and read back by field name.
+#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -91,6 +92,13 @@ protected:
         {"\xFD" "DB", "4DISKON"},
     };
 
+    // The running balance (SALDO) of a customer.
+    std::string saldo(const std::string& relasi) {
+        for (auto& r : live("RELASI"))
+            if (r["RELASI"] == relasi) return r["SALDO"];
+        return "<none>";
+    }
+
     // The keys of a login: NIK, Enter, password, Enter.
     void login(const std::string& nik, const std::string& password) {
         text(nik);
@@ -126,6 +134,15 @@ protected:
         return v;
     }
     void add_piutang(const Fields& fields, bool deleted = false) { add("PIUTANG", fields, piutang_indexes(), deleted); }
+
+    // A receipt header in TT_HDR (made with its indexes when missing): it is what marks a
+    // ledger "PIUT-" row as a posted receipt's.
+    void add_receipt_header(const std::string& kdcb, const std::string& tt, const std::string& tanggal) {
+        std::vector<std::string> ix;
+        for (const auto& i : ledger::tt_hdr_layout().indexes) ix.push_back(i.file);
+        if (!std::filesystem::exists(data + "TT_HDR.DBF")) ledger::create_table(data, ledger::tt_hdr_layout());
+        add("TT_HDR", {{"KDCB", kdcb}, {"TT", tt}, {"TANGGAL", tanggal}}, ix);
+    }
 
     // Every row of a table in record order, deleted ones included.
     std::vector<Rec> rows(const std::string& table) {

@@ -2,6 +2,8 @@
 // into Kiriman with its refusals, the holding table, the import into the own ledger, the
 // lists with their cumulative page totals, the clearing of the exchange tables and the
 // return of a problem invoice.
+#include <algorithm>
+
 #include "shell/menu.h"
 #include "titip_fixture.h"
 
@@ -120,6 +122,27 @@ TEST_F(TitipInvoiceTest, TakingInOverwritesHeldRowsAndTheImportAddsOnlyWhatTheLe
     // The dropped row is gone from the file (packed).
     EXPECT_EQ(xrows("KIRIMSJ", {"NOTA"}, true), (std::vector<std::string>{"INV002", "INVX2"}));
     EXPECT_EQ(xcount("KIRIMSJ"), 2u);
+}
+
+// A held invoice the ledger carries settled is not opened again at its full amount: it
+// is skipped by name and its held row stays for the clerks to settle.
+TEST_F(TitipInvoiceTest, TheImportSkipsAnInvoiceTheLedgerCarriesSettled) {
+    append_rows(xdir, ledger::kirimsj_layout(),
+                {held("C002", "INV009", "20240302", "100000"), held("C009", "INVX1", "20240201", "250000")});
+    text("Y");
+    text("Y");  // INV009
+    keys({k::Enter});
+    text("Y");  // INVX1
+    text("T");  // keep its held row
+    keys({k::Enter});
+    ledger::T4();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("Nota INV009 sudah lunas, tidak ditransfer"));
+    EXPECT_TRUE(saw24("Proses transfer selesai"));
+    const auto rows = rows_of("PIUTANG", {"NOTA", "FORM", "DEBET", "KREDIT", "JURNAL"});
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("INV009|"); }), 2);
+    EXPECT_EQ(rows.back(), "INVX1|PIUT+|250000.00|0.00|TITIP TAGIH");
+    EXPECT_EQ(xrows("KIRIMSJ", {"NOTA"}, true), (std::vector<std::string>{"INV009", "INVX1"}));
 }
 
 TEST_F(TitipInvoiceTest, ListsHaveFortyFiveRowsAPageAndARunningTotal) {

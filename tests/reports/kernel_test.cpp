@@ -120,6 +120,22 @@ TEST(ReportFilter, ExclusionLists) {
     EXPECT_FALSE(types.excludes("K1"));
 }
 
+// A type list compares the type as it is stored, with its trailing blank.
+TEST(ReportFilter, TypeExclusionAsStored) {
+    struct Case {
+        const char* list;
+        const char* tipe;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"BD CO KS", "KS", true},   {"BD CO KS", "K ", false},  {"BD CO KS", "K1", false},
+        {"KS K      ", "K ", true}, {"KS K", "K ", true},        {"BD CO KS", "  ", false},
+        {"", "KS", false},          {"   ", "K ", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reports::Exclusion(c.list).excludes_as_stored(c.tipe), c.excluded) << c.list << "|" << c.tipe;
+}
+
 TEST(ReportFilter, KindsAndTheCompany02Rule) {
     struct Case {
         const char* company;

@@ -5,6 +5,8 @@
 #include "documents/sales.h"
 #include "reports/due/p10.h"
 #include "reports/fixture.h"
+#include "reports/run_fixture.h"
+#include "screen/keys.h"
 #include "reports/kernel/sink.h"
 #include "shell/tables.h"
 
@@ -22,6 +24,7 @@ struct Card {
     const char* masuk;
     const char* harga;
     const char* disc;
+    const char* kode = "B001";
 };
 
 class P10Test : public ReportsTest {
@@ -73,7 +76,7 @@ protected:
             a.append_blank();
             a.put("FORM", c.form);
             a.put("INVOICE", c.invoice);
-            a.put("KODE", "B001");
+            a.put("KODE", c.kode);
             a.put("TANGGAL", date(c.tanggal));
             a.put("SALES", c.sales);
             a.put("TIPE", "A1");
@@ -164,6 +167,75 @@ TEST_F(P10Test, SalesmanAndPagesOfEqualSize) {
     EXPECT_EQ(rec.page(1)[0], "Laporan P10  : Salesman : S02");
     EXPECT_EQ(rec.page(1)[6], kSj3);
     EXPECT_EQ(rec.page(1)[7], ch(190, '-'));
+}
+
+// An invoice listed on several lines: its own figures show and count once per product
+// block, and once in the grand total though it is sold under two products.
+TEST_F(P10Test, InvoiceOnSeveralLinesCountsOnce) {
+    write(documents::line_layout(""), {
+        {"JUAL+", "SJ1", "20240305", "S01", "C001", "4", "0", "1000.00", "10"},
+        {"JUAL+", "SJ1", "20240305", "S01", "C001", "1", "0", "2000.00", "0"},
+        {"JUAL+", "SJ1", "20240305", "S01", "C001", "3", "0", "1000.00", "0", "B002"},
+    });
+    auto rec = run(params());
+    ASSERT_EQ(rec.pages(), 1);
+    const std::string blank3 = sp(3 * 17);
+    auto more = [&](const char* qty, const char* value) {
+        return sale("05-03-2024", "SJ1", "C001", "TOKO ABADI", "JAKARTA", qty, {value}) + blank3;
+    };
+    std::string other = "05-03-2024 " + la("SJ1", 12) + " A1 " + la("B002", 10) + " " + sp(20) + " " + la("C001", 9) +
+                        " " + la("TOKO ABADI", 30) + " " + la("JAKARTA", 12) + ra("3", 10);
+    for (const char* x : {"2,850.00", "8,000.00", "3,000.00", "5,000.00"}) other += ra(x, 17);
+    const std::vector<std::string> want = {
+        "Kode Barang : B001       SABUN",
+        kSj1,
+        kRj1,
+        kSj3,
+        more("4", "3,420.00"),
+        more("1", "1,900.00"),
+        ch(190, '-'),
+        sums(" ** Sub Jml**    ", {"12,370.00", "8,500.00", "3,000.00", "5,500.00"}),
+        "Kode Barang : B002       ODOL",
+        other,
+        ch(190, '-'),
+        sums(" ** Sub Jml**    ", {"2,850.00", "8,000.00", "3,000.00", "5,000.00"}),
+        ch(190, '='),
+        sums(" ** Jumlah **    ", {"15,220.00", "8,500.00", "3,000.00", "5,500.00"}),
+    };
+    const auto page = rec.page(1);
+    ASSERT_GE(page.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(page.begin() + 5, page.end()), want);
+}
+
+// From the menu: the right, the window with its labels beside the fields, the pages
+// through the viewer, and back to the window until Esc.
+class P10RunTest : public LoginRunTest {
+protected:
+    void SetUp() override {
+        LoginRunTest::SetUp();
+        using shellcore::make_table;
+        make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}}, {{"DATAP10", "B001       SABUN"}},
+                   {{"SETUP.NTX", "SETUP"}});
+        make_table(data, "STOCK", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}}, {{"B001", "SABUN MANDI"}},
+                   {{"STOCK.NTX", "KODE"}});
+        documents::create_sales_tables(data, "");
+    }
+};
+
+TEST_F(P10RunTest, WindowPagesAndBack) {
+    namespace k = screen::key;
+    login();
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
+    reports::P10();
+    bool window = false;
+    for (const auto& screen : seen)
+        if (screen.find("LAPORAN P10") != std::string::npos && screen.substr(8 * 81 + 25, 17) == "      Salesman : ")
+            window = true;
+    EXPECT_TRUE(window);
+    EXPECT_TRUE(saw("     Tgl. Jual : 15-03-2024"));
+    EXPECT_TRUE(saw("Kode Barang : B001       SABUN"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -192,6 +192,7 @@ TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
     const char* want[] = {
         "1|1|str|PIUTANG BELUM LUNAS, RELASI :  Tipe : ",
         "2|1|str|per Tanggal 31-03-2024",
+        "SIZE|12.0|12.0|10.0",
         "4|1|str|RELASI", "4|2|str|NAMA", "4|9|str|TG TEMPO", "4|13|str|SALDO",
         "5|1|str|C001", "5|2|str|TOKO ABADI", "5|3|str|JAKARTA", "5|4|datetime|15-01-2024", "5|5|str|N1",
         "5|6|str|A1", "5|7|str|S01", "5|8|str|01", "5|9|datetime|14-02-2024", "5|10|int|1000000",

@@ -143,6 +143,28 @@ TEST_F(Pl14Test, FiltersOnCustomerAndCompany) {
                                             "0.00", "6,120.00"}));
 }
 
+// A customer is listed on any amount that is not zero, however small: an opening balance
+// of cents, sales of cents, a class column of cents.
+TEST_F(Pl14Test, AmountsBelowOneRupiahListTheCustomer) {
+    write_ledger({
+        row("C001", "20240110", "", "0.40", "0", "PIUT+"),         // opening only
+        row("C002", "20240205", "", "0.75", "0", "PIUT+"),         // sales only
+        row("C003", "20240206", "CS KAS", "0", "0.25", "PIUT-"),   // a cash credit only
+        row("C004", "20240110", "", "5.00", "0", "PIUT+"),         // settled before the period
+        row("C004", "20240120", "CS KAS", "0", "5.00", "PIUT-"),
+    });
+    auto rec = run(params());
+    const auto& page = rec.page(1);
+    ASSERT_GE(page.size(), 8u);
+    EXPECT_EQ(page[5].substr(0, 16), "   1. C001      ");
+    EXPECT_EQ(page[5].substr(46), amounts({"0.40", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.40"}));
+    EXPECT_EQ(page[6].substr(0, 16), "   2. C002      ");
+    EXPECT_EQ(page[6].substr(46), amounts({"0.00", "0.75", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.75"}));
+    EXPECT_EQ(page[7].substr(0, 16), "   3. C003      ");
+    EXPECT_EQ(page[7].substr(46), amounts({"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.25", "-0.25"}));
+    EXPECT_EQ(page[8], ch(222, '='));  // C004 has nothing to show
+}
+
 TEST_F(Pl14Test, SheetRowsAndTotal) {
     shell::close_all();
     ASSERT_TRUE(reports::pl14_open());

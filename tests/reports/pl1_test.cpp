@@ -246,7 +246,8 @@ std::string read_cells(const std::string& path) {
                              "    print('%d|%d|%s|%s' % (c.row,c.column,type(c.value).__name__,v))\n"
                              "print('FMT|%s' % ws['F7'].number_format)\n"
                              "print('FILL|%s|%s' % (ws['A9'].fill.fgColor.rgb if ws['A9'].fill.fill_type else '', ws['J9'].fill.fgColor.rgb if ws['J9'].fill.fill_type else ''))\n"
-                             "print('BOLD|%s' % ws['A4'].font.b)\n";
+                             "print('BOLD|%s' % ws['A4'].font.b)\n"
+                             "print('SIZE|%s|%s|%s' % (ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz))\n";
     std::string cmd = "/usr/bin/python3 " + script + " " + path;
     std::string out;
     FILE* f = popen(cmd.c_str(), "r");
@@ -280,6 +281,7 @@ TEST_F(Pl1Test, SpreadsheetReadBack) {
         "9|4|str|Saldo Awal", "9|5|int|675000", "9|6|float|250000.5", "9|7|int|100000", "9|8|float|825000.5",
         "FMT|#,##0.00_);[Red](#,##0.00)",
         "BOLD|True",
+        "SIZE|12.0|12.0|10.0",  // the title rows in 12
         "FILL|FFFFFF99|FFFFFF99",  // colour index 36 over A:J of the closing row
     };
     for (const char* w : want) EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;

@@ -128,6 +128,7 @@ TEST_F(Pl2Test, SpreadsheetReadBack) {
         "6|4|str|N2", "6|7|float|250000.5", "6|10|str|K",
         "7|4|str|X1", "8|4|str|M3", "8|7|int|120",
         "9|6|str|JUMLAH", "9|7|float|260220.5",
+        "SIZE|12.0|12.0|10.0",
         "FMT|G5|#,##0.00_);[Red](#,##0.00)",
         "FMT|A5|dd-mmm-yyyy",
         "FMT|H5|dd-mmm-yyyy",

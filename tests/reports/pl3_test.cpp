@@ -234,6 +234,7 @@ TEST_F(Pl3Test, SpreadsheetKeepsTaxApartAndLooksUpInvoiceDates) {
     const char* want[] = {
         "1|1|str|PELUNASAN PIUTANG TT",
         "2|1|str|PERIODE 06-03-2024 s/d 21-03-2024",
+        "SIZE|12.0|12.0|10.0",
         "4|1|str|NO.", "4|9|str|JUMLAH (Rp)", "4|16|str|PPN", "4|19|str|BANK LOKAL", "4|21|str|TG. TEMPO",
         "5|1|int|1", "5|2|datetime|05-03-2024", "5|3|str|T000001", "5|4|str|A1", "5|5|str|INV-0001", "5|6|str|BG",
         "5|7|str|C001", "5|8|str|TOKO ABADI", "5|9|int|400000", "5|10|str|GR-001", "5|11|datetime|08-03-2024",

@@ -2,6 +2,8 @@
 // its thirteen slots and the report runs; Esc leaves with the tables closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/ledger/pl8.h"
@@ -65,6 +67,27 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     EXPECT_EQ(v[4], "");
 }
 
+TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("POT0002");
+    text("LAPORAN GRUP");
+    keys({k::Enter, k::PgDn});
+    text("Y");                // the question
+    keys({k::Enter});         // "Transfer ke EXCELL": Ya
+    keys({k::Enter});         // past where the workbook is
+    keys({k::Esc, k::Esc, k::Esc});
+    reports::PL8(true);
+    EXPECT_TRUE(saw("Transfer ke EXCELL"));
+    EXPECT_TRUE(saw("Tersimpan : "));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/drive/C/tmplap/PL801.xlsx"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+}
+
 TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     text("U1");
     keys({k::Enter});
@@ -99,6 +122,55 @@ TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
     keys({k::Enter});
     keys({k::PgDn});
     reports::PL9();
+    EXPECT_FALSE(saw("Apakah data sudah benar"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+}
+
+// Two columns of one code would make two work fields of one name: the form refuses the
+// second, naming it, and a stored layout that holds one is shown but does not run.
+TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("PEL0003");
+    text("DOBEL");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("BG");
+    keys({k::Enter});
+    text("BG");
+    keys({k::Enter, k::Enter});  // refused; the message takes a key
+    keys({k::Esc, k::Esc});
+    reports::PL9();
+    EXPECT_TRUE(saw("Kolom VI : kode BG sudah ada di kolom V"));
+    EXPECT_FALSE(saw("Apakah data sudah benar"));
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> v;
+    EXPECT_FALSE(reports::load_layout('\xF8', "PEL0003", 21, v));
+}
+
+TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> stored(21);
+    stored[0] = "PEL0004";
+    stored[1] = "LAMA";
+    stored[2] = "BG";
+    stored[3] = "RT";
+    stored[4] = "BG";
+    ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
+    shell::close_all();
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("PEL0004");
+    keys({k::Enter});  // the message on loading
+    keys({k::PgDn});
+    keys({k::Enter});  // the message on running
+    keys({k::Esc, k::Esc});
+    reports::PL9();
+    EXPECT_TRUE(saw("LAMA"));
+    EXPECT_TRUE(saw("Kolom VII : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }

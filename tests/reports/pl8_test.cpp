@@ -9,6 +9,8 @@
 #include "reports/ledger/pl8.h"
 #include "screen/keys.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
+#include "support/sheet_read.h"
 
 namespace {
 
@@ -132,6 +134,8 @@ TEST_F(Pl8Test, SalesReportSelections) {
         {"01", "", "", "", "170.00"},  // company 01: C001 100, C002 30 + 40
         {"03", "", "", "", "50.00"},
         {"", "B2", "", "", "40.00"},
+        {"", "A1", "", "", "180.00"},
+        {"", "B", "", "", "0.00"},  // the type is matched whole, not as a prefix
         {"", "", "M", "", "70.00"},
         {"", "", "", "C001", "100.00"},
         {"", "", "", "C9", "0.00"},
@@ -232,6 +236,51 @@ TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
     EXPECT_EQ(rec.page(3), join({heading(), footer(sums("0.00", "0.00", "0.00"), all)}));
 }
 
+// The workbook of the group report: with detail, a group of two member lines gets its
+// coloured group row, every group an empty row after it; a "D" column beside "RT".
+TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
+    shell::close_all();
+    shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9}, {"MEMBER", 'C', 9}, {"NAMA", 'C', 30}},
+                          {{"G1", "C004", ""}, {"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""},
+                           {"G2", "C009", ""}},
+                          {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
+    ASSERT_TRUE(reports::pl8_open());
+    reports::Pl8Params p;
+    p.name = "POT GRUP";
+    p.start = ymd(2024, 3, 1);
+    p.end = ymd(2024, 3, 31);
+    p.columns = {"D", "RT", "BG"};
+    reports::Pl8GroupOptions o;
+    o.detail = true;
+    sheet::Workbook wb(dir.path(), "PL8");
+    reports::pl8_group_sheet(p, o, wb);
+    ASSERT_TRUE(wb.save()) << wb.message();
+    const std::string out = testsupport::read_sheet(
+        dir.path(), wb.path(),
+        testsupport::print_rows("1,2,4,5,6,7,8,9,10,11,12,13,14", 7) +
+            "print(ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz, ws['A4'].font.b)\n"
+            "print(ws['A7'].fill.fgColor.rgb if ws['A7'].fill.fill_type else '-', "
+            "ws['A6'].fill.fgColor.rgb if ws['A6'].fill.fill_type else '-')\n"
+            "print(ws['D5'].number_format, ws['G13'].number_format, ws.column_dimensions['A'].width)\n");
+    EXPECT_EQ(out,
+              "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)||||||\n"
+              "PERIODE 01-03-2024 s/d 31-03-2024||||||\n"
+              "RELASI|NAMA|KOTA|D|RT|BG|TOTAL\n"
+              "C001|TOKO ABADI|JAKARTA|120|5.5|0|125.5\n"
+              "C002|CV BARU|BANDUNG|70|0|0|70\n"
+              "G1|GROUP SATU||190|5.5|0|195.5\n"
+              "||||||\n"
+              "C001|TOKO ABADI|JAKARTA|120|5.5|0|125.5\n"  // the only member line of G2
+              "||||||\n"
+              "C003|UD CERIA|SURABAYA|50|0|0|50\n"
+              "||Sub Total|360|11|0|371\n"
+              "||Total|360|11|0|371\n"
+              "|||" "|RETUR PENJUALAN|BILYET GIRO MASUK|\n"
+              "12.0 12.0 10.0 True\n"
+              "FFFFFF99 -\n"
+              "#,##0.00_);[Red](#,##0.00) #,##0.00_);[Red](#,##0.00) 12.7109375\n");
+}
+
 // The form's checks on a form with the layout fields.
 class Pl8FormTest : public Pl8Test {
 protected:
@@ -260,6 +309,53 @@ TEST_F(Pl8FormTest, ColumnCodes) {
     EXPECT_TRUE(reports::pl8_check_column(form, c2));
     EXPECT_EQ(col(1), la("RT", 6));
     for (int i = 2; i <= 10; ++i) EXPECT_EQ(col(i), la("", 6)) << i;
+}
+
+// A column may name a whole class by its letter: the check finds the first payment code
+// that begins with it, so "D" stands beside "DC".
+TEST_F(Pl8FormTest, ClassLettersAreTakenByTheFirstCodeOfTheirClass) {
+    storage::WorkArea& setup = shell::ws().area("SETUP");
+    setup.append_blank();
+    setup.put("SETUP", "\xFD" "DC");
+    setup.put("KET", "4DISKON");
+    setup.flush();
+    struct Case {
+        const char* code;
+        bool accepted;
+    };
+    const Case cases[] = {{"D", true},   {"DC", true},  {"B", true},   {"BG", true},    {"R", true},
+                          {"DN", false}, {"DCX", false}, {"X", false}, {"TOTAL", false}, {"G", false}};
+    screen::Field& c1 = *form.find("col01");
+    for (const Case& c : cases) {
+        c1.set_str(la(c.code, 6));
+        EXPECT_EQ(reports::pl8_check_column(form, c1), c.accepted) << c.code;
+    }
+    // "D" and "DC" side by side are kept (a deduction report counts a row in both).
+    c1.set_str(la("D", 6));
+    screen::Field& c2 = *form.find("col02");
+    c2.set_str(la("DC", 6));
+    EXPECT_TRUE(reports::pl8_check_column(form, c2));
+    EXPECT_EQ(col(1), la("D", 6));
+}
+
+TEST(LayoutColumns, DuplicateCodesAreFoundAndNamed) {
+    const std::vector<std::string> labels{"V", "VI", "VII", "VIII"};
+    struct Case {
+        std::vector<std::string> codes;
+        int dup;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"D", "DC", "BG", "TOTAL"}, -1, ""},
+        {{"BG", "RT", "BG", ""}, 2, "Kolom VII : kode BG sudah ada di kolom V"},
+        {{"RT", "RT  ", "", ""}, 1, "Kolom VI : kode RT sudah ada di kolom V"},
+        {{"BG", "", "BG", ""}, -1, ""},  // past the first empty column nothing is in use
+        {{"TOTAL", "D", "TOTAL", "D"}, 2, "Kolom VII : kode TOTAL sudah ada di kolom V"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(reports::duplicate_column(c.codes), c.dup) << c.message;
+        EXPECT_EQ(reports::duplicate_message(c.codes, labels), c.message);
+    }
 }
 
 TEST_F(Pl8FormTest, LayoutCodes) {

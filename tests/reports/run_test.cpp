@@ -55,6 +55,18 @@ TEST_F(RunTest, WindowReportViewerAndBack) {
     EXPECT_FALSE(saw("C002"));
     EXPECT_EQ(report_files(), 0);
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);  // all tables closed
+    // The wait message and the page count were on row 24 while building, and are gone
+    // once the output is offered.
+    EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
+    int offers = 0;
+    for (const auto& screen : seen) {
+        if (screen.find("Cetak Laporan") == std::string::npos) continue;
+        ++offers;
+        const std::string row24 = screen.substr(24 * 81, 80);
+        EXPECT_EQ(row24.find("Tunggu"), std::string::npos) << row24;
+        EXPECT_EQ(row24.find("Halaman"), std::string::npos) << row24;
+    }
+    EXPECT_GT(offers, 0);
 }
 
 TEST_F(RunTest, UnknownCustomerShowsTheWindowAgain) {

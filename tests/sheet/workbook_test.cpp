@@ -317,3 +317,32 @@ TEST(SheetWriter, DesktopOpenerNeedsADisplay) {
     ::unsetenv("WAYLAND_DISPLAY");
     EXPECT_FALSE(sheet::open_with_desktop(wb.path()));
 }
+
+// A font size set on some cells overrides the workbook's, and only there.
+TEST(SheetWriter, FontSizePerCell) {
+    Scratch dir;
+    sheet::Workbook wb(dir.path(), "TITLE");
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "LAPORAN");
+    wb.text(2, 1, "PERIODE");
+    wb.text(3, 1, "KODE");
+    wb.number(4, 2, 1.5);
+    wb.bold(1, 1, 1, 1);
+    wb.font_size(1, 1, 2, 1, 12);
+    wb.font_size(4, 2, 4, 2, 14);
+    wb.font_size(4, 2, 4, 2, 0);  // back to the workbook's
+    ASSERT_TRUE(wb.save()) << wb.message();
+    int status = -1;
+    const std::string out = run_python(
+        dir.path(),
+        "import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1]).active\n"
+        "for ref in ['A1', 'A2', 'A3', 'B4']:\n"
+        "    c = ws[ref]\n    print(ref, c.value, c.font.name, c.font.sz, c.font.b)\n",
+        "'" + wb.path() + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "A1 LAPORAN Arial 12.0 True\n"
+              "A2 PERIODE Arial 12.0 False\n"
+              "A3 KODE Arial 10.0 False\n"
+              "B4 1.5 Arial 10.0 False\n");
+}

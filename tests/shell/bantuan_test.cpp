@@ -384,7 +384,7 @@ TEST_F(BantuanTest, BranchPickerChecksTheCodeAndProposesTheNextNumber) {
         {"SBY01 ", false, true, "BT", true, "000000000042"},
         {"SBY01 ", false, true, "CS", true, "000000000001"},
         {"SBY01 ", false, true, "BG", true, "-"},  // giros get no number
-        {"MLG01 ", false, false, "BG", false, "-"},  // used up: refused
+        {"MLG01 ", false, false, "BG", true, ""},  // used up: no number, the branch still taken
     };
     for (const auto& c : cases) {
         std::string code = c.code, number = "-", name, name2;
@@ -402,9 +402,10 @@ TEST_F(BantuanTest, BranchPickerChecksTheCodeAndProposesTheNextNumber) {
 
 TEST_F(BantuanTest, BranchPickListIsSortedAndStartsAtTheTypedText) {
     std::string code = "J?", number;
-    keys({Down, Enter});  // from JKT01 one down: MLG01 is used up, so go one more
-    EXPECT_FALSE(CARICABANG(code, false, "gr+/br", &number));
+    keys({Down, Enter});  // from JKT01 one down: MLG01, whose counter is used up
+    EXPECT_TRUE(CARICABANG(code, false, "gr+/br", &number));
     EXPECT_EQ(code, "MLG01 ");
+    EXPECT_EQ(number, "");
     EXPECT_TRUE(saw(7, "Nama     Keterangan"));
     EXPECT_TRUE(saw(10, "A        PUSAT"));  // sorted: "A", "JKT01", "MLG01", "SBY01"
     EXPECT_TRUE(saw(13, "SBY01    SURABAYA"));

@@ -110,6 +110,34 @@ TEST_F(CounterTest, TakingANumberRaisesTheCounterOrMovesToTheNextFreeOne) {
     EXPECT_EQ(ws().current()->number(), caller);
 }
 
+// A number the clerk typed: kept when free (below the counter too, which then stays),
+// moved on past the counter when another document holds it; the counter's own offer
+// below the counter always moves on.
+TEST_F(CounterTest, ATypedFreeNumberIsKeptEvenBelowTheCounter) {
+    struct Case {
+        const char* number;
+        bool typed;
+        const char* taken;
+        const char* counter_after;
+    };
+    const Case cases[] = {
+        {"A000020", true, "A000020", "A000041"},   // a free gap: kept, the counter stays
+        {"A000030", true, "A000042", "A000042"},   // held by a document: the next free
+        {"A000060", true, "A000060", "A000060"},   // above the counter: kept and raised
+        {"A000020", false, "A000042", "A000042"},  // an old offer: the counter decides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.number) + (c.typed ? " typed" : " offered"));
+        shell::reset_workspace();
+        make_setup({{"CABANGSBY01", "SBY01"}, {kKey, "A000041"}});
+        open_setup();
+        const std::set<std::string> docs = {"A000030"};
+        auto in_use = [&](const std::string& n) { return docs.count(n) > 0; };
+        EXPECT_EQ(TAKE_NUMBER(kKey, c.number, kReceiptNumber, in_use, c.typed), c.taken);
+        EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{c.counter_after});
+    }
+}
+
 TEST_F(CounterTest, MissingCounterRowIsAppendedOnce) {
     make_setup({{"CABANGSBY01", "SBY01"}});
     open_setup();
@@ -135,9 +163,10 @@ TEST_F(CounterTest, UsedUpCounterStopsInsteadOfWrapping) {
     EXPECT_EQ(TAKE_NUMBER(kKey, number, kReceiptNumber), std::nullopt);
     EXPECT_TRUE(saw24("Setup Nomerator NOTTSBY01 sudah habis, Hubungi Admin"));
     EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{"A999999"});
+    // The branch is still taken (its documents can be corrected); no number is offered.
     number = "-";
-    EXPECT_FALSE(CARICABANG(code, false, "gr+/br", &number));
-    EXPECT_EQ(number, "-");
+    EXPECT_TRUE(CARICABANG(code, false, "gr+/br", &number));
+    EXPECT_EQ(number, "");
 }
 
 // ---------------------------------------------------------------------------------

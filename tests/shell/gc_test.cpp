@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/alert.h"
 #include "screen/cp437.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
@@ -233,6 +234,58 @@ TEST(Pesan, ShowsOnRow24WaitsAndRestores) {
     EXPECT_FALSE(TANYA("Yakin (Y/T)"));
     vs.term->push_key(screen::key::Enter);
     EXPECT_FALSE(TANYA("Yakin (Y/T)"));
+}
+
+// Messages longer than the row: the whole text is on the screen while the message
+// waits (the cause at the end included), and everything is put back after the key.
+TEST(Pesan, ALongMessageIsShownWholeInABox) {
+    // The printable characters of a text without blanks, frames and the test's filler.
+    auto compact = [](const std::string& t) {
+        std::string out;
+        for (char c : t) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            if (u > 0x20 && u < 0x7f && c != '.' && c != '=') out += c;
+        }
+        return out;
+    };
+    const std::string path = "/home/kantor/piutang/data/cabang/surabaya/PIUTANG3.NTX";
+    const std::vector<std::string> messages = {
+        "EDIT PIUTANG: Gagal menulis " + path + ": No space left on device",
+        "Tidak diindex: LOGSETUP.DBF (gagal) SETUP.DBF (gagal) TRANSAK.DBF (gagal) PIUTANG.DBF (gagal) "
+        "GIRO.DBF (gagal) RELASI.DBF (gagal) TT_HDR.DBF (gagal) TT_DTL.DBF (gagal) KARYAWAN.DBF (gagal)",
+        // one word longer than a line of the box
+        std::string(150, 'X') + " akhir",
+    };
+    for (const auto& msg : messages) {
+        screen::VirtualScreen vs;
+        auto& s = scr();
+        s.put(10, 0, std::string(80, '.'), 0x07);
+        s.put(24, 0, std::string(80, '='), 0x70);
+        s.refresh();
+        const std::string before = vs.term->dump_text();
+        std::string during;
+        vs.term->on_present([&] {
+            if (during.empty()) during = vs.term->dump_text();
+        });
+        vs.term->push_key(screen::key::Enter);
+        EXPECT_EQ(PESAN(msg), screen::key::Enter);
+        // Every character of the message is on the screen, in order, while it waits
+        // (rows 0-23: the box), and row 24 starts with it.
+        const std::string rows = during.substr(0, during.rfind('\n', during.size() - 2) + 1);
+        EXPECT_NE(compact(rows).find(compact(msg)), std::string::npos) << during;
+        EXPECT_EQ(during.substr(rows.size(), 20), msg.substr(0, 20)) << during;
+        // All of it put back.
+        EXPECT_EQ(vs.term->dump_text(), before);
+    }
+    // The alert box wraps a long line too.
+    screen::VirtualScreen vs;
+    std::string during;
+    vs.term->on_present([&] {
+        if (during.empty()) during = vs.term->dump_text();
+    });
+    vs.term->push_key(screen::key::Enter);
+    screen::alert("StartDoc() failed;" + messages[0]);
+    EXPECT_NE(compact(during).find(compact(messages[0])), std::string::npos) << during;
 }
 
 TEST(Warning, ClearsRow24WithoutWaiting) {

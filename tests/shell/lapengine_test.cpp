@@ -165,7 +165,8 @@ TEST_F(EngineTest, OnePageToThePrinterByteForByte) {
     EXPECT_TRUE(saw("[Enter] Cetak FORM PELUNASAN kePrinter, lainnya batal"));
     const std::string m = "  ";
     const std::string want = kNL + m + "\x0f\x1b" "EJUDUL 3\x12\x1b" "F" + kNL + m + "p3 baris 1" + kNL + m +
-                             "p3 baris 2" + box_bytes(m) + kNL + m + "Halaman : 3/3  dicetak Tgl. " + kStamp + "\f";
+                             "p3 baris 2" + box_bytes(m) + kNL + m + "Halaman : 3/3  dicetak Tgl. " + kStamp + "\f" +
+                             "\x12\x1bP";  // the job ends in normal pitch
     EXPECT_EQ(printed(), want);
     EXPECT_TRUE(work_files().empty());
 }

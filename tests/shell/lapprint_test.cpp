@@ -234,6 +234,41 @@ TEST_F(PrivateCupsReport, PrinterLaserJobArrives) {
     EXPECT_TRUE(other.wait_for(0).empty());
 }
 
+// A document printed once on "Printer Laser": it counts as printed only when the job
+// completed; a job waiting on a stopped printer is cancelled with Esc and counts not.
+TEST_F(PrivateCupsReport, PrintedOnceOnTheLaserPrinterOnlyWhenTheJobCompleted) {
+    using namespace std::chrono_literals;
+    Listener laser;
+    ASSERT_TRUE(cupsd_.add_stopped_printer("DIAM", laser.port()));
+    ASSERT_EQ(std::system("lpadmin -d DIAM >/dev/null 2>&1"), 0);
+    {
+        LineReport r;
+        r.new_page();
+        r.line("FORM PELUNASAN");
+        // Printer Laser; the default printer; the dialog as it stands; Enter to print.
+        keys({key::Right, key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+        pause(2s);
+        keys({key::Esc});    // the job waits: cancel it
+        keys({key::Enter});  // its message
+        keys({key::Esc});    // Batal
+        EXPECT_FALSE(r.CETLAPOR(80, "FORM", 10, 0, 1, true, false, true));
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(saw("Mencetak... job 1 (DIAM)"));
+        EXPECT_EQ(print::job_status(1).state, print::JobState::Cancelled);
+    }
+    ASSERT_TRUE(add_printer("JALAN", laser.port(), true));
+    LineReport r;
+    r.new_page();
+    r.line("FORM PELUNASAN");
+    keys({key::Right, key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+    pause(60s);
+    EXPECT_TRUE(r.CETLAPOR(80, "FORM", 10, 0, 1, true, false, true));
+    EXPECT_EQ(print::job_status(2).state, print::JobState::Completed);
+    const auto got = laser.wait_for(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].substr(0, 4), "%PDF");
+}
+
 // ---- the margin form ----
 
 class MarginTest : public ReportTest {

@@ -14,6 +14,8 @@ namespace {
 const std::string kNL = "\r\n";
 const std::string kStamp = "15-03-2024, 12:34:56";
 const std::string kMark = "\xFF";
+// What a text job ends with: DC2 (condensed off) and ESC P (elite off).
+const std::string kNormalAgain = "\x12\x1bP";
 
 class TextReportTest : public ReportTest {
 protected:
@@ -140,6 +142,12 @@ TEST_F(TextReportTest, PrinterCopiesPrintPagesInTurn) {
     EXPECT_NE(out.find("\x0fP2 baris 2.........."), std::string::npos);
     EXPECT_EQ(out.find("DIBUAT"), std::string::npos);  // page 3 was not printed
     EXPECT_TRUE(work_files().empty());
+    // Every line went condensed (SI); the job ends with the printer back in normal
+    // pitch (DC2) and elite off, once, after the last page.
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out.substr(out.size() - 4), "\f" + kNormalAgain);
+    EXPECT_LT(out.rfind('\x0f'), out.rfind('\x12'));
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\x12'), 1);
 }
 
 TEST_F(TextReportTest, ViewerPagesAndKeys) {
@@ -254,7 +262,7 @@ TEST_F(TextReportTest, ViewerF10AndF9AndCopyToFile) {
     keys({'M', key::Right, key::Right, key::F9, key::Esc, 'B'});
     r2.LAPORAN(90, "TES", 3);
     EXPECT_EQ(printed(), kNL + "\x1bM01" "456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ01" +
-                             kNL + "Dicetak : " + kStamp + " Halaman : -= 1/1 =-\x1bP\f");
+                             kNL + "Dicetak : " + kStamp + " Halaman : -= 1/1 =-\x1bP\f" + kNormalAgain);
 }
 
 }  // namespace

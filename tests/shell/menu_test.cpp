@@ -60,8 +60,8 @@ TEST(MenuTree, HasEveryRowOfTheTable) {
         items.push_back(static_cast<int>(p.items.size()));
         total += n;
     }
-    EXPECT_EQ(total, 117);
-    EXPECT_EQ(rows, (std::vector<int>{28, 65, 15, 9}));
+    EXPECT_EQ(total, 118);
+    EXPECT_EQ(rows, (std::vector<int>{28, 66, 15, 9}));
     EXPECT_EQ(items, (std::vector<int>{8, 16, 9, 9}));
 }
 
@@ -77,7 +77,7 @@ TEST(MenuTree, ActionsAreUniqueByNameAndArguments) {
             for (const auto& a : i.actions) EXPECT_TRUE(seen.insert(key(a)).second) << key(a);
     for (const auto& m : shell::tool_menus())
         for (const auto& a : m.actions) EXPECT_TRUE(seen.insert(key(a)).second) << key(a);
-    EXPECT_EQ(seen.size(), 117u + 14u + 7u + 5u + 4u + 9u + 4u + 3u + 5u + 4u + 2u + 12u);
+    EXPECT_EQ(seen.size(), 118u + 14u + 7u + 5u + 4u + 9u + 4u + 3u + 5u + 4u + 2u + 12u);
 }
 
 TEST(MenuTree, SampledEntriesCarryTheirArgumentsAndRights) {
@@ -99,6 +99,7 @@ TEST(MenuTree, SampledEntriesCarryTheirArgumentsAndRights) {
         {2, "GIRO", "Giro cair", "LGR", ".T.", {}},
         {2, "Target Piutang", "Realisasi", "PL7T", "", {"L", "8"}},
         {2, "Rekap Piutang & bayar/Sales", "", "RHP3BS", "", {}},
+        {2, "Perbandingan", "Laporan P10", "P10", "", {"I", "3"}},
         {3, "Sistem Terkunci", "Group Relasi", "GOVER", "", {"AAO", "4"}},
         {3, "Audit Giro", "", "AGR_", "\"GIRO\"", {}},
         {4, "Password", "", "PASS", "MNIK MLEVEL MKODEP", {}},

@@ -197,6 +197,35 @@ public:
         return std::system(cmd.c_str()) == 0;
     }
 
+    // Adds a raw queue that takes jobs but does not print them (the printer stopped):
+    // they wait, held in the queue.
+    bool add_stopped_printer(const std::string& name, int port) {
+        return add_printer(name, port) && std::system(("cupsdisable " + name + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    // Adds a raw queue whose printer never answers (nothing listens on the port) and
+    // whose jobs are aborted when the backend gives up, after about a second.
+    bool add_dead_printer(const std::string& name) {
+        const std::string cmd = "lpadmin -p " + name + " -E -v 'socket://127.0.0.1:" + std::to_string(closed_port()) +
+                                "/?contimeout=1' -m raw -o printer-error-policy=abort-job >/dev/null 2>&1";
+        return std::system(cmd.c_str()) == 0;
+    }
+
+    // A loopback port nothing listens on.
+    static int closed_port() {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        int port = 9;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        if (fd >= 0) ::close(fd);
+        return port;
+    }
+
     std::string log() const { return read_file(dir_.file("log/error_log")); }
 
 private:

@@ -14,6 +14,7 @@
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/state.h"
+#include "shell/text.h"
 #include "shell/pass.h"
 #include "shell/piutang.h"
 #include "shell/setup.h"
@@ -75,12 +76,37 @@ TEST_F(Generated, EveryTableOpensAndEveryIndexIsSound) {
     }
 }
 
+// The kwitansi, collection-list and deduction entries find their tables, empty, with
+// their indexes.
+TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
+    const std::map<std::string, std::vector<std::string>> tables = {
+        {"KWIT_1", {"KWIT_1"}},
+        {"KWIT_2", {"KWIT_2"}},
+        {"KWIT_3", {"KWIT_3"}},
+        {"TAGIHAN", {"TAGIHAN1", "TAGIHAN2", "TAGIHAN3"}},
+        {"POTT_HDR", {"POTT_HDR1", "POTT_HDR2"}},
+        {"POTT_DTL", {"POTT_DTL1", "POTT_DTL2"}},
+        {"POTT_BPT", {"POTT_BPT1", "POTT_BPT2", "POTT_BPT3"}},
+        {"MEMBPT1", {"MEMBPT11"}},
+        {"MEMBPT2", {"MEMBPT21", "MEMBPT22"}}};
+    for (const auto& [table, indexes] : tables) {
+        SCOPED_TRACE(table);
+        std::vector<std::string> ix;
+        for (const auto& i : indexes) ix.push_back(master(i + ".NTX"));
+        storage::Workspace ws;
+        storage::WorkArea& a = ws.use(master(table + ".DBF"), "T");
+        EXPECT_EQ(a.reccount(), 0u);
+        ws.close_all();
+        EXPECT_EQ(storage::integrity_check(master(table + ".DBF"), ix), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
     storage::Workspace ws;
     storage::WorkArea& p = ws.use(master("PIUTANG.DBF"), "PIUTANG");
     std::map<std::string, Decimal> per_customer;
     std::map<std::string, int> kinds;
-    std::set<std::string> invoices;
+    std::set<std::string> invoices, printed12;
     Decimal debet(0, 2), kredit(0, 2);
     long rows = 0;
     for (p.go_top(); !p.eof(); p.skip()) {
@@ -90,7 +116,16 @@ TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
         debet += p.num("DEBET");
         kredit += p.num("KREDIT");
         per_customer[p.str("RELASI")] += p.num("DEBET") - p.num("KREDIT");
-        if (form == "PIUT+") EXPECT_TRUE(invoices.insert(p.str("NOTA")).second) << "invoice twice";
+        if (form == "PIUT+") {
+            EXPECT_TRUE(invoices.insert(p.str("NOTA")).second) << "invoice twice";
+            // The forms print 12 characters of the number, and the period import reads
+            // the salesman from characters 8 and 9.
+            const std::string nota = shell::trim(p.str("NOTA"));
+            EXPECT_LE(nota.size(), 12u) << nota;
+            EXPECT_TRUE(printed12.insert(nota.substr(0, 12)).second) << nota << " prints like another invoice";
+            EXPECT_EQ(nota.substr(7, 2), shell::trim(p.str("SALES")).substr(shell::trim(p.str("SALES")).size() - 2))
+                << nota;
+        }
         else EXPECT_EQ(invoices.count(p.str("NOTA")), 1u) << "payment before its invoice";
         EXPECT_FALSE(p.date("TANGGAL") > *Date::from_ymd(2024, 3, 15));
     }

@@ -16,14 +16,9 @@
 
 #include "datagen.h"
 #include "datagen_more.h"
-#include "deductions/install.h"
-#include "documents/install.h"
-#include "exchange/install.h"
 #include "giro/girosql.h"
-#include "giro/install.h"
-#include "ledger/install.h"
 #include "os/paths.h"
-#include "reports/install.h"
+#include "program/actions.h"
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/menu.h"
@@ -108,12 +103,7 @@ int run_entry(const std::string& dir, const shell::Action& action, const std::st
         s.user = "root";
         giro::set_bank_server(s);
     }
-    ledger::install_actions();
-    giro::install_actions();
-    exchange::install_actions();
-    deductions::install_actions();
-    documents::install_actions();
-    reports::install_actions();
+    program::install_all_actions();
     screen::VirtualScreen vs;
     vs.term->push_text(datagen::kAdminNik);
     vs.term->push_key(screen::key::Enter);

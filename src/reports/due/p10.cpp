@@ -1,5 +1,7 @@
 #include "reports/due/p10.h"
 
+#include <set>
+
 #include "documents/sales.h"
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
@@ -84,10 +86,14 @@ void p10_text(const P10Params& p, Sink& out) {
 
     card.set_order(documents::KSTOCK3);
     inv.set_order(documents::INVOICE3);
+    // An invoice's own figures (value, paid, left) count once per product block and once
+    // in the grand total, however many of its lines are listed.
+    std::set<std::string> in_report;
     for (const std::string& ket : products) {
         const std::string code = pad(ket.substr(0, std::min<std::size_t>(10, ket.size())), 10);
         pager.line("Kode Barang : " + std::string(trim(ket)));
         product.clear();
+        std::set<std::string> in_block;
         for (bool ok = card.seek(code); ok && !card.eof() && card.raw(card.field("KODE")) == code; card.skip(1)) {
             const std::string form = std::string(card.raw(card.field("FORM")));
             if (form != "JUAL+" && form != "JUAL-") continue;
@@ -113,11 +119,19 @@ void p10_text(const P10Params& p, Sink& out) {
             ln.clear().dtos_date(d).blanks(1).col(invoice, 12).blanks(1).col(card.raw(card.field("TIPE")), 2).blanks(1);
             ln.col(code, 10).blanks(1).col(name, 20).blanks(1).col(rel, 9).blanks(1).col(shell::CNM(rel), 30).blanks(1);
             ln.col(shell::CKT(rel), 12).num(qty, pic_qty());
-            for (int i = 0; i < kSums; ++i) ln.num(line[static_cast<std::size_t>(i)], pic_amount());
+            const bool first_in_block = in_block.insert(invoice).second;
+            const bool first_in_report = in_report.insert(invoice).second;
+            ln.num(value, pic_amount());
+            for (int i = kInvoice; i < kSums; ++i) {
+                if (first_in_block) ln.num(line[static_cast<std::size_t>(i)], pic_amount());
+                else ln.blanks(static_cast<std::size_t>(pic_amount().width()));
+            }
             pager.line(ln.view());
             ++pager.count;
-            product += line;
-            grand += line;
+            Sums once;
+            once[kValue] = value;
+            product += first_in_block ? line : once;
+            grand += first_in_report ? line : once;
         }
         pager.line(rule(kWidth, '-'));
         pager.line(sums(" ** Sub Jml**    ", product));
@@ -146,7 +160,7 @@ void P10() {
     }
     if (!p10_open(letter)) return;
     static ParamScreen s = [] {
-        ParamScreen s("        LAPORAN P10          ", 7, 26, 13, 56);
+        ParamScreen s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");
         s.line("      Salesman : ....        ");
         s.line("     Tgl. Jual : ..........  ");

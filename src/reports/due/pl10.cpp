@@ -90,7 +90,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
         [&](Ledger& r, const InvoiceHead& h) {
             (void)h;
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
-            if (except.excludes(r.tipe()) || !nota.match(r.nota())) return;
+            if (except.excludes_as_stored(r.tipe()) || !nota.match(r.nota())) return;
             debet += r.debet();
             if (r.tanggal_raw() <= d3) kredit += r.kredit();
         },

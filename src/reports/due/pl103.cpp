@@ -344,7 +344,7 @@ void KPIUMUR() {
         if (choice == 1) {
             TableSink out;
             kpiumur_lines(p, out);
-            out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 6);
+            out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 7);
         } else if (choice == 2) {
             auto wb = new_workbook("KPIUMUR");
             kpiumur_sheet(p, *wb);

@@ -213,6 +213,7 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     wb.text(1, 1, "PIUTANG BELUM LUNAS, RELASI :" + p.customer + "  Tipe : " + p.tipe);
     wb.text(2, 1, "per Tanggal " + p.date.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
     const char* heads[] = {"RELASI", "NAMA",    "KOTA",  "TANGGAL", "NOTA",       "TYPE",  "SALES",
                            "ID",     "TG TEMPO", "PIUTANG", "PEMBAYARAN", "RETUR", "SALDO"};
     for (int c = 0; c < 13; ++c) wb.text(4, c + 1, heads[c]);
@@ -465,7 +466,7 @@ void LBDBT() {
         p.lines = static_cast<int>(s.integer("lines"));
         TableSink out;
         lbdbt_lines(p, out);
-        out.show(140, "BAD DEBT", 10, 0, 4);
+        out.show(140, "BAD DEBT", 10, 0, 5);
     };
     run_report(screen, r);
     shell::close_all();

@@ -64,8 +64,8 @@ std::vector<Customer> gather(const Pl14Params& p) {
     std::vector<Customer> out;
     Customer c;
     auto customer_end = [&] {
-        bool shown = visible(c.sums[kOpen]) || visible(c.sums[kSales]);
-        for (int i = kRetur; i <= kCash; ++i) shown = shown || visible(c.sums[static_cast<std::size_t>(i)]);
+        bool shown = c.sums[kOpen] != kZero || c.sums[kSales] != kZero;
+        for (int i = kRetur; i <= kCash; ++i) shown = shown || c.sums[static_cast<std::size_t>(i)] != kZero;
         if (shown) out.push_back(c);
         c.sums.clear();
     };

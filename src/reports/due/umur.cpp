@@ -253,11 +253,12 @@ void run(bool recap) {
         if (!shell::ws().area("PIUTANG").seek(trim(p.customer))) return;
         shell::WARNING("Tunggu sedang buat laporan", "gr+/r");
         TextSink out;
+        if (recap) umrr_text(p, out);
+        else umur_text(p, out);
+        shell::WARNING("");  // the wait message and page count go before the output
         if (recap) {
-            umrr_text(p, out);
             out.show(kUmrrWidth + 1, "REKAP UMUR PIUTANG: ", 45, 7);
         } else {
-            umur_text(p, out);
             out.show(kUmurWidth + 1, "UMUR PIUTANG: ", 45, 7);
         }
     };

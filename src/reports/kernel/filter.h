@@ -43,10 +43,14 @@ public:
     Exclusion() = default;
     explicit Exclusion(std::string_view text);
     bool excludes(std::string_view code) const;
+    // The code as stored, trailing blanks included ("K " is not found in "KS"); a blank
+    // code is never excluded.
+    bool excludes_as_stored(std::string_view code) const;
     bool empty() const { return text_.empty(); }
 
 private:
     std::string text_;
+    std::string typed_;  // the field as typed, blank-padded
 };
 
 // The ledger kinds a report counts: "PIUT+", "PIUT-" and "PIUT0"; with the company

@@ -239,6 +239,7 @@ public:
         wb_.set_font("Arial", 10);
         wb_.text(1, 1, "KARTU  PIUTANG");
         wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.font_size(1, 1, 2, 1, 12);
         const char* heads[] = {"TANGGAL", "NOMOR NOTA", "TYPE",   "NO TT",      "KETERANGAN",
                                "DEBET",   "KREDIT",     "SALDO",  "NOMOR GIRO", "TG_GIRO"};
         for (int c = 0; c < 10; ++c) wb_.text(4, c + 1, heads[c]);

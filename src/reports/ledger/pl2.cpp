@@ -94,6 +94,7 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     wb.text(1, 1, "DAFTAR PIUTANG, RELASI : " + p.customer);
     wb.text(2, 1, "Periode : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
     const char* heads[] = {"TANGGAL", "RELASI", "NAMA", "NOTA", "CABANG", "KETERANGAN", "NILAI", "TG TEMPO", "SALES",
                            "TYPE"};
     for (int c = 0; c < 10; ++c) wb.text(4, c + 1, heads[c]);

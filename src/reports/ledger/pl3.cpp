@@ -229,6 +229,7 @@ public:
         wb_.set_font("Arial", 10);
         wb_.text(1, 1, "PELUNASAN PIUTANG TT");
         wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.font_size(1, 1, 2, 1, 12);
         const char* heads[] = {"NO.",        "TANGGAL",     "T.T.",       "TP",         "NOMOR NOTA",    "ID",
                                "KODE",       "NAMA PELANGGAN", "JUMLAH (Rp)", "NOMOR GIRO", "TG_GIRO",
                                "GIRO(Rp.)",  "TUNAI(Rp.)",  "RETUR(Rp.)", "POTONGAN (Rp)", "PPN",       "DISC.(Rp.)",

@@ -1,21 +1,31 @@
 #include "reports/ledger/pl8.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
+#include "shell/counter.h"
 #include "shell/gc.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
+#include "sheet/workbook.h"
 
 namespace reports {
 
 namespace {
 
 const Pic& p17() { static const Pic p(" 9,999,999,999.99"); return p; }
+
+// The type asked for, as stored (blank: every type): a row's type must equal it.
+struct TypeIs {
+    std::string want;
+    explicit TypeIs(std::string_view typed) : want(trim(typed).empty() ? std::string() : fit(trim(typed), 2)) {}
+    bool operator()(std::string_view tipe) const { return want.empty() || fit(tipe, 2) == want; }
+};
 
 std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
 
@@ -25,17 +35,30 @@ std::string layout_key(char family, std::string_view code, int slot) {
     return std::string(1, family) + pad(code, 7) + two_digits(slot);
 }
 
+namespace {
+
+// The slot of a layout row from the last two characters of its key; 0 when they are not
+// digits.
+int slot_of(std::string_view key, std::size_t head) {
+    const std::string_view tail = key.substr(std::min(head, key.size()), 2);
+    if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') return 0;
+    return (tail[0] - '0') * 10 + (tail[1] - '0');
+}
+
+}  // namespace
+
 bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = std::string(1, family) + pad(code, 7);
     if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
     values.assign(static_cast<std::size_t>(slots), std::string());
+    std::vector<bool> seen(static_cast<std::size_t>(slots), false);
     for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
-        const std::string_view tail = s.raw(f_key).substr(head.size(), 2);
-        if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') continue;
-        const int slot = (tail[0] - '0') * 10 + (tail[1] - '0');
-        if (slot >= 1 && slot <= slots) values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
+        const int slot = slot_of(s.raw(f_key), head.size());
+        if (slot < 1 || slot > slots || seen[static_cast<std::size_t>(slot - 1)]) continue;  // the first row of a slot
+        seen[static_cast<std::size_t>(slot - 1)] = true;
+        values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
     }
     return true;
 }
@@ -44,24 +67,27 @@ bool save_layout(char family, std::string_view code, const std::vector<std::stri
     storage::WorkArea& s = shell::ws().select("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = std::string(1, family) + pad(code, 7);
-    std::size_t n = 0;
-    if (s.seek(head) && s.raw(f_key).substr(0, head.size()) == head) {
-        // Rewrite the slots found, in key order; collect positions first as a rewrite
-        // may move the record within the index.
-        std::vector<std::uint32_t> recs;
-        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) recs.push_back(s.recno());
-        for (std::uint32_t r : recs) {
-            if (n >= values.size()) break;
-            s.go_to(r);
-            if (!shell::LOCK_REC()) return false;
-            s.put(f_ket, values[n++]);
-            s.unlock_record();
+    // One workstation at a time looks the layout up and writes it: two saving a new
+    // layout together append it once, and a layout is whole from one save.
+    shell::CounterCreateLock one_at_a_time(s);
+    // The row of each slot (the first one when an older save left two); positions are
+    // collected first as a rewrite may move the record within the index.
+    std::vector<std::uint32_t> rec(values.size(), 0);
+    if (s.seek(head)) {
+        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
+            const int slot = slot_of(s.raw(f_key), head.size());
+            if (slot >= 1 && static_cast<std::size_t>(slot) <= values.size() && rec[static_cast<std::size_t>(slot - 1)] == 0)
+                rec[static_cast<std::size_t>(slot - 1)] = s.recno();
         }
     }
-    // Slots without a record (a new layout, or one saved short) are appended.
-    for (; n < values.size(); ++n) {
-        if (!shell::APP_REC()) return false;
-        s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (rec[n] != 0) {
+            s.go_to(rec[n]);
+            if (!shell::LOCK_REC()) return false;
+        } else {
+            if (!shell::APP_REC()) return false;
+            s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
+        }
         s.put(f_ket, values[n]);
         s.unlock_record();
     }
@@ -124,13 +150,14 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     };
 
     const Prefix customers(p.customer), nota(p.nota);
-    const RowFilter filter(p.company, p.tipe);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
     const std::string first = dtos(p.start), last = dtos(p.end);
     Ledger l(shell::ws().area("PIUTANG"));
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         const std::string_view d = l.tanggal_raw();
-        if (d < first || d > last || !nota.match(l.nota()) || !l.pass(filter)) continue;
+        if (d < first || d > last || !nota.match(l.nota()) || !l.pass(filter) || !type_is(l.tipe())) continue;
         const Decimal k = l.kredit();
         Row* r = nullptr;
         for (std::size_t c = 0; c < n; ++c) {
@@ -193,25 +220,43 @@ std::string_view raw_or_blank(storage::WorkArea& a, int fi) { return fi >= 0 ? a
 
 }  // namespace
 
-void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+namespace {
+
+using GroupSums = std::vector<Decimal>;  // columns, then the total
+using NameFn = std::function<void(std::string_view code, std::string_view name, std::string_view city,
+                                  const GroupSums&)>;
+
+// What the walk over groups, members and the customers of no group meets.
+struct GroupVisit {
+    // Every customer's sums, written or not.
+    std::function<void(const GroupSums&)> every;
+    // A member line (detail mode, a whole total).
+    NameFn member;
+    // A group with a whole total, after its members; `written` member lines came before.
+    std::function<void(std::string_view code, std::string_view name, std::string_view city, const GroupSums&,
+                       int written)>
+        group;
+    // A customer of no group with a whole total.
+    NameFn ungrouped;
+};
+
+void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVisit& visit) {
     const std::size_t n = p.columns.size();
-    const std::size_t width = 70 + 17 * n;
-    const long per_page = std::max(1L, o.per_page);
-    using Sums = std::vector<Decimal>;  // columns, then the total
-    const Sums zero(n + 1, kZero);
-    auto add = [n](Sums& to, const Sums& v) {
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
         for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
     };
 
     const Prefix customers(p.customer), nota(p.nota), sales(p.sales), kind(o.kind);
-    const RowFilter filter(p.company, p.tipe);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
     const std::string last = dtos(p.end);
     Ledger l(shell::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
-        Sums v = zero;
+        GroupSums v = zero;
         walk_customer(l, code, p.start, [&](Ledger& r) {
             if (r.tanggal_raw() > last) return false;
-            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter)) return true;
+            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
             for (std::size_t c = 0; c < n; ++c)
                 if (column_matches(p.columns[c], r.ktr())) {
                     v[c] += r.kredit();
@@ -224,13 +269,70 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
 
     storage::WorkArea& rel = shell::ws().area("RELASI");
     const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
+    auto customer = [&](std::string_view code, const GroupSums& v, const NameFn& to) {
+        std::string name, city;
+        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
+            name = raw_or_blank(rel, f_rnama);
+            city = raw_or_blank(rel, f_rkota);
+        }
+        to(code, name, city, v);
+    };
+
+    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
+              g_jenis = grp.field_index("JENIS");
+    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
+        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
+        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
+        GroupSums group = zero;
+        int written = 0;
+        if (mbr.seek(code)) {
+            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
+                const std::string member(mbr.raw(m_member));
+                if (!customers.match(member)) continue;
+                const GroupSums v = customer_sums(member);
+                add(group, v);
+                visit.every(v);
+                if (whole_not_zero(v[n]) && o.detail) {
+                    customer(member, v, visit.member);
+                    ++written;
+                }
+            }
+        }
+        if (whole_not_zero(group[n])) visit.group(code, name, city, group, written);
+    }
+    if (!o.groups_only) {
+        const auto grouped = grouped_customers(mbr);
+        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
+            const std::string c(code);
+            const GroupSums v = customer_sums(c);
+            visit.every(v);
+            if (whole_not_zero(v[n])) customer(c, v, visit.ungrouped);
+            l.area().seek(c, true);  // back on the customer for the walk to go past it
+        });
+    }
+}
+
+}  // namespace
+
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    const std::size_t n = p.columns.size();
+    const std::size_t width = 70 + 17 * n;
+    const long per_page = std::max(1L, o.per_page);
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
+    };
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(code_name(c));
 
-    Sums page = zero, total = zero;
+    GroupSums page = zero, total = zero;
     long count = 1;
     Line ln;
-    auto sums_line = [&](Line&, const Sums& v) {
+    auto sums_line = [&](Line&, const GroupSums& v) {
         for (const Decimal& d : v) ln.num(d, p17());
         return ln.view();
     };
@@ -267,71 +369,93 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
             count = 1;
         }
     };
-    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const Sums& v) {
+    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
         out.line(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
     };
-    auto customer_line = [&](std::string_view code, const Sums& v) {
-        std::string name, city;
-        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
-            name = raw_or_blank(rel, f_rnama);
-            city = raw_or_blank(rel, f_rkota);
-        }
+    auto one_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
         name_line(code, name, city, v);
+        counted(1);
     };
 
     heading();
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
-    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
-              g_jenis = grp.field_index("JENIS");
-    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
-    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
-        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
-        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
-        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
-        Sums group = zero;
-        int written = 0;
-        if (mbr.seek(code)) {
-            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
-                const std::string member(mbr.raw(m_member));
-                if (!customers.match(member)) continue;
-                const Sums v = customer_sums(member);
-                add(group, v);
-                add(page, v);
-                add(total, v);
-                if (whole_not_zero(v[n]) && o.detail) {
-                    customer_line(member, v);
-                    ++written;
-                    counted(1);
-                }
-            }
-        }
-        if (!whole_not_zero(group[n])) continue;
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        add(page, v);
+        add(total, v);
+    };
+    visit.member = one_line;
+    visit.ungrouped = one_line;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
         if (!o.detail) {
-            name_line(code, name, city, group);
-            counted(1);
+            one_line(code, name, city, v);
         } else if (written > 1) {
             out.line(rule(width, '-'));
-            name_line(code, name, city, group);
+            name_line(code, name, city, v);
             out.line(rule(width, '-'));
             counted(3);
         }
-    }
-    if (!o.groups_only) {
-        const auto grouped = grouped_customers(mbr);
-        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
-            const std::string c(code);
-            const Sums v = customer_sums(c);
-            add(page, v);
-            add(total, v);
-            if (whole_not_zero(v[n])) {
-                customer_line(c, v);
-                counted(1);
-            }
-            l.area().seek(c, true);  // back on the customer for the walk to go past it
-        });
-    }
+    };
+    pl8_group_walk(p, o, visit);
     footer();
+}
+
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+    const std::size_t n = p.columns.size();
+    const int last_col = static_cast<int>(n) + 4;  // RELASI, NAMA, KOTA, the columns, TOTAL
+    const GroupSums zero(n + 1, kZero);
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)");
+    wb.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    wb.text(4, 1, "RELASI");
+    wb.text(4, 2, "NAMA");
+    wb.text(4, 3, "KOTA");
+    for (std::size_t c = 0; c < n; ++c) wb.text(4, static_cast<int>(c) + 4, p.columns[c]);
+    wb.text(4, last_col, "TOTAL");
+    wb.center(4, 1, 4, last_col);
+    wb.bold(4, 1, 4, last_col);
+    wb.borders(4, 1, 4, last_col, sheet::kThin);
+    wb.column_width(1, 1, 12);
+
+    int row = 5;
+    GroupSums total = zero;
+    auto put = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
+        wb.text(row, 1, "'" + std::string(rtrim(code)));
+        wb.text(row, 2, rtrim(name));
+        wb.text(row, 3, rtrim(city));
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, v[i]);
+        ++row;
+    };
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) total[i] += v[i];
+    };
+    visit.member = put;
+    visit.ungrouped = put;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
+        if (!o.detail) {
+            put(code, name, city, v);
+            return;
+        }
+        if (written > 1) {
+            wb.fill(row, 1, row, last_col, 36);
+            put(code, name, city, v);
+        }
+        ++row;  // an empty row after each group in detail
+    };
+    pl8_group_walk(p, o, visit);
+
+    for (const char* label : {"Sub Total", "Total"}) {
+        wb.text(row, 3, label);
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, total[i]);
+        ++row;
+    }
+    for (std::size_t c = 0; c < n; ++c) wb.text(row, static_cast<int>(c) + 4, code_name(p.columns[c]));
+    wb.number_format(5, 4, row - 1, last_col, "#,##0.00_);[Red](#,##0.00)");
+    wb.autofit(2, std::max(last_col, 21));
+    wb.borders(5, 1, row, last_col, sheet::kThin);
 }
 
 }  // namespace reports
@@ -346,12 +470,13 @@ constexpr int kColumns = 10;
 
 std::string column_name(int i) { return "col" + two_digits(i); }
 
-// Whether SETUP holds a payment code (or class) line for the code.
+// Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
+// line, a class letter such as "D" the first code of its class.
 bool is_payment_code(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP");
     const std::string key = "\xFD" + std::string(code);
-    return s.seek(key) && s.raw(f_key) == pad(key, s.raw(f_key).size());
+    return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
 }
 
 }  // namespace
@@ -407,6 +532,40 @@ bool check_column_code(screen::Form& f, screen::Field& column, const std::vector
     }
     f.display();
     return true;
+}
+
+int duplicate_column(const std::vector<std::string>& codes) {
+    const std::vector<std::string> used = columns_in_use(codes);
+    for (std::size_t i = 1; i < used.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (used[i] == used[j]) return static_cast<int>(i);
+    return -1;
+}
+
+std::string duplicate_message(const std::vector<std::string>& codes, const std::vector<std::string>& labels) {
+    const int i = duplicate_column(codes);
+    if (i < 0) return {};
+    const std::string code(trim(codes[static_cast<std::size_t>(i)]));
+    std::size_t first = 0;
+    while (trim(codes[first]) != code) ++first;
+    auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+    return "Kolom " + label(static_cast<std::size_t>(i)) + " : kode " + code + " sudah ada di kolom " + label(first);
+}
+
+bool refuse_duplicate_column(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                             const std::vector<std::string>& labels) {
+    const std::string_view c = trim(column.str());
+    if (c.empty()) return false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        screen::Field* fld = f.find(columns[i]);
+        if (!fld || fld == &column || trim(fld->str()) != c) continue;
+        std::size_t self = 0;
+        while (self < columns.size() && f.find(columns[self]) != &column) ++self;
+        auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+        shell::PESAN("Kolom " + label(self) + " : kode " + std::string(c) + " sudah ada di kolom " + label(i));
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -504,6 +663,12 @@ void PL8(bool per_group) {
             o.detail = s.yes("detail");
             o.kind = std::string(trim(s.str("kind")));
             o.per_page = s.integer("per_page");
+            if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+                auto wb = new_workbook("PL8");
+                pl8_group_sheet(p, o, *wb);
+                show_workbook(*wb);
+                return;
+            }
             pl8_group_text(p, o, out);
             out.show(static_cast<int>(70 + 17 * p.columns.size() + 2), std::string(trim(s.str("code"))), 38, 8);
         } else {

@@ -9,6 +9,10 @@
 #include "screen/form.h"
 #include "storage/date.h"
 
+namespace sheet {
+class Workbook;
+}
+
 namespace reports {
 
 // A saved layout: SETUP records family + code (7) + slot "01".. with each slot's value.
@@ -58,6 +62,9 @@ struct Pl8GroupOptions {
 // The report per customer group (members, group lines, customers of no group) in pages
 // with a heading and a footer of the page's sums and the sums so far.
 void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out);
+// The same rows as a workbook sheet (not saved): members, groups and customers of no
+// group without pages, then the sums and the payment-code names.
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb);
 
 // A layout slot's form field and width.
 struct LayoutSlot {
@@ -73,6 +80,16 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
 // allowed.
 bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
                        bool total_allowed);
+// The first column in use (0-based) whose code an earlier column already holds; -1 when
+// every code is different.
+int duplicate_column(const std::vector<std::string>& codes);
+// "Kolom X : kode DC sudah ada di kolom V" for that column (labels: the columns' numerals),
+// or empty.
+std::string duplicate_message(const std::vector<std::string>& codes, const std::vector<std::string>& labels);
+// On a form whose columns become fields of one name each: refuses (true, with the
+// message) a column code that another column field already holds.
+bool refuse_duplicate_column(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                             const std::vector<std::string>& labels);
 // The layout code check of the form: "?" picks a saved layout, a code shorter than 7
 // is refused, a saved code fills the layout fields. An empty code passes (it leaves).
 bool pl8_check_layout(screen::Form& f, screen::Field& code);

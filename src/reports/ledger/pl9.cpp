@@ -223,6 +223,24 @@ std::vector<LayoutSlot> slots() {
     return v;
 }
 
+const char* const roman[kColumns] = {"V",  "VI",  "VII",  "VIII",  "IX",  "X",  "XI",  "XII",  "XIII", "XIV",
+                                     "XV", "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
+
+const std::vector<std::string>& column_labels() {
+    static const std::vector<std::string> v(std::begin(roman), std::end(roman));
+    return v;
+}
+
+// The column codes on the form, in order.
+std::vector<std::string> form_columns(screen::Form& f) {
+    std::vector<std::string> v;
+    for (const std::string& name : column_names()) {
+        const screen::Field* fld = f.find(name);
+        v.push_back(fld ? std::string(trim(fld->str())) : std::string());
+    }
+    return v;
+}
+
 // The code loaded last: typing it again keeps what is on the form.
 std::string& last_loaded() {
     static std::string s;
@@ -234,14 +252,19 @@ bool check_code(screen::Form& f, screen::Field& code) {
     if (!c.empty() && c == last_loaded()) return true;
     if (!check_layout_code(f, code, kFamily, slots())) return false;
     last_loaded() = std::string(trim(code.str()));
+    // A stored layout holding one code twice is shown so that it can be mended; it does
+    // not run as it is.
+    const std::string dup = duplicate_message(form_columns(f), column_labels());
+    if (!dup.empty()) shell::PESAN(dup);
     return true;
 }
 
-bool check_column(screen::Form& f, screen::Field& column) { return check_column_code(f, column, column_names(), true); }
+bool check_column(screen::Form& f, screen::Field& column) {
+    return check_column_code(f, column, column_names(), true) &&
+           !refuse_duplicate_column(f, column, column_names(), column_labels());
+}
 
 ParamScreen make_screen() {
-    static const char* roman[kColumns] = {"V",   "VI",  "VII",  "VIII", "IX",  "X",    "XI",    "XII",  "XIII", "XIV",
-                                          "XV",  "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
     ParamScreen s("", 1, 0, 21, 79);
     s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = check_code;
     s["code"].reset = true;
@@ -278,11 +301,16 @@ void PL9() {
     last_loaded().clear();
     for (;;) {
         if (!s.read() || trim(s.str("code")).empty()) break;
-        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
-        if (key == 'T' || key == 't') continue;
         std::vector<std::string> v{s.str("code"), s.str("name")};
         for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
         for (std::string& x : v) x = std::string(trim(x));
+        const std::string dup = duplicate_message(std::vector<std::string>(v.begin() + 2, v.end()), column_labels());
+        if (!dup.empty()) {
+            shell::PESAN(dup);
+            continue;
+        }
+        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
+        if (key == 'T' || key == 't') continue;
         save_layout(kFamily, v[0], v);
         Pl9Params p;
         p.code = v[0];

@@ -1,0 +1,5 @@
+#pragma once
+// Puts every subsystem's entry routines on the menus, as the program does at start.
+namespace program {
+void install_all_actions();
+}  // namespace program
