@@ -116,7 +116,7 @@ TEST_F(ListsTest, RequestListWorkbookTitleRows) {
     keys({key::Esc});
     deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string path = dir.path() + "/drive/C/tmplap/DRAFTPOT.xlsx";
+    const std::string path = os::to_local(shell::report_dir()) + "/DRAFTPOT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
     int status = 0;
     const std::string out = testsupport::run_python(dir.path(), R"py(

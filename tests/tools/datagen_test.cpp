@@ -78,7 +78,8 @@ TEST_F(Generated, EveryTableOpensAndEveryIndexIsSound) {
 
 // The kwitansi, collection-list and deduction entries find their tables, empty, with
 // their indexes.
-TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
+// Empty, but for the one collection list of the demo.
+TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThere) {
     const std::map<std::string, std::vector<std::string>> tables = {
         {"KWIT_1", {"KWIT_1"}},
         {"KWIT_2", {"KWIT_2"}},
@@ -95,7 +96,7 @@ TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
         for (const auto& i : indexes) ix.push_back(master(i + ".NTX"));
         storage::Workspace ws;
         storage::WorkArea& a = ws.use(master(table + ".DBF"), "T");
-        EXPECT_EQ(a.reccount(), 0u);
+        EXPECT_EQ(a.reccount(), table == "TAGIHAN" ? 5u : 0u);
         ws.close_all();
         EXPECT_EQ(storage::integrity_check(master(table + ".DBF"), ix), std::vector<std::string>{});
     }
