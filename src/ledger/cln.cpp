@@ -409,6 +409,8 @@ void run() {
         c.kdcb = pad(form.field(0).str(), kKdcbWidth);
         c.tt = pad(form.field(1).str(), kTtWidth);
         const int rows = static_cast<int>(form.field(2).num().int_part());
+        // The form's box goes before the output dialogs, which open at its rows.
+        s.restore(saved);
         print_and_post(c, rows);
         s.restore(saved);
     }
