@@ -2,6 +2,7 @@
 // the index files are built once at the end.
 #include "datagen.h"
 #include "datagen_reports.h"
+#include "datagen_more.h"
 #include "datagen_sales.h"
 #include "datagen_tax.h"
 
@@ -298,7 +299,8 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
     }
     for (std::size_t b = 0; b < kBranches.size(); ++b) {
         const Branch& br = kBranches[b];
-        row(std::string("CABANG") + br.code, pad(br.code, 9) + pad(br.name, 20) + pad(br.name, 10));
+        // The last part is the branch's bank account group in the general ledger.
+        row(std::string("CABANG") + br.code, pad(br.code, 9) + pad(br.name, 20) + pad("110" + std::to_string(b + 1), 10));
         row(std::string("NOTT") + br.code, std::string(1, br.tt_prefix) + zeros(last_tt[b], 6));
         row(std::string("NOTG") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
         row(std::string("NTDB") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
@@ -816,6 +818,7 @@ Summary generate(const Options& opt) {
     deductions::create_deduction_tables(master);
     ledger::create_table(master, deductions::membpt1_layout());
     ledger::create_table(master, deductions::membpt2_layout());
+    write_more_tables(opt.dir);
     write_report_tables(opt.dir);
     return sum;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datagen.h"
+#include "datagen_more.h"
 #include "shell/piutang.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         opt.dir = std::filesystem::canonical(opt.dir).string();
         if (data) {
             const datagen::Summary s = datagen::generate(opt);
+            datagen::write_fixed_exchange_tables();
             std::printf("%s: %ld customers, %ld invoices, %ld ledger rows, %ld giro rows, %ld receipts (%ld lines)\n",
                         opt.dir.c_str(), s.customers, s.invoices, s.ledger_rows, s.giro_rows, s.receipts,
                         s.receipt_lines);

@@ -11,10 +11,11 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "os/gcc_restrict.h"
 
 namespace deductions {
 
-std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); }
+GCC12_NO_FALSE_RESTRICT(std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); })
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "shell/fields.h"
 #include "shell/text.h"
 #include "storage/error.h"
+#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -160,7 +161,7 @@ const std::vector<FieldDef>* period_layout_narrow(std::string_view name) {
 }
 
 std::string create_exchange_file(std::string_view dir, std::string_view name, const std::vector<FieldDef>& fields) {
-    const std::string local_dir = os::resolve_nocase(os::to_local(dir));
+    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
     // A file of the same name in another case is the same exchange file: it goes.
     const std::string wanted = upper(name) + ".DBF";
     std::error_code ec;
@@ -179,7 +180,7 @@ namespace {
 
 std::string describe(const FieldDef& f) {
     std::string s = rtrim(f.name) + " " + std::string(1, f.type) + " " + std::to_string(f.length);
-    if (f.type == 'N') s += "." + std::to_string(f.decimals);
+    GCC12_NO_FALSE_RESTRICT(if (f.type == 'N') s += "." + std::to_string(f.decimals);)
     return s;
 }
 

@@ -160,6 +160,9 @@ void TTB() {
     s.put(15, 6, "  tidak bisa dilakukan.", at);
     if (const auto np = next_process_date(process, shell::today())) {
         if (shell::TANYA(kTtbQuestion)) close_month(*np);
+    } else {
+        shell::PESAN("Bulan " + shell::CBULAN(next) + " " + std::to_string(next.year()) +
+                     " belum mulai, tutup buku baru bisa tanggal " + next.dmy());
     }
     s.restore(saved);
 }

@@ -423,7 +423,7 @@ void CD1() {
         std::string relasi;
         storage::Date first = shell::today(), last = shell::today();
         for (;;) {
-            shell::ISHADOW(9, 25, 13, 52, "gr+/bg", true);
+            shell::ISHADOW(9, 25, 14, 52, "gr+/bg", true);
             const screen::Attr at = screen::parse_colour("gr+/bg").standard();
             s.put(10, 26, kXdocExportTitle, at);
             s.put(11, 26, "    Relasi :              ", at);

@@ -9,6 +9,7 @@
 #include "sheet/workbook.h"
 #include "shell/bantuan.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -137,7 +138,7 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     walk(p, [&](const GiroRow& r) {
         total += r.num(r.debet);
         wb.number(row, 1, static_cast<double>(++n));
-        wb.text(row, 2, "'" + std::string(reports::rtrim(r.raw(r.nomor))));
+        GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
         wb.text(row, 3, std::string(reports::rtrim(r.raw(r.kdcb))));
         wb.text(row, 4, std::string(reports::rtrim(r.raw(r.account))));
         wb.text(row, 5, std::string(reports::rtrim(account_name(r.raw(r.account)))));

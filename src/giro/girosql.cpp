@@ -11,6 +11,7 @@
 #include "screen/screen.h"
 #include "shell/gc.h"
 #include "sql/sql.h"
+#include "os/gcc_restrict.h"
 
 #ifndef PIUTANG_BANK_HOST
 #define PIUTANG_BANK_HOST "localhost"
@@ -135,14 +136,21 @@ std::unique_ptr<BankDb> BankDb::connect() {
     o.connect_timeout = 5;
     db->impl_->options = o;
     if (!db->impl_->c.open(o)) {
-        screen::alert(kServerError);
+        // The server it tried on a second line, for whoever has to look into it.
+        std::string where = "Server : ";
+        where += s.host.empty() ? std::string_view("localhost") : std::string_view(s.host);
+        if (!s.socket.empty()) where.append(" (socket ").append(s.socket).append(")");
+        else if (s.port != 0) where.append(":").append(std::to_string(s.port));
+        std::string text(kServerError);
+        text.append(";").append(alert_text(where));
+        screen::alert(text);
         return nullptr;
     }
     return db;
 }
 
 void BankDb::fail(bool show) {
-    if (error_.empty()) error_ = "?";
+    GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
     if (show) screen::alert(alert_text(error_));
 }
 

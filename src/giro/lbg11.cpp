@@ -11,6 +11,7 @@
 #include "shell/bantuan.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -187,10 +188,10 @@ public:
     void row(int group, const GiroRow& r, const std::string& name) override {
         wb_.number(row_, 1, static_cast<double>(group));
         wb_.date(row_, 2, r.date(r.tanggal));
-        wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.raw(r.tt))));
-        wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.raw(r.nomor))));
-        wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.raw(r.ket))));
-        wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.raw(r.jurnal))));
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.raw(r.tt))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.raw(r.ket))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.raw(r.jurnal))));)
         wb_.text(row_, 7, std::string(reports::rtrim(r.raw(r.relasi))));
         wb_.text(row_, 8, std::string(reports::rtrim(name)));
         wb_.number(row_, 9, r.num(r.kredit));
@@ -198,7 +199,7 @@ public:
     }
     void subtotal(std::string_view key, Decimal sum) override {
         wb_.text(row_, 6, "sub total TT");
-        wb_.text(row_, 7, "'" + std::string(reports::rtrim(key)));
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 7, "'" + std::string(reports::rtrim(key)));)
         wb_.number(row_, 9, sum);
         wb_.fill(row_, 1, row_, 10, 36);
         ++row_;

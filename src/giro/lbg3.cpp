@@ -11,6 +11,7 @@
 #include "shell/bantuan.h"
 #include "shell/gc.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -233,7 +234,7 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     int row = 5;
     long n = 0;
     Decimal total = kZero;
-    auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };
+    GCC12_NO_FALSE_RESTRICT(auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };)
     walk_received(p, false, [&](const GiroRow& r) {
         total += r.num(r.debet);
         wb.number(row, 1, static_cast<double>(++n));

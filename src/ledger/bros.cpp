@@ -17,6 +17,7 @@
 #include "shell/saver.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace ledger {
 
@@ -222,7 +223,7 @@ void BROS() {
     screen::Browse b(5, 3, 21, 77, heads, src, kGridColour);
     b.frozen = 3;
     b.heading_sep = 0xCD;
-    b.column_sep = "\xB3";
+    GCC12_NO_FALSE_RESTRICT(b.column_sep = "\xB3";)
     a.go_top();
     show_key(a);
     src.show_help();

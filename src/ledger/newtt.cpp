@@ -384,6 +384,12 @@ bool valid_id(Receipt& r, int row, Value& v) {
         v.s = "  ";
         return false;
     }
+    // A code without an instrument keeps no giro number or due date from the line's
+    // earlier code (a line copied from a giro line and changed to a discount).
+    if (!ISINOMOR(code)) {
+        l.nomor = pad("", kNomorWidth);
+        l.giro = Date();
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "os/paths.h"
+#include "os/gcc_restrict.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +138,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 std::vector<DirEntry> list_dir(std::string_view dir, std::string_view pattern, std::string* error) {
     std::vector<DirEntry> out;
     std::string d = resolve_nocase(dir);
-    if (d.empty()) d = ".";
+    GCC12_NO_FALSE_RESTRICT(if (d.empty()) d = ".";)
     std::error_code ec;
     fs::directory_iterator it(d, ec);
     if (ec) {

@@ -5,6 +5,7 @@
 
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "os/gcc_restrict.h"
 
 namespace screen {
 
@@ -64,7 +65,7 @@ Field::Field(int row, int col, storage::Value value, std::string_view picture, i
         value_.n = value_.n.rescaled(decimals_);
         break;
     case storage::Type::Date: mask_ = "99-99-9999"; break;
-    case storage::Type::Logical: mask_ = "L"; break;
+    case storage::Type::Logical: GCC12_NO_FALSE_RESTRICT(mask_ = "L";) break;
     }
 }
 
@@ -189,7 +190,7 @@ ReadResult Form::read(int start) {
             exit = ed.run(key);
             if (exit == FieldEditor::Exit::Escape) break;
             if (!ed.assign()) {
-                scr().tone(1000, 1);  // not a date
+                ed.say_on_message_row("Tanggal salah....");
                 continue;
             }
             if (ed.changed()) res.updated = true;
@@ -271,7 +272,7 @@ void FieldEditor::load() {
         break;
     }
     case storage::Type::Date: buf_ = f_.value_.d.dmy(); break;
-    case storage::Type::Logical: buf_ = f_.value_.b ? "Y" : "T"; break;
+    case storage::Type::Logical: GCC12_NO_FALSE_RESTRICT(buf_ = f_.value_.b ? "Y" : "T";) break;
     }
     buf_.resize(mask_.size(), ' ');
     pos_ = first_pos();
@@ -359,7 +360,7 @@ void FieldEditor::decimal_point() {
         if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
         else if (c == '-' && editable(static_cast<int>(i))) negative = true;
     }
-    std::string text = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits);
+    GCC12_NO_FALSE_RESTRICT(std::string text = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits);)
     auto v = storage::Decimal::parse(text);
     Picture p;
     p.mask = mask_.substr(0, point);
@@ -368,6 +369,20 @@ void FieldEditor::decimal_point() {
     changed_ = true;
     int nx = next_pos(static_cast<int>(point));
     if (nx >= 0) pos_ = nx;
+}
+
+void FieldEditor::say_on_message_row(std::string_view text) {
+    Screen& s = scr();
+    if (!message_) message_ = s.save(24, 0, 24, kCols - 1);
+    const Attr a = parse_colour("Gr+/r").standard();
+    s.fill(24, 0, 24, kCols - 1, ' ', a);
+    s.put(24, (kCols - static_cast<int>(text.size())) / 2, text, a);
+    s.tone(1000, 1);
+}
+
+void FieldEditor::refuse(bool first) {
+    first_key_ = first;
+    scr().tone(1000, 1);
 }
 
 void FieldEditor::draw() {
@@ -391,6 +406,10 @@ FieldEditor::Exit FieldEditor::run(int& key) {
     for (;;) {
         draw();
         key = scr().read_key();
+        if (message_) {
+            scr().restore(*message_);
+            message_.reset();
+        }
         const bool first = first_key_;
         first_key_ = false;
         switch (key) {
@@ -449,24 +468,36 @@ FieldEditor::Exit FieldEditor::run(int& key) {
                     decimal_point();
                     continue;
                 }
-                if (!(std::isdigit(c) || c == '-' || c == '+' || c == ' ')) continue;
+                if (!(std::isdigit(c) || c == '-' || c == '+' || c == ' ')) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && pos_ == first_pos()) clear_buffer();
                 break;
             }
             case storage::Type::Date:
-                if (!(std::isdigit(c) || c == ' ')) continue;
+                if (!(std::isdigit(c) || c == ' ')) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && f_.pic_.clear_first) clear_buffer();
                 break;
             case storage::Type::Logical: {
                 unsigned char u = upper(c);
                 if (u == 'Y') c = 'Y';
                 else if (u == 'T' || u == 'N' || u == 'F') c = 'T';
-                else continue;
+                else {
+                    refuse(first);
+                    continue;
+                }
                 break;
             }
             case storage::Type::Char: {
                 char m = mask_[pos_];
-                if (!mask_accepts(m, c)) continue;
+                if (!mask_accepts(m, c)) {
+                    refuse(first);
+                    continue;
+                }
                 if (first && f_.pic_.clear_first) clear_buffer();
                 char um = static_cast<char>(std::toupper(static_cast<unsigned char>(m)));
                 if (f_.pic_.upper || m == '!' || um == 'Y' || um == 'L') c = upper(c);
@@ -515,7 +546,7 @@ bool FieldEditor::assign() {
                 t += '.';
             }
         }
-        if (t.empty() || t == ".") t = "0";
+        GCC12_NO_FALSE_RESTRICT(if (t.empty() || t == ".") t = "0";)
         if (t.back() == '.') t.pop_back();
         if (t.front() == '.') t.insert(t.begin(), '0');
         auto v = storage::Decimal::parse((negative ? "-" : "") + t);

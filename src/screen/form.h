@@ -11,12 +11,14 @@
 // Any other key goes to the key hook.
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "screen/colour.h"
 #include "screen/picture.h"
+#include "screen/screen.h"
 #include "storage/value.h"
 
 namespace screen {
@@ -148,6 +150,8 @@ public:
     bool changed() const { return changed_; }
     // Back to the field's value (after a VALID refused or changed it).
     void reload() { load(); }
+    // A message on row 24 until the next key, with a tone.
+    void say_on_message_row(std::string_view text);
 
 private:
     void load();
@@ -161,6 +165,8 @@ private:
     bool put_char(unsigned char c);  // false when typing ran past the end
     void delete_at(int pos);
     void decimal_point();
+    // A refused key: the field and its "first key replaces" state stay as they were.
+    void refuse(bool first);
 
     Form& form_;
     Field& f_;
@@ -172,6 +178,7 @@ private:
     bool changed_ = false;
     bool number_ = false;
     storage::Value original_;
+    std::optional<Region> message_;  // row 24 under a message shown
 };
 
 // Insert mode is one setting for every field, as on the original keyboard.

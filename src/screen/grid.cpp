@@ -147,7 +147,11 @@ bool Grid::edit_cell(int first_key, int* end_key) {
     const GridColumn& c = cols_[col_];
     Form form(colour_text_);
     form.read_exit = true;
+
     std::string pic = edit_picture(c.picture, w, v);
+    // Typing past the end of a scrolling text in the last column stays in it: the rest of
+    // an over-long remark must not run on into the next line's first cell.
+    form.confirm = col_ == last_edit_ && v.type == storage::Type::Char && Picture::parse(pic).scroll > 0;
     Field* f = nullptr;
     switch (v.type) {
     case storage::Type::Char: f = &form.text(y, x, v.s, pic); break;

@@ -165,8 +165,12 @@ int NcursesTerminal::read_key(std::chrono::milliseconds timeout) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + timeout;
     for (;;) {
-        if (int k = decoder_.next_key()) return k;
         check_resize();
+        if (int k = decoder_.next_key()) {
+            // Keys typed while the screen is too small to be read are dropped.
+            if (too_small_) continue;
+            return k;
+        }
         int wait_ms = -1;
         if (decoder_.pending()) {
             wait_ms = static_cast<int>(kEscWait.count());

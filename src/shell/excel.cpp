@@ -61,7 +61,7 @@ std::optional<storage::Decimal> as_decimal(const XlsValue& v) {
 
 XlsReport::XlsReport(std::string_view name, double font_size) {
     ensure_report_dir();
-    const std::string dir = os::resolve_nocase(kReportDir);
+    const std::string dir = os::resolve_nocase(report_dir());
     const std::string stem = file_stem(name);
     std::string file = stem + ".xlsx";
     for (int n = 2; os::exists(dir + "/" + file); ++n) file = stem + "_" + std::to_string(n) + ".xlsx";

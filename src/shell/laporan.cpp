@@ -29,6 +29,7 @@
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -86,7 +87,7 @@ std::set<std::string>& reserved() {
 
 // First base dir\prefixNN (NN from 01) for which base + probe does not exist.
 std::string first_free(std::string_view prefix, std::string_view probe) {
-    const std::string dir(kReportDir);
+    const std::string dir = report_dir();
     for (int n = 1;; ++n) {
         std::string base = os::join(dir, std::string(prefix) + two_digits(n));
         if (!reserved().count(base) && !os::exists(base + std::string(probe))) return base;
@@ -399,9 +400,11 @@ void text_viewer(std::string_view base, int width, int pages, std::string_view t
     v.on_draw = [&](screen::TextView&) {
         const auto a = screen::parse_colour("gr+/br+").standard();
         s.fill(1, 0, 1, 79, ' ', a);
-        const std::string file = page >= 1 ? text_page_file(base, page) : std::string();
+        const std::string file = page >= 1 ? os::resolve_nocase(text_page_file(base, page)) : std::string();
         s.put(1, 0, "File : " + file, a);
-        s.put(1, 65, "Hal. : " + num(page) + "/" + num(pages), a);
+        // The counter keeps its place until it needs more room, and is never cut.
+        const std::string counter = "Hal. : " + num(page) + "/" + num(pages);
+        s.put(1, std::min(65, screen::kCols - static_cast<int>(counter.size())), counter, a);
         s.fill(23, 0, 23, 79, ' ', screen::parse_colour("w/n").standard());
         s.set_colour("w/n");
         TENGAH(23, "F1 - Petunjuk");
@@ -481,8 +484,13 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
         const std::string bar = "w+/b";
         const auto a = screen::parse_colour(bar).standard();
         s.fill(0, 0, 0, 79, ' ', a);
-        s.put(0, 0, std::string(base) + num(page) + ".Dbf", a);
-        CENTER(0, "Halaman : " + num(page) + "/" + num(pages), bar);
+        const std::string file = os::resolve_nocase(std::string(base) + num(page) + ".Dbf");
+        s.put(0, 0, file, a);
+        // Centred, or after a long path, before the clock.
+        const std::string counter = "Halaman : " + num(page) + "/" + num(pages);
+        const int centred = 40 - static_cast<int>(counter.size()) / 2;
+        const int after = static_cast<int>(file.size()) + 2;
+        s.put(0, std::max(centred, std::min(after, 70 - static_cast<int>(counter.size()))), counter, a);
         clock.draw();
         s.fill(24, 0, 24, 79, ' ', a);
         CENTER(24, " F1 -> Petunjuk, F10 -> Print Halaman ini ", bar);
@@ -562,9 +570,10 @@ bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int 
 // ---------------------------------------------------------------- work directory
 
 bool ensure_report_dir() {
-    if (os::is_directory(kReportDir)) return true;
-    if (os::Status st = os::make_dirs(kReportDir); !st) {
-        PESAN(fit_row("Direktori " + std::string(kReportDir) + " tidak bisa dibuat: " + st.message));
+    const std::string dir = report_dir();
+    if (os::is_directory(dir)) return true;
+    if (os::Status st = os::make_dirs(dir); !st) {
+        PESAN(fit_row("Direktori " + os::to_local(dir) + " tidak bisa dibuat: " + st.message));
         return false;
     }
     return true;
@@ -870,9 +879,9 @@ std::string LCIPTAFILE() {
 
 std::string CREATETEMPLETE() {
     ensure_report_dir();
-    const std::string dir(kReportDir);
+    const std::string dir = report_dir();
     for (int n = 1;; ++n) {
-        std::string name = os::join(dir, "Z" + two_digits(n) + "1");
+        GCC12_NO_FALSE_RESTRICT(std::string name = os::join(dir, "Z" + two_digits(n) + "1");)
         if (!os::exists(name + ".Dbf")) return name;
     }
 }
@@ -888,7 +897,7 @@ std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_
     try {
         storage::Table::create(os::resolve_nocase(name), page_table_fields());
     } catch (const std::exception& e) {
-        PESAN(fault_message("File " + name + " tidak bisa dibuat", e));
+        PESAN(fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e));
         return "   ";
     }
     if (!BUKAFILE(name, true, 5, al)) return "   ";
@@ -920,7 +929,7 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
         ws().close(alias);
     } catch (const std::exception& e) {
         close_area(alias);
-        PESAN(fault_message("File " + name + " tidak dapat dibuka", e));
+        PESAN(fault_message("File " + os::to_local(name) + " tidak dapat dibuka", e));
         if (!prev_alias.empty() && ws().find(prev_alias)) ws().select(prev_alias);
         return std::nullopt;
     }
@@ -1114,10 +1123,7 @@ void PETUNJUK() {
     }
     ++row;
     CETAK(row, 12, "    Tekan sembarang tombol, Kembali ke laporan", colour);
-    for (;;) {
-        const int k = s.read_key();
-        if (k == key::Enter || k == key::Esc) break;
-    }
+    s.read_key();
     s.restore(saved);
 }
 

@@ -202,7 +202,8 @@ void SETMGRN() {
         f.number(13, 44, dec(port, 2), "99.99");
         f.number(14, 44, dec(top, 2), "99.99");
         f.number(15, 44, dec(bottom, 2), "99.99");
-        f.read();
+        // Esc on the form leaves without saving (Esc on the question comes back here).
+        if (f.read().escaped) break;
         lines_land = static_cast<int>(std::lround(f.field(0).num().to_double()));
         lines_port = static_cast<int>(std::lround(f.field(1).num().to_double()));
         land = f.field(2).num().to_double();

@@ -111,7 +111,8 @@ std::string unreachable_message(std::string_view directory) {
     return "Direktori data " + std::string(directory) + " tidak dapat dibuka;periksa sambungan ke server data";
 }
 
-bool LISENSI() {
+bool LISENSI(bool* unreachable) {
+    if (unreachable) *unreachable = false;
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     RunState& st = g();
@@ -130,6 +131,7 @@ bool LISENSI() {
     // The share is mounted outside the program; here it is only checked.
     if (!os::is_directory(directory)) {
         screen::alert(unreachable_message(directory));
+        if (unreachable) *unreachable = true;
         s.restore(saved);
         return false;
     }

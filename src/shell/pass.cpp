@@ -207,7 +207,9 @@ LoginResult login(std::string_view code, std::string_view min_level) {
                 r.ok = true;
                 return r;
             }
-            PESAN("Password salah....", "gr+/B");
+            const int k = PESAN("Password salah....", "gr+/B");
+            // A character typed over the message begins the next attempt.
+            if (attempt < 2 && k >= 32 && k <= 255 && k != 127) scr().stuff_keys({k});
         }
         return refuse();
     }
@@ -359,9 +361,9 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
         } else {
             CETAK(12, 36, e.nik, kUserField);
             CETAK(13, 36, e.nama, kUserField);
-            e.cabang = " ";
+            e.cabang = std::string(1, ' ');
             e.dept = std::string(6, ' ');
-            e.level = " ";
+            e.level = std::string(1, ' ');
             e.kodeprog = std::string(50, ' ');
             if (!edit_details(e, caller_level)) continue;
             if (!ask_new_password(e, "Password      :")) continue;
@@ -644,6 +646,10 @@ std::string CARIDEPT(std::string_view code) {
 void APASS(std::string_view) {}
 
 void install_rights() {
+    register_action("PASS", [](const ActionArgs& a) {
+        auto arg = [&a](std::size_t i) { return i < a.size() ? a[i].text : std::string(); };
+        PASS(arg(0), arg(1), arg(2));
+    });
     set_right_check([](const std::string& code, const std::string& level) {
         const bool ok = LOGIN_OK(KUNCI(code, level));
         close_all();

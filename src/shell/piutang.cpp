@@ -32,11 +32,14 @@ void MULAI() {
     install_rights();
     install_reports();
     install_maintenance();
-    if (LISENSI()) {
+    // This program's report work directory; those of programs no longer running go.
+    report_dir();
+    bool unreachable = false;
+    if (LISENSI(&unreachable)) {
         PIUT();
         return;
     }
-    screen::alert(kRefusal);
+    if (!unreachable) screen::alert(kRefusal);
 }
 
 void PIUT() {

@@ -37,7 +37,9 @@ std::string ENTERPASWORD(int row, int col, std::string_view colour);
 bool SETCONNECTIONDATA(std::string& server, std::string& user, std::string& password, std::string& directory);
 // The connection set-up: the values from "Piutang.ini" (or the form when the file is
 // missing or unreadable), a check that the data directory is reachable, then _DRVDATA.
-bool LISENSI();
+// `unreachable` (when given) tells that the data directory could not be reached, which
+// has been said already: the program then ends without its refusal alert.
+bool LISENSI(bool* unreachable = nullptr);
 // The message shown when the data directory cannot be reached.
 std::string unreachable_message(std::string_view directory);
 

@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
+#include <unistd.h>
+
 #include "os/files.h"
+#include "os/host.h"
 #include "os/paths.h"
 #include "screen/ask.h"
 #include "screen/keys.h"
@@ -14,6 +18,7 @@
 #include "shell/state.h"
 #include "shell/text.h"
 #include "storage/error.h"
+#include "storage/file.h"
 
 namespace shell {
 
@@ -89,12 +94,19 @@ void close_all() {
     }
 }
 
+std::string data_relative(std::string_view path) {
+    const std::string_view p = trim_view(path);
+    const bool absolute = p.empty() || p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':');
+    if (absolute || g().DRVDATA.empty()) return std::string(p);
+    return os::join(g().DRVDATA, p);
+}
+
 std::optional<std::string> find_table_file(std::string_view name_in, std::string_view ext) {
     std::string_view name = trim_view(name_in);
     if (name.empty()) return std::nullopt;
     std::string file = with_ext(name, ext);
     if (has_directory(name)) {
-        std::string local = os::resolve_nocase(file);
+        std::string local = os::resolve_nocase(data_relative(file));
         if (os::exists(local) && !os::is_directory(local)) return local;
         return std::nullopt;
     }
@@ -248,8 +260,93 @@ bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const st
     return ok;
 }
 
+namespace {
+
+// The directory this process made and the open lock file that holds it.
+struct OwnReportDir {
+    std::string dir;    // original style
+    std::string local;  // where it was made
+    long pid = 0;
+    std::unique_ptr<storage::File> lock;
+};
+
+OwnReportDir& own_report_dir() {
+    static OwnReportDir d;
+    return d;
+}
+
+// True when the directory holds a lock file that no open file description holds.
+bool unheld(const std::filesystem::path& dir) {
+    const std::filesystem::path lock = dir / std::string(kReportLockFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(lock, ec)) return false;  // being made, or not ours
+    try {
+        storage::File f(lock.string());
+        return f.try_lock(0, 1, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int remove_unheld_report_dirs() {
+    const std::filesystem::path root = os::resolve_nocase(kReportRoot);
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.' || !e.is_directory(ec)) continue;
+        if (e.path() == own_report_dir().local) continue;
+        if (!unheld(e.path())) continue;
+        std::error_code rm;
+        std::filesystem::remove_all(e.path(), rm);
+        if (!rm) ++removed;
+    }
+    return removed;
+}
+
+std::string report_dir() {
+    OwnReportDir& own = own_report_dir();
+    const long pid = static_cast<long>(::getpid());
+    const std::string name = os::workstation_name() + "-" + std::to_string(pid);
+    const std::string dir = os::join(kReportRoot, name);
+    const std::string local = os::to_local(dir);
+    std::error_code ec;
+    if (own.pid == pid && own.local == local && std::filesystem::is_directory(local, ec)) return own.dir;
+    // A forked child has its own directory; the parent's lock stays with the parent.
+    own = OwnReportDir{};
+    remove_unheld_report_dirs();
+    // Made under a hidden name with its lock taken, then renamed into place, so that
+    // no clean-up ever sees it unlocked.
+    const std::string root = os::to_local(kReportRoot);
+    std::filesystem::create_directories(root, ec);
+    const std::string fresh = root + "/.baru-" + name;
+    std::filesystem::remove_all(fresh, ec);
+    std::filesystem::create_directories(fresh, ec);
+    try {
+        auto lock = std::make_unique<storage::File>(fresh + "/" + std::string(kReportLockFile),
+                                                    storage::File::Mode::CreateTruncate);
+        if (lock->try_lock(0, 1, true)) {
+            std::filesystem::remove_all(local, ec);  // a dead program's under the same name
+            std::filesystem::rename(fresh, local, ec);
+            if (!ec) {
+                lock->renamed(local + "/" + std::string(kReportLockFile));
+                own.lock = std::move(lock);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    std::filesystem::remove_all(fresh, ec);
+    if (!own.lock) std::filesystem::create_directories(local, ec);  // unlocked, but usable
+    own.dir = dir;
+    own.local = local;
+    own.pid = pid;
+    return dir;
+}
+
 std::string BUATFILE() {
-    const std::string dir(kReportDir);
+    const std::string dir = report_dir();
     os::make_dirs(dir);
     for (int n = 1;; ++n) {
         std::string num = std::to_string(n);

@@ -59,8 +59,21 @@ bool APP_REC();
 bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
               std::string_view index_flag);
 
-// The report work directory "C:\tmplap" (created when missing).
-inline constexpr std::string_view kReportDir = "C:\\tmplap";
+// A directory or file named relative to the data directory (exchange directory settings
+// such as "KIRIM"): joined to _DRVDATA; drive, UNC and absolute paths as they are.
+std::string data_relative(std::string_view path);
+
+// Report work directories live under "C:\tmplap": each running program has its own
+// (workstation name, "-", process id), holding a lock on the file "KUNCI.LCK" in it for
+// as long as it runs, so that one program never sees or erases another's page files.
+inline constexpr std::string_view kReportRoot = "C:\\tmplap";
+inline constexpr std::string_view kReportLockFile = "KUNCI.LCK";
+// This program's report work directory (original style), made and locked on first use;
+// the directories under the root that no running program holds are removed first.
+std::string report_dir();
+// Removes the directories under the report root whose lock no program holds; the number
+// removed.
+int remove_unheld_report_dirs();
 // The next free temporary table name "lapNN" (NN from 01) in the report work directory:
 // the directory + "\" + name, without extension, ready for creating and opening.
 std::string BUATFILE();

@@ -1,6 +1,8 @@
 // Voucher and request lists as text: the date walk, the branch and customer prefixes,
 // running totals over pages, sub-totals of requests of several lines.
 #include "deductions/lists.h"
+#include "os/paths.h"
+#include "shell/tables.h"
 #include "ded2_fixture.h"
 #include "support/tempdir.h"
 
@@ -114,7 +116,7 @@ TEST_F(ListsTest, RequestListWorkbookTitleRows) {
     keys({key::Esc});
     deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string path = dir.path() + "/drive/C/tmplap/DRAFTPOT.xlsx";
+    const std::string path = os::to_local(shell::report_dir()) + "/DRAFTPOT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
     int status = 0;
     const std::string out = testsupport::run_python(dir.path(), R"py(
@@ -147,7 +149,7 @@ TEST_F(ListsTest, VoucherListAsASpreadsheet) {
     keys({key::Esc});
     deductions::BPT3();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string path = dir.path() + "/drive/C/tmplap/DAFTARBPT.xlsx";
+    const std::string path = os::to_local(shell::report_dir()) + "/DAFTARBPT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
     int status = 0;
     const std::string out = testsupport::run_python(dir.path(), R"py(

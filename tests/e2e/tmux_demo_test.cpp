@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <chrono>
 
 #include "tmux_session.h"
 
@@ -97,10 +99,19 @@ TEST_F(TmuxDemo, TooSmallTerminalSaysSoUntilResized) {
     start("", 60, 20);
     ASSERT_TRUE(wait_for("Layar terlalu kecil: perlu 80 x 25, sekarang 60 x 20.")) << capture();
     EXPECT_EQ(capture().find("Uji Terminal"), std::string::npos);
+    // Keys typed at a screen that cannot be read are dropped, Enter and Esc too.
+    keys("-l DB");
+    keys("Enter");
+    keys("Escape");
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(wait_for("Layar terlalu kecil")) << capture();
     tmux_.resize(80, 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     keys("-l a");  // the screen is drawn again at the next key wait
     ASSERT_TRUE(wait_for("Uji Terminal")) << capture();
     EXPECT_TRUE(wait_for("Nama : a")) << capture();
+    EXPECT_EQ(capture().find("Nama : DB"), std::string::npos) << capture();
+    EXPECT_EQ(capture().find("Diketik"), std::string::npos) << capture();
     keys("Escape");
     EXPECT_TRUE(wait_for("DEMO-EXIT=0")) << capture();
 }

@@ -780,6 +780,19 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
     EXPECT_TRUE(saw("bisa diinput, koreksi bulan : PEBRUARI 2024 dan sebelumnya sudah"));
     EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 3, 31));
     EXPECT_FALSE(vs.term->exhausted());
+
+    // March has not ended on 15 March: the closing says why it cannot run yet.
+    screens.clear();
+    text("ADM");
+    keys({screen::key::Enter});
+    text("adm");
+    keys({screen::key::Enter, screen::key::Enter});
+    exchange::TTB();
+    EXPECT_TRUE(saw("Bulan APRIL 2024 belum mulai, tutup buku baru bisa tanggal 01-04-2024"));
+    EXPECT_FALSE(saw(std::string(exchange::kTtbQuestion)));
+    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 3, 31));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(vs.term->script_empty());
 }
 
 TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndType) {

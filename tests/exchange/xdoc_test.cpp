@@ -315,6 +315,15 @@ TEST_F(XdocTest, ExportScreenSendsTheEnteredRange) {
     keys({screen::key::Enter, screen::key::Enter, screen::key::Enter, 'Y', screen::key::Esc});
     exchange::CD1();
     EXPECT_TRUE(saw("KIRIM DATA CROSS DOC"));
+    // The box is closed under its last line.
+    bool closed = false;
+    for (const auto& d : screens) {
+        const std::size_t r13 = 13 * 81, r14 = 14 * 81;
+        if (d.size() < r14 + 80 || d.compare(r13 + 26, 10, "   s/d Tgl") != 0) continue;
+        closed = d[r14 + 25] == '\xC0' && d[r14 + 52] == '\xD9' && d.substr(r14 + 26, 26) == std::string(26, '\xC4');
+        if (!closed) break;
+    }
+    EXPECT_TRUE(closed);
     EXPECT_EQ(sorted(rows_of_file(xdir + "dt_xdoc1.dbf", {"INVOICE"})), (std::vector<std::string>{"I1", "I5"}));
 }
 

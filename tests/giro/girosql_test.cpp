@@ -225,6 +225,7 @@ TEST_F(BankSqlTest, ServerNotReachableOrGoneIsReported) {
     giro::set_bank_server(s);
     EXPECT_FALSE(giro::BankDb::connect());
     EXPECT_TRUE(saw("server error"));
+    EXPECT_TRUE(saw("Server : localhost (socket " + dir.path() + "/no-server.sock)"));
 
     // A database that is not there is the same refusal.
     screens.clear();

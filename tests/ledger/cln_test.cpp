@@ -78,6 +78,10 @@ protected:
 TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
+    // The printer dialog opens alone, not on the edges of the form's box ("┌─┌──┐─┐").
+    EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
+    EXPECT_FALSE(saw("\xDA\xC4\xDA"));
+    EXPECT_FALSE(saw("\xBF\xC4\xBF"));
     const std::string got = plain_print(testsupport::read_file(printer_file));
     const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
     if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << got;

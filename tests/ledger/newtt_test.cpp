@@ -57,7 +57,8 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     cell("BG001");
     cell("300000");
     cell("GIRO BCA");
-    // The second line comes as a copy of the first: invoice kept, code changed, no number.
+    // The second line comes as a copy of the first: invoice kept, code changed; the
+    // discount keeps neither the giro's number nor its due date.
     keys({k::Enter, k::Enter});
     cell("DB", false);
     keys({k::Enter, k::Enter});
@@ -88,7 +89,7 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
 
     EXPECT_EQ(rows_of("TT_DTL", {"KDCB", "TT", "CODE_ID", "NOTA", "ID", "KTR", "NOMOR", "GIRO", "KREDIT", "URUT"}),
               (std::vector<std::string>{"SBY|S000042|A01|INV001|BS|GIRO BCA|BG001|20240310|300000.00|1",
-                                        "SBY|S000042|A01|INV001|DB|DISKON||20240310|50000.00|2"}));
+                                        "SBY|S000042|A01|INV001|DB|DISKON|||50000.00|2"}));
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL", "CECKING", "OPERATOR", "CETAK"}),
               (std::vector<std::string>{"SBY|S000042|20240315|20240315|KASIR|F"}));
     auto giro_rows = rows_of("GIRO", {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "KREDIT",
@@ -652,3 +653,4 @@ TEST_F(NewTtTest, QuestionMarksOpenTheInvoiceLookupAndTheCodeList) {
 }
 
 }  // namespace
+

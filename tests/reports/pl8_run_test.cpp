@@ -84,7 +84,7 @@ TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
     reports::PL8(true);
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
-    EXPECT_TRUE(std::filesystem::exists(dir.path() + "/drive/C/tmplap/PL801.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(os::to_local(shell::report_dir()) + "/PL801.xlsx"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
 

@@ -123,7 +123,7 @@ protected:
     }
     std::vector<std::string> workbooks() const {
         std::vector<std::string> out;
-        std::filesystem::path d = dir.path() + "/drive/C/tmplap";
+        std::filesystem::path d = os::to_local(shell::report_dir());
         if (!std::filesystem::exists(d)) return out;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".xlsx") out.push_back(e.path().string());

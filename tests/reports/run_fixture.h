@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "os/paths.h"
 #include "reports/fixture.h"
 #include "screen/keys.h"
 #include "shell/pass.h"
+#include "shell/tables.h"
 
 namespace reportsfx {
 
@@ -45,7 +47,7 @@ protected:
     }
     int report_files() const {
         int n = 0;
-        std::filesystem::path d = dir.path() + "/drive/tmplap";
+        std::filesystem::path d = os::to_local(shell::report_dir());
         if (!std::filesystem::exists(d)) return 0;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".txt") ++n;

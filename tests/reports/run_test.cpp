@@ -4,10 +4,12 @@
 
 #include <filesystem>
 
+#include "os/paths.h"
 #include "reports/due/umur.h"
 #include "reports/fixture.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "shell/tables.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ protected:
     }
     int report_files() const {
         int n = 0;
-        std::filesystem::path d = dir.path() + "/drive/tmplap";
+        std::filesystem::path d = os::to_local(shell::report_dir());
         if (!std::filesystem::exists(d)) return 0;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".txt") ++n;

@@ -151,16 +151,74 @@ TEST(Form, NumberDigitsFillFromTheLeftWhileTyping) {
     EXPECT_EQ(scr().row_text(3).substr(0, 14), "      1,234.00");
 }
 
-TEST(Form, InvalidDateIsRefusedInPlace) {
+TEST(Form, InvalidDateIsRefusedInPlaceWithAMessage) {
     VirtualScreen vs;
     Form form;
     Field& d = form.date(2, 0, Date());
+    scr().put(24, 0, "kaki layar");
+    std::vector<std::string> row24;
+    vs.term->on_present([&] { row24.push_back(vs.term->text(24)); });
     vs.term->push_keys(keys("31022024", {key::Home}));  // 31 February: refused, cursor stays
     vs.term->push_keys(keys("29", {key::Enter}));
     ReadResult r = form.read();
     EXPECT_FALSE(r.escaped);
     EXPECT_EQ(d.date().dmy(), "29-02-2024");
     ASSERT_FALSE(vs.term->tones().empty());
+    // Shown while the clerk reads it, gone with the next key.
+    bool said = false;
+    for (const auto& t : row24) said = said || t.find("Tanggal salah....") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(scr().row_text(24).substr(0, 10), "kaki layar");
+}
+
+// A key a field refuses changes nothing: neither the text nor whether the next
+// accepted key replaces the old value.
+TEST(Form, RefusedKeyKeepsTheFieldAndItsFirstKeyState) {
+    using namespace screen::key;
+    const std::vector<EditCase> cases = {
+        // letter first: the digit after it still replaces the old amount
+        {'N', "999,999,999.99", "5", keys("a7", {Enter}), "          7.00", "7.00"},
+        {'N', "999,999,999.99", "123", keys("a123", {Enter}), "        123.00", "123.00"},
+        {'N', "999,999,999.99", "123", keys("xy.5", {Enter}), "          0.50", "0.50"},
+        // letter in the middle: skipped
+        {'N', "999,999,999.99", "0", keys("1a2", {Enter}), "         12.00", "12.00"},
+        // after a replace: the value typed so far stays
+        {'N', "999,999,999.99", "5", keys("7a8", {Enter}), "         78.00", "78.00"},
+        // a form's small number field
+        {'N', "999", "50", keys("ab4x5", {Enter}), " 45", "45"},
+        {'N', "99", "50", keys("ab4x5"), "45", "45"},
+        // letters only: the old value stays
+        {'N', "999", "50", keys("abc", {Enter}), " 50", "50"},
+        // the other kinds of field
+        {'C', "@K AAA", "abc", keys("1xy", {Enter}), "xy ", "xy "},
+        {'D', "@K", "15-08-2023", keys("x01052024"), "01-05-2024", "01-05-2024"},
+        {'L', "", "T", keys("qy"), "Y", "Y"},
+    };
+    for (const auto& c : cases) {
+        VirtualScreen vs;
+        Form form;
+        Field* f = nullptr;
+        switch (c.kind) {
+        case 'C': f = &form.text(5, 10, c.start, c.picture); break;
+        case 'N': f = &form.number(5, 10, dec(c.start), c.picture); break;
+        case 'D': f = &form.date(5, 10, *Date::parse_dmy(c.start), c.picture); break;
+        case 'L': f = &form.logical(5, 10, std::string(c.start) == "Y", c.picture); break;
+        }
+        vs.term->push_keys(c.keys);
+        ReadResult r = form.read();
+        std::string label = std::string(1, c.kind) + " '" + c.picture + "' '" + c.start + "'";
+        EXPECT_FALSE(r.escaped) << label;
+        EXPECT_FALSE(vs.term->exhausted()) << label;
+        EXPECT_EQ(scr().row_text(5).substr(10, std::string(c.shown).size()), c.shown) << label;
+        std::string v;
+        switch (c.kind) {
+        case 'C': v = f->str(); break;
+        case 'N': v = f->num().to_string(); break;
+        case 'D': v = f->date().dmy(); break;
+        case 'L': v = f->logical() ? "Y" : "T"; break;
+        }
+        EXPECT_EQ(v, c.value) << label;
+    }
 }
 
 TEST(Form, ValidRefusalKeepsTheCursorInTheField) {

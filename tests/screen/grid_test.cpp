@@ -142,6 +142,50 @@ TEST(Grid, PrintableKeyOrEnterEditsTheCell) {
     EXPECT_FALSE(vs.term->exhausted());
 }
 
+TEST(Grid, RefusedLetterInAnAmountCellKeepsItsFirstKeyState) {
+    using namespace key;
+    struct Case {
+        long start;
+        std::vector<int> keys;  // typed on the amount cell
+        long amount;            // in cents
+    } cases[] = {
+        {500, {'a', '7', Enter}, 700},              // the letter opens the cell, the 7 still replaces
+        {12300, {'a', '1', '2', '3', Enter}, 12300},
+        {500, {'7', 'a', '8', Enter}, 7800},
+        {500, {Enter, 'x', '9', Enter}, 900},       // opened with Enter, letter, digit
+    };
+    for (const auto& c : cases) {
+        VirtualScreen vs;
+        Lines d = three_lines();
+        d.lines[0].amount = Decimal(c.start, 2);
+        Grid g(5, 0, 15, 79, receipt_columns(), d, "w/b,gr+/r");
+        std::vector<int> k = {Right, Right};
+        k.insert(k.end(), c.keys.begin(), c.keys.end());
+        k.push_back(Esc);
+        vs.term->push_keys(k);
+        EXPECT_EQ(g.run(), Esc);
+        EXPECT_EQ(d.lines[0].amount, Decimal(c.amount, 2)) << c.start;
+        EXPECT_FALSE(vs.term->exhausted());
+    }
+}
+
+TEST(Grid, OverLongTextInTheLastColumnStaysInItsCell) {
+    using namespace key;
+    VirtualScreen vs;
+    Lines d = three_lines();
+    Grid g(5, 0, 15, 79, receipt_columns(), d, "w/b,gr+/r");
+    // Line 2 follows when the cell is left: an after-edit hook as the receipt has.
+    g.after_edit = [](Grid& gr, int row, int, int) { gr.go(row + 1, 1); };
+    vs.term->push_keys({Right, Right, Right});
+    vs.term->push_text("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    vs.term->push_keys({Enter, Esc});
+    EXPECT_EQ(g.run(), Esc);
+    EXPECT_EQ(d.lines[0].ket.substr(0, 19), "ABCDEFGHIJKLMNOPQRS");
+    EXPECT_EQ(d.lines[1].nota, "INV2" + std::string(16, ' ')) << "nothing typed ran on into the next line";
+    EXPECT_EQ(g.row(), 1);  // Enter left the cell, and only then
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST(Grid, EscInsideTheCellKeepsTheOldValue) {
     VirtualScreen vs;
     Lines d = three_lines();

@@ -103,10 +103,10 @@ TEST(PageRange, TextToPages) {
 }
 
 TEST_F(EngineTest, NamesAndPageTables) {
-    EXPECT_FALSE(fs::exists(workdir));
+    fs::remove_all(workdir);  // made again when missing
     const std::string b1 = LCIPTAFILE();
     EXPECT_TRUE(fs::is_directory(workdir));  // made when missing
-    EXPECT_EQ(b1, "C:\\tmplap\\X01");
+    EXPECT_EQ(b1, shell::report_dir() + "\\X01");
     // The first page table of X01 makes X01 taken.
     EXPECT_EQ(BUATLAPORAN(b1, 1, false, "lapor"), "C:\\");
     EXPECT_TRUE(saw24("    Halaman : 1"));
@@ -115,11 +115,11 @@ TEST_F(EngineTest, NamesAndPageTables) {
     EXPECT_TRUE(a->table().exclusive());
     EXPECT_EQ(a->table().fields().size(), 3u);
     EXPECT_EQ(a->table().fields()[0].length, 500);
-    EXPECT_EQ(LCIPTAFILE(), "C:\\tmplap\\X02");
+    EXPECT_EQ(LCIPTAFILE(), shell::report_dir() + "\\X02");
     EXPECT_EQ(BUATLAPORAN(b1, 2, true, "lapor"), "");  // the previous page is closed first
-    EXPECT_EQ(CREATETEMPLETE(), "C:\\tmplap\\Z011");
+    EXPECT_EQ(CREATETEMPLETE(), shell::report_dir() + "\\Z011");
     std::ofstream(workdir + "/Z011.DBF") << "x";
-    EXPECT_EQ(CREATETEMPLETE(), "C:\\tmplap\\Z021");
+    EXPECT_EQ(CREATETEMPLETE(), shell::report_dir() + "\\Z021");
     // The page tables are erased (the open one closed first); other files stay.
     erase_report_files(b1, ".dbf");
     EXPECT_EQ(ws().find("lapor"), nullptr);
@@ -302,7 +302,7 @@ TEST_F(EngineTest, ViewerScrollsPansAndKeepsFixedPartsInView) {
     keys({'M'});
     keys({key::Down, key::Down});                 // scrolled two lines
     keys({key::CtrlRight});                       // ten columns
-    keys({key::F1, key::Esc});                    // help and back
+    keys({key::F1, 'q'});                         // help, and any key goes back
     keys({key::CtrlPgDn});                        // page 2, from its top
     keys({key::End});                             // right edge
     keys({key::CtrlEnter, key::CtrlY});
@@ -320,7 +320,7 @@ TEST_F(EngineTest, ViewerScrollsPansAndKeepsFixedPartsInView) {
         return false;
     };
     // Page 1 from its top: the two header lines, then the rest.
-    EXPECT_TRUE(has("C:\\tmplap\\X011.Dbf"));
+    EXPECT_TRUE(has(workdir + "/X011.DBF"));  // the real path
     EXPECT_TRUE(has("Halaman : 1/3"));
     EXPECT_TRUE(has(" F1 -> Petunjuk, F10 -> Print Halaman ini "));
     EXPECT_TRUE(has("Tombol             Keterangan"));

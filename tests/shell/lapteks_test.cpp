@@ -47,20 +47,20 @@ protected:
 };
 
 TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
-    EXPECT_FALSE(fs::exists(workdir));
-    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I01");
+    fs::remove_all(workdir);  // made again when missing
+    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I01");
     EXPECT_TRUE(fs::is_directory(workdir));
     std::ofstream(workdir + "/i011.TXT") << "x";  // any case counts
-    EXPECT_EQ(CIPTAFILE(), "C:\\tmplap\\I02");
-    EXPECT_EQ(text_page_file("C:\\tmplap\\I02", 12), "C:\\tmplap\\I0212.txt");
+    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I02");
+    EXPECT_EQ(text_page_file(shell::report_dir() + "\\I02", 12), shell::report_dir() + "\\I0212.txt");
     {
         TextReport r;
-        EXPECT_EQ(r.base(), "C:\\tmplap\\I02");
+        EXPECT_EQ(r.base(), shell::report_dir() + "\\I02");
         build(r, 2, 3, 40);
         r.page_break();  // a break without lines is no page
         EXPECT_EQ(r.pages(), 2);
         EXPECT_TRUE(fs::exists(workdir + "/I022.txt"));
-        EXPECT_EQ(MEMBACAFILE("C:\\tmplap\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
+        EXPECT_EQ(MEMBACAFILE(shell::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
     }
     // Gone with the report; other files stay.
     EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
@@ -174,7 +174,7 @@ TEST_F(TextReportTest, ViewerPagesAndKeys) {
     for (const auto& d : seen) {
         auto rows = rows_of(d);
         if (rows.size() < 25) continue;
-        if (rows[1].rfind("File : C:\\tmplap\\I011.txt", 0) == 0 && rows[1].substr(65, 10) == "Hal. : 1/4" &&
+        if (rows[1].rfind("File : " + workdir + "/I011.txt", 0) == 0 && rows[1].substr(65, 10) == "Hal. : 1/4" &&
             rows[23].find("F1 - Petunjuk") != std::string::npos && rows[2].rfind("P1 baris 1.", 0) == 0 &&
             rows[5].rfind("P1 baris 4.", 0) == 0)
             top = true;
@@ -196,6 +196,25 @@ TEST_F(TextReportTest, ViewerPagesAndKeys) {
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::string& d) {
         return d.find("Halaman ke :") != std::string::npos;
     }));
+}
+
+TEST_F(TextReportTest, PageCounterOfThousandsOfPagesIsShownWhole) {
+    const std::string base = shell::CIPTAFILE();
+    std::ofstream(os::to_local(shell::text_page_file(base, 1))) << "baris satu\n";
+    keys({'M', key::CtrlEnter, key::CtrlY});
+    text("2660");
+    keys({key::Enter, key::Esc, 'B'});
+    std::vector<std::string> seen;
+    vs.term->on_present([&] { seen.push_back(vs.term->dump_text()); });
+    shell::LAPORAN(base, 80, 2660, "TES");
+    bool whole = false;
+    for (const auto& d : seen) {
+        auto rows = rows_of(d);
+        if (rows.size() < 25) continue;
+        if (rows[1].size() >= 80 && rows[1].substr(64, 16) == "Hal. : 2660/2660") whole = true;
+    }
+    EXPECT_TRUE(whole);
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 TEST_F(TextReportTest, SmallPageAndNarrowReportStayPut) {

@@ -176,16 +176,14 @@ TEST_F(Lisensi, EmptyDirectoryFailsToo) {
 TEST_F(Lisensi, UnreachableDataDirectoryEndsTheProgramWithAClearMessage) {
     const std::string missing = data_ + "/tidak-ada";
     ASSERT_TRUE(shell::write_connection(ini(), shell::Connection{"SRV", "u", "p", missing}));
-    key(key::Enter);  // the message
-    key(key::Enter);  // the refusal
+    key(key::Enter);  // the message, and the program ends
     shell::MULAI();
     EXPECT_FALSE(vs_.term->exhausted());
+    EXPECT_TRUE(vs_.term->script_empty());
     EXPECT_FALSE(shown("Aplikasi Piutang"));
-    const long msg = first_shot("Direktori data " + missing + " tidak dapat dibuka");
-    const long refusal = first_shot("anda tidak berhak menggunakan program ini");
-    ASSERT_GE(msg, 0);
-    ASSERT_GE(refusal, 0);
-    EXPECT_LT(msg, refusal);
+    EXPECT_GE(first_shot("Direktori data " + missing + " tidak dapat dibuka"), 0);
+    // Only the clear message: the refusal would blame the user's rights.
+    EXPECT_LT(first_shot("anda tidak berhak menggunakan program ini"), 0);
     EXPECT_TRUE(shell::g().DRVDATA.empty());
 }
 

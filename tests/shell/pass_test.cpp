@@ -254,6 +254,19 @@ TEST_F(PassTest, ThreeWrongPasswordsRefuse) {
     EXPECT_EQ(trimmed(KUNCI("M", "1")), "BUDI");
 }
 
+TEST_F(PassTest, TypingOverTheWrongPasswordMessageBeginsTheNextAttempt) {
+    // "salah2" typed at once over the message: the "s" is the password's first letter.
+    text("U1");
+    keys({Enter});
+    text("bad1");
+    keys({Enter});
+    text("abc");
+    keys({Enter});
+    EXPECT_EQ(trimmed(KUNCI("M", "1")), "BUDI");
+    EXPECT_EQ(count24("Password salah...."), 1);
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
 TEST_F(PassTest, EscCancelsTheLogin) {
     text("U1");
     keys({Enter, Esc});  // Esc at the password

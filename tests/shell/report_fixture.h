@@ -11,6 +11,7 @@
 #include "screen/keys.h"
 #include "shell/laporan.h"
 #include "shell/lapprint.h"
+#include "shell/tables.h"
 #include "shellcore_fixture.h"
 
 namespace reporttest {
@@ -26,7 +27,7 @@ class ReportTest : public shellcore::ShellCoreTest {
 protected:
     void SetUp() override {
         ShellCoreTest::SetUp();
-        workdir = os::to_local(shell::kReportDir);
+        workdir = os::to_local(shell::report_dir());
         printer_file = dir.path() + "/printer.out";
         shell::set_text_printer(print::Target::file(printer_file));
         record_screens();
@@ -37,11 +38,12 @@ protected:
         ShellCoreTest::TearDown();
     }
 
-    // Files of the work directory.
+    // Files of the work directory (its lock file aside).
     std::vector<std::string> work_files() const {
         std::vector<std::string> out;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(workdir, ec)) out.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(workdir, ec))
+            if (e.path().filename() != shell::kReportLockFile) out.push_back(e.path().filename().string());
         return out;
     }
     std::string printed() const { return slurp(printer_file); }

@@ -1,10 +1,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 
+#include "os/host.h"
 #include "shellcore_fixture.h"
+#include "support/process.h"
 #include "storage/error.h"
 
 using namespace shell;
@@ -311,16 +315,54 @@ TEST_F(TablesTest, CopyDataReportsAFailedCopy) {
 
 TEST_F(TablesTest, BuatFileGivesTheNextFreeNameInTheReportDirectory) {
     // The directory is created when missing.
-    EXPECT_EQ(BUATFILE(), "C:\\tmplap\\lap01");
-    EXPECT_TRUE(fs::is_directory(dir.path() + "/drive/C/tmplap"));
-    std::ofstream(dir.path() + "/drive/C/tmplap/lap01.dbf") << "";
-    std::ofstream(dir.path() + "/drive/C/tmplap/LAP02.DBF") << "";
-    std::ofstream(dir.path() + "/drive/C/tmplap/lap04.dbf") << "";
-    EXPECT_EQ(BUATFILE(), "C:\\tmplap\\lap03");
+    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap01");
+    EXPECT_TRUE(fs::is_directory(os::to_local(shell::report_dir())));
+    std::ofstream(os::to_local(shell::report_dir()) + "/lap01.dbf") << "";
+    std::ofstream(os::to_local(shell::report_dir()) + "/LAP02.DBF") << "";
+    std::ofstream(os::to_local(shell::report_dir()) + "/lap04.dbf") << "";
+    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap03");
     // The name opens as a table once created.
     storage::Table::create(os::to_local(BUATFILE()), kFields);
-    EXPECT_EQ(BUATFILE(), "C:\\tmplap\\lap05");
-    EXPECT_TRUE(BUKAFILE("C:\\tmplap\\lap03", false, 5));
+    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap05");
+    EXPECT_TRUE(BUKAFILE(shell::report_dir() + "\\lap03", false, 5));
+}
+
+// Two programs of one account at once: each has its own report work directory, which
+// the other's start-up clean-up leaves alone while it runs and removes once it is gone.
+TEST_F(TablesTest, EachRunningProgramHasItsOwnReportDirectoryUntilItEnds) {
+    const std::string mine = os::to_local(report_dir());
+    EXPECT_TRUE(fs::exists(mine + "/" + std::string(kReportLockFile)));
+    EXPECT_EQ(report_dir(), report_dir());
+    const std::string root = os::to_local(kReportRoot);
+    fs::create_directories(root + "/mati-1");  // a program that died: its lock file, no lock
+    std::ofstream(root + "/mati-1/" + std::string(kReportLockFile)) << "";
+    std::ofstream(root + "/mati-1/I011.txt") << "x";
+    fs::create_directories(root + "/lain");  // no lock file: not a program's, left alone
+
+    testsupport::Channel ready, done;
+    const pid_t kid = testsupport::spawn([&] {
+        const std::string own = os::to_local(report_dir());
+        if (own == mine || !fs::exists(mine)) return 1;
+        std::ofstream(own + "/X011.DBF") << "x";
+        ready.send();
+        done.recv();
+        return 0;
+    });
+    ASSERT_GT(kid, 0);
+    ready.recv();
+    const std::string theirs = root + "/" + os::workstation_name() + "-" + std::to_string(kid);
+    EXPECT_TRUE(fs::exists(theirs + "/X011.DBF"));
+    EXPECT_FALSE(fs::exists(root + "/mati-1")) << "removed by the other program's start";
+    EXPECT_TRUE(fs::exists(root + "/lain"));
+    EXPECT_EQ(remove_unheld_report_dirs(), 0);  // both programs hold theirs
+    EXPECT_TRUE(fs::exists(theirs + "/X011.DBF"));
+
+    ::kill(kid, SIGKILL);
+    EXPECT_EQ(testsupport::wait_exit(kid), -SIGKILL);
+    EXPECT_EQ(remove_unheld_report_dirs(), 1);
+    EXPECT_FALSE(fs::exists(theirs));
+    EXPECT_TRUE(fs::exists(mine + "/" + std::string(kReportLockFile)));
+    EXPECT_TRUE(fs::exists(root + "/lain"));
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST_F(Generated, EveryTableOpensAndEveryIndexIsSound) {
 
 // The kwitansi, collection-list and deduction entries find their tables, empty, with
 // their indexes.
-TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
+// Empty, but for the one collection list of the demo.
+TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThere) {
     const std::map<std::string, std::vector<std::string>> tables = {
         {"KWIT_1", {"KWIT_1"}},
         {"KWIT_2", {"KWIT_2"}},
@@ -95,7 +96,7 @@ TEST_F(Generated, KwitansiCollectionListAndDeductionTablesAreThereEmpty) {
         for (const auto& i : indexes) ix.push_back(master(i + ".NTX"));
         storage::Workspace ws;
         storage::WorkArea& a = ws.use(master(table + ".DBF"), "T");
-        EXPECT_EQ(a.reccount(), 0u);
+        EXPECT_EQ(a.reccount(), table == "TAGIHAN" ? 5u : 0u);
         ws.close_all();
         EXPECT_EQ(storage::integrity_check(master(table + ".DBF"), ix), std::vector<std::string>{});
     }
@@ -295,7 +296,12 @@ TEST(Datagen, SameSeedSameData) {
 TEST(Datagen, CommandWritesTheConnectionFile) {
     testsupport::TempDir d;
     const std::string dir = d.path() + "/demo";
-    ASSERT_EQ(std::system((std::string(PIUTANG_DATAGEN) + " --invoices 40 --seed 2 '" + dir + "' >/dev/null").c_str()), 0);
+    // The home is the test's: the command also fills the fixed exchange directory of the
+    // local drive, which lives under it.
+    ASSERT_EQ(std::system(("HOME='" + d.path() + "' " + std::string(PIUTANG_DATAGEN) + " --invoices 40 --seed 2 '" + dir +
+                           "' >/dev/null").c_str()),
+              0);
+    EXPECT_TRUE(std::filesystem::exists(d.path() + "/piutang/D/data/piutang/KIRIMAN.DBF"));
     auto c = shell::read_connection(dir + "/Piutang.ini");
     ASSERT_TRUE(c.has_value());
     EXPECT_EQ(c->directory, std::filesystem::canonical(dir).string());
@@ -310,6 +316,32 @@ TEST(Datagen, CommandWritesTheConnectionFile) {
     EXPECT_EQ(std::filesystem::last_write_time(dir + "/DATA/PIUTANG.DBF"), stamp);
 
     EXPECT_NE(std::system((std::string(PIUTANG_DATAGEN) + " --invoices x '" + dir + "' 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's collection list: open invoices of one branch under the number its counter
+// now holds, so that the next list a clerk makes takes the number after it.
+TEST_F(Generated, CollectionListIsNumberedByTheBranchCounter) {
+    storage::Workspace w;
+    storage::WorkArea& t = w.use(master("TAGIHAN.DBF"), "T");
+    std::set<std::string> numbers;
+    long rows = 0;
+    for (t.go_top(); !t.eof(); t.skip(), ++rows) {
+        numbers.insert(trim(t.str("NOMOR")));
+        EXPECT_EQ(t.num("JUMLAH"), t.num("NOMINAL"));
+    }
+    ASSERT_EQ(rows, 5);
+    ASSERT_EQ(numbers.size(), 1u);
+    const std::string nomor = *numbers.begin();
+    storage::WorkArea& s = w.use(dir_->path() + "/SETUP.DBF", "S");
+    int counters = 0;
+    for (s.go_top(); !s.eof(); s.skip())
+        if (trim(s.str("SETUP")).rfind("NOTG", 0) == 0 && trim(s.str("KET")) == nomor) ++counters;
+    EXPECT_EQ(counters, 1) << nomor;
+    EXPECT_EQ(nomor.substr(1), "000001");
 }
 
 }  // namespace

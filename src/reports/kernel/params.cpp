@@ -7,6 +7,7 @@
 #include "screen/screen.h"
 #include "shell/gc.h"
 #include "shell/setup.h"
+#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -66,7 +67,7 @@ Param& ParamScreen::yesno(std::string name, int row, int col, bool initial, std:
     p.col = col;
     p.prompt = std::move(prompt);
     p.prompt_col = prompt_col;
-    p.picture = "Y";
+    GCC12_NO_FALSE_RESTRICT(p.picture = "Y";)
     p.initial = storage::Value::logical(initial);
     return add(params_, std::move(p));
 }

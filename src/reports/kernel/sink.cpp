@@ -79,13 +79,14 @@ void Pager::finish() {
 }
 
 std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
-    const std::string dir = os::to_local(shell::kReportDir);
-    os::make_dirs(shell::kReportDir);
+    const std::string work = shell::report_dir();
+    const std::string dir = os::to_local(work);
+    os::make_dirs(work);
     for (int n = 1;; ++n) {
         std::string num = std::to_string(n);
         if (num.size() < 2) num = "0" + num;
         std::string name = std::string(stem) + num + ".xlsx";
-        if (!os::exists(os::join(shell::kReportDir, name))) return std::make_unique<sheet::Workbook>(dir, name);
+        if (!os::exists(os::join(work, name))) return std::make_unique<sheet::Workbook>(dir, name);
     }
 }
 

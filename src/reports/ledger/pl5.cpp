@@ -118,12 +118,12 @@ const Pic& p11() { static const Pic p("999,999,999"); return p; }
 
 bool pl4_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (!ledger::open_piutang(ledger::PIUTANG1) ||
-        !open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}})) {
-        shell::close_all();
-        return false;
-    }
-    return true;
+    // One open per statement: the lists' temporaries are then made and destroyed on
+    // every path.
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    if (ok) ok = open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    if (!ok) shell::close_all();
+    return ok;
 }
 
 void pl4_text(const Pl4Params& p, Sink& out) {

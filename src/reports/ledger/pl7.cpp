@@ -124,12 +124,13 @@ void sums(Line& ln, const Recap& r) {
 bool pl7_open(bool salesmen, bool groups) {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (!ledger::open_piutang(ledger::PIUTANG1) || (salesmen && !open_tables({{"Sales", {"Sales"}}})) ||
-        (groups && !open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}}))) {
-        shell::close_all();
-        return false;
-    }
-    return true;
+    // One open per statement: the lists' temporaries are then made and destroyed on
+    // every path.
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    if (ok && salesmen) ok = open_tables({{"Sales", {"Sales"}}});
+    if (ok && groups) ok = open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    if (!ok) shell::close_all();
+    return ok;
 }
 
 void pl7_text(const Pl7Params& p, Sink& out) {

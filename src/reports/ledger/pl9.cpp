@@ -10,6 +10,7 @@
 #include "shell/gc.h"
 #include "shell/pass.h"
 #include "shell/tables.h"
+#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -24,7 +25,7 @@ bool is_total(std::string_view c) { return trim(c) == "TOTAL"; }
 std::string code_name(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    const std::string key = "\xFD" + std::string(code);
+    GCC12_NO_FALSE_RESTRICT(const std::string key = "\xFD" + std::string(code);)
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
     const std::string_view ket = s.raw(f_ket);
     return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));

@@ -12,6 +12,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -43,7 +44,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
     int row = 4;
-    auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };
+    GCC12_NO_FALSE_RESTRICT(auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };)
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
 
     l.area().go_top();
