@@ -43,14 +43,15 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const std::string group(trim(p.group));
     Payment pay;
     walk_dates(k, p.from, p.to, [&](Ledger& r) {
+        if (!keep_going()) return false;
         const std::string_view form = r.form(), ktr = r.ktr();
-        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
-        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
-        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
+        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return true;
+        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return true;
+        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return true;
         if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
             except_sales.excludes(r.sales()))
-            return;
-        shell::CETAK(24, 0, pad(rtrim(r.nota()), 20));
+            return true;
+        if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
         pay.sales.assign(r.sales());
@@ -65,6 +66,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
         pay.weight = pay.aged ? Decimal(pay.amount.units() * pay.age, pay.amount.scale()) : kZero;
         each(pay);
+        return true;
     });
 }
 
@@ -343,11 +345,19 @@ void KPIUMUR() {
         const int choice = choose_output("Output Laporan", {"monitor", "excell", "batal"});
         if (choice == 1) {
             TableSink out;
-            kpiumur_lines(p, out);
+            {
+                Progress progress("");
+                kpiumur_lines(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 7);
         } else if (choice == 2) {
             auto wb = new_workbook("KPIUMUR");
-            kpiumur_sheet(p, *wb);
+            {
+                Progress progress("");
+                kpiumur_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };

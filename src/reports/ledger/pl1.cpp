@@ -154,6 +154,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     if (broad) {
         const std::string first = dtos(p.start), last = dtos(p.end);
         scan_rows(l, [&](Ledger& r) {
+            if (!keep_going()) return;
             std::string_view d = r.tanggal_raw();
             if (d < first) {
                 if (r.pass(filter)) {
@@ -168,6 +169,7 @@ void walk(const Pl1Params& p, Blocks& out) {
         period.sort();
     }
     each_customer(p, [&](const Customer& c) {
+        if (!keep_going()) return;
         customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &period : nullptr,
                        out);
     });
@@ -347,11 +349,19 @@ void run(bool groups) {
         int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
         if (choice == 1) {
             TextSink out;
-            pl1_text(p, out);
+            {
+                Progress progress;
+                pl1_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(148, "KARTU PIUTANG", 30, 6);
         } else if (choice == 2) {
             auto wb = new_workbook("KARTU");
-            pl1_sheet(p, *wb);
+            {
+                Progress progress;
+                pl1_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };

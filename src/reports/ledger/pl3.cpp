@@ -112,6 +112,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     };
     a.seek(branch.text(), true);
     for (; !l.eof() && branch.match(l.kdcb()); l.skip()) {
+        if (!keep_going()) return;
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l);
         const std::string_view d = p.by_input ? a.raw(f_cecking) : l.tanggal_raw();
@@ -273,7 +274,8 @@ public:
     void reading(Ledger& l) override {
         if (l.tt() == shown_) return;
         shown_.assign(l.tt());
-        shell::WARNING("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
+        if (Progress* p = running_progress())
+            p->detail("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
     }
     void subtotal(const Sums& s) override {
         wb_.text(row_, 8, "sub total TT");
@@ -369,11 +371,19 @@ void PL3(int mode) {
         p.by_input = by_input;
         if (choose_output("Output laporan", {"Excell", "Monitor"}) == 1) {
             auto wb = new_workbook("TERIMA");
-            pl3_sheet(p, *wb);
+            {
+                Progress progress("Record :", "");
+                pl3_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         } else {
             TextSink out;
-            pl3_text(p, out);
+            {
+                Progress progress;
+                pl3_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(236, "DAFTAR PENERIMAAN PIUTANG ", 40, 5);
         }
     };
