@@ -215,6 +215,13 @@ public:
         b.data.resize(b.data.size() + l.copy_size());
         l.copy_row(b.data.data() + r.at);
         b.refs.push_back(r);
+        bytes_ += l.copy_size() + sizeof(Ref);
+    }
+    // What the copies take (without the containers' spare room).
+    std::size_t bytes() const { return bytes_; }
+    void clear() {
+        buckets_ = CodeMap<Bucket>{};
+        bytes_ = 0;
     }
     void sort() {
         buckets_.each([](Bucket& b) {
@@ -249,6 +256,7 @@ private:
         std::vector<char> data;
     };
     CodeMap<Bucket> buckets_;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace reports
