@@ -55,12 +55,14 @@ bool Progress::step() {
     if (now < next_) return true;
     next_ = now + kEvery;
     show();
-    for (int k; (k = screen::scr().read_key(std::chrono::milliseconds(0))) != 0;) {
-        if (k == screen::key::Esc) {
-            stopped_ = true;
-            return false;
-        }
+    // Esc stops; another key typed ahead is put back for what comes after the build.
+    auto& s = screen::scr();
+    const int k = s.read_key(std::chrono::milliseconds(0));
+    if (k == screen::key::Esc) {
+        stopped_ = true;
+        return false;
     }
+    if (k != 0) s.stuff_keys({k});
     return true;
 }
 

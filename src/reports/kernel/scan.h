@@ -24,7 +24,7 @@ void scan_rows(Ledger& l, RowFn&& row) {
     storage::WorkArea& a = l.area();
     const int order = a.order();
     a.set_order(0);
-    for (a.go_top(); !a.eof(); a.skip(1)) row(l);
+    for (a.go_top(); !a.eof() && keep_going(); a.skip(1)) row(l);
     a.set_order(order);
 }
 
@@ -121,6 +121,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         return static_cast<std::uint32_t>(entries.size() - 1);
     };
     for (std::uint32_t first = 1; first <= count; first += kBatch) {
+        if (!keep_going()) break;
         int m = 0;
         for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
             if (!table.read(rec, true)) break;
