@@ -1,6 +1,7 @@
 #include "reports/due/pl103.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -33,24 +34,72 @@ std::string group_of(std::string_view customer) {
     return std::string(m.raw(m.field("KODE")));
 }
 
-// The qualifying payments of the period in date order.
+// The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
+// number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
+// PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
+// in record order and sorted, and the deliveries found in a second pass: walking the
+// date index and seeking each invoice read every record on its own.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
     Ledger k(shell::ws().area("PIUTK"));
-    storage::WorkArea& d = shell::ws().area("PIUTD");
-    const int d_tanggal = d.field("TANGGAL");
+    storage::WorkArea& a = k.area();
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
-    Payment pay;
-    walk_dates(k, p.from, p.to, [&](Ledger& r) {
-        if (!keep_going()) return false;
+    const std::string first = dtos(p.from), last = dtos(p.to);
+    constexpr std::size_t kNota = 20;
+    struct Pick {
+        char key[8 + kNota];  // DTOS(TANGGAL) + NOTA
+        std::uint32_t rec;
+    };
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t c = std::min(n, v.size());
+        std::memcpy(to, v.data(), c);
+        std::memset(to + c, ' ', n - c);
+    };
+    struct Delivery {
+        std::uint32_t rec = 0;
+        Date date;
+    };
+    std::unordered_map<std::string, Delivery, KeyHash, std::equal_to<>> deliveries;
+    std::vector<Pick> picks;
+    scan_rows(k, [&](Ledger& r) {
+        const std::string_view d = r.tanggal_raw();
+        if (d < first || d > last) return;
         const std::string_view form = r.form(), ktr = r.ktr();
-        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return true;
-        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return true;
-        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return true;
+        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
+        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
+        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
         if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
             except_sales.excludes(r.sales()))
-            return true;
+            return;
+        Pick& pk = picks.emplace_back();
+        put(pk.key, d, 8);
+        put(pk.key + 8, r.nota(), kNota);
+        pk.rec = a.recno();
+        if (deliveries.find(r.nota()) == deliveries.end()) deliveries.emplace(std::string(r.nota()), Delivery{});
+    });
+    if (build_stopped()) return;
+    if (!deliveries.empty()) {
+        scan_rows(k, [&](Ledger& r) {
+            if (r.form() != "PIUT+") return;
+            auto it = deliveries.find(r.nota());
+            if (it == deliveries.end() || it->second.rec != 0) return;  // records come in rising order
+            it->second.rec = a.recno();
+            it->second.date = raw_date(r.tanggal_raw());
+        });
+        if (build_stopped()) return;
+    }
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
+        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+        return c < 0 || (c == 0 && x.rec < y.rec);
+    });
+    Payment pay;
+    const int order = a.order();
+    a.set_order(0);
+    for (const Pick& pk : picks) {
+        if (!keep_going()) break;
+        a.go_to(pk.rec);
+        Ledger& r = k;
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
@@ -59,15 +108,16 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.kdcb.assign(r.kdcb());
         pay.paid = r.tanggal();
         pay.amount = r.kredit();
-        pay.aged = d.seek(std::string(r.nota()) + "PIUT+");
-        pay.delivery = pay.aged ? raw_date(d.raw(d_tanggal)) : Date{};
+        auto it = deliveries.find(r.nota());
+        pay.aged = it != deliveries.end() && it->second.rec != 0;
+        pay.delivery = pay.aged ? it->second.date : Date{};
         // A payment without a delivery row has no age: it is listed without one and
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
         pay.weight = pay.aged ? Decimal(pay.amount.units() * pay.age, pay.amount.scale()) : kZero;
         each(pay);
-        return true;
-    });
+    }
+    a.set_order(order);
 }
 
 std::string period_line(const KpiParams& p) {
