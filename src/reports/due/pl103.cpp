@@ -264,17 +264,28 @@ std::string field_of(std::string_view alias, std::string_view key, std::string_v
 void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
     Recap customers, salesmen, groups, branches;
     CustomerNames names;
+    // Lookups of a code are made once per run.
+    using Memo = std::unordered_map<std::string, std::string>;
+    Memo sl_rows, branch_names, old_codes, group_codes;
+    auto memo = [](Memo& m, const std::string& key, const auto& look) -> const std::string& {
+        auto it = m.find(key);
+        if (it == m.end()) it = m.emplace(key, look()).first;
+        return it->second;
+    };
     each_payment(p, [&](const Payment& x) {
         if (!x.aged) return;
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
-        const std::string branch = shell::ws().area("SETUP").seek("SL" + x.sales) ? std::string("B203  ") : x.kdcb;
-        const std::string branch_name = field_of("CENTER", branch, "NAMA");
+        const bool sl = memo(sl_rows, x.sales, [&] {
+                            return std::string(shell::ws().area("SETUP").seek("SL" + x.sales) ? "1" : "");
+                        }) == "1";
+        const std::string branch = sl ? std::string("B203  ") : x.kdcb;
+        const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
         customers.add(x.relasi, [&] { return std::string(rtrim(names.name(x.relasi))); }, branch, branch_name,
                       x.relasi, x);
-        std::string old = field_of("SALES", x.sales, "KD_LAMA");
+        const std::string& old = memo(old_codes, x.sales, [&] { return field_of("SALES", x.sales, "KD_LAMA"); });
         const std::string sales_code = old.empty() ? std::string(rtrim(x.sales)) : old;
         salesmen.add(sales_code, [&] { return field_of("SALES", x.sales, "NAMA"); }, branch, branch_name, x.relasi, x);
-        const std::string group = group_of(x.relasi);
+        const std::string group = memo(group_codes, x.relasi, [&] { return group_of(x.relasi); });
         if (!std::string(trim(group)).empty())
             groups.add(group, [&] { return field_of("OTL_GRP", group, "NAMA"); }, branch, branch_name, x.relasi, x);
         branches.add(branch, [&] { return branch_name; }, branch, branch_name, x.relasi, x);
@@ -423,7 +434,11 @@ void RKPIUMUR() {
         const KpiParams p = read(s, true);
         if (choose_output("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"}) != 1) return;
         auto wb = new_workbook("RKPIUMUR");
-        rkpiumur_book(p, *wb);
+        {
+            Progress progress("");
+            rkpiumur_book(p, *wb);
+            if (progress.stopped()) return;
+        }
         show_workbook(*wb);
     };
     run_report(screen, r);
