@@ -472,7 +472,7 @@ Run run(const std::string& root, long invoices, Date today) {
         f.sql = best_of(2, [&] { want = sqlite_kpi(db, yf, yt); });
         reports::Ledger l(shell::ws().area("PIUTK"));
         long long n = 0;
-        f.bare = best_of(2, [&] { reports::walk_dates(l, year_from, today, [&](reports::Ledger&) { ++n; }); });
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
         reports::kpiumur_lines(pk, s);
         Kpi got;
