@@ -26,13 +26,14 @@ Progress::Progress(std::string text, std::string colour) : text_(std::move(text)
 
 Progress::~Progress() {
     current() = outer_;
-    if (shown_) shell::WARNING("");
+    if (shown_ && !text_.empty()) shell::WARNING("");
 }
 
 void Progress::show() {
     if (text_.empty()) {
-        // The report's own text: what it is reading, at the row's start.
-        shell::CETAK(24, 0, detail_.empty() ? std::string(20, ' ') : detail_);
+        // The report's own text: what it is reading, at the row's start (a report that
+        // writes its own row 24 gives none).
+        if (!detail_.empty()) shell::CETAK(24, 0, detail_);
     } else {
         std::string t = text_;
         if (!detail_.empty()) t = detail_;  // the report's own text replaces the count

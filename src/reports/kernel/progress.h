@@ -20,7 +20,8 @@ public:
     // user stopped the build.
     bool step();
     // The report's own text (a document being read), shown instead of the text and
-    // count; with an empty text it is shown at the row's start.
+    // count; with an empty text it is shown at the row's start, and without one row 24
+    // is left to the report.
     void detail(std::string_view d) { detail_.assign(d); }
     bool stopped() const { return stopped_; }
     long count() const { return count_; }
