@@ -2,12 +2,15 @@
 // no output is offered, the page files are erased, and the parameter screen comes back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "reports/due/pl103.h"
 #include "reports/fixture.h"
 #include "reports/kernel/progress.h"
 #include "screen/keys.h"
+#include "screen/screen.h"
 #include "shell/bantuan.h"
 
 namespace {
@@ -72,6 +75,28 @@ TEST_F(ProgressRunTest, WithoutEscTheReportIsShown) {
     EXPECT_GT(times_seen("Laporan Mau Dicetak Ke"), 0);
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(page_tables(), 0);
+}
+
+TEST_F(ProgressRunTest, RowTwentyFourCountsAndTheClockIsDrawn) {
+    // The menu's clock is drawn by the screen's idle hook: a build calls it as it goes.
+    int clock_draws = 0;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        ++clock_draws;
+        return 0;
+    });
+    {
+        reports::Progress progress;
+        EXPECT_TRUE(reports::keep_going());
+        EXPECT_NE(vs.term->text(24).find("Tunggu sedang buat laporan : 1"), std::string::npos) << vs.term->text(24);
+        progress.detail("Rec. 17");
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (int i = 0; i < 64; ++i) EXPECT_TRUE(reports::keep_going());
+        EXPECT_NE(vs.term->text(24).find("Rec. 17"), std::string::npos) << vs.term->text(24);
+        EXPECT_EQ(progress.count(), 65);
+    }
+    EXPECT_GE(clock_draws, 3);  // at the start and at each showing
+    EXPECT_EQ(vs.term->text(24).find("Tunggu"), std::string::npos);  // cleared after the build
+    screen::scr().set_idle_hook({});
 }
 
 TEST(Progress, StepsWithoutARunningBuildGoOn) {
