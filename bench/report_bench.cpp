@@ -1,5 +1,6 @@
-// Report benchmark: the customer ledger report and the aging reports for all customers
-// over generated ledgers of 50,000 and 500,000 invoices, each beside the SQLite query
+// Report benchmark: the customer ledger report, the aging reports, the receipts journal
+// and the payment-age list over generated ledgers of 50,000 and 500,000 invoices (the
+// year's lists to their real page files), each beside the SQLite query
 // that computes the same figures over the same rows (loaded into an indexed in-memory
 // table beforehand). Prints the times, report/SQLite ratios and large/small growth, and
 // checks that the figures agree.
@@ -17,9 +18,11 @@
 #include <vector>
 
 #include "datagen.h"
+#include "reports/due/pl103.h"
 #include "reports/due/umur.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/pl1.h"
+#include "reports/ledger/pl2.h"
 #include "screen/virtual.h"
 #include "shell/state.h"
 #include "shell/tables.h"
@@ -58,16 +61,18 @@ sqlite3* load_sqlite(const std::string& data) {
     sqlite3_open(":memory:", &db);
     check(sqlite3_exec(db,
                        "CREATE TABLE piutang(relasi TEXT, tipe TEXT, tanggal TEXT, nota TEXT, sales TEXT,"
-                       " debet INTEGER, kredit INTEGER, code_id TEXT, form TEXT);",
+                       " debet INTEGER, kredit INTEGER, code_id TEXT, form TEXT, kdcb TEXT, tt TEXT, ktr TEXT,"
+                       " cecking TEXT, nomor TEXT);",
                        nullptr, nullptr, nullptr),
           db, "create");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     storage::Workspace w;
     storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P");
     const int f[] = {a.field("RELASI"), a.field("TIPE"), a.field("TANGGAL"), a.field("NOTA"), a.field("SALES")};
     const int f_db = a.field("DEBET"), f_cr = a.field("KREDIT"), f_cid = a.field("CODE_ID"), f_form = a.field("FORM");
+    const int more[] = {a.field("KDCB"), a.field("TT"), a.field("KTR"), a.field("CECKING"), a.field("NOMOR")};
     for (a.go_top(); !a.eof(); a.skip(1)) {
         for (int i = 0; i < 5; ++i) {
             std::string_view v = a.raw(f[i]);
@@ -78,6 +83,10 @@ sqlite3* load_sqlite(const std::string& data) {
         std::string_view cid = a.raw(f_cid), form = a.raw(f_form);
         sqlite3_bind_text(ins, 8, cid.data(), static_cast<int>(cid.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 9, form.data(), static_cast<int>(form.size()), SQLITE_TRANSIENT);
+        for (int i = 0; i < 5; ++i) {
+            std::string_view v = a.raw(more[i]);
+            sqlite3_bind_text(ins, 10 + i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
         sqlite3_step(ins);
         sqlite3_reset(ins);
     }
@@ -86,6 +95,10 @@ sqlite3* load_sqlite(const std::string& data) {
     check(sqlite3_exec(db,
                        "CREATE INDEX p1 ON piutang(relasi, nota, tanggal);"
                        "CREATE INDEX p2 ON piutang(relasi, tanggal);"
+                       "CREATE INDEX p3 ON piutang(nota, form);"
+                       "CREATE INDEX p4 ON piutang(kdcb, tt, form);"
+                       "CREATE INDEX p6 ON piutang(tanggal);"
+                       "CREATE INDEX p7 ON piutang(cecking);"
                        "ANALYZE;",
                        nullptr, nullptr, nullptr),
           db, "index");
@@ -162,9 +175,72 @@ Cards sqlite_cards(sqlite3* db, const std::string& from, const std::string& to) 
     return out;
 }
 
+// Receipt lines of a period (PL3): lines, receipts and their sum (cents). By TT date or
+// by input date.
+struct Receipts {
+    long long lines = 0, receipts = 0, sum = 0;
+};
+
+Receipts sqlite_receipts(sqlite3* db, const std::string& from, const std::string& to, bool by_input) {
+    const std::string sql = std::string("SELECT COUNT(*), COUNT(DISTINCT kdcb || tt), COALESCE(SUM(kredit), 0) FROM piutang"
+                                        " WHERE ") +
+                            (by_input ? "cecking" : "tanggal") +
+                            " BETWEEN ?1 AND ?2 AND kredit <> 0 AND form IN ('PIUT+','PIUT-','PIUT0')";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare receipts");
+    sqlite3_bind_text(st, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+    Receipts r;
+    check(sqlite3_step(st), db, "receipts");
+    r.lines = sqlite3_column_int64(st, 0);
+    r.receipts = sqlite3_column_int64(st, 1);
+    r.sum = sqlite3_column_int64(st, 2);
+    sqlite3_finalize(st);
+    return r;
+}
+
+// Cash and giro payments of a period with their age from the invoice's delivery row
+// (KPIUMUR): lines, and for the aged ones the amount and amount x days (cents).
+struct Kpi {
+    long long lines = 0, amount = 0, weight = 0;
+};
+
+Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
+    const char* sql =
+        "WITH pay AS ("
+        "  SELECT p.kredit AS amount, p.tanggal AS paid,"
+        "    (SELECT x.tanggal FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS d"
+        "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0')"
+        "    AND substr(p.ktr, 1, 1) IN ('C', 'B'))"
+        " SELECT COUNT(*), COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount END), 0),"
+        "  COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount * CAST("
+        "    julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
+        "    - julianday(substr(d,1,4)||'-'||substr(d,5,2)||'-'||substr(d,7,2)) AS INTEGER) END), 0)"
+        " FROM pay";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare kpi");
+    sqlite3_bind_text(st, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+    Kpi k;
+    check(sqlite3_step(st), db, "kpi");
+    k.lines = sqlite3_column_int64(st, 0);
+    k.amount = sqlite3_column_int64(st, 1);
+    k.weight = sqlite3_column_int64(st, 2);
+    sqlite3_finalize(st);
+    return k;
+}
+
+// One report family's times: the report with its real page output, the SQLite query,
+// and the bare pass over the rows it reads.
+struct Family {
+    std::string name;
+    double ours = 0, sql = 0, bare = 0;
+};
+
 struct Run {
     long invoices = 0, rows = 0, customers = 0;
     double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0, scan = 0;
+    std::vector<Family> families;
     int mismatches = 0;
 };
 
@@ -299,6 +375,121 @@ Run run(const std::string& root, long invoices, Date today) {
             mismatch(r, "cards " + std::to_string(blocks) + ", SQLite " + std::to_string(cards.size()));
     }
     shell::close_all();
+
+    const Date year_from = *Date::from_ymd(today.year(), 1, 1);
+    const std::string yf = year_from.dtos(), yt = today.dtos();
+
+    // The ledger cards of all customers over the year, to text pages.
+    {
+        reports::Pl1Params py;
+        py.start = year_from;
+        py.end = today;
+        if (!reports::pl1_open(false)) std::exit(1);
+        Family f{"PL1 year, all customers (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl1_text(py, s);
+        });
+        Cards yc;
+        f.sql = best_of(2, [&] { yc = sqlite_cards(db, yf, yt); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl1_text(py, s);
+        std::string code;
+        std::size_t blocks = 0;
+        for (const auto& line : s.all_lines()) {
+            if (line.rfind("# RELASI : ", 0) == 0) code = line.substr(11, 9);
+            if (line.size() == 114 && line.rfind(std::string(29, ' ') + "Saldo Awal  :", 0) == 0) {
+                ++blocks;
+                auto it = yc.find(code);
+                if (it == yc.end()) {
+                    mismatch(r, "year card not in SQLite: " + code);
+                    continue;
+                }
+                for (int i = 0; i < 4; ++i)
+                    if (cents(line.substr(42 + 18 * static_cast<std::size_t>(i), 18)) != it->second[static_cast<std::size_t>(i)])
+                        mismatch(r, "year card of " + code + ": " + line);
+            }
+        }
+        if (blocks != yc.size())
+            mismatch(r, "year cards " + std::to_string(blocks) + ", SQLite " + std::to_string(yc.size()));
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The receipts journal over the year, by TT date and by input date.
+    if (!reports::pl3_open()) std::exit(1);
+    for (bool by_input : {false, true}) {
+        reports::Pl3Params p3;
+        p3.start = year_from;
+        p3.end = today;
+        p3.by_input = by_input;
+        Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl3_text(p3, s);
+        });
+        Receipts want;
+        f.sql = best_of(2, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        long long n = 0;
+        f.bare = best_of(2, [&] {
+            reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
+        });
+        reports::RecordingSink s;
+        reports::pl3_text(p3, s);
+        Receipts got;
+        for (const auto& line : s.all_lines()) {
+            if (line.find("** sub total TT **") != std::string::npos) ++got.receipts;
+            else if (line.size() > 92 && line[7] == '-' && line[10] == '-' && line[5] >= '0' && line[5] <= '9') {
+                ++got.lines;
+                got.sum += cents(line.substr(73, 19));
+            }
+        }
+        if (got.lines != want.lines || got.receipts != want.receipts || got.sum != want.sum)
+            mismatch(r, std::string(by_input ? "PL3 by input" : "PL3") + ": lines " + std::to_string(got.lines) + "/" +
+                            std::to_string(want.lines) + ", receipts " + std::to_string(got.receipts) + "/" +
+                            std::to_string(want.receipts) + ", sum " + std::to_string(got.sum) + "/" +
+                            std::to_string(want.sum));
+        r.families.push_back(f);
+    }
+    shell::close_all();
+
+    // The payment-age list over the year, to the line-buffer engine's page tables.
+    {
+        reports::KpiParams pk;
+        pk.from = year_from;
+        pk.to = today;
+        if (!reports::kpi_open(false)) std::exit(1);
+        Family f{"KPIUMUR year (page tables)"};
+        f.ours = best_of(2, [&] {
+            reports::TableSink s;
+            reports::kpiumur_lines(pk, s);
+        });
+        Kpi want;
+        f.sql = best_of(2, [&] { want = sqlite_kpi(db, yf, yt); });
+        reports::Ledger l(shell::ws().area("PIUTK"));
+        long long n = 0;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
+        reports::RecordingSink s;
+        reports::kpiumur_lines(pk, s);
+        Kpi got;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
+            ++got.lines;
+            if (line[75] == ' ') continue;  // no delivery row: no age
+            got.amount += cents(line.substr(96, 18));
+            got.weight += cents(line.substr(119, 19));
+        }
+        if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
+            mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
+                            std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
+                            std::to_string(got.weight) + "/" + std::to_string(want.weight));
+        r.families.push_back(f);
+        shell::close_all();
+    }
     sqlite3_close(db);
     return r;
 }
@@ -312,6 +503,9 @@ void print(const Run& r) {
     std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umrr,
                 r.sql_aging, r.umrr / r.sql_aging);
     std::printf("  bare pass over the ledger rows     %8.3f s\n", r.scan);
+    for (const Family& f : r.families)
+        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f\n",
+                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare);
     std::printf("  figures differing from SQLite: %d\n", r.mismatches);
 }
 
@@ -336,5 +530,7 @@ int main(int argc, char** argv) {
     std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12); bare pass %.1f, SQLite %.1f/%.1f\n",
                 static_cast<double>(l.rows) / static_cast<double>(s.rows), l.pl1 / s.pl1, l.umur / s.umur,
                 l.umrr / s.umrr, l.scan / s.scan, l.sql_cards / s.sql_cards, l.sql_aging / s.sql_aging);
+    for (std::size_t i = 0; i < s.families.size() && i < l.families.size(); ++i)
+        std::printf("large/small %-40s %.1f\n", s.families[i].name.c_str(), l.families[i].ours / s.families[i].ours);
     return s.mismatches + l.mismatches == 0 ? 0 : 1;
 }

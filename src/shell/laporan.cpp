@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -77,6 +78,34 @@ std::pair<std::string, std::string> split_base(std::string_view base) {
     auto p = base.find_last_of("\\/");
     if (p == std::string_view::npos) return {std::string(), std::string(base)};
     return {std::string(base.substr(0, p)), std::string(base.substr(p + 1))};
+}
+
+// A new file's name in the local file system: its directory found case-insensitively,
+// the name itself as given. Finding a new name case-insensitively would read the whole
+// directory, which holds the report's earlier pages.
+std::string local_new_name(std::string_view name) {
+    auto [dir, file] = split_base(name);
+    return (dir.empty() ? std::string(".") : os::resolve_nocase(dir)) + "/" + file;
+}
+
+// An empty page table. Every page table has the same empty form: it is made once by
+// the storage layer and later pages are written from its bytes, so that a long report
+// does not pay a durable create (temporary file, sync, rename) per page.
+std::string make_page_table(const std::string& local_name) {
+    static std::string empty;
+    if (empty.empty()) {
+        std::string path = storage::Table::create(local_name, page_table_fields());
+        std::ifstream in(path, std::ios::binary);
+        empty.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in && !in.eof()) empty.clear();
+        return path;
+    }
+    const std::string path = local_name + ".DBF";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(empty.data(), static_cast<std::streamsize>(empty.size()));
+    out.close();
+    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + std::strerror(errno));
+    return path;
 }
 
 // Bases of the reports being written in this run: taken even before their first page.
@@ -836,7 +865,10 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
     s.refresh();
 }
 
-TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") { reserved().insert(base_); }
+TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {
+    reserved().insert(base_);
+    local_base_ = local_new_name(base_);
+}
 
 TextReport::~TextReport() { reserved().erase(base_); }
 
@@ -850,7 +882,7 @@ void TextReport::flush() {
     ++written_;
     has_page_ = false;
     std::string error;
-    if (ok() && !write_lines(os::resolve_nocase(text_page_file(base_, written_)), page_, error)) message_ = error;
+    if (ok() && !write_lines(text_page_file(local_base_, written_), page_, error)) message_ = error;
     page_.clear();
 }
 
@@ -894,13 +926,20 @@ std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_
     const std::string name = std::string(file) + num(page);
     const std::string al(alias);
     close_area(al);
+    std::string path;
     try {
-        storage::Table::create(os::resolve_nocase(name), page_table_fields());
+        path = make_page_table(local_new_name(name));
     } catch (const std::exception& e) {
         PESAN(fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e));
         return "   ";
     }
-    if (!BUKAFILE(name, true, 5, al)) return "   ";
+    // The new page is opened where it was made (no search of the directory).
+    try {
+        ws().use(path, al, true);
+    } catch (const std::exception& e) {
+        PESAN(fault_message("File " + name + " tidak dapat dibuka", e));
+        return "   ";
+    }
     if (storage::WorkArea* a = ws().find(al)) open_pages()[al] = a->table().path();
     if (keep) return {};
     return std::string(file.substr(0, std::min<std::size_t>(3, file.size())));
@@ -910,13 +949,18 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
     const std::string name = std::string(base) + num(page);
     const std::string alias = "LAPBACA";
     close_pages_of(name);
-    if (!os::exists(name + ".dbf")) return std::nullopt;
+    // Pages are made with upper-case names; only another spelling needs a search.
+    std::string path = local_new_name(name + ".DBF");
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) path = os::resolve_nocase(name + ".dbf");
+        if (!std::filesystem::exists(path, ec)) return std::nullopt;
+    }
     storage::WorkArea* prev = ws().current();
     const std::string prev_alias = prev ? prev->alias() : std::string();
     std::vector<ReportLine> out;
     try {
         close_area(alias);
-        auto path = os::resolve_nocase(name + ".dbf");
         storage::WorkArea& a = ws().use(path, alias, true);
         const int lap = a.field("LAP"), det = a.field("DETEK"), fnt = a.field("DTFONT");
         for (a.go_top(); !a.eof(); a.skip()) {

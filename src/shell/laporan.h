@@ -119,6 +119,7 @@ public:
 private:
     void flush();
     std::string base_;
+    std::string local_base_;  // the base in the local file system, found once
     ReportFiles files_;
     std::vector<std::string> page_;
     bool has_page_ = false;

@@ -75,6 +75,27 @@ TEST_F(KpiTest, ListWithWeightedAverageOverPages) {
     EXPECT_EQ(rec.page(2), page2);
 }
 
+TEST_F(KpiTest, PaymentsOfADayInInvoiceOrderAgedFromTheFirstDelivery) {
+    // Payments of one day come by invoice number, whatever order they were entered in;
+    // an invoice with two delivery rows is aged from the first one entered.
+    write_ledger({
+        {"C001", "A1", "20240105", "Z1", "S01", "", "", "100.00", "0", "", "", "", "01", "PIUT+"},
+        {"C001", "A1", "20240101", "A1", "S01", "", "", "100.00", "0", "", "", "", "01", "PIUT+"},
+        {"C001", "A1", "20240103", "A1", "S01", "", "", "5.00", "0", "", "", "", "01", "PIUT+"},
+        {"C001", "A1", "20240201", "Z1", "S01", "T1", "CS TUNAI", "0", "10.00", "", "", "", "01", "PIUT-"},
+        {"C002", "A1", "20240201", "A1", "S02", "T2", "BG GIRO", "0", "20.00", "", "", "", "01", "PIUT-"},
+        {"C001", "A1", "20240201", "A1", "S01", "T3", "CS TUNAI", "0", "30.00", "", "", "", "01", "PIUT-"},
+    });
+    ASSERT_TRUE(reports::kpi_open(false));
+    reports::RecordingSink rec;
+    reports::kpiumur_lines(params(), rec);
+    const auto& page = rec.page(1);
+    ASSERT_GE(page.size(), 10u);
+    EXPECT_EQ(page[6], line("1", "C002", "CV BARU", "A1", "S02", "01-01-2024", "01-02-2024", "20.00", "31", "620.00"));
+    EXPECT_EQ(page[7], line("2", "C001", "TOKO ABADI", "A1", "S01", "01-01-2024", "01-02-2024", "30.00", "31", "930.00"));
+    EXPECT_EQ(page[8], line("3", "C001", "TOKO ABADI", "Z1", "S01", "05-01-2024", "01-02-2024", "10.00", "27", "270.00"));
+}
+
 TEST_F(KpiTest, Filters) {
     struct Case {
         const char* what;

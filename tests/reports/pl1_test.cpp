@@ -100,6 +100,30 @@ TEST_F(Pl1Test, OnePassOpeningsGiveTheSamePages) {
     }
 }
 
+TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
+    // When the period's rows do not fit in memory at once they are gathered per run of
+    // customers: a budget of a few rows, and of none (a run per customer), give the
+    // same pages as one gathering.
+    ASSERT_TRUE(reports::pl1_open(false));
+    for (const char* company : {"", "01"}) {
+        auto p = params();
+        p.start = ymd(2024, 1, 1);
+        p.end = ymd(2024, 12, 31);
+        p.company = company;
+        p.lines = 6;
+        reports::RecordingSink whole;
+        reports::pl1_text(p, whole);
+        for (std::size_t budget : {std::size_t(1500), std::size_t(1)}) {
+            reports::pl1_row_budget(budget);
+            reports::RecordingSink runs;
+            reports::pl1_text(p, runs);
+            EXPECT_EQ(runs.all_lines(), whole.all_lines()) << company << " " << budget;
+            EXPECT_EQ(runs.pages(), whole.pages());
+        }
+        reports::pl1_row_budget(0);
+    }
+}
+
 TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
     ASSERT_TRUE(reports::pl1_open(false));
     {

@@ -1,6 +1,7 @@
 #include "reports/due/pl103.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -33,16 +34,37 @@ std::string group_of(std::string_view customer) {
     return std::string(m.raw(m.field("KODE")));
 }
 
-// The qualifying payments of the period in date order.
+// The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
+// number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
+// PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
+// in record order and sorted, and the deliveries found in a second pass: walking the
+// date index and seeking each invoice read every record on its own.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
     Ledger k(shell::ws().area("PIUTK"));
-    storage::WorkArea& d = shell::ws().area("PIUTD");
-    const int d_tanggal = d.field("TANGGAL");
+    storage::WorkArea& a = k.area();
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
-    Payment pay;
-    walk_dates(k, p.from, p.to, [&](Ledger& r) {
+    const std::string first = dtos(p.from), last = dtos(p.to);
+    constexpr std::size_t kNota = 20;
+    struct Pick {
+        char key[8 + kNota];  // DTOS(TANGGAL) + NOTA
+        std::uint32_t rec;
+    };
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t c = std::min(n, v.size());
+        std::memcpy(to, v.data(), c);
+        std::memset(to + c, ' ', n - c);
+    };
+    struct Delivery {
+        std::uint32_t rec = 0;
+        Date date;
+    };
+    std::unordered_map<std::string, Delivery, KeyHash, std::equal_to<>> deliveries;
+    std::vector<Pick> picks;
+    scan_rows(k, [&](Ledger& r) {
+        const std::string_view d = r.tanggal_raw();
+        if (d < first || d > last) return;
         const std::string_view form = r.form(), ktr = r.ktr();
         if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
         if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
@@ -50,7 +72,35 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
             except_sales.excludes(r.sales()))
             return;
-        shell::CETAK(24, 0, pad(rtrim(r.nota()), 20));
+        Pick& pk = picks.emplace_back();
+        put(pk.key, d, 8);
+        put(pk.key + 8, r.nota(), kNota);
+        pk.rec = a.recno();
+        if (deliveries.find(r.nota()) == deliveries.end()) deliveries.emplace(std::string(r.nota()), Delivery{});
+    });
+    if (build_stopped()) return;
+    if (!deliveries.empty()) {
+        scan_rows(k, [&](Ledger& r) {
+            if (r.form() != "PIUT+") return;
+            auto it = deliveries.find(r.nota());
+            if (it == deliveries.end() || it->second.rec != 0) return;  // records come in rising order
+            it->second.rec = a.recno();
+            it->second.date = raw_date(r.tanggal_raw());
+        });
+        if (build_stopped()) return;
+    }
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
+        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+        return c < 0 || (c == 0 && x.rec < y.rec);
+    });
+    Payment pay;
+    const int order = a.order();
+    a.set_order(0);
+    for (const Pick& pk : picks) {
+        if (!keep_going()) break;
+        a.go_to(pk.rec);
+        Ledger& r = k;
+        if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
         pay.sales.assign(r.sales());
@@ -58,14 +108,16 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.kdcb.assign(r.kdcb());
         pay.paid = r.tanggal();
         pay.amount = r.kredit();
-        pay.aged = d.seek(std::string(r.nota()) + "PIUT+");
-        pay.delivery = pay.aged ? raw_date(d.raw(d_tanggal)) : Date{};
+        auto it = deliveries.find(r.nota());
+        pay.aged = it != deliveries.end() && it->second.rec != 0;
+        pay.delivery = pay.aged ? it->second.date : Date{};
         // A payment without a delivery row has no age: it is listed without one and
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
         pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
         each(pay);
-    });
+    }
+    a.set_order(order);
 }
 
 std::string period_line(const KpiParams& p) {
@@ -212,17 +264,28 @@ std::string field_of(std::string_view alias, std::string_view key, std::string_v
 void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
     Recap customers, salesmen, groups, branches;
     CustomerNames names;
+    // Lookups of a code are made once per run.
+    using Memo = std::unordered_map<std::string, std::string>;
+    Memo sl_rows, branch_names, old_codes, group_codes;
+    auto memo = [](Memo& m, const std::string& key, const auto& look) -> const std::string& {
+        auto it = m.find(key);
+        if (it == m.end()) it = m.emplace(key, look()).first;
+        return it->second;
+    };
     each_payment(p, [&](const Payment& x) {
         if (!x.aged) return;
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
-        const std::string branch = shell::ws().area("SETUP").seek("SL" + x.sales) ? std::string("B203  ") : x.kdcb;
-        const std::string branch_name = field_of("CENTER", branch, "NAMA");
+        const bool sl = memo(sl_rows, x.sales, [&] {
+                            return std::string(shell::ws().area("SETUP").seek("SL" + x.sales) ? "1" : "");
+                        }) == "1";
+        const std::string branch = sl ? std::string("B203  ") : x.kdcb;
+        const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
         customers.add(x.relasi, [&] { return std::string(rtrim(names.name(x.relasi))); }, branch, branch_name,
                       x.relasi, x);
-        std::string old = field_of("SALES", x.sales, "KD_LAMA");
+        const std::string& old = memo(old_codes, x.sales, [&] { return field_of("SALES", x.sales, "KD_LAMA"); });
         const std::string sales_code = old.empty() ? std::string(rtrim(x.sales)) : old;
         salesmen.add(sales_code, [&] { return field_of("SALES", x.sales, "NAMA"); }, branch, branch_name, x.relasi, x);
-        const std::string group = group_of(x.relasi);
+        const std::string group = memo(group_codes, x.relasi, [&] { return group_of(x.relasi); });
         if (!std::string(trim(group)).empty())
             groups.add(group, [&] { return field_of("OTL_GRP", group, "NAMA"); }, branch, branch_name, x.relasi, x);
         branches.add(branch, [&] { return branch_name; }, branch, branch_name, x.relasi, x);
@@ -343,11 +406,19 @@ void KPIUMUR() {
         const int choice = choose_output("Output Laporan", {"monitor", "excell", "batal"});
         if (choice == 1) {
             TableSink out;
-            kpiumur_lines(p, out);
+            {
+                Progress progress("");
+                kpiumur_lines(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 7);
         } else if (choice == 2) {
             auto wb = new_workbook("KPIUMUR");
-            kpiumur_sheet(p, *wb);
+            {
+                Progress progress("");
+                kpiumur_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };
@@ -363,7 +434,11 @@ void RKPIUMUR() {
         const KpiParams p = read(s, true);
         if (choose_output("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"}) != 1) return;
         auto wb = new_workbook("RKPIUMUR");
-        rkpiumur_book(p, *wb);
+        {
+            Progress progress("");
+            rkpiumur_book(p, *wb);
+            if (progress.stopped()) return;
+        }
         show_workbook(*wb);
     };
     run_report(screen, r);

@@ -439,11 +439,19 @@ void PL12() {
         const int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
         if (choice == 1) {
             TextSink out;
-            pl12_text(p, out);
+            {
+                Progress progress;
+                pl12_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(230, "PIUTANG BELUM LUNAS : " + std::string(trim(p.customer)), 25, 5);
         } else if (choice == 2) {
             auto wb = new_workbook("SALDO");
-            pl12_sheet(p, *wb);
+            {
+                Progress progress("");  // the sheet writes its own row 24
+                pl12_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };

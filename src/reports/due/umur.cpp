@@ -251,11 +251,13 @@ void run(bool recap) {
         p.cutoff = s.date("cutoff");
         p.lines = static_cast<int>(s.integer("lines"));
         if (!shell::ws().area("PIUTANG").seek(trim(p.customer))) return;
-        shell::WARNING("Tunggu sedang buat laporan", "gr+/r");
         TextSink out;
-        if (recap) umrr_text(p, out);
-        else umur_text(p, out);
-        shell::WARNING("");  // the wait message and page count go before the output
+        {
+            Progress progress;
+            if (recap) umrr_text(p, out);
+            else umur_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }  // the wait message and count go before the output
         if (recap) {
             out.show(kUmrrWidth + 1, "REKAP UMUR PIUTANG: ", 45, 7);
         } else {

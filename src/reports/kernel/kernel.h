@@ -8,6 +8,7 @@
 #include "reports/kernel/open.h"
 #include "reports/kernel/params.h"
 #include "reports/kernel/picture.h"
+#include "reports/kernel/progress.h"
 #include "reports/kernel/scan.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"

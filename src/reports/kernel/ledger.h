@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "reports/kernel/progress.h"
 #include "reports/kernel/filter.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
@@ -97,6 +98,7 @@ bool walk_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
     if (!l.area().seek(customers.text())) return false;
     InvoiceHead h;
     while (!l.eof() && customers.match(l.relasi())) {
+        if (!keep_going()) break;
         h.take(l);
         do {
             row(l, h);
@@ -107,9 +109,11 @@ bool walk_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
     return true;
 }
 
-// Calls a row routine; one that returns bool ends the walk by returning false.
+// Calls a row routine; one that returns bool ends the walk by returning false. A build
+// stopped with Esc ends it too.
 template <class RowFn>
 bool visit(RowFn& row, Ledger& l) {
+    if (!keep_going()) return false;
     if constexpr (std::is_same_v<std::invoke_result_t<RowFn&, Ledger&>, bool>) {
         return row(l);
     } else {

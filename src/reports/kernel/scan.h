@@ -24,7 +24,7 @@ void scan_rows(Ledger& l, RowFn&& row) {
     storage::WorkArea& a = l.area();
     const int order = a.order();
     a.set_order(0);
-    for (a.go_top(); !a.eof(); a.skip(1)) row(l);
+    for (a.go_top(); !a.eof() && keep_going(); a.skip(1)) row(l);
     a.set_order(order);
 }
 
@@ -121,6 +121,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         return static_cast<std::uint32_t>(entries.size() - 1);
     };
     for (std::uint32_t first = 1; first <= count; first += kBatch) {
+        if (!keep_going()) break;
         int m = 0;
         for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
             if (!table.read(rec, true)) break;
@@ -215,6 +216,13 @@ public:
         b.data.resize(b.data.size() + l.copy_size());
         l.copy_row(b.data.data() + r.at);
         b.refs.push_back(r);
+        bytes_ += l.copy_size() + sizeof(Ref);
+    }
+    // What the copies take (without the containers' spare room).
+    std::size_t bytes() const { return bytes_; }
+    void clear() {
+        buckets_ = CodeMap<Bucket>{};
+        bytes_ = 0;
     }
     void sort() {
         buckets_.each([](Bucket& b) {
@@ -249,6 +257,7 @@ private:
         std::vector<char> data;
     };
     CodeMap<Bucket> buckets_;
+    std::size_t bytes_ = 0;
 };
 
 }  // namespace reports

@@ -142,6 +142,14 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
                 });
 }
 
+// The most the period's rows may take in memory at once. A longer period is listed in
+// runs of customers, each gathered by a pass of its own.
+constexpr std::size_t kRowBudget = std::size_t(32) << 20;
+std::size_t& row_budget() {
+    static std::size_t b = kRowBudget;
+    return b;
+}
+
 void walk(const Pl1Params& p, Blocks& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     Ktr ktr;
@@ -151,9 +159,20 @@ void walk(const Pl1Params& p, Blocks& out) {
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
     CodeMap<Opening> openings;
     CustomerRows period;
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    // Runs of customers (first and last code) when the period's rows do not fit at once.
+    std::vector<std::pair<std::string, std::string>> runs;
+    std::size_t run = 0;
     if (broad) {
-        const std::string first = dtos(p.start), last = dtos(p.end);
+        struct Size {
+            std::string code;
+            std::size_t bytes = 0;
+        };
+        CodeMap<Size> sizes;
+        bool over = false;
+        const std::size_t budget = row_budget();
         scan_rows(l, [&](Ledger& r) {
+            if (!keep_going()) return;
             std::string_view d = r.tanggal_raw();
             if (d < first) {
                 if (r.pass(filter)) {
@@ -162,12 +181,61 @@ void walk(const Pl1Params& p, Blocks& out) {
                     o.any = true;
                 }
             } else if (d <= last) {
+                Size& z = sizes[r.relasi()];
+                if (z.bytes == 0) z.code.assign(r.relasi());
+                z.bytes += l.copy_size() + 32;
+                if (over) return;
                 period.add(r, r.area().recno());
+                if (period.bytes() > budget && !p.groups) {
+                    over = true;
+                    period.clear();
+                }
             }
         });
-        period.sort();
+        if (over) {
+            // Runs in code order, each within the budget (a customer is never split).
+            std::vector<std::pair<std::string, std::size_t>> v;
+            sizes.each([&](const Size& z) { v.emplace_back(z.code, z.bytes); });
+            std::sort(v.begin(), v.end());
+            std::size_t in_run = 0;
+            for (const auto& [code, n] : v) {
+                if (runs.empty() || (in_run > 0 && in_run + n > budget)) {
+                    runs.push_back({code, code});
+                    in_run = 0;
+                }
+                runs.back().second = code;
+                in_run += n;
+            }
+            run = runs.size();  // none gathered yet
+        } else {
+            period.sort();
+        }
     }
+    // Gathers the run holding the customer, when the rows are listed in runs.
+    auto gather = [&](const std::string& code) {
+        if (runs.empty()) return;
+        auto it = std::upper_bound(runs.begin(), runs.end(), code,
+                                   [](const std::string& c, const auto& r) { return c < r.first; });
+        if (it == runs.begin()) return;
+        const std::size_t n = static_cast<std::size_t>(it - runs.begin()) - 1;
+        if (n == run || code > runs[n].second) return;
+        run = n;
+        period.clear();
+        const std::string& lo = runs[n].first;
+        const std::string& hi = runs[n].second;
+        scan_rows(l, [&](Ledger& r) {
+            if (!keep_going()) return;
+            std::string_view d = r.tanggal_raw();
+            if (d < first || d > last) return;
+            std::string_view rel = r.relasi();
+            if (rel < lo || rel > hi) return;
+            period.add(r, r.area().recno());
+        });
+        period.sort();
+    };
     each_customer(p, [&](const Customer& c) {
+        if (!keep_going()) return;
+        if (broad) gather(c.code);
         customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &period : nullptr,
                        out);
     });
@@ -347,11 +415,19 @@ void run(bool groups) {
         int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
         if (choice == 1) {
             TextSink out;
-            pl1_text(p, out);
+            {
+                Progress progress;
+                pl1_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(148, "KARTU PIUTANG", 30, 6);
         } else if (choice == 2) {
             auto wb = new_workbook("KARTU");
-            pl1_sheet(p, *wb);
+            {
+                Progress progress;
+                pl1_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };
@@ -393,6 +469,8 @@ void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb) {
     walk(p, b);
     b.finish();
 }
+
+void pl1_row_budget(std::size_t bytes) { row_budget() = bytes ? bytes : kRowBudget; }
 
 void PL1() { run(false); }
 void PL1_() { run(true); }

@@ -32,6 +32,10 @@ void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb);
 // Description of a ledger KTR text from the payment codes of SETUP.
 std::string CKTR(std::string_view text);
 
+// The most memory the period's rows take at once (a longer period is gathered in runs
+// of customers); 0 puts back the usual budget. For tests.
+void pl1_row_budget(std::size_t bytes);
+
 void PL1();
 void PL1_();
 

@@ -167,11 +167,19 @@ void PL2() {
         const int choice = choose_output("Output laporan", {"Monitor", "Excel", "batal"});
         if (choice == 1) {
             TextSink out;
-            pl2_text(p, out);
+            {
+                Progress progress;
+                pl2_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(112, "DAFTAR PIUTANG", 42, 5);
         } else if (choice == 2) {
             auto wb = new_workbook("PIUTANG");
-            pl2_sheet(p, *wb);
+            {
+                Progress progress;
+                pl2_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         }
     };

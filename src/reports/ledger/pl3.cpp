@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "giro/register.h"
 #include "ledger/tables.h"
@@ -58,24 +61,44 @@ struct Sums {
     }
 };
 
-// The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order.
+// The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order
+// (NOMOR+FORM, equal keys by record number). The numbers the lines need are gathered
+// first and then found in one pass over the register in record order.
 class GiroDates {
 public:
-    GiroDates() : g_(shell::ws().area("GIRO")), f_nomor_(g_.field("NOMOR")), f_tanggal_(g_.field("TANGGAL")) {}
-    storage::Date operator()(std::string_view nomor) {
-        if (rtrim(nomor).empty()) return {};
-        if (nomor == last_) return date_;
-        last_.assign(nomor);
-        date_ = {};
-        if (g_.seek(last_) && g_.raw(f_nomor_) == nomor) date_ = raw_date(g_.raw(f_tanggal_));
-        return date_;
+    void need(std::string_view nomor) {
+        if (!rtrim(nomor).empty() && hits_.find(nomor) == hits_.end()) hits_.emplace(std::string(nomor), Hit{});
+    }
+    void gather() {
+        if (hits_.empty()) return;
+        storage::WorkArea& g = shell::ws().area("GIRO");
+        const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
+        const int order = g.order();
+        g.set_order(0);
+        for (g.go_top(); !g.eof(); g.skip(1)) {
+            auto it = hits_.find(g.raw(f_nomor));
+            if (it == hits_.end()) continue;
+            Hit& h = it->second;
+            const std::string_view form = g.raw(f_form);
+            if (h.rec != 0 && form >= h.form) continue;  // records come in rising order
+            h.form.assign(form);
+            h.rec = g.recno();
+            h.date = raw_date(g.raw(f_tanggal));
+        }
+        g.set_order(order);
+    }
+    storage::Date operator()(std::string_view nomor) const {
+        auto it = hits_.find(nomor);
+        return it == hits_.end() ? storage::Date{} : it->second.date;
     }
 
 private:
-    storage::WorkArea& g_;
-    int f_nomor_, f_tanggal_;
-    std::string last_;
-    storage::Date date_;
+    struct Hit {
+        std::string form;
+        std::uint32_t rec = 0;
+        storage::Date date;
+    };
+    std::unordered_map<std::string, Hit, KeyHash, std::equal_to<>> hits_;
 };
 
 // What the two outputs do with the walk.
@@ -89,7 +112,10 @@ public:
 };
 
 // The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
-// each receipt that had a selected line.
+// each receipt that had a selected line. The lines are picked in one pass in record
+// order and sorted by that key (then record number, as the index keeps equal keys):
+// walking the index reads every record on its own. All rows of a receipt share the key's
+// KDCB+TT, so a receipt's selected lines stay together as they do in the index.
 void walk(const Pl3Params& p, bool sheet, Out& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
@@ -98,7 +124,35 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const RowFilter filter(p.company, p.tipe);
     const std::string first = dtos(p.start), last = dtos(p.end);
     const bool text_by_input = p.by_input && !sheet;
+    struct Pick {
+        char key[18];  // KDCB 6 + TT 7 + FORM 5
+        std::uint32_t rec;
+    };
+    std::vector<Pick> picks;
     GiroDates giro;
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t k = std::min(n, v.size());
+        std::memcpy(to, v.data(), k);
+        std::memset(to + k, ' ', n - k);
+    };
+    scan_rows(l, [&](Ledger& r) {
+        const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
+        if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() || !customer.match(r.relasi()) ||
+            !sales.match(r.sales()) || !r.pass(filter))
+            return;
+        Pick& k = picks.emplace_back();
+        put(k.key, r.kdcb(), 6);
+        put(k.key + 6, r.tt(), 7);
+        put(k.key + 13, r.form(), 5);
+        k.rec = a.recno();
+        giro.need(r.nomor());
+    });
+    if (build_stopped()) return;
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
+        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+        return c < 0 || (c == 0 && x.rec < y.rec);
+    });
+    giro.gather();
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
@@ -110,14 +164,14 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         open = false;
         ++number;
     };
-    a.seek(branch.text(), true);
-    for (; !l.eof() && branch.match(l.kdcb()); l.skip()) {
+    // The lines are read by record number in the table's own order.
+    const int order = a.order();
+    a.set_order(0);
+    for (const Pick& k : picks) {
+        if (!keep_going()) break;
+        a.go_to(k.rec);
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l);
-        const std::string_view d = p.by_input ? a.raw(f_cecking) : l.tanggal_raw();
-        if (d < first || d > last || l.kredit().is_zero() || !customer.match(l.relasi()) || !sales.match(l.sales()) ||
-            !l.pass(filter))
-            continue;
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
         out.detail(l, number, c, giro(l.nomor()));
         receipt.add(c, l.kredit());
@@ -125,6 +179,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         tt.assign(l.tt());
         open = true;
     }
+    a.set_order(order);
     close();
 }
 
@@ -273,7 +328,8 @@ public:
     void reading(Ledger& l) override {
         if (l.tt() == shown_) return;
         shown_.assign(l.tt());
-        shell::WARNING("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
+        if (Progress* p = running_progress())
+            p->detail("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
     }
     void subtotal(const Sums& s) override {
         wb_.text(row_, 8, "sub total TT");
@@ -369,11 +425,19 @@ void PL3(int mode) {
         p.by_input = by_input;
         if (choose_output("Output laporan", {"Excell", "Monitor"}) == 1) {
             auto wb = new_workbook("TERIMA");
-            pl3_sheet(p, *wb);
+            {
+                Progress progress("Record :", "");
+                pl3_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
             show_workbook(*wb);
         } else {
             TextSink out;
-            pl3_text(p, out);
+            {
+                Progress progress;
+                pl3_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(236, "DAFTAR PENERIMAAN PIUTANG ", 40, 5);
         }
     };

@@ -1,0 +1,86 @@
+// Runs one report once over a generated data directory, for profiling:
+//
+//   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
+//
+// REPORT is pl3, pl3input, kpiumur or pl1 (all customers); the pages go to a recording
+// sink unless --sink text (page files) or --sink table (the line-buffer engine's tables).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datagen.h"
+#include "reports/due/pl103.h"
+#include "reports/kernel/kernel.h"
+#include "reports/ledger/pl1.h"
+#include "reports/ledger/pl2.h"
+#include "screen/virtual.h"
+#include "shell/state.h"
+#include "shell/tables.h"
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy] [--sink text|table]\n");
+        return 2;
+    }
+    const std::string dir = argv[1], what = argv[2];
+    storage::Date from = *storage::Date::from_ymd(2024, 1, 1), to = *storage::Date::from_ymd(2024, 12, 31);
+    bool text = false, table = false;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--from")) from = *storage::Date::parse_dmy(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--to")) to = *storage::Date::parse_dmy(argv[i + 1]);
+        else if (!std::strcmp(argv[i], "--sink")) {
+            text = std::string(argv[i + 1]) == "text";
+            table = std::string(argv[i + 1]) == "table";
+        }
+    }
+    screen::VirtualScreen vs;
+    shell::reset_state();
+    shell::reset_workspace();
+    shell::g().DRVDATA = dir + "/" + datagen::kMasterDir + "/";
+    shell::g().TABLEPATH = dir + "/" + datagen::kMasterDir + ";" + dir;
+    auto t0 = std::chrono::steady_clock::now();
+    int pages = 0;
+    auto sink_run = [&](auto&& fn) {
+        if (table) {
+            reports::TableSink s;
+            fn(s);
+            pages = s.pages();
+        } else if (text) {
+            reports::TextSink s;
+            fn(s);
+            pages = s.pages();
+        } else {
+            reports::RecordingSink s(false);
+            fn(s);
+            pages = s.pages();
+        }
+    };
+    if (what == "pl3" || what == "pl3input") {
+        if (!reports::pl3_open()) return 1;
+        reports::Pl3Params p;
+        p.start = from;
+        p.end = to;
+        p.by_input = what == "pl3input";
+        sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
+    } else if (what == "kpiumur") {
+        if (!reports::kpi_open(false)) return 1;
+        reports::KpiParams p;
+        p.from = from;
+        p.to = to;
+        sink_run([&](reports::Sink& s) { reports::kpiumur_lines(p, s); });
+    } else if (what == "pl1") {
+        if (!reports::pl1_open(false)) return 1;
+        reports::Pl1Params p;
+        p.start = from;
+        p.end = to;
+        sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+    } else {
+        std::fprintf(stderr, "unknown report %s\n", what.c_str());
+        return 2;
+    }
+    std::printf("%s: %d pages in %.3f s\n", what.c_str(), pages,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    shell::close_all();
+    return 0;
+}

@@ -1,0 +1,109 @@
+// A long report shows its progress on row 24 while it is built, and Esc stops the build:
+// no output is offered, the page files are erased, and the parameter screen comes back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "reports/due/pl103.h"
+#include "reports/fixture.h"
+#include "reports/kernel/progress.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/bantuan.h"
+
+namespace {
+
+namespace k = screen::key;
+using namespace reportsfx;
+
+class ProgressRunTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        shellcore::make_table(data, "SALES", shell::sales_fields(), {{"S01", "BUDI", ""}}, {{"SALES.NTX", "SALES"}});
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    // The KPI screen over 2024, everything else as offered, then the monitor.
+    void kpi_keys() {
+        text("01012024");
+        text("31122024");
+        keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'm'});
+    }
+    int page_tables() const {
+        int n = 0;
+        std::filesystem::path d = dir.path() + "/drive/tmplap";
+        if (!std::filesystem::exists(d)) return 0;
+        for (const auto& e : std::filesystem::directory_iterator(d))
+            if (e.path().extension() == ".DBF" || e.path().extension() == ".dbf") ++n;
+        return n;
+    }
+    int times_seen(const std::string& t) const {
+        int n = 0;
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(ProgressRunTest, EscStopsTheBuildAndComesBackToTheScreen) {
+    // Esc while the payments are read: no pages are offered, none are left, and the
+    // screen is read again (the last Esc leaves it).
+    kpi_keys();
+    keys({k::Esc, k::Esc});
+    reports::KPIUMUR();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(times_seen("Laporan Mau Dicetak Ke"), 0);
+    EXPECT_GE(times_seen("KPI UMUR PIUTANG"), 2);
+    EXPECT_EQ(page_tables(), 0);
+    EXPECT_EQ(shell::ws().find("PIUTK"), nullptr);
+    EXPECT_FALSE(reports::build_stopped());  // nothing left running
+}
+
+TEST_F(ProgressRunTest, WithoutEscTheReportIsShown) {
+    // The keys for the output come a second later, after the build.
+    kpi_keys();
+    pause(std::chrono::seconds(1));
+    keys({k::Esc, k::Esc});
+    reports::KPIUMUR();
+    EXPECT_GT(times_seen("Laporan Mau Dicetak Ke"), 0);
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(page_tables(), 0);
+}
+
+TEST_F(ProgressRunTest, RowTwentyFourCountsAndTheClockIsDrawn) {
+    // The menu's clock is drawn by the screen's idle hook: a build calls it as it goes.
+    int clock_draws = 0;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        ++clock_draws;
+        return 0;
+    });
+    {
+        reports::Progress progress;
+        EXPECT_TRUE(reports::keep_going());
+        EXPECT_NE(vs.term->text(24).find("Tunggu sedang buat laporan : 1"), std::string::npos) << vs.term->text(24);
+        progress.detail("Rec. 17");
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (int i = 0; i < 64; ++i) EXPECT_TRUE(reports::keep_going());
+        EXPECT_NE(vs.term->text(24).find("Rec. 17"), std::string::npos) << vs.term->text(24);
+        EXPECT_EQ(progress.count(), 65);
+    }
+    EXPECT_GE(clock_draws, 3);  // at the start and at each showing
+    EXPECT_EQ(vs.term->text(24).find("Tunggu"), std::string::npos);  // cleared after the build
+    screen::scr().set_idle_hook({});
+}
+
+TEST(Progress, StepsWithoutARunningBuildGoOn) {
+    // Walks used outside a build (tests, benchmarks) are never stopped.
+    EXPECT_TRUE(reports::keep_going());
+    EXPECT_FALSE(reports::build_stopped());
+    EXPECT_EQ(reports::running_progress(), nullptr);
+}
+
+}  // namespace
