@@ -5,6 +5,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/ledger/column_layout.h"
 #include "reports/ledger/pl8.h"
 #include "screen/screen.h"
 #include "shell/gc.h"
@@ -205,67 +206,22 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
 
 namespace {
 
-constexpr char kFamily = '\xF8';
 constexpr int kColumns = 19;
-
-std::string column_name(int i) { return "col" + std::string(1, static_cast<char>('0' + i / 10)) + static_cast<char>('0' + i % 10); }
-
-std::vector<std::string> column_names() {
-    std::vector<std::string> v;
-    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
-    return v;
-}
-
-std::vector<LayoutSlot> slots() {
-    std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}};
-    for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
-    return v;
-}
 
 const char* const roman[kColumns] = {"V",  "VI",  "VII",  "VIII",  "IX",  "X",  "XI",  "XII",  "XIII", "XIV",
                                      "XV", "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
 
-const std::vector<std::string>& column_labels() {
-    static const std::vector<std::string> v(std::begin(roman), std::end(roman));
-    return v;
+ColumnLayout& layout() {
+    static ColumnLayout l('\xF8', {{"code", 7}, {"name", 60}},
+                          std::vector<std::string>(std::begin(roman), std::end(roman)));
+    return l;
 }
 
-// The column codes on the form, in order.
-std::vector<std::string> form_columns(screen::Form& f) {
-    std::vector<std::string> v;
-    for (const std::string& name : column_names()) {
-        const screen::Field* fld = f.find(name);
-        v.push_back(fld ? std::string(trim(fld->str())) : std::string());
-    }
-    return v;
-}
-
-// The code loaded last: typing it again keeps what is on the form.
-std::string& last_loaded() {
-    static std::string s;
-    return s;
-}
-
-bool check_code(screen::Form& f, screen::Field& code) {
-    const std::string c(trim(code.str()));
-    if (!c.empty() && c == last_loaded()) return true;
-    if (!check_layout_code(f, code, kFamily, slots())) return false;
-    last_loaded() = std::string(trim(code.str()));
-    // A stored layout holding one code twice is shown so that it can be mended; it does
-    // not run as it is.
-    const std::string dup = duplicate_message(form_columns(f), column_labels());
-    if (!dup.empty()) shell::PESAN(dup);
-    return true;
-}
-
-bool check_column(screen::Form& f, screen::Field& column) {
-    return check_column_code(f, column, column_names(), true) &&
-           !refuse_duplicate_column(f, column, column_names(), column_labels());
-}
+std::string column_name(int i) { return ColumnLayout::column_name(i); }
 
 ParamScreen make_screen() {
     ParamScreen s("", 1, 0, 21, 79);
-    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = check_code;
+    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = layout().code_check();
     s["code"].reset = true;
     s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
     s.date("start", 4, 16, " Periode Awal :", 0).reset = true;
@@ -278,10 +234,10 @@ ParamScreen make_screen() {
         const std::string r = roman[i - 1];
         if (i <= 11)
             s.code(column_name(i), 9 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
-                check_column;
+                layout().column_check();
         else
             s.code(column_name(i), i - 2, 40, 6, "Kolom " + std::string(5 - r.size(), ' ') + r + " :", 26).valid =
-                check_column;
+                layout().column_check();
         s[column_name(i)].reset = true;
     }
     return s;
@@ -297,20 +253,12 @@ void PL9() {
     if (!pl9_open()) return;
     screen::Region saved = screen::scr().save_all();
     ParamScreen s = make_screen();
-    last_loaded().clear();
+    layout().restart();
     for (;;) {
         if (!s.read() || trim(s.str("code")).empty()) break;
-        std::vector<std::string> v{s.str("code"), s.str("name")};
-        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
-        for (std::string& x : v) x = std::string(trim(x));
-        const std::string dup = duplicate_message(std::vector<std::string>(v.begin() + 2, v.end()), column_labels());
-        if (!dup.empty()) {
-            shell::PESAN(dup);
-            continue;
-        }
-        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
-        if (key == 'T' || key == 't') continue;
-        save_layout(kFamily, v[0], v);
+        const auto taken = layout().take(s);
+        if (!taken) continue;
+        const std::vector<std::string>& v = *taken;
         Pl9Params p;
         p.code = v[0];
         p.name = v[1];
@@ -318,7 +266,7 @@ void PL9() {
         p.company = s.str("company");
         p.start = s.date("start");
         p.end = s.date("end");
-        p.columns = columns_in_use(std::vector<std::string>(v.begin() + 2, v.end()));
+        p.columns = layout().columns_in_use(v);
         const auto rows = pl9_fill(p);
         TextSink out;
         pl9_text(p, rows, out);

@@ -1,0 +1,50 @@
+#pragma once
+// The saved column layout of a report form: head slots (the 7-character code first, then
+// the name and the like) followed by payment-code columns in fields "col01".., each
+// column labelled on messages by its numeral.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reports/kernel/params.h"
+#include "reports/ledger/pl8.h"
+#include "screen/form.h"
+
+namespace reports {
+
+class ColumnLayout {
+public:
+    ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels);
+
+    // The form field of column i (1-based): "col01"..
+    static std::string column_name(int i);
+    int columns() const { return static_cast<int>(labels_.size()); }
+    const std::string& label(int i) const { return labels_[static_cast<std::size_t>(i - 1)]; }
+
+    // The code check: a code typed again keeps what is on the form; else a saved layout
+    // fills the form, and a code it holds twice is shown so that it can be mended.
+    screen::Field::Valid code_check();
+    // The column check: a payment code (or "TOTAL") that no other column holds.
+    screen::Field::Valid column_check();
+    // Forgets the code loaded last (a new showing of the report).
+    void restart() { last_loaded_.clear(); }
+
+    // After a read: the trimmed values (head slots, then the columns) once the clerk has
+    // confirmed them and they are saved; nothing when a code stands twice (shown) or the
+    // answer is "T".
+    std::optional<std::vector<std::string>> take(const ParamScreen& s) const;
+    // The codes in use among the columns of taken values.
+    std::vector<std::string> columns_in_use(const std::vector<std::string>& values) const;
+
+private:
+    std::vector<std::string> column_names() const;
+    std::vector<std::string> form_columns(screen::Form& f) const;
+
+    char family_;
+    std::vector<LayoutSlot> head_;
+    std::vector<std::string> labels_;
+    std::vector<LayoutSlot> slots_;
+    std::string last_loaded_;
+};
+
+}  // namespace reports
