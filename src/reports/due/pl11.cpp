@@ -287,19 +287,7 @@ ParamScreen make_screen() {
 }  // namespace
 
 void PL11() {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    if (!pl11_open()) return;
-    screen::Region saved = screen::scr().save_all();
-    ParamScreen s = make_screen();
-    layout().restart();
-    for (;;) {
-        if (!s.read() || trim(s.str("code")).empty()) break;
-        const auto taken = layout().take(s);
-        if (!taken) continue;
-        const std::vector<std::string>& v = *taken;
+    layout().run(pl11_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
         Pl11Params p;
         p.code = v[0];
         p.name = v[1];
@@ -319,10 +307,7 @@ void PL11() {
             out.show(static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2), p.code, 38, 8);
         }
         shell::WARNING("");
-        break;
-    }
-    screen::scr().restore(saved);
-    shell::close_all();
+    });
 }
 
 }  // namespace reports

@@ -1,7 +1,10 @@
 #include "reports/ledger/column_layout.h"
 
 #include "reports/kernel/kernel.h"
+#include "screen/screen.h"
 #include "shell/gc.h"
+#include "shell/pass.h"
+#include "shell/tables.h"
 
 namespace reports {
 
@@ -65,6 +68,27 @@ std::optional<std::vector<std::string>> ColumnLayout::take(const ParamScreen& s)
     if (key == 'T' || key == 't') return std::nullopt;
     save_layout(family_, v[0], v);
     return v;
+}
+
+void ColumnLayout::run(const std::function<bool()>& open, const std::function<ParamScreen()>& make_screen,
+                       const std::function<void(const ParamScreen&, const std::vector<std::string>&)>& report) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!open()) return;
+    screen::Region saved = screen::scr().save_all();
+    ParamScreen s = make_screen();
+    restart();
+    for (;;) {
+        if (!s.read() || trim(s.str("code")).empty()) break;
+        const auto taken = take(s);
+        if (!taken) continue;
+        report(s, *taken);
+        break;
+    }
+    screen::scr().restore(saved);
+    shell::close_all();
 }
 
 std::vector<std::string> ColumnLayout::columns_in_use(const std::vector<std::string>& values) const {

@@ -2,6 +2,7 @@
 // The saved column layout of a report form: head slots (the 7-character code first, then
 // the name and the like) followed by payment-code columns in fields "col01".., each
 // column labelled on messages by its numeral.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ public:
     // confirmed them and they are saved; nothing when a code stands twice (shown) or the
     // answer is "T".
     std::optional<std::vector<std::string>> take(const ParamScreen& s) const;
+    // The report's round behind rights "L" level 4: the tables opened, the form read until
+    // a layout is taken and the report run on it (or Esc, or an empty code); the screen
+    // is put back and every table closed.
+    void run(const std::function<bool()>& open, const std::function<ParamScreen()>& make_screen,
+             const std::function<void(const ParamScreen&, const std::vector<std::string>&)>& report);
     // The codes in use among the columns of taken values.
     std::vector<std::string> columns_in_use(const std::vector<std::string>& values) const;
 

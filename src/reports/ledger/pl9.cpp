@@ -246,19 +246,7 @@ ParamScreen make_screen() {
 }  // namespace
 
 void PL9() {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    if (!pl9_open()) return;
-    screen::Region saved = screen::scr().save_all();
-    ParamScreen s = make_screen();
-    layout().restart();
-    for (;;) {
-        if (!s.read() || trim(s.str("code")).empty()) break;
-        const auto taken = layout().take(s);
-        if (!taken) continue;
-        const std::vector<std::string>& v = *taken;
+    layout().run(pl9_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
         Pl9Params p;
         p.code = v[0];
         p.name = v[1];
@@ -271,10 +259,7 @@ void PL9() {
         TextSink out;
         pl9_text(p, rows, out);
         out.show(static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17), p.code, 25, 7);
-        break;
-    }
-    screen::scr().restore(saved);
-    shell::close_all();
+    });
 }
 
 }  // namespace reports
