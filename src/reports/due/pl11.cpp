@@ -23,13 +23,6 @@ constexpr std::size_t kRowsPerPage = 46;
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 
-bool is_total(std::string_view c) { return trim(c) == "TOTAL"; }
-
-std::string right(std::string_view s, std::size_t w) {
-    if (s.size() >= w) return std::string(s.substr(0, w));
-    return std::string(w - s.size(), ' ') + std::string(s);
-}
-
 // The company's name: slot 2 of its GENERAL rows.
 std::string company_name(std::string_view id) {
     storage::WorkArea* g = shell::ws().find("GENERAL");
@@ -52,7 +45,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
     const std::size_t n = p.columns.size();
     std::size_t total_col = n;
     for (std::size_t c = 0; c < n; ++c)
-        if (is_total(p.columns[c])) total_col = c;
+        if (is_total_column(p.columns[c])) total_col = c;
     const Range salesmen(p.sales_from, p.sales_to);
     const Prefix customers(p.customer), company(p.company);
     const KindFilter kinds(p.company);
@@ -88,7 +81,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
             if (!receipt) continue;
             for (std::size_t c = 0; c < n; ++c) {
                 const std::string_view code = trim(p.columns[c]);
-                if (is_total(code) || l.ktr().substr(0, code.size()) != code) continue;
+                if (is_total_column(code) || l.ktr().substr(0, code.size()) != code) continue;
                 r.v[c] += l.kredit();
                 if (total_col < n) r.v[total_col] += l.kredit();
                 break;
@@ -122,15 +115,8 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(std::string(trim(shell::CKTR(trim(c)))));
     Line ln;
-    const std::string period = [&] {
-        Line t;
-        t.str("Penerimaan Periode ").date(p.start).str(" s/d ").date(p.end);
-        return std::string(t.view());
-    }();
-    auto centred = [&](std::size_t span) {
-        const std::string t = period.size() <= span ? period : "Penerimaan";
-        ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
-    };
+    const std::string period = receipts_period(p.start, p.end);
+    auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto titles = [&](std::size_t width) {
         out.line(shell::JUDUL(static_cast<int>(width), company_name(p.company)));
         out.line(shell::JUDUL(static_cast<int>(width), p.name));
@@ -142,15 +128,10 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
     auto saldo = [&](const Pl11Row& r) {
         Decimal b = r.piutang - r.terbayar;
         for (std::size_t c = 0; c < n; ++c)
-            if (!is_total(p.columns[c])) b -= r.v[c];
+            if (!is_total_column(p.columns[c])) b -= r.v[c];
         return b;
     };
-    auto first_sum = [&](const Pl11Row& r) {
-        Decimal b = kZero;
-        for (std::size_t c = 0; c < k; ++c)
-            if (!is_total(p.columns[c])) b += r.v[c];
-        return b;
-    };
+    auto first_sum = [&](const Pl11Row& r) { return columns_sum(p.columns, r.v, k); };
     auto add = [&](Pl11Row& to, const Pl11Row& r) {
         to.piutang += r.piutang;
         to.terbayar += r.terbayar;
@@ -180,7 +161,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
                                  .chars('-', 14 * k)
                                  .view()));
         ln.clear().blanks(134);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.view());
         out.line(rule(w1));
         auto values1 = [&](const Pl11Row& r) {
@@ -202,7 +183,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
         ln.clear().str("Halaman : ").str(page_number(page_no)).to(93).str("T O T A L :");
         out.line(values1(total));
         ln.clear().blanks(134);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (second) {
@@ -210,7 +191,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
             out.line(std::string(ln.clear().str("Relasi    Nama                           Sub Total")
                                      .chars('-', 14 * (n - k)).str("          SALDO").view()));
             ln.clear().blanks(50);
-            for (std::size_t c = k; c < n; ++c) ln.str(right(trim(p.columns[c]), 14));
+            for (std::size_t c = k; c < n; ++c) ln.str(right_in(trim(p.columns[c]), 14));
             out.line(ln.str("        PIUTANG").view());
             out.line(rule(w2));
             auto values2 = [&](const Pl11Row& r) {
@@ -229,7 +210,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
             ln.clear().str("Halaman : ").str(page_number(page_no)).to(24).str("T O T A L :");
             out.line(values2(total));
             ln.clear().blanks(50);
-            for (std::size_t c = k; c < n; ++c) ln.str(right(names[c], 14));
+            for (std::size_t c = k; c < n; ++c) ln.str(right_in(names[c], 14));
             out.line(ln.view());
             out.page_break();
         }

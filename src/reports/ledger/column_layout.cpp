@@ -96,4 +96,30 @@ std::vector<std::string> ColumnLayout::columns_in_use(const std::vector<std::str
         std::vector<std::string>(values.begin() + static_cast<long>(head_.size()), values.end()));
 }
 
+bool is_total_column(std::string_view code) { return trim(code) == "TOTAL"; }
+
+storage::Decimal columns_sum(const std::vector<std::string>& codes, const std::vector<storage::Decimal>& v,
+                             std::size_t k) {
+    storage::Decimal b = kZero;
+    for (std::size_t c = 0; c < k; ++c)
+        if (!is_total_column(codes[c])) b += v[c];
+    return b;
+}
+
+std::string right_in(std::string_view s, std::size_t w) {
+    if (s.size() >= w) return std::string(s.substr(0, w));
+    return std::string(w - s.size(), ' ') + std::string(s);
+}
+
+std::string receipts_period(storage::Date start, storage::Date end) {
+    Line t;
+    t.str("Penerimaan Periode ").date(start).str(" s/d ").date(end);
+    return std::string(t.view());
+}
+
+void centred_period(Line& ln, const std::string& period, std::size_t span) {
+    const std::string t = period.size() <= span ? period : "Penerimaan";
+    ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
+}
+
 }  // namespace reports

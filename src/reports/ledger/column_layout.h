@@ -10,6 +10,8 @@
 #include "reports/kernel/params.h"
 #include "reports/ledger/pl8.h"
 #include "screen/form.h"
+#include "storage/date.h"
+#include "storage/decimal.h"
 
 namespace reports {
 
@@ -52,5 +54,19 @@ private:
     std::vector<LayoutSlot> slots_;
     std::string last_loaded_;
 };
+
+// Pieces of the pages of the reports over such columns.
+class Line;
+// Whether a column code is the "TOTAL" column.
+bool is_total_column(std::string_view code);
+// The sum of the first k columns, the "TOTAL" column left out.
+storage::Decimal columns_sum(const std::vector<std::string>& codes, const std::vector<storage::Decimal>& v,
+                             std::size_t k);
+// The text right-aligned in w (its first w characters when longer).
+std::string right_in(std::string_view s, std::size_t w);
+// "Penerimaan Periode dd/mm/yy s/d dd/mm/yy".
+std::string receipts_period(storage::Date start, storage::Date end);
+// The period centred over span on the line; only "Penerimaan" when it does not fit.
+void centred_period(Line& ln, const std::string& period, std::size_t span);
 
 }  // namespace reports

@@ -20,8 +20,6 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 
-bool is_total(std::string_view c) { return trim(c) == "TOTAL"; }
-
 std::string code_name(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
@@ -29,11 +27,6 @@ std::string code_name(std::string_view code) {
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
     const std::string_view ket = s.raw(f_ket);
     return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
-}
-
-std::string right(std::string_view s, std::size_t w) {
-    if (s.size() >= w) return std::string(s.substr(0, w));
-    return std::string(w - s.size(), ' ') + std::string(s);
 }
 
 }  // namespace
@@ -50,7 +43,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
     const std::size_t n = p.columns.size();
     std::size_t total_col = n;
     for (std::size_t c = 0; c < n; ++c)
-        if (is_total(p.columns[c])) total_col = c;
+        if (is_total_column(p.columns[c])) total_col = c;
     const std::string prefix(trim(p.customer));
     const Prefix company(trim(p.company));
     const std::string first = dtos(p.start), last = dtos(p.end);
@@ -104,27 +97,15 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(code_name(trim(c)));
     Line ln;
-    const std::string period = [&] {
-        Line t;
-        t.str("Penerimaan Periode ").date(p.start).str(" s/d ").date(p.end);
-        return std::string(t.view());
-    }();
-    auto centred = [&](std::size_t span) {
-        const std::string t = period.size() <= span ? period : "Penerimaan";
-        ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
-    };
+    const std::string period = receipts_period(p.start, p.end);
+    auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto balance = [&](const Pl9Row& r) {
         Decimal b = r.opening + r.sold;
         for (std::size_t c = 0; c < n; ++c)
-            if (!is_total(p.columns[c])) b -= r.v[c];
+            if (!is_total_column(p.columns[c])) b -= r.v[c];
         return b;
     };
-    auto first_sum = [&](const Pl9Row& r) {
-        Decimal b = kZero;
-        for (std::size_t c = 0; c < k; ++c)
-            if (!is_total(p.columns[c])) b += r.v[c];
-        return b;
-    };
+    auto first_sum = [&](const Pl9Row& r) { return columns_sum(p.columns, r.v, k); };
     auto add = [&](Pl9Row& to, const Pl9Row& r) {
         to.opening += r.opening;
         to.sold += r.sold;
@@ -149,7 +130,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         if (!second) ln.str("          SALDO");
         out.line(ln.view());
         ln.clear().blanks(58);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.view());
         out.line(rule(w1 + (second ? 0 : 15)));
         auto values1 = [&](Line&, const Pl9Row& r) {
@@ -167,7 +148,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(values1(ln.clear().str("              Sub Total : "), page));
         out.line(values1(ln.clear().str("              T O T A L : "), total));
         ln.clear().blanks(58);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (!second) {
@@ -183,7 +164,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(ln.view());
         out.line(std::string(ln.clear().str("SALES NAMA                       Sub Total").chars('-', 14 * (n - k)).str("          SALDO").view()));
         ln.clear().blanks(42);
-        for (std::size_t c = k; c < n; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = k; c < n; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.str("        PIUTANG").view());
         out.line(rule(w2));
         auto values2 = [&](Line&, const Pl9Row& r) {
@@ -197,7 +178,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(values2(ln.clear().str("                Sub Total : "), page));
         out.line(values2(ln.clear().str("                T O T A L : "), total));
         ln.clear().blanks(42);
-        for (std::size_t c = k; c < n; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = k; c < n; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (rows.empty()) break;
