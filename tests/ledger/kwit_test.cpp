@@ -201,17 +201,14 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewKwitansiAtOnceKeepBoth) {
     ledger::create_kwit_tables(data);
     const char* notas[] = {"INV-1", "INV-2"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_save_question(together);
         keys({key::Enter, key::Enter});
         text("TOKO " + std::to_string(i));
         keys({key::Enter, key::Enter, key::Enter, key::Enter});
         invoice(notas[i]);
         keys({key::F10, 'Y'});
         ledger::KW1();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     std::set<std::string> kept;

@@ -539,7 +539,7 @@ TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
         keys({k::F10});
         text("Y");
         ledger::LN();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     auto headers = rows_of("TT_HDR", {"TT"});
@@ -602,7 +602,7 @@ TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
         text("Y");
         ledger::LN();  // the keys run out: Esc leaves
         if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
     EXPECT_EQ(testsupport::told_moved(codes), 2);
