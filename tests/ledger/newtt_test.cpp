@@ -28,6 +28,25 @@ protected:
         text(t);
         if (enter) keys({k::Enter});
     }
+    // A deduction line on an invoice: code "DB", no giro number or bank, the amount and
+    // the line text.
+    void deduction(const std::string& nota, const std::string& amount, const std::string& ktr) {
+        cell(nota);
+        cell("DB", false);
+        keys({k::Enter, k::Enter});
+        cell(amount);
+        cell(ktr);
+    }
+    // The amount of the first line of a loaded receipt typed over.
+    void first_line_amount(const std::string& amount) {
+        keys({k::Right, k::Right, k::Right});
+        cell(amount);
+    }
+    // F10 and "Y": the receipt saved.
+    void save() {
+        keys({k::F10});
+        text("Y");
+    }
     // Records the screen rows when the script pauses.
     void capture_at_pause() {
         screen::scr().set_idle_hook([this](std::chrono::milliseconds) {
@@ -66,8 +85,7 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     // Back on the first line to look at the panel.
     keys({k::Up, k::Up});
     pause(std::chrono::milliseconds(200));
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -109,8 +127,7 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     for (int i = 0; i < 2; ++i) {
         seen.clear();
         header("S000042");
-        keys({k::F10});
-        text("Y");
+        save();
         keys({k::Esc});
         ledger::LN();
         EXPECT_FALSE(vs.term->exhausted());
@@ -160,14 +177,9 @@ TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
         return 0;
     });
     header();  // S000042 is offered
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("50000");
-    cell("DISKON");
+    deduction("INV001", "50000", "DISKON");
     pause(std::chrono::milliseconds(200));
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Enter});  // the message about the number
     keys({k::Esc});
     ledger::LN();
@@ -259,8 +271,7 @@ TEST_F(NewTtTest, AGiroOfAGroupMemberOrWithASplitForTheCustomerIsTaken) {
         text(c);
         keys({k::Enter});
     }
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -390,8 +401,7 @@ TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
     line("INV001", "RB", "RB001", "100000", "R");
     line("INV001", "BT", "TR001", "200000", "T");
     line("INV001", "DB", "", "10000", "D");
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_FALSE(vs.term->exhausted());
@@ -462,8 +472,7 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
         text(c);
         if (std::string(c) != "DB") keys({k::Enter});
     }
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
@@ -477,8 +486,7 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL"}), std::vector<std::string>{"SBY|S000042|20240315"});
     // A new receipt saved without amounts writes nothing at all, nor takes a number.
     header("S000043");
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
@@ -493,18 +501,11 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
 // too; a loaded receipt is saved as a correction under its own number.
 TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     header("S000030");
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("1000");
-    cell("GAP");
-    keys({k::F10});
-    text("Y");
+    deduction("INV001", "1000", "GAP");
+    save();
     header("S000030");  // loaded again: a correction of its amount
-    keys({k::Right, k::Right, k::Right});
-    cell("2000");
-    keys({k::F10});
-    text("Y");
+    first_line_amount("2000");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -531,13 +532,8 @@ TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
             return n;
         });
         header("S000030");
-        cell(notas[i]);
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell("1000");
-        cell("WS" + std::to_string(i));
-        keys({k::F10});
-        text("Y");
+        deduction(notas[i], "1000", "WS" + std::to_string(i));
+        save();
         ledger::LN();  // the keys run out: Esc leaves
         return save_told();
     });
@@ -556,13 +552,8 @@ TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
 // A used-up counter offers no number, but the branch still opens the receipts it has.
 TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
     header("S000020");
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("1000");
-    cell("A");
-    keys({k::F10});
-    text("Y");
+    deduction("INV001", "1000", "A");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_EQ(rows_of("TT_DTL", {"TT", "KREDIT"}), std::vector<std::string>{"S000020|1000.00"});
@@ -573,10 +564,8 @@ TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
     keys({k::Enter, k::Enter});  // the branch, then the counter's message
     text("S000020");
     keys({k::Enter});
-    keys({k::Right, k::Right, k::Right});
-    cell("2000");
-    keys({k::F10});
-    text("Y");
+    first_line_amount("2000");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -593,13 +582,8 @@ TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
         real_time_slices(std::chrono::milliseconds(5));
         hold_at_save_question(together);
         header();
-        cell(notas[i]);
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell("1000");
-        cell("WS" + std::to_string(i));
-        keys({k::F10});
-        text("Y");
+        deduction(notas[i], "1000", "WS" + std::to_string(i));
+        save();
         ledger::LN();  // the keys run out: Esc leaves
         if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
         return save_told();
