@@ -230,13 +230,7 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewFreeTextKwitansiAtOnceKeepBoth) {
     masters();
     ledger::create_kwit_tables(data);
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        record_screens();
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find("yakin akan disimpan?") != std::string::npos) together();
-        });
+        meet_at_screen("yakin akan disimpan?", together);
         keys({key::Enter, key::Enter});  // the number offered, the date
         text("TOKO " + std::to_string(i));
         keys({key::Enter, key::Enter, key::Enter, key::Enter});

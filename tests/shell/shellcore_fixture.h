@@ -141,6 +141,16 @@ protected:
             if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
         });
     }
+    // A racing workstation recording every screen for saw(): real time slices, and
+    // `together` once `question` shows anywhere on the screen.
+    void meet_at_screen(const std::string& question, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([this, question, &together] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find(question) != std::string::npos) together();
+        });
+    }
     // What a racing workstation was told on row 24 when its save ended.
     int save_told() const {
         return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
