@@ -359,9 +359,7 @@ TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
     testsupport::PrivateCupsd cupsd;
     if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
     testsupport::LoopbackPrinter paper;
-    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
-    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
-    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    ASSERT_TRUE(cupsd.add_outcome_queues(paper.port()));
     kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
     struct Case {
         const char* queue;
