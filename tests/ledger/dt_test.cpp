@@ -89,6 +89,17 @@ protected:
             if (r["SETUP"] == k) return r["KET"];
         return "<none>";
     }
+    // The rest of a new list in a racing workstation: collector S1 ends the header, one
+    // invoice, saved; what the workstation was told.
+    int finish_list(const std::string& nota) {
+        text("S1");
+        keys({key::Enter});
+        text(nota);
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        ledger::DT1();  // the keys run out: Esc leaves
+        return save_told();
+    }
     // After two workstations saved new lists at once: one was told its list moved, one
     // list under each number, each with its own invoice, and the counter at the second.
     void expect_two_lists(const std::vector<int>& codes, const std::string& first, const std::string& second) {
@@ -236,13 +247,7 @@ TEST_F(DtTest, TwoWorkstationsSavingNewListsAtOnceKeepBoth) {
         login("ADM", "adm");
         text("P");
         keys({key::Enter, key::Enter, key::Enter});  // 0000001 offered and kept
-        text("S1");
-        keys({key::Enter});
-        text(notas[i]);
-        keys({key::Enter});
-        keys({key::F10, 'Y'});
-        ledger::DT1();  // the keys run out: Esc leaves
-        return save_told();
+        return finish_list(notas[i]);
     });
     expect_two_lists(codes, "0000001", "0000002");
 }
@@ -263,13 +268,7 @@ TEST_F(DtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothLists) {
         keys({key::Enter});
         text("0000003");
         keys({key::Enter});
-        text("S1");
-        keys({key::Enter});
-        text(notas[i]);
-        keys({key::Enter});
-        keys({key::F10, 'Y'});
-        ledger::DT1();  // the keys run out: Esc leaves
-        return save_told();
+        return finish_list(notas[i]);
     });
     expect_two_lists(codes, "0000003", "0000006");
 }
