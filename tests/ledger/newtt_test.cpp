@@ -31,11 +31,7 @@ protected:
     // A deduction line on an invoice: code "DB", no giro number or bank, the amount and
     // the line text.
     void deduction(const std::string& nota, const std::string& amount, const std::string& ktr) {
-        cell(nota);
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell(amount);
-        cell(ktr);
+        entry_line(nota.c_str(), "DB", "", amount.c_str(), ktr.c_str());
     }
     // The amount of the first line of a loaded receipt typed over.
     void first_line_amount(const std::string& amount) {
@@ -385,22 +381,10 @@ TEST_F(GateTest, CorrectionGates) {
 }
 
 TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
-    auto line = [this](const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
-        text(nota);
-        keys({k::Enter});
-        text(code);
-        if (*nomor) text(nomor);
-        keys({k::Enter});
-        if (!*nomor) keys({k::Enter});
-        text(amount);
-        keys({k::Enter});
-        text(ktr);
-        keys({k::Enter});
-    };
     header();
-    line("INV001", "RB", "RB001", "100000", "R");
-    line("INV001", "BT", "TR001", "200000", "T");
-    line("INV001", "DB", "", "10000", "D");
+    entry_line("INV001", "RB", "RB001", "100000", "R");
+    entry_line("INV001", "BT", "TR001", "200000", "T");
+    entry_line("INV001", "DB", "", "10000", "D");
     save();
     keys({k::Esc});
     ledger::LN();
@@ -430,7 +414,7 @@ TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
     // transfer goes up to the giro's whole value (its own earlier use does not count).
     header("S000042");
     keys({k::End});
-    line("INV001", "RB", "RB001", "100000", "R");
+    entry_line("INV001", "RB", "RB001", "100000", "R");
     keys({k::Home, k::Right, k::Right, k::Right});
     text("300000");
     keys({k::Enter, k::F10});
