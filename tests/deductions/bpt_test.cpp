@@ -49,13 +49,7 @@ TEST_F(BptTest, TwoWorkstationsSavingNewVouchersAtOnceGetDistinctNumbers) {
                  {"FORM", "PIUT+"}});
     const char* notas[] = {"INV-2", "INV-3"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        record_screens();
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find("yakin data bpt akan disimpan") != std::string::npos) together();
-        });
+        meet_at_screen("yakin data bpt akan disimpan", together);
         head("P", "", "DB");
         text(notas[i]);
         keys({key::Enter});

@@ -67,12 +67,7 @@ TEST_F(MemoTest, EntryChecksVouchersTakesTheNumberAndReSavesInPlace) {
 TEST_F(MemoTest, TwoWorkstationsSavingNewMemosAtOnceGetDistinctNumbers) {
     const char* bpts[] = {"BPP0000007", "BPP0000008"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_screen("Yakin data akan disimpan", together);
         keys({key::Enter, key::Enter});  // branch P, new memo
         text("MEMO " + std::to_string(i));
         keys({key::Enter});

@@ -427,12 +427,7 @@ TEST_F(PpotTest, ApprovalRefusals) {
 TEST_F(PpotTest, TwoWorkstationsSavingNewRequestsGetDistinctNumbers) {
     const char* notas[] = {"INV001", "INV002"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find(kAskSave) != std::string::npos) together();
-        });
+        meet_at_screen(kAskSave, together);
         new_request();
         line(notas[i], "", "1000");
         save_yes();

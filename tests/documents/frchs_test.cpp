@@ -125,12 +125,7 @@ TEST_F(FrchsTest, NumberSavedMeanwhileElsewhereIsNotTakenAgain) {
 TEST_F(FrchsTest, TwoWorkstationsSavingNewRequestsAtOnceGetDistinctNumbers) {
     const char* notes[] = {"SJ-001", "SJ-005"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_screen("Yakin data akan disimpan", together);
         new_header();
         note(notes[i]);
         save();

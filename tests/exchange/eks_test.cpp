@@ -151,26 +151,8 @@ protected:
         giro_row("X-GIRO-TWICE", ymd(2024, 2, 5), ymd(2024, 1, 2));
         giro_row("X-GIRO-TWICE", ymd(2024, 2, 5), ymd(2024, 1, 3));
         shell::close_all();
-        ASSERT_TRUE(giro::open_giro_pi());
-        auto& pi = *shell::ws().current();
-        for (const char* pro : {"PRO-1", "PRO-2"}) {
-            ASSERT_TRUE(shell::APP_REC());
-            pi.put("NOMOR", "X-GIRO-TWICE");
-            pi.put("PRO_IN", pro);
-            pi.put("NILAI_PRO", storage::Decimal(5000, 2));
-            pi.flush();
-            pi.unlock_record();
-        }
-        shell::close_all();
-        ASSERT_TRUE(giro::open_giro_rl());
-        auto& rl = *shell::ws().current();
-        ASSERT_TRUE(shell::APP_REC());
-        rl.put("NOMOR", "X-GIRO-OUT");
-        rl.put("RELASI", "C0002");
-        rl.put("NILAI", storage::Decimal(100, 2));
-        rl.flush();
-        rl.unlock_record();
-        shell::close_all();
+        giro_in_two_parts("X-GIRO-TWICE", storage::Decimal(5000, 2));
+        giro_share("X-GIRO-OUT", "C0002", storage::Decimal(100, 2));
     }
 
     // Rows of a table (record order, deleted ones left out) as dbfread shows them.

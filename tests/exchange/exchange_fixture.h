@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "datagen.h"
+#include "giro/register.h"
+#include "shell/tables.h"
 #include "shell/shellcore_fixture.h"
 #include "shell/state.h"
 
@@ -21,6 +23,33 @@ protected:
     void SetUp() override {
         ShellCoreTest::SetUp();
         record_screens();
+    }
+    // One giro paid in two parts: rows "PRO-1" and "PRO-2" of the giro's part table, each
+    // of `each`.
+    void giro_in_two_parts(const std::string& nomor, storage::Decimal each) {
+        ASSERT_TRUE(giro::open_giro_pi());
+        auto& pi = *shell::ws().current();
+        for (const char* pro : {"PRO-1", "PRO-2"}) {
+            ASSERT_TRUE(shell::APP_REC());
+            pi.put("NOMOR", nomor);
+            pi.put("PRO_IN", pro);
+            pi.put("NILAI_PRO", each);
+            pi.flush();
+            pi.unlock_record();
+        }
+        shell::close_all();
+    }
+    // A customer's share of a giro in the giro's customer table.
+    void giro_share(const std::string& nomor, const std::string& relasi, storage::Decimal nilai) {
+        ASSERT_TRUE(giro::open_giro_rl());
+        auto& rl = *shell::ws().current();
+        ASSERT_TRUE(shell::APP_REC());
+        rl.put("NOMOR", nomor);
+        rl.put("RELASI", relasi);
+        rl.put("NILAI", nilai);
+        rl.flush();
+        rl.unlock_record();
+        shell::close_all();
     }
 };
 

@@ -79,28 +79,8 @@ protected:
             g.unlock_record();
         }
         shell::close_all();
-        ASSERT_TRUE(giro::open_giro_pi());
-        for (const char* pro : {"PRO-1", "PRO-2"}) {
-            auto& pi = *shell::ws().current();
-            ASSERT_TRUE(shell::APP_REC());
-            pi.put("NOMOR", "X-TWICE");
-            pi.put("PRO_IN", pro);
-            pi.put("NILAI_PRO", storage::Decimal(50000, 2));
-            pi.flush();
-            pi.unlock_record();
-        }
-        shell::close_all();
-        ASSERT_TRUE(giro::open_giro_rl());
-        {
-            auto& rl = *shell::ws().current();
-            ASSERT_TRUE(shell::APP_REC());
-            rl.put("NOMOR", "X-TWICE");
-            rl.put("RELASI", "C0001");
-            rl.put("NILAI", storage::Decimal(100000, 2));
-            rl.flush();
-            rl.unlock_record();
-        }
-        shell::close_all();
+        giro_in_two_parts("X-TWICE", storage::Decimal(50000, 2));
+        giro_share("X-TWICE", "C0001", storage::Decimal(100000, 2));
         ASSERT_TRUE(exchange::eks_open_tables());
         ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
 

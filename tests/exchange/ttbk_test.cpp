@@ -194,6 +194,27 @@ protected:
     Payment payment_on(const std::function<bool(storage::WorkArea&)>& take);
     void enter_receipt(const Payment& pay, const std::function<void()>& before_save = {});
 
+    // The closing run while a child holds its tables: the child is let go (`go`) once the
+    // closing waits for it, and must end with 0.
+    struct Purge {
+        bool ok = false;      // the closing went through
+        bool waited = false;  // after waiting for the child
+    };
+    Purge purge_while_held(pid_t child, testsupport::Channel& go) {
+        Purge r;
+        screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+            if (!r.waited) go.send();
+            r.waited = true;
+            ::usleep(5000);
+            return 0;
+        });
+        pause(std::chrono::hours(1));
+        r.ok = exchange::year_end_purge(cutoff);
+        screen::scr().set_idle_hook({});
+        EXPECT_EQ(testsupport::wait_exit(child), 0);
+        return r;
+    }
+
     const Date cutoff = ymd(2024, 1, 1);
 };
 
@@ -552,19 +573,9 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
         return 0;
     });
     ASSERT_EQ(opened.recv(), '!');
-    bool waited = false;
-    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
-        if (!waited) go.send();
-        waited = true;
-        ::usleep(5000);
-        return 0;
-    });
-    pause(std::chrono::hours(1));
-    const bool ok = exchange::year_end_purge(cutoff);
-    screen::scr().set_idle_hook({});
-    EXPECT_EQ(testsupport::wait_exit(child), 0);
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(waited);
+    const Purge run = purge_while_held(child, go);
+    ASSERT_TRUE(run.ok);
+    EXPECT_TRUE(run.waited);
     auto receipt = [](storage::WorkArea& a) { return trimmed(a.str("TT")) == "S777777"; };
     EXPECT_EQ(records(gen + "/2023/PIUTANG.DBF", receipt).size(), 1u);
     EXPECT_EQ(records(path("PIUTANG"), receipt).size(), 1u);
@@ -599,19 +610,9 @@ TEST_F(ClosingTest, TheClosingWaitsForAnOpenReceiptEntry) {
         return 0;
     });
     ASSERT_EQ(opened.recv(), '!');
-    bool waited = false;
-    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
-        if (!waited) go.send();
-        waited = true;
-        ::usleep(5000);
-        return 0;
-    });
-    pause(std::chrono::hours(1));
-    const bool ok = exchange::year_end_purge(cutoff);
-    screen::scr().set_idle_hook({});
-    EXPECT_EQ(testsupport::wait_exit(child), 0);
-    ASSERT_TRUE(ok);
-    EXPECT_TRUE(waited);
+    const Purge run = purge_while_held(child, go);
+    ASSERT_TRUE(run.ok);
+    EXPECT_TRUE(run.waited);
     // The receipt's line and its use of the giro are in the backup and in the purged data.
     auto line = [&](storage::WorkArea& a) { return trimmed(a.str("NOTA")) == pay.nota && trimmed(a.str("ID")) == "BS"; };
     auto use = [&](storage::WorkArea& a) {

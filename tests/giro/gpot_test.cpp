@@ -160,7 +160,7 @@ TEST_F(GpotTest, TwoWorkstationsSavingNewVouchersAtOnceGetDistinctNumbers) {
         login("ACC");
         form("SBY", "", "", "", "PT01", amounts[i], "S");
         giro::GPOT();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     auto rows = giro_rows();

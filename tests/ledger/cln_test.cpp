@@ -203,9 +203,7 @@ TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
     testsupport::PrivateCupsd cupsd;
     if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
     testsupport::LoopbackPrinter paper;
-    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
-    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
-    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    ASSERT_TRUE(cupsd.add_outcome_queues(paper.port()));
     auto unchanged = [&](const char* what) {
         EXPECT_FALSE(printed_mark()) << what;
         EXPECT_TRUE(posted_rows().empty()) << what;

@@ -90,6 +90,27 @@ protected:
             if (r["SETUP"] == k) return r["KET"];
         return "<none>";
     }
+    // The rest of a new list in a racing workstation: collector S1 ends the header, one
+    // invoice, saved; what the workstation was told.
+    int finish_list(const std::string& nota) {
+        text("S1");
+        keys({key::Enter});
+        text(nota);
+        keys({key::Enter});
+        keys({key::F10, 'Y'});
+        ledger::DT1();  // the keys run out: Esc leaves
+        return save_told();
+    }
+    // After two workstations saved new lists at once: one was told its list moved, one
+    // list under each number, each with its own invoice, and the counter at the second.
+    void expect_two_lists(const std::vector<int>& codes, const std::string& first, const std::string& second) {
+        EXPECT_EQ(testsupport::told_moved(codes), 1);
+        const auto a = list(first), b = list(second);
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
+        EXPECT_EQ(setup_value("NOTGP"), second);
+    }
     // The box of the prints: number (seven characters move on), lines per page kept.
     void choose(const std::string& nomor) {
         text(nomor);
@@ -228,27 +249,13 @@ TEST_F(DtTest, AUsedUpCounterStillLetsAListBeCorrected) {
 TEST_F(DtTest, TwoWorkstationsSavingNewListsAtOnceKeepBoth) {
     const char* notas[] = {"INV-1", "INV-2"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_save_question(together);
         login("ADM", "adm");
         text("P");
         keys({key::Enter, key::Enter, key::Enter});  // 0000001 offered and kept
-        text("S1");
-        keys({key::Enter});
-        text(notas[i]);
-        keys({key::Enter});
-        keys({key::F10, 'Y'});
-        ledger::DT1();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return finish_list(notas[i]);
     });
-    EXPECT_EQ(testsupport::told_moved(codes), 1);
-    const auto a = list("0000001"), b = list("0000002");
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
-    EXPECT_EQ(setup_value("NOTGP"), "0000002");
+    expect_two_lists(codes, "0000001", "0000002");
 }
 
 // Two workstations type the same free number for a new list and save at the same
@@ -257,10 +264,7 @@ TEST_F(DtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothLists) {
     add("SETUP", {{"SETUP", "NOTGP"}, {"KET", "0000005"}}, {"SETUP"});
     const char* notas[] = {"INV-1", "INV-2"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_save_question(together);
         storage::set_write_fault_hook([](const std::string& path, std::size_t n) {
             if (path.find("TAGIHAN") != std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return n;
@@ -270,20 +274,9 @@ TEST_F(DtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothLists) {
         keys({key::Enter});
         text("0000003");
         keys({key::Enter});
-        text("S1");
-        keys({key::Enter});
-        text(notas[i]);
-        keys({key::Enter});
-        keys({key::F10, 'Y'});
-        ledger::DT1();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return finish_list(notas[i]);
     });
-    EXPECT_EQ(testsupport::told_moved(codes), 1);
-    const auto a = list("0000003"), b = list("0000006");
-    ASSERT_EQ(a.size(), 1u);
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_NE(a[0].substr(0, 6), b[0].substr(0, 6));
-    EXPECT_EQ(setup_value("NOTGP"), "0000006");
+    expect_two_lists(codes, "0000003", "0000006");
 }
 
 TEST_F(DtTest, ReSaveOfAListNeverGrowsTheTableAndKeepsTheInputDate) {

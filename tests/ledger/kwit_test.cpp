@@ -207,17 +207,14 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewKwitansiAtOnceKeepBoth) {
     ledger::create_kwit_tables(data);
     const char* notas[] = {"INV-1", "INV-2"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_save_question(together);
         keys({key::Enter, key::Enter});
         text("TOKO " + std::to_string(i));
         keys({key::Enter, key::Enter, key::Enter, key::Enter});
         invoice(notas[i]);
         keys({key::F10, 'Y'});
         ledger::KW1();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     std::set<std::string> kept;
@@ -239,13 +236,7 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewFreeTextKwitansiAtOnceKeepBoth) {
     masters();
     ledger::create_kwit_tables(data);
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        record_screens();
-        on_present([&] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find("yakin akan disimpan?") != std::string::npos) together();
-        });
+        meet_at_screen("yakin akan disimpan?", together);
         keys({key::Enter, key::Enter});  // the number offered, the date
         text("TOKO " + std::to_string(i));
         keys({key::Enter, key::Enter, key::Enter, key::Enter});
@@ -374,9 +365,7 @@ TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
     testsupport::PrivateCupsd cupsd;
     if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
     testsupport::LoopbackPrinter paper;
-    ASSERT_TRUE(cupsd.add_stopped_printer("DIAM", paper.port()));
-    ASSERT_TRUE(cupsd.add_dead_printer("MATI"));
-    ASSERT_TRUE(cupsd.add_printer("JALAN", paper.port()));
+    ASSERT_TRUE(cupsd.add_outcome_queues(paper.port()));
     kwitansi("K000001", "TOKO SATU", false, {"INV-1"});
     struct Case {
         const char* queue;

@@ -322,24 +322,12 @@ TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
 class TtkppEnteredTest : public ReceiptTest {};
 
 TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
-    auto line = [this](const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
-        text(nota);
-        keys({k::Enter});
-        text(code);
-        if (*nomor) text(nomor);
-        keys({k::Enter});
-        if (!*nomor) keys({k::Enter});
-        text(amount);
-        keys({k::Enter});
-        text(ktr);
-        keys({k::Enter});
-    };
     text("SBY");
     keys({k::Enter, k::Enter, k::Enter});
-    line("INV001", "BS", "BG001", "300000", "LUNAS");
-    line("INV001", "CS", "CS001", "50000", "KAS KECIL");
-    line("INV001", "RB", "RB001", "100000", "NOTA 12");
-    line("INV001", "DB", "", "10000", "POTONGAN");
+    entry_line("INV001", "BS", "BG001", "300000", "LUNAS");
+    entry_line("INV001", "CS", "CS001", "50000", "KAS KECIL");
+    entry_line("INV001", "RB", "RB001", "100000", "NOTA 12");
+    entry_line("INV001", "DB", "", "10000", "POTONGAN");
     keys({k::F10});
     text("Y");
     keys({k::Esc});

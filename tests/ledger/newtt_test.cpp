@@ -28,6 +28,21 @@ protected:
         text(t);
         if (enter) keys({k::Enter});
     }
+    // A deduction line on an invoice: code "DB", no giro number or bank, the amount and
+    // the line text.
+    void deduction(const std::string& nota, const std::string& amount, const std::string& ktr) {
+        entry_line(nota.c_str(), "DB", "", amount.c_str(), ktr.c_str());
+    }
+    // The amount of the first line of a loaded receipt typed over.
+    void first_line_amount(const std::string& amount) {
+        keys({k::Right, k::Right, k::Right});
+        cell(amount);
+    }
+    // F10 and "Y": the receipt saved.
+    void save() {
+        keys({k::F10});
+        text("Y");
+    }
     // Records the screen rows when the script pauses.
     void capture_at_pause() {
         screen::scr().set_idle_hook([this](std::chrono::milliseconds) {
@@ -67,8 +82,7 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     // Back on the first line to look at the panel.
     keys({k::Up, k::Up});
     pause(std::chrono::milliseconds(200));
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -110,8 +124,7 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     for (int i = 0; i < 2; ++i) {
         seen.clear();
         header("S000042");
-        keys({k::F10});
-        text("Y");
+        save();
         keys({k::Esc});
         ledger::LN();
         EXPECT_FALSE(vs.term->exhausted());
@@ -161,14 +174,9 @@ TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
         return 0;
     });
     header();  // S000042 is offered
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("50000");
-    cell("DISKON");
+    deduction("INV001", "50000", "DISKON");
     pause(std::chrono::milliseconds(200));
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Enter});  // the message about the number
     keys({k::Esc});
     ledger::LN();
@@ -260,8 +268,7 @@ TEST_F(NewTtTest, AGiroOfAGroupMemberOrWithASplitForTheCustomerIsTaken) {
         text(c);
         keys({k::Enter});
     }
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -375,24 +382,11 @@ TEST_F(GateTest, CorrectionGates) {
 }
 
 TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
-    auto line = [this](const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
-        text(nota);
-        keys({k::Enter});
-        text(code);
-        if (*nomor) text(nomor);
-        keys({k::Enter});
-        if (!*nomor) keys({k::Enter});
-        text(amount);
-        keys({k::Enter});
-        text(ktr);
-        keys({k::Enter});
-    };
     header();
-    line("INV001", "RB", "RB001", "100000", "R");
-    line("INV001", "BT", "TR001", "200000", "T");
-    line("INV001", "DB", "", "10000", "D");
-    keys({k::F10});
-    text("Y");
+    entry_line("INV001", "RB", "RB001", "100000", "R");
+    entry_line("INV001", "BT", "TR001", "200000", "T");
+    entry_line("INV001", "DB", "", "10000", "D");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_FALSE(vs.term->exhausted());
@@ -421,7 +415,7 @@ TEST_F(NewTtTest, ReturnTransferAndDiscountLinesThenALineDeletedAndAddedAgain) {
     // transfer goes up to the giro's whole value (its own earlier use does not count).
     header("S000042");
     keys({k::End});
-    line("INV001", "RB", "RB001", "100000", "R");
+    entry_line("INV001", "RB", "RB001", "100000", "R");
     keys({k::Home, k::Right, k::Right, k::Right});
     text("300000");
     keys({k::Enter, k::F10});
@@ -463,8 +457,7 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
         text(c);
         if (std::string(c) != "DB") keys({k::Enter});
     }
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
@@ -478,8 +471,7 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL"}), std::vector<std::string>{"SBY|S000042|20240315"});
     // A new receipt saved without amounts writes nothing at all, nor takes a number.
     header("S000043");
-    keys({k::F10});
-    text("Y");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
@@ -494,18 +486,11 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
 // too; a loaded receipt is saved as a correction under its own number.
 TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     header("S000030");
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("1000");
-    cell("GAP");
-    keys({k::F10});
-    text("Y");
+    deduction("INV001", "1000", "GAP");
+    save();
     header("S000030");  // loaded again: a correction of its amount
-    keys({k::Right, k::Right, k::Right});
-    cell("2000");
-    keys({k::F10});
-    text("Y");
+    first_line_amount("2000");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -532,15 +517,10 @@ TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
             return n;
         });
         header("S000030");
-        cell(notas[i]);
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell("1000");
-        cell("WS" + std::to_string(i));
-        keys({k::F10});
-        text("Y");
+        deduction(notas[i], "1000", "WS" + std::to_string(i));
+        save();
         ledger::LN();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     auto headers = rows_of("TT_HDR", {"TT"});
@@ -557,13 +537,8 @@ TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
 // A used-up counter offers no number, but the branch still opens the receipts it has.
 TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
     header("S000020");
-    cell("INV001");
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("1000");
-    cell("A");
-    keys({k::F10});
-    text("Y");
+    deduction("INV001", "1000", "A");
+    save();
     keys({k::Esc});
     ledger::LN();
     ASSERT_EQ(rows_of("TT_DTL", {"TT", "KREDIT"}), std::vector<std::string>{"S000020|1000.00"});
@@ -574,10 +549,8 @@ TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
     keys({k::Enter, k::Enter});  // the branch, then the counter's message
     text("S000020");
     keys({k::Enter});
-    keys({k::Right, k::Right, k::Right});
-    cell("2000");
-    keys({k::F10});
-    text("Y");
+    first_line_amount("2000");
+    save();
     keys({k::Esc});
     ledger::LN();
     EXPECT_FALSE(vs.term->exhausted());
@@ -594,16 +567,11 @@ TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
         real_time_slices(std::chrono::milliseconds(5));
         hold_at_save_question(together);
         header();
-        cell(notas[i]);
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell("1000");
-        cell("WS" + std::to_string(i));
-        keys({k::F10});
-        text("Y");
+        deduction(notas[i], "1000", "WS" + std::to_string(i));
+        save();
         ledger::LN();  // the keys run out: Esc leaves
         if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
     EXPECT_EQ(testsupport::told_moved(codes), 2);

@@ -135,10 +135,7 @@ TEST_F(Pt2Test, TwoWorkstationsSavingJournalsAtOnceGetDistinctNumbers) {
                  {"CODE_ID", "01"}});
     const char* notas[] = {"INV-1", "INV-2"};
     const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        on_present([&] {
-            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
-        });
+        meet_at_save_question(together);
         login("ADM", "adm");
         text(notas[i]);
         keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
@@ -146,7 +143,7 @@ TEST_F(Pt2Test, TwoWorkstationsSavingJournalsAtOnceGetDistinctNumbers) {
         jline("11032024", "10", "cs tunai", "");
         keys({key::F10, 'Y'});
         ledger::PT2();  // the keys run out: Esc leaves
-        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+        return save_told();
     });
     EXPECT_EQ(testsupport::told_moved(codes), 1);
     std::set<std::string> journals;

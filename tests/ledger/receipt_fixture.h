@@ -86,6 +86,20 @@ protected:
         });
     }
     void write_setup() { setup(setup_rows); }
+    // One line of the receipt grid: invoice, payment code with its number (none: the
+    // number cell passed with Enter), amount and text.
+    void entry_line(const char* nota, const char* code, const char* nomor, const char* amount, const char* ktr) {
+        text(nota);
+        keys({k::Enter});
+        text(code);
+        if (*nomor) text(nomor);
+        keys({k::Enter});
+        if (!*nomor) keys({k::Enter});
+        text(amount);
+        keys({k::Enter});
+        text(ktr);
+        keys({k::Enter});
+    }
     void relasi(const Rows& rows) {
         std::string path = data + "RELASI.DBF";
         storage::Workspace w;

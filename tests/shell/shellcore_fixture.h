@@ -24,6 +24,7 @@
 #include "storage/dbf.h"
 #include "storage/file.h"
 #include "storage/workarea.h"
+#include "support/race.h"
 #include "support/tempdir.h"
 
 namespace shellcore {
@@ -131,6 +132,28 @@ protected:
         for (const auto& r : shown24)
             if (r.find(text) != std::string::npos) return true;
         return false;
+    }
+    // A racing workstation: real time slices, and `together` once the save's question
+    // shows on row 24, so that the workstations save at the same instant.
+    void meet_at_save_question(const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([this, &together] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+    }
+    // A racing workstation recording every screen for saw(): real time slices, and
+    // `together` once `question` shows anywhere on the screen.
+    void meet_at_screen(const std::string& question, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([this, question, &together] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find(question) != std::string::npos) together();
+        });
+    }
+    // What a racing workstation was told on row 24 when its save ended.
+    int save_told() const {
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
     }
     // Makes every wait slice of the virtual screen cost a little real time, so that a
     // retry loop gives another process time to act; records row 24 meanwhile.

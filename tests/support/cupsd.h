@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "print/print.h"
+#include "support/process.h"
 #include "support/tempdir.h"
 
 namespace testsupport {
@@ -181,13 +182,7 @@ public:
     }
 
     // The scheduler dies at once, as in a crash.
-    void kill_now() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    void kill_now() { kill_at_once(pid_); }
 
     // Adds a raw queue that sends its jobs to the port on loopback; true when lpadmin did.
     bool add_printer(const std::string& name, int port, bool make_default = false) {
@@ -209,6 +204,12 @@ public:
         const std::string cmd = "lpadmin -p " + name + " -E -v 'socket://127.0.0.1:" + std::to_string(closed_port()) +
                                 "/?contimeout=1' -m raw -o printer-error-policy=abort-job >/dev/null 2>&1";
         return std::system(cmd.c_str()) == 0;
+    }
+
+    // The queues of the job-outcome tests on one printer: "DIAM" stopped (its jobs wait,
+    // held), "MATI" whose jobs are aborted, "JALAN" that prints; true when all are added.
+    bool add_outcome_queues(int port) {
+        return add_stopped_printer("DIAM", port) && add_dead_printer("MATI") && add_printer("JALAN", port);
     }
 
     // A loopback port nothing listens on.

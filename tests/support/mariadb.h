@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "support/process.h"
 #include "support/tempdir.h"
 
 namespace testsupport {
@@ -66,13 +67,7 @@ public:
     }
 
     // The server dies at once, as in a crash.
-    void kill_now() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGKILL);
-        int status;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
+    void kill_now() { kill_at_once(pid_); }
 
     // A root connection (nullptr when the server does not answer); the caller closes it.
     MYSQL* connect(const char* database = nullptr) const {

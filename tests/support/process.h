@@ -1,6 +1,7 @@
 #pragma once
 // Forked test processes: a child that runs a function and leaves with its result, its
 // exit status, and one-byte messages between parent and child.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,15 @@ inline int wait_exit(pid_t p) {
     int st = 0;
     ::waitpid(p, &st, 0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+}
+
+// Kills a server child at once, as in a crash, and reaps it; the pid becomes -1.
+inline void kill_at_once(pid_t& pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    int status;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
 }
 
 // One-byte messages between parent and child.

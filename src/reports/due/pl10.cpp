@@ -4,6 +4,7 @@
 #include <set>
 
 #include "ledger/tables.h"
+#include "reports/due/due_months.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "shell/bantuan.h"
@@ -14,26 +15,12 @@ namespace reports {
 
 namespace {
 
-// Columns: doubtful, due last year, January to December, consignment, returnable, total.
-enum Col { kRagu, kLastYear, kJan, kKons = kJan + 12, kRetur, kTotal, kCols };
+using namespace due_months;
+constexpr int kCols = kTotal + 1;
 using Sums = Amounts<kCols>;
-
-// The column of a counting invoice, or -1 for a type that is never counted.
-int column_of(std::string_view tipe, storage::Date due, storage::Date d2) {
-    auto starts = [&](std::string_view s) { return tipe.substr(0, s.size()) == s; };
-    if (starts("C")) return -1;
-    if (starts("B")) return kRagu;
-    if (due.empty()) return kKons;
-    if (starts("R")) return kRetur;
-    if (due.year() < d2.year()) return kLastYear;
-    return kJan + due.month() - 1;
-}
 
 // A rupiah amount in thousands, exactly.
 Decimal thousands(Decimal v) { return Decimal(v.units(), v.scale() + 3); }
-
-const char* const kMonthNames[] = {"JANUARI", "PEBRUARI", "MARET",     "APRIL",   "MEI",      "JUNI",
-                                   "JULI",    "AGUSTUS",  "SEPTEMBER", "OKTOBER", "NOPEMBER", "DESEMBER"};
 
 struct Salesman {
     std::string code, name;
@@ -41,11 +28,7 @@ struct Salesman {
     long shops = 0;
 };
 
-std::string dates_line(const Pl10aParams& p) {
-    Line ln;
-    ln.str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2).str(", TT s/d : ").date(p.d3);
-    return ln.text();
-}
+std::string dates_line(const Pl10aParams& p) { return due_months::dates_line(p.d1, p.d2, p.d3); }
 
 }  // namespace
 
@@ -99,7 +82,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
             debet = kredit = kZero;
             if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe)) return;
             if (b > Decimal(-1, 0) && b < Decimal(1, 0)) return;  // no whole thousand
-            const int c = column_of(h.tipe, h.tempo, p.d2);
+            const int c = column_of(h.tipe, h.tempo, p.d2, false);
             if (c < 0) return;
             Salesman& m = salesman(h.sales);
             for (Salesman* t : {&m, &list[0]}) {
@@ -157,19 +140,9 @@ bool pl10a_sheet(const Pl10aParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO / SALES, TIPE " + p.tipe);
     wb.text(2, 1, dates_line(p));
     wb.text(3, 1, shell::KETCABANG(trim(p.branch)) + " ( dalam 000 )");
-    static const char* const kHead[] = {"KODE", "NAMA SALES", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
-    static const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "JUM TOKO"};
-    for (int c = 1; c <= 4; ++c) {
-        wb.text(4, c, kHead[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, 5, "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()));
-    wb.merge(4, 5, 4, 16);
-    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonthNames[m]);
-    for (int c = 17; c <= 20; ++c) {
-        wb.text(4, c, kTail[c - 17]);
-        wb.merge(4, c, 5, c);
-    }
+    sheet_heading(wb, {"KODE", "NAMA SALES", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"},
+                  "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()),
+                  {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "JUM TOKO"});
     int row = 6;
     auto put = [&](const Salesman& m) {
         wb.text(row, 1, upper(trim(m.code)));
@@ -239,34 +212,11 @@ void PL10A() {
         p.d3 = s.date("d3");
         p.tipe = s.str("tipe");
         p.except = s.str("except");
-        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-            auto wb = new_workbook("PL10A");
-            if (pl10a_sheet(p, *wb)) show_workbook(*wb);
-            return;
-        }
-        TextSink out;
-        if (!pl10a_text(p, out)) return;
-        out.show(200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+        excel_or_text(p, "PL10A", pl10a_sheet, pl10a_text, 200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
     };
     run_report(s, r);
     shell::close_all();
 }
-
-namespace {
-
-// MNZ's columns: doubtful, due last year, January to December, consignment,
-// returnable, total.
-int mnz_column(std::string_view tipe, storage::Date due, storage::Date d2) {
-    auto starts = [&](std::string_view s) { return tipe.substr(0, s.size()) == s; };
-    if (starts("C")) return -1;
-    if (starts("B")) return kRagu;
-    if (starts("KS")) return kKons;
-    if (starts("R")) return kRetur;
-    if (due.year() < d2.year()) return kLastYear;
-    return kJan + due.month() - 1;
-}
-
-}  // namespace
 
 namespace {
 
@@ -311,7 +261,8 @@ std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
             debet = kredit = kZero;
             last_sales = h.sales;
             if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
-            const int col = mnz_column(h.tipe, h.tempo, p.d2);
+            // MNZ tells consignment by the type.
+            const int col = column_of(h.tipe, h.tempo, p.d2, true);
             if (col < 0) return;
             c.sums[static_cast<std::size_t>(col)] += b;
             if (col != kRagu) c.sums[kTotal] += b;
@@ -321,11 +272,7 @@ std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
     return out;
 }
 
-std::string mnz_dates(const MnzParams& p) {
-    Line ln;
-    ln.str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2).str(", TT s/d : ").date(p.d3);
-    return ln.text();
-}
+std::string mnz_dates(const MnzParams& p) { return due_months::dates_line(p.d1, p.d2, p.d3); }
 
 }  // namespace
 
@@ -392,19 +339,8 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
     wb.text(2, 1, mnz_dates(p));
-    static const char* const kHead[] = {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
-    for (int c = 1; c <= 4; ++c) {
-        wb.text(4, c, kHead[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, 5, "PIUTANG JATUH TEMPO TAHUN INI");
-    wb.merge(4, 5, 4, 16);
-    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonthNames[m]);
-    const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG"};
-    for (int c = 17; c <= 19; ++c) {
-        wb.text(4, c, kTail[c - 17]);
-        wb.merge(4, c, 5, c);
-    }
+    sheet_heading(wb, {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"},
+                  "PIUTANG JATUH TEMPO TAHUN INI", {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG"});
     int row = 6;
     Sums grand;
     auto amounts = [&](const Sums& s) {

@@ -3,12 +3,14 @@
 // currency, text pages with group sub-totals or a workbook.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
 #include "giro/register.h"
 #include "ledger/tables.h"
+#include "reports/due/due_months.h"
 #include "reports/due/pl10.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
@@ -22,13 +24,11 @@ namespace reports {
 
 namespace {
 
-// Doubtful, due last year, January to December, consignment, returnable, total, giro not
-// yet on a receipt, total less that giro.
-enum Col { kRagu, kLastYear, kJan, kKons = kJan + 12, kRetur, kTotal, kGiro, kReal, kCols };
+using namespace due_months;
+// After the total: giro not yet on a receipt, total less that giro.
+enum { kGiro = kTotal + 1, kReal, kCols };
 using Sums = Amounts<kCols>;
 
-const char* const kMonthNames[] = {"JANUARI", "PEBRUARI", "MARET",     "APRIL",   "MEI",      "JUNI",
-                                   "JULI",    "AGUSTUS",  "SEPTEMBER", "OKTOBER", "NOPEMBER", "DESEMBER"};
 constexpr std::size_t kWidth = 237;
 constexpr std::string_view kRupiah = "RUPIAH";
 
@@ -43,19 +43,6 @@ using Rows = std::map<std::string, Row>;
 
 std::string row_key(std::string_view group, std::string_view outlet, std::string_view valas) {
     return fit(group, 9) + fit(outlet, 9) + fit(valas, 6);
-}
-
-// The column of a counting invoice, or -1 for a type never counted. A member of a group
-// is consigned by its "KS" type, a customer of no group by an empty due date.
-int column_of(std::string_view tipe, storage::Date due, storage::Date d2, bool member) {
-    auto starts = [&](std::string_view s) { return tipe.substr(0, s.size()) == s; };
-    if (starts("C")) return -1;
-    if (starts("B")) return kRagu;
-    if (member && starts("KS")) return kKons;
-    if (!member && due.empty()) return kKons;
-    if (starts("R")) return kRetur;
-    if (due.year() < d2.year()) return kLastYear;
-    return kJan + due.month() - 1;
 }
 
 // The currency of an invoice from its first row's text ("15000/USD"): the code after
@@ -161,6 +148,8 @@ private:
             },
             [&](const InvoiceHead& h) {
                 if (h.tempo > p_.d2 || h.tanggal > p_.d1 || !types_.match(h.tipe)) return;
+                // A member of a group is consigned by its "KS" type, a customer of no
+                // group by an empty due date.
                 const int c = column_of(h.tipe, h.tempo, p_.d2, member);
                 if (c < 0) return;
                 const Decimal rupiah = debet - kredit;
@@ -259,6 +248,43 @@ std::string group_name(const Row& r) {
     return r.nama;
 }
 
+// The sums of the rows walked so far: the total and the real amount per currency in the
+// order met.
+struct Walked {
+    Sums total;
+    std::vector<std::pair<std::string, Decimal>> per_currency;
+};
+
+// The printed rows in order: `row` for each (before it counts in `w`), `group_end` after
+// the rows of a group that had several, with its last row, their number and sums.
+void walk_printed(const Rows& rows, Walked& w, const std::function<void(const Row&)>& row,
+                  const std::function<void(const Row& last, long n, const Sums& sums)>& group_end) {
+    std::string group;
+    const Row* group_row = nullptr;
+    long group_rows = 0;
+    Sums group_sums;
+    auto close_group = [&] {
+        if (group_rows > 1) group_end(*group_row, group_rows, group_sums);
+        group_rows = 0;
+        group_sums.clear();
+    };
+    for (const auto& [key, r] : rows) {
+        if (!printed(r)) continue;
+        if (group_rows > 0 && r.group != group) close_group();
+        group = r.group;
+        group_row = &r;
+        row(r);
+        ++group_rows;
+        group_sums += r.sums;
+        w.total += r.sums;
+        auto it = std::find_if(w.per_currency.begin(), w.per_currency.end(),
+                               [&](const auto& e) { return e.first == r.valas; });
+        if (it == w.per_currency.end()) w.per_currency.emplace_back(r.valas, r.sums[kReal]);
+        else it->second += r.sums[kReal];
+    }
+    if (group_rows > 0) close_group();
+}
+
 std::string count3(long n) {
     std::string s = std::to_string(n);
     return s.size() >= 3 ? s : std::string(3 - s.size(), ' ') + s;
@@ -293,8 +319,7 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
     auto heading = [&] {
         out.line(ln.clear().str("REKAP PIUTANG JATUH TEMPO : ").str(p.customer).str(" TIPE ").str(p.tipe)
                      .str(", Sales : ").str(p.sales).view());
-        out.line(ln.clear().str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2)
-                     .str(", TT s/d : ").date(p.d3).str("    ").str(shell::KETCABANG(trim(p.branch))).view());
+        out.line(dates_line(p.d1, p.d2, p.d3) + "    " + shell::KETCABANG(trim(p.branch)));
         out.line("==" + std::string(p.local ? "(Rupiah / 1000 )" : "(     Valas    )") + company_rule(kWidth - 18, p.company));
         out.line("                                  |PIUTANG|    PIUTANG|                                            T A H U N   S E K A R A N G  / TH. " +
                  year + std::string(35, ' ') + " |         |         |           |           |    PIUTANG");
@@ -302,15 +327,14 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
         out.line("                                  |   RAGU|    TH.LALU|      JAN       PEB       MAR       APR       MEI       JUN       JUL       AGT       SEP       OKT       NOP       DES|    KONS.|RETUNABLE|    PIUTANG|     BLM TT|  BG MUNDUR UANG");
         out.line(rule(kWidth));
     };
-    Sums total;
-    std::vector<std::pair<std::string, Decimal>> per_currency;  // in the order met
+    Walked w;
     auto footer = [&] {
         out.line(rule(kWidth));
         ln.clear().str("pl10:").blanks(16).str("** JUMLAH ** ");
-        amounts(total);
+        amounts(w.total);
         out.line(ln.view());
         out.line("");
-        for (const auto& [valas, sum] : per_currency) out.line(ln.clear().str("Jumlah : ").str(valas).num(sum, p_sum).view());
+        for (const auto& [valas, sum] : w.per_currency) out.line(ln.clear().str("Jumlah : ").str(valas).num(sum, p_sum).view());
     };
 
     long count = 0;
@@ -323,42 +347,24 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
         }
         count += lines;
     };
-    // The sub-total of the group whose rows were just printed, when it had several.
-    std::string group;
-    const Row* group_row = nullptr;
-    long group_rows = 0;
-    Sums group_sums;
-    auto close_group = [&] {
-        if (group_rows > 1) {
+    heading();
+    walk_printed(
+        *gathered, w,
+        [&](const Row& r) {
+            room(1);
+            ln.clear().col(r.outlet, 9).str(" ").col(r.nama, 24);
+            amounts(r.sums);
+            out.line(ln.str(" ").str(r.valas).view());
+        },
+        // The sub-total of the group whose rows were just printed.
+        [&](const Row& last, long n, const Sums& sums) {
             room(3);
             out.line(rule(kWidth, '-'));
-            ln.clear().str("Jml ").col(group_name(*group_row), 24).str(" (").str(count3(group_rows)).str(")");
-            amounts(group_sums);
+            ln.clear().str("Jml ").col(group_name(last), 24).str(" (").str(count3(n)).str(")");
+            amounts(sums);
             out.line(ln.view());
             out.line("");
-        }
-        group_rows = 0;
-        group_sums.clear();
-    };
-
-    heading();
-    for (const auto& [key, r] : *gathered) {
-        if (!printed(r)) continue;
-        if (group_rows > 0 && r.group != group) close_group();
-        group = r.group;
-        group_row = &r;
-        room(1);
-        ln.clear().col(r.outlet, 9).str(" ").col(r.nama, 24);
-        amounts(r.sums);
-        out.line(ln.str(" ").str(r.valas).view());
-        ++group_rows;
-        group_sums += r.sums;
-        total += r.sums;
-        auto it = std::find_if(per_currency.begin(), per_currency.end(), [&](const auto& e) { return e.first == r.valas; });
-        if (it == per_currency.end()) per_currency.emplace_back(r.valas, r.sums[kReal]);
-        else it->second += r.sums[kReal];
-    }
-    if (group_rows > 0) close_group();
+        });
     footer();
     out.page_break();
     return true;
@@ -369,23 +375,11 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
     if (!gathered) return false;
     wb.set_font("Arial", 10);
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
-    Line ln;
-    wb.text(2, 1, std::string(ln.str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2)
-                                  .str(", TT s/d : ").date(p.d3).view()));
-    static const char* const kHead[] = {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"};
-    static const char* const kTail[] = {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "GIRO BELUM TT",
-                                        "PIUTANG + GIRO BELUM TT", "MATA UANG", "CABANG"};
-    for (int c = 1; c <= 4; ++c) {
-        wb.text(4, c, kHead[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, 5, "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()));
-    wb.merge(4, 5, 4, 16);
-    for (int m = 0; m < 12; ++m) wb.text(5, 5 + m, kMonthNames[m]);
-    for (int c = 17; c <= 23; ++c) {
-        wb.text(4, c, kTail[c - 17]);
-        wb.merge(4, c, 5, c);
-    }
+    wb.text(2, 1, dates_line(p.d1, p.d2, p.d3));
+    sheet_heading(wb, {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"},
+                  "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()),
+                  {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "GIRO BELUM TT",
+                   "PIUTANG + GIRO BELUM TT", "MATA UANG", "CABANG"});
     wb.center(4, 1, 5, 23);
     wb.borders(4, 1, 5, 23);
     wb.bold(1, 1, 5, 23);
@@ -394,43 +388,26 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
     auto amounts = [&](const Sums& s) {
         for (int i = 0; i < kCols; ++i) wb.number(row, 3 + i, s[static_cast<std::size_t>(i)]);
     };
-    std::string group;
-    const Row* group_row = nullptr;
-    long group_rows = 0;
-    Sums group_sums, total;
-    std::vector<std::pair<std::string, Decimal>> per_currency;
-    auto close_group = [&] {
-        if (group_rows > 1) {
-            wb.text(row, 1, "JUMLAH");
-            wb.text(row, 2, std::string(rtrim(group_name(*group_row))) + " (" + std::to_string(group_rows) + ")");
-            amounts(group_sums);
+    Walked w;
+    walk_printed(
+        *gathered, w,
+        [&](const Row& r) {
+            wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));
+            wb.text(row, 2, rtrim(r.nama));
+            amounts(r.sums);
+            wb.text(row, 22, rtrim(r.valas));
+            wb.text(row, 23, rtrim(r.cabang));
             ++row;
-        }
-        group_rows = 0;
-        group_sums.clear();
-    };
-    for (const auto& [key, r] : *gathered) {
-        if (!printed(r)) continue;
-        if (group_rows > 0 && r.group != group) close_group();
-        group = r.group;
-        group_row = &r;
-        wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));
-        wb.text(row, 2, rtrim(r.nama));
-        amounts(r.sums);
-        wb.text(row, 22, rtrim(r.valas));
-        wb.text(row, 23, rtrim(r.cabang));
-        ++row;
-        ++group_rows;
-        group_sums += r.sums;
-        total += r.sums;
-        auto it = std::find_if(per_currency.begin(), per_currency.end(), [&](const auto& e) { return e.first == r.valas; });
-        if (it == per_currency.end()) per_currency.emplace_back(r.valas, r.sums[kReal]);
-        else it->second += r.sums[kReal];
-    }
-    if (group_rows > 0) close_group();
+        },
+        [&](const Row& last, long n, const Sums& sums) {
+            wb.text(row, 1, "JUMLAH");
+            wb.text(row, 2, std::string(rtrim(group_name(last))) + " (" + std::to_string(n) + ")");
+            amounts(sums);
+            ++row;
+        });
     wb.text(row, 2, "JUMLAH");
-    amounts(total);
-    for (const auto& [valas, sum] : per_currency) {
+    amounts(w.total);
+    for (const auto& [valas, sum] : w.per_currency) {
         ++row;
         wb.text(row, 1, "Jumlah : ");
         wb.text(row, 2, rtrim(valas));
@@ -499,14 +476,7 @@ void PL10() {
         p.lines = static_cast<int>(s.integer("lines"));
         p.per_group = s.yes("per_group");
         p.local = s.yes("local");
-        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-            auto wb = new_workbook("PL10");
-            if (pl10_sheet(p, *wb)) show_workbook(*wb);
-            return;
-        }
-        TextSink out;
-        if (!pl10_text(p, out)) return;
-        out.show(238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
+        excel_or_text(p, "PL10", pl10_sheet, pl10_text, 238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
     };
     run_report(s, r);
     shell::close_all();

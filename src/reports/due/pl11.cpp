@@ -5,6 +5,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/ledger/column_layout.h"
 #include "reports/ledger/pl8.h"
 #include "screen/screen.h"
 #include "shell/bantuan.h"
@@ -16,19 +17,11 @@ namespace reports {
 
 namespace {
 
-constexpr char kFamily = '\xFE';
 constexpr int kColumns = 18;
 constexpr std::size_t kRowsPerPage = 46;
 
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
-
-bool is_total(std::string_view c) { return trim(c) == "TOTAL"; }
-
-std::string right(std::string_view s, std::size_t w) {
-    if (s.size() >= w) return std::string(s.substr(0, w));
-    return std::string(w - s.size(), ' ') + std::string(s);
-}
 
 // The company's name: slot 2 of its GENERAL rows.
 std::string company_name(std::string_view id) {
@@ -52,7 +45,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
     const std::size_t n = p.columns.size();
     std::size_t total_col = n;
     for (std::size_t c = 0; c < n; ++c)
-        if (is_total(p.columns[c])) total_col = c;
+        if (is_total_column(p.columns[c])) total_col = c;
     const Range salesmen(p.sales_from, p.sales_to);
     const Prefix customers(p.customer), company(p.company);
     const KindFilter kinds(p.company);
@@ -88,7 +81,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
             if (!receipt) continue;
             for (std::size_t c = 0; c < n; ++c) {
                 const std::string_view code = trim(p.columns[c]);
-                if (is_total(code) || l.ktr().substr(0, code.size()) != code) continue;
+                if (is_total_column(code) || l.ktr().substr(0, code.size()) != code) continue;
                 r.v[c] += l.kredit();
                 if (total_col < n) r.v[total_col] += l.kredit();
                 break;
@@ -122,15 +115,8 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(std::string(trim(shell::CKTR(trim(c)))));
     Line ln;
-    const std::string period = [&] {
-        Line t;
-        t.str("Penerimaan Periode ").date(p.start).str(" s/d ").date(p.end);
-        return std::string(t.view());
-    }();
-    auto centred = [&](std::size_t span) {
-        const std::string t = period.size() <= span ? period : "Penerimaan";
-        ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
-    };
+    const std::string period = receipts_period(p.start, p.end);
+    auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto titles = [&](std::size_t width) {
         out.line(shell::JUDUL(static_cast<int>(width), company_name(p.company)));
         out.line(shell::JUDUL(static_cast<int>(width), p.name));
@@ -142,15 +128,10 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
     auto saldo = [&](const Pl11Row& r) {
         Decimal b = r.piutang - r.terbayar;
         for (std::size_t c = 0; c < n; ++c)
-            if (!is_total(p.columns[c])) b -= r.v[c];
+            if (!is_total_column(p.columns[c])) b -= r.v[c];
         return b;
     };
-    auto first_sum = [&](const Pl11Row& r) {
-        Decimal b = kZero;
-        for (std::size_t c = 0; c < k; ++c)
-            if (!is_total(p.columns[c])) b += r.v[c];
-        return b;
-    };
+    auto first_sum = [&](const Pl11Row& r) { return columns_sum(p.columns, r.v, k); };
     auto add = [&](Pl11Row& to, const Pl11Row& r) {
         to.piutang += r.piutang;
         to.terbayar += r.terbayar;
@@ -180,7 +161,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
                                  .chars('-', 14 * k)
                                  .view()));
         ln.clear().blanks(134);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.view());
         out.line(rule(w1));
         auto values1 = [&](const Pl11Row& r) {
@@ -202,7 +183,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
         ln.clear().str("Halaman : ").str(page_number(page_no)).to(93).str("T O T A L :");
         out.line(values1(total));
         ln.clear().blanks(134);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (second) {
@@ -210,7 +191,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
             out.line(std::string(ln.clear().str("Relasi    Nama                           Sub Total")
                                      .chars('-', 14 * (n - k)).str("          SALDO").view()));
             ln.clear().blanks(50);
-            for (std::size_t c = k; c < n; ++c) ln.str(right(trim(p.columns[c]), 14));
+            for (std::size_t c = k; c < n; ++c) ln.str(right_in(trim(p.columns[c]), 14));
             out.line(ln.str("        PIUTANG").view());
             out.line(rule(w2));
             auto values2 = [&](const Pl11Row& r) {
@@ -229,7 +210,7 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
             ln.clear().str("Halaman : ").str(page_number(page_no)).to(24).str("T O T A L :");
             out.line(values2(total));
             ln.clear().blanks(50);
-            for (std::size_t c = k; c < n; ++c) ln.str(right(names[c], 14));
+            for (std::size_t c = k; c < n; ++c) ln.str(right_in(names[c], 14));
             out.line(ln.view());
             out.page_break();
         }
@@ -239,65 +220,21 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
 
 namespace {
 
-std::string column_name(int i) {
-    return "col" + std::string(1, static_cast<char>('0' + i / 10)) + static_cast<char>('0' + i % 10);
-}
-
-std::vector<std::string> column_names() {
-    std::vector<std::string> v;
-    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
-    return v;
-}
-
-std::vector<LayoutSlot> slots() {
-    std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}, {"sales_from", 4}, {"sales_to", 4}};
-    for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
-    return v;
-}
-
 const char* const roman[kColumns] = {"IX",  "X",   "XI",   "XII",   "XIII", "XIV",  "XV",    "XVI",    "XVII",
                                      "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII", "XXIV", "XXV", "XXVI"};
 
-const std::vector<std::string>& column_labels() {
-    static const std::vector<std::string> v(std::begin(roman), std::end(roman));
-    return v;
+ColumnLayout& layout() {
+    static ColumnLayout l('\xFE', {{"code", 7}, {"name", 60}, {"sales_from", 4}, {"sales_to", 4}},
+                          std::vector<std::string>(std::begin(roman), std::end(roman)));
+    return l;
 }
 
-std::vector<std::string> form_columns(screen::Form& f) {
-    std::vector<std::string> v;
-    for (const std::string& name : column_names()) {
-        const screen::Field* fld = f.find(name);
-        v.push_back(fld ? std::string(trim(fld->str())) : std::string());
-    }
-    return v;
-}
-
-std::string& last_loaded() {
-    static std::string s;
-    return s;
-}
-
-bool check_code(screen::Form& f, screen::Field& code) {
-    const std::string c(trim(code.str()));
-    if (!c.empty() && c == last_loaded()) return true;
-    if (!check_layout_code(f, code, kFamily, slots())) return false;
-    last_loaded() = std::string(trim(code.str()));
-    // A stored layout holding one code twice is shown so that it can be mended; it does
-    // not run as it is.
-    const std::string dup = duplicate_message(form_columns(f), column_labels());
-    if (!dup.empty()) shell::PESAN(dup);
-    return true;
-}
-
-bool check_column(screen::Form& f, screen::Field& column) {
-    return check_column_code(f, column, column_names(), true) &&
-           !refuse_duplicate_column(f, column, column_names(), column_labels());
-}
+std::string column_name(int i) { return ColumnLayout::column_name(i); }
 
 ParamScreen make_screen() {
     ParamScreen s("", 1, 0, 23, 79);
     s.colour("W/B");
-    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = check_code;
+    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = layout().code_check();
     s["code"].reset = true;
     s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
     s.code("sales_from", 4, 16, 4, " Kode Sales   :", 0).reset = true;
@@ -316,13 +253,13 @@ ParamScreen make_screen() {
         const std::string r = roman[i - 1];
         if (i <= 7)
             s.code(column_name(i), 15 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
-                check_column;
+                layout().column_check();
         else if (i <= 14)
             s.code(column_name(i), 8 + i, 40, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 24).valid =
-                check_column;
+                layout().column_check();
         else
             s.code(column_name(i), 1 + i, 63, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 47).valid =
-                check_column;
+                layout().column_check();
         s[column_name(i)].reset = true;
     }
     return s;
@@ -331,27 +268,7 @@ ParamScreen make_screen() {
 }  // namespace
 
 void PL11() {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    if (!pl11_open()) return;
-    screen::Region saved = screen::scr().save_all();
-    ParamScreen s = make_screen();
-    last_loaded().clear();
-    for (;;) {
-        if (!s.read() || trim(s.str("code")).empty()) break;
-        std::vector<std::string> v{s.str("code"), s.str("name"), s.str("sales_from"), s.str("sales_to")};
-        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
-        for (std::string& x : v) x = std::string(trim(x));
-        const std::string dup = duplicate_message(std::vector<std::string>(v.begin() + 4, v.end()), column_labels());
-        if (!dup.empty()) {
-            shell::PESAN(dup);
-            continue;
-        }
-        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
-        if (key == 'T' || key == 't') continue;
-        save_layout(kFamily, v[0], v);
+    layout().run(pl11_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
         Pl11Params p;
         p.code = v[0];
         p.name = v[1];
@@ -361,7 +278,7 @@ void PL11() {
         p.end = s.date("end");
         p.customer = std::string(trim(s.str("customer")));
         p.company = s.str("company");
-        p.columns = columns_in_use(std::vector<std::string>(v.begin() + 4, v.end()));
+        p.columns = layout().columns_in_use(v);
         shell::WARNING("Tunggu sedang mengambil data");
         if (shell::ws().area("PIUTANG").seek(trim(p.sales_from))) {
             const auto rows = pl11_fill(p);
@@ -371,10 +288,7 @@ void PL11() {
             out.show(static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2), p.code, 38, 8);
         }
         shell::WARNING("");
-        break;
-    }
-    screen::scr().restore(saved);
-    shell::close_all();
+    });
 }
 
 }  // namespace reports

@@ -5,6 +5,7 @@
 #include "ledger/tables.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/ledger/column_layout.h"
 #include "reports/ledger/pl8.h"
 #include "screen/screen.h"
 #include "shell/gc.h"
@@ -20,8 +21,6 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 
-bool is_total(std::string_view c) { return trim(c) == "TOTAL"; }
-
 std::string code_name(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
@@ -29,11 +28,6 @@ std::string code_name(std::string_view code) {
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
     const std::string_view ket = s.raw(f_ket);
     return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
-}
-
-std::string right(std::string_view s, std::size_t w) {
-    if (s.size() >= w) return std::string(s.substr(0, w));
-    return std::string(w - s.size(), ' ') + std::string(s);
 }
 
 }  // namespace
@@ -50,7 +44,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
     const std::size_t n = p.columns.size();
     std::size_t total_col = n;
     for (std::size_t c = 0; c < n; ++c)
-        if (is_total(p.columns[c])) total_col = c;
+        if (is_total_column(p.columns[c])) total_col = c;
     const std::string prefix(trim(p.customer));
     const Prefix company(trim(p.company));
     const std::string first = dtos(p.start), last = dtos(p.end);
@@ -104,27 +98,15 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(code_name(trim(c)));
     Line ln;
-    const std::string period = [&] {
-        Line t;
-        t.str("Penerimaan Periode ").date(p.start).str(" s/d ").date(p.end);
-        return std::string(t.view());
-    }();
-    auto centred = [&](std::size_t span) {
-        const std::string t = period.size() <= span ? period : "Penerimaan";
-        ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
-    };
+    const std::string period = receipts_period(p.start, p.end);
+    auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto balance = [&](const Pl9Row& r) {
         Decimal b = r.opening + r.sold;
         for (std::size_t c = 0; c < n; ++c)
-            if (!is_total(p.columns[c])) b -= r.v[c];
+            if (!is_total_column(p.columns[c])) b -= r.v[c];
         return b;
     };
-    auto first_sum = [&](const Pl9Row& r) {
-        Decimal b = kZero;
-        for (std::size_t c = 0; c < k; ++c)
-            if (!is_total(p.columns[c])) b += r.v[c];
-        return b;
-    };
+    auto first_sum = [&](const Pl9Row& r) { return columns_sum(p.columns, r.v, k); };
     auto add = [&](Pl9Row& to, const Pl9Row& r) {
         to.opening += r.opening;
         to.sold += r.sold;
@@ -149,7 +131,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         if (!second) ln.str("          SALDO");
         out.line(ln.view());
         ln.clear().blanks(58);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.view());
         out.line(rule(w1 + (second ? 0 : 15)));
         auto values1 = [&](Line&, const Pl9Row& r) {
@@ -167,7 +149,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(values1(ln.clear().str("              Sub Total : "), page));
         out.line(values1(ln.clear().str("              T O T A L : "), total));
         ln.clear().blanks(58);
-        for (std::size_t c = 0; c < k; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = 0; c < k; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (!second) {
@@ -183,7 +165,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(ln.view());
         out.line(std::string(ln.clear().str("SALES NAMA                       Sub Total").chars('-', 14 * (n - k)).str("          SALDO").view()));
         ln.clear().blanks(42);
-        for (std::size_t c = k; c < n; ++c) ln.str(right(trim(p.columns[c]), 14));
+        for (std::size_t c = k; c < n; ++c) ln.str(right_in(trim(p.columns[c]), 14));
         out.line(ln.str("        PIUTANG").view());
         out.line(rule(w2));
         auto values2 = [&](Line&, const Pl9Row& r) {
@@ -197,7 +179,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
         out.line(values2(ln.clear().str("                Sub Total : "), page));
         out.line(values2(ln.clear().str("                T O T A L : "), total));
         ln.clear().blanks(42);
-        for (std::size_t c = k; c < n; ++c) ln.str(right(names[c], 14));
+        for (std::size_t c = k; c < n; ++c) ln.str(right_in(names[c], 14));
         out.line(ln.view());
         out.page_break();
         if (rows.empty()) break;
@@ -206,67 +188,22 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
 
 namespace {
 
-constexpr char kFamily = '\xF8';
 constexpr int kColumns = 19;
-
-std::string column_name(int i) { return "col" + std::string(1, static_cast<char>('0' + i / 10)) + static_cast<char>('0' + i % 10); }
-
-std::vector<std::string> column_names() {
-    std::vector<std::string> v;
-    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
-    return v;
-}
-
-std::vector<LayoutSlot> slots() {
-    std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}};
-    for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
-    return v;
-}
 
 const char* const roman[kColumns] = {"V",  "VI",  "VII",  "VIII",  "IX",  "X",  "XI",  "XII",  "XIII", "XIV",
                                      "XV", "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
 
-const std::vector<std::string>& column_labels() {
-    static const std::vector<std::string> v(std::begin(roman), std::end(roman));
-    return v;
+ColumnLayout& layout() {
+    static ColumnLayout l('\xF8', {{"code", 7}, {"name", 60}},
+                          std::vector<std::string>(std::begin(roman), std::end(roman)));
+    return l;
 }
 
-// The column codes on the form, in order.
-std::vector<std::string> form_columns(screen::Form& f) {
-    std::vector<std::string> v;
-    for (const std::string& name : column_names()) {
-        const screen::Field* fld = f.find(name);
-        v.push_back(fld ? std::string(trim(fld->str())) : std::string());
-    }
-    return v;
-}
-
-// The code loaded last: typing it again keeps what is on the form.
-std::string& last_loaded() {
-    static std::string s;
-    return s;
-}
-
-bool check_code(screen::Form& f, screen::Field& code) {
-    const std::string c(trim(code.str()));
-    if (!c.empty() && c == last_loaded()) return true;
-    if (!check_layout_code(f, code, kFamily, slots())) return false;
-    last_loaded() = std::string(trim(code.str()));
-    // A stored layout holding one code twice is shown so that it can be mended; it does
-    // not run as it is.
-    const std::string dup = duplicate_message(form_columns(f), column_labels());
-    if (!dup.empty()) shell::PESAN(dup);
-    return true;
-}
-
-bool check_column(screen::Form& f, screen::Field& column) {
-    return check_column_code(f, column, column_names(), true) &&
-           !refuse_duplicate_column(f, column, column_names(), column_labels());
-}
+std::string column_name(int i) { return ColumnLayout::column_name(i); }
 
 ParamScreen make_screen() {
     ParamScreen s("", 1, 0, 21, 79);
-    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = check_code;
+    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = layout().code_check();
     s["code"].reset = true;
     s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
     s.date("start", 4, 16, " Periode Awal :", 0).reset = true;
@@ -279,10 +216,10 @@ ParamScreen make_screen() {
         const std::string r = roman[i - 1];
         if (i <= 11)
             s.code(column_name(i), 9 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
-                check_column;
+                layout().column_check();
         else
             s.code(column_name(i), i - 2, 40, 6, "Kolom " + std::string(5 - r.size(), ' ') + r + " :", 26).valid =
-                check_column;
+                layout().column_check();
         s[column_name(i)].reset = true;
     }
     return s;
@@ -291,27 +228,7 @@ ParamScreen make_screen() {
 }  // namespace
 
 void PL9() {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    if (!pl9_open()) return;
-    screen::Region saved = screen::scr().save_all();
-    ParamScreen s = make_screen();
-    last_loaded().clear();
-    for (;;) {
-        if (!s.read() || trim(s.str("code")).empty()) break;
-        std::vector<std::string> v{s.str("code"), s.str("name")};
-        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
-        for (std::string& x : v) x = std::string(trim(x));
-        const std::string dup = duplicate_message(std::vector<std::string>(v.begin() + 2, v.end()), column_labels());
-        if (!dup.empty()) {
-            shell::PESAN(dup);
-            continue;
-        }
-        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
-        if (key == 'T' || key == 't') continue;
-        save_layout(kFamily, v[0], v);
+    layout().run(pl9_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
         Pl9Params p;
         p.code = v[0];
         p.name = v[1];
@@ -319,15 +236,12 @@ void PL9() {
         p.company = s.str("company");
         p.start = s.date("start");
         p.end = s.date("end");
-        p.columns = columns_in_use(std::vector<std::string>(v.begin() + 2, v.end()));
+        p.columns = layout().columns_in_use(v);
         const auto rows = pl9_fill(p);
         TextSink out;
         pl9_text(p, rows, out);
         out.show(static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17), p.code, 25, 7);
-        break;
-    }
-    screen::scr().restore(saved);
-    shell::close_all();
+    });
 }
 
 }  // namespace reports
