@@ -317,7 +317,7 @@ void P1() {
             for (bool ok = p.seek(seek); ok && !p.eof() && p.str("KDCB") + p.str("TT") + p.str("FORM") == seek;
                  p.skip())
                 rows.push_back(hold_row(p));
-            save_rows(area("KirimTT"), key, rows);
+            shell::SAVE_WHOLE([&] { return save_rows(area("KirimTT"), key, rows); });
         }
     });
 }
@@ -418,8 +418,12 @@ void P5() {
                 }
                 storage::WorkArea& kt = area("KirimTT");
                 kt.set_order(1);
-                for (const auto& key : order)
-                    if (!save_rows(kt, key, receipts[key])) break;
+                // The workbook goes in whole or not at all.
+                shell::SAVE_WHOLE([&] {
+                    for (const auto& key : order)
+                        if (!save_rows(kt, key, receipts[key])) return false;
+                    return true;
+                });
             }
             shell::close_all();
         }
