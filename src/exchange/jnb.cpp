@@ -223,6 +223,8 @@ void J2() {
     const screen::Region saved = s.save_all();
     std::string branch;
     while (ask_form("Daftar Kiriman JB", branch, nullptr, *dir)) {
+        // The form's box goes before the report's dialogs, which open over its rows.
+        s.restore(saved);
         shell::TextReport rep;
         for (const auto& page : journal_list_pages(branch)) {
             for (const std::string& l : page) rep.line(l);

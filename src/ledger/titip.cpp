@@ -310,6 +310,7 @@ void T2(int which) {
     const std::string name = tables[which];
     const std::string title = titles[which];
     run_entry(kColour, title, [&] {
+        const screen::Region under = screen::scr().save_all();
         draw_box(title);
         if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
         if (!open_exchange_table(kTitipDir, name, false)) return;
@@ -328,6 +329,8 @@ void T2(int which) {
                          a.str("TIPE"),
                      amount);
         }
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(under);
         list.finish(width, title);
     });
 }

@@ -329,7 +329,10 @@ void P2() {
         if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
+        const screen::Region under = screen::scr().save_all();
         if (!read_branch(title, kdcb)) return;
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(under);
         const std::string header = " NO. NO TT   TANGGAL    NOTA          TG. NOTA   RELASI    NAMA                "
                                    "             PELUNASAN KET NO. GIRO/RETUR";
         const int width = static_cast<int>(header.size());
