@@ -362,6 +362,8 @@ void PL11() {
         p.customer = std::string(trim(s.str("customer")));
         p.company = s.str("company");
         p.columns = columns_in_use(std::vector<std::string>(v.begin() + 4, v.end()));
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(saved);
         shell::WARNING("Tunggu sedang mengambil data");
         if (shell::ws().area("PIUTANG").seek(trim(p.sales_from))) {
             const auto rows = pl11_fill(p);

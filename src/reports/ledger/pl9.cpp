@@ -320,6 +320,8 @@ void PL9() {
         p.start = s.date("start");
         p.end = s.date("end");
         p.columns = columns_in_use(std::vector<std::string>(v.begin() + 2, v.end()));
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(saved);
         const auto rows = pl9_fill(p);
         TextSink out;
         pl9_text(p, rows, out);
