@@ -45,6 +45,8 @@ struct ListParams {
 // The list box; false on Esc.
 bool ask(const char* title, bool with_relasi, ListParams& p) {
     const int bottom = with_relasi ? 15 : 14;
+    auto& s = screen::scr();
+    const screen::Region under = s.save_all();
     shell::ISHADOW(8, 18, bottom, 64, kBoxColour, true);
     shell::CETAK(9, 29, title, kBoxColour);
     int r = 11;
@@ -61,7 +63,10 @@ bool ask(const char* title, bool with_relasi, ListParams& p) {
     f.date(r++, 51, p.to);
     shell::CETAK(r, 25, "Brs/Hal :", kBoxColour);
     f.number(r, 35, Decimal::from_int(p.lines), with_relasi ? "999" : "99");
-    if (f.read().escaped) return false;
+    const bool escaped = f.read().escaped;
+    // The box goes once read: the output dialogs open over its rows.
+    s.restore(under);
+    if (escaped) return false;
     std::size_t i = 0;
     p.branch = shell::trim(f.field(i++).str());
     if (with_relasi) p.relasi = shell::trim(f.field(i++).str());

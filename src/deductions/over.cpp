@@ -152,6 +152,8 @@ void GOVER() {
 void BLIST() {
     if (!open_or_close(shell::OPEN_SETUP() && open_relasi())) return;
     with_screen([] {
+        auto& s = screen::scr();
+        const screen::Region under = s.save_all();
         shell::ISHADOW(8, 20, 13, 60, kBoxColour, true);
         shell::CETAK(9, 22, "   DAFTAR RELASI BLACLIST   ", kBoxColour);
         shell::CETAK(11, 22, "Relasi    :", kBoxColour);
@@ -160,6 +162,8 @@ void BLIST() {
         f.text(11, 34, std::string(9, ' '), "@!");
         f.number(12, 34, storage::Decimal::from_int(50), "99");
         if (f.read().escaped) return;
+        // The box goes before the report's dialogs, which open over its rows.
+        s.restore(under);
         const std::string prefix = shell::trim(f.field(0).str());
         const long per_page = std::max<long>(2, static_cast<long>(f.field(1).num().to_double()));
         const std::string rule(113, '=');

@@ -12,6 +12,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace exchange {
 
@@ -98,8 +99,9 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
     return sel;
 }
 
-bool store_notes(const NoteSelection& sel, bool giro) {
-    try {
+bool save_notes(const NoteSelection& sel, bool giro) {
+    // The note's rows and its split go together or not at all.
+    return shell::SAVE_WHOLE([&] {
         WorkArea& k = shell::ws().area("KirimGr");
         // The rows this note already has for this branch go; other branches keep theirs.
         for (const RowImage& r : sel.rows) {
@@ -120,7 +122,6 @@ bool store_notes(const NoteSelection& sel, bool giro) {
             k.put("REALISASI", giro);
             k.flush();
         }
-        k.pack();
         if (giro) {
             // The split of the number is replaced, not added to: it is one split whichever
             // branch the giro goes to.
@@ -130,15 +131,23 @@ bool store_notes(const NoteSelection& sel, bool giro) {
             const int fn = rl.field("NOMOR");
             for (rl.go_top(); !rl.eof(); rl.skip())
                 if (numbers.count(shell::pad(rl.str(fn), 20))) rl.delete_record();
-            rl.pack();
             for (const RowImage& r : sel.split)
                 if (!append_row(r, rl)) return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Kiriman tidak dapat disimpan", e));
-        return false;
+    });
+}
+
+bool store_notes(const NoteSelection& sel, bool giro) {
+    if (!save_notes(sel, giro)) return false;
+    // The replaced rows are packed away once the note is kept. A pack that fails leaves
+    // them deleted, which every reader passes by, and the next pack takes them.
+    try {
+        shell::ws().area("KirimGr").pack();
+        if (giro) shell::ws().area("KrGr_rl").pack();
+    } catch (const std::exception&) {
     }
+    return true;
 }
 
 bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {

@@ -32,10 +32,12 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
 // Stores the selection in KirimGr (and KrGr_rl for giros), both open exclusive under
 // those aliases: KirimGr rows of each row's FORM+NOMOR for the same branch (KDCB) go,
 // those for other branches stay; the rows with a kind, a number and an amount are
-// appended (TG_JURNAL left empty, REALISASI true for giros), the file is packed, and the
-// KrGr_rl rows of the number are replaced by the split rows. False (reported) when a
-// write failed.
+// appended (TG_JURNAL left empty, REALISASI true for giros), and the KrGr_rl rows of the
+// number are replaced by the split rows; then both files are packed. False (reported)
+// when a write failed: nothing of the note is stored then.
 bool store_notes(const NoteSelection& sel, bool giro);
+// The rows of store_notes in one transaction, the replaced rows left deleted (no pack).
+bool save_notes(const NoteSelection& sel, bool giro);
 
 // The listing of a selection that F4 prints from the list: heading, branch, one line
 // per row (the account left out) and the sums of DEBET and KREDIT with their balance.

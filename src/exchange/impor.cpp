@@ -464,6 +464,8 @@ void SIMP() {
                     if (p) rep.page_break();
                     for (const auto& l : pages[p]) rep.line(l);
                 }
+                // The folder box goes before the report's dialogs, which open over its rows.
+                s.restore(saved);
                 rep.LAPORAN(kCheckWidth, kCheckTitle, 1, 3);
             }
         }

@@ -14,6 +14,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace exchange {
 
@@ -85,7 +86,8 @@ std::vector<RowImage> collect_journal(std::string_view branch, std::string_view 
 bool send_journal(std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows) {
     WorkArea& k = shell::ws().area("KirimJB");
     MergeCounts c;
-    return replace_group(k, k.compile("KDCB+TT"), pad(branch, 6) + pad(tt, 7), rows, c);
+    // The journal's rows in the file are replaced together or not at all.
+    return shell::SAVE_WHOLE([&] { return replace_group(k, k.compile("KDCB+TT"), pad(branch, 6) + pad(tt, 7), rows, c); });
 }
 
 int import_journals(std::string_view branch, const std::function<RunChoice(const JournalRun&)>& choose) {
@@ -115,7 +117,7 @@ int import_journals(std::string_view branch, const std::function<RunChoice(const
         if (c == RunChoice::Stop) break;
         if (c == RunChoice::Take && run.invoice_known) {
             MergeCounts counts;
-            if (!replace_group(p, live_key, full, run.received, counts)) return -1;
+            if (!shell::SAVE_WHOLE([&] { return replace_group(p, live_key, full, run.received, counts); })) return -1;
             ++taken;
         }
         if (next == 0) break;
@@ -221,6 +223,8 @@ void J2() {
     const screen::Region saved = s.save_all();
     std::string branch;
     while (ask_form("Daftar Kiriman JB", branch, nullptr, *dir)) {
+        // The form's box goes before the report's dialogs, which open over its rows.
+        s.restore(saved);
         shell::TextReport rep;
         for (const auto& page : journal_list_pages(branch)) {
             for (const std::string& l : page) rep.line(l);

@@ -14,6 +14,7 @@
 #include "shell/setup.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace exchange {
 
@@ -60,8 +61,8 @@ bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* cou
         WorkArea& k = shell::ws().area("KIRIMPT");
         const storage::Expr e = k.compile("NOTA");
         MergeCounts c;
-        ok = replace_group(k, e, key, rows, c);
-        k.flush();
+        // The invoice's rows in the file are replaced together or not at all.
+        ok = shell::SAVE_WHOLE([&] { return replace_group(k, e, key, rows, c); });
         if (counts) *counts = c;
     } catch (const std::exception& ex) {
         shell::PESAN(shell::fault_message("Gagal menyimpan KirimPT", ex));

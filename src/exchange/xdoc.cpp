@@ -16,6 +16,7 @@
 #include "shell/state.h"
 #include "shell/tables.h"
 #include "shell/text.h"
+#include "shell/whole_save.h"
 
 namespace exchange {
 
@@ -217,7 +218,7 @@ void walk_range(WorkArea& a, std::string_view date_field, storage::Date first, s
 }
 
 bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date first, storage::Date last,
-                XdocExport& c) {
+                XdocExport& c, bool& dropped) {
     auto& w = shell::ws();
     WorkArea& inv = w.area("Invoice");
     WorkArea& kartu = w.area("Kartu");
@@ -264,13 +265,11 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
     {
         const int fn = x3.field("NOTA");
         const std::size_t width = static_cast<std::size_t>(p.table().fields()[p.field("NOTA")].length);
-        bool dropped = false;
         for (x3.go_top(); !x3.eof(); x3.skip())
             if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), width)) != notas.end()) {
                 x3.delete_record();
                 dropped = true;
             }
-        if (dropped) x3.pack();
     }
     p.set_order(ledger::PIUTANG3);
     for (const std::string& nota : notas) {
@@ -310,11 +309,20 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     XdocExport c;
     bool ok = false;
     if (opened) {
-        try {
-            ok = run_export(letter, CrossDocRule{shell::trim(relasi)}, first, last, c);
-        } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Ekspor cross doc gagal", e));
-            ok = false;
+        // The whole export is kept or none of it; the rows it replaced are packed away
+        // once it is kept (a pack cannot be taken back by a rollback).
+        bool dropped = false;
+        ok = shell::SAVE_WHOLE([&] {
+            c = XdocExport{};
+            return run_export(letter, CrossDocRule{shell::trim(relasi)}, first, last, c, dropped);
+        });
+        if (!ok) c = XdocExport{};
+        if (ok && dropped) {
+            try {
+                shell::ws().area(xdoc_alias(3)).pack();
+            } catch (const std::exception&) {
+                // Left deleted, the replaced rows are passed by and go at the next pack.
+            }
         }
     }
     close_xdoc();

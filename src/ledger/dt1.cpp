@@ -644,9 +644,10 @@ void print_list(bool global) {
     const char* title = global ? "CETAK TAGIHAN GLOBAL" : "CETAK DATA TAGIHAN";
     run_entry(kColour, title, [&] {
         for (;;) {
+            auto& s = screen::scr();
+            const screen::Region under = s.save_all();
             shell::ISHADOW(8, 18, 16, 62, kColour, true);
             shell::CENTER(9, title, "GR+/B");
-            auto& s = screen::scr();
             const screen::Attr a = screen::parse_colour(kColour).standard();
             s.put(11, 20, "Nomor Tagih : ", a);
             s.put(12, 20, "Tanggal : ", a);
@@ -688,6 +689,8 @@ void print_list(bool global) {
             const screen::ReadResult r = f.read();
             if (r.escaped || blank || l.nomor.empty()) break;
             const int per_page = std::max(1, static_cast<int>(f.field(1).num().int_part()));
+            // The box goes before the output dialogs, which open over its rows.
+            s.restore(under);
             const int choice = screen::alert("Output laporan", {"Excel", "Text"});
             if (choice == 0) continue;
             read_list(l);

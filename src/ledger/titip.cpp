@@ -272,9 +272,12 @@ void T1() {
             HeldRow row;
             if (!handed_over(c.nota, row)) continue;
             const std::uint32_t own = area("PIUTANG").recno();
-            if (!upsert_by_nota(area("Kiriman"), row, c.nota)) continue;
-            area("PIUTANG").go_to(own);
-            mark_row();
+            // The handed-over row and the invoice's mark go together.
+            shell::SAVE_WHOLE([&] {
+                if (!upsert_by_nota(area("Kiriman"), row, c.nota)) return false;
+                area("PIUTANG").go_to(own);
+                return mark_row();
+            });
         }
     });
 }
@@ -288,8 +291,13 @@ void T5() {
             return;
         storage::WorkArea& k = area("Kiriman");
         storage::WorkArea& sj = area("Kirimsj");
-        for (k.go_top(); !k.eof(); k.skip())
-            if (!upsert_by_nota(sj, hold_row(k), k.str("NOTA"))) return;
+        // Everything sent is taken in, or nothing.
+        const bool ok = shell::SAVE_WHOLE([&] {
+            for (k.go_top(); !k.eof(); k.skip())
+                if (!upsert_by_nota(sj, hold_row(k), k.str("NOTA"))) return false;
+            return true;
+        });
+        if (!ok) return;
         shell::PESAN("proses penampungan selesai, tekan sembarang tombol");
     });
 }
@@ -302,6 +310,7 @@ void T2(int which) {
     const std::string name = tables[which];
     const std::string title = titles[which];
     run_entry(kColour, title, [&] {
+        const screen::Region under = screen::scr().save_all();
         draw_box(title);
         if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
         if (!open_exchange_table(kTitipDir, name, false)) return;
@@ -320,6 +329,8 @@ void T2(int which) {
                          a.str("TIPE"),
                      amount);
         }
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(under);
         list.finish(width, title);
     });
 }
@@ -338,6 +349,7 @@ void T4() {
         storage::WorkArea& p = area("PIUTANG");
         std::vector<std::uint32_t> held;
         for (sj.go_top(); !sj.eof(); sj.skip()) held.push_back(sj.recno());
+        bool stopped = false;
         for (std::uint32_t rec : held) {
             sj.go_to(rec);
             const std::string nota = sj.str("NOTA");
@@ -350,24 +362,32 @@ void T4() {
                 shell::PESAN("Nota " + trim(nota) + " sudah lunas, tidak ditransfer");
                 continue;
             }
-            if (!present) {
+            // Both answers are in before anything is written: the ledger row and the
+            // held row's deletion are kept together.
+            const bool drop_held = !present && shell::TANYA("Data tampungan akan dihapus (Y/T)");
+            const bool saved = shell::SAVE_WHOLE([&] {
+                if (present) return seek_own_row(nota) && mark_row();
                 sj.go_to(rec);
                 const HeldRow row = hold_row(sj);
                 shell::ws().select("PIUTANG");
-                if (!shell::APP_REC()) return;
+                if (!shell::APP_REC()) return false;
                 put_row(row, p);
                 p.unlock_record();
-                if (shell::TANYA("Data tampungan akan dihapus (Y/T)")) {
+                if (drop_held) {
                     sj.go_to(rec);
                     sj.delete_record();
                     sj.flush();
                 }
-            } else if (seek_own_row(nota)) {
-                if (!mark_row()) return;
+                return true;
+            });
+            if (!saved) {
+                stopped = true;
+                break;
             }
         }
+        // The held rows taken are packed away once their invoices are kept.
         sj.pack();
-        shell::PESAN("Proses transfer selesai");
+        if (!stopped) shell::PESAN("Proses transfer selesai");
     });
 }
 

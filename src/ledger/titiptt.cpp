@@ -317,7 +317,7 @@ void P1() {
             for (bool ok = p.seek(seek); ok && !p.eof() && p.str("KDCB") + p.str("TT") + p.str("FORM") == seek;
                  p.skip())
                 rows.push_back(hold_row(p));
-            save_rows(area("KirimTT"), key, rows);
+            shell::SAVE_WHOLE([&] { return save_rows(area("KirimTT"), key, rows); });
         }
     });
 }
@@ -329,7 +329,10 @@ void P2() {
         if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
+        const screen::Region under = screen::scr().save_all();
         if (!read_branch(title, kdcb)) return;
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(under);
         const std::string header = " NO. NO TT   TANGGAL    NOTA          TG. NOTA   RELASI    NAMA                "
                                    "             PELUNASAN KET NO. GIRO/RETUR";
         const int width = static_cast<int>(header.size());
@@ -418,8 +421,12 @@ void P5() {
                 }
                 storage::WorkArea& kt = area("KirimTT");
                 kt.set_order(1);
-                for (const auto& key : order)
-                    if (!save_rows(kt, key, receipts[key])) break;
+                // The workbook goes in whole or not at all.
+                shell::SAVE_WHOLE([&] {
+                    for (const auto& key : order)
+                        if (!save_rows(kt, key, receipts[key])) return false;
+                    return true;
+                });
             }
             shell::close_all();
         }

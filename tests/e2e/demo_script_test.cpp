@@ -122,7 +122,9 @@ TEST_F(DemoScript, GiroFromABankLineAndAReceiptFormPrintedToTheTextQueue) {
     ASSERT_TRUE(leave()) << capture();
     ASSERT_TRUE(wait_for("DEMO-EXIT-1=0", 30)) << capture();
     // The bank server stopped with the program.
-    if (server > 0) EXPECT_NE(::kill(static_cast<pid_t>(server), 0), 0) << "the bank server still runs";
+    if (server > 0) {
+        EXPECT_NE(::kill(static_cast<pid_t>(server), 0), 0) << "the bank server still runs";
+    }
 
     // Second run: Input > PELUNASAN > Cetak Form of an unprinted receipt, to the text printer.
     const std::string master = demo_ + "/DATA";

@@ -9,6 +9,7 @@
 #include "ledger/ledger_fixture.h"
 #include "shell/bantuan.h"
 #include "shell/tables.h"
+#include "support/faults.h"
 
 namespace {
 
@@ -89,6 +90,36 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
     EXPECT_EQ(listing[3].size(), static_cast<std::size_t>(exchange::kNoteListingWidth));
     EXPECT_EQ(listing[8], std::string(95, ' ').replace(0, 6, "Jumlah") + "          100.00             0.00");
     EXPECT_EQ(listing[9], std::string(95, ' ').replace(0, 5, "Saldo") + "          100.00");
+}
+
+// A giro stored for a branch over rows it replaces, its split replaced too: the write
+// failing or the process killed at any write leaves the exchange files as they were or
+// as the whole note makes them, never a note without its split or a row without its key.
+TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
+    table(giro::giro_layout(), kRegister);
+    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}});
+    exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"},
+                   {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"},
+                   {"GIROL", "BG-1", "Q", "TT5", "", "", "", "", "", "3", "0"}},
+                  {{"BG-1", "C0001", "55"}, {"BG-9", "C0009", "9"}});
+    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    const exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
+    shell::close_all();
+    ASSERT_EQ(sel.rows.size(), 2u);
+    ASSERT_EQ(sel.split.size(), 2u);
+
+    const std::string before = dir.path() + "/kirim", work = dir.path() + "/work";
+    testsupport::FaultRun run{before, work,
+                              {{"KIRIMGR.DBF", {"KIRIMGR.NTX"}}, {"KRGR_RL.DBF", {"KRGR_RL.NTX"}}},
+                              [&sel](const std::string& d) {
+                                  const bool opened = exchange::open_exchange(d, "KirimGr", true, nullptr, true) &&
+                                                      exchange::open_exchange(d, "KrGr_rl", true, nullptr, true);
+                                  const bool ok = opened && exchange::save_notes(sel, true);
+                                  shell::close_all();
+                                  return ok;
+                              },
+                              {}};
+    run.run("giro note for branch P");
 }
 
 TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {

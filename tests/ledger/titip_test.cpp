@@ -145,6 +145,30 @@ TEST_F(TitipInvoiceTest, TheImportSkipsAnInvoiceTheLedgerCarriesSettled) {
     EXPECT_EQ(xrows("KIRIMSJ", {"NOTA"}, true), (std::vector<std::string>{"INV009", "INVX1"}));
 }
 
+// The held row's deletion failing takes the invoice's ledger row back with it: the next
+// import finds it held and not yet in the ledger, as before.
+TEST_F(TitipInvoiceTest, AFailedDeletionOfTheHeldRowTakesTheLedgerRowBack) {
+    append_rows(xdir, ledger::kirimsj_layout(), {held("C009", "INVX1", "20240201", "250000")});
+    const auto before = rows_of("PIUTANG", {"NOTA", "FORM", "DEBET", "JURNAL"});
+    text("Y");
+    text("Y");  // INVX1
+    text("Y");  // drop the held row
+    keys({k::Enter, k::Enter});
+    bool failed = false;
+    storage::set_write_fault_hook([&failed](const std::string& path, std::size_t n) -> std::size_t {
+        if (failed || !path.ends_with("KIRIMSJ.DBF")) return n;
+        failed = true;
+        return 0;
+    });
+    ledger::T4();
+    storage::set_write_fault_hook({});
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(saw24("Data tidak disimpan"));
+    EXPECT_FALSE(saw24("Proses transfer selesai"));
+    EXPECT_EQ(rows_of("PIUTANG", {"NOTA", "FORM", "DEBET", "JURNAL"}), before);
+    EXPECT_EQ(xrows("KIRIMSJ", {"NOTA"}, true), (std::vector<std::string>{"INVX1"}));
+}
+
 TEST_F(TitipInvoiceTest, ListsHaveFortyFiveRowsAPageAndARunningTotal) {
     Rows rows;
     for (int i = 1; i <= 46; ++i) {

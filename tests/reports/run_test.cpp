@@ -42,6 +42,45 @@ protected:
     std::vector<std::string> seen;
 };
 
+// Where one frame runs into another on a screen (rows of text, one a line): a side
+// that stops on another frame's border instead of going on or turning at a corner, as
+// a dialog opened over the edges of a window leaves it. "row:column" of each.
+std::vector<std::string> broken_frames(const std::string& screen) {
+    std::vector<std::string> rows;
+    for (std::size_t start = 0; start < screen.size();) {
+        std::size_t end = screen.find('\n', start);
+        if (end == std::string::npos) end = screen.size();
+        rows.push_back(screen.substr(start, end - start));
+        start = end + 1;
+    }
+    // Line characters with a stroke going down, and with one coming up (single and double).
+    const std::string down = "\xB3\xB4\xB9\xBA\xBB\xBF\xC2\xC3\xC5\xC9\xCB\xCC\xCE\xDA";
+    const std::string up = "\xB3\xB4\xB9\xBA\xBC\xC0\xC1\xC3\xC5\xC8\xCA\xCC\xCE\xD9";
+    auto has = [](const std::string& set, char c) { return c != 0 && set.find(c) != std::string::npos; };
+    auto at = [&](std::size_t r, std::size_t c) { return r < rows.size() && c < rows[r].size() ? rows[r][c] : '\0'; };
+    std::vector<std::string> out;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const char ch = rows[r][c];
+            const bool open_below = has(down, ch) && !has(up, at(r + 1, c));
+            const bool open_above = has(up, ch) && (r == 0 || !has(down, at(r - 1, c)));
+            if (open_below || open_above) out.push_back(std::to_string(r) + ":" + std::to_string(c));
+        }
+    return out;
+}
+
+TEST_F(RunTest, TheOutputDialogsOpenAloneNotOnTheWindowsFrame) {
+    // The window read, the output choice Printer, Esc leaves the printer box, the choice
+    // and the window.
+    text("C001");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'P', k::Esc, k::Esc, k::Esc, k::Esc});
+    reports::UMUR();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("        UMUR PIUTANG        "));
+    EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
+    for (const auto& s : seen) EXPECT_EQ(broken_frames(s), std::vector<std::string>{}) << s;
+}
+
 TEST_F(RunTest, WindowReportViewerAndBack) {
     // Customer "C001", the other values as offered; the output choice: Monitor; Esc
     // leaves the viewer, Esc the choice, Esc the window.

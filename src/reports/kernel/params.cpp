@@ -135,6 +135,8 @@ void run_report(ParamScreen& screen, const ReportRun& run) {
         if (s == Step::Leave) break;
         if (s == Step::Again) continue;
         if (run.long_process && !shell::TANYA(kLongProcess)) continue;
+        // The box goes before the build: its output dialogs open over the box's rows.
+        screen::scr().restore(saved);
         if (run.build) run.build(screen);
     }
     screen::scr().restore(saved);

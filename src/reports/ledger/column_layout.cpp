@@ -84,6 +84,8 @@ void ColumnLayout::run(const std::function<bool()>& open, const std::function<Pa
         if (!s.read() || trim(s.str("code")).empty()) break;
         const auto taken = take(s);
         if (!taken) continue;
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(saved);
         report(s, *taken);
         break;
     }
