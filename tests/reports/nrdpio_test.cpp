@@ -9,6 +9,7 @@
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/fixture.h"
+#include "reports/screen_log.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sheet_cells.h"
@@ -557,20 +558,11 @@ TEST_F(NrdpoTest, TextPagesAndWorksheet) {
 
 // Both group entries from the form through the workbook, back to the alert and out.
 TEST_F(NrdpoTest, ScreenRuns) {
-    std::vector<std::string> seen;
-    vs.term->on_present([&] {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-        if (seen.empty() || seen.back() != all) seen.push_back(all);
-    });
-    auto saw = [&](const std::string& t) {
-        for (const auto& x : seen)
-            if (x.find(t) != std::string::npos) return true;
-        return false;
-    };
+    ScreenLog shown(vs);
+    auto saw = [&](const std::string& t) { return shown.saw(t); };
     namespace k = screen::key;
     for (bool cartons : {false, true}) {
-        seen.clear();
+        shown.clear();
         text("G1");
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         keys({'E', k::Enter, 'K', k::Esc});
