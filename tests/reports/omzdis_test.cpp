@@ -82,6 +82,38 @@ protected:
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
         ASSERT_TRUE(reports::open_tables({{"Sales", {"Sales"}}}));
     }
+    // A sales document: its header (number, customer, kind, date, cancelled) and one line.
+    struct Doc {
+        const char *inv, *rel, *form, *date;
+        bool batal;
+        const char *keluar, *masuk, *harga;
+    };
+    // New header and line tables of the given layouts holding the documents.
+    void write_docs(const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
+        storage::Workspace w;
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+    }
 };
 
 TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
@@ -387,43 +419,12 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
 }
 
 TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
-    {
-        storage::Workspace w;
-        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
-        storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
-        storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
-        struct Doc {
-            const char *inv, *rel, *form, *date;
-            bool batal;
-            const char *keluar, *masuk, *harga;
-        } docs[] = {
-            {"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
-            {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
-            {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},   // cancelled
-            {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},  // after the period
-            {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"},   // no sale
-        };
-        for (const Doc& d : docs) {
-            h.append_blank();
-            h.put("INVOICE", d.inv);
-            h.put("RELASI", d.rel);
-            h.put("FORM", d.form);
-            h.put("TANGGAL", date(d.date));
-            h.put("BATAL", d.batal);
-            h.flush();
-            k.append_blank();
-            k.put("INVOICE", d.inv);
-            k.put("FORM", d.form);
-            k.put("KELUAR", *Decimal::parse(d.keluar));
-            k.put("MASUK", *Decimal::parse(d.masuk));
-            k.put("HARGA", *Decimal::parse(d.harga));
-            k.flush();
-        }
-        w.close_all();
-    }
+    write_docs(documents::header_layout(""), documents::line_layout(""),
+               {{"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
+                {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
+                {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},    // cancelled
+                {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},   // after the period
+                {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
     shell::ws().area("PIUTANG").set_order(ledger::PIUTANG2);
     reports::OmzcabParams p;
@@ -488,36 +489,6 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
         {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
     });
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
-    struct Doc {
-        const char *inv, *rel, *form, *date;
-        bool batal;
-        const char *keluar, *masuk, *harga;
-    };
-    auto write_docs = [&](const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
-        storage::Workspace w;
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
-        storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
-        storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
-        for (const Doc& d : docs) {
-            h.append_blank();
-            h.put("INVOICE", d.inv);
-            h.put("RELASI", d.rel);
-            h.put("FORM", d.form);
-            h.put("TANGGAL", date(d.date));
-            h.put("BATAL", d.batal);
-            h.flush();
-            k.append_blank();
-            k.put("INVOICE", d.inv);
-            k.put("FORM", d.form);
-            k.put("KELUAR", *Decimal::parse(d.keluar));
-            k.put("MASUK", *Decimal::parse(d.masuk));
-            k.put("HARGA", *Decimal::parse(d.harga));
-            k.flush();
-        }
-        w.close_all();
-    };
     write_docs(documents::header_layout(""), documents::line_layout(""),
                {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
