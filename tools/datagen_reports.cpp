@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "datagen_tables.h"
 #include "documents/sales.h"
 #include "exchange/ttbk.h"
 #include "exchange/xdoc.h"
@@ -21,18 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using storage::Decimal;
 using storage::Value;
-
-storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const ledger::TableLayout& desc) {
-    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(desc.name) + ".DBF")).string(), desc.name);
-    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
-    return a;
-}
-
-void append(storage::WorkArea& a, const std::vector<std::pair<const char*, Value>>& fields) {
-    a.append_blank();
-    for (const auto& [name, v] : fields) a.put(name, v);
-    a.unlock_record();
-}
 
 struct Note {
     std::string relasi, tipe, sales, kdcb;

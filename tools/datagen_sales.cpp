@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "datagen_tables.h"
 #include "documents/app.h"
 #include "documents/frchs.h"
 #include "documents/sales.h"
@@ -27,18 +28,6 @@ struct Invoice {
     Date tanggal, tempo;
     Decimal debet;
 };
-
-storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const ledger::TableLayout& desc) {
-    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(desc.name) + ".DBF")).string(), desc.name);
-    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
-    return a;
-}
-
-void append(storage::WorkArea& a, const std::vector<std::pair<const char*, Value>>& fields) {
-    a.append_blank();
-    for (const auto& [name, v] : fields) a.put(name, v);
-    a.unlock_record();
-}
 
 struct Item {
     const char* kode;

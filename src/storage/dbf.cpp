@@ -685,6 +685,28 @@ void Table::require_exclusive(const char* what) const {
         throw Error(ErrorKind::Usage, std::string(what) + " " + name_ + " tidak boleh di dalam penyimpanan dokumen");
 }
 
+namespace {
+
+// Writes a whole table file: the header with no rows counted, the rows fill writes after
+// it, the end mark, then the header's date and row count. Returns the header written.
+std::vector<char> write_whole(File& nf, std::vector<char> hdr, std::uint64_t hdr_len,
+                              const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill,
+                              std::uint32_t& n) {
+    set32(&hdr[4], 0);
+    nf.write_at(0, hdr.data(), hdr.size());
+    std::uint64_t off = hdr_len;
+    n = 0;
+    fill(nf, off, n);
+    char eof = 0x1A;
+    nf.write_at(off, &eof, 1);
+    stamp_date(&hdr[1]);
+    set32(&hdr[4], n);
+    nf.write_at(0, hdr.data(), 8);
+    return hdr;
+}
+
+}  // namespace
+
 void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill) {
     write();
     std::string tmp = temp_name(path_);
@@ -694,17 +716,8 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
         // Exclusive use of the new file before it has the table's name, so nobody
         // can open it between the rename and our taking it over.
         if (!nf.try_lock(kUseLockOffset, 1, true)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + tmp);
-        std::vector<char> hdr = header_;
-        set32(&hdr[4], 0);
-        nf.write_at(0, hdr.data(), hdr.size());
-        std::uint64_t off = static_cast<std::uint64_t>(hdr_len_);
         std::uint32_t n = 0;
-        fill(nf, off, n);
-        char eof = 0x1A;
-        nf.write_at(off, &eof, 1);
-        stamp_date(&hdr[1]);
-        set32(&hdr[4], n);
-        nf.write_at(0, hdr.data(), 8);
+        std::vector<char> hdr = write_whole(nf, header_, static_cast<std::uint64_t>(hdr_len_), fill, n);
         replace_file(tmp, path_);
         nf.renamed(path_);
         header_ = std::move(hdr);
@@ -736,17 +749,10 @@ void Table::pack_to(const std::string& to) {
     write();
     File nf(to, File::Mode::CreateTruncate);
     nf.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
-    std::vector<char> hdr = header_;
-    set32(&hdr[4], 0);
-    nf.write_at(0, hdr.data(), hdr.size());
-    std::uint64_t off = static_cast<std::uint64_t>(hdr_len_);
     std::uint32_t n = 0;
-    copy_live(nf, off, n);
-    char eof = 0x1A;
-    nf.write_at(off, &eof, 1);
-    stamp_date(&hdr[1]);
-    set32(&hdr[4], n);
-    nf.write_at(0, hdr.data(), 8);
+    write_whole(
+        nf, header_, static_cast<std::uint64_t>(hdr_len_),
+        [this](File& f, std::uint64_t& off, std::uint32_t& count) { copy_live(f, off, count); }, n);
 }
 
 void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {

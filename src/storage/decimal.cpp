@@ -32,6 +32,19 @@ std::optional<Wide> scale_up(Wide m, int n) {
     return r;
 }
 
+// Two mantissas brought to the larger of their scales; none when one cannot be scaled up.
+struct Aligned {
+    Wide x, y;
+    int scale;
+};
+std::optional<Aligned> aligned(Wide x, int xs, Wide y, int ys) {
+    if (xs == ys) return Aligned{x, y, xs};
+    const int s = std::max(xs, ys);
+    const auto sx = scale_up(x, s - xs), sy = scale_up(y, s - ys);
+    if (!sx || !sy) return std::nullopt;
+    return Aligned{*sx, *sy, s};
+}
+
 // m / 10^n rounded half away from zero.
 Wide scale_down(Wide m, int n) {
     if (n > kMaxDigits) return 0;  // |m| < 10^38: less than half of 10^n
@@ -194,29 +207,17 @@ std::optional<std::string> Decimal::to_field(int width, int decimals) const {
 }
 
 Decimal Decimal::add_slow(Decimal a, Decimal b) {
-    if (a.scale_ != b.scale_) {
-        int s = std::max(a.scale_, b.scale_);
-        auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
-        if (!x || !y) throw NumberTooLarge(describe(a, "+", b));
-        a = raw(*x, s);
-        b.m_ = *y;
-    }
+    const std::optional<Aligned> v = aligned(a.m_, a.scale_, b.m_, b.scale_);
     Wide r;
-    if (__builtin_add_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "+", b));
-    return raw(r, a.scale_);
+    if (!v || __builtin_add_overflow(v->x, v->y, &r) || !fits(r)) throw NumberTooLarge(describe(a, "+", b));
+    return raw(r, v->scale);
 }
 
 Decimal Decimal::sub_slow(Decimal a, Decimal b) {
-    if (a.scale_ != b.scale_) {
-        int s = std::max(a.scale_, b.scale_);
-        auto x = scale_up(a.m_, s - a.scale_), y = scale_up(b.m_, s - b.scale_);
-        if (!x || !y) throw NumberTooLarge(describe(a, "-", b));
-        a = raw(*x, s);
-        b.m_ = *y;
-    }
+    const std::optional<Aligned> v = aligned(a.m_, a.scale_, b.m_, b.scale_);
     Wide r;
-    if (__builtin_sub_overflow(a.m_, b.m_, &r) || !fits(r)) throw NumberTooLarge(describe(a, "-", b));
-    return raw(r, a.scale_);
+    if (!v || __builtin_sub_overflow(v->x, v->y, &r) || !fits(r)) throw NumberTooLarge(describe(a, "-", b));
+    return raw(r, v->scale);
 }
 
 int Decimal::compare_slow(Decimal a, Decimal b) {

@@ -524,18 +524,16 @@ void tx_before_truncate(File& f, std::uint64_t size) {
     else tx_before_write(f, cur, 0);
 }
 
-int recover_journals(const std::string& dir_in) {
-    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
+                                          const std::string& suffix) {
     std::error_code ec;
     std::vector<std::string> found;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind(kJournalPrefix, 0) != 0) continue;
-        if (ends_with(name, ".jrn")) {
+        if (name.rfind(prefix, 0) != 0) continue;
+        if (ends_with(name, suffix)) {
             found.push_back(it->path().string());
         } else if (ends_with(name, ".tmp")) {
-            // A journal still being set up, or left by a writer killed before its first
-            // change: nothing to roll back; removed when nobody holds it.
             try {
                 File t(it->path().string(), File::Mode::ReadWrite);
                 if (t.try_lock(0, 1, true)) ::unlink(it->path().c_str());
@@ -543,6 +541,14 @@ int recover_journals(const std::string& dir_in) {
             }
         }
     }
+    return found;
+}
+
+int recover_journals(const std::string& dir_in) {
+    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    // A ".tmp" journal is still being set up, or was left by a writer killed before its
+    // first change: nothing to roll back.
+    const std::vector<std::string> found = finished_records(dir, kJournalPrefix, ".jrn");
     int done = 0;
     for (const auto& path : found) {
         File jf;

@@ -15,6 +15,7 @@
 // written meanwhile, so that no cached page is trusted.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace storage {
 
@@ -80,6 +81,11 @@ bool durable();
 // Rolls back every hot journal in the directory (waits while another process does).
 // Returns how many were rolled back.
 int recover_journals(const std::string& dir);
+
+// The paths of the directory's files named prefix...suffix; a prefix...".tmp" file never
+// finished being set up is removed on the way when nobody holds it.
+std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
+                                          const std::string& suffix);
 
 // The journal file-name prefix (for listings).
 inline constexpr const char* kJournalPrefix = ".piutang-journal-";

@@ -239,22 +239,8 @@ int remove_stale_temporaries(const std::string& dir_in) {
 
 void finish_replacements(const std::string& dir_in, const std::string& opening) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
-    std::error_code ec;
-    std::vector<std::string> found;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.rfind(kIntentPrefix, 0) != 0) continue;
-        if (ends_with(name, ".int")) {
-            found.push_back(it->path().string());
-        } else if (ends_with(name, ".tmp")) {
-            // A record never finished: no step was done; gone when nobody holds it.
-            try {
-                File t(it->path().string(), File::Mode::ReadWrite);
-                if (t.try_lock(0, 1, true)) ::unlink(it->path().c_str());
-            } catch (const Error&) {
-            }
-        }
-    }
+    // A ".tmp" record was never finished: no step was done.
+    const std::vector<std::string> found = finished_records(dir, kIntentPrefix, ".int");
     const std::string want = opening.empty() ? std::string() : normal(opening);
     for (const auto& path : found) {
         File f;

@@ -23,11 +23,6 @@ protected:
         else keys({k::Enter});
         keys({k::Enter});
     }
-    // One grid cell: text and Enter (a two-letter code ends the cell by itself).
-    void cell(const std::string& t, bool enter = true) {
-        text(t);
-        if (enter) keys({k::Enter});
-    }
     // A deduction line on an invoice: code "DB", no giro number or bank, the amount and
     // the line text.
     void deduction(const std::string& nota, const std::string& amount, const std::string& ktr) {
@@ -67,18 +62,9 @@ protected:
 TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResavesDoNotGrow) {
     capture_at_pause();
     header();
-    cell("INV001");
-    cell("BS", false);
-    cell("BG001");
-    cell("300000");
-    cell("GIRO BCA");
     // The second line comes as a copy of the first: invoice kept, code changed; the
     // discount keeps neither the giro's number nor its due date.
-    keys({k::Enter, k::Enter});
-    cell("DB", false);
-    keys({k::Enter, k::Enter});
-    cell("50000");
-    cell("DISKON");
+    giro_and_discount_lines();
     // Back on the first line to look at the panel.
     keys({k::Up, k::Up});
     pause(std::chrono::milliseconds(200));

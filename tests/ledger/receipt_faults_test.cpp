@@ -14,24 +14,11 @@ namespace {
 
 class ReceiptFaultTest : public ReceiptTest {
 protected:
-    void cell(const std::string& t, bool enter = true) {
-        text(t);
-        if (enter) keys({k::Enter});
-    }
     // Branch SBY, the offered number, today; a giro line, a discount and a stamp duty.
     void enter_receipt() {
         text("SBY");
         keys({k::Enter, k::Enter, k::Enter});
-        cell("INV001");
-        cell("BS", false);
-        cell("BG001");
-        cell("300000");
-        cell("GIRO BCA");
-        keys({k::Enter, k::Enter});
-        cell("DB", false);
-        keys({k::Enter, k::Enter});
-        cell("50000");
-        cell("DISKON");
+        giro_and_discount_lines();
         keys({k::Enter, k::Enter});
         cell("DM", false);
         keys({k::Enter, k::Enter});

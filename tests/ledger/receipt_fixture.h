@@ -100,6 +100,25 @@ protected:
         text(ktr);
         keys({k::Enter});
     }
+    // One grid cell: text and Enter (a two-letter code ends the cell by itself).
+    void cell(const std::string& t, bool enter = true) {
+        text(t);
+        if (enter) keys({k::Enter});
+    }
+    // On INV001 a giro line (BG001, 300000) and below it a discount line (DB, 50000), each
+    // taken from the copy of the line above it.
+    void giro_and_discount_lines() {
+        cell("INV001");
+        cell("BS", false);
+        cell("BG001");
+        cell("300000");
+        cell("GIRO BCA");
+        keys({k::Enter, k::Enter});
+        cell("DB", false);
+        keys({k::Enter, k::Enter});
+        cell("50000");
+        cell("DISKON");
+    }
     void relasi(const Rows& rows) {
         std::string path = data + "RELASI.DBF";
         storage::Workspace w;

@@ -9,6 +9,7 @@
 #include "ledger/tables.h"
 #include "ledger/taxtables.h"
 #include "reports/fixture.h"
+#include "reports/screen_log.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sheet_cells.h"
@@ -21,26 +22,28 @@ namespace {
 using namespace reportsfx;
 using Row = std::map<std::string, std::string>;
 
-// Appends rows (field -> text: numbers as "123.45", dates "YYYYMMDD", logicals "T") to
-// a table created empty from its layout.
+// Appends a row (field -> text: numbers as "123.45", dates "YYYYMMDD", logicals "T").
+void append_row(storage::WorkArea& a, const Row& r) {
+    a.append_blank();
+    for (const auto& [name, v] : r) {
+        const int fi = a.field(name);
+        switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
+            case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
+            case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+            case 'L': a.put(fi, v == "T"); break;
+            default: a.put(fi, v);
+        }
+    }
+    a.flush();
+}
+
+// Appends rows to a table created empty from its layout.
 void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
     std::string path = ledger::create_table(dir, desc);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
     for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
-    for (const Row& r : rows) {
-        a.append_blank();
-        for (const auto& [name, v] : r) {
-            const int fi = a.field(name);
-            switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
-                case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
-                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                case 'L': a.put(fi, v == "T"); break;
-                default: a.put(fi, v);
-            }
-        }
-        a.flush();
-    }
+    for (const Row& r : rows) append_row(a, r);
     w.close_all();
 }
 
@@ -428,18 +431,8 @@ protected:
             storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
             for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
             for (const Row& r : {lrow("C001", "A1", "20240305", "D1", "S01", "", "9000", "0", "20240320", "PIUT+"),
-                                 lrow("C001", "A1", "20240310", "D1", "S01", "CS TUNAI", "0", "9000", "", "PIUT-")}) {
-                a.append_blank();
-                for (const auto& [name, v] : r) {
-                    const int fi = a.field(name);
-                    switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
-                        case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
-                        case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                        default: a.put(fi, v);
-                    }
-                }
-                a.flush();
-            }
+                                 lrow("C001", "A1", "20240310", "D1", "S01", "CS TUNAI", "0", "9000", "", "PIUT-")})
+                append_row(a, r);
             w.close_all();
         }
         ledger::create_tax_tables(data);
@@ -557,20 +550,11 @@ TEST_F(NrdpoTest, TextPagesAndWorksheet) {
 
 // Both group entries from the form through the workbook, back to the alert and out.
 TEST_F(NrdpoTest, ScreenRuns) {
-    std::vector<std::string> seen;
-    vs.term->on_present([&] {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-        if (seen.empty() || seen.back() != all) seen.push_back(all);
-    });
-    auto saw = [&](const std::string& t) {
-        for (const auto& x : seen)
-            if (x.find(t) != std::string::npos) return true;
-        return false;
-    };
+    ScreenLog shown(vs);
+    auto saw = [&](const std::string& t) { return shown.saw(t); };
     namespace k = screen::key;
     for (bool cartons : {false, true}) {
-        seen.clear();
+        shown.clear();
         text("G1");
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         keys({'E', k::Enter, 'K', k::Esc});

@@ -55,7 +55,47 @@ TEST(OmzdisDiscount, ThousandsRoundHalfAwayFromZero) {
     for (const Case& c : cases) EXPECT_EQ(reports::thousands(*Decimal::parse(c.v)).units(), c.want) << c.v;
 }
 
-class OszcabTest : public reportsfx::ReportsTest {
+// Report tests that write sales documents.
+class SalesDocsTest : public reportsfx::ReportsTest {
+protected:
+    // A sales document: its header (number, customer, kind, date, cancelled, and the type
+    // when given) and one line.
+    struct Doc {
+        const char *inv, *rel, *form, *date;
+        bool batal;
+        const char *keluar, *masuk, *harga;
+        const char* tipe = nullptr;
+    };
+    // New header and line tables of the given layouts holding the documents.
+    void write_docs(const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
+        storage::Workspace w;
+        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        storage::WorkArea& h = w.use(hp, "H", true);
+        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        storage::WorkArea& k = w.use(lp, "K", true);
+        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const Doc& d : docs) {
+            h.append_blank();
+            h.put("INVOICE", d.inv);
+            h.put("RELASI", d.rel);
+            h.put("FORM", d.form);
+            if (d.tipe) h.put("TIPE", d.tipe);
+            h.put("TANGGAL", date(d.date));
+            h.put("BATAL", d.batal);
+            h.flush();
+            k.append_blank();
+            k.put("INVOICE", d.inv);
+            k.put("FORM", d.form);
+            k.put("KELUAR", *Decimal::parse(d.keluar));
+            k.put("MASUK", *Decimal::parse(d.masuk));
+            k.put("HARGA", *Decimal::parse(d.harga));
+            k.flush();
+        }
+        w.close_all();
+    }
+};
+
+class OszcabTest : public SalesDocsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
@@ -387,43 +427,12 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
 }
 
 TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
-    {
-        storage::Workspace w;
-        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
-        storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
-        storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
-        struct Doc {
-            const char *inv, *rel, *form, *date;
-            bool batal;
-            const char *keluar, *masuk, *harga;
-        } docs[] = {
-            {"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
-            {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
-            {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},   // cancelled
-            {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},  // after the period
-            {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"},   // no sale
-        };
-        for (const Doc& d : docs) {
-            h.append_blank();
-            h.put("INVOICE", d.inv);
-            h.put("RELASI", d.rel);
-            h.put("FORM", d.form);
-            h.put("TANGGAL", date(d.date));
-            h.put("BATAL", d.batal);
-            h.flush();
-            k.append_blank();
-            k.put("INVOICE", d.inv);
-            k.put("FORM", d.form);
-            k.put("KELUAR", *Decimal::parse(d.keluar));
-            k.put("MASUK", *Decimal::parse(d.masuk));
-            k.put("HARGA", *Decimal::parse(d.harga));
-            k.flush();
-        }
-        w.close_all();
-    }
+    write_docs(documents::header_layout(""), documents::line_layout(""),
+               {{"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
+                {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
+                {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},    // cancelled
+                {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},   // after the period
+                {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
     shell::ws().area("PIUTANG").set_order(ledger::PIUTANG2);
     reports::OmzcabParams p;
@@ -488,36 +497,6 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
         {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
     });
     ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
-    struct Doc {
-        const char *inv, *rel, *form, *date;
-        bool batal;
-        const char *keluar, *masuk, *harga;
-    };
-    auto write_docs = [&](const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
-        storage::Workspace w;
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
-        storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
-        storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
-        for (const Doc& d : docs) {
-            h.append_blank();
-            h.put("INVOICE", d.inv);
-            h.put("RELASI", d.rel);
-            h.put("FORM", d.form);
-            h.put("TANGGAL", date(d.date));
-            h.put("BATAL", d.batal);
-            h.flush();
-            k.append_blank();
-            k.put("INVOICE", d.inv);
-            k.put("FORM", d.form);
-            k.put("KELUAR", *Decimal::parse(d.keluar));
-            k.put("MASUK", *Decimal::parse(d.masuk));
-            k.put("HARGA", *Decimal::parse(d.harga));
-            k.flush();
-        }
-        w.close_all();
-    };
     write_docs(documents::header_layout(""), documents::line_layout(""),
                {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
@@ -566,7 +545,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
 // Net turnover per customer group worked out by hand: a customer in two groups, a group
 // without rows, a group of another kind, a return, a non-BB type, discounts with and
 // without a receipt number; groups listed per branch code, highest percentage first.
-class OmzdisTest : public reportsfx::ReportsTest {
+class OmzdisTest : public SalesDocsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
@@ -591,42 +570,12 @@ protected:
             {"C003", "A1", "20240213", "N3", "S01", "T3", "DV VOUCHER", "0", "1000", "", "", "", "01", "PIUT0"},
             {"C003", "A1", "20240301", "N3", "S01", "T4", "DV VOUCHER", "0", "9000", "", "", "", "01", "PIUT0"},
         });
-        storage::Workspace w;
-        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
-        storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
-        storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : ls.indexes) k.set_index(data + "/" + ix.file + ".NTX");
-        struct Doc {
-            const char *inv, *rel, *form, *tipe, *date;
-            bool batal;
-            const char *keluar, *masuk, *harga;
-        } docs[] = {
-            {"D1", "C001", "JUAL+", "A1", "20240205", false, "2", "0", "30000"},
-            {"D2", "C001", "JUAL-", "A1", "20240206", false, "0", "1", "10000"},
-            {"D3", "C002", "JUAL+", "NB", "20240207", false, "1", "0", "40000"},
-            {"D4", "C003", "JUAL+", "A1", "20240301", false, "1", "0", "90000"},  // after the period
-            {"D5", "C003", "JUAL+", "A1", "20240208", true, "1", "0", "90000"},   // cancelled
-        };
-        for (const Doc& d : docs) {
-            h.append_blank();
-            h.put("INVOICE", d.inv);
-            h.put("RELASI", d.rel);
-            h.put("FORM", d.form);
-            h.put("TIPE", d.tipe);
-            h.put("TANGGAL", date(d.date));
-            h.put("BATAL", d.batal);
-            h.flush();
-            k.append_blank();
-            k.put("INVOICE", d.inv);
-            k.put("FORM", d.form);
-            k.put("KELUAR", *Decimal::parse(d.keluar));
-            k.put("MASUK", *Decimal::parse(d.masuk));
-            k.put("HARGA", *Decimal::parse(d.harga));
-            k.flush();
-        }
-        w.close_all();
+        write_docs(documents::header_layout(""), documents::line_layout(""),
+                   {{"D1", "C001", "JUAL+", "20240205", false, "2", "0", "30000", "A1"},
+                    {"D2", "C001", "JUAL-", "20240206", false, "0", "1", "10000", "A1"},
+                    {"D3", "C002", "JUAL+", "20240207", false, "1", "0", "40000", "NB"},
+                    {"D4", "C003", "JUAL+", "20240301", false, "1", "0", "90000", "A1"},    // after the period
+                    {"D5", "C003", "JUAL+", "20240208", true, "1", "0", "90000", "A1"}});  // cancelled
         ledger::create_tax_tables(data);
     }
     reports::OmzdisParams params() {

@@ -5,6 +5,7 @@
 #include "giro/register.h"
 #include "reports/due/pl10.h"
 #include "reports/fixture.h"
+#include "reports/screen_log.h"
 #include "reports/kernel/sink.h"
 #include "screen/keys.h"
 #include "sheet/workbook.h"
@@ -251,17 +252,8 @@ TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
 // back to the window until Esc.
 TEST_F(Pl10Test, WindowTextReportAndBack) {
     namespace k = screen::key;
-    std::vector<std::string> seen;
-    vs.term->on_present([&] {
-        std::string all;
-        for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-        if (seen.empty() || seen.back() != all) seen.push_back(all);
-    });
-    auto saw = [&](const std::string& t) {
-        for (const auto& x : seen)
-            if (x.find(t) != std::string::npos) return true;
-        return false;
-    };
+    ScreenLog shown(vs);
+    auto saw = [&](const std::string& t) { return shown.saw(t); };
     for (int i = 0; i < 15; ++i) keys({k::Enter});
     keys({'T', 'M', k::Esc, k::Esc, k::Esc});
     reports::PL10();

@@ -76,6 +76,34 @@ struct EditCase {
     const char* value;  // text as is, number to_string, date dmy, logical Y/T
 };
 
+// Types the case's keys into a lone field of its kind on a fresh screen; checks the text
+// shown and the value read.
+void check_edit(const EditCase& c) {
+    VirtualScreen vs;
+    Form form;
+    Field* f = nullptr;
+    switch (c.kind) {
+    case 'C': f = &form.text(5, 10, c.start, c.picture); break;
+    case 'N': f = &form.number(5, 10, dec(c.start), c.picture); break;
+    case 'D': f = &form.date(5, 10, *Date::parse_dmy(c.start), c.picture); break;
+    case 'L': f = &form.logical(5, 10, std::string(c.start) == "Y", c.picture); break;
+    }
+    vs.term->push_keys(c.keys);
+    ReadResult r = form.read();
+    std::string label = std::string(1, c.kind) + " '" + c.picture + "' '" + c.start + "'";
+    EXPECT_FALSE(r.escaped) << label;
+    EXPECT_FALSE(vs.term->exhausted()) << label;
+    EXPECT_EQ(scr().row_text(5).substr(10, std::string(c.shown).size()), c.shown) << label;
+    std::string v;
+    switch (c.kind) {
+    case 'C': v = f->str(); break;
+    case 'N': v = f->num().to_string(); break;
+    case 'D': v = f->date().dmy(); break;
+    case 'L': v = f->logical() ? "Y" : "T"; break;
+    }
+    EXPECT_EQ(v, c.value) << label;
+}
+
 TEST(Form, PictureEditingTable) {
     using namespace screen::key;
     const std::vector<EditCase> cases = {
@@ -113,29 +141,7 @@ TEST(Form, PictureEditingTable) {
         {'L', "", "Y", keys("n"), "T", "T"},
     };
     for (const auto& c : cases) {
-        VirtualScreen vs;
-        Form form;
-        Field* f = nullptr;
-        switch (c.kind) {
-        case 'C': f = &form.text(5, 10, c.start, c.picture); break;
-        case 'N': f = &form.number(5, 10, dec(c.start), c.picture); break;
-        case 'D': f = &form.date(5, 10, *Date::parse_dmy(c.start), c.picture); break;
-        case 'L': f = &form.logical(5, 10, std::string(c.start) == "Y", c.picture); break;
-        }
-        vs.term->push_keys(c.keys);
-        ReadResult r = form.read();
-        std::string label = std::string(1, c.kind) + " '" + c.picture + "' '" + c.start + "'";
-        EXPECT_FALSE(r.escaped) << label;
-        EXPECT_FALSE(vs.term->exhausted()) << label;
-        EXPECT_EQ(scr().row_text(5).substr(10, std::string(c.shown).size()), c.shown) << label;
-        std::string v;
-        switch (c.kind) {
-        case 'C': v = f->str(); break;
-        case 'N': v = f->num().to_string(); break;
-        case 'D': v = f->date().dmy(); break;
-        case 'L': v = f->logical() ? "Y" : "T"; break;
-        }
-        EXPECT_EQ(v, c.value) << label;
+        check_edit(c);
         set_insert_mode(false);
     }
 }
@@ -194,31 +200,7 @@ TEST(Form, RefusedKeyKeepsTheFieldAndItsFirstKeyState) {
         {'D', "@K", "15-08-2023", keys("x01052024"), "01-05-2024", "01-05-2024"},
         {'L', "", "T", keys("qy"), "Y", "Y"},
     };
-    for (const auto& c : cases) {
-        VirtualScreen vs;
-        Form form;
-        Field* f = nullptr;
-        switch (c.kind) {
-        case 'C': f = &form.text(5, 10, c.start, c.picture); break;
-        case 'N': f = &form.number(5, 10, dec(c.start), c.picture); break;
-        case 'D': f = &form.date(5, 10, *Date::parse_dmy(c.start), c.picture); break;
-        case 'L': f = &form.logical(5, 10, std::string(c.start) == "Y", c.picture); break;
-        }
-        vs.term->push_keys(c.keys);
-        ReadResult r = form.read();
-        std::string label = std::string(1, c.kind) + " '" + c.picture + "' '" + c.start + "'";
-        EXPECT_FALSE(r.escaped) << label;
-        EXPECT_FALSE(vs.term->exhausted()) << label;
-        EXPECT_EQ(scr().row_text(5).substr(10, std::string(c.shown).size()), c.shown) << label;
-        std::string v;
-        switch (c.kind) {
-        case 'C': v = f->str(); break;
-        case 'N': v = f->num().to_string(); break;
-        case 'D': v = f->date().dmy(); break;
-        case 'L': v = f->logical() ? "Y" : "T"; break;
-        }
-        EXPECT_EQ(v, c.value) << label;
-    }
+    for (const auto& c : cases) check_edit(c);
 }
 
 TEST(Form, ValidRefusalKeepsTheCursorInTheField) {

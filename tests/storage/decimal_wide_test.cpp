@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "storage/decimal.h"
 #include "storage/error.h"
@@ -92,6 +93,17 @@ TEST(DecimalWide, ResultsBeyondThirtyEightDigitsAreErrorsNamingTheOperation) {
     } catch (const NumberTooLarge& e) {
         EXPECT_EQ(e.kind(), storage::ErrorKind::Usage);
         EXPECT_EQ(std::string(e.what()), "Angka terlalu besar: " + top.to_string() + " + 1");
+    }
+    // Operands of other scales are named as given, not as brought to a common scale.
+    const Decimal top3 = D("99999999999999999999999999999999999.999");
+    for (const auto& [op, sum] : {std::pair{"+", true}, std::pair{"-", false}}) {
+        try {
+            (void)(sum ? top3 + D("1") : -top3 - D("1"));
+            ADD_FAILURE() << op << " no error";
+        } catch (const NumberTooLarge& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Angka terlalu besar: " + (sum ? top3 : -top3).to_string() + " " + op + " 1");
+        }
     }
     EXPECT_THROW(-top - D("1"), NumberTooLarge);
     EXPECT_THROW(top - -top, NumberTooLarge);  // found by fuzzing: past 128 bits, not only 38 digits

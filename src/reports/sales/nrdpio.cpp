@@ -897,12 +897,38 @@ bool insentif_open(const std::string& letter, bool cartons) {
 
 namespace {
 
-void run(bool cartons) {
+// The office's branch letter; the head office picks one, and nothing when it leaves the pick.
+std::optional<std::string> report_letter() {
     std::string letter = shell::g().PERWAKILAN;
     if (letter == "G") {
         letter = shell::KODECABANG();
-        if (letter.empty()) return;
+        if (letter.empty()) return std::nullopt;
     }
+    return letter;
+}
+
+// Shows the rows on the media the clerk picks, again until "Keluar".
+void show_insentif(const InsentifParams& p, const std::vector<InsentifRow>& rows, bool signature) {
+    for (;;) {
+        int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
+        if (choice == 1) {
+            TableSink out;
+            insentif_text(p, rows, out);
+            out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, signature);
+        } else if (choice == 2) {
+            auto wb = new_workbook("INSENTIF");
+            insentif_sheet(p, rows, *wb);
+            show_workbook(*wb);
+        } else {
+            break;
+        }
+    }
+}
+
+void run(bool cartons) {
+    const std::optional<std::string> chosen = report_letter();
+    if (!chosen) return;
+    const std::string& letter = *chosen;
     if (!insentif_open(letter, cartons)) return;
     static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
     ParamScreen& screen = screens[cartons ? 1 : 0];
@@ -921,20 +947,7 @@ void run(bool cartons) {
         p.cartons = cartons;
         std::vector<InsentifRow> rows = insentif_build(p);
         insentif_derive(rows, cartons);
-        for (;;) {
-            int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
-            if (choice == 1) {
-                TableSink out;
-                insentif_text(p, rows, out);
-                out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, true);
-            } else if (choice == 2) {
-                auto wb = new_workbook("INSENTIF");
-                insentif_sheet(p, rows, *wb);
-                show_workbook(*wb);
-            } else {
-                break;
-            }
-        }
+        show_insentif(p, rows, true);
     };
     run_report(screen, r);
     shell::close_all();
@@ -962,11 +975,9 @@ ParamScreen make_group_screen(bool cartons) {
 }
 
 void run_group(bool cartons) {
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return;
-    }
+    const std::optional<std::string> chosen = report_letter();
+    if (!chosen) return;
+    const std::string& letter = *chosen;
     const std::vector<std::string> letters = group_letters(letter);
     if (!insentif_group_open(letters, cartons)) return;
     static ParamScreen screens[2] = {make_group_screen(false), make_group_screen(true)};
@@ -987,20 +998,7 @@ void run_group(bool cartons) {
         p.letters = letters;
         std::vector<InsentifRow> rows = insentif_build(p);
         insentif_derive(rows, cartons);
-        for (;;) {
-            int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
-            if (choice == 1) {
-                TableSink out;
-                insentif_text(p, rows, out);
-                out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, false);
-            } else if (choice == 2) {
-                auto wb = new_workbook("INSENTIF");
-                insentif_sheet(p, rows, *wb);
-                show_workbook(*wb);
-            } else {
-                break;
-            }
-        }
+        show_insentif(p, rows, false);
     };
     run_report(screen, r);
     shell::close_all();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "reports/kernel/ledger.h"
@@ -305,6 +306,43 @@ std::string centred(std::string_view t, std::size_t width) {
     return fit(std::string(left, ' ') + std::string(t), width);
 }
 
+// Rows 4-5 of a turnover sheet: the columns before the discounts, the discounts under one
+// "POTONGAN PIUTANG" heading, and the columns after them.
+void discount_heading(sheet::Workbook& wb, std::initializer_list<const char*> before,
+                      std::initializer_list<const char*> disc, std::initializer_list<const char*> after, int last) {
+    int c = 1;
+    for (const char* t : before) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+        ++c;
+    }
+    wb.text(4, c, "POTONGAN PIUTANG");
+    wb.merge(4, c, 4, c + static_cast<int>(disc.size()) - 1);
+    for (const char* t : disc) wb.text(5, c++, t);
+    for (const char* t : after) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+        ++c;
+    }
+    wb.center(4, 1, 5, last);
+    wb.bold(4, 1, 5, last);
+}
+
+// Asks for the output and makes either the workbook or the text listing on screen.
+template <class Sheet, class Text>
+void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, Text&& text) {
+    const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
+    if (choice == 1) {
+        auto wb = new_workbook(stem);
+        sheet(*wb);
+        show_workbook(*wb);
+    } else if (choice == 2) {
+        TableSink out;
+        text(out);
+        out.show(static_cast<int>(width), "REK ", 2, 0, 8, false);
+    }
+}
+
 void add(TurnoverRow& sum, const TurnoverRow& r) {
     sum.bruto += r.bruto;
     sum.retur += r.retur;
@@ -368,23 +406,10 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
     Line ln;
     ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
     wb.text(2, 1, ln.view());
-    const char* before[] = {"NO.", "KODE", "NAMA", "TARGET", "OMZET BRUTO", "RETUR    "};
-    for (int c = 1; c <= 6; ++c) {
-        wb.text(4, c, before[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
-    wb.merge(4, kFirstDisc, 4, kLastDisc);
-    const char* disc[kDiscountColumns] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI",
-                                          "TRADE",  "SUBSIDI", "VOUCHER", "CASH", "TRD TERM"};
-    for (int i = 0; i < kDiscountColumns; ++i) wb.text(5, kFirstDisc + i, disc[i]);
-    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"};
-    for (int i = 0; i < 4; ++i) {
-        wb.text(4, kLastDisc + 1 + i, after[i]);
-        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
-    }
-    wb.center(4, 1, 5, kLast);
-    wb.bold(4, 1, 5, kLast);
+    discount_heading(wb, {"NO.", "KODE", "NAMA", "TARGET", "OMZET BRUTO", "RETUR    "},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "CASH", "TRD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"}, kLast);
 
     auto amounts = [&](int row, const TurnoverRow& r) {
         wb.number(row, 4, storage::Decimal(0, 0));
@@ -633,23 +658,10 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
     wb.text(1, 1, ln.view());
     ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
     wb.text(2, 1, ln.view());
-    const char* before[] = {"NO.", "KODE", "RELASI", "TARGET", "OMZET BRUTO"};
-    for (int c = 1; c <= 5; ++c) {
-        wb.text(4, c, before[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
-    wb.merge(4, kFirstDisc, 4, kLastDisc);
-    const char* disc[] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG",
-                          "KOMISI", "TRADE",  "SUBSIDI",   "VOUCHER",    "TRD TERM"};
-    for (int i = 0; i < 10; ++i) wb.text(5, kFirstDisc + i, disc[i]);
-    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"};
-    for (int i = 0; i < 4; ++i) {
-        wb.text(4, kLastDisc + 1 + i, after[i]);
-        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
-    }
-    wb.center(4, 1, 5, kLast);
-    wb.bold(4, 1, 5, kLast);
+    discount_heading(wb, {"NO.", "KODE", "RELASI", "TARGET", "OMZET BRUTO"},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "TRD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"}, kLast);
     auto amounts = [&](int row, const TurnoverRow& r) {
         wb.number(row, 4, storage::Decimal(0, 0));
         wb.number(row, 5, thousands(r.bruto));
@@ -681,8 +693,9 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
 
 namespace {
 
-bool omzcab_open() {
-    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+// Opens the tables, the ledger and every branch set's sales tables, and the tax tables.
+bool open_branch_sales(const std::vector<TableLayout>& tables) {
+    if (!open_tables(tables)) return false;
     bool ok = ledger::open_piutang(ledger::PIUTANG2);
     for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
         if (!ok) break;
@@ -694,6 +707,10 @@ bool omzcab_open() {
     if (ok) return true;
     shell::close_all();
     return false;
+}
+
+bool omzcab_open() {
+    return open_branch_sales({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}});
 }
 
 ParamScreen omzcab_screen() {
@@ -726,16 +743,9 @@ void OMZCAB() {
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         const auto found = omzcab_rows(p);
         if (!found) return;
-        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
-        if (choice == 1) {
-            auto wb = new_workbook("OMZCAB");
-            omzcab_sheet(p, *found, *wb);
-            show_workbook(*wb);
-        } else if (choice == 2) {
-            TableSink out;
-            omzcab_text(p, *found, out);
-            out.show(static_cast<int>(kOmzcabWidth), "REK ", 2, 0, 8, false);
-        }
+        workbook_or_text(
+            "OMZCAB", kOmzcabWidth, [&](sheet::Workbook& wb) { omzcab_sheet(p, *found, wb); },
+            [&](TableSink& out) { omzcab_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();
@@ -805,18 +815,9 @@ void OSZCAB() {
         p.letters = branch_letters(shell::g().PERWAKILAN);
         const std::optional<SalesmanRows> found = oszcab_rows(p);
         if (!found) return;
-        const SalesmanRows& rows = *found;
-        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
-        if (choice == 1) {
-            auto wb = new_workbook("OSZCAB");
-            oszcab_sheet(p, rows, *wb);
-            show_workbook(*wb);
-            return;
-        }
-        if (choice != 2) return;
-        TableSink out;
-        oszcab_text(p, rows, out);
-        out.show(static_cast<int>(kOszcabWidth), "REK ", 2, 0, 8, false);
+        workbook_or_text(
+            "OSZCAB", kOszcabWidth, [&](sheet::Workbook& wb) { oszcab_sheet(p, *found, wb); },
+            [&](TableSink& out) { oszcab_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();
@@ -1013,29 +1014,15 @@ void omzdis_text(const OmzdisParams& p, const OmzdisResult& r, Sink& out) {
 
 void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook& wb) {
     constexpr int kLast = 19;  // A..S
-    constexpr int kFirstDisc = 5, kLastDisc = kFirstDisc + kDiscountColumns - 2;  // E..N
     wb.set_font("Arial", 10);
     wb.text(1, 1, omzdis_title(p));
     Line ln;
     ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
     wb.text(2, 1, ln.view());
-    const char* before[] = {"NO.", "RELASI", "TARGET", "OMZET BRUTO"};
-    for (int c = 1; c <= 4; ++c) {
-        wb.text(4, c, before[c - 1]);
-        wb.merge(4, c, 5, c);
-    }
-    wb.text(4, kFirstDisc, "POTONGAN PIUTANG");
-    wb.merge(4, kFirstDisc, 4, kLastDisc);
-    const char* disc[] = {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG",
-                          "KOMISI", "TRADE",  "SUBSIDI",   "VOUCHER",    "TD TERM"};
-    for (int i = 0; i < 10; ++i) wb.text(5, kFirstDisc + i, disc[i]);
-    const char* after[] = {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "OMZET NON BB", "DASAR BB"};
-    for (int i = 0; i < 5; ++i) {
-        wb.text(4, kLastDisc + 1 + i, after[i]);
-        wb.merge(4, kLastDisc + 1 + i, 5, kLastDisc + 1 + i);
-    }
-    wb.center(4, 1, 5, kLast);
-    wb.bold(4, 1, 5, kLast);
+    discount_heading(wb, {"NO.", "RELASI", "TARGET", "OMZET BRUTO"},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "TD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "OMZET NON BB", "DASAR BB"}, kLast);
     auto amounts = [&](int row, const GroupTurnover& g) {
         int c = 3;
         group_amounts(g, [&](storage::Decimal v) { wb.number(row, c++, v); });
@@ -1062,19 +1049,7 @@ void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook&
 namespace {
 
 bool omzdis_open() {
-    if (!open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}}))
-        return false;
-    bool ok = ledger::open_piutang(ledger::PIUTANG2);
-    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
-        if (!ok) break;
-        ok = documents::open_sales(letter);
-        shell::ws().close(documents::kInvoiceAlias);
-        shell::ws().close(documents::kKartuAlias);
-    }
-    if (ok) ok = TaxOpen(true).ok;
-    if (ok) return true;
-    shell::close_all();
-    return false;
+    return open_branch_sales({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}});
 }
 
 ParamScreen omzdis_screen() {
@@ -1115,16 +1090,9 @@ void OMZDIS() {
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         const auto found = omzdis_rows(p);
         if (!found) return;
-        const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
-        if (choice == 1) {
-            auto wb = new_workbook("OMZDIS");
-            omzdis_sheet(p, *found, *wb);
-            show_workbook(*wb);
-        } else if (choice == 2) {
-            TableSink out;
-            omzdis_text(p, *found, out);
-            out.show(static_cast<int>(kOmzdisWidth), "REK ", 2, 0, 8, false);
-        }
+        workbook_or_text(
+            "OMZDIS", kOmzdisWidth, [&](sheet::Workbook& wb) { omzdis_sheet(p, *found, wb); },
+            [&](TableSink& out) { omzdis_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();
