@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "os/cp437.h"
+#include "os/gcc_restrict.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/gc.h"
 #include "sql/sql.h"
-#include "os/gcc_restrict.h"
 
 #ifndef PIUTANG_BANK_HOST
 #define PIUTANG_BANK_HOST "localhost"
@@ -272,7 +272,7 @@ BankDb::Commit BankDb::commit() {
     impl_->in_transaction = false;
     if (impl_->c.commit()) return Commit::Marked;
     error_ = os::utf8_to_cp437(impl_->c.error());
-    if (error_.empty()) error_ = "?";
+    GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
     // Whether the commit reached the server is not known: the line itself says. A
     // server that is coming back gets a few seconds.
     const std::string why = error_;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "giro/register.h"
+#include "os/gcc_restrict.h"
 #include "ledger/tables.h"
 #include "reports/due/due_months.h"
 #include "reports/due/pl10.h"
@@ -392,7 +393,7 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
     walk_printed(
         *gathered, w,
         [&](const Row& r) {
-            wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));
+            GCC12_NO_FALSE_RESTRICT(wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));)
             wb.text(row, 2, rtrim(r.nama));
             amounts(r.sums);
             wb.text(row, 22, rtrim(r.valas));
