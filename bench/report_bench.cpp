@@ -19,11 +19,14 @@
 
 #include "datagen.h"
 #include "reports/due/pl103.h"
+#include "reports/due/pl12.h"
+#include "reports/due/pl14.h"
 #include "reports/due/umur.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
 #include "screen/virtual.h"
+#include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
 
@@ -103,6 +106,26 @@ sqlite3* load_sqlite(const std::string& data) {
                        nullptr, nullptr, nullptr),
           db, "index");
     return db;
+}
+
+// The payment codes' classes (from the open SETUP table), as a SQL user would keep them
+// beside the ledger.
+void load_paycodes(sqlite3* db) {
+    check(sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS paycode(code TEXT PRIMARY KEY, digit TEXT)", nullptr, nullptr,
+                       nullptr),
+          db, "paycode");
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO paycode VALUES(?, ?)", -1, &ins, nullptr);
+    for (const auto& [key, value] : shell::SETUP_FAMILY(shell::kPayCodePrefix)) {
+        std::string code = key.substr(1, 2);
+        code.resize(2, ' ');
+        const std::string digit = value.empty() || value[0] == ' ' ? "7" : value.substr(0, 1);
+        sqlite3_bind_text(ins, 1, code.data(), 2, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, digit.data(), 1, SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
 }
 
 // Aging per customer: nine sums in cents.
@@ -261,6 +284,57 @@ void mismatch(Run& r, const std::string& what) {
 }
 
 long long rounded_units(long long c) { return c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100); }
+
+// The figures of a line after `marker`, blank-separated, each in cents whatever its
+// picture's decimals (a figure without decimals is whole rupiahs).
+std::vector<long long> figures_after(const std::string& line, std::string_view marker) {
+    std::vector<long long> out;
+    std::size_t at = line.find(marker);
+    if (at == std::string::npos) return out;
+    at += marker.size();
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        std::size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        if (end > at) {
+            std::string_view tok(line.data() + at, end - at);
+            long long v = cents(tok);
+            std::size_t dot = tok.find('.');
+            int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(tok.size() - dot - 1);
+            for (int i = decimals; i < 2; ++i) v *= 10;
+            out.push_back(v);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// One query's single row of integers.
+std::vector<long long> sqlite_row(sqlite3* db, const char* sql, const std::vector<std::string>& args) {
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), args[i].data(), static_cast<int>(args[i].size()), SQLITE_TRANSIENT);
+    std::vector<long long> out;
+    check(sqlite3_step(st), db, sql);
+    for (int i = 0; i < sqlite3_column_count(st); ++i) out.push_back(sqlite3_column_int64(st, i));
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string joined(const std::vector<long long>& v) {
+    std::string s;
+    for (long long x : v) s += std::to_string(x) + " ";
+    return s;
+}
+
+void compare(Run& r, const std::string& what, const std::vector<long long>& got, const std::vector<long long>& want) {
+    if (got != want) mismatch(r, what + ": report " + joined(got) + "/ SQLite " + joined(want));
+}
+
+bool dated(const std::string& line) {
+    return line.size() > 10 && line[2] == '-' && line[5] == '-' && line[0] >= '0' && line[0] <= '9';
+}
 
 
 Run run(const std::string& root, long invoices, Date today) {
@@ -490,6 +564,95 @@ Run run(const std::string& root, long invoices, Date today) {
         r.families.push_back(f);
         shell::close_all();
     }
+    // What is still owed at the year's end, one line per open invoice.
+    {
+        reports::Pl12Params p;
+        p.date = today;
+        if (!reports::pl12_open()) std::exit(1);
+        Family f{"PL12 open invoices (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl12_text(p, s);
+        });
+        const char* sql =
+            "WITH inv AS (SELECT SUM(debet) AS d,"
+            "  SUM(CASE WHEN substr(ktr, 1, 1) <> 'R' THEN kredit ELSE 0 END) AS b,"
+            "  SUM(CASE WHEN substr(ktr, 1, 1) = 'R' THEN kredit ELSE 0 END) AS r, SUM(debet - kredit) AS s"
+            "  FROM piutang WHERE tanggal <= ?1 AND form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi, nota)"
+            " SELECT COUNT(*), COALESCE(SUM(d), 0), COALESCE(SUM(b), 0), COALESCE(SUM(r), 0), COALESCE(SUM(s), 0)"
+            " FROM inv WHERE s / 100 <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl12_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (dated(line)) ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(4);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The settlement recap of the year per customer, credits by payment class.
+    {
+        reports::Pl14Params p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::pl14_open()) std::exit(1);
+        load_paycodes(db);
+        Family f{"PL14 settlement recap (line-buffer pages)"};
+        f.ours = best_of(2, [&] {
+            reports::TableSink s;
+            reports::pl14_text(p, s);
+        });
+        const char* sql =
+            "WITH c AS (SELECT relasi,"
+            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
+            "  SUM(debet - kredit) AS cl"
+            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
+            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
+            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
+            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
+            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl14_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(10);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
     sqlite3_close(db);
     return r;
 }
