@@ -5,7 +5,7 @@
 // table beforehand). Prints the times, report/SQLite ratios and large/small growth, and
 // checks that the figures agree.
 //
-//   report_bench [--small N] [--large N] [--dir DIR]
+//   report_bench [--small N] [--large N] [--dir DIR] [--verbose 1]
 #include <sqlite3.h>
 
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "datagen.h"
 #include "reports/due/pl103.h"
 #include "reports/due/pl12.h"
+#include "reports/due/pl13.h"
 #include "reports/due/pl14.h"
 #include "reports/due/umur.h"
 #include "reports/kernel/kernel.h"
@@ -65,17 +66,18 @@ sqlite3* load_sqlite(const std::string& data) {
     check(sqlite3_exec(db,
                        "CREATE TABLE piutang(relasi TEXT, tipe TEXT, tanggal TEXT, nota TEXT, sales TEXT,"
                        " debet INTEGER, kredit INTEGER, code_id TEXT, form TEXT, kdcb TEXT, tt TEXT, ktr TEXT,"
-                       " cecking TEXT, nomor TEXT);",
+                       " cecking TEXT, nomor TEXT, tempo TEXT, giro TEXT);",
                        nullptr, nullptr, nullptr),
           db, "create");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     storage::Workspace w;
     storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P");
     const int f[] = {a.field("RELASI"), a.field("TIPE"), a.field("TANGGAL"), a.field("NOTA"), a.field("SALES")};
     const int f_db = a.field("DEBET"), f_cr = a.field("KREDIT"), f_cid = a.field("CODE_ID"), f_form = a.field("FORM");
-    const int more[] = {a.field("KDCB"), a.field("TT"), a.field("KTR"), a.field("CECKING"), a.field("NOMOR")};
+    const int more[] = {a.field("KDCB"), a.field("TT"),    a.field("KTR"), a.field("CECKING"),
+                        a.field("NOMOR"), a.field("TEMPO"), a.field("GIRO")};
     for (a.go_top(); !a.eof(); a.skip(1)) {
         for (int i = 0; i < 5; ++i) {
             std::string_view v = a.raw(f[i]);
@@ -86,7 +88,7 @@ sqlite3* load_sqlite(const std::string& data) {
         std::string_view cid = a.raw(f_cid), form = a.raw(f_form);
         sqlite3_bind_text(ins, 8, cid.data(), static_cast<int>(cid.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 9, form.data(), static_cast<int>(form.size()), SQLITE_TRANSIENT);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             std::string_view v = a.raw(more[i]);
             sqlite3_bind_text(ins, 10 + i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         }
@@ -328,7 +330,10 @@ std::string joined(const std::vector<long long>& v) {
     return s;
 }
 
+bool verbose = false;
+
 void compare(Run& r, const std::string& what, const std::vector<long long>& got, const std::vector<long long>& want) {
+    if (verbose) std::printf("  %s: %s\n", what.c_str(), joined(got).c_str());
     if (got != want) mismatch(r, what + ": report " + joined(got) + "/ SQLite " + joined(want));
 }
 
@@ -653,6 +658,67 @@ Run run(const std::string& root, long invoices, Date today) {
         shell::close_all();
     }
 
+    // The due-class recap per customer (MNK) as of the year's end.
+    {
+        reports::DueRecapParams p;
+        p.d1 = p.d2 = p.d3 = today;
+        if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
+        Family f{"MNK due recap (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        });
+        // Dates are YYYYMMDD text; the class of an invoice comes from its first row's
+        // date and due date. Printed columns: cash due last year, due last year, cash due
+        // to date, due to date, not yet due.
+        const char* sql =
+            "WITH inv AS (SELECT relasi, MIN(tanggal) AS tgl, tempo,"
+            "   SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?1 THEN debet ELSE 0 END)"
+            "   - SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?3 THEN kredit ELSE 0 END) AS b"
+            "  FROM piutang GROUP BY relasi, nota),"
+            " t AS (SELECT relasi, b, tgl, tempo, CAST("
+            "   julianday(substr(tempo,1,4)||'-'||substr(tempo,5,2)||'-'||substr(tempo,7,2))"
+            "   - julianday(substr(tgl,1,4)||'-'||substr(tgl,5,2)||'-'||substr(tgl,7,2)) AS INTEGER) AS term FROM inv),"
+            " c AS (SELECT relasi, b, CASE"
+            "   WHEN substr(tempo,1,4) < substr(?2,1,4) THEN CASE WHEN term < 15 THEN 0 ELSE 1 END"
+            "   WHEN substr(tgl,1,6) = substr(?1,1,6) AND term >= 30 AND tempo <= ?2 THEN 3"
+            "   WHEN tgl < ?1 AND substr(tgl,1,6) <> substr(?1,1,6) AND tempo <= ?2 THEN CASE WHEN term >= 30 THEN 3 ELSE 2 END"
+            "   ELSE 4 END AS col FROM t),"
+            " cu AS (SELECT relasi, SUM(CASE WHEN col=0 THEN b ELSE 0 END) AS c0, SUM(CASE WHEN col=1 THEN b ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN col=2 THEN b ELSE 0 END) AS c2, SUM(CASE WHEN col=3 THEN b ELSE 0 END) AS c3,"
+            "   SUM(CASE WHEN col=4 THEN b ELSE 0 END) AS c4, SUM(b) AS tot"
+            "  FROM c WHERE NOT (col = 4 AND b < 0) GROUP BY relasi)"
+            " SELECT COUNT(*), COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c2),0), COALESCE(SUM(c3),0),"
+            "  COALESCE(SUM(c4),0), COALESCE(SUM(tot),0) FROM cu WHERE tot / 100 <> 0";
+        std::vector<long long> want;
+        const std::string d = today.dtos();
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {d, d, d}); });
+        for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        const auto lines = s.all_lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (line.rfind("pl13", 0) == 0) {
+                if (i + 1 < lines.size()) total = figures_after(lines[i + 1], "");
+                ++i;
+            } else if (line.size() == 136 && line[0] != ' ' && line[0] != '-' && line[0] != '=' && line.back() >= '0' &&
+                       line.back() <= '9') {
+                ++got[0];
+            }
+        }
+        total.resize(6);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "MNK customers, due classes, total", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
     sqlite3_close(db);
     return r;
 }
@@ -682,6 +748,7 @@ int main(int argc, char** argv) {
         if (a == "--small") small = std::atol(argv[i + 1]);
         else if (a == "--large") large = std::atol(argv[i + 1]);
         else if (a == "--dir") root = argv[i + 1];
+        else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
     }
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24
