@@ -26,6 +26,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
+#include "reports/ledger/pl5.h"
 #include "screen/virtual.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -715,6 +716,52 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(6);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "MNK customers, due classes, total", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's movements per customer (PL5).
+    {
+        reports::Pl5Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl5_open()) std::exit(1);
+        Family f{"PL5 movements recap (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl5_text(p, s);
+        });
+        const char* sql =
+            "WITH cu AS (SELECT relasi,"
+            "   SUM(CASE WHEN NOT bad AND tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "   SUM(CASE WHEN NOT bad AND tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "   SUM(CASE WHEN NOT bad AND tanggal >= ?1 THEN kredit ELSE 0 END) AS pa,"
+            "   SUM(CASE WHEN NOT bad THEN debet - kredit ELSE 0 END) AS cl,"
+            "   SUM(CASE WHEN bad THEN debet - kredit ELSE 0 END) AS bd"
+            "  FROM (SELECT relasi, tanggal, debet, kredit, substr(tipe, 1, 1) = 'B' AS bad FROM piutang"
+            "        WHERE tanggal <= ?2 AND form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COUNT(*), COALESCE(SUM(o),0), COALESCE(SUM(sa),0), COALESCE(SUM(pa),0), COALESCE(SUM(cl),0),"
+            "  COALESCE(SUM(bd),0) FROM cu WHERE o <> 0 OR sa <> 0 OR pa <> 0 OR cl <> 0 OR bd <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl5_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+            else if (!line.empty() && line[0] != ' ' && line.rfind("pl5", 0) != 0 && line.rfind("REKAP", 0) != 0 &&
+                     line.back() >= '0' && line.back() <= '9')
+                ++got[0];
+        }
+        total.resize(5);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
