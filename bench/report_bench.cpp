@@ -27,6 +27,7 @@
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
+#include "reports/ledger/pl7.h"
 #include "screen/virtual.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -762,6 +763,61 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(5);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's receipts by type of receivable (PL7): credit and cash receipts by
+    // class, cash sales and what the period sold not yet paid.
+    {
+        reports::Pl7Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7_open(false, false)) std::exit(1);
+        Family f{"PL7 receipts by type (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl7_text(p, s);
+        });
+        // A receipt row is "cash" when paid in its invoice's month, or when the invoice is
+        // older than the period, falls due after it and is paid in its last month.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
+            "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
+            "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
+            "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
+            " i AS (SELECT"
+            "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
+            "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
+            "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
+            "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
+            "  FROM r GROUP BY relasi, nota)"
+            " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
+            "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
+            "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0) FROM i";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl7_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
+        compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
