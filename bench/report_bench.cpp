@@ -28,6 +28,7 @@
 #include "reports/ledger/pl2.h"
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/pl7.h"
+#include "reports/ledger/pl7t.h"
 #include "screen/virtual.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -818,6 +819,66 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
         compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's giro and cash receipts per salesman spread over the month the invoice
+    // fell due, with the target and the weighted incentive (PL7T): the total row.
+    {
+        reports::RealParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7t_open()) std::exit(1);
+        Family f{"PL7T realisation per salesman"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl7t_text(p, s);
+        });
+        // Amounts in hundredths of a cent (the weighted shares are exact). The invoice's
+        // head (date, due date, type) is its first row.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
+            " i AS (SELECT relasi, nota,"
+            "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
+            "       ELSE 0 END) AS base,"
+            "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
+            "       THEN kredit ELSE 0 END) * 100 AS rec,"
+            "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
+            "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
+            " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
+            "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
+            "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
+            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota),"
+            " k AS (SELECT rec,"
+            "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
+            "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
+            "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
+            "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
+            " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
+            "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
+            "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
+            "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
+        const auto months = reports::real_months(today);
+        std::vector<std::string> args{yf, yt};
+        for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, args); });
+        for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl7t_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
+        compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
