@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,36 @@ sqlite3* load_sqlite(const std::string& data) {
                        nullptr, nullptr, nullptr),
           db, "index");
     return db;
+}
+
+// Copies the named character/date fields of a table into a new SQLite table of the
+// same (lower-case) names, raw text.
+void copy_table(sqlite3* db, const std::string& file, const std::string& table, const std::vector<std::string>& fields) {
+    std::string create = "CREATE TABLE " + table + "(", insert = "INSERT INTO " + table + " VALUES(";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string lower = fields[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        create += (i ? ", " : "") + lower + " TEXT";
+        insert += i ? ",?" : "?";
+    }
+    check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db, "create copy");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    check(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &ins, nullptr), db, "insert copy");
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(file, "T");
+    std::vector<int> f;
+    for (const auto& name : fields) f.push_back(a.field(name));
+    for (a.go_top(); !a.eof(); a.skip(1)) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            std::string_view v = a.raw(f[i]);
+            sqlite3_bind_text(ins, static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // The payment codes' classes (from the open SETUP table), as a SQL user would keep them
@@ -367,6 +398,11 @@ Run run(const std::string& root, long invoices, Date today) {
     shell::g().TABLEPATH = data + ";" + dir;
 
     sqlite3* db = load_sqlite(data);
+    copy_table(db, data + "/RELASI.DBF", "relasi", {"RELASI"});
+    copy_table(db, data + "/GIRO.DBF", "giro", {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL"});
+    check(sqlite3_exec(db, "CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
+                       " ANALYZE;", nullptr, nullptr, nullptr),
+          db, "index copies");
     {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT COUNT(*), COUNT(DISTINCT relasi) FROM piutang", -1, &st, nullptr);
@@ -879,6 +915,62 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
         compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // Reward and penalty of the year's giro and cash payments by their lateness.
+    {
+        reports::PenaltyParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::penalty_open()) std::exit(1);
+        Family f{"PENALTY year (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::penalty_text(p, s);
+        });
+        // A payment row counts after a delivery row of its invoice in the period; its
+        // date is the received giro's, else the row's own giro date; days from the
+        // invoice's due date (its first row's).
+        const char* sql =
+            "WITH r AS (SELECT p.relasi, p.nota, p.form, p.debet, p.kredit, substr(p.ktr, 1, 1) AS k, p.giro, p.nomor,"
+            "   SUM(CASE WHEN p.form = 'PIUT+' THEN p.debet ELSE 0 END) OVER (PARTITION BY p.relasi, p.nota"
+            "     ORDER BY p.tanggal, p.rowid ROWS UNBOUNDED PRECEDING) AS inv"
+            "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.relasi IN (SELECT relasi FROM relasi)),"
+            " d AS (SELECT r.form, r.debet, r.kredit, r.k, r.inv,"
+            "   (SELECT x.tempo FROM piutang x WHERE x.relasi = r.relasi AND x.nota = r.nota"
+            "    ORDER BY x.tanggal, x.rowid LIMIT 1) AS hd,"
+            "   CASE WHEN trim(r.nomor) <> '' AND EXISTS (SELECT 1 FROM giro g WHERE g.form = 'GIRO+' AND g.nomor = r.nomor)"
+            "     THEN (SELECT g.tanggal FROM giro g WHERE g.form = 'GIRO+' AND g.nomor = r.nomor"
+            "           ORDER BY g.kdcb, g.tt, g.rowid LIMIT 1)"
+            "     ELSE r.giro END AS paid"
+            "  FROM r),"
+            " e AS (SELECT form, debet, kredit, k, inv, CASE WHEN trim(paid) <> '' AND trim(hd) <> '' THEN CAST("
+            "   julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
+            "   - julianday(substr(hd,1,4)||'-'||substr(hd,5,2)||'-'||substr(hd,7,2)) AS INTEGER) ELSE 0 END AS days FROM d)"
+            " SELECT COALESCE(SUM(CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') THEN kredit ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') AND days > 0 THEN kredit * days"
+            "   ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') AND days <= 0 THEN kredit"
+            "   ELSE 0 END), 0)"
+            " FROM e";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        auto div_round = [](long long v, long long d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); };
+        // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
+        want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
+                rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::penalty_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
+        compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
