@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "giro/girorep2.h"
 #include "reports/due/pl103.h"
 #include "reports/due/pl12.h"
 #include "reports/due/pl13.h"
@@ -399,9 +400,11 @@ Run run(const std::string& root, long invoices, Date today) {
 
     sqlite3* db = load_sqlite(data);
     copy_table(db, data + "/RELASI.DBF", "relasi", {"RELASI"});
-    copy_table(db, data + "/GIRO.DBF", "giro", {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL"});
+    copy_table(db, data + "/GIRO.DBF", "giro",
+               {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
     check(sqlite3_exec(db, "CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
-                       " ANALYZE;", nullptr, nullptr, nullptr),
+                       " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
+                       nullptr, nullptr, nullptr),
           db, "index copies");
     {
         sqlite3_stmt* st = nullptr;
@@ -971,6 +974,82 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The giros used on the year's receipts (LBG1).
+    {
+        giro::UseParams p;
+        p.first = year_from;
+        p.last = today;
+        if (!giro::lbg1_open(false)) std::exit(1);
+        Family f{"LBG1 giros used on receipts (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            giro::lbg1_text(p, s);
+        });
+        const char* sql =
+            "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
+            " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        want.erase(want.begin());  // the rows are not counted on the page
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_kredit = a.field("KREDIT");
+        Decimal sum;
+        f.bare = best_of(2, [&] {
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
+        });
+        reports::RecordingSink s;
+        giro::lbg1_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
+        compare(r, "LBG1 total", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The giros cleared in the year, and those due in it not cleared by its end (LGR).
+    for (bool cleared : {true, false}) {
+        giro::ClearParams p;
+        p.cleared = cleared;
+        p.first = year_from;
+        p.last = today;
+        if (!giro::lgr_open()) std::exit(1);
+        Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            giro::lgr_text(p, s);
+        });
+        const std::string sql =
+            std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
+                        " FROM giro WHERE form = 'GIRO+' AND substr(ket, 1, 7) <> 'VOUCHER'"
+                        " AND substr(jurnal, 1, 6) <> 'KOSONG' AND trim(tanggal) <> '' AND ") +
+            (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
+                     : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_debet = a.field("DEBET");
+        Decimal sum;
+        f.bare = best_of(2, [&] {
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
+        });
+        reports::RecordingSink s;
+        giro::lgr_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() > 40 && std::isdigit(static_cast<unsigned char>(line[3])) &&
+                (line[0] == ' ' || std::isdigit(static_cast<unsigned char>(line[0]))))
+                ++got[0];
+            else if (line.find("JUMLAH    ") != std::string::npos) total = figures_after(line, "JUMLAH    ");
+        }
+        total.resize(1);
+        got.push_back(total[0]);
+        compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
