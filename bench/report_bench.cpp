@@ -31,6 +31,7 @@
 #include "reports/ledger/pl5.h"
 #include "reports/ledger/pl7.h"
 #include "reports/ledger/pl7t.h"
+#include "reports/sales/hp3b.h"
 #include "screen/virtual.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -402,7 +403,8 @@ Run run(const std::string& root, long invoices, Date today) {
     copy_table(db, data + "/RELASI.DBF", "relasi", {"RELASI"});
     copy_table(db, data + "/GIRO.DBF", "giro",
                {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
-    check(sqlite3_exec(db, "CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
+    copy_table(db, dir + "/SETUP.DBF", "setup", {"SETUP"});
+    check(sqlite3_exec(db, "CREATE INDEX s1 ON setup(substr(setup, 1, 10)); CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
                        " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
                        nullptr, nullptr, nullptr),
           db, "index copies");
@@ -1050,6 +1052,54 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(1);
         got.push_back(total[0]);
         compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's sales set against their payments, deductions and returns (HP3B).
+    {
+        reports::Hp3bParams p;
+        p.start = year_from;
+        p.end = p.cutoff = today;
+        if (!reports::hp3b_open()) std::exit(1);
+        Family f{"HP3B sales and payments (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::hp3b_text(p, s);
+        });
+        // Kinds whose FORM and five blanks begin a SETUP key are left out; credits count
+        // from the invoice's date on; an invoice of the period with a due date is listed
+        // when it has a debit.
+        const char* sql =
+            "WITH i AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k FROM piutang p"
+            "  WHERE p.tanggal BETWEEN ?1 AND ?2"
+            "   AND NOT EXISTS (SELECT 1 FROM setup s WHERE substr(s.setup, 1, 10) = p.form || '     ')),"
+            " s AS (SELECT SUM(r.debet) AS s0,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k IN ('B', 'C') THEN r.kredit ELSE 0 END) AS s1,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k = 'D' THEN r.kredit ELSE 0 END) AS s2,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k = 'R' THEN r.kredit ELSE 0 END) AS s3,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht THEN r.debet - r.kredit ELSE 0 END) AS s4"
+            "  FROM r JOIN i ON i.relasi = r.relasi AND i.nota = r.nota"
+            "  WHERE i.ht BETWEEN ?1 AND ?2 AND trim(i.hd) <> '' GROUP BY r.relasi, r.nota HAVING SUM(r.debet) <> 0)"
+            " SELECT COUNT(*), COALESCE(SUM(s0),0), COALESCE(SUM(s1),0), COALESCE(SUM(s2),0), COALESCE(SUM(s3),0),"
+            "  COALESCE(SUM(s4),0) FROM s";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::hp3b_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (dated(line)) ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(5);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
