@@ -20,6 +20,7 @@
 
 #include "datagen.h"
 #include "giro/girorep2.h"
+#include "ledger/tables.h"
 #include "reports/due/pl103.h"
 #include "reports/due/pl12.h"
 #include "reports/due/pl13.h"
@@ -32,6 +33,7 @@
 #include "reports/ledger/pl7.h"
 #include "reports/ledger/pl7t.h"
 #include "reports/sales/hp3b.h"
+#include "reports/sales/omzdis.h"
 #include "screen/virtual.h"
 #include "shell/setup.h"
 #include "shell/state.h"
@@ -1100,6 +1102,58 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(5);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
+    // "DP" deductions as PPN).
+    {
+        reports::OszcabParams p;
+        p.from = year_from;
+        p.to = today;
+        p.tax_option = false;
+        if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG6))
+            std::exit(1);
+        Family f{"OSZCAB net turnover per salesman"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        });
+        const char* sql =
+            "WITH d AS (SELECT rtrim(sales) AS sales, CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END AS br,"
+            "   CASE WHEN form IN ('PIUT-', 'PIUT0') AND trim(tt) <> '' THEN substr(ktr, 1, 2) END AS code, kredit"
+            "  FROM piutang WHERE tanggal BETWEEN ?1 AND ?2),"
+            " s AS (SELECT SUM(br) AS br,"
+            "   SUM(CASE WHEN code = 'DB' THEN kredit ELSE 0 END) AS d0, SUM(CASE WHEN code = 'DE' THEN kredit ELSE 0 END) AS d1,"
+            "   SUM(CASE WHEN code = 'DF' THEN kredit ELSE 0 END) AS d2, SUM(CASE WHEN code = 'DG' THEN kredit ELSE 0 END) AS d3,"
+            "   SUM(CASE WHEN code = 'DH' THEN kredit ELSE 0 END) AS d4, SUM(CASE WHEN code = 'DK' THEN kredit ELSE 0 END) AS d5,"
+            "   SUM(CASE WHEN code = 'DR' THEN kredit ELSE 0 END) AS d6, SUM(CASE WHEN code = 'DU' THEN kredit ELSE 0 END) AS d7,"
+            "   SUM(CASE WHEN code = 'DV' THEN kredit ELSE 0 END) AS d8, SUM(CASE WHEN code = 'DC' THEN kredit ELSE 0 END) AS d9,"
+            "   SUM(CASE WHEN code = 'DT' THEN kredit ELSE 0 END) AS d10, SUM(CASE WHEN code = 'DP' THEN kredit ELSE 0 END) AS pp,"
+            "   SUM(CASE WHEN code IN ('DB','DE','DF','DG','DH','DK','DR','DU','DV','DC','DT','DP') THEN kredit ELSE 0 END)"
+            "     AS pot"
+            "  FROM d GROUP BY sales)"
+            " SELECT COALESCE(SUM(br),0), COALESCE(SUM(d0),0), COALESCE(SUM(d1),0), COALESCE(SUM(d2),0),"
+            "  COALESCE(SUM(d3),0), COALESCE(SUM(d4),0), COALESCE(SUM(d5),0), COALESCE(SUM(d6),0), COALESCE(SUM(d7),0),"
+            "  COALESCE(SUM(d8),0), COALESCE(SUM(d9),0), COALESCE(SUM(d10),0), COALESCE(SUM(pp),0), COALESCE(SUM(pot),0),"
+            "  COALESCE(SUM(br - pot),0) FROM s WHERE br - pot <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        std::vector<long long> got, all;
+        for (const auto& line : s.all_lines())
+            if (line.find("** JUMLAH **") != std::string::npos) all = figures_after(line, "** JUMLAH **");
+        all.resize(18);
+        got.push_back(all[1]);
+        got.insert(got.end(), all.begin() + 3, all.begin() + 17);
+        compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
         r.families.push_back(f);
         shell::close_all();
     }
