@@ -223,7 +223,11 @@ void PENALTY() {
         p.except = s.str("except");
         p.lines = static_cast<int>(s.integer("lines"));
         TextSink out;
-        penalty_text(p, out);
+        {
+            Progress progress;
+            penalty_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(146, "Reward & Penalty Pembayaran", 26, 4);
     };
     run_report(screen, r);
