@@ -1046,8 +1046,9 @@ Run run(const std::string& root, long invoices, Date today) {
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
-            if (line.size() > 40 && std::isdigit(static_cast<unsigned char>(line[3])) &&
-                (line[0] == ' ' || std::isdigit(static_cast<unsigned char>(line[0]))))
+            // Numbered lines ("*****" past the number's picture).
+            if (line.size() > 40 && (std::isdigit(static_cast<unsigned char>(line[3])) || line[3] == '*') &&
+                (line[0] == ' ' || line[0] == '*' || std::isdigit(static_cast<unsigned char>(line[0]))))
                 ++got[0];
             else if (line.find("JUMLAH    ") != std::string::npos) total = figures_after(line, "JUMLAH    ");
         }

@@ -10,13 +10,13 @@ namespace reports {
 
 // For each invoice of the customer: `begin(head)`, then `row(ledger, head)` on each of
 // its rows (the ledger positioned there), then `done(head)`. The area's controlling
-// index must be PIUTANG1. A build stopped with Esc ends the walk.
+// index must be PIUTANG1.
 template <class BeginFn, class RowFn, class DoneFn>
 void walk_customer_invoices(Ledger& l, std::string_view customer, BeginFn&& begin, RowFn&& row, DoneFn&& done) {
     const std::string key = pad(customer, 9);
     if (!l.area().seek(key)) return;
     InvoiceHead h;
-    while (!l.eof() && l.relasi() == key && keep_going()) {
+    while (!l.eof() && l.relasi() == key) {
         h.take(l);
         begin(h);
         do {

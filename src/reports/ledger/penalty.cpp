@@ -68,6 +68,7 @@ private:
     }
 
     void customer(std::string_view code) {
+        if (build_stopped()) return;  // Esc: the rest is not read
         Ledger l(shell::ws().area("PIUTANG"));
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.start), last = dtos(p_.end);
@@ -80,6 +81,7 @@ private:
                 balance_ = kZero;
             },
             [&](Ledger& r, const InvoiceHead& h) {
+                if (!keep_going()) return;
                 const std::string_view d = r.tanggal_raw();
                 if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
                 if (pager_.count > std::max(1, p_.lines)) new_page();
