@@ -1,9 +1,12 @@
-// Report benchmark: the customer ledger report, the aging reports, the receipts journal
-// and the payment-age list over generated ledgers of 50,000 and 500,000 invoices (the
-// year's lists to their real page files), each beside the SQLite query
-// that computes the same figures over the same rows (loaded into an indexed in-memory
-// table beforehand). Prints the times, report/SQLite ratios and large/small growth, and
-// checks that the figures agree.
+// Report benchmark: the customer ledger report, the aging reports, the receipts journal,
+// the payment-age list, the open-invoice list, the settlement, due-class, movement and
+// receipt recaps, the realisation per salesman, reward and penalty, the giro use and
+// clearing lists, the sales-and-payments recap and the net turnover per salesman, over
+// generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
+// files), each beside the SQLite query that computes the same figures over the same
+// rows (loaded into indexed in-memory tables beforehand). Prints the times, the
+// report/SQLite and report/bare-pass ratios and the large/small growth, and checks that
+// the figures agree.
 //
 //   report_bench [--small N] [--large N] [--dir DIR] [--verbose 1]
 #include <sqlite3.h>
