@@ -1,14 +1,18 @@
-// Report benchmark: the customer ledger report, the aging reports, the receipts journal
-// and the payment-age list over generated ledgers of 50,000 and 500,000 invoices (the
-// year's lists to their real page files), each beside the SQLite query
-// that computes the same figures over the same rows (loaded into an indexed in-memory
-// table beforehand). Prints the times, report/SQLite ratios and large/small growth, and
-// checks that the figures agree.
+// Report benchmark: the customer ledger report, the aging reports, the receipts journal,
+// the payment-age list, the open-invoice list, the settlement, due-class, movement and
+// receipt recaps, the realisation per salesman, reward and penalty, the giro use and
+// clearing lists, the sales-and-payments recap and the net turnover per salesman, over
+// generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
+// files), each beside the SQLite query that computes the same figures over the same
+// rows (loaded into indexed in-memory tables beforehand). Prints the times, the
+// report/SQLite and report/bare-pass ratios and the large/small growth, and checks that
+// the figures agree.
 //
-//   report_bench [--small N] [--large N] [--dir DIR]
+//   report_bench [--small N] [--large N] [--dir DIR] [--verbose 1]
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +22,23 @@
 #include <vector>
 
 #include "datagen.h"
+#include "giro/girorep2.h"
+#include "ledger/tables.h"
 #include "reports/due/pl103.h"
+#include "reports/due/pl12.h"
+#include "reports/due/pl13.h"
+#include "reports/due/pl14.h"
 #include "reports/due/umur.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/pl1.h"
 #include "reports/ledger/pl2.h"
+#include "reports/ledger/pl5.h"
+#include "reports/ledger/pl7.h"
+#include "reports/ledger/pl7t.h"
+#include "reports/sales/hp3b.h"
+#include "reports/sales/omzdis.h"
 #include "screen/virtual.h"
+#include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
 
@@ -62,17 +77,18 @@ sqlite3* load_sqlite(const std::string& data) {
     check(sqlite3_exec(db,
                        "CREATE TABLE piutang(relasi TEXT, tipe TEXT, tanggal TEXT, nota TEXT, sales TEXT,"
                        " debet INTEGER, kredit INTEGER, code_id TEXT, form TEXT, kdcb TEXT, tt TEXT, ktr TEXT,"
-                       " cecking TEXT, nomor TEXT);",
+                       " cecking TEXT, nomor TEXT, tempo TEXT, giro TEXT);",
                        nullptr, nullptr, nullptr),
           db, "create");
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO piutang VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1, &ins, nullptr);
     storage::Workspace w;
     storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P");
     const int f[] = {a.field("RELASI"), a.field("TIPE"), a.field("TANGGAL"), a.field("NOTA"), a.field("SALES")};
     const int f_db = a.field("DEBET"), f_cr = a.field("KREDIT"), f_cid = a.field("CODE_ID"), f_form = a.field("FORM");
-    const int more[] = {a.field("KDCB"), a.field("TT"), a.field("KTR"), a.field("CECKING"), a.field("NOMOR")};
+    const int more[] = {a.field("KDCB"), a.field("TT"),    a.field("KTR"), a.field("CECKING"),
+                        a.field("NOMOR"), a.field("TEMPO"), a.field("GIRO")};
     for (a.go_top(); !a.eof(); a.skip(1)) {
         for (int i = 0; i < 5; ++i) {
             std::string_view v = a.raw(f[i]);
@@ -83,7 +99,7 @@ sqlite3* load_sqlite(const std::string& data) {
         std::string_view cid = a.raw(f_cid), form = a.raw(f_form);
         sqlite3_bind_text(ins, 8, cid.data(), static_cast<int>(cid.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(ins, 9, form.data(), static_cast<int>(form.size()), SQLITE_TRANSIENT);
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             std::string_view v = a.raw(more[i]);
             sqlite3_bind_text(ins, 10 + i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         }
@@ -103,6 +119,56 @@ sqlite3* load_sqlite(const std::string& data) {
                        nullptr, nullptr, nullptr),
           db, "index");
     return db;
+}
+
+// Copies the named character/date fields of a table into a new SQLite table of the
+// same (lower-case) names, raw text.
+void copy_table(sqlite3* db, const std::string& file, const std::string& table, const std::vector<std::string>& fields) {
+    std::string create = "CREATE TABLE " + table + "(", insert = "INSERT INTO " + table + " VALUES(";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        std::string lower = fields[i];
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        create += (i ? ", " : "") + lower + " TEXT";
+        insert += i ? ",?" : "?";
+    }
+    check(sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr), db, "create copy");
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    check(sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &ins, nullptr), db, "insert copy");
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(file, "T");
+    std::vector<int> f;
+    for (const auto& name : fields) f.push_back(a.field(name));
+    for (a.go_top(); !a.eof(); a.skip(1)) {
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            std::string_view v = a.raw(f[i]);
+            sqlite3_bind_text(ins, static_cast<int>(i + 1), v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The payment codes' classes (from the open SETUP table), as a SQL user would keep them
+// beside the ledger.
+void load_paycodes(sqlite3* db) {
+    check(sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS paycode(code TEXT PRIMARY KEY, digit TEXT)", nullptr, nullptr,
+                       nullptr),
+          db, "paycode");
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO paycode VALUES(?, ?)", -1, &ins, nullptr);
+    for (const auto& [key, value] : shell::SETUP_FAMILY(shell::kPayCodePrefix)) {
+        std::string code = key.substr(1, 2);
+        code.resize(2, ' ');
+        const std::string digit = value.empty() || value[0] == ' ' ? "7" : value.substr(0, 1);
+        sqlite3_bind_text(ins, 1, code.data(), 2, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins, 2, digit.data(), 1, SQLITE_TRANSIENT);
+        sqlite3_step(ins);
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
 }
 
 // Aging per customer: nine sums in cents.
@@ -262,6 +328,60 @@ void mismatch(Run& r, const std::string& what) {
 
 long long rounded_units(long long c) { return c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100); }
 
+// The figures of a line after `marker`, blank-separated, each in cents whatever its
+// picture's decimals (a figure without decimals is whole rupiahs).
+std::vector<long long> figures_after(const std::string& line, std::string_view marker) {
+    std::vector<long long> out;
+    std::size_t at = line.find(marker);
+    if (at == std::string::npos) return out;
+    at += marker.size();
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        std::size_t end = line.find(' ', at);
+        if (end == std::string::npos) end = line.size();
+        if (end > at) {
+            std::string_view tok(line.data() + at, end - at);
+            long long v = cents(tok);
+            std::size_t dot = tok.find('.');
+            int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(tok.size() - dot - 1);
+            for (int i = decimals; i < 2; ++i) v *= 10;
+            out.push_back(v);
+        }
+        at = end;
+    }
+    return out;
+}
+
+// One query's single row of integers.
+std::vector<long long> sqlite_row(sqlite3* db, const char* sql, const std::vector<std::string>& args) {
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    for (std::size_t i = 0; i < args.size(); ++i)
+        sqlite3_bind_text(st, static_cast<int>(i + 1), args[i].data(), static_cast<int>(args[i].size()), SQLITE_TRANSIENT);
+    std::vector<long long> out;
+    check(sqlite3_step(st), db, sql);
+    for (int i = 0; i < sqlite3_column_count(st); ++i) out.push_back(sqlite3_column_int64(st, i));
+    sqlite3_finalize(st);
+    return out;
+}
+
+std::string joined(const std::vector<long long>& v) {
+    std::string s;
+    for (long long x : v) s += std::to_string(x) + " ";
+    return s;
+}
+
+bool verbose = false;
+
+void compare(Run& r, const std::string& what, const std::vector<long long>& got, const std::vector<long long>& want) {
+    if (verbose) std::printf("  %s: %s\n", what.c_str(), joined(got).c_str());
+    if (got != want) mismatch(r, what + ": report " + joined(got) + "/ SQLite " + joined(want));
+}
+
+bool dated(const std::string& line) {
+    return line.size() > 10 && line[2] == '-' && line[5] == '-' && line[0] >= '0' && line[0] <= '9';
+}
+
 
 Run run(const std::string& root, long invoices, Date today) {
     Run r;
@@ -285,6 +405,14 @@ Run run(const std::string& root, long invoices, Date today) {
     shell::g().TABLEPATH = data + ";" + dir;
 
     sqlite3* db = load_sqlite(data);
+    copy_table(db, data + "/RELASI.DBF", "relasi", {"RELASI"});
+    copy_table(db, data + "/GIRO.DBF", "giro",
+               {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
+    copy_table(db, dir + "/SETUP.DBF", "setup", {"SETUP"});
+    check(sqlite3_exec(db, "CREATE INDEX s1 ON setup(substr(setup, 1, 10)); CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
+                       " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
+                       nullptr, nullptr, nullptr),
+          db, "index copies");
     {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT COUNT(*), COUNT(DISTINCT relasi) FROM piutang", -1, &st, nullptr);
@@ -490,6 +618,550 @@ Run run(const std::string& root, long invoices, Date today) {
         r.families.push_back(f);
         shell::close_all();
     }
+    // What is still owed at the year's end, one line per open invoice.
+    {
+        reports::Pl12Params p;
+        p.date = today;
+        if (!reports::pl12_open()) std::exit(1);
+        Family f{"PL12 open invoices (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl12_text(p, s);
+        });
+        const char* sql =
+            "WITH inv AS (SELECT SUM(debet) AS d,"
+            "  SUM(CASE WHEN substr(ktr, 1, 1) <> 'R' THEN kredit ELSE 0 END) AS b,"
+            "  SUM(CASE WHEN substr(ktr, 1, 1) = 'R' THEN kredit ELSE 0 END) AS r, SUM(debet - kredit) AS s"
+            "  FROM piutang WHERE tanggal <= ?1 AND form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi, nota)"
+            " SELECT COUNT(*), COALESCE(SUM(d), 0), COALESCE(SUM(b), 0), COALESCE(SUM(r), 0), COALESCE(SUM(s), 0)"
+            " FROM inv WHERE s / 100 <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl12_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (dated(line)) ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(4);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The settlement recap of the year per customer, credits by payment class.
+    {
+        reports::Pl14Params p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::pl14_open()) std::exit(1);
+        load_paycodes(db);
+        Family f{"PL14 settlement recap (line-buffer pages)"};
+        f.ours = best_of(2, [&] {
+            reports::TableSink s;
+            reports::pl14_text(p, s);
+        });
+        const char* sql =
+            "WITH c AS (SELECT relasi,"
+            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
+            "  SUM(debet - kredit) AS cl"
+            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
+            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
+            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
+            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
+            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl14_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(10);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The due-class recap per customer (MNK) as of the year's end.
+    {
+        reports::DueRecapParams p;
+        p.d1 = p.d2 = p.d3 = today;
+        if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
+        Family f{"MNK due recap (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        });
+        // Dates are YYYYMMDD text; the class of an invoice comes from its first row's
+        // date and due date. Printed columns: cash due last year, due last year, cash due
+        // to date, due to date, not yet due.
+        const char* sql =
+            "WITH inv AS (SELECT relasi, MIN(tanggal) AS tgl, tempo,"
+            "   SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?1 THEN debet ELSE 0 END)"
+            "   - SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?3 THEN kredit ELSE 0 END) AS b"
+            "  FROM piutang GROUP BY relasi, nota),"
+            " t AS (SELECT relasi, b, tgl, tempo, CAST("
+            "   julianday(substr(tempo,1,4)||'-'||substr(tempo,5,2)||'-'||substr(tempo,7,2))"
+            "   - julianday(substr(tgl,1,4)||'-'||substr(tgl,5,2)||'-'||substr(tgl,7,2)) AS INTEGER) AS term FROM inv),"
+            " c AS (SELECT relasi, b, CASE"
+            "   WHEN substr(tempo,1,4) < substr(?2,1,4) THEN CASE WHEN term < 15 THEN 0 ELSE 1 END"
+            "   WHEN substr(tgl,1,6) = substr(?1,1,6) AND term >= 30 AND tempo <= ?2 THEN 3"
+            "   WHEN tgl < ?1 AND substr(tgl,1,6) <> substr(?1,1,6) AND tempo <= ?2 THEN CASE WHEN term >= 30 THEN 3 ELSE 2 END"
+            "   ELSE 4 END AS col FROM t),"
+            " cu AS (SELECT relasi, SUM(CASE WHEN col=0 THEN b ELSE 0 END) AS c0, SUM(CASE WHEN col=1 THEN b ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN col=2 THEN b ELSE 0 END) AS c2, SUM(CASE WHEN col=3 THEN b ELSE 0 END) AS c3,"
+            "   SUM(CASE WHEN col=4 THEN b ELSE 0 END) AS c4, SUM(b) AS tot"
+            "  FROM c WHERE NOT (col = 4 AND b < 0) GROUP BY relasi)"
+            " SELECT COUNT(*), COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c2),0), COALESCE(SUM(c3),0),"
+            "  COALESCE(SUM(c4),0), COALESCE(SUM(tot),0) FROM cu WHERE tot / 100 <> 0";
+        std::vector<long long> want;
+        const std::string d = today.dtos();
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {d, d, d}); });
+        for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        const auto lines = s.all_lines();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            if (line.rfind("pl13", 0) == 0) {
+                if (i + 1 < lines.size()) total = figures_after(lines[i + 1], "");
+                ++i;
+            } else if (line.size() == 136 && line[0] != ' ' && line[0] != '-' && line[0] != '=' && line.back() >= '0' &&
+                       line.back() <= '9') {
+                ++got[0];
+            }
+        }
+        total.resize(6);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "MNK customers, due classes, total", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's movements per customer (PL5).
+    {
+        reports::Pl5Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl5_open()) std::exit(1);
+        Family f{"PL5 movements recap (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl5_text(p, s);
+        });
+        const char* sql =
+            "WITH cu AS (SELECT relasi,"
+            "   SUM(CASE WHEN NOT bad AND tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "   SUM(CASE WHEN NOT bad AND tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "   SUM(CASE WHEN NOT bad AND tanggal >= ?1 THEN kredit ELSE 0 END) AS pa,"
+            "   SUM(CASE WHEN NOT bad THEN debet - kredit ELSE 0 END) AS cl,"
+            "   SUM(CASE WHEN bad THEN debet - kredit ELSE 0 END) AS bd"
+            "  FROM (SELECT relasi, tanggal, debet, kredit, substr(tipe, 1, 1) = 'B' AS bad FROM piutang"
+            "        WHERE tanggal <= ?2 AND form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COUNT(*), COALESCE(SUM(o),0), COALESCE(SUM(sa),0), COALESCE(SUM(pa),0), COALESCE(SUM(cl),0),"
+            "  COALESCE(SUM(bd),0) FROM cu WHERE o <> 0 OR sa <> 0 OR pa <> 0 OR cl <> 0 OR bd <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl5_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+            else if (!line.empty() && line[0] != ' ' && line.rfind("pl5", 0) != 0 && line.rfind("REKAP", 0) != 0 &&
+                     line.back() >= '0' && line.back() <= '9')
+                ++got[0];
+        }
+        total.resize(5);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's receipts by type of receivable (PL7): credit and cash receipts by
+    // class, cash sales and what the period sold not yet paid.
+    {
+        reports::Pl7Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7_open(false, false)) std::exit(1);
+        Family f{"PL7 receipts by type (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl7_text(p, s);
+        });
+        // A receipt row is "cash" when paid in its invoice's month, or when the invoice is
+        // older than the period, falls due after it and is paid in its last month.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
+            "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
+            "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
+            "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
+            " i AS (SELECT"
+            "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
+            "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
+            "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
+            "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
+            "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
+            "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
+            "  FROM r GROUP BY relasi, nota)"
+            " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
+            "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
+            "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0) FROM i";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl7_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
+        compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's giro and cash receipts per salesman spread over the month the invoice
+    // fell due, with the target and the weighted incentive (PL7T): the total row.
+    {
+        reports::RealParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7t_open()) std::exit(1);
+        Family f{"PL7T realisation per salesman"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::pl7t_text(p, s);
+        });
+        // Amounts in hundredths of a cent (the weighted shares are exact). The invoice's
+        // head (date, due date, type) is its first row.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
+            " i AS (SELECT relasi, nota,"
+            "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
+            "       ELSE 0 END) AS base,"
+            "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
+            "       THEN kredit ELSE 0 END) * 100 AS rec,"
+            "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
+            "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
+            " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
+            "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
+            "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
+            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota),"
+            " k AS (SELECT rec,"
+            "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
+            "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
+            "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
+            "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
+            "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
+            " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
+            "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
+            "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
+            "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
+        const auto months = reports::real_months(today);
+        std::vector<std::string> args{yf, yt};
+        for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, args); });
+        for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::pl7t_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
+        compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // Reward and penalty of the year's giro and cash payments by their lateness.
+    {
+        reports::PenaltyParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::penalty_open()) std::exit(1);
+        Family f{"PENALTY year (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::penalty_text(p, s);
+        });
+        // A payment row counts after a delivery row of its invoice in the period; its
+        // date is the received giro's, else the row's own giro date; days from the
+        // invoice's due date (its first row's).
+        const char* sql =
+            "WITH r AS (SELECT p.relasi, p.nota, p.form, p.debet, p.kredit, substr(p.ktr, 1, 1) AS k, p.giro, p.nomor,"
+            "   SUM(CASE WHEN p.form = 'PIUT+' THEN p.debet ELSE 0 END) OVER (PARTITION BY p.relasi, p.nota"
+            "     ORDER BY p.tanggal, p.rowid ROWS UNBOUNDED PRECEDING) AS inv"
+            "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.relasi IN (SELECT relasi FROM relasi)),"
+            " d AS (SELECT r.form, r.debet, r.kredit, r.k, r.inv,"
+            "   (SELECT x.tempo FROM piutang x WHERE x.relasi = r.relasi AND x.nota = r.nota"
+            "    ORDER BY x.tanggal, x.rowid LIMIT 1) AS hd,"
+            "   CASE WHEN trim(r.nomor) <> '' AND EXISTS (SELECT 1 FROM giro g WHERE g.form = 'GIRO+' AND g.nomor = r.nomor)"
+            "     THEN (SELECT g.tanggal FROM giro g WHERE g.form = 'GIRO+' AND g.nomor = r.nomor"
+            "           ORDER BY g.kdcb, g.tt, g.rowid LIMIT 1)"
+            "     ELSE r.giro END AS paid"
+            "  FROM r),"
+            " e AS (SELECT form, debet, kredit, k, inv, CASE WHEN trim(paid) <> '' AND trim(hd) <> '' THEN CAST("
+            "   julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
+            "   - julianday(substr(hd,1,4)||'-'||substr(hd,5,2)||'-'||substr(hd,7,2)) AS INTEGER) ELSE 0 END AS days FROM d)"
+            " SELECT COALESCE(SUM(CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') THEN kredit ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') AND days > 0 THEN kredit * days"
+            "   ELSE 0 END), 0),"
+            "  COALESCE(SUM(CASE WHEN form <> 'PIUT+' AND inv <> 0 AND k IN ('B','C') AND days <= 0 THEN kredit"
+            "   ELSE 0 END), 0)"
+            " FROM e";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        auto div_round = [](long long v, long long d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); };
+        // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
+        want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
+                rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::penalty_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
+        compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The giros used on the year's receipts (LBG1).
+    {
+        giro::UseParams p;
+        p.first = year_from;
+        p.last = today;
+        if (!giro::lbg1_open(false)) std::exit(1);
+        Family f{"LBG1 giros used on receipts (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            giro::lbg1_text(p, s);
+        });
+        const char* sql =
+            "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
+            " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        want.erase(want.begin());  // the rows are not counted on the page
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_kredit = a.field("KREDIT");
+        Decimal sum;
+        f.bare = best_of(2, [&] {
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
+        });
+        reports::RecordingSink s;
+        giro::lbg1_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
+        compare(r, "LBG1 total", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The giros cleared in the year, and those due in it not cleared by its end (LGR).
+    for (bool cleared : {true, false}) {
+        giro::ClearParams p;
+        p.cleared = cleared;
+        p.first = year_from;
+        p.last = today;
+        if (!giro::lgr_open()) std::exit(1);
+        Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            giro::lgr_text(p, s);
+        });
+        const std::string sql =
+            std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
+                        " FROM giro WHERE form = 'GIRO+' AND substr(ket, 1, 7) <> 'VOUCHER'"
+                        " AND substr(jurnal, 1, 6) <> 'KOSONG' AND trim(tanggal) <> '' AND ") +
+            (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
+                     : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_debet = a.field("DEBET");
+        Decimal sum;
+        f.bare = best_of(2, [&] {
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
+        });
+        reports::RecordingSink s;
+        giro::lgr_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            // Numbered lines ("*****" past the number's picture).
+            if (line.size() > 40 && (std::isdigit(static_cast<unsigned char>(line[3])) || line[3] == '*') &&
+                (line[0] == ' ' || line[0] == '*' || std::isdigit(static_cast<unsigned char>(line[0]))))
+                ++got[0];
+            else if (line.find("JUMLAH    ") != std::string::npos) total = figures_after(line, "JUMLAH    ");
+        }
+        total.resize(1);
+        got.push_back(total[0]);
+        compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's sales set against their payments, deductions and returns (HP3B).
+    {
+        reports::Hp3bParams p;
+        p.start = year_from;
+        p.end = p.cutoff = today;
+        if (!reports::hp3b_open()) std::exit(1);
+        Family f{"HP3B sales and payments (page files)"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::hp3b_text(p, s);
+        });
+        // Kinds whose FORM and five blanks begin a SETUP key are left out; credits count
+        // from the invoice's date on; an invoice of the period with a due date is listed
+        // when it has a debit.
+        const char* sql =
+            "WITH i AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k FROM piutang p"
+            "  WHERE p.tanggal BETWEEN ?1 AND ?2"
+            "   AND NOT EXISTS (SELECT 1 FROM setup s WHERE substr(s.setup, 1, 10) = p.form || '     ')),"
+            " s AS (SELECT SUM(r.debet) AS s0,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k IN ('B', 'C') THEN r.kredit ELSE 0 END) AS s1,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k = 'D' THEN r.kredit ELSE 0 END) AS s2,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht AND k = 'R' THEN r.kredit ELSE 0 END) AS s3,"
+            "   SUM(CASE WHEN r.tanggal >= i.ht THEN r.debet - r.kredit ELSE 0 END) AS s4"
+            "  FROM r JOIN i ON i.relasi = r.relasi AND i.nota = r.nota"
+            "  WHERE i.ht BETWEEN ?1 AND ?2 AND trim(i.hd) <> '' GROUP BY r.relasi, r.nota HAVING SUM(r.debet) <> 0)"
+            " SELECT COUNT(*), COALESCE(SUM(s0),0), COALESCE(SUM(s1),0), COALESCE(SUM(s2),0), COALESCE(SUM(s3),0),"
+            "  COALESCE(SUM(s4),0) FROM s";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::hp3b_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (dated(line)) ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(5);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
+    // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
+    // "DP" deductions as PPN).
+    {
+        reports::OszcabParams p;
+        p.from = year_from;
+        p.to = today;
+        p.tax_option = false;
+        if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG6))
+            std::exit(1);
+        Family f{"OSZCAB net turnover per salesman"};
+        f.ours = best_of(2, [&] {
+            reports::TextSink s;
+            reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        });
+        const char* sql =
+            "WITH d AS (SELECT rtrim(sales) AS sales, CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END AS br,"
+            "   CASE WHEN form IN ('PIUT-', 'PIUT0') AND trim(tt) <> '' THEN substr(ktr, 1, 2) END AS code, kredit"
+            "  FROM piutang WHERE tanggal BETWEEN ?1 AND ?2),"
+            " s AS (SELECT SUM(br) AS br,"
+            "   SUM(CASE WHEN code = 'DB' THEN kredit ELSE 0 END) AS d0, SUM(CASE WHEN code = 'DE' THEN kredit ELSE 0 END) AS d1,"
+            "   SUM(CASE WHEN code = 'DF' THEN kredit ELSE 0 END) AS d2, SUM(CASE WHEN code = 'DG' THEN kredit ELSE 0 END) AS d3,"
+            "   SUM(CASE WHEN code = 'DH' THEN kredit ELSE 0 END) AS d4, SUM(CASE WHEN code = 'DK' THEN kredit ELSE 0 END) AS d5,"
+            "   SUM(CASE WHEN code = 'DR' THEN kredit ELSE 0 END) AS d6, SUM(CASE WHEN code = 'DU' THEN kredit ELSE 0 END) AS d7,"
+            "   SUM(CASE WHEN code = 'DV' THEN kredit ELSE 0 END) AS d8, SUM(CASE WHEN code = 'DC' THEN kredit ELSE 0 END) AS d9,"
+            "   SUM(CASE WHEN code = 'DT' THEN kredit ELSE 0 END) AS d10, SUM(CASE WHEN code = 'DP' THEN kredit ELSE 0 END) AS pp,"
+            "   SUM(CASE WHEN code IN ('DB','DE','DF','DG','DH','DK','DR','DU','DV','DC','DT','DP') THEN kredit ELSE 0 END)"
+            "     AS pot"
+            "  FROM d GROUP BY sales)"
+            " SELECT COALESCE(SUM(br),0), COALESCE(SUM(d0),0), COALESCE(SUM(d1),0), COALESCE(SUM(d2),0),"
+            "  COALESCE(SUM(d3),0), COALESCE(SUM(d4),0), COALESCE(SUM(d5),0), COALESCE(SUM(d6),0), COALESCE(SUM(d7),0),"
+            "  COALESCE(SUM(d8),0), COALESCE(SUM(d9),0), COALESCE(SUM(d10),0), COALESCE(SUM(pp),0), COALESCE(SUM(pot),0),"
+            "  COALESCE(SUM(br - pot),0) FROM s WHERE br - pot <> 0";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
+        reports::Ledger l(shell::ws().area("PIUTANG"));
+        Decimal sum;
+        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        reports::RecordingSink s;
+        reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        std::vector<long long> got, all;
+        for (const auto& line : s.all_lines())
+            if (line.find("** JUMLAH **") != std::string::npos) all = figures_after(line, "** JUMLAH **");
+        all.resize(18);
+        got.push_back(all[1]);
+        got.insert(got.end(), all.begin() + 3, all.begin() + 17);
+        compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
     sqlite3_close(db);
     return r;
 }
@@ -519,6 +1191,7 @@ int main(int argc, char** argv) {
         if (a == "--small") small = std::atol(argv[i + 1]);
         else if (a == "--large") large = std::atol(argv[i + 1]);
         else if (a == "--dir") root = argv[i + 1];
+        else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
     }
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24

@@ -60,7 +60,7 @@ void walk(const ClearParams& p, Fn&& fn) {
     GiroRow r(a);
     const reports::Prefix branch(p.branch), customer(p.customer), account(p.account);
     a.seek(kGiroPlus, true);
-    for (; !a.eof() && r.raw(r.form) == kGiroPlus; a.skip()) {
+    for (; !a.eof() && r.raw(r.form) == kGiroPlus && reports::keep_going(); a.skip()) {
         if (!p.voucher && rep::begins(r.raw(r.ket), kClassVoucher)) continue;
         if (!branch.match(r.raw(r.kdcb)) || !customer.match(r.raw(r.relasi)) || !account.match(r.raw(r.account)))
             continue;
@@ -195,7 +195,11 @@ void LGR(bool cleared) {
         p.lines = static_cast<int>(s.integer("lines"));
         if (reports::choose_output("Output laporan", {"monitor", "excel"}) == 1) {
             reports::TextSink out;
-            lgr_text(p, out);
+            {
+                reports::Progress progress;
+                lgr_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(lgr_width(p), cleared ? "GIRO CAIR" : "GIRO BELUM CAIR", 1, 5);
         } else {
             auto wb = reports::new_workbook(cleared ? "GIROCAIR" : "GIROBLM");

@@ -93,7 +93,7 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const std::string last = p.last.dtos();
     a.seek(p.first.dtos(), true);
-    for (; !a.eof() && std::string_view(r.raw(r.tanggal)) <= last; a.skip()) {
+    for (; !a.eof() && std::string_view(r.raw(r.tanggal)) <= last && reports::keep_going(); a.skip()) {
         w.before(r);
         if (r.raw(r.form) == kGiroMinus && use_filter(p, r)) w.list(r);
     }
@@ -108,7 +108,7 @@ void walk_by_giro(const UseParams& p, UseOut& out) {
     UseWalk w(out, true);
     const std::string first = p.first.dtos(), last = p.last.dtos();
     a.seek("GIRO", true);
-    for (; !a.eof() && rep::begins(r.raw(r.form), "GIRO"); a.skip()) {
+    for (; !a.eof() && rep::begins(r.raw(r.form), "GIRO") && reports::keep_going(); a.skip()) {
         w.before(r);
         std::string_view d = r.raw(r.tanggal);
         if (d >= first && d <= last && use_filter(p, r) && !reports::trim(r.raw(r.tt)).empty()) w.list(r);
@@ -313,8 +313,12 @@ void run_use(bool by_giro) {
             return;
         }
         reports::TextSink out;
-        if (by_giro) lbg11_text(p, out);
-        else lbg1_text(p, out);
+        {
+            reports::Progress progress;
+            if (by_giro) lbg11_text(p, out);
+            else lbg1_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(125, "PENGGUNAAN BG", 40, 5);
     };
     reports::run_report(screens[by_giro ? 1 : 0], r);

@@ -1,8 +1,11 @@
 // The punctuality reports through their windows on the virtual screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "giro/register.h"
 #include "reports/fixture.h"
+#include "reports/kernel/progress.h"
 #include "reports/ledger/pl2.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
@@ -24,10 +27,19 @@ protected:
             if (seen.empty() || seen.back() != all) seen.push_back(all);
         });
     }
-    bool saw(const std::string& text) const {
+    bool saw(const std::string& text) const { return times_seen(text) > 0; }
+    int times_seen(const std::string& text) const {
+        int n = 0;
         for (const auto& s : seen)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
+            if (s.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    // Page files left anywhere under the run's drive.
+    int text_files() const {
+        int n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.path().extension() == ".txt" || e.path().extension() == ".TXT") ++n;
+        return n;
     }
     std::vector<std::string> seen;
 };
@@ -41,6 +53,22 @@ TEST_F(PenaltyRunTest, WindowReportViewerAndBack) {
     EXPECT_TRUE(saw("RELASI : C001      Tanggal : 15-03-2024 s/d 15-03-2024"));  // today by the run's clock
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
     EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+}
+
+TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
+    // Esc typed while the ledger is read: row 24 showed the wait, no pages are shown or
+    // left, and the window is read again (the last Esc leaves it).
+    text("C001");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Esc, k::Esc});
+    reports::PENALTY();
+    EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
+    EXPECT_FALSE(saw("Laporan Mau Dicetak Ke"));  // no output offered
+    EXPECT_FALSE(saw("RELASI : C001      Tanggal"));
+    EXPECT_GE(times_seen("     PENALTY and REWORD       "), 2);
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(text_files(), 0);
+    EXPECT_FALSE(reports::build_stopped());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(PenaltyRunTest, UnknownCustomerIsRefused) {

@@ -71,7 +71,7 @@ bool walk(Ledger& l, const std::string& start, Keep&& keep, RowFn&& row, InvFn&&
     InvoiceHead h;
     std::string current;
     bool any = false;
-    while (!l.eof() && keep(l.relasi())) {
+    while (!l.eof() && keep(l.relasi()) && keep_going()) {
         h.take(l);
         if (any && h.relasi != current) customer_end(current);
         current = h.relasi;
@@ -364,7 +364,11 @@ void run(DueRecap kind) {
             p.nota = s.str("nota");
         }
         TextSink out;
-        due_recap_text(kind, p, out);
+        {
+            Progress progress;
+            due_recap_text(kind, p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         if (kind == DueRecap::MNK)
             out.show(138, "REKAPITULASI PIUTANG : " + std::string(trim(p.customer)), 48, 7);
         else if (kind == DueRecap::PL13)

@@ -71,7 +71,7 @@ std::vector<Customer> gather(const Pl14Params& p) {
     };
     l.area().seek(customers.text(), true);
     bool any = false;
-    while (!l.eof() && customers.match(l.relasi())) {
+    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
         if (!any || l.relasi() != c.code) {
             if (any) customer_end();
             c.code = std::string(l.relasi());
@@ -216,7 +216,11 @@ void PL14() {
             return;
         }
         TableSink out;
-        pl14_text(p, out);
+        {
+            Progress progress;
+            pl14_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(static_cast<int>(kWidth), "REKAP POTONGAN TT", 10, 48, 6);
     };
     run_report(s, r);

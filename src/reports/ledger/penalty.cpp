@@ -68,6 +68,7 @@ private:
     }
 
     void customer(std::string_view code) {
+        if (build_stopped()) return;  // Esc: the rest is not read
         Ledger l(shell::ws().area("PIUTANG"));
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.start), last = dtos(p_.end);
@@ -80,6 +81,7 @@ private:
                 balance_ = kZero;
             },
             [&](Ledger& r, const InvoiceHead& h) {
+                if (!keep_going()) return;
                 const std::string_view d = r.tanggal_raw();
                 if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
                 if (pager_.count > std::max(1, p_.lines)) new_page();
@@ -223,7 +225,11 @@ void PENALTY() {
         p.except = s.str("except");
         p.lines = static_cast<int>(s.integer("lines"));
         TextSink out;
-        penalty_text(p, out);
+        {
+            Progress progress;
+            penalty_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(146, "Reward & Penalty Pembayaran", 26, 4);
     };
     run_report(screen, r);

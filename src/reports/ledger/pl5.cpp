@@ -91,7 +91,7 @@ void pl4_each(const Pl4Params& p, Fn&& each) {
         each(std::string_view(customer), static_cast<const Row4&>(acc));
     };
     InvoiceHead h;
-    while (!l.eof() && !range.above(l.relasi())) {
+    while (!l.eof() && !range.above(l.relasi()) && keep_going()) {
         if (l.relasi() != customer) {
             flush();
             customer.assign(l.relasi());
@@ -297,7 +297,11 @@ void PL4() {
             show_workbook(*wb);
         } else {
             TextSink out;
-            pl4_text(p, out);
+            {
+                Progress progress;
+                pl4_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
             out.show(222, "REKAPITULASI PIUTANG : ", 36, 8);
         }
     };
@@ -320,7 +324,7 @@ void pl5_each(const Pl5Params& p, Fn&& each) {
     if (!l.area().seek(customers.text())) return;
     std::string customer;
     Row5 acc;
-    while (!l.eof() && customers.match(l.relasi())) {
+    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
         customer.assign(l.relasi());
         acc.clear();
         for (; !l.eof() && l.relasi() == customer; l.skip()) {
@@ -420,7 +424,11 @@ void PL5() {
         p.exclude_tn = s.yes("exclude_tn");
         p.lines = static_cast<int>(s.integer("lines"));
         TextSink out;
-        pl5_text(p, out);
+        {
+            Progress progress;
+            pl5_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(134, "REKAP MUTASI PIUTANG : " + p.customer, 40, 5);
     };
     run_report(screen, r);

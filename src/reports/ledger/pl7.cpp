@@ -283,8 +283,12 @@ void run(bool salesmen, bool groups) {
         p.tipe = s.str("tipe");
         p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
         TextSink out;
-        if (salesmen) pl7o_text(p, out);
-        else pl7_text(p, out);
+        {
+            Progress progress("");  // row 24 shows the record read
+            if (salesmen) pl7o_text(p, out);
+            else pl7_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(salesmen ? 212 : 204, "REKAP PENERIMAAN " + std::string(trim(p.customer)), 22, 7);
     };
     run_report(screen, r);

@@ -236,7 +236,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
     Ledger inv(master_area);
     if (l.area().seek(dtos(p.start).substr(0, 6))) {
         const std::string last = dtos(p.end);
-        for (; !l.eof() && l.tanggal_raw() <= last; l.skip()) {
+        for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
             const std::string_view form = l.form();
             if (form != "PIUT-" && form != "PIUT0") continue;
             if (!customers.match(l.relasi()) || !branch.match(l.kdcb()) || !tipe.match(l.tipe()) ||
@@ -286,8 +286,12 @@ void run(bool per_receipt) {
         p.start = s.date("start");
         p.end = s.date("end");
         TextSink out;
-        if (per_receipt) pl7i_text(p, out);
-        else pl7t_text(p, out);
+        {
+            Progress progress;
+            if (per_receipt) pl7i_text(p, out);
+            else pl7t_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         out.show(per_receipt ? 206 : 221, "REKAP PENERIMAAN ", 25, 6);
     };
     run_report(screen, r);

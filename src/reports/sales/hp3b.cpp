@@ -297,11 +297,15 @@ void HP3B() {
         const Hp3bParams p = recap_params(s);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
         TextSink out;
+        {
+            Progress progress;
+            if (rekap) hp3b_rekap_text(p, out);
+            else hp3b_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
         if (rekap) {
-            hp3b_rekap_text(p, out);
             out.show(144, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
         } else {
-            hp3b_text(p, out);
             out.show(210, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
         }
     };
