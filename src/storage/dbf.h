@@ -41,7 +41,7 @@ struct FieldDef {
     int decimals = 0;
 };
 
-class Table : public TxMember {
+class Table final : public TxMember {
 public:
     // Creates a new empty table (file name upper-cased, ".DBF" added when there is
     // no extension); an existing table of that name is replaced, which needs it to be

@@ -107,7 +107,7 @@ void header_page(std::uint8_t* b, const NtxHeader& h) {
 
 // Free pages form a chain from the header's free-page offset: the first 4 bytes of a
 // free page hold the offset of the next free page (0 ends the chain); the rest is zero.
-struct NtxIndex::Impl : TxMember {
+struct NtxIndex::Impl final : TxMember {
     File f;
     std::string path;
     NtxHeader hdr;

@@ -25,7 +25,7 @@ class Workspace;
 // Called once per record while an index is built: (records done, record count).
 using Progress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
-class WorkArea : public TxMember {
+class WorkArea final : public TxMember {
 public:
     WorkArea(const WorkArea&) = delete;
     WorkArea& operator=(const WorkArea&) = delete;
