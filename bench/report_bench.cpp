@@ -382,6 +382,28 @@ bool dated(const std::string& line) {
     return line.size() > 10 && line[2] == '-' && line[5] == '-' && line[0] >= '0' && line[0] <= '9';
 }
 
+// The bare pass the ledger reports are measured against: every row's debit summed in
+// record order.
+double bare_ledger_pass() {
+    reports::Ledger l(shell::ws().area("PIUTANG"));
+    Decimal sum;
+    return best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+}
+
+// A report's dated lines counted, then the first `figures` figures of its total line.
+std::vector<long long> dated_lines_and_total(const std::vector<std::string>& lines, std::string_view marker,
+                                             std::size_t figures) {
+    std::vector<long long> got{0};
+    std::vector<long long> total;
+    for (const auto& line : lines) {
+        if (dated(line)) ++got[0];
+        else if (line.find(marker) != std::string::npos) total = figures_after(line, marker);
+    }
+    total.resize(figures);
+    got.insert(got.end(), total.begin(), total.end());
+    return got;
+}
+
 
 Run run(const std::string& root, long invoices, Date today) {
     Run r;
@@ -520,9 +542,7 @@ Run run(const std::string& root, long invoices, Date today) {
         });
         Cards yc;
         f.sql = best_of(2, [&] { yc = sqlite_cards(db, yf, yt); });
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl1_text(py, s);
         std::string code;
@@ -637,19 +657,10 @@ Run run(const std::string& root, long invoices, Date today) {
             " FROM inv WHERE s / 100 <> 0";
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yt}); });
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl12_text(p, s);
-        std::vector<long long> got{0};
-        std::vector<long long> total;
-        for (const auto& line : s.all_lines()) {
-            if (dated(line)) ++got[0];
-            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
-        }
-        total.resize(4);
-        got.insert(got.end(), total.begin(), total.end());
+        const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
         r.families.push_back(f);
         shell::close_all();
@@ -689,9 +700,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl14_text(p, s);
         std::vector<long long> got{0};
@@ -743,9 +752,7 @@ Run run(const std::string& root, long invoices, Date today) {
         const std::string d = today.dtos();
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {d, d, d}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::due_recap_text(reports::DueRecap::MNK, p, s);
         std::vector<long long> got{0};
@@ -794,9 +801,7 @@ Run run(const std::string& root, long invoices, Date today) {
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl5_text(p, s);
         std::vector<long long> got{0};
@@ -856,9 +861,7 @@ Run run(const std::string& root, long invoices, Date today) {
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl7_text(p, s);
         std::vector<long long> got;
@@ -916,9 +919,7 @@ Run run(const std::string& root, long invoices, Date today) {
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, args); });
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl7t_text(p, s);
         std::vector<long long> got;
@@ -972,9 +973,7 @@ Run run(const std::string& root, long invoices, Date today) {
         // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
         want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
                 rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::penalty_text(p, s);
         std::vector<long long> got;
@@ -1092,19 +1091,10 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(s4),0) FROM s";
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::hp3b_text(p, s);
-        std::vector<long long> got{0};
-        std::vector<long long> total;
-        for (const auto& line : s.all_lines()) {
-            if (dated(line)) ++got[0];
-            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
-        }
-        total.resize(5);
-        got.insert(got.end(), total.begin(), total.end());
+        const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         r.families.push_back(f);
         shell::close_all();
@@ -1146,9 +1136,7 @@ Run run(const std::string& root, long invoices, Date today) {
         std::vector<long long> want;
         f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
-        reports::Ledger l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::oszcab_text(p, *reports::oszcab_rows(p), s);
         std::vector<long long> got, all;
