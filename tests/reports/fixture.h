@@ -109,6 +109,17 @@ protected:
 };
 
 // Fixed-width pieces of expected lines.
+// Puts a field given as text: numbers "123.45", dates "YYYYMMDD", logicals "T".
+inline void put_text(storage::WorkArea& a, const std::string& name, const std::string& v) {
+    const int fi = a.field(name);
+    switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
+        case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
+        case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+        case 'L': a.put(fi, v == "T"); break;
+        default: a.put(fi, v);
+    }
+}
+
 inline std::string sp(std::size_t n) { return std::string(n, ' '); }
 inline std::string ch(std::size_t n, char c) { return std::string(n, c); }
 // The text right-aligned in the width.

@@ -25,15 +25,7 @@ using Row = std::map<std::string, std::string>;
 // Appends a row (field -> text: numbers as "123.45", dates "YYYYMMDD", logicals "T").
 void append_row(storage::WorkArea& a, const Row& r) {
     a.append_blank();
-    for (const auto& [name, v] : r) {
-        const int fi = a.field(name);
-        switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
-            case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
-            case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-            case 'L': a.put(fi, v == "T"); break;
-            default: a.put(fi, v);
-        }
-    }
+    for (const auto& [name, v] : r) reportsfx::put_text(a, name, v);
     a.flush();
 }
 

@@ -32,15 +32,7 @@ void fill(const std::string& dir, const ledger::TableLayout& desc, const std::ve
     for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
     for (const Row& r : rows) {
         a.append_blank();
-        for (const auto& [name, v] : r) {
-            const int fi = a.field(name);
-            switch (a.table().fields()[static_cast<std::size_t>(fi)].type) {
-                case 'N': a.put(fi, *storage::Decimal::parse(v)); break;
-                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                case 'L': a.put(fi, v == "T"); break;
-                default: a.put(fi, v);
-            }
-        }
+        for (const auto& [name, v] : r) reportsfx::put_text(a, name, v);
         a.flush();
     }
     w.close_all();
