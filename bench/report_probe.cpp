@@ -10,13 +10,13 @@
 #include <string>
 
 #include "datagen.h"
-#include "reports/due/pl103.h"
+#include "reports/due/payment_age.h"
 #include "reports/kernel/kernel.h"
-#include "reports/ledger/pl1.h"
-#include "reports/ledger/pl2.h"
+#include "reports/ledger/ledger_cards.h"
+#include "reports/ledger/ledger_by_date.h"
 #include "screen/virtual.h"
-#include "shell/state.h"
-#include "shell/tables.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

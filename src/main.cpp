@@ -7,7 +7,7 @@
 #include "screen/ncurses_terminal.h"
 #include "screen/screen.h"
 #include "program/actions.h"
-#include "shell/piutang.h"
+#include "shell/program_start.h"
 
 int main() {
     // A printer device that is really a pipe must not end the program when it closes.

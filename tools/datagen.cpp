@@ -16,14 +16,14 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "deductions/bpt_tables.h"
-#include "deductions/tables.h"
-#include "ledger/dt1.h"
-#include "ledger/kwit.h"
-#include "ledger/tables.h"
+#include "deductions/voucher_memo_tables.h"
+#include "deductions/deduction_tables.h"
+#include "ledger/collection_lists.h"
+#include "ledger/kwitansi.h"
+#include "books/ledger.h"
 #include "shell/fields.h"
 #include "shell/index_table.h"
-#include "shell/pass.h"
+#include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/text.h"
 #include "storage/dbf.h"

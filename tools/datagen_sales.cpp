@@ -7,9 +7,9 @@
 
 #include "datagen.h"
 #include "datagen_tables.h"
-#include "documents/app.h"
-#include "documents/frchs.h"
-#include "documents/sales.h"
+#include "documents/late_note_approvals.h"
+#include "documents/free_cash_requests.h"
+#include "books/sales_tables.h"
 #include "shell/setup.h"
 #include "shell/text.h"
 #include "storage/workarea.h"

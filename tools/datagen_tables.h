@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ledger/tables.h"
+#include "books/ledger.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
 

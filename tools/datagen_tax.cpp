@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datagen.h"
-#include "ledger/taxtables.h"
+#include "books/tax_invoices.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
 

@@ -8,7 +8,7 @@
 
 #include "datagen.h"
 #include "datagen_more.h"
-#include "shell/piutang.h"
+#include "shell/program_start.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "deductions/ded2_install.h"
 
-#include "deductions/bpt.h"
-#include "deductions/draft.h"
-#include "deductions/eva.h"
-#include "deductions/lists.h"
-#include "deductions/membpt.h"
-#include "deductions/over.h"
-#include "deductions/tpop.h"
+#include "deductions/deduction_vouchers.h"
+#include "deductions/request_print.h"
+#include "reports/deductions/payment_evaluation.h"
+#include "reports/deductions/deduction_lists.h"
+#include "deductions/voucher_memos.h"
+#include "deductions/credit_control.h"
+#include "deductions/cost_journal.h"
 #include "shell/menu.h"
 
 namespace deductions {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "screen/screen.h"
-#include "shell/tables.h"
+#include "shell/table_access.h"
 
 namespace deductions {
 

@@ -1,7 +1,7 @@
 #include "deductions/install.h"
 
 #include "deductions/ded2_install.h"
-#include "deductions/ppot.h"
+#include "deductions/deduction_requests.h"
 
 namespace deductions {
 

@@ -1,8 +1,8 @@
 #include "documents/install.h"
 
-#include "documents/app.h"
-#include "documents/frchs.h"
-#include "documents/stk2e.h"
+#include "documents/late_note_approvals.h"
+#include "documents/free_cash_requests.h"
+#include "documents/delivery_note_print.h"
 #include "shell/menu.h"
 
 namespace documents {

@@ -1,5 +1,5 @@
-#include "exchange/bgc.h"
-#include "exchange/jnb.h"
+#include "exchange/giro_exchange.h"
+#include "exchange/journal_exchange.h"
 #include "shell/menu.h"
 
 namespace exchange {

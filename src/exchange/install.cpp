@@ -1,9 +1,9 @@
 #include "exchange/install.h"
 
-#include "exchange/bgc.h"
-#include "exchange/eks.h"
-#include "exchange/rtc.h"
-#include "exchange/ttbk.h"
+#include "exchange/giro_exchange.h"
+#include "exchange/period_export.h"
+#include "exchange/revision_exchange.h"
+#include "exchange/period_closing.h"
 #include "shell/menu.h"
 
 namespace exchange {

@@ -1,7 +1,7 @@
 #include "giro/giro3.h"
 
-#include "giro/gpot.h"
-#include "giro/grdbl.h"
+#include "giro/voucher_entry.h"
+#include "giro/register_cleanup.h"
 #include "shell/menu.h"
 
 namespace giro {

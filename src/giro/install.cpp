@@ -1,9 +1,9 @@
 #include "giro/install.h"
 
-#include "giro/giro.h"
+#include "giro/giro_entry.h"
 #include "giro/giro3.h"
-#include "giro/girorep2.h"
-#include "giro/lgr.h"
+#include "reports/giro/giro_reports.h"
+#include "reports/giro/register_reports.h"
 #include "giro/install2.h"
 #include "shell/menu.h"
 

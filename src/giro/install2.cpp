@@ -1,8 +1,8 @@
 #include "giro/install2.h"
 
-#include "giro/girott.h"
-#include "giro/igr.h"
-#include "giro/pcl.h"
+#include "giro/received_giro_followup.h"
+#include "giro/giro_revisions.h"
+#include "giro/branch_split.h"
 #include "shell/menu.h"
 
 namespace giro {

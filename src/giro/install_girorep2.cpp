@@ -1,4 +1,4 @@
-#include "giro/girorep2.h"
+#include "reports/giro/giro_reports.h"
 #include "shell/menu.h"
 
 namespace giro {

@@ -1,10 +1,10 @@
 #include "ledger/install.h"
 
-#include "ledger/kwit.h"
-#include "ledger/ltt.h"
-#include "ledger/pt.h"
-#include "ledger/receipt.h"
-#include "ledger/titip.h"
+#include "ledger/kwitansi.h"
+#include "reports/receipts/receipt_listings.h"
+#include "ledger/receivable_entry.h"
+#include "ledger/receipts.h"
+#include "ledger/other_branch_collection.h"
 #include "shell/menu.h"
 
 namespace ledger {

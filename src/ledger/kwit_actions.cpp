@@ -1,7 +1,7 @@
 // Registers the kwitansi and collection-list entries with the menu under their action
 // names.
-#include "ledger/dt1.h"
-#include "ledger/kwit.h"
+#include "ledger/collection_lists.h"
+#include "ledger/kwitansi.h"
 #include "shell/menu.h"
 
 namespace ledger {

@@ -1,6 +1,6 @@
 // Registers the receivable entry, the reversing journal and the ledger browse with the
 // menu under its action names.
-#include "ledger/pt.h"
+#include "ledger/receivable_entry.h"
 #include "shell/menu.h"
 
 namespace ledger {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "giro/register.h"
-#include "ledger/tables.h"
-#include "shell/pairing.h"
-#include "shell/state.h"
-#include "shell/tables.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "shell/pairing_save.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
 
 namespace ledger {
 

@@ -1,6 +1,6 @@
 // Registers the collection-for-another-branch entries and the receipt import with the
 // menu under their action names.
-#include "ledger/titip.h"
+#include "ledger/other_branch_collection.h"
 #include "shell/menu.h"
 
 namespace ledger {

@@ -2,10 +2,10 @@
 
 #include "shell/backup.h"
 #include "shell/menu.h"
-#include "shell/pass.h"
-#include "shell/reind.h"
+#include "shell/login.h"
+#include "shell/reindex.h"
 #include "shell/setup_editors.h"
-#include "shell/stk1e.h"
+#include "shell/setup_table_editor.h"
 
 namespace shell {
 

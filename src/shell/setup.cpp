@@ -1,6 +1,6 @@
 #include "shell/setup.h"
 
-#include "shell/counter.h"
+#include "shell/counters.h"
 
 #include <cctype>
 #include <cstdio>
@@ -10,10 +10,10 @@
 #include "os/host.h"
 #include "os/paths.h"
 #include "screen/alert.h"
-#include "shell/gc.h"
-#include "shell/state.h"
-#include "shell/tables.h"
-#include "shell/tanggal.h"
+#include "shell/messages.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/calendar_words.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
 #include "storage/journal.h"

@@ -3,8 +3,8 @@
 #include <exception>
 #include <string>
 
-#include "shell/gc.h"
-#include "shell/tables.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
 

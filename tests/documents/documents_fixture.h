@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "documents/app.h"
-#include "documents/frchs.h"
-#include "documents/sales.h"
-#include "ledger/pt_fixture.h"
+#include "documents/late_note_approvals.h"
+#include "documents/free_cash_requests.h"
+#include "books/sales_tables.h"
+#include "ledger/receivable_entry_fixture.h"
 #include "print/print.h"
-#include "shell/laporan.h"
+#include "shell/report_output.h"
 
 namespace doctest {
 

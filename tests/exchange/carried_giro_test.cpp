@@ -1,10 +1,10 @@
 // A giro whose remainder went forward, by the year-end closing or by the register purge,
 // is still taken by receipt entry: its remainder is shown and used, and its balance is
 // right afterwards.
-#include "exchange/ttbk.h"
-#include "exchange/xdoc.h"
-#include "giro/grdbl.h"
-#include "ledger/dt1.h"
+#include "exchange/period_closing.h"
+#include "exchange/cross_branch_documents.h"
+#include "giro/register_cleanup.h"
+#include "ledger/collection_lists.h"
 #include "ledger/receipt_fixture.h"
 
 using namespace ledgertest;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "datagen.h"
-#include "giro/register.h"
-#include "shell/tables.h"
-#include "shell/shellcore_fixture.h"
-#include "shell/state.h"
+#include "books/giro_register.h"
+#include "shell/table_access.h"
+#include "shell/shell_fixture.h"
+#include "shell/run_state.h"
 
 namespace exchangetest {
 

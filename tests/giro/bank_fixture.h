@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "giro/girosql.h"
-#include "shell/shellcore_fixture.h"
+#include "giro/bank_statements.h"
+#include "shell/shell_fixture.h"
 
 namespace banktest {
 

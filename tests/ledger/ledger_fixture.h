@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "giro/register.h"
-#include "ledger/tables.h"
-#include "shell/pass.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "shell/login.h"
 #include "shell/setup.h"
-#include "shell/shellcore_fixture.h"
+#include "shell/shell_fixture.h"
 #include "shell/text.h"
 
 namespace ledgertest {

@@ -3,7 +3,7 @@
 // branches, customers in an outlet group, invoices, giros and return notes.
 #include <set>
 
-#include "ledger/receipt.h"
+#include "ledger/receipts.h"
 #include "ledger_fixture.h"
 #include "screen/keys.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ledger/tables.h"
-#include "shell/shellcore_fixture.h"
+#include "books/ledger.h"
+#include "shell/shell_fixture.h"
 #include "storage/workarea.h"
 
 namespace reportsfx {

@@ -7,8 +7,8 @@
 
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
-#include "reports/ledger/pl8.h"
-#include "shell/tables.h"
+#include "reports/deductions/deduction_columns.h"
+#include "shell/table_access.h"
 #include "support/process.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "program/actions.h"
-#include "shell/laporan.h"
+#include "shell/report_output.h"
 #include "shell/maintenance.h"
 #include "shell/menu.h"
-#include "shell/popup.h"
+#include "shell/tool_popups.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "reports/fixture.h"
 #include "reports/kernel/pickers.h"
-#include "reports/ledger/pl1.h"
+#include "reports/ledger/ledger_cards.h"
 #include "screen/form.h"
 #include "screen/keys.h"
-#include "shell/bantuan.h"
+#include "shell/lookups.h"
 
 namespace {
 

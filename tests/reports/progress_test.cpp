@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "reports/due/pl103.h"
+#include "reports/due/payment_age.h"
 #include "reports/fixture.h"
 #include "reports/kernel/progress.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "shell/bantuan.h"
+#include "shell/lookups.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "os/paths.h"
 #include "reports/fixture.h"
 #include "screen/keys.h"
-#include "shell/pass.h"
-#include "shell/tables.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
 
 namespace reportsfx {
 

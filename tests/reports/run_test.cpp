@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "os/paths.h"
-#include "reports/due/umur.h"
+#include "reports/due/aging.h"
 #include "reports/fixture.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "shell/tables.h"
+#include "shell/table_access.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "ledger/tables.h"
+#include "books/ledger.h"
 #include "reports/fixture.h"
 #include "reports/kernel/kernel.h"
-#include "shell/tables.h"
+#include "shell/table_access.h"
 
 namespace {
 

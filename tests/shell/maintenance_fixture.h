@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/pass.h"
-#include "shellcore_fixture.h"
+#include "shell/login.h"
+#include "shell_fixture.h"
 #include "storage/integrity.h"
 
 namespace maint {

@@ -14,9 +14,9 @@
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/menu.h"
-#include "shell/p.h"
-#include "shell/popup.h"
-#include "shell/state.h"
+#include "shell/menu_bar.h"
+#include "shell/tool_popups.h"
+#include "shell/run_state.h"
 
 namespace menutest {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "screen/keys.h"
-#include "shell/laporan.h"
-#include "shell/lapprint.h"
-#include "shell/tables.h"
-#include "shellcore_fixture.h"
+#include "shell/report_output.h"
+#include "shell/laser_printer.h"
+#include "shell/table_access.h"
+#include "shell_fixture.h"
 
 namespace reporttest {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "shell/tanggal.h"
-#include "shellcore_fixture.h"
+#include "shell/calendar_words.h"
+#include "shell_fixture.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
 #include "support/process.h"

@@ -1,15 +1,15 @@
 // The demo data gives the turnover and incentive reports figures: the distributor
 // group, other offices' documents and the carton table are there and are read.
 #include "datagen.h"
-#include "ledger/tables.h"
+#include "books/ledger.h"
 #include "reports/kernel/open.h"
-#include "reports/sales/dpptd.h"
-#include "reports/sales/nrdpio.h"
-#include "reports/sales/omzdis.h"
-#include "reports/sales/rkpttnew.h"
+#include "reports/sales/sale_type_payments.h"
+#include "reports/sales/incentive_base.h"
+#include "reports/sales/net_turnover.h"
+#include "reports/sales/branch_evaluation.h"
 #include "shell/setup.h"
-#include "shell/shellcore_fixture.h"
-#include "shell/tables.h"
+#include "shell/shell_fixture.h"
+#include "shell/table_access.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <filesystem>
 
 #include "datagen.h"
-#include "documents/sales.h"
-#include "documents/stk2e.h"
+#include "books/sales_tables.h"
+#include "documents/delivery_note_print.h"
 #include "print/print.h"
-#include "shell/laporan.h"
-#include "shell/shellcore_fixture.h"
+#include "shell/report_output.h"
+#include "shell/shell_fixture.h"
 #include "support/tempdir.h"
 
 namespace {

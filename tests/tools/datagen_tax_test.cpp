@@ -7,7 +7,7 @@
 
 #include "datagen.h"
 #include "datagen_tax.h"
-#include "ledger/taxtables.h"
+#include "books/tax_invoices.h"
 #include "storage/integrity.h"
 #include "storage/workarea.h"
 #include "support/tempdir.h"

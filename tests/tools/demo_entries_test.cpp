@@ -16,15 +16,15 @@
 
 #include "datagen.h"
 #include "datagen_more.h"
-#include "giro/girosql.h"
+#include "giro/bank_statements.h"
 #include "os/paths.h"
 #include "program/actions.h"
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/menu.h"
-#include "shell/piutang.h"
-#include "shell/popup.h"
-#include "shell/state.h"
+#include "shell/program_start.h"
+#include "shell/tool_popups.h"
+#include "shell/run_state.h"
 #include "support/tempdir.h"
 
 namespace {

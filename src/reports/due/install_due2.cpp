@@ -1,8 +1,8 @@
 #include "reports/due/install_due2.h"
 
-#include "reports/due/pl103.h"
-#include "reports/due/pl12.h"
-#include "reports/due/pl13.h"
+#include "reports/due/payment_age.h"
+#include "reports/due/open_invoices.h"
+#include "reports/due/due_classes.h"
 #include "shell/menu.h"
 
 namespace reports {

@@ -1,9 +1,9 @@
 #include "reports/due/install_due3.h"
 
-#include "reports/due/p10.h"
-#include "reports/due/pl10.h"
-#include "reports/due/pl11.h"
-#include "reports/due/pl14.h"
+#include "reports/sales/product_sales.h"
+#include "reports/due/due_by_month.h"
+#include "reports/receipts/payments_by_class.h"
+#include "reports/receipts/settlement_recap.h"
 #include "shell/menu.h"
 
 namespace reports {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "reports/kernel/keyed.h"
-#include "shell/tables.h"
+#include "shell/table_access.h"
 #include "storage/workarea.h"
 
 namespace reports {

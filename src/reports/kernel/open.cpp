@@ -1,6 +1,6 @@
 #include "reports/kernel/open.h"
 
-#include "shell/tables.h"
+#include "shell/table_access.h"
 
 namespace reports {
 

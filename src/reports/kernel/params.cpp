@@ -5,7 +5,7 @@
 #include "reports/kernel/text.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
-#include "shell/gc.h"
+#include "shell/messages.h"
 #include "shell/setup.h"
 #include "os/gcc_restrict.h"
 

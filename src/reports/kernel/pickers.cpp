@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bantuan.h"
+#include "shell/lookups.h"
 #include "shell/text.h"
 
 namespace reports {

@@ -1,7 +1,7 @@
 #include "reports/kernel/progress.h"
 
 #include "screen/keys.h"
-#include "shell/gc.h"
+#include "shell/messages.h"
 #include "screen/screen.h"
 
 namespace reports {

@@ -2,9 +2,9 @@
 
 #include "os/files.h"
 #include "os/paths.h"
-#include "shell/gc.h"
-#include "shell/laporan.h"
-#include "shell/tables.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/table_access.h"
 #include "sheet/workbook.h"
 
 namespace reports {

@@ -2,9 +2,9 @@
 
 #include "reports/kernel/kernel.h"
 #include "screen/screen.h"
-#include "shell/gc.h"
-#include "shell/pass.h"
-#include "shell/tables.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
 
 namespace reports {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "reports/kernel/params.h"
-#include "reports/ledger/pl8.h"
+#include "reports/deductions/deduction_columns.h"
 #include "screen/form.h"
 #include "storage/date.h"
 #include "storage/decimal.h"

@@ -1,6 +1,6 @@
 #include "reports/sales/install_sales2.h"
 
-#include "reports/sales/omzdis.h"
+#include "reports/sales/net_turnover.h"
 #include "shell/menu.h"
 
 namespace reports {

@@ -1,7 +1,7 @@
 #include "reports/sales/install_sales4.h"
 
-#include "reports/sales/hp3b.h"
-#include "reports/sales/mnb.h"
+#include "reports/sales/receivable_payment_recap.h"
+#include "reports/sales/movement_recap.h"
 #include "shell/menu.h"
 
 namespace reports {

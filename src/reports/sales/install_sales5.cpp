@@ -1,6 +1,6 @@
 #include "reports/sales/install_sales5.h"
 
-#include "reports/sales/ppj.h"
+#include "reports/sales/sales_vs_receivables.h"
 #include "shell/menu.h"
 
 namespace reports {

@@ -1,0 +1,380 @@
+#include "books/exchange_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+
+#include "os/paths.h"
+#include "screen/alert.h"
+#include "shell/messages.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/fields.h"
+#include "shell/text.h"
+#include "storage/error.h"
+#include "os/gcc_restrict.h"
+
+namespace exchange {
+
+namespace {
+
+using namespace shell::fields;
+using shell::rtrim;
+using shell::upper;
+using storage::FieldDef;
+namespace fs = std::filesystem;
+
+// Selects an area for the shell's lock and append routines and gives the former
+// selection back when it goes.
+class Selected {
+public:
+    explicit Selected(storage::WorkArea& a) : ws_(a.workspace()), before_(ws_.current()) {
+        ws_.select(a.alias());
+    }
+    ~Selected() {
+        if (before_) {
+            try {
+                ws_.select(before_->alias());
+            } catch (...) {
+            }
+        }
+    }
+    Selected(const Selected&) = delete;
+    Selected& operator=(const Selected&) = delete;
+
+private:
+    storage::Workspace& ws_;
+    storage::WorkArea* before_;
+};
+
+// Switches the hiding of deleted rows and puts it back when it goes.
+class HideDeleted {
+public:
+    HideDeleted(storage::Workspace& w, bool hide) : w_(w), before_(w.hide_deleted()) { w_.set_hide_deleted(hide); }
+    ~HideDeleted() { w_.set_hide_deleted(before_); }
+    HideDeleted(const HideDeleted&) = delete;
+    HideDeleted& operator=(const HideDeleted&) = delete;
+
+private:
+    storage::Workspace& w_;
+    bool before_;
+};
+
+// Overwrites the current (locked) record of the live area with the row and writes it.
+bool rewrite_current(const RowImage& row, storage::WorkArea& live) {
+    Selected sel(live);
+    if (!shell::LOCK_REC()) return false;
+    copy_row(row, live);
+    live.flush();
+    live.unlock_record();
+    return true;
+}
+
+void report(std::string_view head, const std::exception& e) { shell::PESAN(shell::fault_message(head, e)); }
+
+}  // namespace
+
+// ---- Directories -------------------------------------------------------------------
+
+std::string_view default_dir(std::string_view key) {
+    if (key == kDirExport) return kDefaultExportDir;
+    if (key == kDirImport) return "";
+    return kDefaultDir;
+}
+
+std::string exchange_dir(std::string_view key) {
+    std::optional<std::string> v = shell::SETUP_RAW(key);
+    if (!v) return std::string(default_dir(key));
+    return rtrim(*v);
+}
+
+// ---- Layouts -----------------------------------------------------------------------
+
+const std::vector<ExchangeFile>& period_files() {
+    static const std::vector<ExchangeFile> files = {
+        {"Ekp01",
+         {C("RELASI", 9), C("TIPE", 2), D("TANGGAL"), C("NOTA", 20), C("SALES", 4), C("KDCB", 6), C("TT", 7),
+          C("KTR", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", 20), D("GIRO"), D("CECKING"),
+          C("CODE_ID", 4), C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), C("URUT", 3), C("JURNAL", 20),
+          D("TG_JURNAL"), C("ACCOUNT", 10)}},
+        {"Ekp02",
+         {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
+          D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
+          C("OPERATOR", 10), L("REALISASI"), C("JURNAL", 20), D("TG_JURNAL")}},
+        {"Ekp03",
+         {C("RELASI", 9), D("TANGGAL"), C("NOTA", 20), C("KDCB", 6), C("TT", 7), C("KTR", 20), N("DEBET", 16, 2),
+          N("KREDIT", 16, 2), C("NOMOR", 20), D("GIRO")}},
+        {"Ekp04", {C("KDCB", 6), C("TT", 7), D("TANGGAL"), D("CECKING"), C("OPERATOR", 10), L("CETAK")}},
+        {"Ekp05",
+         {C("KDCB", 6), C("TT", 7), C("CODE_ID", 4), C("NOTA", 20), C("ID", 2), C("KTR", 20), C("NOMOR", 20),
+          D("GIRO"), N("KREDIT", 16, 2), C("URUT", 3)}},
+        {"Ekp061",
+         {C("NOMOR", 10), C("FORM", 5), D("TANGGAL"), C("RELASI", 9), N("FREECASH", 6, 2), C("NM_SALES", 20),
+          C("NM_BM", 20), C("NM_NSM", 20), L("CETAK")}},
+        {"Ekp062",
+         {C("NOMOR", 10), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2), N("N_RETUR", 16, 2),
+          N("N_EXCLUDE", 16, 2), N("N_FREECASH", 16, 2), N("DISC1", 6, 2), N("DISC2", 6, 2), N("DISC3", 6, 2),
+          N("DISC4", 6, 2), C("NO_FP", 10)}},
+        {"Ekp07", {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)}},
+        {"Ekp08", {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)}},
+        {"Ekp09",
+         {C("NOMOR", 7), C("KDCB", 6), D("TANGGAL"), L("CETAK"), L("APPROVAL"), L("REALISASI"), D("TGINPUT"),
+          C("OPERATOR", 10)}},
+        {"Ekp10",
+         {C("NOMOR", 7), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2), N("POTONGAN", 12, 2), C("NOTES", 50),
+          C("NO_BPT", 10), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), C("CODE_ID", 4), L("SETUJU")}},
+        {"Ekp11",
+         {C("NOMOR", 10), C("KDCB", 6), D("TANGGAL"), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2),
+          N("NILAI", 12, 2), C("NOTES", 50), L("CETAK"), D("TGINPUT"), C("OPERATOR", 10)}},
+    };
+    return files;
+}
+
+const std::vector<FieldDef>* period_layout(std::string_view name) {
+    for (const auto& f : period_files())
+        if (os::equal_nocase(f.name, name)) return &f.fields;
+    return nullptr;
+}
+
+const std::vector<FieldDef>* period_layout_narrow(std::string_view name) {
+    // Offices on the older files send "Ekp01" with JURNAL C 15 and "Ekp05" with KREDIT
+    // N 14.2; everything else is as ours.
+    static const std::vector<ExchangeFile> narrow = [] {
+        std::vector<ExchangeFile> out;
+        for (const auto& f : period_files()) {
+            ExchangeFile o = f;
+            bool changed = false;
+            for (auto& fd : o.fields) {
+                if ((o.name == "Ekp01" && fd.name == "JURNAL") || (o.name == "Ekp05" && fd.name == "KREDIT")) {
+                    fd.length -= o.name == "Ekp01" ? 5 : 2;
+                    changed = true;
+                }
+            }
+            if (changed) out.push_back(std::move(o));
+        }
+        return out;
+    }();
+    for (const auto& f : narrow)
+        if (os::equal_nocase(f.name, name)) return &f.fields;
+    return nullptr;
+}
+
+std::string create_exchange_file(std::string_view dir, std::string_view name, const std::vector<FieldDef>& fields) {
+    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
+    // A file of the same name in another case is the same exchange file: it goes.
+    const std::string wanted = upper(name) + ".DBF";
+    std::error_code ec;
+    if (fs::is_directory(local_dir, ec)) {
+        for (const auto& e : fs::directory_iterator(local_dir, ec)) {
+            const std::string n = e.path().filename().string();
+            if (n != wanted && os::equal_nocase(n, wanted)) fs::remove(e.path(), ec);
+        }
+    }
+    return storage::Table::create((fs::path(local_dir) / std::string(name)).string(), fields);
+}
+
+// ---- Layout check ------------------------------------------------------------------
+
+namespace {
+
+std::string describe(const FieldDef& f) {
+    std::string s = rtrim(f.name) + " " + std::string(1, f.type) + " " + std::to_string(f.length);
+    GCC12_NO_FALSE_RESTRICT(if (f.type == 'N') s += "." + std::to_string(f.decimals);)
+    return s;
+}
+
+}  // namespace
+
+std::string layout_difference(const std::vector<FieldDef>& have, const std::vector<FieldDef>& want) {
+    const std::size_t n = std::min(have.size(), want.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const FieldDef& h = have[i];
+        const FieldDef& w = want[i];
+        const bool same = h.type == w.type && h.length == w.length && (w.type != 'N' || h.decimals == w.decimals);
+        if (!same)
+            return "field ke-" + std::to_string(i + 1) + ": " + describe(h) + ", seharusnya " + describe(w);
+    }
+    if (have.size() != want.size())
+        return "jumlah field " + std::to_string(have.size()) + ", seharusnya " + std::to_string(want.size());
+    return {};
+}
+
+std::string layout_refusal(std::string_view name, std::string_view difference) {
+    return "Struktur file " + std::string(name) + " tidak sesuai;" + std::string(difference);
+}
+
+bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, const std::vector<FieldDef>* expected,
+                   bool with_index, std::string_view alias, const std::vector<FieldDef>* also) {
+    const std::string al = alias.empty() ? std::string(name) : std::string(alias);
+    if (!shell::BUKAFILE(name, exclusive, 5, al, dir)) return false;
+    storage::WorkArea* area = shell::ws().find(al);
+    auto close = [&] {
+        try {
+            shell::ws().close(al);
+        } catch (...) {
+        }
+    };
+    if (!area) return false;
+    if (expected) {
+        const std::string diff = layout_difference(area->table().fields(), *expected);
+        if (!diff.empty() && !(also && layout_difference(area->table().fields(), *also).empty())) {
+            close();
+            screen::alert(layout_refusal(name, diff));
+            return false;
+        }
+    }
+    if (with_index) {
+        shell::ws().select(al);
+        const std::string index = dir.empty() ? std::string(name) : os::join(dir, name);
+        if (!shell::SETINDEX(index)) {
+            close();
+            return false;
+        }
+        area->go_top();
+    }
+    return true;
+}
+
+// ---- Positional copy ---------------------------------------------------------------
+
+RowImage take_row(const storage::WorkArea& from) {
+    RowImage r;
+    r.fields = from.table().fields();
+    r.raw.reserve(r.fields.size());
+    for (int i = 0; i < static_cast<int>(r.fields.size()); ++i) r.raw.emplace_back(from.raw(i));
+    r.deleted = from.deleted();
+    return r;
+}
+
+void copy_row(const RowImage& row, storage::WorkArea& to) {
+    static const FieldDef blank{"", 'C', 0, 0};
+    for (int i = 0; i < to.table().field_count(); ++i) {
+        // The area learns of the change first (its indexes keep the old key), then the
+        // value is converted into the field.
+        to.put(i, to.value(i));
+        const auto k = static_cast<std::size_t>(i);
+        if (k < row.raw.size())
+            to.table().put_converted(i, row.fields[k], row.raw[k]);
+        else
+            to.table().put_converted(i, blank, "");
+    }
+}
+
+void copy_row(const storage::WorkArea& from, storage::WorkArea& to) { copy_row(take_row(from), to); }
+
+bool append_row(const RowImage& row, storage::WorkArea& to) {
+    Selected sel(to);
+    if (!shell::APP_REC()) return false;
+    copy_row(row, to);
+    to.flush();
+    to.unlock_record();
+    return true;
+}
+
+bool append_row(const storage::WorkArea& from, storage::WorkArea& to) { return append_row(take_row(from), to); }
+
+// ---- Merge rules -------------------------------------------------------------------
+
+namespace {
+
+// Runs a merge with its counts: a failure of the tables is reported; the counts reached
+// are handed back whether it went through or not.
+bool run_merge(storage::WorkArea& live, MergeCounts* counts, const std::function<bool(MergeCounts&)>& body) {
+    MergeCounts c;
+    bool ok = false;
+    try {
+        ok = body(c);
+    } catch (const std::exception& e) {
+        report("Gagal menggabung " + live.alias(), e);
+    }
+    if (counts) *counts = c;
+    return ok;
+}
+
+}  // namespace
+
+bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const std::string& key,
+                   const std::vector<RowImage>& rows, MergeCounts& c) {
+    std::vector<std::uint32_t> recs;
+    if (live.seek(key))
+        for (; !live.eof() && live_key.eval_key() == key; live.skip()) recs.push_back(live.recno());
+    const std::size_t n = std::max(recs.size(), rows.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i >= recs.size()) {
+            if (!append_row(rows[i], live)) return false;
+            ++c.appended;
+            continue;
+        }
+        live.go_to(recs[i]);
+        Selected sel(live);
+        if (!shell::LOCK_REC()) return false;
+        if (i < rows.size()) {
+            if (live.deleted()) {
+                live.recall();
+                ++c.recalled;
+            }
+            copy_row(rows[i], live);
+            ++c.rewritten;
+        } else if (!live.deleted()) {
+            live.delete_record();
+            ++c.deleted;
+        }
+        live.flush();
+        live.unlock_record();
+    }
+    return true;
+}
+
+bool merge_group_replace(storage::WorkArea& incoming, storage::WorkArea& live, std::string_view key,
+                         bool show_deleted, MergeCounts* counts) {
+    return run_merge(live, counts, [&](MergeCounts& c) {
+        // The incoming rows in their index order, cut into groups of one key.
+        storage::Expr in_key = incoming.compile(key);
+        storage::Expr live_key = live.compile(key);
+        std::vector<std::pair<std::string, std::vector<RowImage>>> groups;
+        for (incoming.go_top(); !incoming.eof(); incoming.skip()) {
+            std::string k = in_key.eval_key();
+            k.resize(static_cast<std::size_t>(std::max(0, live_key.width())), ' ');
+            if (groups.empty() || groups.back().first != k) groups.push_back({k, {}});
+            groups.back().second.push_back(take_row(incoming));
+        }
+
+        HideDeleted hiding(live.workspace(), show_deleted ? false : live.workspace().hide_deleted());
+        for (const auto& [k, rows] : groups)
+            if (!replace_group(live, live_key, k, rows, c)) return false;
+        return true;
+    });
+}
+
+bool merge_upsert(storage::WorkArea& incoming, storage::WorkArea& live, std::string_view key, MergeCounts* counts) {
+    return run_merge(live, counts, [&](MergeCounts& c) {
+        storage::Expr in_key = incoming.compile(key);
+        storage::Expr live_key = live.compile(key);
+        for (incoming.go_top(); !incoming.eof(); incoming.skip()) {
+            std::string k = in_key.eval_key();
+            k.resize(static_cast<std::size_t>(std::max(0, live_key.width())), ' ');
+            const RowImage row = take_row(incoming);
+            if (live.seek(k)) {
+                if (!rewrite_current(row, live)) return false;
+                ++c.rewritten;
+            } else {
+                if (!append_row(row, live)) return false;
+                ++c.appended;
+            }
+        }
+        return true;
+    });
+}
+
+bool merge_append(storage::WorkArea& incoming, storage::WorkArea& live, MergeCounts* counts) {
+    return run_merge(live, counts, [&](MergeCounts& c) {
+        for (incoming.go_top(); !incoming.eof(); incoming.skip()) {
+            if (!append_row(incoming, live)) return false;
+            ++c.appended;
+        }
+        return true;
+    });
+}
+
+}  // namespace exchange

@@ -1,0 +1,51 @@
+#include "books/tax_invoices.h"
+
+#include "shell/fields.h"
+
+namespace ledger {
+
+namespace {
+
+using namespace shell::fields;
+
+}  // namespace
+
+const TableLayout& pajak_layout() {
+    static const TableLayout s{"Pajak", {C("NOTA", 20), C("NOMOR", 20), D("TANGGAL")}, {{"Pajak1", "NOTA"}}};
+    return s;
+}
+
+const TableLayout& coretax0_layout() {
+    static const TableLayout s{"CORETAX0",
+                             {C("KDCB", 6), C("NOMOR", 20), D("TANGGAL"), N("TARIFDPP", 6, 2), N("TARIFPPN", 6, 2)},
+                             {{"CORETAX01", "KDCB+NOMOR"}, {"CORETAX02", "DTOS(TANGGAL)"}}};
+    return s;
+}
+
+const TableLayout& coretax1_layout() {
+    static const TableLayout s{"CORETAX1",
+                             {C("KDCB", 6), C("NOMOR", 20), C("INVOICE", 20), C("RELASI", 9), N("NILAIPPN", 16, 2),
+                              C("NOMORFP", 30)},
+                             {{"CORETAX11", "KDCB+NOMOR"}, {"CORETAX12", "INVOICE"}}};
+    return s;
+}
+
+const TableLayout& coretax2_layout() {
+    static const TableLayout s{"CORETAX2", {C("INVOICE", 20), C("MEMBER", 20)}, {{"CORETAX21", "INVOICE"}}};
+    return s;
+}
+
+const TableLayout& coretax5_layout() {
+    static const TableLayout s{"CORETAX5", {C("INVOICE", 20)}, {{"CORETAX52", "INVOICE"}}};
+    return s;
+}
+
+void create_tax_tables(const std::string& dir) {
+    create_table(dir, pajak_layout());
+    create_table(dir, coretax0_layout());
+    create_table(dir, coretax1_layout());
+    create_table(dir, coretax2_layout());
+    create_table(dir, coretax5_layout());
+}
+
+}  // namespace ledger

@@ -1,0 +1,747 @@
+// Deduction requests: entry and correction, approval into the approval copies, and the
+// realisation of approved requests as printed receipts with their ledger rows.
+#include "deductions/deduction_requests.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "deductions/deduction_tables.h"
+#include "books/giro_register.h"
+#include "books/payment_codes.h"
+#include "ledger/receivable_entry_common.h"
+#include "books/ledger.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/pairing_save.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace deductions {
+
+using shell::pad;
+using shell::trim;
+using storage::Date;
+using storage::Decimal;
+using storage::Value;
+
+namespace {
+
+constexpr const char* kColour = "w+/b";
+constexpr const char* kFieldColour = "gr+/b,n/w";
+constexpr const char* kGridColour = "w+/b,n/w";
+constexpr const char* kKeyColour = "gr+/b";
+
+constexpr const char* kAskSave = "Yakin data akan disimpan";
+
+// Grid columns.
+enum Col { C_NO, C_NOTA, C_NILAI, C_TARIF, C_NOMINAL, C_BPT, C_KD, C_KET };
+
+struct Line {
+    std::string nota = std::string(ledger::kNotaWidth, ' ');
+    Decimal nilai{0, 2};
+    Decimal tarif{0, 2};
+    Decimal nominal{0, 2};
+    std::string bpt = std::string(kVoucherWidth, ' ');
+    std::string kd = "  ";
+    std::string ket = std::string(kNotesWidth, ' ');
+    Decimal saldo{0, 2};
+    std::string relasi, tipe, sales, code_id;
+    bool has_key() const { return !trim(nota).empty(); }
+};
+
+// A request as the screens hold it.
+struct Request {
+    std::string kdcb = std::string(6, ' ');
+    std::string nomor = std::string(kRequestWidth, ' ');
+    Date tanggal;
+    std::string kdtt = "  ";
+    bool printed = false;
+    std::vector<Line> lines;
+};
+
+storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+
+void take_figures(Line& l) {
+    const InvoiceFigures f = NILAIPIUT(l.nota);
+    if (!f.found) return;
+    l.nilai = f.value;
+    l.saldo = f.balance;
+    l.relasi = f.relasi;
+    l.tipe = f.tipe;
+    l.sales = f.sales;
+    l.code_id = f.code_id;
+}
+
+// The lines of a request number in one of the line tables (POTT_DTL or POTT_AP2), their
+// invoice figures recomputed from the ledger.
+std::vector<Line> read_lines(std::string_view alias, const std::string& nomor) {
+    std::vector<Line> out;
+    storage::WorkArea& d = area(alias);
+    ledger::walk_key(d, 1, nomor, "NOMOR", [&] {
+        Line l;
+        l.nota = pad(d.str("NOTA"), ledger::kNotaWidth);
+        l.tarif = d.num("TARIF").rescaled(2);
+        l.nominal = d.num("POTONGAN").rescaled(2);
+        l.bpt = pad(d.str("NO_BPT"), kVoucherWidth);
+        l.kd = pad(d.str("KDTT"), 2);
+        l.ket = pad(d.str("NOTES"), kNotesWidth);
+        l.relasi = d.str("RELASI");
+        l.tipe = d.str("TIPE");
+        l.sales = d.str("SALES");
+        l.code_id = d.str("CODE_ID");
+        take_figures(l);
+        out.push_back(l);
+    });
+    return out;
+}
+
+// Loads the request of the number into r; an unknown number is blanked (a new request).
+// Branch, date and printed mark come from the header, the code from the first line.
+bool load_request(Request& r, const std::string& typed) {
+    const std::string nomor = pad(trim(typed), kRequestWidth);
+    storage::WorkArea& h = area("POTT_HDR");
+    h.set_order(1);
+    r.lines.clear();
+    if (!trim(nomor).empty() && h.seek(nomor)) {
+        r.nomor = nomor;
+        r.kdcb = pad(h.str("KDCB"), 6);
+        r.tanggal = h.date("TANGGAL");
+        r.printed = h.logical("CETAK");
+        r.lines = read_lines("POTT_DTL", nomor);
+        if (!r.lines.empty()) r.kdtt = r.lines.front().kd;
+        return true;
+    }
+    r.nomor = std::string(kRequestWidth, ' ');
+    r.printed = false;
+    return false;
+}
+
+// Writes a line's fields into a row of POTT_DTL or POTT_AP2.
+void put_line(storage::WorkArea& d, const std::string& nomor, const Line& l, std::string_view kdtt) {
+    d.put("NOMOR", nomor);
+    d.put("NOTA", l.nota);
+    d.put("KDTT", std::string(kdtt));
+    d.put("TARIF", l.tarif);
+    d.put("POTONGAN", l.nominal);
+    d.put("NOTES", l.ket);
+    d.put("NO_BPT", l.bpt);
+    d.put("RELASI", l.relasi);
+    d.put("TIPE", l.tipe);
+    d.put("SALES", l.sales);
+    d.put("CODE_ID", l.code_id);
+}
+
+// Rewrites the lines of a request in a line table by pairing.
+bool save_lines(std::string_view alias, const std::string& nomor, const std::vector<Line>& lines,
+                const std::function<std::string(const Line&)>& kdtt) {
+    storage::WorkArea& d = shell::ws().select(alias);
+    d.set_order(1);
+    shell::PairingSave doc;
+    doc.area = &d;
+    doc.key = nomor;
+    doc.lines = static_cast<int>(lines.size());
+    doc.has_data = [&](int i) { return lines[static_cast<std::size_t>(i)].has_key(); };
+    doc.write = [&](storage::WorkArea& r, int i) {
+        const Line& l = lines[static_cast<std::size_t>(i)];
+        put_line(r, nomor, l, kdtt(l));
+    };
+    return shell::SAVE_PAIRED(doc);
+}
+
+// ---- the grid ----------------------------------------------------------------------
+
+class Lines : public screen::GridData {
+public:
+    explicit Lines(std::vector<Line>& v) : v_(v) {}
+    int rows() const override { return static_cast<int>(v_.size()); }
+    Value get(int row, int col) const override {
+        const Line& l = v_[static_cast<std::size_t>(row)];
+        switch (col) {
+        case C_NO: return Value::num(Decimal::from_int(row + 1));
+        case C_NOTA: return Value::text(l.nota);
+        case C_NILAI: return Value::num(l.nilai);
+        case C_TARIF: return Value::num(l.tarif);
+        case C_NOMINAL: return Value::num(l.nominal);
+        case C_BPT: return Value::text(l.bpt);
+        case C_KD: return Value::text(l.kd);
+        default: return Value::text(l.ket);
+        }
+    }
+    void put(int row, int col, const Value& x) override {
+        Line& l = v_[static_cast<std::size_t>(row)];
+        switch (col) {
+        case C_NOTA: l.nota = pad(x.s, ledger::kNotaWidth); break;
+        case C_TARIF: l.tarif = x.n.rescaled(2); break;
+        case C_NOMINAL: l.nominal = x.n.rescaled(2); break;
+        case C_KD: l.kd = pad(x.s, 2); break;
+        case C_KET: l.ket = pad(x.s, kNotesWidth); break;
+        default: break;
+        }
+    }
+    bool remove_row(int row) override {
+        if (v_.size() <= 1) return false;
+        v_.erase(v_.begin() + row);
+        return true;
+    }
+
+private:
+    std::vector<Line>& v_;
+};
+
+std::string right(std::string s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+
+// The invoice cell of the entry: a "PIUT+" invoice of the form's branch, not on another
+// line, not requested under another number for the form's code.
+bool check_invoice(Request& r, int row, std::string& code) {
+    const std::string nota = pad(trim(code), ledger::kNotaWidth);
+    const InvoiceFigures f = NILAIPIUT(nota);
+    if (trim(nota).empty() || !f.found) return false;
+    const std::string shown = trim(nota);
+    if (trim(f.kdcb) != trim(r.kdcb)) {
+        screen::alert("kode cabang tidak sama");
+        return false;
+    }
+    for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        if (static_cast<int>(i) != row && r.lines[i].nota == nota) {
+            screen::alert("NOTA " + shown + " sudah ada diurutan " + right(std::to_string(i + 1), 4));
+            return false;
+        }
+    }
+    storage::WorkArea& d = area("POTT_DTL");
+    const int old = d.order();
+    d.set_order(2);
+    std::string other;
+    for (bool ok = d.seek(nota + r.kdtt); ok && !d.eof(); d.skip()) {
+        if (d.str("NOTA") != nota || pad(d.str("KDTT"), 2) != r.kdtt) break;
+        if (pad(d.str("NOMOR"), kRequestWidth) != r.nomor) {
+            other = trim(d.str("NOMOR"));
+            break;
+        }
+    }
+    d.set_order(old);
+    if (!other.empty()) {
+        screen::alert("NOTA " + shown + " sudah pernah diajukan dg Nomor " + other);
+        return false;
+    }
+    Line& l = r.lines[static_cast<std::size_t>(row)];
+    l.nota = nota;
+    l.nilai = f.value;
+    l.saldo = f.balance;
+    l.relasi = f.relasi;
+    l.tipe = f.tipe;
+    l.sales = f.sales;
+    l.code_id = f.code_id;
+    if (trim(l.kd).empty()) l.kd = r.kdtt;
+    storage::WorkArea& b = area("POTT_BPT");
+    const int bold = b.order();
+    b.set_order(2);
+    if (b.seek(nota + r.kdtt)) {
+        l.tarif = b.num("TARIF").rescaled(2);
+        l.nominal = b.num("NILAI").rescaled(2);
+        l.bpt = pad(b.str("NOMOR"), kVoucherWidth);
+    }
+    b.set_order(bold);
+    code = nota;
+    return true;
+}
+
+std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
+    std::vector<screen::GridColumn> c(8);
+    c[C_NO] = {" NO", 3, "99", false, {}, {}};
+    c[C_NOTA] = {"NOTA/INVOICE", ledger::kNotaWidth, "@!", !approval, {}, {}};
+    c[C_NILAI] = {"NILAI", 17, "99,999,999,999.99", false, {}, {}};
+    c[C_TARIF] = {"%", 5, "99.99", true, {}, {}};
+    c[C_NOMINAL] = {"NOMINAL", 14, "999,999,999.99", true, {}, {}};
+    c[C_BPT] = {"BPT", kVoucherWidth, "@!", false, {}, {}};
+    c[C_KD] = {"KD", 2, "@!", true, {}, {}};
+    c[C_KET] = {"KET", 38, "@!s38", !approval, {}, {}};
+    if (!approval) {
+        shell::Lookup lk;
+        lk.alias = "PIUTANG";
+        lk.fields = {"NOTA", "RELASI", "TIPE", "TANGGAL", "FORM", "KDCB"};
+        lk.headings = {"Nota", "Relasi", "Tipe", "Tanggal", "form", "kdcb"};
+        c[C_NOTA].valid = shell::CODE_CELL(lk, [&r](int row, std::string& code) { return check_invoice(r, row, code); });
+    }
+    c[C_TARIF].valid = [&r](screen::Grid&, int row, Value& v) {
+        Line& l = r.lines[static_cast<std::size_t>(row)];
+        const Decimal amount = Decimal::from_double(l.nilai.to_double() * v.n.to_double() / 100.0, 2);
+        if (amount > l.nilai) return false;
+        l.nominal = amount;
+        return true;
+    };
+    c[C_NOMINAL].valid = [&r](screen::Grid&, int row, Value& v) {
+        return !(v.n.rescaled(2) > r.lines[static_cast<std::size_t>(row)].nilai);
+    };
+    return c;
+}
+
+void draw_screen(std::string_view title) {
+    ledger::draw_title(title, kColour);
+}
+
+void label(int row, int col, std::string_view text) { shell::CETAK(row, col, text, kColour); }
+
+// ---- saving a request ---------------------------------------------------------------
+
+bool SIMPAN(Request& r) {
+    if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return false;
+    const auto counted = std::count_if(r.lines.begin(), r.lines.end(),
+                                       [](const Line& l) { return l.has_key() && !l.nominal.is_zero(); });
+    storage::WorkArea& h = area("POTT_HDR");
+    h.set_order(1);
+    const bool is_new = trim(r.nomor).empty();
+    std::string nomor = r.nomor;
+    if (is_new && counted > 0) {
+        const std::string key = request_counter_key(r.kdcb);
+        const std::optional<std::string> stored = shell::SETUP_RAW(key);
+        if (!stored) {
+            screen::alert("Setup Nomerator DPOT" + trim(r.kdcb) + " belum dibuat, Hubungi Admin", {"Batal"});
+            return false;
+        }
+        const std::optional<std::string> offered = shell::NEXT_NUMBER(trim(*stored), shell::kRequestNumber);
+        if (!offered) {
+            shell::PESAN(shell::counter_full_message(trim(key)));
+            return false;
+        }
+        // A number another request holds already (the counter lagging behind, or another
+        // workstation saving at the same moment) is passed for the next free one.
+        const std::optional<std::string> taken =
+            shell::TAKE_NUMBER(key, *offered, shell::kRequestNumber, [](const std::string& n) {
+                storage::WorkArea& hh = area("POTT_HDR");
+                hh.set_order(1);
+                return hh.seek(pad(n, kRequestWidth));
+            });
+        if (!taken) return false;
+        nomor = pad(*taken, kRequestWidth);
+    }
+    if (trim(nomor).empty()) {
+        screen::alert("nomor tidak terbentuk");
+        return false;
+    }
+    shell::ws().select("POTT_HDR");
+    const bool exists = h.seek(nomor);
+    if (counted == 0) {
+        if (exists) {
+            if (!shell::LOCK_REC()) return false;
+            h.delete_record();
+            h.flush();
+            h.unlock_record();
+        }
+    } else {
+        if (exists) {
+            if (!shell::LOCK_REC()) return false;
+        } else {
+            if (!shell::APP_REC()) return false;
+            h.put("NOMOR", nomor);
+            h.put("KDCB", r.kdcb);
+            h.put("TGINPUT", shell::today());
+            h.put("OPERATOR", shell::g().MNIK);
+        }
+        h.put("TANGGAL", r.tanggal);
+        h.flush();
+        h.unlock_record();
+    }
+    // A request left without amounts goes with its lines, which would otherwise hold
+    // their invoices against other requests.
+    const std::string kdtt = r.kdtt;
+    const std::vector<Line> kept = counted == 0 ? std::vector<Line>{} : r.lines;
+    if (!save_lines("POTT_DTL", nomor, kept, [&](const Line&) { return kdtt; })) return false;
+    r.nomor = nomor;
+    if (is_new) screen::alert("Nomor PENGAJUAN POTONGAN : " + trim(nomor));
+    return true;
+}
+
+void ensure_empty_line(Request& r) {
+    if (r.lines.empty() || r.lines.back().has_key()) r.lines.push_back(Line{});
+}
+
+// The request grid of the entry; returns after Esc or a successful save.
+void entry_grid(Request& r) {
+    Lines data(r.lines);
+    screen::Grid g(9, 1, 20, 78, grid_columns(r, false), data, kGridColour);
+    g.frozen = 2;
+    g.on_delete = [&](screen::Grid&, int) { return r.lines.size() > 1; };
+    g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
+        if (col < C_KET) {
+            gr.go(row, col + 1);
+            return;
+        }
+        const Line& l = r.lines[static_cast<std::size_t>(row)];
+        if (l.nominal.is_zero() || !l.has_key() || l.nilai.is_zero()) {
+            gr.go(row, C_NOTA);
+            return;
+        }
+        if (row == static_cast<int>(r.lines.size()) - 1) r.lines.push_back(Line{});
+        gr.go(row + 1, C_NOTA);
+    };
+    g.on_save = [&](screen::Grid&) {
+        if (r.printed) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return SIMPAN(r); })) return screen::Grid::Action::Continue;
+        return screen::Grid::Action::Leave;
+    };
+    ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+    g.go(0, C_NOTA);
+    g.run();
+}
+
+void entry() {
+    Request r;
+    r.kdcb = pad(shell::g().MDEPT, 6);
+    r.tanggal = shell::today();
+    std::string loaded = "\x01";  // the number whose lines r holds
+    for (;;) {
+        draw_screen("DRAFT PENGAJUAN POTONGAN PEMBAYARAN");
+        label(3, 5, "Cabang        :");
+        label(4, 5, "Nomor         :");
+        label(5, 5, "Tanggal       :");
+        label(6, 5, "Kode Potongan :");
+        screen::Form f(kFieldColour);
+        f.text(3, 21, r.kdcb, "@!").valid([](screen::Form& form, screen::Field& fld) {
+            std::string code = fld.str();
+            if (trim(code).empty()) {
+                form.clear_gets();
+                return true;
+            }
+            const bool ok = shell::CARICABANG(code, false);
+            fld.set_str(pad(code, 6));
+            return ok;
+        });
+        f.text(4, 21, r.nomor, "@!").valid([&](screen::Form& form, screen::Field& fld) {
+            load_request(r, fld.str());
+            loaded = r.nomor;
+            fld.set_str(r.nomor);
+            if (!trim(r.nomor).empty()) {
+                form.field(0).set_str(r.kdcb);
+                form.field(2).set_date(r.tanggal);
+                form.field(3).set_str(r.kdtt);
+            }
+            ensure_empty_line(r);
+            return true;
+        });
+        f.date(5, 21, r.tanggal);
+        f.text(6, 21, r.kdtt, "@!").valid([](screen::Form&, screen::Field& fld) { return is_deduction_code(fld.str()); });
+        const screen::ReadResult res = f.read();
+        if (res.escaped) return;
+        r.kdcb = pad(f.field(0).str(), 6);
+        if (trim(r.kdcb).empty()) return;
+        const std::string typed = pad(trim(f.field(1).str()), kRequestWidth);
+        r.tanggal = f.field(2).date();
+        r.kdtt = pad(f.field(3).str(), 2);
+        if (typed != loaded) {
+            load_request(r, typed);
+            loaded = r.nomor;
+        }
+        ensure_empty_line(r);
+        entry_grid(r);
+        loaded = r.nomor;
+        ensure_empty_line(r);
+    }
+}
+
+// ---- approval -------------------------------------------------------------------------
+
+bool open_approval() {
+    const std::string dir(kApprovalDir);
+    return shell::BUKAFILE("POTT_AP1", true, 5, "POTT_AP1", dir) && shell::SETINDEX(dir + "\\POTT_AP1") &&
+           shell::BUKAFILE("POTT_AP2", true, 5, "POTT_AP2", dir) && shell::SETINDEX(dir + "\\POTT_AP2");
+}
+
+std::string ask_number() {
+    shell::ISHADOW(10, 22, 14, 58, kColour, true);
+    shell::CETAK(11, 24, "APPROVAL DRAFT POTONGAN", kColour);
+    label(12, 24, "NOMOR :");
+    screen::Form f(kFieldColour);
+    f.text(12, 32, std::string(kRequestWidth, ' '), "@!");
+    const screen::ReadResult res = f.read();
+    if (res.escaped) return {};
+    return trim(f.field(0).str());
+}
+
+bool save_approval(Request& r) {
+    storage::WorkArea& a = shell::ws().select("POTT_AP1");
+    a.set_order(1);
+    if (a.seek(r.nomor)) {
+        if (!shell::LOCK_REC()) return false;
+    } else {
+        storage::WorkArea& h = area("POTT_HDR");
+        h.set_order(1);
+        const bool has = h.seek(r.nomor);
+        shell::ws().select("POTT_AP1");
+        if (!shell::APP_REC()) return false;
+        a.put("NOMOR", r.nomor);
+        a.put("KDCB", r.kdcb);
+        a.put("TGINPUT", has ? h.date("TGINPUT") : shell::today());
+        a.put("OPERATOR", has ? h.str("OPERATOR") : shell::g().MNIK);
+    }
+    a.put("CETAK", true);
+    a.put("APPROVAL", true);
+    a.put("TANGGAL", r.tanggal);
+    a.flush();
+    a.unlock_record();
+    return save_lines("POTT_AP2", r.nomor, r.lines, [](const Line& l) { return l.kd; });
+}
+
+// The approval form of a loaded request: its date, then the grid where only the rate,
+// the amount and the code can be changed; F10 writes the approval copy.
+void approve(Request& r) {
+    draw_screen("APPROVAL PENGAJUAN POTONGAN PEMBAYARAN");
+    label(3, 5, "Cabang        : " + r.kdcb);
+    label(4, 5, "Nomor         : " + r.nomor);
+    label(5, 5, "Tanggal       :");
+    screen::Form f(kFieldColour);
+    f.date(5, 21, r.tanggal);
+    if (f.read().escaped) return;
+    r.tanggal = f.field(0).date();
+    Lines data(r.lines);
+    screen::Grid g(9, 1, 20, 78, grid_columns(r, true), data, kGridColour);
+    g.frozen = 2;
+    g.on_delete = [](screen::Grid&, int) { return false; };
+    g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
+        if (col < C_KD) {
+            gr.go(row, col + 1);
+            return;
+        }
+        if (row < static_cast<int>(r.lines.size()) - 1) gr.go(row + 1, C_TARIF);
+    };
+    g.on_save = [&](screen::Grid&) {
+        if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return save_approval(r); })) return screen::Grid::Action::Continue;
+        return screen::Grid::Action::Leave;
+    };
+    ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
+    g.go(0, C_TARIF);
+    g.run();
+}
+
+void approval() {
+    if (screen::alert("Hapus data Approval sebelumnya", {"tidak", "ya"}) == 2) {
+        area("POTT_AP1").zap();
+        area("POTT_AP2").zap();
+    }
+    for (;;) {
+        draw_screen("");
+        const std::string nomor = ask_number();
+        if (nomor.empty()) return;
+        Request r;
+        if (!load_request(r, nomor)) {
+            screen::alert("DRAFT POTONGAN " + nomor + " belum terdaftar");
+            continue;
+        }
+        if (r.lines.empty()) r.lines.push_back(Line{});
+        approve(r);
+    }
+}
+
+// ---- realisation ----------------------------------------------------------------------
+
+struct Approved {
+    std::string nomor, kdcb;
+    Date tanggal;
+    std::vector<Line> lines;  // those with an amount
+};
+
+std::string rate_text(const Decimal& d) { return trim(d.rescaled(2).to_string()); }
+
+bool realise(const Approved& a) {
+    // Ledger rows: the "PIUT-" rows of this branch and number.
+    storage::WorkArea& p = shell::ws().select("PIUTANG");
+    const int old = p.order();
+    p.set_order(ledger::PIUTANG4);
+    shell::PairingSave led;
+    led.area = &p;
+    led.key = pad(a.kdcb, ledger::kKdcbWidth) + pad(a.nomor, ledger::kTtWidth) + std::string(ledger::kPiutMinus);
+    led.lines = static_cast<int>(a.lines.size());
+    led.write = [&](storage::WorkArea& r, int i) {
+        const Line& l = a.lines[static_cast<std::size_t>(i)];
+        r.put("TT", a.nomor);
+        r.put("RELASI", l.relasi);
+        r.put("TIPE", l.tipe);
+        r.put("NOTA", l.nota);
+        r.put("SALES", l.sales);
+        r.put("CODE_ID", l.code_id);
+        r.put("TANGGAL", a.tanggal);
+        r.put("KDCB", a.kdcb);
+        r.put("KREDIT", l.nominal);
+        r.put("KTR", trim(l.kd) + " " + rate_text(l.tarif));
+        r.put("FORM", std::string(ledger::kPiutMinus));
+    };
+    const bool ledger_ok = shell::SAVE_PAIRED(led);
+    p.set_order(old);
+    if (!ledger_ok) return false;
+
+    const std::string key = ledger::receipt_key(a.kdcb, a.nomor);
+    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    h.set_order(ledger::TT_HDR1);
+    if (h.seek(key)) {
+        if (!shell::LOCK_REC()) return false;
+    } else {
+        if (!shell::APP_REC()) return false;
+        h.put("KDCB", a.kdcb);
+        h.put("TT", a.nomor);
+        h.put("CECKING", shell::today());
+    }
+    h.put("TANGGAL", a.tanggal);
+    h.put("CETAK", true);
+    h.flush();
+    h.unlock_record();
+
+    storage::WorkArea& d = shell::ws().select("TT_DTL");
+    d.set_order(ledger::TT_DTL1);
+    shell::PairingSave dtl;
+    dtl.area = &d;
+    dtl.key = key;
+    dtl.lines = static_cast<int>(a.lines.size());
+    dtl.write = [&](storage::WorkArea& r, int i) {
+        const Line& l = a.lines[static_cast<std::size_t>(i)];
+        r.put("KDCB", a.kdcb);
+        r.put("TT", a.nomor);
+        r.put("CODE_ID", l.code_id);
+        r.put("NOTA", l.nota);
+        r.put("ID", l.kd);
+        r.put("KREDIT", l.nominal);
+        r.put("KTR", l.ket.substr(0, 20));
+        r.put("URUT", right(std::to_string(i + 1), 3));
+    };
+    if (!shell::SAVE_PAIRED(dtl)) return false;
+
+    storage::WorkArea& ph = shell::ws().select("POTT_HDR");
+    ph.set_order(1);
+    if (ph.seek(pad(a.nomor, kRequestWidth))) {
+        if (!shell::LOCK_REC()) return false;
+        ph.put("REALISASI", true);
+        ph.flush();
+        ph.unlock_record();
+    }
+    storage::WorkArea& ap = shell::ws().select("POTT_AP1");
+    ap.set_order(1);
+    if (ap.seek(pad(a.nomor, kRequestWidth))) {
+        if (!shell::LOCK_REC()) return false;
+        ap.put("REALISASI", true);
+        ap.flush();
+        ap.unlock_record();
+    }
+    return true;
+}
+
+void realisation() {
+    std::vector<Approved> todo;
+    storage::WorkArea& ap = area("POTT_AP1");
+    ap.set_order(1);
+    for (ap.go_top(); !ap.eof(); ap.skip()) {
+        if (!ap.logical("APPROVAL") || ap.logical("REALISASI")) continue;
+        Approved a;
+        a.nomor = pad(ap.str("NOMOR"), kRequestWidth);
+        a.kdcb = pad(ap.str("KDCB"), ledger::kKdcbWidth);
+        a.tanggal = ap.date("TANGGAL");
+        todo.push_back(a);
+    }
+    for (Approved& a : todo) {
+        for (Line& l : read_lines("POTT_AP2", a.nomor))
+            if (!l.nominal.is_zero()) a.lines.push_back(l);
+        if (!realise(a)) return;
+    }
+    screen::alert("Realisasi potongan berhasil");
+}
+
+// Opens the sales tables of a branch letter under the aliases inv and krt.
+bool open_sales_tables() {
+    std::string letter = trim(shell::g().PERWAKILAN);
+    if (letter == "G") letter = shell::KODECABANG();
+    if (letter.empty())
+        return shell::BUKAFILE("invoice", false, 5, "inv") && shell::SETINDEX("invoice3") &&
+               shell::BUKAFILE("kstock", false, 5, "krt") && shell::SETINDEX("kstock2");
+    return shell::BUKAFILE("stocki" + letter, false, 5, "inv") && shell::SETINDEX("stocki" + letter + "3") &&
+           shell::BUKAFILE("stockk" + letter, false, 5, "krt") && shell::SETINDEX("stockk" + letter + "2");
+}
+
+}  // namespace
+
+std::string request_counter_key(std::string_view branch) { return pad("DPOT" + trim(branch), shell::kSetupKeyWidth); }
+
+bool is_deduction_code(std::string_view code) {
+    if (trim(code).size() != 2 || !ledger::code_exists(code)) return false;
+    const char c = ledger::class_digit(code);
+    return c == '4' || c == '5';
+}
+
+InvoiceFigures NILAIPIUT(std::string_view nota) {
+    InvoiceFigures f;
+    storage::WorkArea* p = shell::ws().find("PIUTANG");
+    const std::string key = pad(nota, ledger::kNotaWidth);
+    if (!p || trim(key).empty()) return f;
+    ledger::walk_key(*p, ledger::PIUTANG3, key, "NOTA", [&] {
+        const std::string form = p->str("FORM");
+        if (form == ledger::kPiutPlus) {
+            f.value += p->num("DEBET");
+            if (!f.found) {
+                f.found = true;
+                f.relasi = p->str("RELASI");
+                f.tipe = p->str("TIPE");
+                f.sales = p->str("SALES");
+                f.code_id = p->str("CODE_ID");
+                f.kdcb = p->str("KDCB");
+            }
+        }
+        f.balance += p->num("DEBET") - p->num("KREDIT");
+    });
+    f.value = f.value.rescaled(2);
+    f.balance = f.balance.rescaled(2);
+    return f;
+}
+
+bool OPENDATABASE() {
+    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && ledger::open_piutang(ledger::PIUTANG3) &&
+                    shell::OPEN_SETUP() && ledger::open_table(pott_hdr_layout()) && ledger::open_table(pott_dtl_layout()) &&
+                    ledger::open_table(pott_bpt_layout()) && ledger::open_tt_hdr() && ledger::open_tt_dtl() &&
+                    giro::open_giro(giro::GIRO2) && open_sales_tables();
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+void IPOTDRAF() {
+    shell::close_all();
+    if (!OPENDATABASE()) return;
+    ledger::run_entry(kColour, "", [] { entry(); });
+}
+
+void APOTDRAF() {
+    if (!shell::HAS_TOKEN("\\EDP")) {
+        screen::alert("anda tidak berhak menjalankan menu ini");
+        return;
+    }
+    shell::close_all();
+    if (!OPENDATABASE() || !open_approval()) {
+        shell::close_all();
+        return;
+    }
+    ledger::run_entry(kColour, "", [] { approval(); });
+}
+
+void RPOTDRAF() {
+    if (screen::alert("Yakin akan menjalankan proses realisasi POTONGAN TT", {"ya", "tidak"}) != 1) return;
+    shell::close_all();
+    if (!OPENDATABASE() || !open_approval()) {
+        shell::close_all();
+        return;
+    }
+    ledger::run_guarded("", [] { realisation(); });
+}
+
+void install_ppot_actions() {
+    shell::register_action("IPOTDRAF", [](const shell::ActionArgs&) { IPOTDRAF(); });
+    shell::register_action("APOTDRAF", [](const shell::ActionArgs&) { APOTDRAF(); });
+    shell::register_action("RPOTDRAF", [](const shell::ActionArgs&) { RPOTDRAF(); });
+}
+
+}  // namespace deductions

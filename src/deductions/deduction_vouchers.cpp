@@ -1,0 +1,425 @@
+// Deduction voucher entry, voucher print and the resets of printed marks.
+#include "deductions/deduction_vouchers.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "deductions/voucher_memo_tables.h"
+#include "deductions/entry_screen.h"
+#include "deductions/deduction_requests.h"
+#include "books/ledger.h"
+#include "os/host.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/calendar_words.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace deductions {
+
+namespace {
+
+using storage::Date;
+using storage::Decimal;
+
+constexpr const char* kBoxColour = "W+/b";
+constexpr const char* kFormColour = "W+/b,Gr+/r";
+
+storage::WorkArea& bpt() { return shell::ws().area("POTT_BPT"); }
+storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
+
+// Seeks a voucher by number (POTT_BPT1), keeping the area's order.
+bool seek_voucher(const std::string& nomor) {
+    storage::WorkArea& b = bpt();
+    const int order = b.order();
+    b.set_order(POTT_BPT1);
+    const bool found = !shell::trim_view(nomor).empty() && b.seek(shell::pad(shell::trim(nomor), kVoucherWidth));
+    b.set_order(order);
+    return found;
+}
+
+// The voucher number already held by an invoice and code, if any.
+std::optional<std::string> voucher_of(const std::string& nota, const std::string& code) {
+    storage::WorkArea& b = bpt();
+    const int order = b.order();
+    b.set_order(POTT_BPT2);
+    std::optional<std::string> r;
+    if (b.seek(shell::pad(nota, ledger::kNotaWidth) + shell::pad(code, 2))) r = b.str("NOMOR");
+    b.set_order(order);
+    return r;
+}
+
+// The invoice's "PIUT+" row (PIUTANG in "NOTA+FORM" order); false when it has none.
+bool seek_invoice(const std::string& nota) {
+    storage::WorkArea& p = piutang();
+    const int order = p.order();
+    p.set_order(ledger::PIUTANG3);
+    const bool found = p.seek(shell::pad(nota, ledger::kNotaWidth) + std::string(ledger::kPiutPlus));
+    p.set_order(order);
+    return found;
+}
+
+// Name of the customer of the invoice's first ledger row.
+std::string customer_of(const std::string& nota) {
+    storage::WorkArea& p = piutang();
+    const int order = p.order();
+    p.set_order(ledger::PIUTANG3);
+    std::string name;
+    if (p.seek(shell::pad(nota, ledger::kNotaWidth))) {
+        storage::WorkArea* r = shell::ws().find("RELASI");
+        if (r && r->seek(p.str("RELASI"))) name = r->str("NAMA");
+    }
+    p.set_order(order);
+    return name;
+}
+
+const shell::Lookup& ledger_lookup() {
+    static const shell::Lookup l{"PIUTANG", 8, 5, 18, 74, {"Nota", "Relasi", "Tipe", "Tanggal", "form"},
+                                 {"Nota", "Relasi", "Tipe", "Tanggal", "form"}, 1, "gr+/br", "", {}};
+    return l;
+}
+const shell::Lookup& voucher_lookup() {
+    static const shell::Lookup l{"POTT_BPT", 8, 5, 18, 76, {"nomor", "kdcb", "tanggal", "nota", "kdtt", "nilai"},
+                                 {"Nomor", "Kdcb", "Tanggal", "Nota", "Kd", "Nilai"}, 1, "gr+/br", "", {}};
+    return l;
+}
+
+// ---- voucher entry ------------------------------------------------------------------
+
+enum Fld { F_BRANCH, F_NOMOR, F_DATE, F_CODE, F_NOTA, F_RATE, F_AMOUNT, F_REMARK };
+
+class VoucherEntry {
+public:
+    void run();
+
+private:
+    std::string branch_ = std::string(6, ' '), nomor_ = std::string(10, ' '), code_ = "  ",
+                nota_ = std::string(20, ' '), remark_ = std::string(50, ' ');
+    Date date_ = shell::today();
+    Decimal rate_{0, 2}, amount_{0, 2}, value_{0, 2};
+    bool is_new_ = true, printed_ = false;
+
+    void draw() const;
+    void show_value() const {
+        shell::CETAK(12, 30, screen::format_number(value_, "999,999,999,999.99"), kBoxColour);
+    }
+    void take(screen::Form& f) {
+        branch_ = f.field(F_BRANCH).str();
+        nomor_ = f.field(F_NOMOR).str();
+        date_ = f.field(F_DATE).date();
+        code_ = f.field(F_CODE).str();
+        nota_ = f.field(F_NOTA).str();
+        rate_ = f.field(F_RATE).num().rescaled(2);
+        amount_ = f.field(F_AMOUNT).num().rescaled(2);
+        remark_ = f.field(F_REMARK).str();
+    }
+    bool load(screen::Form& f, screen::Field& fld);
+    bool valid_nota(screen::Form& f, std::string& nota);
+    bool save();
+};
+
+void VoucherEntry::draw() const {
+    shell::ISHADOW(3, 8, 17, 72, kBoxColour, true);
+    shell::CETAK(4, 10, " PT. BINA TAMRA              BPT                  F-MK-003 ", kBoxColour);
+    shell::CETAK(5, 10, " ISO 9001                                        Revisi 00 ", kBoxColour);
+    const char* prompts[] = {"Cabang     :", "Nomor      :", "Tanggal    :", "Kode Pot.  :", "Nomor SJ   :",
+                             "",             "Tarif      :", "Jumlah     :", "Keterangan :"};
+    for (int i = 0; i < 9; ++i) shell::CETAK(7 + i, 10, prompts[i], kBoxColour);
+    show_value();
+}
+
+bool VoucherEntry::load(screen::Form& f, screen::Field& fld) {
+    if (!seek_voucher(fld.str())) {
+        fld.set_str(std::string(10, ' '));
+        is_new_ = true;
+        printed_ = false;
+        return true;
+    }
+    storage::WorkArea& b = bpt();
+    is_new_ = false;
+    printed_ = b.logical("CETAK");
+    f.field(F_BRANCH).set_str(b.str("KDCB"));
+    f.field(F_DATE).set_date(b.date("TANGGAL"));
+    f.field(F_CODE).set_str(b.str("KDTT"));
+    f.field(F_NOTA).set_str(b.str("NOTA"));
+    f.field(F_RATE).set_num(b.num("TARIF"));
+    f.field(F_AMOUNT).set_num(b.num("NILAI"));
+    f.field(F_REMARK).set_str(b.str("NOTES"));
+    value_ = seek_invoice(b.str("NOTA")) ? piutang().num("DEBET").rescaled(2) : Decimal(0, 2);
+    if (value_.is_zero()) value_ = Decimal(0, 2);
+    show_value();
+    return true;
+}
+
+bool VoucherEntry::valid_nota(screen::Form& f, std::string& nota) {
+    if (!seek_invoice(nota)) return false;
+    if (shell::trim(piutang().str("KDCB")) != shell::trim(f.field(F_BRANCH).str())) {
+        screen::alert("kode cabang tidak sama");
+        return false;
+    }
+    value_ = piutang().num("DEBET").rescaled(2);
+    show_value();
+    if (is_new_) {
+        const std::string code = f.field(F_CODE).str();
+        if (auto used = voucher_of(nota, code)) {
+            screen::alert("NOTA " + shell::trim(nota) + " - " + code + ", sudah dipakai di nomor " + *used);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VoucherEntry::save() {
+    if (printed_) {
+        screen::alert(" BPT : " + shell::trim(nomor_) + " pernah dicetak");
+        return false;
+    }
+    if (screen::alert("yakin data bpt akan disimpan", {"ya", "tidak"}) != 1) return false;
+    const std::string nota = shell::pad(nota_, ledger::kNotaWidth);
+    std::string nomor = shell::trim(nomor_);
+    if (nomor.empty()) {
+        const std::string key = voucher_counter(branch_);
+        const std::optional<std::string> stored = shell::SETUP_RAW(key);
+        if (!stored) {
+            screen::alert("Setup Nomerator DBPT" + shell::trim(branch_) + " belum dibuat, Hubungi Admin", {"Batal"});
+            return false;
+        }
+        const std::optional<std::string> offered = shell::OFFER_NUMBER(shell::trim(*stored), shell::kVoucherNumber);
+        if (!offered) {
+            shell::PESAN(shell::counter_full_message(key));
+            return false;
+        }
+        // Another workstation may have given the invoice a voucher meanwhile.
+        if (!amount_.is_zero()) {
+            if (auto used = voucher_of(nota, code_)) {
+                screen::alert("NOTA " + shell::trim(nota) + " - " + code_ + ", sudah dipakai di nomor " + *used);
+                return false;
+            }
+        }
+        const std::optional<std::string> taken = shell::TAKE_NUMBER(
+            key, *offered, shell::kVoucherNumber, [](const std::string& n) { return seek_voucher(n); });
+        if (!taken) return false;
+        nomor = *taken;
+    }
+    storage::WorkArea& b = bpt();
+    shell::ws().select(b.number());
+    b.set_order(POTT_BPT1);
+    const std::string key = shell::pad(nomor, kVoucherWidth);
+    try {
+        if (amount_.is_zero()) {
+            if (b.seek(key)) {
+                if (!shell::LOCK_REC()) return false;
+                b.delete_record();
+                b.flush();
+                b.unlock_record();
+            }
+        } else {
+            if (b.seek(key)) {
+                if (!shell::LOCK_REC()) return false;
+            } else {
+                if (!shell::APP_REC()) return false;
+                b.put("NOMOR", key);
+                b.put("KDCB", branch_);
+                b.put("TGINPUT", shell::today());
+                b.put("OPERATOR", shell::g().MNIK);
+            }
+            b.put("TANGGAL", date_);
+            b.put("NOTA", nota);
+            b.put("KDTT", code_);
+            b.put("TARIF", rate_);
+            b.put("NILAI", amount_);
+            b.put("NOTES", remark_);
+            b.flush();
+            b.unlock_record();
+            if (shell::trim_view(nomor_).empty()) screen::alert("Nomor BPT : " + nomor);
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("BPT tidak tersimpan", e));
+        return false;
+    }
+    return true;
+}
+
+void VoucherEntry::run() {
+    for (;;) {
+        draw();
+        screen::Form f(kFormColour);
+        f.text(7, 23, branch_, "@!").valid([](screen::Form& fm, screen::Field& fl) {
+            std::string c = fl.str();
+            // An empty branch ends the entry.
+            if (shell::trim(c).empty()) {
+                fm.clear_gets();
+                return true;
+            }
+            const bool ok = shell::CARICABANG(c, false);
+            fl.set_str(c);
+            return ok;
+        });
+        f.text(8, 23, nomor_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return load(fm, fl); });
+        f.date(9, 23, date_);
+        f.text(10, 23, code_, "@!").valid([](screen::Form&, screen::Field& fl) { return is_deduction_code(fl.str()); });
+        f.text(11, 23, nota_, "@!").valid(shell::CODE_VALID(ledger_lookup(), [this, &f](std::string& n) {
+            return valid_nota(f, n);
+        }));
+        f.number(13, 23, rate_, "999.99").valid([this](screen::Form& fm, screen::Field& fl) {
+            if (!fl.num().is_zero()) {
+                const double v = value_.to_double() * fl.num().to_double() / 100.0;
+                fm.field(F_AMOUNT).set_num(Decimal::from_double(v, 2));
+            }
+            return true;
+        });
+        f.number(14, 23, amount_, "999,999,999.99");
+        f.text(15, 23, remark_, "@!S40");
+        const screen::ReadResult r = f.read();
+        take(f);
+        if (r.escaped || shell::trim_view(branch_).empty()) return;
+        if (!shell::SAVE_WHOLE([this] { return save(); })) continue;
+        code_ = "  ";
+        nomor_ = std::string(10, ' ');
+        nota_ = std::string(20, ' ');
+        amount_ = value_ = Decimal(0, 2);
+        is_new_ = true;
+        printed_ = false;
+    }
+}
+
+// ---- voucher print ------------------------------------------------------------------
+
+std::string money(Decimal v, const char* picture) { return screen::format_number(v, picture); }
+
+// Prints the voucher POTT_BPT stands on; marks it printed when it reached a printer.
+void print_voucher() {
+    storage::WorkArea& b = bpt();
+    const std::string nomor = b.str("NOMOR");
+    const std::string nota = shell::trim(b.str("NOTA"));
+    const Decimal amount = b.num("NILAI");
+    const auto words = shell::TERBILANG(amount, 50);
+    const os::DateTime now = os::now();
+    shell::LineReport rep;
+    rep.new_page();
+    rep.line(" PT. BINA TAMRA            B P T                   F-MK-003 ", "NH", 20);
+    rep.line(" ISO 9001                                         Revisi 00 ");
+    rep.line("");
+    rep.line(std::string(44, ' ') + "NO : " + nomor, "NH", 20);
+    rep.line("");
+    rep.line(" SJ/INV : " + nota + " - " + b.str("KDTT"));
+    rep.line(" JUMLAH : Rp." + money(amount, " 999,999,999.99") + std::string(31, ' '));
+    rep.line(" HURUF  : " + words.first, "S");
+    rep.line(std::string(10, ' ') + words.second, "S");
+    rep.line("");
+    rep.line(" NOTES  : " + b.str("NOTES"));
+    rep.line("");
+    rep.line(std::string(34, ' ') + shell::trim(shell::g().STP[11]) + "," + b.date("TANGGAL").dmy());
+    rep.line("");
+    rep.line("  DiSETUJUI       BAGIAN PENAGIHAN            DITERIMA OLEH ");
+    for (int i = 0; i < 5; ++i) rep.line("");
+    const std::string signer = "(" + shell::trim(customer_of(nota)) + ")";
+    rep.line("(           )    (                )" +
+             (signer.size() < 24 ? std::string(24 - signer.size(), ' ') + signer : signer));
+    rep.line("");
+    for (const char* l : {"   Distribusi :", "   Asli : lampiran pelunasan", "   Tembusan 1 : untuk toko",
+                          "   Tembusan 2 : arsip cabang"})
+        rep.line(shell::pad(l, 60), "C");
+    rep.line("");
+    rep.line("NOTE : BPT dianggap sah jika nama terang tandatangan        ", "C");
+    rep.line("       dan distampel toko ada", "C");
+    rep.line("");
+    rep.line(" Tgl. Cetak : " + shell::today().dmy() + " " + now.time() + " " + shell::g().MNIK, "C");
+    const std::uint32_t rec = b.recno();
+    if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"), true)) return;
+    b.go_to(rec);
+    shell::ws().select(b.number());
+    if (!shell::LOCK_REC()) return;
+    b.put("CETAK", true);
+    b.flush();
+    b.unlock_record();
+}
+
+// Asks for a voucher number in a box until Esc or an empty number; `with` runs on each
+// voucher found (POTT_BPT standing on it).
+void each_voucher(const char* title, const std::function<void()>& with) {
+    for (;;) {
+        shell::ISHADOW(9, 24, 13, 56, kBoxColour, true);
+        shell::CETAK(10, 28, title, kBoxColour);
+        shell::CETAK(12, 27, "NOMOR :", kBoxColour);
+        screen::Form f(kFormColour);
+        f.text(12, 35, std::string(10, ' '), "@!").valid(shell::CODE_VALID(voucher_lookup()));
+        const screen::ReadResult r = f.read();
+        const std::string nomor = shell::trim(f.field(0).str());
+        if (r.escaped || nomor.empty()) return;
+        if (seek_voucher(nomor)) {
+            bpt().set_order(POTT_BPT1);
+            bpt().seek(shell::pad(nomor, kVoucherWidth));
+            with();
+        }
+    }
+}
+
+bool clear_printed(storage::WorkArea& a) {
+    if (!shell::TANYA("Yakin diset untuk print ulang (Y/T)")) return false;
+    shell::ws().select(a.number());
+    if (!shell::LOCK_REC()) return false;
+    a.put("CETAK", false);
+    a.flush();
+    a.unlock_record();
+    return true;
+}
+
+}  // namespace
+
+void BPT1() {
+    shell::close_all();
+    if (!OPENDATABASE()) return;
+    EntryScreen keep;
+    VoucherEntry e;
+    e.run();
+}
+
+void BPT2() {
+    shell::close_all();
+    if (!OPENDATABASE()) return;
+    EntryScreen keep;
+    bpt().set_order(POTT_BPT1);
+    each_voucher("       CETAK BPT       ", print_voucher);
+}
+
+void BPT9() {
+    if (!shell::HAS_TOKEN("\\EDP")) return;
+    shell::close_all();
+    if (!ledger::open_table(pott_bpt_layout())) return;
+    EntryScreen keep;
+    each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
+}
+
+void BPT90() {
+    if (!shell::HAS_TOKEN("\\EDP")) return;
+    shell::close_all();
+    if (!ledger::open_tt_hdr()) return;
+    EntryScreen keep;
+    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    for (;;) {
+        shell::ISHADOW(9, 24, 14, 56, kBoxColour, true);
+        shell::CETAK(10, 28, "      SET CETAK TT     ", kBoxColour);
+        shell::CETAK(12, 27, "CABANG :", kBoxColour);
+        shell::CETAK(13, 27, "NOMOR  :", kBoxColour);
+        screen::Form f(kFormColour);
+        f.text(12, 36, std::string(6, ' '), "@!");
+        f.text(13, 36, std::string(7, ' '), "@!");
+        const screen::ReadResult r = f.read();
+        const std::string nomor = shell::trim(f.field(1).str());
+        if (r.escaped || nomor.empty()) return;
+        if (h.seek(ledger::receipt_key(f.field(0).str(), nomor))) clear_printed(h);
+    }
+}
+
+}  // namespace deductions

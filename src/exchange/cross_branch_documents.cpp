@@ -1,0 +1,669 @@
+#include "exchange/cross_branch_documents.h"
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace exchange {
+
+namespace {
+
+using storage::Decimal;
+using storage::FieldDef;
+using storage::WorkArea;
+
+FieldDef C(const char* n, int w) { return {n, 'C', w, 0}; }
+FieldDef N(const char* n, int w, int d = 0) { return {n, 'N', w, d}; }
+FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
+FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
+
+// Fields of PIUTANG the cross-document import writes; the rest (JURNAL, TG_JURNAL,
+// ACCOUNT) stay as this office has them.
+constexpr std::size_t kLedgerFieldsWritten = 19;
+
+std::string xdoc_name(int n) { return "dt_xdoc" + std::to_string(n); }
+std::string xdoc_alias(int n) { return "XDOC" + std::to_string(n); }
+
+void close_if_open(std::string_view alias) {
+    if (shell::ws().find(alias)) shell::ws().close(alias);
+}
+
+void close_xdoc() {
+    for (int n = 1; n <= 5; ++n) close_if_open(xdoc_alias(n));
+    for (const char* a : {"CR_DOC1", "CR_DOC2", "CR_DOC4", "PIUTANG", "RELASI"}) close_if_open(a);
+}
+
+bool lock_current(WorkArea& a) {
+    if (a.try_lock_record()) return true;
+    shell::PESAN("Record " + a.alias() + " sedang dipakai");
+    return false;
+}
+
+// The rows of `a` whose field `name` holds exactly `key`, from the current order.
+std::vector<RowImage> rows_of_key(WorkArea& a, std::string_view name, const std::string& key) {
+    std::vector<RowImage> rows;
+    const int fi = a.field(name);
+    for (a.seek(key); !a.eof() && a.raw(fi) == std::string_view(key); a.skip()) rows.push_back(take_row(a));
+    return rows;
+}
+
+std::string key_width(const std::string& k, WorkArea& a, std::string_view name) {
+    return shell::pad(k, static_cast<std::size_t>(a.table().fields()[a.field(name)].length));
+}
+
+// Headers and their lines.
+bool import_documents(XdocCounts& c) {
+    auto& w = shell::ws();
+    WorkArea& hdr = w.area(xdoc_alias(1));
+    WorkArea& lin = w.area(xdoc_alias(2));
+    WorkArea& doc1 = w.area("CR_DOC1");
+    WorkArea& doc2 = w.area("CR_DOC2");
+    const storage::Expr doc2_key = doc2.compile("INVOICE");
+    for (hdr.go_top(); !hdr.eof(); hdr.skip()) {
+        const std::string inv = hdr.str("INVOICE");
+        const std::vector<RowImage> lines = rows_of_key(lin, "INVOICE", key_width(inv, lin, "INVOICE"));
+        const std::string key = key_width(inv, doc1, "INVOICE");
+        if (lines.empty()) {
+            if (doc1.seek(key)) {
+                if (!lock_current(doc1)) return false;
+                doc1.delete_record();
+                doc1.unlock_record();
+                ++c.headers_removed;
+            }
+        } else if (doc1.seek(key)) {
+            if (!lock_current(doc1)) return false;
+            copy_row(hdr, doc1);
+            doc1.unlock_record();
+            ++c.headers;
+        } else {
+            if (!append_row(hdr, doc1)) return false;
+            ++c.headers;
+        }
+        w.set_hide_deleted(false);
+        const bool ok = replace_group(doc2, doc2_key, key_width(inv, doc2, "INVOICE"), lines, c.lines);
+        w.set_hide_deleted(true);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Ledger rows, a run of one invoice at a time.
+bool import_ledger(XdocCounts& c) {
+    WorkArea& in = shell::ws().area(xdoc_alias(3));
+    WorkArea& p = shell::ws().area("PIUTANG");
+    const storage::Expr pkey = p.compile("NOTA");
+    const int in_nota = in.field("NOTA");
+    in.go_top();
+    while (!in.eof()) {
+        const std::string run_key(in.raw(in_nota));
+        std::vector<RowImage> rows;
+        for (; !in.eof() && in.raw(in_nota) == std::string_view(run_key); in.skip()) rows.push_back(take_row(in));
+        const std::string key = key_width(shell::rtrim(run_key), p, "NOTA");
+        // Rows reused keep this office's fields beyond the written ones; appended rows
+        // have them empty.
+        const std::vector<RowImage> live = rows_of_key(p, "NOTA", key);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            RowImage& r = rows[i];
+            for (std::size_t f = kLedgerFieldsWritten; f < r.raw.size(); ++f) {
+                if (i < live.size() && f < live[i].raw.size()) {
+                    r.raw[f] = live[i].raw[f];
+                    r.fields[f] = live[i].fields[f];
+                } else {
+                    r.raw[f] = std::string(r.raw[f].size(), ' ');
+                }
+            }
+        }
+        if (!replace_group(p, pkey, key, rows, c.ledger)) return false;
+    }
+    return true;
+}
+
+// The customer fields another office may change here: what describes the customer.
+// Balances, turnover, terms and this office's credit-control marks (OPERATOR "OVER",
+// TEMPO3 999) stay as they are.
+const char* const kCustomerDescription[] = {"NAMA", "ALAMAT", "ALAMAT2", "KOTA", "PROPINSI", "TELP",
+                                            "FAX",  "KONTAK1", "KONTAK2", "KELOMPOK", "NPWP", "PKP"};
+
+// Customers: one this office has gets the sender's description; a new one is added as
+// sent, with no balance.
+bool import_customers(XdocCounts& c) {
+    WorkArea& in = shell::ws().area(xdoc_alias(5));
+    WorkArea& r = shell::ws().area("RELASI");
+    for (in.go_top(); !in.eof(); in.skip()) {
+        const std::string key = key_width(shell::rtrim(in.str("RELASI")), r, "RELASI");
+        if (r.seek(key)) {
+            if (!lock_current(r)) return false;
+            for (const char* f : kCustomerDescription)
+                if (in.table().field_index(f) >= 0 && r.table().field_index(f) >= 0) r.put(f, in.value(in.field(f)));
+            r.flush();
+            r.unlock_record();
+            ++c.customers.rewritten;
+            continue;
+        }
+        RowImage row = take_row(in);
+        for (std::size_t i = 0; i < row.fields.size(); ++i)
+            if (shell::upper(row.fields[i].name) == "SALDO") {
+                const int dec = row.fields[i].decimals;
+                const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
+                const std::size_t w = row.raw[i].size();
+                row.raw[i] = std::string(w > zero.size() ? w - zero.size() : 0, ' ') + zero;
+            }
+        if (!append_row(row, r)) return false;
+        ++c.customers.appended;
+    }
+    return true;
+}
+
+bool open_xdoc_files(std::string_view dir) {
+    const auto& files = xdoc_files();
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, xdoc_alias(static_cast<int>(i) + 1)))
+            return false;
+    return true;
+}
+
+std::string xdoc_dir() {
+    if (!shell::OPEN_SETUP()) return std::string(kDefaultDir);
+    std::string d = exchange_dir(kDirXdoc);
+    close_if_open("Setup");
+    return d;
+}
+
+bool open_with(std::string_view table, std::string_view index, std::string_view alias) {
+    return shell::BUKAFILE(table, false, 5, alias) && (index.empty() || shell::SETINDEX(index));
+}
+
+// The cross-doc rule over a salesman code and a customer code.
+struct CrossDocRule {
+    std::string prefix;  // customer code prefix, trimmed
+    bool operator()(const std::string& sales, const std::string& relasi) const {
+        if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
+        WorkArea& r = shell::ws().area("RELASI");
+        if (!r.seek(relasi)) return false;
+        return shell::SETUP_RAW("SL" + sales + r.str("KELOMPOK")).has_value();
+    }
+};
+
+// Appends the current row of `from` to an exchange file unless a row with the same key
+// (on the file's index) is already there.
+bool append_once(WorkArea& from, std::string_view field, WorkArea& to, long& count) {
+    if (to.seek(key_width(shell::rtrim(from.str(field)), to, to.table().fields()[0].name))) return true;
+    if (!append_row(from, to)) return false;
+    ++count;
+    return true;
+}
+
+void walk_range(WorkArea& a, std::string_view date_field, storage::Date first, storage::Date last,
+                const std::function<bool()>& each, bool& ok) {
+    const int fd = a.field(date_field);
+    a.seek(first.dtos(), true);
+    for (; ok && !a.eof() && a.date(fd) <= last; a.skip()) {
+        shell::WARNING(a.alias() + " : " + std::to_string(a.recno()));
+        ok = each();
+    }
+}
+
+bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date first, storage::Date last,
+                XdocExport& c, bool& dropped) {
+    auto& w = shell::ws();
+    WorkArea& inv = w.area("Invoice");
+    WorkArea& kartu = w.area("Kartu");
+    WorkArea& rel = w.area("RELASI");
+    WorkArea& p = w.area("PIUTANG");
+    WorkArea& pj = w.area("pajak");
+    WorkArea& x1 = w.area(xdoc_alias(1));
+    WorkArea& x2 = w.area(xdoc_alias(2));
+    WorkArea& x3 = w.area(xdoc_alias(3));
+    WorkArea& x4 = w.area(xdoc_alias(4));
+    WorkArea& x5 = w.area(xdoc_alias(5));
+    (void)letter;
+    auto customer = [&](const std::string& code) {
+        return !rel.seek(code) || append_once(rel, "RELASI", x5, c.customers);
+    };
+    bool ok = true;
+    // 1. Headers with their lines.
+    walk_range(inv, "TANGGAL", first, last, [&] {
+        const std::string form = inv.str("FORM");
+        if (form.rfind("JUAL", 0) != 0 || !rule(inv.str("SALES"), inv.str("RELASI"))) return true;
+        if (!customer(inv.str("RELASI"))) return false;
+        if (x1.seek(key_width(shell::rtrim(inv.str("INVOICE")), x1, "INVOICE"))) return true;
+        if (!append_row(inv, x1)) return false;
+        ++c.headers;
+        const std::string key = inv.str("FORM") + inv.str("INVOICE");
+        const int ff = kartu.field("FORM"), fi = kartu.field("INVOICE");
+        for (kartu.seek(key); !kartu.eof() && kartu.str(ff) + kartu.str(fi) == key; kartu.skip()) {
+            if (!append_row(kartu, x2)) return false;
+            ++c.lines;
+        }
+        return true;
+    }, ok);
+    if (!ok) return false;
+    // 2. Ledger rows of the invoices that pass the rule (without the kind test).
+    std::vector<std::string> notas;
+    walk_range(p, "TANGGAL", first, last, [&] {
+        const std::string nota = p.str("NOTA");
+        if (std::find(notas.begin(), notas.end(), nota) == notas.end() && rule(p.str("SALES"), p.str("RELASI")))
+            notas.push_back(nota);
+        return true;
+    }, ok);
+    if (!ok) return false;
+    // An invoice sent again replaces the rows it has in the file already.
+    {
+        const int fn = x3.field("NOTA");
+        const std::size_t width = static_cast<std::size_t>(p.table().fields()[p.field("NOTA")].length);
+        for (x3.go_top(); !x3.eof(); x3.skip())
+            if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), width)) != notas.end()) {
+                x3.delete_record();
+                dropped = true;
+            }
+    }
+    p.set_order(ledger::PIUTANG3);
+    for (const std::string& nota : notas) {
+        bool first_row = true;
+        for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip()) {
+            if (first_row && !customer(p.str("RELASI"))) return false;
+            first_row = false;
+            if (!append_row(p, x3)) return false;
+            ++c.ledger;
+        }
+    }
+    // 3. Tax-register rows.
+    walk_range(pj, "TANGGAL", first, last, [&] {
+        if (!rule(pj.str("SALES"), pj.str("RELASI"))) return true;
+        if (!append_row(pj, x4)) return false;
+        ++c.tax;
+        return true;
+    }, ok);
+    return ok;
+}
+
+}  // namespace
+
+std::string xdoc_header_table(std::string_view letter) {
+    return letter.empty() ? "Invoice" : "Stocki" + std::string(letter);
+}
+std::string xdoc_line_table(std::string_view letter) {
+    return letter.empty() ? "KStock" : "Stockk" + std::string(letter);
+}
+
+bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
+                 storage::Date last, XdocExport* counts) {
+    const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
+    const bool opened = open_with(h, h + "4", "Invoice") && open_with(l, l + "2", "Kartu") &&
+                        open_with("RELASI", "RELASI", "RELASI") && open_with("pajak", "pajak6", "pajak") &&
+                        ledger::open_piutang(ledger::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
+    XdocExport c;
+    bool ok = false;
+    if (opened) {
+        // The whole export is kept or none of it; the rows it replaced are packed away
+        // once it is kept (a pack cannot be taken back by a rollback).
+        bool dropped = false;
+        ok = shell::SAVE_WHOLE([&] {
+            c = XdocExport{};
+            return run_export(letter, CrossDocRule{shell::trim(relasi)}, first, last, c, dropped);
+        });
+        if (!ok) c = XdocExport{};
+        if (ok && dropped) {
+            try {
+                shell::ws().area(xdoc_alias(3)).pack();
+            } catch (const std::exception&) {
+                // Left deleted, the replaced rows are passed by and go at the next pack.
+            }
+        }
+    }
+    close_xdoc();
+    for (const char* a : {"Invoice", "Kartu", "pajak", "Setup"}) close_if_open(a);
+    if (counts) *counts = c;
+    return ok;
+}
+
+const ledger::TableLayout& cr_doc1_layout() {
+    static const ledger::TableLayout s{
+        "CR_DOC1",
+        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
+         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
+         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
+         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
+        ledger::index_defs("CR_DOC1")};
+    return s;
+}
+
+const ledger::TableLayout& cr_doc2_layout() {
+    static const ledger::TableLayout s{
+        "CR_DOC2",
+        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
+         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
+         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
+         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
+         L("BATAL"),       N("I_BOX", 7),     N("I_PAK", 7),       N("I_PCS", 7),      C("C_BOX", 6),
+         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7),       N("C_HARGA", 12, 2), C("FORM", 5),
+         C("PAJAK", 10)},
+        ledger::index_defs("CR_DOC2")};
+    return s;
+}
+
+const ledger::TableLayout& cr_doc4_layout() {
+    static const ledger::TableLayout s{
+        "CR_DOC4",
+        {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
+         C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
+         D("AUDIT"), L("TD"), D("KIRIM"), C("CABANG", 6), C("JENIS", 1), C("STATUS", 1), C("DOCUMEN", 1)},
+        ledger::index_defs("CR_DOC4")};
+    return s;
+}
+
+const std::vector<ExchangeFile>& xdoc_files() {
+    static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_layout().fields},
+                                                {xdoc_name(2), cr_doc2_layout().fields},
+                                                {xdoc_name(3), ledger::piutang_layout().fields},
+                                                {xdoc_name(4), cr_doc4_layout().fields},
+                                                {xdoc_name(5), shell::relasi_fields()}};
+    return f;
+}
+
+Decimal line_value(Decimal keluar, Decimal masuk, Decimal harga, double d1, double d2, double h1, double h2) {
+    const double v = (keluar - masuk).to_double() * harga.to_double() * (100 - d1) / 100 * (100 - d2) / 100 *
+                     (100 - h1) / 100 * (100 - h2) / 100;
+    return Decimal::from_double(v, 2);
+}
+
+bool import_xdoc(std::string_view dir, XdocCounts* counts) {
+    auto& w = shell::ws();
+    XdocCounts c;
+    bool ok = false;
+    const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
+                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_layout()) &&
+                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout()) &&
+                        open_xdoc_files(dir);
+    if (opened) {
+        try {
+            ok = import_documents(c) && import_ledger(c) &&
+                 merge_upsert(w.area(xdoc_alias(4)), w.area("CR_DOC4"), "NO_SJ", &c.tax) &&
+                 import_customers(c);
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Impor cross doc gagal", e));
+            ok = false;
+        }
+        w.set_hide_deleted(true);
+    }
+    close_xdoc();
+    if (counts) *counts = c;
+    return ok;
+}
+
+bool clear_xdoc(std::string_view dir) {
+    const auto& files = xdoc_files();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string alias = xdoc_alias(static_cast<int>(i) + 1);
+        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, alias)) return false;
+        try {
+            shell::ws().area(alias).zap();
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Gagal menghapus " + files[i].name, e));
+            close_if_open(alias);
+            return false;
+        }
+        close_if_open(alias);
+    }
+    return true;
+}
+
+void CD1() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string letter = shell::g().PERWAKILAN.empty() ? std::string() : shell::KODECABANG();
+    if (shell::g().PERWAKILAN.empty() || !letter.empty()) {
+        const std::string dir = xdoc_dir();
+        std::string relasi;
+        storage::Date first = shell::today(), last = shell::today();
+        for (;;) {
+            shell::ISHADOW(9, 25, 14, 52, "gr+/bg", true);
+            const screen::Attr at = screen::parse_colour("gr+/bg").standard();
+            s.put(10, 26, kXdocExportTitle, at);
+            s.put(11, 26, "    Relasi :              ", at);
+            s.put(12, 26, "   Tanggal : ..........   ", at);
+            s.put(13, 26, "   s/d Tgl :              ", at);
+            screen::Form f("gr+/bg,w+/r");
+            f.text(11, 39, shell::pad(relasi, 9), "@!");
+            f.date(12, 39, first);
+            f.date(13, 39, last);
+            const screen::ReadResult r = f.read();
+            if (r.escaped) break;
+            relasi = shell::trim(f.field(0).str());
+            first = f.field(1).date();
+            last = f.field(2).date();
+            if (screen::alert(kXdocExportAlert, {"Ya", "Tidak"}) != 1) continue;
+            export_xdoc(dir, letter, relasi, first, last);
+        }
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+Decimal invoice_value(WorkArea& header, WorkArea& lines) {
+    const double h1 = header.num("DISCOUNT").to_double(), h2 = header.num("DISCOUNT2").to_double();
+    const std::string key = key_width(shell::rtrim(header.str("INVOICE")), lines, "INVOICE");
+    const int fi = lines.field("INVOICE");
+    Decimal sum = Decimal::from_int(0).rescaled(2);
+    for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
+        sum += line_value(lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
+                          lines.num("DISCOUNT").to_double(), lines.num("DISCOUNT2").to_double(), h1, h2);
+    return sum;
+}
+
+std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok) {
+    std::vector<std::vector<std::string>> pages;
+    const auto& files = xdoc_files();
+    bool opened = open_with("RELASI", "RELASI", "RELASI");
+    for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
+    if (ok) *ok = opened;
+    if (opened) {
+        WorkArea& h = shell::ws().area(xdoc_alias(1));
+        WorkArea& l = shell::ws().area(xdoc_alias(2));
+        WorkArea& rel = shell::ws().area("RELASI");
+        const std::string rule(kXdocListWidth, '=');
+        Decimal total = Decimal::from_int(0).rescaled(2);
+        int number = 0;
+        auto foot = [&] {
+            pages.back().push_back(rule);
+            pages.back().push_back(std::string(66, ' ') + "** JUMLAH **  " + screen::format_number(total, "999,999,999,999"));
+        };
+        for (h.go_top(); !h.eof(); h.skip()) {
+            if (pages.empty() || pages.back().size() >= 4 + 50) {
+                if (!pages.empty()) foot();
+                pages.push_back({"DAFTAR KIRIM SJ CROSS DOC", rule,
+                                 " No TANGGAL    INVOICE              TP SLS  RELASI    NAMA                              NOMINAL",
+                                 rule});
+            }
+            const Decimal v = invoice_value(h, l);
+            total += v;
+            const std::string name = rel.seek(h.str("RELASI")) ? rel.str("NAMA") : std::string();
+            pages.back().push_back(screen::format_number(Decimal::from_int(++number), "999") + " " +
+                                   screen::format_value(h.value("TANGGAL"), "") + " " + h.str("INVOICE") + " " +
+                                   h.str("TIPE") + " " + h.str("SALES") + " " + h.str("RELASI") + " " +
+                                   shell::pad(name, 25) + screen::format_number(v, " 999,999,999,999"));
+        }
+        if (!pages.empty()) foot();
+    }
+    close_xdoc();
+    return pages;
+}
+
+void CD4() {
+    const std::string dir = xdoc_dir();
+    bool ok = false;
+    const auto pages = xdoc_list_pages(dir, &ok);
+    if (ok) {
+        shell::LineReport rep;
+        for (std::size_t p = 0; p < pages.size() && rep.ok(); ++p) {
+            if (p) rep.new_page();
+            for (const auto& ln : pages[p]) rep.line(ln, "S");
+        }
+        rep.CETLAPOR(kXdocListWidth, "CROSS DOC", 3, 36, 5);
+    }
+    shell::close_all();
+}
+
+std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::string_view sales,
+                                                 storage::Date first, storage::Date last, int rows_per_page,
+                                                 bool* ok) {
+    struct Row {
+        std::string group, number, ref, sales, relasi;
+        storage::Value date;
+        Decimal value;
+    };
+    std::vector<std::vector<ReportLine>> pages;
+    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_layout(), 3) &&
+                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout(), 2);
+    if (ok) *ok = opened;
+    if (!opened) {
+        close_xdoc();
+        return pages;
+    }
+    auto& w = shell::ws();
+    WorkArea& d1 = w.area("CR_DOC1");
+    WorkArea& d2 = w.area("CR_DOC2");
+    WorkArea& d4 = w.area("CR_DOC4");
+    WorkArea& rel = w.area("RELASI");
+    const std::string rp = shell::trim(relasi), sp = shell::trim(sales);
+    auto match = [&](WorkArea& a) {
+        return a.str("RELASI").compare(0, rp.size(), rp) == 0 && a.str("SALES").compare(0, sp.size(), sp) == 0;
+    };
+    std::vector<Row> rows;
+    bool walking = true;
+    walk_range(d1, "TANGGAL", first, last, [&] {
+        if (!match(d1)) return true;
+        const std::string form = shell::rtrim(d1.str("FORM"));
+        const std::string id = shell::trim(d1.str("NOMOR_ID"));
+        rows.push_back({form == "JUAL+" || form == "JUALP" ? "01" : "02", d1.str("INVOICE"),
+                        id.empty() ? d1.str("NOMOR") : d1.str("NOMOR_ID"), d1.str("SALES"), d1.str("RELASI"),
+                        d1.value("TANGGAL"), invoice_value(d1, d2)});
+        return true;
+    }, walking);
+    walk_range(d4, "TANGGAL", first, last, [&] {
+        if (match(d4))
+            rows.push_back({"03", d4.str("NO_SJ"), d4.str("NOMOR") + "     ", d4.str("SALES"), d4.str("RELASI"),
+                            d4.value("TANGGAL"), d4.num("PPN")});
+        return true;
+    }, walking);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.group < b.group; });
+
+    const std::string rule(kOmsetWidth, '=');
+    const std::string money = " 999,999,999,999.99";
+    const int per_page = std::max(1, rows_per_page);
+    Decimal turnover = Decimal::from_int(0).rescaled(2);
+    int used = 0;
+    auto foot = [&] {
+        pages.back().push_back({rule, "S"});
+        pages.back().push_back({std::string(76, ' ') + "TOTAL OMSET :" + screen::format_number(turnover, money), "S"});
+    };
+    auto room = [&](int n) {
+        if (!pages.empty() && used + n <= per_page) return;
+        if (!pages.empty()) foot();
+        pages.push_back({{"OMSET CROSS DOC, RELASI : ", "S"},
+                         {"PERIODE : ", "S"},
+                         {rule, "S"},
+                         {"NO. INVOICE      NO. REFF        TANGGAL    SLS  RELASI    NAMA                       "
+                          "                 NILAI",
+                          "S"},
+                         {rule, "S"}});
+        used = 0;
+    };
+    int number = 0;
+    Decimal group_total = Decimal::from_int(0).rescaled(2);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& r = rows[i];
+        room(1);
+        const std::string name = rel.seek(r.relasi) ? rel.str("NAMA") : std::string();
+        pages.back().push_back({screen::format_number(Decimal::from_int(++number), "999") + " " +
+                                    shell::pad(r.number.substr(0, 12), 12) + " " + shell::pad(r.ref.substr(0, 15), 15) +
+                                    " " + screen::format_value(r.date, "") + " " + r.sales + " " + r.relasi + " " +
+                                    shell::pad(name.substr(0, 30), 30) + screen::format_number(r.value, money),
+                                "S"});
+        ++used;
+        group_total += r.value;
+        turnover += r.group == "03" ? -r.value : r.value;
+        if (i + 1 == rows.size() || rows[i + 1].group != r.group) {
+            room(2);
+            pages.back().push_back({std::string(kOmsetWidth, '-'), "S"});
+            pages.back().push_back(
+                {std::string(81, ' ') + "JUMLAH :" + screen::format_number(group_total, money), "Sy"});
+            used += 2;
+            number = 0;
+            group_total = Decimal::from_int(0).rescaled(2);
+        }
+    }
+    if (!pages.empty()) foot();
+    close_xdoc();
+    return pages;
+}
+
+void CD5() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::string relasi, sales;
+    storage::Date first = shell::today(), last = shell::today();
+    Decimal per_page = Decimal::from_int(50);
+    for (;;) {
+        shell::ISHADOW(8, 28, 14, 51, "gr+/bg", true);
+        const screen::Attr at = screen::parse_colour("gr+/bg").standard();
+        s.put(9, 29, "    OMSET CROSS DOC   ", at);
+        s.put(10, 29, "  RELASI : .........  ", at);
+        s.put(11, 29, "  SALES  : ....       ", at);
+        s.put(12, 29, " Tanggal : .......... ", at);
+        s.put(13, 29, "     s/d : .......... ", at);
+        s.put(14, 29, " Brs/Hal :            ", at);
+        screen::Form f("gr+/bg,w+/r");
+        f.text(10, 40, shell::pad(relasi, 9), "@!");
+        f.text(11, 40, shell::pad(sales, 4), "@!");
+        f.date(12, 40, first);
+        f.date(13, 40, last);
+        f.number(14, 40, per_page, "999");
+        if (f.read().escaped) break;
+        relasi = shell::trim(f.field(0).str());
+        sales = shell::trim(f.field(1).str());
+        first = f.field(2).date();
+        last = f.field(3).date();
+        per_page = f.field(4).num();
+        bool ok = false;
+        const auto pages =
+            omset_pages(relasi, sales, first, last, static_cast<int>(per_page.to_double()), &ok);
+        if (!ok) break;
+        shell::LineReport rep;
+        for (std::size_t p = 0; p < pages.size() && rep.ok(); ++p) {
+            if (p) rep.new_page();
+            for (const auto& ln : pages[p]) rep.line(ln.text, ln.code);
+        }
+        rep.CETLAPOR(kOmsetWidth, "CROSS DOC", 3, 36, 6);
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+void CD2() {
+    if (screen::alert(kXdocImportAlert, {"Impor", "Batal"}) != 1) return;
+    if (import_xdoc(xdoc_dir())) screen::alert(kXdocDone);
+    shell::close_all();
+}
+
+void CD3() {
+    if (!shell::TANYA(kXdocClearQuestion)) return;
+    clear_xdoc(xdoc_dir());
+    shell::close_all();
+}
+
+}  // namespace exchange

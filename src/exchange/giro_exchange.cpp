@@ -1,0 +1,219 @@
+#include "exchange/giro_exchange.h"
+
+#include <exception>
+#include <optional>
+#include <set>
+
+#include "books/giro_register.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace exchange {
+
+namespace {
+
+using shell::trim;
+using storage::WorkArea;
+
+// Field i of a row image set to a text padded to the field's width.
+void set_text(RowImage& r, std::string_view name, std::string_view v) {
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (shell::upper(r.fields[i].name) == name) r.raw[i] = shell::pad(std::string(v), r.fields[i].length);
+}
+
+std::size_t field_pos(const RowImage& r, std::string_view name) {
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (shell::upper(r.fields[i].name) == name) return i;
+    return r.fields.size();
+}
+
+// The exchange directory held in SETUP under the key (SETUP opened and closed here).
+std::optional<std::string> setup_dir(std::string_view key) {
+    if (!shell::OPEN_SETUP()) return std::nullopt;
+    std::string d = exchange_dir(key);
+    shell::close_all();
+    return d;
+}
+
+bool open_plain(std::string_view dir, std::string_view name, bool exclusive) {
+    return open_exchange(dir, name, exclusive, nullptr, false);
+}
+
+// Empties KirimGr (and KrGr_rl) of the giro directory after the question.
+void clear_files(bool giro) {
+    const std::optional<std::string> dir = setup_dir(kDirGiro);
+    if (!dir || !shell::TANYA(kClearQuestion)) return;
+    try {
+        if (!open_plain(*dir, "KirimGr", true)) return;
+        WorkArea& k = shell::ws().area("KirimGr");
+        if (giro) {
+            k.zap();
+            if (open_plain(*dir, "KrGr_rl", true)) shell::ws().area("KrGr_rl").zap();
+        } else {
+            for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
+            k.pack();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Kiriman tidak dapat dihapus", e));
+    }
+    shell::close_all();
+}
+
+void run_import(std::string_view dir, bool split) {
+    const bool ok = open_plain(dir, "KirimGr", !split) && (!split || open_plain(dir, "KrGr_rl", false)) &&
+                    giro::open_giro(giro::GIRO1) && (!split || giro::open_giro_rl(giro::GIRO_RL1));
+    if (ok) {
+        import_notes(split);
+        shell::PESAN("Tekan sembarang tombol");
+    }
+    shell::close_all();
+}
+
+}  // namespace
+
+NoteSelection collect_note(std::string_view branch, std::string_view number, bool giro) {
+    NoteSelection sel;
+    WorkArea& g = shell::ws().area("GIRO");
+    const int saved = g.order();
+    g.set_order(giro::GIRO2);
+    const std::string nomor = shell::pad(std::string(number), 20);
+    const std::string cb = trim(std::string(branch));
+    for (g.seek(nomor); !g.eof() && g.str("NOMOR") == nomor; g.skip()) {
+        if (trim(g.str("KDCB")) != cb) continue;
+        RowImage r = take_row(g);
+        set_text(r, "FORM", giro ? giro::kGiroL : giro::kRetrL);
+        std::swap(r.raw[field_pos(r, "DEBET")], r.raw[field_pos(r, "KREDIT")]);
+        sel.rows.push_back(std::move(r));
+    }
+    g.set_order(saved);
+    if (giro && !sel.rows.empty()) {
+        WorkArea& rl = shell::ws().area("GIRO_RL");
+        for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) sel.split.push_back(take_row(rl));
+    }
+    return sel;
+}
+
+bool save_notes(const NoteSelection& sel, bool giro) {
+    // The note's rows and its split go together or not at all.
+    return shell::SAVE_WHOLE([&] {
+        WorkArea& k = shell::ws().area("KirimGr");
+        // The rows this note already has for this branch go; other branches keep theirs.
+        for (const RowImage& r : sel.rows) {
+            const std::string key = r.raw[field_pos(r, "FORM")] + r.raw[field_pos(r, "NOMOR")];
+            const std::string branch = r.raw[field_pos(r, "KDCB")];
+            for (k.seek(key); !k.eof() && k.str("FORM") + k.str("NOMOR") == key; k.skip())
+                if (k.str("KDCB") == branch) k.delete_record();
+        }
+        for (const RowImage& r : sel.rows) {
+            if (trim(r.raw[field_pos(r, "FORM")]).empty() || trim(r.raw[field_pos(r, "NOMOR")]).empty()) continue;
+            k.append_blank();
+            copy_row(r, k);
+            if ((k.num("DEBET") + k.num("KREDIT")).is_zero()) {
+                k.delete_record();
+                continue;
+            }
+            k.put("TG_JURNAL", storage::Date{});
+            k.put("REALISASI", giro);
+            k.flush();
+        }
+        if (giro) {
+            // The split of the number is replaced, not added to: it is one split whichever
+            // branch the giro goes to.
+            WorkArea& rl = shell::ws().area("KrGr_rl");
+            std::set<std::string> numbers;
+            for (const RowImage& r : sel.rows) numbers.insert(r.raw[field_pos(r, "NOMOR")]);
+            const int fn = rl.field("NOMOR");
+            for (rl.go_top(); !rl.eof(); rl.skip())
+                if (numbers.count(shell::pad(rl.str(fn), 20))) rl.delete_record();
+            for (const RowImage& r : sel.split)
+                if (!append_row(r, rl)) return false;
+        }
+        return true;
+    });
+}
+
+bool store_notes(const NoteSelection& sel, bool giro) {
+    if (!save_notes(sel, giro)) return false;
+    // The replaced rows are packed away once the note is kept. A pack that fails leaves
+    // them deleted, which every reader passes by, and the next pack takes them.
+    try {
+        shell::ws().area("KirimGr").pack();
+        if (giro) shell::ws().area("KrGr_rl").pack();
+    } catch (const std::exception&) {
+    }
+    return true;
+}
+
+bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
+    WorkArea& k = shell::ws().area("KirimGr");
+    k.set_order(0);
+    if (!merge_upsert(k, shell::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
+    if (!split) return true;
+    WorkArea& rl = shell::ws().area("KrGr_rl");
+    rl.set_order(0);
+    return merge_group_replace(rl, shell::ws().area("GIRO_RL"), "NOMOR", true, splits);
+}
+
+int delete_note_rows(std::string_view number) {
+    WorkArea& g = shell::ws().select("GIRO");
+    g.set_order(giro::GIRO2);
+    const std::string nomor = shell::pad(std::string(number), 20);
+    int n = 0;
+    while (g.seek(nomor)) {
+        if (!shell::LOCK_REC()) return -1;
+        g.delete_record();
+        g.unlock_record();
+        ++n;
+    }
+    return n;
+}
+
+void BG3() { clear_files(true); }
+void RT3() { clear_files(false); }
+
+void BG4() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    shell::ISHADOW(10, 20, 13, 60, "Gr+/b", true);
+    const screen::Attr at = screen::parse_colour("Gr+/b").standard();
+    s.put(11, 22, "IMPORT KIRIMAN GIRO DARI CABANG LAIN", at);
+    s.put(12, 21, " Dir :", at);
+    screen::Form f("w+/b,w+/r");
+    f.text(12, 28, shell::pad("D:\\Data\\Piutang", 60), "@S30");
+    const screen::ReadResult r = f.read();
+    const std::string dir = trim(f.field(0).str());
+    if (!r.escaped && !dir.empty() && shell::TANYA(kImportQuestion)) run_import(dir, true);
+    s.restore(saved);
+}
+
+void RT4() {
+    const std::optional<std::string> dir = setup_dir(kDirGiro);
+    if (!dir || !shell::TANYA(kTransferQuestion)) return;
+    run_import(*dir, false);
+}
+
+void RT5() {
+    if (!giro::open_giro(giro::GIRO2)) return;
+    auto& s = screen::scr();
+    for (;;) {
+        const std::string prompt = "masukkan nomor yang akan dihapus :";
+        s.put(24, 0, shell::pad(prompt, 80), screen::parse_colour("W+/n").standard());
+        screen::Form f("W+/n,W+/r");
+        f.text(24, static_cast<int>(prompt.size()) + 1, std::string(20, ' '), "@!");
+        const screen::ReadResult r = f.read();
+        const std::string nomor = trim(f.field(0).str());
+        if (r.escaped || nomor.empty()) break;
+        if (!shell::TANYA("yakin nomor sudah betul (Y/T)")) continue;
+        delete_note_rows(nomor);
+        break;
+    }
+    shell::close_all();
+}
+
+}  // namespace exchange

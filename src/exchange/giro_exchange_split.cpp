@@ -1,0 +1,171 @@
+// The customer split of a giro received from another branch.
+#include <optional>
+
+#include "exchange/giro_exchange.h"
+#include "books/giro_register.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace exchange {
+
+namespace {
+
+using shell::pad;
+using shell::trim;
+
+struct SplitLine {
+    std::string relasi, nama;
+    storage::Decimal nilai;
+};
+
+class SplitData : public screen::GridData {
+public:
+    explicit SplitData(std::vector<SplitLine>& l) : l_(l) {}
+    int rows() const override { return static_cast<int>(l_.size()); }
+    storage::Value get(int row, int col) const override {
+        const SplitLine& s = l_[static_cast<std::size_t>(row)];
+        switch (col) {
+        case 0: return storage::Value::num(storage::Decimal::from_int(row + 1));
+        case 1: return storage::Value::text(s.relasi);
+        case 2: return storage::Value::text(s.nama);
+        default: return storage::Value::num(s.nilai);
+        }
+    }
+    void put(int row, int col, const storage::Value& v) override {
+        SplitLine& s = l_[static_cast<std::size_t>(row)];
+        if (col == 1) s.relasi = pad(v.s, 9);
+        if (col == 3) s.nilai = v.n.rescaled(2);
+    }
+    bool append_row() override {
+        l_.push_back({std::string(9, ' '), std::string(30, ' '), {}});
+        return true;
+    }
+    bool remove_row(int row) override {
+        if (l_.size() <= 1) return false;
+        l_.erase(l_.begin() + row);
+        return true;
+    }
+
+private:
+    std::vector<SplitLine>& l_;
+};
+
+}  // namespace
+
+bool may_split(std::string_view number, std::string_view program_codes) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    const int saved = g.order();
+    g.set_order(giro::GIRO1);
+    const bool found = g.seek(std::string(giro::kGiroL) + pad(number, 20));
+    const bool ok = found && (trim(g.str("RELASI")).empty() || program_codes.find("\\EDP") != std::string_view::npos);
+    g.set_order(saved);
+    return ok;
+}
+
+bool save_split(std::string_view number, const std::vector<std::pair<std::string, storage::Decimal>>& lines) {
+    storage::WorkArea& rl = shell::ws().area("GIRO_RL");
+    const std::string nomor = pad(number, 20);
+    std::vector<RowImage> rows;
+    for (const auto& [relasi, nilai] : lines) {
+        if (trim(relasi).empty()) continue;
+        RowImage r;
+        r.fields = giro::giro_rl_layout().fields;
+        const std::string amount = nilai.rescaled(2).to_string();
+        r.raw = {nomor, pad(relasi, 9), std::string(amount.size() < 16 ? 16 - amount.size() : 0, ' ') + amount};
+        rows.push_back(std::move(r));
+    }
+    MergeCounts c;
+    return replace_group(rl, rl.compile("NOMOR"), nomor, rows, c);
+}
+
+void BG5() {
+    const bool ok = giro::open_giro(giro::GIRO1) && giro::open_giro_pi() && giro::open_giro_rl(giro::GIRO_RL1) &&
+                    shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI");
+    if (!ok) {
+        shell::close_all();
+        return;
+    }
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    shell::ISHADOW(6, 20, 8, 60, "W+/b", true);
+    const screen::Attr at = screen::parse_colour("W+/b").standard();
+    s.put(6, 24, " Isi Relasi Penerima Kiriman BG ", at);
+    s.put(7, 21, " No. BG : ....................", at);
+    screen::Form f("Gr+/b,W/r");
+    f.text(7, 31, std::string(20, ' '), "@!").valid([](screen::Form&, screen::Field& fl) {
+        std::string t = fl.str();
+        if (t.find('?') != std::string::npos) {
+            shell::Lookup l;
+            l.alias = "GIRO";
+            l.fields = {"NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT"};
+            l.headings = {"NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG. TERIMA", "DEBET", "KREDIT"};
+            l.prefix = std::string(giro::kGiroL);
+            const std::optional<std::string> v = shell::LOOKUP(l, trim(t.substr(0, t.find('?'))));
+            if (!v) return false;
+            t = *v;
+            fl.set_str(pad(t, 20));
+        }
+        return may_split(t, shell::g().MKODEP);
+    });
+    const screen::ReadResult r = f.read();
+    const std::string number = trim(f.field(0).str());
+    if (!r.escaped && !number.empty()) {
+        std::vector<SplitLine> lines;
+        storage::WorkArea& rl = shell::ws().area("GIRO_RL");
+        storage::WorkArea& rel = shell::ws().area("RELASI");
+        const std::string nomor = pad(number, 20);
+        for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) {
+            const std::string code = rl.str("RELASI");
+            lines.push_back({code, rel.seek(code) ? pad(rel.str("NAMA"), 30) : std::string(30, ' '), rl.num("NILAI")});
+        }
+        lines.push_back({std::string(9, ' '), std::string(30, ' '), {}});
+        SplitData data(lines);
+        shell::ISHADOW(10, 10, 21, 71, "Gr+/b", true);
+        s.put(10, 30, "-= ISI DATA RELASI =-", screen::parse_colour("Gr+/b").standard());
+        std::vector<screen::GridColumn> cols(4);
+        cols[0] = {"No.", 3, "99", false, {}, {}};
+        cols[1] = {"Relasi", 9, "@!", true, {}, {}};
+        cols[2] = {"Nama", 30, "@!", false, {}, {}};
+        cols[3] = {"        Nilai", 13, "99,999,999.99", true, {}, {}};
+        cols[1].valid = shell::CODE_CELL(shell::Lookup{"RELASI", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1,
+                                                       "gr+/br", "", {}},
+                                         [&](int row, std::string& code) {
+                                             if (!rel.seek(pad(code, 9))) return false;
+                                             lines[static_cast<std::size_t>(row)].nama = pad(rel.str("NAMA"), 30);
+                                             return true;
+                                         });
+        screen::Grid gr(11, 11, 20, 70, cols, data, "Gr+/b");
+        gr.frozen = 2;
+        gr.append_on_down = false;
+        gr.after_edit = [&](screen::Grid& g2, int row, int col, int) {
+            if (col == 1) {
+                g2.go(row, 3);
+                return;
+            }
+            if (row + 1 >= static_cast<int>(lines.size())) data.append_row();
+            g2.go(row + 1, 1);
+        };
+        bool save = false;
+        gr.on_save = [&](screen::Grid&) {
+            save = true;
+            return screen::Grid::Action::Leave;
+        };
+        gr.run();
+        if (save) {
+            std::vector<std::pair<std::string, storage::Decimal>> out;
+            for (const SplitLine& l : lines) out.emplace_back(l.relasi, l.nilai);
+            shell::SAVE_WHOLE([&] { return save_split(number, out); });
+        }
+    }
+    s.restore(saved);
+    shell::close_all();
+}
+
+}  // namespace exchange

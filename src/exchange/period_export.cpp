@@ -1,0 +1,201 @@
+#include "exchange/period_export.h"
+
+#include <set>
+
+#include <functional>
+
+#include "books/exchange_files.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/messages.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+
+namespace exchange {
+
+namespace {
+
+using shell::pad_min;
+using shell::trim;
+
+// Opens a table shared under the alias with one index file controlling.
+bool open_with(std::string_view table, std::string_view index, std::string_view alias = {}) {
+    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
+    if (index.empty()) return true;
+    if (!shell::SETINDEX(index)) return false;
+    return true;
+}
+
+// Where the rows of the range are: the first row of the controlling date index at or
+// after the first date; then rows are taken while their date is not after the last.
+void walk_range(storage::WorkArea& a, std::string_view date_field, storage::Date first, storage::Date last,
+                const std::function<bool(storage::WorkArea&)>& each) {
+    const int fd = a.field(date_field);
+    a.seek(first.dtos(), true);
+    for (; !a.eof() && a.date(fd) <= last; a.skip())
+        if (!each(a)) return;
+}
+
+// Appends the current row of `from` to the export file, showing the file and the
+// source record on row 24.
+bool put_row(storage::WorkArea& from, std::string_view file) {
+    shell::WARNING(std::string(file) + " : " + std::to_string(from.recno()));
+    return append_row(from, shell::ws().area(file));
+}
+
+}  // namespace
+
+bool eks_open_tables() {
+    const bool ok = open_with("POTT_BPT", "POTT_BPT3") && open_with("POTT_HDR", "POTT_HDR2") &&
+                    open_with("POTT_DTL", "POTT_DTL1") && open_with("GIRO_PI", "giro_pi1") &&
+                    open_with("GIRO_RL", "giro_rl1") && open_with("TT_HDR", "TT_HDR2") &&
+                    open_with("TT_DTL", "TT_DTL1") && open_with("TT_TN", "TT_TN4") && open_with("GIRO", "Giro4") &&
+                    open_with("PIUTANG", "PIUTANG6") && open_with("mastcos", "", "center") &&
+                    open_with("FREECH1", "FREECH12") && open_with("FREECH2", "FREECH21") &&
+                    shell::OPEN_SETUP();
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+bool eks_export(storage::Date first, storage::Date last, std::string_view folder_text) {
+    if (first > last) {
+        shell::PESAN(kEksDatesReversed);
+        return false;
+    }
+    shell::WARNING(kEksWorking);
+    const std::string folder = trim(folder_text);
+    auto& w = shell::ws();
+
+    // The twelve files, new, each open exclusive under its own name.
+    for (const auto& f : period_files()) {
+        try {
+            create_exchange_file(folder, f.name, f.fields);
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("File " + f.name + " tidak dapat dibuat", e));
+            shell::close_all();
+            return false;
+        }
+    }
+    for (const auto& f : period_files()) {
+        if (!shell::BUKAFILE(f.name, true, 5, f.name, folder)) {
+            shell::close_all();
+            return false;
+        }
+    }
+
+    bool ok = true;
+    try {
+        // The rows of a detail table whose controlling key begins with `key`.
+        auto details = [&](std::string_view alias, const std::string& key, std::string_view file) {
+            storage::WorkArea& d = w.area(alias);
+            if (!d.seek(key)) return true;
+            const storage::Expr k = d.compile(d.index(d.order()).header().key_expr);
+            for (; !d.eof() && k.eval_key().compare(0, key.size(), key) == 0; d.skip())
+                if (!put_row(d, file)) return false;
+            return true;
+        };
+
+        // Payment lines and reversing journals with a receipt number.
+        storage::WorkArea& piut = w.area("PIUTANG");
+        const int ptt = piut.field("TT"), pform = piut.field("FORM");
+        walk_range(piut, "TANGGAL", first, last, [&](storage::WorkArea& a) {
+            const std::string form(a.raw(pform));
+            if (trim(a.raw(ptt)).empty() || (form != "PIUT-" && form != "PIUT0")) return true;
+            return ok = put_row(a, "Ekp01");
+        });
+
+        // Giro rows by the date received, with the splits of each received instrument.
+        // A number's splits go once, however many of its "GIRO+" rows are in the range.
+        storage::WorkArea& giro = w.area("GIRO");
+        const int gform = giro.field("FORM"), gnomor = giro.field("NOMOR");
+        std::set<std::string> split_sent;
+        if (ok)
+            walk_range(giro, "TG_TERIMA", first, last, [&](storage::WorkArea& a) {
+                if (!(ok = put_row(a, "Ekp02"))) return false;
+                if (a.raw(gform) != "GIRO+") return true;
+                const std::string nomor(a.raw(gnomor));
+                if (!split_sent.insert(nomor).second) return true;
+                return ok = details("GIRO_PI", nomor, "Ekp07") && details("GIRO_RL", nomor, "Ekp08");
+            });
+
+        if (ok)
+            walk_range(w.area("TT_TN"), "TANGGAL", first, last,
+                       [&](storage::WorkArea& a) { return ok = put_row(a, "Ekp03"); });
+
+        storage::WorkArea& hdr = w.area("TT_HDR");
+        const int hk = hdr.field("KDCB"), ht = hdr.field("TT");
+        if (ok)
+            walk_range(hdr, "TANGGAL", first, last, [&](storage::WorkArea& a) {
+                if (!(ok = put_row(a, "Ekp04"))) return false;
+                return ok = details("TT_DTL", std::string(a.raw(hk)) + std::string(a.raw(ht)), "Ekp05");
+            });
+
+        storage::WorkArea& fc = w.area("FREECH1");
+        if (ok)
+            walk_range(fc, "TANGGAL", first, last, [&](storage::WorkArea& a) {
+                if (!(ok = put_row(a, "Ekp061"))) return false;
+                return ok = details("FREECH2", std::string(a.raw(0)), "Ekp062");
+            });
+
+        storage::WorkArea& ph = w.area("POTT_HDR");
+        const int pn = ph.field("NOMOR");
+        if (ok)
+            walk_range(ph, "TANGGAL", first, last, [&](storage::WorkArea& a) {
+                if (!(ok = put_row(a, "Ekp09"))) return false;
+                return ok = details("POTT_DTL", std::string(a.raw(pn)), "Ekp10");
+            });
+
+        if (ok)
+            walk_range(w.area("POTT_BPT"), "TANGGAL", first, last,
+                       [&](storage::WorkArea& a) { return ok = put_row(a, "Ekp11"); });
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Eksport gagal", e));
+        ok = false;
+    }
+    shell::close_all();
+    return ok;
+}
+
+void EKS() {
+    if (!eks_open_tables()) return;
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string colour = s.colour();
+
+    std::optional<std::string> stored = shell::SETUP_RAW(kDirExport);
+    const std::string folder0 = pad_min(stored ? trim(*stored) : std::string(kDefaultExportDir), 35);
+    storage::Date first = shell::today(), last = shell::today();
+    std::string folder = folder0;
+
+    for (;;) {
+        shell::ISHADOW(9, 14, 15, 65, "b+/b", true);
+        s.put(9, 40 - static_cast<int>(kEksTitle.size()) / 2, kEksTitle, screen::parse_colour("W+/b").standard());
+        const screen::Attr text = screen::parse_colour("W+/b").standard();
+        s.put(11, 17, "    Tanggal : ..........", text);
+        s.put(12, 17, "s/d Tanggal : ..........", text);
+        s.put(13, 17, "  Ke Folder :", text);
+
+        screen::Form f("Gr+/b,Gr+/r");
+        f.date(11, 31, first);
+        f.date(12, 31, last);
+        f.text(13, 31, folder, "@s30");
+        const screen::ReadResult r = f.read();
+        first = f.field(0).date();
+        last = f.field(1).date();
+        folder = f.field(2).str();
+        if (r.escaped) break;
+        if (first > last) {
+            shell::PESAN(kEksDatesReversed);
+            continue;
+        }
+        if (!shell::TANYA(kEksQuestion)) break;
+        eks_export(first, last, folder);
+        break;
+    }
+    shell::close_all();
+    s.restore(saved);
+    s.set_colour(colour);
+}
+
+}  // namespace exchange

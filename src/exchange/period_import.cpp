@@ -1,0 +1,492 @@
+#include "exchange/period_import.h"
+
+#include <filesystem>
+#include <functional>
+
+#include "books/ledger.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "storage/journal.h"
+#include "os/gcc_restrict.h"
+
+namespace exchange {
+
+namespace {
+
+using shell::trim;
+using storage::Decimal;
+using storage::WorkArea;
+
+// The received files and the keys of the indexes the import builds on them. "Ekp03"
+// is indexed on its whole group key, so that rows of one receipt and invoice always
+// form one group whatever their order in the file.
+struct Received {
+    const char* name;
+    const char* key;
+};
+constexpr Received kReceived[] = {
+    {"Ekp01", "KDCB+TT+Nota+form"}, {"Ekp02", "Form+Nomor+KdCb+TT"}, {"Ekp03", "KdCb+TT+Nota"},
+    {"Ekp04", "KdCb+TT"},           {"Ekp05", "KdCb+TT"},            {"Ekp061", "nomor"},
+    {"Ekp062", "nomor"},            {"Ekp07", "nomor"},              {"Ekp08", "nomor"},
+    {"Ekp09", "nomor"},             {"Ekp10", "nomor"},              {"Ekp11", "nomor"},
+};
+constexpr const char* kCheckKey = "KDCB+TT+Nota";
+
+// The local path of a file of the folder (any case), or the name in capitals there.
+std::string local_file(std::string_view folder, std::string_view name) {
+    const std::string dir = os::resolve_nocase(os::to_local(folder));
+    if (auto p = os::find_nocase(dir, name)) return *p;
+    return (std::filesystem::path(dir) / shell::upper(name)).string();
+}
+
+// Opens a live table shared with all its index files; `order` selects the controlling one.
+bool open_live(std::string_view table, int order = 1) {
+    ledger::TableLayout desc{std::string(table), {}, ledger::index_defs(table)};
+    return ledger::open_table(desc, order);
+}
+
+// Selects the area for the shell's lock and append routines.
+void select(WorkArea& a) { a.workspace().select(a.alias()); }
+
+// Makes the live rows of the key (found on the controlling index, which begins with
+// the expression) exactly the rows given: the n-th live row rewritten by the n-th row,
+// live rows beyond deleted, rows beyond appended. With `show_deleted` deleted live rows
+// are reused (recalled) and a surplus deleted row stays deleted.
+bool replace_key(WorkArea& live, std::string_view key_expr, std::string key, const std::vector<RowImage>& rows,
+                 bool show_deleted, MergeCounts& c) {
+    storage::Workspace& w = live.workspace();
+    const bool hide = w.hide_deleted();
+    w.set_hide_deleted(show_deleted ? false : hide);
+    struct Restore {
+        storage::Workspace& w;
+        bool hide;
+        ~Restore() { w.set_hide_deleted(hide); }
+    } restore{w, hide};
+    storage::Expr k = live.compile(key_expr);
+    key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
+    return replace_group(live, k, key, rows, c);
+}
+
+// Overwrites the live row of the key with the row, or appends it when there is none.
+bool upsert_one(WorkArea& live, std::string_view key_expr, std::string key, const RowImage& row, MergeCounts& c) {
+    storage::Expr k = live.compile(key_expr);
+    key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
+    if (live.seek(key)) {
+        select(live);
+        if (!shell::LOCK_REC()) return false;
+        copy_row(row, live);
+        live.flush();
+        live.unlock_record();
+        ++c.rewritten;
+        return true;
+    }
+    if (!append_row(row, live)) return false;
+    ++c.appended;
+    return true;
+}
+
+// The rows of an indexed area whose key (`key_expr`) equals `key`.
+std::vector<RowImage> rows_of(WorkArea& a, std::string_view key_expr, std::string key) {
+    storage::Expr k = a.compile(key_expr);
+    key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
+    std::vector<RowImage> out;
+    if (a.seek(key))
+        for (; !a.eof() && k.eval_key() == key; a.skip()) out.push_back(take_row(a));
+    return out;
+}
+
+std::string amount(Decimal v, std::string_view pic) { return screen::format_number(v, pic); }
+
+// A row line of the check and of the import's screen list.
+std::string row_line(int n, WorkArea& a, bool with_name) {
+    std::string s = screen::format_number(Decimal::from_int(n), "9999") + " " + a.date("TANGGAL").dmy() + " " +
+                    amount(a.num("KREDIT"), "999,999,999.99") + " " + shell::pad(a.str("KTR"), 10) + " " +
+                    std::string(a.raw("SALES")) + " " + std::string(a.raw("TIPE")) + " " +
+                    shell::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));
+    GCC12_NO_FALSE_RESTRICT(if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);)
+    return s;
+}
+
+// Step 9: the branch's payment rows into the ledger, group by group.
+bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
+    const std::string key_expr = "KDCB+TT+NOTA+FORM";
+    storage::Expr in_key = in.compile(key_expr);
+    const int fnota = in.field("NOTA"), fsales = in.field("SALES");
+    auto& s = screen::scr();
+    for (in.go_top(); !in.eof();) {
+        const std::string key = in_key.eval_key();
+        const std::string head = "Cabang : " + std::string(in.raw("KDCB")) + ", No. TT : " +
+                                 std::string(in.raw("TT")) + ", Nomor Invoice : " + std::string(in.raw("NOTA"));
+        std::vector<RowImage> taken;
+        std::vector<std::string> shown;
+        Decimal in_sum(0, 2), live_sum(0, 2);
+        for (int n = 1; !in.eof() && in_key.eval_key() == key; in.skip(), ++n) {
+            // Invoices kept here as "PIUTP" take nothing from the branch.
+            piut.set_order(ledger::PIUTANG3);
+            const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(ledger::kPiutP));
+            shown.push_back(row_line(n, in, false));
+            in_sum += in.num("KREDIT");
+            if (kept_here) {
+                ++c.piutang_refused;
+                continue;
+            }
+            RowImage r = take_row(in);
+            if (trim(r.raw[static_cast<std::size_t>(fsales)]).empty()) {
+                const std::string nota(in.raw(fnota));
+                r.raw[static_cast<std::size_t>(fsales)] = shell::pad(nota.size() > 7 ? nota.substr(7, 2) : "", 4);
+            }
+            taken.push_back(std::move(r));
+        }
+        piut.set_order(ledger::PIUTANG8);
+        std::vector<std::string> held;
+        {
+            storage::Expr k = piut.compile(key_expr);
+            std::string lk = key;
+            lk.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
+            if (piut.seek(lk))
+                for (int n = 1; !piut.eof() && k.eval_key() == lk; piut.skip(), ++n) {
+                    held.push_back(row_line(n, piut, false));
+                    live_sum += piut.num("KREDIT");
+                }
+        }
+        // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
+        const std::string rule(80, '=');
+        std::vector<std::string> lines = {head, rule, std::string(kImportListHeading), rule, "Data baru dari perwakilan"};
+        lines.insert(lines.end(), shown.begin(), shown.end());
+        lines.push_back("     Jumlah   " + amount(in_sum, "9,999,999,999.99"));
+        lines.push_back("");
+        lines.push_back("Data lama yg telah ditransfer");
+        lines.insert(lines.end(), held.begin(), held.end());
+        lines.push_back("     Jumlah   " + amount(live_sum, "9,999,999,999.99"));
+        for (int r = 1; r <= 23; ++r) {
+            const std::size_t i = static_cast<std::size_t>(r - 1);
+            s.put(r, 0, shell::pad(i < lines.size() ? lines[i] : std::string(), 80));
+        }
+        s.refresh();
+        if (!replace_key(piut, key_expr, key, taken, false, c.piutang)) return false;
+    }
+    return true;
+}
+
+bool run_import(std::string_view folder, ImportCounts& c) {
+    auto& w = shell::ws();
+    const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", ledger::TT_TN1) &&
+                        open_live("GIRO", 1) && open_live("PIUTANG", ledger::PIUTANG8) &&
+                        open_live("TT_HDR", ledger::TT_HDR1) && open_live("TT_DTL", ledger::TT_DTL1) &&
+                        open_live("POTT_HDR") && open_live("POTT_DTL") && open_live("POTT_BPT");
+    if (!opened) return false;
+    // The received files shared, except the free-cash files, which stay exclusive.
+    for (const auto& r : kReceived) {
+        const std::string n = r.name;
+        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true, {},
+                           period_layout_narrow(n)))
+            return false;
+    }
+    auto in = [&](const char* n) -> WorkArea& { return w.area(n); };
+
+    bool ok = merge_group_replace(in("Ekp02"), w.area("GIRO"), "FORM+NOMOR+KDCB+TT", false, &c.giro) &&
+              merge_group_replace(in("Ekp07"), w.area("GIRO_PI"), "NOMOR", false, &c.giro_pi) &&
+              merge_group_replace(in("Ekp08"), w.area("GIRO_RL"), "NOMOR", false, &c.giro_rl) &&
+              merge_group_replace(in("Ekp03"), w.area("TT_TN"), "KDCB+TT+NOTA", false, &c.tt_tn) &&
+              merge_upsert(in("Ekp04"), w.area("TT_HDR"), "KDCB+TT", &c.tt_hdr) &&
+              merge_group_replace(in("Ekp05"), w.area("TT_DTL"), "KDCB+TT", false, &c.tt_dtl);
+    if (!ok) return false;
+
+    try {
+        // Deduction requests: each header, then its lines replace those of its number.
+        WorkArea& h = in("Ekp09");
+        WorkArea& l = in("Ekp10");
+        for (h.go_top(); !h.eof(); h.skip()) {
+            const std::string nomor(h.raw("NOMOR"));
+            shell::WARNING("POTT_HDR : " + nomor);
+            if (!upsert_one(w.area("POTT_HDR"), "NOMOR", nomor, take_row(h), c.pott_hdr)) return false;
+            const auto lines = rows_of(l, "NOMOR", nomor);
+            if (!replace_key(w.area("POTT_DTL"), "NOMOR", nomor, lines, false, c.pott_dtl)) return false;
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Gagal menggabung POTT_HDR", e));
+        return false;
+    }
+    if (!merge_upsert(in("Ekp11"), w.area("POTT_BPT"), "NOMOR", &c.pott_bpt)) return false;
+
+    try {
+        if (!merge_piutang(in("Ekp01"), w.area("PIUTANG"), c)) return false;
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Gagal menggabung PIUTANG", e));
+        return false;
+    }
+
+    // Free-cash requests after everything else is closed.
+    shell::close_all();
+    if (!open_live("FREECH1") || !open_live("FREECH2")) return false;
+    if (!open_exchange(folder, "Ekp062", true, period_layout("Ekp062"), true) ||
+        !open_exchange(folder, "Ekp061", true, period_layout("Ekp061"), true))
+        return false;
+    try {
+        WorkArea& h = in("Ekp061");
+        WorkArea& l = in("Ekp062");
+        for (h.go_top(); !h.eof(); h.skip()) {
+            const std::string nomor(h.raw("NOMOR"));
+            const auto lines = rows_of(l, "NOMOR", nomor);
+            if (!upsert_one(w.area("FREECH1"), "NOMOR", nomor, take_row(h), c.freech1)) return false;
+            if (!replace_key(w.area("FREECH2"), "NOMOR", nomor, lines, true, c.freech2)) return false;
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Gagal menggabung FREECH1", e));
+        return false;
+    }
+    return true;
+}
+
+// The folder form of both entries; false on Esc or an empty folder.
+bool ask_folder(std::string& folder) {
+    if (!shell::OPEN_SETUP()) return false;
+    const std::optional<std::string> stored = shell::SETUP_RAW(kDirImport);
+    shell::close_all();
+    folder = shell::pad(stored ? stored->substr(0, std::min<std::size_t>(35, stored->size())) : "", 35);
+    shell::ISHADOW(10, 20, 13, 60, "w/b", true);
+    auto& s = screen::scr();
+    const screen::Attr at = screen::parse_colour("w/b").standard();
+    s.put(11, 21, kImpTitle, at);
+    s.put(12, 21, "  Dir :", at);
+    screen::Form f("Gr+/b,Gr+/r");
+    f.text(12, 29, folder, "@S30");
+    const screen::ReadResult r = f.read();
+    folder = trim(f.field(0).str());
+    return !r.escaped && !folder.empty();
+}
+
+}  // namespace
+
+std::string missing_export(std::string_view folder) {
+    if (os::exists(local_file(folder, "Ekp01.dbf"))) return {};
+    return "Data " + std::string(folder) + "\\Ekp01.dbf, " + "tidak ada";
+}
+
+bool build_received_indexes(std::string_view folder, bool for_check) {
+    for (const auto& r : kReceived) {
+        const std::string name = r.name;
+        if (for_check && name != "Ekp01") continue;
+        const std::string key = for_check ? kCheckKey : r.key;
+        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED",
+                           period_layout_narrow(name))) {
+            shell::close_all();
+            return false;
+        }
+        try {
+            WorkArea& a = shell::ws().area("RECEIVED");
+            const std::string path = local_file(folder, name + ".ntx");
+            a.create_index(path, key, {}, false, [&](std::uint32_t done, std::uint32_t total) {
+                shell::WARNING(name + " : " + std::to_string(done) + "/" + std::to_string(total));
+            });
+            shell::ws().close("RECEIVED");
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Index " + name + " tidak dapat dibuat", e));
+            shell::close_all();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
+    const std::string folder = trim(folder_text);
+    if (std::string m = missing_export(folder); !m.empty()) {
+        shell::PESAN(m);
+        return false;
+    }
+    if (!build_received_indexes(folder, false)) return false;
+    ImportCounts c;
+    bool ok = false;
+    try {
+        // The branch's data goes in whole or not at all.
+        storage::Transaction tx;
+        ok = run_import(folder, c);
+        if (ok) {
+            shell::ws().flush_all();
+            tx.commit();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Impor gagal", e));
+    }
+    shell::close_all();
+    if (counts) *counts = c;
+    return ok;
+}
+
+std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_text, bool* ok_out) {
+    const std::string folder = trim(folder_text);
+    std::vector<std::vector<std::string>> pages;
+    bool ok = false;
+    auto done = [&] {
+        shell::close_all();
+        if (ok_out) *ok_out = ok;
+        return pages;
+    };
+    if (std::string m = missing_export(folder); !m.empty()) {
+        shell::PESAN(m);
+        return done();
+    }
+    if (!build_received_indexes(folder, true)) return done();
+    if (!(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI")) ||
+        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
+        !open_live("PIUTANG", ledger::PIUTANG3))
+        return done();
+
+    const std::string rule(95, '=');
+    // A new page before a group or a line once the page holds more than 51 lines.
+    auto page_for = [&]() -> std::vector<std::string>& {
+        if (pages.empty() || static_cast<int>(pages.back().size()) > kCheckPageLines) {
+            pages.push_back({rule, "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi    NAMA",
+                             rule});
+        }
+        return pages.back();
+    };
+    auto put = [&](std::string line) { page_for().push_back(std::move(line)); };
+
+    try {
+        auto& w = shell::ws();
+        WorkArea& in = w.area("Ekp01");
+        WorkArea& piut = w.area("PIUTANG");
+        storage::Expr in_key = in.compile(kCheckKey);
+        static const char* const kFields[] = {"RELASI", "TIPE",  "TANGGAL", "NOTA",   "SALES",   "KDCB",
+                                              "TT",     "KTR",   "DEBET",   "KREDIT", "TEMPO",   "NOMOR",
+                                              "GIRO",   "CODE_ID", "FORM",  "PAJAK"};
+        static const char* const kLabels[][2] = {
+            {" Relasi Cabang : ", " --> Relasi Pusat : "}, {"   Tipe Cabang : ", " -->   Tipe Pusat : "},
+            {"Tanggal Cabang : ", " --> Tanggal Pusat : "}, {"No Nota Cabang : ", " --> No Nota Pusat : "},
+            {"  Sales Cabang : ", " -->   Sales Pusat : "}, {"        Cabang : ", " -->         Pusat : "},
+            {"     TT Cabang : ", " -->      TT Pusat : "}, {"    Ket Cabang : ", " -->     Ket Pusat : "},
+            {"  Debet Cabang : ", " -->   Debet Pusat : "}, {" Kredit Cabang : ", " -->  Kredit Pusat : "},
+            {"  Tempo Cabang : ", " -->   Tempo Pusat : "}, {"No Giro Cabang : ", " --> No Giro Pusat : "},
+            {"Tg Giro Cabang : ", " --> Tg Giro Pusat : "}, {"   Kode Perush : ", " -->   Kode Perush : "},
+            {"   Form Cabang : ", " -->    Form Pusat : "}, {"F Pajak Cabang : ", " --> F Pajak Pusat : "},
+        };
+        auto text_of = [](WorkArea& a, const char* f) {
+            const storage::Value v = a.value(f);
+            switch (v.type) {
+            case storage::Type::Date: return v.d.dmy();
+            case storage::Type::Num: return amount(v.n, "9999999999.99");
+            default: return std::string(a.raw(f));
+            }
+        };
+
+        for (in.go_top(); !in.eof();) {
+            const std::string key = in_key.eval_key();
+            const std::string kdcb(in.raw("KDCB")), tt(in.raw("TT")), nota(in.raw("NOTA"));
+            std::vector<std::uint32_t> branch, office;
+            Decimal bsum(0, 2), osum(0, 2);
+            for (; !in.eof() && in_key.eval_key() == key; in.skip()) {
+                branch.push_back(in.recno());
+                bsum += in.num("KREDIT");
+            }
+            piut.set_order(ledger::PIUTANG8);
+            storage::Expr pk = piut.compile(kCheckKey);
+            if (piut.seek(key))
+                for (; !piut.eof() && pk.eval_key() == key; piut.skip()) {
+                    office.push_back(piut.recno());
+                    osum += piut.num("KREDIT");
+                }
+            piut.set_order(ledger::PIUTANG3);
+            const bool never = !piut.seek(nota);
+
+            if (bsum != osum || branch.size() != office.size()) {
+                page_for();
+                put("Cabang : " + kdcb + ", No. TT : " + tt + ", Nomor Invoice : " + trim(nota) +
+                    (never ? " Belum ditransfer" : ""));
+                put("Data dari perwakilan");
+                int n = 0;
+                for (auto r : branch) {
+                    in.go_to(r);
+                    put(row_line(++n, in, true));
+                }
+                put("     Jumlah   " + amount(bsum, "9,999,999,999.99"));
+                put(office.empty() ? "Data belum ditransfer" : "Data sudah ditransfer");
+                n = 0;
+                for (auto r : office) {
+                    piut.go_to(r);
+                    put(row_line(++n, piut, true));
+                }
+                put(osum.is_zero() ? "" : "     Jumlah   " + amount(osum, "9,999,999,999.99"));
+                put("");
+            } else {
+                for (std::size_t i = 0; i < branch.size(); ++i) {
+                    in.go_to(branch[i]);
+                    piut.go_to(office[i]);
+                    std::vector<std::string> diffs;
+                    for (std::size_t f = 0; f < std::size(kFields); ++f) {
+                        const std::string a = text_of(in, kFields[f]), b = text_of(piut, kFields[f]);
+                        if (trim(a) != trim(b))
+                            diffs.push_back(std::string(kLabels[f][0]) + a + kLabels[f][1] + b);
+                    }
+                    if (diffs.empty()) continue;
+                    page_for();
+                    put("Cabang : " + kdcb + ", No. TT : " + tt + ", No Inv : " + trim(nota) + " Beda pada :");
+                    for (auto& d : diffs) put(d);
+                    put("");
+                }
+            }
+            // Back to the row after the group.
+            if (!branch.empty()) {
+                in.go_to(branch.back());
+                in.skip();
+            }
+        }
+        ok = true;
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Ceck impor gagal", e));
+    }
+    return done();
+}
+
+void SIMP() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::string folder;
+    if (ask_folder(folder)) {
+        if (std::string m = missing_export(folder); !m.empty()) {
+            shell::PESAN(m);
+        } else if (shell::TANYA(kSimpQuestion)) {
+            bool ok = false;
+            const auto pages = check_branch_data(folder, &ok);
+            if (ok) {
+                shell::TextReport rep;
+                for (std::size_t p = 0; p < pages.size(); ++p) {
+                    if (p) rep.page_break();
+                    for (const auto& l : pages[p]) rep.line(l);
+                }
+                // The folder box goes before the report's dialogs, which open over its rows.
+                s.restore(saved);
+                rep.LAPORAN(kCheckWidth, kCheckTitle, 1, 3);
+            }
+        }
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+void IMP() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    std::string folder;
+    if (ask_folder(folder)) {
+        if (std::string m = missing_export(folder); !m.empty()) {
+            shell::PESAN(m);
+        } else if (shell::TANYA(kImpQuestion)) {
+            import_branch_data(folder);
+        }
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+}  // namespace exchange

@@ -1,0 +1,52 @@
+#pragma once
+// The head office's side of the period export: the check of a branch's receivable rows
+// against the ledger (a text report of the differences) and the import that merges the
+// twelve period-export files of a folder into the live tables.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "books/exchange_files.h"
+
+namespace exchange {
+
+inline constexpr std::string_view kImpTitle = "  IMPOR DATA PELUNASAN (dari cabang)  ";
+inline constexpr std::string_view kSimpQuestion = "Yakin data akan diceck (Y/T)";
+inline constexpr std::string_view kImpQuestion = "Yakin data akan diimport (Y/T)";
+inline constexpr std::string_view kCheckTitle = "CECK IMPOR TT";
+// The heading of the row lists the import shows for each group of ledger rows.
+inline constexpr std::string_view kImportListHeading =
+    "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi   ";
+inline constexpr int kCheckWidth = 100;
+inline constexpr int kCheckPageLines = 51;
+
+// The message for a folder without "Ekp01.dbf"; empty when the file is there.
+std::string missing_export(std::string_view folder);
+
+// Builds the index of each received file in the folder (the import's keys, or the
+// check's key of "Ekp01" only), checking each file's layout first. False (reported)
+// when a file is missing, has another layout or cannot be indexed; nothing has been
+// merged then.
+bool build_received_indexes(std::string_view folder, bool for_check);
+
+// What the import merged, per step.
+struct ImportCounts {
+    MergeCounts giro, giro_pi, giro_rl, tt_tn, tt_hdr, tt_dtl, pott_hdr, pott_dtl, pott_bpt, piutang, freech1,
+        freech2;
+    int piutang_refused = 0;  // incoming rows of invoices kept here as "PIUTP"
+};
+// The import after the question: indexes, then the eleven merges in order. False
+// (reported) when a file or table cannot be opened or written; what was merged before
+// stays merged.
+bool import_branch_data(std::string_view folder, ImportCounts* counts = nullptr);
+
+// The check after the question: the report pages (each beginning with the three
+// heading lines). Empty when nothing differs. False in `ok` when a table could not be
+// opened (reported).
+std::vector<std::vector<std::string>> check_branch_data(std::string_view folder, bool* ok = nullptr);
+
+// The menu items "Sebelum Impor" and "Impor Data".
+void SIMP();
+void IMP();
+
+}  // namespace exchange

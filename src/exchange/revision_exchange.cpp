@@ -1,0 +1,177 @@
+#include "exchange/revision_exchange.h"
+
+#include "exchange/cross_branch_documents.h"
+
+#include <exception>
+#include <vector>
+
+#include "books/ledger.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "shell/whole_save.h"
+
+namespace exchange {
+
+namespace {
+
+using storage::WorkArea;
+
+bool open_kirimpt(std::string_view dir) {
+    return open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, true, "KIRIMPT");
+}
+
+void close_if_open(std::string_view alias) {
+    if (shell::ws().find(alias)) shell::ws().close(alias);
+}
+
+// The rows of the invoice in PIUTANG (PIUTANG3 controlling), every kind.
+std::vector<RowImage> invoice_rows(WorkArea& p, const std::string& nota) {
+    std::vector<RowImage> rows;
+    const int nf = p.field("NOTA");
+    for (p.seek(nota); !p.eof() && p.raw(nf) == std::string_view(nota); p.skip()) rows.push_back(take_row(p));
+    return rows;
+}
+
+}  // namespace
+
+std::string revision_dir() {
+    if (!shell::OPEN_SETUP()) return std::string(kDefaultDir);
+    std::string d = exchange_dir(kDirGiro);
+    close_if_open("Setup");
+    return d;
+}
+
+bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* counts) {
+    WorkArea& p = shell::ws().area("PIUTANG");
+    const std::string key = shell::pad(std::string(nota), p.table().fields()[p.field("NOTA")].length);
+    const std::vector<RowImage> rows = invoice_rows(p, key);
+    if (rows.empty()) {
+        shell::PESAN(kRvUnknown);
+        return false;
+    }
+    if (!open_kirimpt(dir)) return false;
+    bool ok = false;
+    try {
+        WorkArea& k = shell::ws().area("KIRIMPT");
+        const storage::Expr e = k.compile("NOTA");
+        MergeCounts c;
+        // The invoice's rows in the file are replaced together or not at all.
+        ok = shell::SAVE_WHOLE([&] { return replace_group(k, e, key, rows, c); });
+        if (counts) *counts = c;
+    } catch (const std::exception& ex) {
+        shell::PESAN(shell::fault_message("Gagal menyimpan KirimPT", ex));
+        ok = false;
+    }
+    close_if_open("KIRIMPT");
+    return ok;
+}
+
+bool clear_revisions(std::string_view dir) {
+    if (!open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, false, "KIRIMPT")) return false;
+    bool ok = true;
+    try {
+        WorkArea& k = shell::ws().area("KIRIMPT");
+        for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
+        k.pack();
+    } catch (const std::exception& ex) {
+        shell::PESAN(shell::fault_message("Gagal menghapus KirimPT", ex));
+        ok = false;
+    }
+    close_if_open("KIRIMPT");
+    return ok;
+}
+
+bool import_revisions(std::string_view dir, MergeCounts* counts) {
+    if (!ledger::open_piutang(ledger::PIUTANG3)) return false;
+    bool ok = false;
+    if (open_kirimpt(dir)) {
+        try {
+            WorkArea& k = shell::ws().area("KIRIMPT");
+            k.go_top();
+            ok = merge_group_replace(k, shell::ws().area("PIUTANG"), "NOTA", false, counts);
+        } catch (const std::exception& ex) {
+            shell::PESAN(shell::fault_message("Gagal mentransfer revisi piutang", ex));
+            ok = false;
+        }
+    }
+    close_if_open("KIRIMPT");
+    close_if_open("PIUTANG");
+    return ok;
+}
+
+void RV1() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string dir = revision_dir();
+    if (ledger::open_piutang(ledger::PIUTANG3)) {
+        shell::Lookup look;
+        look.alias = "PIUTANG";
+        look.fields = {"NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
+        look.headings = look.fields;
+        std::string nota;
+        for (;;) {
+            shell::ISHADOW(9, 22, 12, 55, "gr+/bg", true);
+            const screen::Attr at = screen::parse_colour("gr+/bg").standard();
+            s.put(10, 23, kRvTitle, at);
+            s.put(11, 23, " NOTA : ....................  ", at);
+            screen::Form f("gr+/bg,w+/r");
+            f.text(11, 31, shell::pad(nota, 20), "@!")
+                .valid([&](screen::Form&, screen::Field& fl) {
+                    std::string t = shell::trim(fl.str());
+                    if (t.empty()) return false;
+                    if (!shell::ASK_CODE(t, look)) return false;
+                    WorkArea& p = shell::ws().area("PIUTANG");
+                    p.set_order(ledger::PIUTANG3);
+                    const std::string key = shell::pad(t, p.table().fields()[p.field("NOTA")].length);
+                    if (!p.seek(key)) {
+                        shell::PESAN(kRvUnknown);
+                        return false;
+                    }
+                    fl.set_str(shell::pad(t, 20));
+                    return true;
+                });
+            const screen::ReadResult r = f.read();
+            nota = shell::trim(f.field(0).str());
+            if (r.escaped || nota.empty()) break;
+            if (shell::TANYA(kRvSendQuestion)) send_revision(dir, nota);
+        }
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+void RV3() {
+    if (!shell::TANYA(kRvClearQuestion)) return;
+    clear_revisions(revision_dir());
+    shell::close_all();
+}
+
+void RV4() {
+    if (!shell::TANYA(kRvImportQuestion)) return;
+    const std::string dir = revision_dir();
+    if (import_revisions(dir)) shell::PESAN(kRvDone);
+    shell::close_all();
+}
+
+}  // namespace exchange
+
+namespace exchange {
+
+void install_ex3_actions() {
+    shell::register_action("RV1", [](const shell::ActionArgs&) { RV1(); });
+    shell::register_action("RV3", [](const shell::ActionArgs&) { RV3(); });
+    shell::register_action("RV4", [](const shell::ActionArgs&) { RV4(); });
+    shell::register_action("CD1", [](const shell::ActionArgs&) { CD1(); });
+    shell::register_action("CD2", [](const shell::ActionArgs&) { CD2(); });
+    shell::register_action("CD4", [](const shell::ActionArgs&) { CD4(); });
+    shell::register_action("CD5", [](const shell::ActionArgs&) { CD5(); });
+    shell::register_action("CD3", [](const shell::ActionArgs&) { CD3(); });
+}
+
+}  // namespace exchange

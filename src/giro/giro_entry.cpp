@@ -1,0 +1,846 @@
+#include "giro/giro_entry.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "giro/bank_statements.h"
+#include "books/giro_register.h"
+#include "os/paths.h"
+#include "screen/alert.h"
+#include "screen/box.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/pairing_save.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "storage/journal.h"
+
+namespace giro {
+
+std::function<void()>& before_bank_commit() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void set_before_bank_commit(std::function<void()> hook) { before_bank_commit() = std::move(hook); }
+
+std::vector<storage::FieldDef> perush_fields() {
+    return {{"CODE_ID", 'C', 4, 0}, {"NAMA", 'C', 40, 0}};
+}
+std::vector<storage::FieldDef> mastacc_fields() {
+    return {{"ACCOUNT", 'C', 10, 0}, {"DESCRIP", 'C', 40, 0}, {"JENIS", 'C', 1, 0}, {"PULLDOWN", 'L', 1, 0}};
+}
+std::vector<storage::FieldDef> pro_in1_fields() {
+    return {{"NOMOR", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"NILAI_PI", 'N', 16, 2}};
+}
+
+namespace {
+
+// The alert takes ";" as a line break: a server text keeps its own.
+std::string alert_safe(std::string s) {
+    std::replace(s.begin(), s.end(), ';', ',');
+    return s;
+}
+
+using shell::pad;
+using shell::trim;
+using storage::Date;
+using storage::Decimal;
+using storage::Value;
+
+constexpr const char* kFormColour = "W+/b,Gr+/r";
+constexpr const char* kBoxColour = "W+/b";
+constexpr const char* kGridColour = "W+/bg,Gr+/r";
+constexpr const char* kLookupColour = "gr+/br";
+constexpr const char* kGiroDirKey = "_DIRBG_CBL";
+constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
+
+int year_month(Date d) { return d.empty() ? 0 : d.year() * 12 + d.month(); }
+bool holds(std::string_view codes, std::string_view token) { return codes.find(token) != std::string_view::npos; }
+
+struct KindInfo {
+    std::string title;
+    std::string prompt;
+    std::string ket;      // default text
+    std::string picture;  // of the text
+    bool numbered = false;
+};
+
+KindInfo kind_info(std::string_view kind) {
+    auto make = [](const char* title, const char* prompt, const char* cls, bool numbered) {
+        return KindInfo{title, prompt, pad(cls, 20), std::string(cls) + " !!!!!!!!!!!!!!!", numbered};
+    };
+    if (kind == "BG") return make("PENDATAAN PENERIMAAN GIRO", "NOMOR & BANK :", "GIRO", false);
+    if (kind == "CS") return make("PENDATAAN PENERIMAAN UANG CASH", "NOMOR CASH :", "CSHO", true);
+    if (kind == "BT") return make("PENDATAAN PENERIMAAN TRANSFER", "NOMOR TRANSFER :", "TRSO", true);
+    return KindInfo{"PENDATAAN PENERIMAAN GIRO & CASH", "NOMOR :", std::string(20, ' '), "@!", false};
+}
+
+// ---- split lists ----------------------------------------------------------------------
+
+struct PiRow {
+    std::string pro = std::string(20, ' ');
+    std::string relasi = std::string(9, ' ');
+    std::string nama = std::string(40, ' ');
+    Decimal nilai{0, 2};
+};
+struct RlRow {
+    std::string relasi = std::string(9, ' ');
+    std::string nama = std::string(30, ' ');
+    Decimal nilai{0, 2};
+};
+
+// A split list in a grid: rows appended at the end and removed while more than one
+// is left.
+template <class Row>
+class ListData : public screen::GridData {
+public:
+    explicit ListData(std::vector<Row>& rows) : rows_(rows) {}
+    int rows() const override { return static_cast<int>(rows_.size()); }
+    bool append_row() override {
+        rows_.emplace_back();
+        return true;
+    }
+    bool remove_row(int row) override {
+        if (rows_.size() <= 1) return false;
+        rows_.erase(rows_.begin() + row);
+        return true;
+    }
+
+protected:
+    std::vector<Row>& rows_;
+};
+
+class PiData : public ListData<PiRow> {
+public:
+    using ListData::ListData;
+    Value get(int row, int col) const override {
+        const PiRow& r = rows_[static_cast<std::size_t>(row)];
+        switch (col) {
+        case 0: return Value::num(Decimal::from_int(row + 1));
+        case 1: return Value::text(r.pro);
+        case 2: return Value::text(r.relasi);
+        case 3: return Value::text(r.nama);
+        default: return Value::num(r.nilai);
+        }
+    }
+    void put(int row, int col, const Value& v) override {
+        if (col == 1) rows_[static_cast<std::size_t>(row)].pro = pad(v.s, 20);
+    }
+};
+
+class RlData : public ListData<RlRow> {
+public:
+    using ListData::ListData;
+    Value get(int row, int col) const override {
+        const RlRow& r = rows_[static_cast<std::size_t>(row)];
+        switch (col) {
+        case 0: return Value::num(Decimal::from_int(row + 1));
+        case 1: return Value::text(r.relasi);
+        case 2: return Value::text(r.nama);
+        default: return Value::num(r.nilai);
+        }
+    }
+    void put(int row, int col, const Value& v) override {
+        RlRow& r = rows_[static_cast<std::size_t>(row)];
+        if (col == 1) r.relasi = pad(v.s, 9);
+        if (col == 3) r.nilai = v.n.rescaled(2);
+    }
+};
+
+// ---- the entry ------------------------------------------------------------------------
+
+enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_ACCOUNT, F_RECEIVED, F_DUE, F_COMPANY, F_KET, F_AMOUNT, F_TARGET };
+
+class Entry {
+public:
+    Entry(std::string_view kind, BankDb& db) : kind_(kind), info_(kind_info(kind)), db_(db) { reset(); }
+
+    void run();
+
+private:
+    // One instrument being entered.
+    std::string branch_, nomor_, relasi_, account_, company_, ket_, target_;
+    Date received_, due_;
+    Decimal amount_{0, 2};
+    std::string default_account_;
+    bool locked_ = false;
+    bool existed_ = false;            // a "GIRO+" row of the number was found by the check
+    bool amount_from_register_ = false;
+    std::string proposed_;            // the number proposed for the branch
+    std::int64_t kunci_index_ = 0;    // the picked bank line
+    std::string kunci_pakai_;
+    std::vector<PiRow> pi_;
+    std::vector<RlRow> rl_;
+
+    std::string kind_;
+    KindInfo info_;
+    BankDb& db_;
+
+    void reset();
+    void draw_box() const;
+    screen::Form build_form();
+    void take_values(screen::Form& f);
+
+    // Validators.
+    bool valid_branch(screen::Form& f, screen::Field& fld);
+    bool valid_number(screen::Form& f, screen::Field& fld);
+    bool valid_account(screen::Field& fld);
+    bool valid_amount(screen::Form& f, screen::Field& fld);
+
+    void load_lists(const std::string& nomor20);
+    void edit_proformas();
+    void edit_customers();
+
+    bool number_in_use(const std::string& nomor20);
+    bool save();
+    // The rows a save writes under the number (instrument, hand-over, splits), with
+    // their values, and putting them back as they were; false when a row could not be.
+    struct Kept {
+        std::string alias;
+        int order;
+        std::string key;
+        std::vector<std::pair<std::uint32_t, std::vector<storage::Value>>> rows;
+    };
+    std::vector<Kept> rows_of_number(const std::string& nomor20);
+    bool take_back(const std::vector<Kept>& before, const std::string& nomor20);
+    bool write_register(const std::string& nomor20);
+    bool raise_counter(const std::string& key, const std::string& number);
+    void remove();
+};
+
+void Entry::reset() {
+    branch_ = pad(shell::g().MDEPT, 6);
+    nomor_ = std::string(20, ' ');
+    relasi_ = std::string(9, ' ');
+    account_ = std::string(10, ' ');
+    company_ = std::string(4, ' ');
+    ket_ = info_.ket;
+    target_ = std::string(6, ' ');
+    received_ = shell::today();
+    due_ = Date{};
+    amount_ = Decimal(0, 2);
+    default_account_.clear();
+    locked_ = existed_ = amount_from_register_ = false;
+    proposed_.clear();
+    kunci_index_ = 0;
+    kunci_pakai_.clear();
+    pi_.assign(1, PiRow{});
+    rl_.assign(1, RlRow{});
+}
+
+void Entry::draw_box() const {
+    shell::ISHADOW(3, 8, 16, 71, kBoxColour, true);
+    auto& s = screen::scr();
+    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+    s.put(4, 40 - static_cast<int>(info_.title.size()) / 2, info_.title, a);
+    const std::string prompts[] = {"KODE CABANG :",  info_.prompt,     "RELASI :",      "ACC. BANK DI GL :",
+                                   "Tg. TERIMA :",   "Tg. JT TEMPO :", "Kode Perush. :", "KETERANGAN :",
+                                   "JUMLAH :",       "KIRIM CABANG :"};
+    for (int i = 0; i < 10; ++i) s.put(6 + i, 36 - static_cast<int>(prompts[i].size()), prompts[i], a);
+}
+
+screen::Form Entry::build_form() {
+    screen::Form f(kFormColour);
+    f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
+    f.text(7, 37, nomor_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_number(fm, fl); });
+    f.text(8, 37, relasi_, "@!")
+        .valid(shell::CODE_VALID(
+            shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
+                          {"Relasi", "Nama", "Alamat", "Kota"}, 1, kLookupColour, "", {}},
+            [](std::string& code) {
+                if (trim(code).empty()) return true;
+                storage::WorkArea* r = shell::ws().find("Relasi");
+                return r && r->seek(pad(code, 9));
+            }));
+    f.text(9, 37, account_, "@!").valid([this](screen::Form&, screen::Field& fl) { return valid_account(fl); });
+    f.date(10, 37, received_).valid([](screen::Form&, screen::Field& fl) {
+        const Date d = fl.date();
+        if (d.empty()) return false;
+        return year_month(d) >= year_month(shell::g().ZTGPROSES) || holds(shell::g().MKODEP, "\\SUPER");
+    });
+    f.date(11, 37, due_).valid([](screen::Form& fm, screen::Field& fl) {
+        const Date d = fl.date();
+        return !d.empty() && d >= fm.field(F_RECEIVED).date();
+    });
+    f.text(12, 37, company_, "@!").valid([](screen::Form&, screen::Field& fl) {
+        storage::WorkArea* p = shell::ws().find("perush");
+        return p && !trim(fl.str()).empty() && p->seek(pad(fl.str(), 4));
+    });
+    f.text(13, 37, ket_, info_.picture);
+    f.number(14, 37, amount_, "999,999,999,999.99").valid([this](screen::Form& fm, screen::Field& fl) {
+        return valid_amount(fm, fl);
+    });
+    f.text(15, 37, target_, "@!").valid([](screen::Form&, screen::Field& fl) {
+        std::string code = fl.str();
+        if (trim(code).empty()) return true;
+        const bool ok = shell::CARICABANG(code, true, kLookupColour);
+        fl.set_str(code);
+        return ok;
+    });
+    return f;
+}
+
+void Entry::take_values(screen::Form& f) {
+    branch_ = f.field(F_BRANCH).str();
+    nomor_ = f.field(F_NOMOR).str();
+    relasi_ = f.field(F_RELASI).str();
+    account_ = f.field(F_ACCOUNT).str();
+    received_ = f.field(F_RECEIVED).date();
+    due_ = f.field(F_DUE).date();
+    company_ = f.field(F_COMPANY).str();
+    ket_ = f.field(F_KET).str();
+    amount_ = f.field(F_AMOUNT).num().rescaled(2);
+    target_ = f.field(F_TARGET).str();
+}
+
+bool Entry::valid_branch(screen::Form& f, screen::Field& fld) {
+    std::string code = fld.str();
+    std::string number, name;
+    const bool ok =
+        shell::CARICABANG(code, false, kLookupColour, info_.numbered ? &number : nullptr, true, kind_, &name);
+    fld.set_str(code);
+    if (!ok) return false;
+    default_account_ = name;
+    f.field(F_ACCOUNT).set_str(name);
+    if (info_.numbered) {
+        f.field(F_NOMOR).set_str(number);
+        proposed_ = number;
+    }
+    return true;
+}
+
+bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
+    std::string text = fld.str();
+    if (text.find('?') != std::string::npos) {
+        std::string start = text;
+        start.erase(std::remove(start.begin(), start.end(), '?'), start.end());
+        start = trim(start);
+        const shell::Lookup l{"GIRO", 5, 1, 20, 78,
+                              {"FORM", "NOMOR", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"},
+                              {"FORM", "NOMOR", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"},
+                              2, kLookupColour, std::string(kGiroPlus), {}};
+        std::optional<std::string> v = shell::LOOKUP(l, start);
+        if (!v) {
+            fld.set_str(start);
+            return false;
+        }
+        text = *v;
+        fld.set_str(text);
+    }
+    if (trim(text).empty()) return false;
+    const std::string nomor20 = pad(text, 20);
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO1);
+    if (g.seek(std::string(kGiroPlus) + nomor20)) {
+        f.field(F_RELASI).set_str(g.str("RELASI"));
+        f.field(F_ACCOUNT).set_str(g.str("ACCOUNT"));
+        f.field(F_RECEIVED).set_date(g.date("TG_TERIMA"));
+        f.field(F_DUE).set_date(g.date("TANGGAL"));
+        f.field(F_COMPANY).set_str(g.str("CODE_ID"));
+        f.field(F_KET).set_str(g.str("KET"));
+        f.field(F_AMOUNT).set_num(g.num("DEBET"));
+        const Date received = g.date("TG_TERIMA");
+        bool used = false, passed = false;
+        g.set_order(GIRO2);
+        if (g.seek(nomor20))
+            for (; !g.eof() && g.str("NOMOR") == nomor20; g.skip()) {
+                const std::string form = g.str("FORM");
+                used = used || form == kGiroMinus;
+                passed = passed || form == kGiroL || form == kGiroC;
+            }
+        g.set_order(GIRO1);
+        locked_ = used || passed || (!used && year_month(received) < year_month(shell::g().ZTGPROSES));
+        existed_ = true;
+        amount_from_register_ = true;
+        kunci_index_ = 0;  // the amount is the instrument's now
+        kunci_pakai_.clear();
+    } else {
+        g.set_order(GIRO2);
+        const bool elsewhere = g.seek(nomor20);
+        g.set_order(GIRO1);
+        if (elsewhere) {
+            shell::PESAN(kNumberTaken);
+            return false;
+        }
+        locked_ = false;
+        existed_ = false;
+        if (amount_from_register_) {
+            // An amount loaded from another instrument does not come from a bank line.
+            f.field(F_AMOUNT).set_num(Decimal(0, 2));
+            amount_from_register_ = false;
+        }
+    }
+    load_lists(nomor20);
+    return true;
+}
+
+void Entry::load_lists(const std::string& nomor20) {
+    auto name_of = [](const std::string& code, int width) {
+        storage::WorkArea* r = shell::ws().find("Relasi");
+        if (r && !trim(code).empty() && r->seek(pad(code, 9))) return pad(r->str("NAMA"), width);
+        return std::string(static_cast<std::size_t>(width), ' ');
+    };
+    pi_.clear();
+    rl_.clear();
+    storage::WorkArea& p = shell::ws().area("GIRO_PI");
+    if (p.seek(nomor20))
+        for (; !p.eof() && p.str("NOMOR") == nomor20; p.skip()) {
+            PiRow r;
+            r.pro = p.str("PRO_IN");
+            r.relasi = p.str("RELASI");
+            r.nama = name_of(r.relasi, 40);
+            r.nilai = p.num("NILAI_PRO").rescaled(2);
+            pi_.push_back(r);
+        }
+    pi_.emplace_back();
+    storage::WorkArea& l = shell::ws().area("GIRO_RL");
+    if (l.seek(nomor20))
+        for (; !l.eof() && l.str("NOMOR") == nomor20; l.skip()) {
+            RlRow r;
+            r.relasi = l.str("RELASI");
+            r.nama = name_of(r.relasi, 30);
+            r.nilai = l.num("NILAI").rescaled(2);
+            rl_.push_back(r);
+        }
+    rl_.emplace_back();
+}
+
+bool Entry::valid_account(screen::Field& fld) {
+    std::string acc = fld.str();
+    const shell::Lookup l{"account", 8, 5, 18, 69, {"ACCOUNT", "DESCRIP", "JENIS"}, {"Perkiraan", "Nama", "Gruop"},
+                          1, kLookupColour, "", {}};
+    const bool asked = shell::ASK_CODE(acc, l);
+    fld.set_str(acc);
+    if (!asked || trim(acc).empty()) return false;
+    storage::WorkArea* a = shell::ws().find("account");
+    if (!a || !a->seek(pad(acc, 10))) return false;
+    const std::string def = trim(default_account_);
+    const std::string t = trim(acc);
+    if (a->str("JENIS") == "D" && t.compare(0, def.size(), def) == 0) return !a->logical("PULLDOWN");
+    fld.set_str(default_account_);
+    return false;
+}
+
+bool Entry::valid_amount(screen::Form& f, screen::Field& fld) {
+    if (!fld.num().is_zero()) return false;
+    std::optional<SqlResult> lines = db_.open_credits(f.field(F_ACCOUNT).str(), f.field(F_RECEIVED).date());
+    if (!lines) return false;
+    const std::int64_t picked = pick_bank_line(*lines);
+    if (picked == 0) return false;
+    std::optional<BankLine> line = db_.read_line(picked);
+    if (!line) return false;
+    fld.set_num(line->kredit);
+    f.field(F_COMPANY).set_str(line->kode);
+    if (line->tampungan == "Y") {
+        f.field(F_RECEIVED).set_date(line->tanggal_pakai);
+        f.field(F_DUE).set_date(line->tanggal_pakai);
+    }
+    kunci_index_ = line->urutan ? line->urutan : picked;
+    kunci_pakai_ = line->pakai;
+    amount_from_register_ = false;
+    f.display();
+    return true;
+}
+
+void Entry::edit_proformas() {
+    auto& s = screen::scr();
+    const screen::Region under = s.save(15, 1, 24, 79);
+    shell::SHADOW(15, 1, 23, 78, kGridColour);
+    PiData data(pi_);
+    std::vector<screen::GridColumn> cols(5);
+    cols[0] = {"No.", 3, "99", false, {}, {}};
+    cols[1] = {"Proformaa", 15, "@!S15", true, {}, {}};
+    cols[2] = {"Relasi", 9, "@!", false, {}, {}};
+    cols[3] = {"Nama", 25, "@!s25", false, {}, {}};
+    cols[4] = {"Nilai", 17, "99,999,999,999.99", false, {}, {}};
+    cols[1].valid = shell::CODE_CELL(
+        shell::Lookup{"pro_in1", 8, 5, 18, 69, {"NOMOR", "RELASI", "NILAI_PI"}, {"Nomor", "relasi", "nilai"}, 1,
+                      kLookupColour, "", {}},
+        [this](int row, std::string& code) {
+            if (trim(code).empty()) return true;
+            storage::WorkArea* p = shell::ws().find("pro_in1");
+            if (!p || !p->seek(pad(code, 20))) return false;
+            PiRow& r = pi_[static_cast<std::size_t>(row)];
+            r.relasi = p->str("RELASI");
+            r.nilai = p->num("NILAI_PI").rescaled(2);
+            storage::WorkArea* rel = shell::ws().find("Relasi");
+            r.nama = rel && rel->seek(pad(r.relasi, 9)) ? pad(rel->str("NAMA"), 40) : std::string(40, ' ');
+            return true;
+        });
+    screen::Grid g(16, 2, 22, 77, cols, data, kGridColour);
+    g.on_delete = [this](screen::Grid&, int) { return pi_.size() > 1; };
+    g.after_edit = [this](screen::Grid& gr, int row, int, int) {
+        if (trim(pi_[static_cast<std::size_t>(row)].pro).empty()) {
+            screen::scr().stuff_keys({screen::key::Esc});  // an empty number ends the list
+            return;
+        }
+        if (row == static_cast<int>(pi_.size()) - 1) pi_.emplace_back();
+        gr.go(row + 1, 1);
+    };
+    g.go(0, 1);
+    g.run();
+    s.restore(under);
+}
+
+void Entry::edit_customers() {
+    auto& s = screen::scr();
+    const screen::Region under = s.save(15, 10, 24, 79);
+    shell::SHADOW(15, 10, 23, 71, kGridColour);
+    s.put(15, 40 - static_cast<int>(kCustomerGridTitle.size()) / 2, kCustomerGridTitle,
+          screen::parse_colour(kGridColour).standard());
+    RlData data(rl_);
+    std::vector<screen::GridColumn> cols(4);
+    cols[0] = {"No.", 3, "99", false, {}, {}};
+    cols[1] = {"Relasi", 9, "@!", true, {}, {}};
+    cols[2] = {"Nama", 30, "@!", false, {}, {}};
+    cols[3] = {"Nilai", 14, "999,999,999.99", true, {}, {}};
+    cols[1].valid = shell::CODE_CELL(
+        shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1, kLookupColour, "", {}},
+        [this](int row, std::string& code) {
+            storage::WorkArea* r = shell::ws().find("Relasi");
+            if (!r || trim(code).empty() || !r->seek(pad(code, 9))) return false;
+            rl_[static_cast<std::size_t>(row)].nama = pad(r->str("NAMA"), 30);
+            return true;
+        });
+    screen::Grid g(16, 11, 22, 70, cols, data, kGridColour);
+    g.on_delete = [this](screen::Grid&, int) { return rl_.size() > 1; };
+    g.after_edit = [this](screen::Grid& gr, int row, int col, int) {
+        if (col == 3) {
+            if (row == static_cast<int>(rl_.size()) - 1) rl_.emplace_back();
+            gr.go(row + 1, 1);
+        } else {
+            gr.go(row, col + 1);
+        }
+    };
+    g.go(0, 1);
+    g.run();
+    s.restore(under);
+}
+
+bool Entry::number_in_use(const std::string& nomor20) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO2);
+    const bool found = g.seek(nomor20);
+    g.set_order(GIRO1);
+    return found;
+}
+
+bool Entry::raise_counter(const std::string& key, const std::string& number) {
+    storage::WorkArea& st = shell::ws().area(shell::kSetupAlias);
+    shell::ws().select(st.alias());
+    const std::string k = pad(key, shell::kSetupKeyWidth);
+    if (st.seek(k)) {
+        if (!shell::LOCK_REC()) return false;
+    } else {
+        if (!shell::APP_REC()) return false;
+        st.put("SETUP", k);
+        st.put("KET", "");
+    }
+    const std::string stored = trim(st.str("KET"));
+    if (stored.empty() || shell::NUMBER_ABOVE(trim(number), stored, shell::kCashNumber)) st.put("KET", trim(number));
+    st.flush();
+    st.unlock_record();
+    return true;
+}
+
+bool Entry::write_register(const std::string& nomor20) {
+    const Date today = shell::today();
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    shell::ws().select(g.alias());
+    g.set_order(GIRO1);
+
+    // The instrument.
+    if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
+    g.put("KDCB", branch_);
+    g.put("RELASI", relasi_);
+    g.put("ACCOUNT", account_);
+    g.put("TANGGAL", due_);
+    // A clearing date entered since (it differs from the date received) stays.
+    if (g.date("TG_JURNAL") == g.date("TG_TERIMA")) g.put("TG_JURNAL", received_);
+    g.put("TG_TERIMA", received_);
+    g.put("KET", ket_);
+    g.put("DEBET", amount_);
+    g.put("CODE_ID", company_);
+    g.put("AUDIT", today);
+    g.flush();
+    g.unlock_record();
+
+    // Handed whole to another branch: the hand-over here and the row the branch takes in.
+    if (!trim(target_).empty()) {
+        auto fill = [&](storage::WorkArea& a) {
+            a.put("KDCB", target_);
+            a.put("RELASI", relasi_);
+            a.put("ACCOUNT", account_);
+            a.put("TANGGAL", due_);
+            a.put("TG_TERIMA", received_);
+            a.put("KET", ket_);
+            a.put("CODE_ID", company_);
+            a.put("AUDIT", today);
+        };
+        if (!lock_register_row(g, kGiroC, nomor20)) return false;
+        fill(g);
+        g.put("KREDIT", amount_);
+        g.flush();
+        g.unlock_record();
+
+        storage::WorkArea& k = shell::ws().area("KirimGr");
+        if (!lock_register_row(k, kGiroL, nomor20)) return false;
+        fill(k);
+        k.put("DEBET", amount_);
+        k.put("KREDIT", Decimal(0, 2));
+        k.flush();
+        k.unlock_record();
+    }
+
+    // The splits.
+    shell::PairingSave pi;
+    pi.area = &shell::ws().area("GIRO_PI");
+    pi.key = nomor20;
+    pi.lines = static_cast<int>(pi_.size());
+    pi.has_data = [this](int i) {
+        const PiRow& r = pi_[static_cast<std::size_t>(i)];
+        return !trim(r.pro).empty() && !r.nilai.is_zero();
+    };
+    pi.write = [this, &nomor20](storage::WorkArea& a, int i) {
+        const PiRow& r = pi_[static_cast<std::size_t>(i)];
+        a.put("NOMOR", nomor20);
+        a.put("PRO_IN", r.pro);
+        a.put("RELASI", r.relasi);
+        a.put("NILAI_PRO", r.nilai);
+    };
+    if (!shell::SAVE_PAIRED(pi)) return false;
+
+    shell::PairingSave rl;
+    rl.area = &shell::ws().area("GIRO_RL");
+    rl.key = nomor20;
+    rl.lines = static_cast<int>(rl_.size());
+    rl.has_data = [this](int i) { return !trim(rl_[static_cast<std::size_t>(i)].relasi).empty(); };
+    rl.write = [this, &nomor20](storage::WorkArea& a, int i) {
+        const RlRow& r = rl_[static_cast<std::size_t>(i)];
+        a.put("NOMOR", nomor20);
+        a.put("RELASI", r.relasi);
+        a.put("NILAI", r.nilai);
+    };
+    if (!shell::SAVE_PAIRED(rl)) return false;
+
+    if (info_.numbered && !raise_counter(shell::cash_counter_key(kind_, branch_), nomor_)) return false;
+    return true;
+}
+
+bool Entry::save() {
+    std::string nomor20 = pad(nomor_, 20);
+    // A new number that another workstation saved in the meantime: a proposed cash or
+    // transfer number moves on to the next free one; a typed number is refused.
+    if (!existed_ && number_in_use(nomor20)) {
+        if (info_.numbered && trim(nomor_) == trim(proposed_)) {
+            std::optional<std::string> n =
+                shell::TAKE_NUMBER(shell::cash_counter_key(kind_, branch_), trim(nomor_), shell::kCashNumber,
+                                   [this](const std::string& x) { return number_in_use(pad(x, 20)); });
+            if (!n) return false;
+            nomor_ = pad(*n, 20);
+            nomor20 = nomor_;
+        } else {
+            shell::PESAN(kNumberTaken);
+            return false;
+        }
+    }
+
+    // The bank line is claimed first and marked for good once the instrument stands.
+    bool claimed = false;
+    if (kunci_index_ != 0) {
+        const BankDb::Claim c = db_.claim(kunci_index_, kunci_pakai_ == "Y", nomor20);
+        if (c == BankDb::Claim::Taken) {
+            amount_ = Decimal(0, 2);
+            kunci_index_ = 0;
+            kunci_pakai_.clear();
+            return false;
+        }
+        if (c == BankDb::Claim::Failed) return false;
+        claimed = true;
+    }
+    // What the number has now, to put back if the bank line cannot be marked.
+    const std::vector<Kept> before = claimed ? rows_of_number(nomor20) : std::vector<Kept>{};
+    bool ok = false;
+    try {
+        // The register rows of the instrument are kept together or not at all.
+        storage::Transaction tx;
+        ok = write_register(nomor20);
+        if (ok) {
+            shell::ws().flush_all();
+            tx.commit();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
+        ok = false;
+    }
+    if (!claimed) return ok;
+    if (!ok) {
+        db_.rollback();
+        return false;
+    }
+    if (before_bank_commit()) before_bank_commit()();
+    switch (db_.commit()) {
+        case BankDb::Commit::Marked:
+            return true;
+        case BankDb::Commit::MarkedAgain:
+            screen::alert(kLineMarkedAfterLoss);
+            return true;
+        case BankDb::Commit::NotMarked:
+            break;
+    }
+    // The instrument does not stand without its bank line.
+    const std::string why = alert_safe(db_.last_error());
+    const bool back = take_back(before, nomor20);
+    screen::alert(why + ";" + std::string(kLineNotMarked) + ";" +
+                  std::string(back ? kInstrumentTakenBack : kInstrumentToCheck));
+    return false;
+}
+
+std::vector<Entry::Kept> Entry::rows_of_number(const std::string& nomor20) {
+    std::vector<Kept> out = {{"GIRO", GIRO2, nomor20, {}},
+                             {"KirimGr", 1, std::string(kGiroL) + nomor20, {}},
+                             {"GIRO_PI", 1, nomor20, {}},
+                             {"GIRO_RL", 1, nomor20, {}}};
+    for (Kept& k : out) {
+        storage::WorkArea& a = shell::ws().area(k.alias);
+        const int before = a.order();
+        a.set_order(k.order);
+        for (bool more = a.seek(k.key); more && !a.eof(); a.skip()) {
+            if (a.str("NOMOR") != nomor20 || (k.alias == "KirimGr" && a.str("FORM") != kGiroL)) break;
+            std::vector<storage::Value> values;
+            for (int f = 0; f < a.table().field_count(); ++f) values.push_back(a.value(f));
+            k.rows.emplace_back(a.recno(), std::move(values));
+        }
+        a.set_order(before);
+    }
+    return out;
+}
+
+bool Entry::take_back(const std::vector<Kept>& before, const std::string& nomor20) {
+    try {
+        const std::vector<Kept> now = rows_of_number(nomor20);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            storage::WorkArea& a = shell::ws().select(before[i].alias);
+            auto was_there = [&](std::uint32_t r) {
+                return std::any_of(before[i].rows.begin(), before[i].rows.end(),
+                                   [r](const auto& row) { return row.first == r; });
+            };
+            // Rows the save added go; rows it changed or removed come back as they were.
+            for (const auto& row : now[i].rows) {
+                if (was_there(row.first)) continue;
+                a.go_to(row.first);
+                if (!shell::LOCK_REC()) return false;
+                a.delete_record();
+                a.flush();
+                a.unlock_record();
+            }
+            for (const auto& [recno, values] : before[i].rows) {
+                a.go_to(recno);
+                if (!shell::LOCK_REC()) return false;
+                if (a.deleted()) a.recall();
+                for (std::size_t f = 0; f < values.size(); ++f) a.put(static_cast<int>(f), values[f]);
+                a.flush();
+                a.unlock_record();
+            }
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Data giro tidak bisa dikembalikan", e));
+        return false;
+    }
+    return true;
+}
+
+void Entry::remove() {
+    const std::string nomor20 = pad(nomor_, 20);
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    if (!seek_unused_instrument(g, nomor20)) return;
+    if (!shell::TANYA(kDeleteQuestion)) return;
+    shell::ws().select(g.alias());
+    if (!shell::LOCK_REC()) return;
+    g.delete_record();
+    g.flush();
+    g.unlock_record();
+}
+
+void Entry::run() {
+    for (;;) {
+        draw_box();
+        screen::Form f = build_form();
+        const screen::ReadResult r = f.read();
+        take_values(f);
+        if (r.escaped || trim(nomor_).empty()) return;
+        if (locked_ && !holds(shell::g().MKODEP, "\\EDP")) continue;  // shown again for correction
+        edit_proformas();
+        edit_customers();
+        const int k = shell::PESAN(kEntryQuestion);
+        const char c = static_cast<char>(std::toupper(k >= 0 && k < 256 ? k : 0));
+        if (c == 'S') {
+            if (amount_.is_zero() || save()) reset();
+        } else if (c == 'B') {
+            reset();
+        } else if (c == 'H') {
+            remove();
+            reset();
+        }
+    }
+}
+
+bool open_with(std::string_view table, std::string_view index, std::string_view alias = {},
+               std::string_view dir = {}, bool exclusive = false) {
+    if (!shell::BUKAFILE(table, exclusive, 5, alias, dir)) return false;
+    if (index.empty()) return true;
+    return shell::SETINDEX(dir.empty() ? std::string(index) : os::join(dir, index));
+}
+
+bool open_tables() {
+    bool ok = shell::OPEN_SETUP() && open_with("perush", "perush") &&
+              open_with("Relasi", "Relasi") && open_giro(GIRO1) && open_giro_pi(GIRO_PI1) &&
+              open_giro_rl(GIRO_RL1) && open_with("mastacc", "mastacc1", "account") &&
+              open_with("pro_in1", "pro_in11");
+    if (ok) {
+        std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
+        const std::string dir = d ? trim(*d) : std::string(kGiroDirDefault);
+        ok = open_with("KirimGr", "KirimGr", "KirimGr", dir, true) &&
+             open_with("KrGr_rl", "KrGr_rl", "KrGr_rl", dir, true);
+    }
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+}  // namespace
+
+void GIROB(std::string_view kind) {
+    std::unique_ptr<BankDb> db = BankDb::connect();
+    if (!db) return;
+    if (!open_tables()) return;
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string colour = s.colour();
+    if (shell::TANYA(kClearExchange)) {
+        try {
+            shell::ws().area("KirimGr").zap();
+            shell::ws().area("KrGr_rl").zap();
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Kiriman GIRO tidak dapat dihapus", e));
+        }
+    }
+    Entry e(kind, *db);
+    e.run();
+    shell::close_all();
+    s.restore(saved);
+    s.set_colour(colour);
+}
+
+}  // namespace giro

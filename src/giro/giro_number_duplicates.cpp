@@ -1,0 +1,68 @@
+// Duplicates within each giro number, from a start date on.
+#include <string>
+#include <unordered_set>
+
+#include "giro/register_cleanup.h"
+#include "books/giro_register.h"
+#include "giro/row_key.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/messages.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+
+namespace giro {
+
+void CHKGIRO() {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    storage::Date from = shell::today();
+    {
+        s.put(24, 0, std::string(80, ' '));
+        s.put(24, 20, "Mulai Tanggal :");
+        screen::Form f;
+        f.date(24, 36, from);
+        const screen::ReadResult r = f.read();
+        from = f.field(0).date();
+        s.restore(saved);
+        if (r.escaped) return;
+    }
+    if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) {
+        s.restore(saved);
+        return;
+    }
+    if (!open_giro(GIRO2)) {
+        s.restore(saved);
+        return;
+    }
+    try {
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const std::vector<int> key = field_numbers(
+            a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT", "JURNAL"});
+        const int fn = a.field("NOMOR"), fd = a.field("TANGGAL");
+        std::string number;
+        std::unordered_set<std::string> seen;
+        long count = 0;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            shell::WARNING("Proses Baca " + std::to_string(++count));
+            if (a.raw(fn) != number) {
+                number = std::string(a.raw(fn));
+                seen.clear();
+            }
+            if (a.date(fd) < from) continue;
+            if (seen.insert(row_key(a, key)).second) continue;
+            shell::ws().select(a.alias());
+            if (!shell::LOCK_REC()) break;
+            a.delete_record();
+            a.flush();
+            a.unlock_record();
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Cek giro", e));
+    }
+    shell::close_all();
+    s.restore(saved);
+}
+
+}  // namespace giro

@@ -1,7 +1,0 @@
-#include "giro/pcl.h"
-
-namespace giro {
-
-void RCL() { split_for_branches(true); }
-
-}  // namespace giro

@@ -1,0 +1,326 @@
+#include "giro/received_giro_followup.h"
+
+#include <exception>
+#include <optional>
+
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/spreadsheets.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/calendar_words.h"
+#include "shell/text.h"
+#include "storage/workarea.h"
+
+namespace giro {
+
+namespace {
+
+using shell::pad;
+using shell::trim;
+using storage::Date;
+using storage::Decimal;
+
+constexpr const char* kBoxColour = "W+/b";
+constexpr const char* kFormColour = "W+/b,Gr+/r";
+constexpr const char* kLookupColour = "gr+/br";
+constexpr const char* kGiroDirKey = "_DIRBG_CBL";
+constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
+constexpr std::size_t kNomor = ledger::kNomorWidth;
+
+// A raised box with its title centred on its first inner row and labels right-aligned
+// to end one column before `value_col`, from `first_row` down.
+void draw_box(int top, int left, int bottom, int right, std::string_view title,
+              const std::vector<std::string>& labels, int first_row, int value_col) {
+    shell::ISHADOW(top, left, bottom, right, kBoxColour, true);
+    auto& s = screen::scr();
+    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+    s.put(top + 1, 40 - static_cast<int>(title.size()) / 2, title, a);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        s.put(first_row + static_cast<int>(i), value_col - 1 - static_cast<int>(labels[i].size()), labels[i], a);
+}
+
+// Puts the screen and the colour back on every way out.
+struct ScreenKeep {
+    screen::Region region = screen::scr().save_all();
+    std::string colour = screen::scr().colour();
+    ~ScreenKeep() {
+        screen::scr().restore(region);
+        screen::scr().set_colour(colour);
+    }
+};
+
+bool rights_ok(std::string_view code, std::string_view level) {
+    const bool ok = shell::LOGIN_OK(shell::KUNCI(code, level));
+    shell::close_all();
+    return ok;
+}
+
+// Changes the current row of the area under its lock.
+template <class F>
+bool change_row(storage::WorkArea& a, F&& change) {
+    shell::ws().select(a.alias());
+    if (!shell::LOCK_REC()) return false;
+    change(a);
+    a.flush();
+    a.unlock_record();
+    return true;
+}
+
+}  // namespace
+
+bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* bounced, int row, int col) {
+    if (number.find('?') != std::string::npos) {
+        const std::string start = trim(number.substr(0, number.find('?')));
+        const shell::Lookup l{"GIRO",
+                              5,
+                              1,
+                              20,
+                              78,
+                              {"FORM", "NOMOR", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"},
+                              {"FORM", "NOMOR", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"},
+                              2,
+                              kLookupColour,
+                              std::string(kind),
+                              {"", "", "", "", "", "999,999,999.99", "999,999,999.99", ""}};
+        std::optional<std::string> v = shell::LOOKUP(l, start);
+        if (!v) {
+            number = start;
+            return false;
+        }
+        number = *v;
+    }
+    if (trim(number).empty()) return false;
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO1);
+    if (!g.seek(std::string(kind) + pad(number, kNomor))) {
+        shell::PESAN(kGiroNotFound);
+        return false;
+    }
+    if (clearing) *clearing = g.date("TG_JURNAL");
+    if (bounced) *bounced = trim(g.str("JURNAL")) == kBounced;
+    if (row >= 0) shell::CETAK(row, col, storage::Value::num(g.num("DEBET")), kBoxColour, "999,999,999,999.99");
+    return true;
+}
+
+std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    const Decimal amount = g.num("DEBET");
+    const auto words = shell::TERBILANG(amount);
+    return {
+        "     TANDA TERIMA GIRO/TRANFER",
+        "",
+        "     Nomor Giro/ Tranfer  : " + g.str("NOMOR"),
+        "",
+        "     Tanggal Jatuh Tempo  : " + g.date("TANGGAL").dmy(),
+        "",
+        "     Relasi               : " + g.str("KET"),
+        "",
+        "     Diterima Bank        : " + std::string(account_name),
+        "",
+        "     Nominal              : " + screen::format_number(amount, " 999,999,999,999.99"),
+        "",
+        "     Terbilang            : ",
+        "     " + words.first,
+        "     " + words.second,
+        "",
+        "",
+        "     Dibuat oleh                 Dicek oleh             Mengetahui",
+        "",
+        "",
+        "",
+        "    (             )            (              )     (              )",
+        "       Marketing                  Accounting           Accounting   ",
+        "",
+        "    tgl. cetak : " + shell::today().dmy(),
+    };
+}
+
+void GIROTT() {
+    if (!(shell::BUKAFILE("mastacc", false, 5, "account") && shell::SETINDEX("mastacc1") && open_giro(GIRO1))) {
+        shell::close_all();
+        return;
+    }
+    ScreenKeep keep;
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& acc = shell::ws().area("account");
+    g.set_relation(acc, "ACCOUNT");
+    for (;;) {
+        draw_box(3, 20, 9, 60, "Tanda Terima Giro/Tranfer", {"Nomor :"}, 6, 34);
+        screen::Form f(kFormColour);
+        f.text(6, 34, std::string(kNomor, ' '), "@!").valid([](screen::Form&, screen::Field& fl) {
+            std::string n = fl.str();
+            const bool ok = GETGIRO(n, kGiroPlus);
+            fl.set_str(n);
+            return ok;
+        });
+        const screen::ReadResult r = f.read();
+        const std::string number = f.field(0).str();
+        if (r.escaped || trim(number).empty()) break;
+        g.set_order(GIRO1);
+        if (!g.seek(std::string(kGiroPlus) + pad(number, kNomor))) continue;
+        const std::string account_name = acc.eof() ? std::string() : acc.str("DESCRIP");
+        const std::vector<std::string> lines = giro_receipt_lines(account_name);
+        shell::LineReport rep;
+        bool written = rep.new_page();
+        for (const auto& l : lines) written = written && rep.line(l, "C");
+        if (written) rep.CETLAPOR(80, " CETAK FORM ");
+    }
+    g.clear_relations();
+    shell::close_all();
+}
+
+void ITC() {
+    if (!rights_ok("\\ACC", "4")) return;
+    if (!open_giro(GIRO1)) {
+        shell::close_all();
+        return;
+    }
+    ScreenKeep keep;
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    for (;;) {
+        draw_box(3, 18, 11, 62, "Isi Tanggal Cair", {"Nomor :", "Nominal :", "Tg. Cair :", "Kosong :"}, 6, 35);
+        Date clearing;
+        bool bounced = false;
+        screen::Form f(kFormColour);
+        f.text(6, 35, std::string(kNomor, ' '), "@!").valid([&clearing, &bounced](screen::Form& fm, screen::Field& fl) {
+            std::string n = fl.str();
+            const bool ok = GETGIRO(n, kGiroPlus, &clearing, &bounced, 7, 35);
+            fl.set_str(n);
+            if (ok) fm.field(1).set_date(clearing);
+            return ok;
+        });
+        f.date(8, 35, Date{});
+        const screen::ReadResult r = f.read();
+        const std::string number = f.field(0).str();
+        if (r.escaped || trim(number).empty()) break;
+        clearing = f.field(1).date();
+        if (clearing.empty()) {
+            screen::Form k(kFormColour);
+            k.logical(9, 35, bounced, "Y");
+            k.read();
+            bounced = k.field(0).logical();
+        }
+        if (!shell::TANYA(kClearingOk)) continue;
+        g.set_order(GIRO1);
+        if (!g.seek(std::string(kGiroPlus) + pad(number, kNomor))) continue;
+        change_row(g, [&](storage::WorkArea& a) {
+            a.put("TG_JURNAL", clearing);
+            a.put("JURNAL", bounced ? std::string(kBounced) : std::string());
+        });
+    }
+    shell::close_all();
+}
+
+void ITC2() {
+    if (!rights_ok("\\ACC", "4")) return;
+    if (!open_giro(GIRO1)) {
+        shell::close_all();
+        return;
+    }
+    ScreenKeep keep;
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    for (;;) {
+        draw_box(5, 15, 9, 65, "Isi Tanggal Cair", {"File :"}, 7, 30);
+        screen::Form f(kFormColour);
+        f.text(7, 30, std::string(100, ' '), "@!S27");
+        const screen::ReadResult r = f.read();
+        const std::string name = trim(f.field(0).str());
+        if (r.escaped || name.empty()) break;
+        const std::string local = os::resolve_nocase(name);
+        if (!os::exists(local) || os::is_directory(local)) {
+            screen::alert(name + " tidak ketemu");
+            continue;
+        }
+        if (screen::alert(kClearingSheetAsk, {"Ya", "Tidak"}) != 1) break;
+        std::vector<std::vector<sheet::Cell>> rows;
+        if (!shell::read_sheet_rows(name, 1, 2, rows)) break;
+        g.set_order(GIRO1);
+        for (const auto& row : rows) {
+            const std::string number = trim(shell::cell_text(row[0]));
+            const Date date = shell::cell_date(row[1]);
+            if (number.empty() || !g.seek(std::string(kGiroPlus) + pad(number, kNomor))) continue;
+            if (!change_row(g, [&](storage::WorkArea& a) { a.put("TG_JURNAL", date); })) break;
+        }
+        break;
+    }
+    shell::close_all();
+}
+
+void GRAKTIF() {
+    if (!shell::OPEN_SETUP()) {
+        shell::close_all();
+        return;
+    }
+    std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
+    const std::string dflt = d ? trim(*d) : std::string(kGiroDirDefault);
+    shell::close_all();
+    ScreenKeep keep;
+    draw_box(4, 15, 10, 65, "IMPORT DATA AKTIVASI GIRO", {"Dir :"}, 7, 29);
+    screen::Form f(kFormColour);
+    f.text(7, 29, pad(dflt, 60), "@S30");
+    const screen::ReadResult r = f.read();
+    const std::string dir = trim(f.field(0).str());
+    if (r.escaped || dir.empty()) return;
+    if (!shell::TANYA(kActivationAsk)) return;
+    if (!(open_giro(GIRO2) && shell::BUKAFILE("gr_aktif", false, 5, "gr_aktif", dir) &&
+          shell::SETINDEX(os::join(dir, "gr_aktif")))) {
+        shell::close_all();
+        return;
+    }
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& a = shell::ws().area("gr_aktif");
+    try {
+        for (a.go_top(); !a.eof(); a.skip()) {
+            const std::string nomor = pad(a.str("NOMOR"), kNomor);
+            const bool status = a.logical("STATUS");
+            shell::WARNING(nomor);
+            if (!g.seek(nomor)) continue;
+            for (; !g.eof() && g.str("NOMOR") == nomor; g.skip())
+                if (!change_row(g, [status](storage::WorkArea& x) { x.put("REALISASI", status); })) break;
+        }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Aktivasi giro gagal", e));
+    }
+    shell::close_all();
+}
+
+void GRNONAKTIF() {
+    ScreenKeep keep;
+    draw_box(4, 15, 10, 65, "NON AKTIFKAN GIRO", {"NO. :"}, 7, 29);
+    screen::Form f(kFormColour);
+    f.text(7, 29, std::string(kNomor, ' '), "@!");
+    const screen::ReadResult r = f.read();
+    if (r.escaped) return;
+    const std::string prefix = trim(f.field(0).str());
+    if (!shell::TANYA(kDeactivateAsk) || prefix.empty()) return;
+    if (!open_giro(GIRO2)) {
+        shell::close_all();
+        return;
+    }
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    try {
+        // The whole number: 123 leaves 1234 and 123A active.
+        const std::string key = pad(prefix, kNomor);
+        if (g.seek(key))
+            for (; !g.eof() && g.str("NOMOR") == key; g.skip()) {
+                shell::WARNING(g.str("NOMOR"));
+                if (!change_row(g, [](storage::WorkArea& x) { x.put("REALISASI", false); })) break;
+            }
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Non aktif giro gagal", e));
+    }
+    shell::close_all();
+}
+
+}  // namespace giro

@@ -1,0 +1,266 @@
+// Deduction voucher entry.
+#include "giro/voucher_entry.h"
+
+#include <cctype>
+#include <optional>
+
+#include "giro/giro_entry.h"
+#include "books/giro_register.h"
+#include "screen/form.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+
+namespace giro {
+
+std::string voucher_counter_key(std::string_view branch) { return "POT_" + shell::pad(branch, 6); }
+
+namespace {
+
+using storage::Date;
+using storage::Decimal;
+
+constexpr const char* kFormColour = "W+/b,Gr+/r";
+constexpr const char* kBoxColour = "W+/b";
+constexpr const char* kLookupColour = "gr+/br";
+constexpr int kNumberWidth = 11;  // a proposed number: 4 of prefix and 7 digits
+
+int year_month(Date d) { return d.empty() ? 0 : d.year() * 12 + d.month(); }
+
+enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_RECEIVED, F_EXPIRY, F_COMPANY, F_KET, F_AMOUNT };
+
+class VoucherEntry {
+public:
+    VoucherEntry() { reset(); }
+    void run();
+
+private:
+    std::string branch_, nomor_, relasi_, company_, ket_, proposed_;
+    Date received_, expiry_;
+    Decimal amount_{0, 2};
+
+    void reset();
+    void draw_box() const;
+    screen::Form build_form();
+    void take_values(screen::Form& f);
+    bool valid_branch(screen::Form& f, screen::Field& fld);
+    static bool number_in_use(const std::string& nomor20);
+    bool save();
+    bool write(const std::string& nomor20);
+    void remove();
+};
+
+void VoucherEntry::reset() {
+    branch_ = std::string(6, ' ');
+    nomor_ = std::string(kNumberWidth, ' ');
+    relasi_ = std::string(9, ' ');
+    company_ = std::string(4, ' ');
+    ket_ = shell::pad(kClassVoucher, 20);
+    proposed_.clear();
+    received_ = expiry_ = shell::today();
+    amount_ = Decimal(0, 2);
+}
+
+void VoucherEntry::draw_box() const {
+    shell::ISHADOW(3, 8, 15, 71, kBoxColour, true);
+    auto& s = screen::scr();
+    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+    s.put(4, 40 - static_cast<int>(kVoucherTitle.size()) / 2, kVoucherTitle, a);
+    const char* prompts[] = {"KODE CABANG :", "NOMOR :",           "RELASI :",     "TG. TERIMA :",
+                             "TG. EXPIRED :", "KODE PERUSAHAAN :", "KETERANGAN :", "JUMLAH :"};
+    for (int i = 0; i < 8; ++i)
+        s.put(6 + i, 36 - static_cast<int>(std::string_view(prompts[i]).size()), prompts[i], a);
+}
+
+screen::Form VoucherEntry::build_form() {
+    screen::Form f(kFormColour);
+    f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
+    f.text(7, 37, nomor_, "@!");
+    f.text(8, 37, relasi_, "@!")
+        .valid(shell::CODE_VALID(
+            shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
+                          {"Relasi", "Nama", "Alamat", "Kota"}, 1, kLookupColour, "", {}},
+            [](std::string& code) {
+                if (shell::trim_view(code).empty()) return true;
+                storage::WorkArea* r = shell::ws().find("Relasi");
+                return r && r->seek(shell::pad(code, 9));
+            }));
+    f.date(9, 37, received_).valid([](screen::Form&, screen::Field& fl) {
+        const Date d = fl.date();
+        if (d.empty()) return false;
+        return year_month(d) >= year_month(shell::g().ZTGPROSES) || shell::HAS_TOKEN("\\SUPER");
+    });
+    f.date(10, 37, expiry_).valid([](screen::Form&, screen::Field& fl) { return !fl.date().empty(); });
+    f.text(11, 37, company_, "@!").valid([](screen::Form&, screen::Field& fl) {
+        return !shell::trim_view(fl.str()).empty();
+    });
+    f.text(12, 37, ket_, "VOUCHER !!!!!!!!!!!!");
+    f.number(13, 37, amount_, "9,999,999,999.99").valid([](screen::Form&, screen::Field& fl) {
+        return !fl.num().is_zero();
+    });
+    return f;
+}
+
+void VoucherEntry::take_values(screen::Form& f) {
+    branch_ = f.field(F_BRANCH).str();
+    nomor_ = f.field(F_NOMOR).str();
+    relasi_ = f.field(F_RELASI).str();
+    received_ = f.field(F_RECEIVED).date();
+    expiry_ = f.field(F_EXPIRY).date();
+    company_ = f.field(F_COMPANY).str();
+    ket_ = f.field(F_KET).str();
+    amount_ = f.field(F_AMOUNT).num().rescaled(2);
+}
+
+bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
+    std::string code = fld.str();
+    const bool ok = shell::CARICABANG(code, false, kLookupColour);
+    fld.set_str(code);
+    if (!ok) return false;
+    const std::optional<std::string> stored = shell::SETUP_RAW(voucher_counter_key(code));
+    if (!stored) {
+        shell::PESAN(kVoucherCounterMissing);
+        return false;
+    }
+    const std::optional<std::string> next = shell::OFFER_NUMBER(shell::trim(*stored), shell::kDeductionNumber);
+    if (!next) {
+        shell::PESAN(shell::counter_full_message(voucher_counter_key(code)));
+        return false;
+    }
+    proposed_ = *next;
+    f.field(F_NOMOR).set_str(*next);
+    return true;
+}
+
+bool VoucherEntry::number_in_use(const std::string& nomor20) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO2);
+    const bool found = g.seek(nomor20);
+    g.set_order(GIRO1);
+    return found;
+}
+
+bool VoucherEntry::write(const std::string& nomor20) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO1);
+    if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
+    g.put("KDCB", branch_);
+    g.put("RELASI", relasi_);
+    g.put("TANGGAL", received_);
+    g.put("TG_TERIMA", expiry_);
+    g.put("KET", ket_);
+    g.put("DEBET", amount_);
+    g.put("CODE_ID", company_);
+    g.put("REALISASI", true);
+    g.put("AUDIT", shell::today());
+    g.flush();
+    g.unlock_record();
+    return true;
+}
+
+bool VoucherEntry::save() {
+    std::string nomor20 = shell::pad(shell::trim(nomor_), 20);
+    const std::string typed = shell::trim(nomor_);
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO1);
+    const bool exists = typed != proposed_ && g.seek(std::string(kGiroPlus) + nomor20);
+    if (exists && !g.str("KET").starts_with(kClassVoucher)) {
+        // A typed number of a giro, a transfer or cash: not a voucher to correct.
+        shell::PESAN(kNumberTaken);
+        return false;
+    }
+    if (!exists) {
+        // A new voucher. The proposed number, or a typed one past the counter, is taken
+        // under the counter's lock (a number saved meanwhile moves it on); a typed number
+        // below the counter is kept as typed when it is free.
+        const std::string key = voucher_counter_key(branch_);
+        const std::string stored = shell::trim(shell::SETUP_RAW(key).value_or(""));
+        if (typed == proposed_ || shell::NUMBER_ABOVE(typed, stored, shell::kDeductionNumber)) {
+            const std::optional<std::string> n = shell::TAKE_NUMBER(
+                key, typed, shell::kDeductionNumber,
+                [](const std::string& x) { return number_in_use(shell::pad(x, 20)); });
+            if (!n) return false;
+            nomor_ = shell::pad(*n, kNumberWidth);
+            nomor20 = shell::pad(*n, 20);
+        } else if (number_in_use(nomor20)) {
+            shell::PESAN(kNumberTaken);
+            return false;
+        }
+    }
+    try {
+        return write(nomor20);
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Data potongan tidak tersimpan", e));
+        return false;
+    }
+}
+
+void VoucherEntry::remove() {
+    const std::string nomor20 = shell::pad(shell::trim(nomor_), 20);
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    if (!seek_unused_instrument(g, nomor20)) return;
+    if (!g.str("KET").starts_with(kClassVoucher)) return;  // a giro, transfer or cash is not deleted here
+    if (!shell::TANYA(kDeleteQuestion)) return;
+    shell::ws().select(g.alias());
+    if (!shell::LOCK_REC()) return;
+    g.delete_record();
+    g.flush();
+    g.unlock_record();
+}
+
+void VoucherEntry::run() {
+    for (;;) {
+        draw_box();
+        screen::Form f = build_form();
+        const screen::ReadResult r = f.read();
+        take_values(f);
+        if (r.escaped || shell::trim_view(nomor_).empty()) return;
+        // Any other key goes back to the form as it stands.
+        const int k = shell::PESAN(kEntryQuestion);
+        const char c = static_cast<char>(std::toupper(k >= 0 && k < 256 ? k : 0));
+        if (c == 'S') {
+            if (amount_.is_zero() || save()) reset();
+        } else if (c == 'B') {
+            reset();
+        } else if (c == 'H') {
+            remove();
+            reset();
+        }
+    }
+}
+
+bool open_tables() {
+    const bool ok =
+        shell::OPEN_SETUP() && shell::BUKAFILE("Relasi") && shell::SETINDEX("Relasi") && open_giro(GIRO1);
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+}  // namespace
+
+void GPOT(std::string_view) {
+    const auto [name, nik] = shell::KUNCI_NIK("\\ACC", "4");
+    if (!shell::LOGIN_OK(name)) {
+        shell::close_all();
+        return;
+    }
+    if (storage::WorkArea* user = shell::ws().current()) shell::TAKE_USER(*user);
+    shell::close_all();
+    if (!open_tables()) return;
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string colour = s.colour();
+    VoucherEntry e;
+    e.run();
+    shell::close_all();
+    s.restore(saved);
+    s.set_colour(colour);
+}
+
+}  // namespace giro

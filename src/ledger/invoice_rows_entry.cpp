@@ -1,0 +1,334 @@
+// The receivable entry: the invoice rows ("PIUT+") of one invoice, entered and
+// corrected in a grid under the invoice's header.
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ledger/receivable_entry.h"
+#include "ledger/receivable_entry_common.h"
+#include "books/ledger.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/keys.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/pairing_save.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/whole_save.h"
+
+namespace ledger {
+
+namespace {
+
+using screen::scr;
+using storage::Date;
+using storage::Decimal;
+using storage::Value;
+namespace key = screen::key;
+
+using namespace pt_colours;
+
+// One grid line: an invoice row.
+struct Line {
+    Date tanggal;
+    std::string tt = std::string(kTtWidth, ' ');
+    Decimal debet{0, 2};
+    Decimal kredit{0, 2};
+    std::string ktr = std::string(kKtrWidth, ' ');
+    std::string pajak;
+    bool has_data() const { return !tanggal.empty() && !debet.is_zero(); }
+};
+
+enum Col { kNo, kTanggal, kTt, kDebet, kKredit, kKet };
+
+class Lines : public screen::GridData {
+public:
+    std::vector<Line> v;
+    int rows() const override { return static_cast<int>(v.size()); }
+    Value get(int row, int col) const override {
+        const Line& l = v[static_cast<std::size_t>(row)];
+        switch (col) {
+        case kNo: return Value::num(Decimal::from_int(row + 1));
+        case kTanggal: return Value::date(l.tanggal);
+        case kTt: return Value::text(l.tt);
+        case kDebet: return Value::num(l.debet);
+        case kKredit: return Value::num(l.kredit);
+        default: return Value::text(l.ktr);
+        }
+    }
+    void put(int row, int col, const Value& x) override {
+        Line& l = v[static_cast<std::size_t>(row)];
+        switch (col) {
+        case kTanggal: l.tanggal = x.d; break;
+        case kDebet: l.debet = x.n.rescaled(2); break;
+        case kKet: l.ktr = pad(x.s, kKtrWidth); break;
+        default: break;
+        }
+    }
+    bool remove_row(int row) override {
+        if (v.size() <= 1) return false;
+        v.erase(v.begin() + row);
+        return true;
+    }
+};
+
+struct Pt1 {
+    std::string nik;
+    InvoiceHead h;
+    std::vector<std::string> company;  // the company picker's name lines
+    Lines lines;
+
+    void blank_line() {
+        Line l;
+        l.pajak = h.pajak;
+        lines.v.push_back(l);
+    }
+
+    // The invoice's first row fills the header; its "PIUT+" rows fill the grid.
+    bool load(const std::string& nota) {
+        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        a.set_order(PIUTANG3);
+        lines.v.clear();
+        const std::string key = pad(nota, kNotaWidth);
+        if (a.seek(key)) {
+            h.relasi = a.str("RELASI");
+            h.sales = a.str("SALES");
+            h.tipe = a.str("TIPE");
+            h.code_id = a.str("CODE_ID");
+            h.pajak = a.str("PAJAK");
+            h.tempo = a.date("TEMPO");
+            h.kdcb = a.str("KDCB");
+            for (bool ok = a.seek(key + std::string(kPiutPlus)); ok && !a.eof() && a.raw("NOTA") == key &&
+                                                                a.str("FORM") == kPiutPlus;
+                 a.skip()) {
+                Line l;
+                l.tanggal = a.date("TANGGAL");
+                l.tt = a.str("TT");
+                l.debet = a.num("DEBET").rescaled(2);
+                l.kredit = a.num("KREDIT").rescaled(2);
+                l.ktr = a.str("KTR");
+                l.pajak = a.str("PAJAK");
+                lines.v.push_back(l);
+            }
+            blank_line();
+            return true;
+        }
+        blank_line();
+        return false;
+    }
+
+    bool save() {
+        if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
+        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        a.set_order(PIUTANG3);
+        const Date today = shell::today();
+        shell::PairingSave doc;
+        doc.area = &a;
+        doc.key = pad(h.nota, kNotaWidth) + std::string(kPiutPlus);
+        doc.lines = lines.rows();
+        doc.has_data = [this](int i) { return lines.v[static_cast<std::size_t>(i)].has_data(); };
+        doc.write = [&](storage::WorkArea& r, int i) {
+            const Line& l = lines.v[static_cast<std::size_t>(i)];
+            put_head(r, h, nik);
+            r.put("TANGGAL", l.tanggal);
+            r.put("TT", l.tt);
+            r.put("DEBET", l.debet);
+            r.put("KREDIT", Decimal(0, 2));
+            r.put("KTR", l.ktr);
+            r.put("FORM", kPiutPlus);
+            r.put("TEMPO", h.tempo);
+            r.put("PAJAK", h.pajak);
+            if (r.date("CECKING").empty()) r.put("CECKING", today);
+        };
+        bool ok = shell::SAVE_PAIRED(doc);
+        // The invoice's other rows follow its customer, type and salesman, so that no
+        // report sees one invoice under two heads.
+        if (ok) ok = rewrite_invoice_rows(h, {kPiutP, kPiutMinus, kPiutZero}, false);
+        return ok;
+    }
+};
+
+void draw_screen() {
+    auto& s = scr();
+    const screen::Attr a = screen::parse_colour(kColour).standard();
+    draw_title("EDIT PIUTANG", kColour);
+    s.put(2, 1, "Nomor Nota : ", a);
+    s.put(2, 40, "Cabang : ", a);
+    s.put(2, 60, "Sales : ", a);
+    s.put(3, 1, "Relasi     : ", a);
+    s.put(3, 40, "Perusahaan : ", a);
+    s.put(3, 60, "Tipe : ", a);
+    s.put(4, 40, "Tgl. Tempo : ", a);
+}
+
+void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
+
+void show_sums(const Lines& l) {
+    Decimal d{0, 2}, k{0, 2};
+    for (const auto& x : l.v) {
+        d += x.debet;
+        k += x.kredit;
+    }
+    const screen::Attr a = screen::parse_colour(kColour).standard();
+    auto& s = scr();
+    s.fill(15, 1, 15, 78, ' ', a);
+    s.put(15, 2, "JUMLAH", a);
+    s.put(15, 25, screen::format_number(d, "9,999,999,999.99"), a);
+    s.put(15, 43, screen::format_number(k, "999,999,999.99"), a);
+    s.put(15, 58, screen::format_number(d - k, "9,999,999,999.99"), a);
+}
+
+// The salesman check: "?" opens the salesman lookup; blank or unknown is refused.
+bool CSALES(std::string& code) {
+    shell::Lookup l;
+    l.alias = "SALES";
+    l.fields = {"SALES", "NAMA"};
+    l.headings = {"Sales", "Nama"};
+    if (!shell::ASK_CODE(code, l)) return false;
+    if (trim(code).empty()) return false;
+    storage::WorkArea* a = shell::ws().find("SALES");
+    return a && a->seek(pad(trim(code), 4));
+}
+
+bool open_tables() {
+    return open_indexed("RELASI", "RELASI", {"RELASI"}) && open_piutang(PIUTANG3) &&
+           open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)}) &&
+           open_indexed("SALES", "SALES", {"SALES"}) && open_indexed("TIPE", "TIPE", {"TIPE"}) &&
+           open_indexed("GENERAL", "GENERAL", {"GENERAL"});
+}
+
+}  // namespace
+
+void PT1() {
+    const auto [name, nik] = shell::KUNCI_NIK("EDP", "7");
+    shell::close_all();
+    if (!shell::LOGIN_OK(name)) return;
+    if (!open_tables()) {
+        shell::close_all();
+        return;
+    }
+
+    Pt1 p;
+    p.nik = nik;
+    p.h.nota = std::string(kNotaWidth, ' ');
+    p.h.tempo = shell::today();
+    auto clear_head = [&p] {
+        p.h.relasi = std::string(kRelasiWidth, ' ');
+        p.h.kdcb = std::string(kKdcbWidth, ' ');
+        p.h.sales = std::string(4, ' ');
+        p.h.code_id = std::string(kCodeIdWidth, ' ');
+        p.h.tipe = std::string(2, ' ');
+        p.h.pajak.clear();
+        p.h.tempo = shell::today();
+        p.company.clear();
+        p.lines.v.clear();
+    };
+    clear_head();
+
+    run_entry(kColour, "EDIT PIUTANG", [&] {
+        for (;;) {
+            draw_screen();
+            show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+            show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
+
+            screen::Form f(kFieldColour);
+            f.end_keys = {};
+            screen::Field& fnota = f.text(2, 14, p.h.nota, "@!");
+            screen::Field& frel = f.text(3, 14, p.h.relasi, "@!");
+            screen::Field& ftempo = f.date(4, 53, p.h.tempo);
+            screen::Field& fcb = f.text(2, 49, p.h.kdcb, "@!");
+            screen::Field& fsales = f.text(2, 68, p.h.sales, "@!");
+            screen::Field& fco = f.text(3, 53, p.h.code_id, "@!");
+            screen::Field& ftipe = f.text(3, 67, p.h.tipe, "@!");
+
+            fnota.valid([&](screen::Form&, screen::Field& fld) {
+                if (!take_invoice(fld, p.h.nota)) return false;
+                if (p.load(p.h.nota)) {
+                    frel.set_str(p.h.relasi);
+                    ftempo.set_date(p.h.tempo);
+                    fcb.set_str(p.h.kdcb);
+                    fsales.set_str(p.h.sales);
+                    fco.set_str(p.h.code_id);
+                    ftipe.set_str(p.h.tipe);
+                    std::string id = p.h.code_id;
+                    p.company.assign(4, std::string(40, ' '));
+                    shell::CID(id, p.company, "gr+/br", true);
+                    show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+                    show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
+                }
+                return true;
+            });
+            frel.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str(), found;
+                bool ok = shell::GETRELASI(t, found, true);
+                fld.set_str(ok ? found : t);
+                show_text(4, 14, ok ? trim(shell::CNM(found)) : std::string(), 25);
+                return ok;
+            });
+            fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
+            fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
+            fco.valid([&](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str();
+                std::vector<std::string> slots(4, std::string(40, ' '));
+                bool ok = shell::CID(t, slots);
+                fld.set_str(pad(trim(t), kCodeIdWidth));
+                if (ok) p.company = slots;
+                show_text(5, 14, ok && slots.size() > 1 ? slots[1] : std::string(), 40);
+                return ok;
+            });
+            ftipe.valid([](screen::Form&, screen::Field& fld) {
+                std::string t = fld.str(), price;
+                bool editing = false;
+                bool ok = shell::CTIPE(t, editing, price);
+                fld.set_str(t);
+                return ok;
+            });
+
+            screen::ReadResult r = f.read();
+            if (r.escaped) break;
+            p.h.nota = pad(trim(fnota.str()), kNotaWidth);
+            p.h.relasi = pad(frel.str(), kRelasiWidth);
+            p.h.tempo = ftempo.date();
+            p.h.kdcb = pad(fcb.str(), kKdcbWidth);
+            p.h.sales = pad(fsales.str(), 4);
+            p.h.code_id = pad(fco.str(), kCodeIdWidth);
+            p.h.tipe = pad(ftipe.str(), 2);
+            if (trim(p.h.nota).empty()) continue;
+            if (p.lines.v.empty()) p.blank_line();
+
+            // The grid.
+            std::vector<screen::GridColumn> cols(6);
+            cols[kNo] = {"No.", 3, "99.", false, {}, {}};
+            cols[kTanggal] = {"Tanggal   ", 10, "", true, {}, {}};
+            cols[kTt] = {"NO. TT ", 7, "@!", false, {}, {}};
+            cols[kDebet] = {"            Debet", 17, "9,999,999,999.99", true, {}, {}};
+            cols[kKredit] = {"        Kredit", 14, "999,999,999.99", false, {}, {}};
+            cols[kKet] = {"Keterangan", 20, "@!", true, {}, {}};
+            screen::Grid g(6, 2, 12, 77, cols, p.lines, kGridColour);
+            g.frozen = 2;
+            g.on_delete = [&p](screen::Grid&, int) { return p.lines.rows() > 1; };
+            g.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
+                grid_advance(gr, row, col, end_key, kTanggal, p.lines.rows(), [&p] { p.blank_line(); });
+            };
+            g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
+            bool saved_ok = false;
+            g.on_save = [&](screen::Grid&) {
+                if (!shell::SAVE_WHOLE([&] { return p.save(); })) return screen::Grid::Action::Continue;
+                saved_ok = true;
+                return screen::Grid::Action::Leave;
+            };
+            show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
+            key_help(16, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+            g.go(0, kTanggal);
+            g.run();
+            if (saved_ok) clear_head();
+        }
+    });
+}
+
+}  // namespace ledger

@@ -1,0 +1,428 @@
+// Invoices handed to another branch for collection: the hand-over into Kiriman, the
+// collecting branch's holding table Kirimsj and its import into the ledger, the lists,
+// the clearing of the exchange tables and the return of a problem invoice (Balikin).
+#include "ledger/other_branch_collection.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledger/receivable_entry_common.h"
+#include "os/paths.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/table_access.h"
+#include "shell/whole_save.h"
+
+namespace ledger {
+
+using storage::Decimal;
+using storage::Value;
+
+namespace {
+
+TableLayout exchange_layout(const char* name, const char* key) {
+    return TableLayout{name, piutang_layout().fields, {{name, key}}};
+}
+
+}  // namespace
+
+const TableLayout& kiriman_layout() {
+    static const TableLayout s = exchange_layout("Kiriman", "NOTA");
+    return s;
+}
+const TableLayout& kirimsj_layout() {
+    static const TableLayout s = exchange_layout("Kirimsj", "NOTA");
+    return s;
+}
+const TableLayout& balikin_layout() {
+    static const TableLayout s = exchange_layout("Balikin", "NOTA");
+    return s;
+}
+const TableLayout& kirimtt_layout() {
+    static const TableLayout s = exchange_layout("KirimTT", "KDCB+TT+NOTA");
+    return s;
+}
+
+bool open_exchange_table(std::string_view dir, std::string_view name, bool exclusive) {
+    if (!shell::BUKAFILE(name, exclusive, 5, name, dir)) return false;
+    storage::WorkArea* a = shell::ws().find(name);
+    if (!a) return false;
+    shell::ws().select(name);
+    if (!shell::SETINDEX(os::join(dir, name))) {
+        try {
+            shell::ws().close(name);
+        } catch (...) {
+        }
+        return false;
+    }
+    a->set_order(1);
+    a->go_top();
+    return true;
+}
+
+storage::Value* HeldRow::find(std::string_view name) {
+    for (auto& [n, v] : fields)
+        if (os::equal_nocase(n, name)) return &v;
+    return nullptr;
+}
+
+const storage::Value* HeldRow::find(std::string_view name) const {
+    for (const auto& [n, v] : fields)
+        if (os::equal_nocase(n, name)) return &v;
+    return nullptr;
+}
+
+HeldRow hold_row(const storage::WorkArea& from) {
+    HeldRow r;
+    const auto& defs = from.table().fields();
+    r.fields.reserve(defs.size());
+    for (int i = 0; i < static_cast<int>(defs.size()); ++i)
+        r.fields.emplace_back(defs[static_cast<std::size_t>(i)].name, from.value(i));
+    return r;
+}
+
+void put_row(const HeldRow& row, storage::WorkArea& to) {
+    for (const auto& [name, v] : row.fields) {
+        const int fi = to.field_index(name);
+        if (fi >= 0) to.put(fi, v);
+    }
+}
+
+namespace {
+
+storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+
+const char* const kColour = "w+/b";
+constexpr int kBoxTop = 8, kBoxLeft = 8, kBoxBottom = 15, kBoxRight = 71, kValueCol = 23;
+
+// The box every entry of the menu shows: its title, the exchange directory, the invoice
+// and the remark.
+void draw_box(std::string_view title) {
+    shell::ISHADOW(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, kColour, true);
+    shell::CENTER(kBoxTop + 1, title, "gr+/b");
+    shell::CETAK(kBoxTop + 3, kBoxLeft + 2, "Directory  :", kColour);
+    shell::CETAK(kBoxTop + 3, kValueCol, kTitipDir, "gr+/b");
+    shell::CETAK(kBoxTop + 4, kBoxLeft + 2, "No. Nota   :", kColour);
+    shell::CETAK(kBoxTop + 5, kBoxLeft + 2, "Keterangan :", kColour);
+}
+
+// The invoice's own row: its "PIUT+" row, else its "PIUTP" row, else its first row in
+// PIUTANG3 order; PIUTANG stays on it.
+bool seek_own_row(std::string_view nota) {
+    storage::WorkArea& p = area("PIUTANG");
+    p.set_order(PIUTANG3);
+    const std::string k = pad(nota, kNotaWidth);
+    return p.seek(k + std::string(kPiutPlus)) || p.seek(k + std::string(kPiutP)) || p.seek(k);
+}
+
+// What the invoice check found.
+struct Checked {
+    std::string nota;
+    int with_receipt = 0;  // rows that carry a receipt number
+};
+
+// The invoice check of the box: "?" looks the invoice up; unknown and settled invoices
+// are refused. A blank invoice passes (the box is left).
+bool CNT(screen::Field& f, Checked& c) {
+    std::string text = f.str();
+    shell::Lookup lk;
+    lk.alias = "PIUTANG";
+    lk.fields = {"NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
+    lk.headings = {"INVOICE", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
+    lk.pictures = {"", "", "", "999,999,999.99", "999,999,999.99"};
+    lk.left = 2;
+    lk.right = 77;
+    area("PIUTANG").set_order(PIUTANG3);
+    const bool asked = shell::ASK_CODE(text, lk);
+    f.set_str(pad(text, kNotaWidth));
+    if (!asked) return false;
+    c.nota = pad(trim(text), kNotaWidth);
+    f.set_str(c.nota);
+    if (trim(c.nota).empty()) return true;
+    storage::WorkArea& p = area("PIUTANG");
+    p.set_order(PIUTANG3);
+    if (!p.seek(c.nota)) {
+        shell::PESAN("Nota tidak terdaftar......");
+        return false;
+    }
+    if (invoice_balance(c.nota).is_zero()) {
+        shell::PESAN("Nota sudah lunas/ sudah dikembalikan");
+        return false;
+    }
+    c.with_receipt = 0;
+    walk_key(p, PIUTANG3, c.nota, "NOTA", [&] {
+        if (!trim(p.str("TT")).empty()) ++c.with_receipt;
+    });
+    return true;
+}
+
+// Reads the invoice (and with a remark, the remark) in the box; false on Esc or a blank
+// invoice.
+bool read_invoice(std::string_view title, Checked& c, std::string* remark) {
+    draw_box(title);
+    screen::Form form("w+/b,n/w");
+    form.text(kBoxTop + 4, kValueCol, pad("", kNotaWidth), "@!")
+        .valid([&c](screen::Form&, screen::Field& f) { return CNT(f, c); });
+    if (remark) form.text(kBoxTop + 5, kValueCol, pad("", kKtrWidth), "@!");
+    const screen::ReadResult res = form.read();
+    if (res.escaped || trim(form.field(0).str()).empty()) return false;
+    c.nota = pad(trim(form.field(0).str()), kNotaWidth);
+    if (remark) *remark = form.field(1).str();
+    return true;
+}
+
+// Writes the row into the area over the record of its invoice, or into a new record.
+bool upsert_by_nota(storage::WorkArea& a, const HeldRow& row, std::string_view nota) {
+    shell::ws().select(a.alias());
+    if (a.seek(pad(nota, kNotaWidth))) {
+        if (!shell::LOCK_REC()) return false;
+    } else if (!shell::APP_REC()) {
+        return false;
+    }
+    put_row(row, a);
+    a.unlock_record();
+    return true;
+}
+
+// The handed-over row of an invoice: its own row with the balance as the debit and the
+// hand-over mark. PIUTANG is left on the own row.
+bool handed_over(std::string_view nota, HeldRow& row) {
+    const Decimal balance = invoice_balance(nota);
+    if (!seek_own_row(nota)) return false;
+    row = hold_row(area("PIUTANG"));
+    if (Value* v = row.find("DEBET")) *v = Value::num(balance);
+    if (Value* v = row.find("JURNAL")) *v = Value::text(std::string(kTitipMark));
+    return true;
+}
+
+// Marks the current PIUTANG row as handed over.
+bool mark_row() {
+    storage::WorkArea& p = shell::ws().select("PIUTANG");
+    if (!shell::LOCK_REC()) return false;
+    p.put("JURNAL", std::string(kTitipMark));
+    p.unlock_record();
+    return true;
+}
+
+// Empties an exchange table (exclusive use).
+void clear_table(std::string_view title, std::string_view name) {
+    run_entry(kColour, title, [&] {
+        draw_box(title);
+        if (!shell::TANYA("Yakin data akan dihapus (Y/T)")) return;
+        if (!open_exchange_table(kTitipDir, name, true)) return;
+        area(name).zap();
+    });
+}
+
+}  // namespace
+
+std::string row_number(int n) {
+    std::string s = std::to_string(n);
+    if (s.size() < 4) s.insert(0, 4 - s.size(), ' ');
+    return s;
+}
+
+PagedList::PagedList(std::vector<std::string> heading, std::string rule, int amount_end, std::string total_picture)
+    : heading_(std::move(heading)), rule_(std::move(rule)), picture_(std::move(total_picture)), amount_end_(amount_end) {
+    head();
+}
+
+void PagedList::head() {
+    for (const auto& l : heading_) rep_.line(l);
+}
+
+void PagedList::foot() {
+    std::string total = "Jumlah : " + screen::format_number(total_, picture_);
+    const int lead = amount_end_ - static_cast<int>(total.size());
+    rep_.line(rule_);
+    rep_.line(std::string(static_cast<std::size_t>(std::max(lead, 0)), ' ') + total);
+    rep_.page_break();
+}
+
+void PagedList::row(const std::string& line, Decimal amount) {
+    if (on_page_ == 45) {
+        foot();
+        head();
+        on_page_ = 0;
+    }
+    total_ += amount;
+    rep_.line(line);
+    ++on_page_;
+}
+
+void PagedList::finish(int width, std::string_view title) {
+    foot();
+    rep_.LAPORAN(width, title);
+}
+
+void T1() {
+    const char* title = "Nota Titip Tagih";
+    run_entry(kColour, title, [&] {
+        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Kiriman", false)) return;
+        for (;;) {
+            Checked c;
+            if (!read_invoice(title, c, nullptr)) break;
+            if (!shell::TANYA("Yakin Nota akan dititip tagihkan (Y/T)")) continue;
+            HeldRow row;
+            if (!handed_over(c.nota, row)) continue;
+            const std::uint32_t own = area("PIUTANG").recno();
+            // The handed-over row and the invoice's mark go together.
+            shell::SAVE_WHOLE([&] {
+                if (!upsert_by_nota(area("Kiriman"), row, c.nota)) return false;
+                area("PIUTANG").go_to(own);
+                return mark_row();
+            });
+        }
+    });
+}
+
+void T5() {
+    const char* title = "Tampung Nota Titip Tagih";
+    run_entry(kColour, title, [&] {
+        draw_box(title);
+        if (!shell::TANYA("Yakin titipan akan ditampung (Y/T)")) return;
+        if (!open_exchange_table(kTitipDir, "Kiriman", false) || !open_exchange_table(kTitipDir, "Kirimsj", false))
+            return;
+        storage::WorkArea& k = area("Kiriman");
+        storage::WorkArea& sj = area("Kirimsj");
+        // Everything sent is taken in, or nothing.
+        const bool ok = shell::SAVE_WHOLE([&] {
+            for (k.go_top(); !k.eof(); k.skip())
+                if (!upsert_by_nota(sj, hold_row(k), k.str("NOTA"))) return false;
+            return true;
+        });
+        if (!ok) return;
+        shell::PESAN("proses penampungan selesai, tekan sembarang tombol");
+    });
+}
+
+void T2(int which) {
+    static const char* const tables[] = {"Kiriman", "Kirimsj", "Balikin"};
+    static const char* const titles[] = {"DAFTAR NOTA TITIP TAGIHAN", "DAFTAR TAMPUNGAN NOTA TITIP TAGIHAN",
+                                         "DAFTAR PENGEMBALIAN NOTA TITIP TAGIHAN"};
+    if (which < 0 || which > 2) which = 0;
+    const std::string name = tables[which];
+    const std::string title = titles[which];
+    run_entry(kColour, title, [&] {
+        const screen::Region under = screen::scr().save_all();
+        draw_box(title);
+        if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
+        if (!open_exchange_table(kTitipDir, name, false)) return;
+        const std::string header =
+            " NO. NOTA            TANGGAL    RELASI    NAMA                                TAGIHAN SLS  TP";
+        const int width = static_cast<int>(header.size());
+        const std::string rule(static_cast<std::size_t>(width), '=');
+        PagedList list({title, rule, header, rule}, rule, 85, "999,999,999,999.99");
+        storage::WorkArea& a = area(name);
+        int n = 0;
+        for (a.go_top(); !a.eof(); a.skip()) {
+            const Decimal amount = a.num("DEBET");
+            list.row(row_number(++n) + " " + a.str("NOTA").substr(0, 15) + " " + pad(a.date("TANGGAL").dmy(), 10) +
+                         " " + a.str("RELASI") + " " + shell::CNM(a.str("RELASI")).substr(0, 25) + " " +
+                         screen::format_number(amount, "99,999,999,999.99") + " " + a.str("SALES") + " " +
+                         a.str("TIPE"),
+                     amount);
+        }
+        // The box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(under);
+        list.finish(width, title);
+    });
+}
+
+void T31() { clear_table("Hapus Titipan", "Kiriman"); }
+void T3() { clear_table("Hapus Tampungan", "Kirimsj"); }
+void T53() { clear_table("Hapus Pengembalian", "Balikin"); }
+
+void T4() {
+    const char* title = "Import Nota Titip Tagih";
+    run_entry(kColour, title, [&] {
+        draw_box(title);
+        if (!shell::TANYA("Yakin data akan ditransfer (Y/T)")) return;
+        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Kirimsj", true)) return;
+        storage::WorkArea& sj = area("Kirimsj");
+        storage::WorkArea& p = area("PIUTANG");
+        std::vector<std::uint32_t> held;
+        for (sj.go_top(); !sj.eof(); sj.skip()) held.push_back(sj.recno());
+        bool stopped = false;
+        for (std::uint32_t rec : held) {
+            sj.go_to(rec);
+            const std::string nota = sj.str("NOTA");
+            const std::string amount = trim(screen::format_number(sj.num("DEBET"), "999,999,999.99"));
+            if (!shell::TANYA("Nota : " + trim(nota) + ", Nilai : " + amount + ", transfer (Y/T)")) continue;
+            // Only an invoice the ledger does not carry is appended; one it carries settled
+            // would open again at its full amount, so it is skipped and its held row stays.
+            const bool present = seek_own_row(nota);
+            if (present && invoice_balance(nota).is_zero()) {
+                shell::PESAN("Nota " + trim(nota) + " sudah lunas, tidak ditransfer");
+                continue;
+            }
+            // Both answers are in before anything is written: the ledger row and the
+            // held row's deletion are kept together.
+            const bool drop_held = !present && shell::TANYA("Data tampungan akan dihapus (Y/T)");
+            const bool saved = shell::SAVE_WHOLE([&] {
+                if (present) return seek_own_row(nota) && mark_row();
+                sj.go_to(rec);
+                const HeldRow row = hold_row(sj);
+                shell::ws().select("PIUTANG");
+                if (!shell::APP_REC()) return false;
+                put_row(row, p);
+                p.unlock_record();
+                if (drop_held) {
+                    sj.go_to(rec);
+                    sj.delete_record();
+                    sj.flush();
+                }
+                return true;
+            });
+            if (!saved) {
+                stopped = true;
+                break;
+            }
+        }
+        // The held rows taken are packed away once their invoices are kept.
+        sj.pack();
+        if (!stopped) shell::PESAN("Proses transfer selesai");
+    });
+}
+
+void T51() {
+    const char* title = "Nota Bermasalah";
+    run_entry(kColour, title, [&] {
+        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Balikin", false)) return;
+        for (;;) {
+            Checked c;
+            std::string remark;
+            if (!read_invoice(title, c, &remark)) break;
+            if (c.with_receipt > 0) {
+                shell::PESAN("Nota sudah ada TT jangan dikembalikan");
+                continue;
+            }
+            if (!shell::TANYA("Yakin Nota akan dikembalikan (Y/T)")) continue;
+            const Decimal balance = invoice_balance(c.nota);
+            HeldRow row;
+            if (!handed_over(c.nota, row)) continue;
+            HeldRow back = hold_row(area("PIUTANG"));
+            // The returned row and the ledger's counter row go together.
+            shell::SAVE_WHOLE([&] {
+                if (!upsert_by_nota(area("Balikin"), row, c.nota)) return false;
+                // The counter row brings the balance to nothing.
+                if (Value* v = back.find("KTR")) *v = Value::text(remark);
+                if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
+                if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
+                storage::WorkArea& p = shell::ws().select("PIUTANG");
+                if (!shell::APP_REC()) return false;
+                put_row(back, p);
+                p.unlock_record();
+                return true;
+            });
+        }
+    });
+}
+
+}  // namespace ledger

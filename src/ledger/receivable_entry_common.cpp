@@ -1,0 +1,203 @@
+#include "ledger/receivable_entry_common.h"
+
+#include <exception>
+#include <vector>
+
+#include "ledger/receipts.h"
+#include "books/ledger.h"
+#include "screen/colour.h"
+#include "screen/form.h"
+#include "screen/grid.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+
+namespace ledger {
+
+bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes) {
+    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
+    storage::WorkArea* a = shell::ws().current();
+    if (!shell::SETINDEX(indexes)) {
+        try {
+            if (a) shell::ws().close(a->alias());
+        } catch (...) {
+        }
+        return false;
+    }
+    if (a) {
+        a->set_order(1);
+        a->go_top();
+    }
+    return true;
+}
+
+bool ask_invoice(std::string& nota) {
+    shell::Lookup l;
+    l.alias = "PIUTANG";
+    l.fields = {"NOTA", "TT", "RELASI"};
+    l.headings = {"INVOICE", "TT", "Relasi"};
+    return shell::ASK_CODE(nota, l);
+}
+
+bool take_invoice(screen::Field& fld, std::string& nota) {
+    std::string t = fld.str();
+    const bool asked = ask_invoice(t);
+    fld.set_str(t);
+    if (!asked || trim(t).empty()) return false;
+    nota = pad(trim(t), kNotaWidth);
+    fld.set_str(nota);
+    return true;
+}
+
+void draw_title(std::string_view title, std::string_view colour, int row) {
+    auto& s = screen::scr();
+    s.fill(1, 0, 23, 79, ' ', screen::parse_colour(colour).standard());
+    s.put(row, 40 - static_cast<int>(title.size()) / 2, std::string(title), screen::parse_colour("gr+/b").standard());
+}
+
+void show_text(int row, int col, std::string text, int width, std::string_view colour) {
+    text.resize(static_cast<std::size_t>(width), ' ');
+    screen::scr().put(row, col, text, screen::parse_colour(colour).standard());
+}
+
+void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
+                  const std::function<void()>& add_line) {
+    if (end_key == screen::key::Up) {
+        gr.go(std::max(0, row - 1), col);
+    } else if (end_key == screen::key::Down) {
+        gr.go(row + 1, col);
+    } else if (col >= gr.last_col()) {
+        if (end_key == screen::key::Enter && row == rows - 1) add_line();
+        gr.go(row + 1, first_col);
+    } else {
+        gr.go(row, col + 1);
+    }
+}
+
+void run_guarded(std::string_view title, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message(std::string(title), e));
+    }
+    shell::close_all();
+}
+
+void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
+    auto& s = screen::scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    s.set_colour(std::string(colour));
+    run_guarded(title, body);
+    s.restore(saved);
+    s.set_colour(old_colour);
+    s.refresh();
+}
+
+shell::Lookup note_lookup() {
+    shell::Lookup lk;
+    lk.alias = "GIRO";
+    lk.fields = {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"};
+    lk.headings = {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"};
+    lk.pictures = {"", "", "", "", "999,999,999.99", "999,999,999.99"};
+    return lk;
+}
+
+void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {
+    r.put("RELASI", h.relasi);
+    r.put("TIPE", h.tipe);
+    r.put("NOTA", h.nota);
+    r.put("SALES", h.sales);
+    r.put("KDCB", h.kdcb);
+    r.put("CODE_ID", h.code_id);
+    r.put("OPERATOR", nik);
+}
+
+void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
+              std::string_view key_colour, std::string_view text_colour) {
+    auto& s = screen::scr();
+    const screen::Attr ka = screen::parse_colour(key_colour).standard();
+    const screen::Attr ta = screen::parse_colour(text_colour).standard();
+    for (const auto& [k, t] : pairs) {
+        const std::string ks(k), ts(t);
+        s.put(row, col, ks, ka);
+        col += static_cast<int>(ks.size());
+        s.put(row, col, ts, ta);
+        col += static_cast<int>(ts.size());
+    }
+}
+
+namespace {
+
+// A "PIUT-" row is a posted receipt's when its branch + number is a receipt in TT_HDR;
+// deduction realisations write "PIUT-" rows too but never touched the balance.
+bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
+    storage::WorkArea* hdr = shell::ws().find("TT_HDR");
+    const bool opened_here = !hdr;
+    if (opened_here) {
+        if (!open_tt_hdr(TT_HDR1)) return false;
+        hdr = shell::ws().find("TT_HDR");
+        if (!hdr) return false;
+    }
+    const int old = hdr->order();
+    hdr->set_order(TT_HDR1);
+    const bool found = hdr->seek(receipt_key(kdcb, tt));
+    hdr->set_order(old);
+    if (opened_here) shell::ws().close(hdr->alias());
+    return found;
+}
+
+}  // namespace
+
+bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
+    storage::WorkArea* a = shell::ws().find("PIUTANG");
+    if (!a || trim(h.nota).empty()) return false;
+    storage::WorkArea* caller = shell::ws().current();
+    const int old_order = a->order();
+    a->set_order(PIUTANG3);
+    const std::string key = pad(h.nota, kNotaWidth);
+    std::vector<std::uint32_t> recs;
+    for (bool ok = a->seek(key); ok && !a->eof() && a->raw("NOTA") == key; a->skip()) {
+        const std::string form = a->str("FORM");
+        for (auto k : kinds)
+            if (form == k) recs.push_back(a->recno());
+    }
+    bool ok = true;
+    for (std::uint32_t r : recs) {
+        a->go_to(r);
+        shell::ws().select(a->alias());
+        if (!shell::LOCK_REC()) {
+            ok = false;
+            break;
+        }
+        const std::string form = a->str("FORM");
+        const std::string old_relasi = a->str("RELASI");
+        const storage::Decimal kredit = a->num("KREDIT");
+        const std::string row_kdcb = a->str("KDCB"), row_tt = a->str("TT");
+        a->put("RELASI", h.relasi);
+        a->put("TIPE", h.tipe);
+        a->put("SALES", h.sales);
+        if (form == kPiutPlus || form == kPiutP) a->put("KDCB", h.kdcb);
+        if (due_and_company) {
+            // A payment row's due date is the due date of the giro it was paid with.
+            if (form != kPiutMinus) a->put("TEMPO", h.tempo);
+            a->put("CODE_ID", h.code_id);
+        }
+        a->unlock_record();
+        // A posted payment lowered its customer's balance: it goes back to the old
+        // customer and is taken from the new one.
+        if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth) &&
+            is_receipt_row(row_kdcb, row_tt)) {
+            UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
+            UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
+            shell::ws().select(a->alias());
+        }
+    }
+    a->set_order(old_order);
+    if (caller) shell::ws().select(caller->alias());
+    return ok;
+}
+
+}  // namespace ledger

@@ -1,0 +1,91 @@
+#pragma once
+// What the receivable entry and the reversing journal share: opening their tables, the
+// invoice lookup of the invoice field, the key help and the rewrite of an invoice's
+// header data on its other rows.
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/lookups.h"
+#include "storage/date.h"
+#include "storage/workarea.h"
+
+namespace screen {
+class Field;
+class Grid;
+}  // namespace screen
+
+namespace ledger {
+
+// Colours of the receivable entry and the reversing journal: screen, header fields, grid
+// and key help.
+namespace pt_colours {
+inline constexpr const char* kColour = "w+/b";
+inline constexpr const char* kFieldColour = "gr+/b,n/w";
+inline constexpr const char* kGridColour = "w+/b,n/w";
+inline constexpr const char* kKeyColour = "gr+/b";
+}  // namespace pt_colours
+
+// Opens a table shared along the search path (BUKAFILE, wait 5) under the alias and
+// attaches the index files in order. False (the area closed again) on failure.
+bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes);
+
+// The "?" lookup of an invoice field over PIUTANG in its current order (columns
+// "INVOICE", "TT", "Relasi"), at the text before the "?". The text takes the invoice
+// chosen; false on Esc (the text keeps what stood before the "?").
+bool ask_invoice(std::string& nota);
+
+// The invoice field of the two entries: "?" looks the invoice up (the field keeps the
+// text on Esc); a blank is refused; otherwise the invoice, padded to its width, goes into
+// the field and `nota`.
+bool take_invoice(screen::Field& fld, std::string& nota);
+
+// The entries' screen: rows 1 to 23 cleared in the colour, the title centred on `row` in
+// "gr+/b".
+void draw_title(std::string_view title, std::string_view colour, int row = 1);
+// Text at a place, cut or padded with blanks to the width, in the colour.
+void show_text(int row, int col, std::string text, int width, std::string_view colour);
+
+// The move after an edit in the entry grids: Up and Down go there; past the last column
+// to the next line's `first_col` (Enter on the last line adds a line first); otherwise
+// the next column.
+void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
+                  const std::function<void()>& add_line);
+
+// Runs the body of a routine: a failure of the tables or the screen ends it with its
+// message under the title; then the tables are closed.
+void run_guarded(std::string_view title, const std::function<void()>& body);
+// Runs the body of an entry screen with the screen saved and the colour set: a failure
+// of the tables or the screen ends it with its message under the title; then the tables
+// are closed and the screen restored.
+void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body);
+
+// The "?" lookup of a register number over GIRO (in the order the caller set): number,
+// receipt, due date, text, debit and credit.
+shell::Lookup note_lookup();
+
+// A key help line: each pair's key in the key colour, then its text, one after another.
+void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
+              std::string_view key_colour, std::string_view text_colour);
+
+// The header data of an invoice as its rows carry them.
+struct InvoiceHead {
+    std::string nota, relasi, tipe, sales, kdcb, code_id, pajak;
+    storage::Date tempo;
+};
+
+// Rewrites the header data on the invoice's rows of the given kinds (PIUTANG open, its
+// PIUTANG3 attached): customer, type and salesman on every one of them; the branch only
+// on the invoice's own rows ("PIUT+", "PIUTP"), since on a credit row it is half of the
+// receipt's or journal's key; the due date and the company too when `due_and_company`.
+// Each row under its record lock. False when a lock failed.
+// The header data a row of the invoice is written with: customer, type, invoice,
+// salesman, branch, company and operator.
+void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
+
+bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company);
+
+}  // namespace ledger

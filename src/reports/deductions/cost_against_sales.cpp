@@ -1,0 +1,159 @@
+#include "reports/deductions/cost_against_sales.h"
+
+#include <algorithm>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/names.h"
+#include "reports/kernel/pickers.h"
+#include "reports/deductions/deduction_columns.h"
+#include "reports/receipts/receipts_by_columns.h"
+#include "shell/menu.h"
+#include "shell/table_access.h"
+#include "os/gcc_restrict.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 84;
+
+const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
+const Pic& p_pct() { static const Pic p(" 999.99"); return p; }
+
+// Cost as a percentage of sales; nothing when there are no sales.
+storage::Decimal percent(storage::Decimal biaya, storage::Decimal jual) {
+    return storage::Decimal::from_double(ratio(biaya.to_double(), jual.to_double()) * 100.0, 2);
+}
+
+// Whether a deduction code of the payment-code table counts as cost ("5" first in its
+// line), looked up once per code.
+class CostCodes {
+public:
+    CostCodes() : s_(shell::ws().area("SETUP")), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
+    bool cost(std::string_view code) {
+        if (const char* b = cache_.find(code)) return *b != 0;
+        GCC12_NO_FALSE_RESTRICT(const std::string key = "\xFD" + std::string(code);)
+        const std::size_t w = s_.raw(f_key_).size();
+        bool c = false;
+        if (s_.seek(key) && s_.raw(f_key_) == pad(key, w)) c = s_.raw(f_ket_).substr(0, 1) == "5";
+        cache_[code] = c ? 1 : 0;
+        return c;
+    }
+
+private:
+    storage::WorkArea& s_;
+    int f_key_, f_ket_;
+    CodeMap<char> cache_;
+};
+
+}  // namespace
+
+bool rpbp_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
+}
+
+void rpbp_lines(const RpbpParams& p, Sink& out) {
+    const long per_page = std::max(1L, p.per_page);
+    const Prefix customers(p.customer);
+    CustomerNames names;
+    CostCodes codes;
+    Ledger l(shell::ws().area("PIUTANG"));
+    Line ln;
+    auto put = [&](std::string_view s) { out.line(s, "C"); };
+
+    storage::Decimal total_jual = kZero, total_biaya = kZero;
+    long number = 0, on_page = 0;
+    bool page_open = false;
+    auto heading = [&] {
+        put("Rekap Penjualan vs Biaya Potongan TT");
+        put(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
+        put(rule(kWidth));
+        put(" No. Kode      Relasi                                    Jual           Biaya   %   ");
+        put(rule(kWidth));
+        page_open = true;
+        on_page = 0;
+    };
+    auto closing = [&] {
+        put(rule(kWidth));
+        put(ln.clear()
+                .blanks(45)
+                .num(total_jual, p16())
+                .num(total_biaya, p16())
+                .num(percent(total_biaya, total_jual), p_pct())
+                .view());
+        out.page_break();
+        page_open = false;
+    };
+
+    heading();
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    l.area().seek(customers.text(), true);
+    while (!l.eof() && customers.match(l.relasi())) {
+        const std::string code(l.relasi());
+        storage::Decimal jual = kZero, biaya = kZero;
+        for (; !l.eof() && l.relasi() == code; l.skip()) {
+            const std::string_view d = l.tanggal_raw();
+            if (d < first || d > last) continue;
+            const std::string_view form = l.form(), ktr = l.ktr();
+            if (form == "PIUT+") {
+                jual += l.debet();
+            } else if (form == "PIUT-") {
+                if (ktr.substr(0, 1) == "R") jual -= l.kredit();
+                else if (ktr.substr(0, 1) == "D" && codes.cost(ktr.substr(0, 2))) biaya += l.kredit();
+            }
+        }
+        if (jual.is_zero() && biaya.is_zero()) continue;
+        if (on_page >= per_page) {
+            closing();
+            heading();
+        }
+        total_jual += jual;
+        total_biaya += biaya;
+        ++number;
+        ++on_page;
+        put(ln.clear()
+                .num(storage::Decimal(number, 0), Pic("9999 "))
+                .col(code, 9)
+                .blanks(1)
+                .col(rtrim(names.name(code)), 30)
+                .num(jual, p16())
+                .num(biaya, p16())
+                .num(percent(biaya, jual), p_pct())
+                .view());
+    }
+    if (page_open) closing();
+}
+
+void RPBP() {
+    if (!rpbp_open()) return;
+    ParamScreen screen(" Rekap Penjualan vs Biaya Potongan TT ", 5, 20, 12, 60);
+    screen.code("customer", 7, 40, 9, "Relasi", 22).valid = customer_picker();
+    screen.date("start", 8, 40, "Tanggal", 22);
+    screen.date("end", 9, 40, "s/d Tanggal", 22);
+    screen.number("per_page", 10, 40, 50, "99", "Baris/Halaman", 22);
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        RpbpParams p;
+        p.customer = s.str("customer");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.per_page = s.integer("per_page");
+        TableSink out;
+        rpbp_lines(p, out);
+        out.show(static_cast<int>(kWidth), "", 10, 0, 6);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void install_pl8_actions() {
+    shell::register_action("RPBP", [](const shell::ActionArgs&) { RPBP(); });
+    shell::register_action("PL8", [](const shell::ActionArgs& a) { PL8(a.empty() || a[0].logical); });
+    shell::register_action("PL9", [](const shell::ActionArgs&) { PL9(); });
+}
+
+}  // namespace reports

@@ -1,0 +1,683 @@
+#include "reports/deductions/deduction_columns.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "screen/picklist.h"
+#include "screen/screen.h"
+#include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+#include "sheet/workbook.h"
+
+namespace reports {
+
+namespace {
+
+const Pic& p17() { static const Pic p(" 9,999,999,999.99"); return p; }
+
+// The type asked for, as stored (blank: every type): a row's type must equal it.
+struct TypeIs {
+    std::string want;
+    explicit TypeIs(std::string_view typed) : want(trim(typed).empty() ? std::string() : fit(trim(typed), 2)) {}
+    bool operator()(std::string_view tipe) const { return want.empty() || fit(tipe, 2) == want; }
+};
+
+std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
+
+}  // namespace
+
+std::string layout_key(char family, std::string_view code, int slot) {
+    return std::string(1, family) + pad(code, 7) + two_digits(slot);
+}
+
+namespace {
+
+// The slot of a layout row from the last two characters of its key; 0 when they are not
+// digits.
+int slot_of(std::string_view key, std::size_t head) {
+    const std::string_view tail = key.substr(std::min(head, key.size()), 2);
+    if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') return 0;
+    return (tail[0] - '0') * 10 + (tail[1] - '0');
+}
+
+}  // namespace
+
+bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
+    storage::WorkArea& s = shell::ws().area("SETUP");
+    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+    const std::string head = std::string(1, family) + pad(code, 7);
+    if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
+    values.assign(static_cast<std::size_t>(slots), std::string());
+    std::vector<bool> seen(static_cast<std::size_t>(slots), false);
+    for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
+        const int slot = slot_of(s.raw(f_key), head.size());
+        if (slot < 1 || slot > slots || seen[static_cast<std::size_t>(slot - 1)]) continue;  // the first row of a slot
+        seen[static_cast<std::size_t>(slot - 1)] = true;
+        values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
+    }
+    return true;
+}
+
+bool save_layout(char family, std::string_view code, const std::vector<std::string>& values) {
+    storage::WorkArea& s = shell::ws().select("SETUP");
+    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+    const std::string head = std::string(1, family) + pad(code, 7);
+    // One workstation at a time looks the layout up and writes it: two saving a new
+    // layout together append it once, and a layout is whole from one save.
+    shell::CounterCreateLock one_at_a_time(s);
+    // The row of each slot (the first one when an older save left two); positions are
+    // collected first as a rewrite may move the record within the index.
+    std::vector<std::uint32_t> rec(values.size(), 0);
+    if (s.seek(head)) {
+        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
+            const int slot = slot_of(s.raw(f_key), head.size());
+            if (slot >= 1 && static_cast<std::size_t>(slot) <= values.size() && rec[static_cast<std::size_t>(slot - 1)] == 0)
+                rec[static_cast<std::size_t>(slot - 1)] = s.recno();
+        }
+    }
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (rec[n] != 0) {
+            s.go_to(rec[n]);
+            if (!shell::LOCK_REC()) return false;
+        } else {
+            if (!shell::APP_REC()) return false;
+            s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
+        }
+        s.put(f_ket, values[n]);
+        s.unlock_record();
+    }
+    s.flush();
+    return true;
+}
+
+std::vector<std::string> columns_in_use(const std::vector<std::string>& codes) {
+    std::vector<std::string> out;
+    for (const std::string& c : codes) {
+        const std::string_view t = trim(c);
+        if (t.empty()) break;
+        out.emplace_back(t);
+    }
+    return out;
+}
+
+bool column_matches(std::string_view code, std::string_view ktr) {
+    const std::string_view c = trim(code);
+    if (c.empty() || c.size() > 2) return false;
+    return ktr.substr(0, 2).substr(0, c.size()) == c;
+}
+
+bool pl8_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}},
+                      {"Setup", {"Setup"}},
+                      {"Sales", {"Sales"}},
+                      {"General", {"General"}},
+                      {"Tipe", {"Tipe"}},
+                      {"otl_grp", {"otl_grp"}},
+                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
+}
+
+void pl8_sales_text(const Pl8Params& p, Sink& out) {
+    const std::size_t n = p.columns.size();
+    const std::size_t width = 37 + 17 * n;
+    struct Row {
+        std::string code, name;
+        std::vector<Decimal> v;  // columns, then the total
+    };
+    std::vector<Row> rows;
+    rows.push_back({fit("", 4), "* J U M L A H *", std::vector<Decimal>(n + 1, kZero)});
+    {
+        storage::WorkArea& s = shell::ws().area("SALES");
+        const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
+        for (s.go_top(); !s.eof(); s.skip(1))
+            rows.push_back({fit(s.raw(f_sales), 4), fit(f_nama >= 0 ? s.raw(f_nama) : "", 15),
+                            std::vector<Decimal>(n + 1, kZero)});
+    }
+    auto row_of = [&](std::string_view code) -> Row& {
+        const std::string c = fit(code, 4);
+        for (std::size_t i = 1; i < rows.size(); ++i)
+            if (rows[i].code == c) return rows[i];
+        rows.push_back({c, "belum terdaftar", std::vector<Decimal>(n + 1, kZero)});
+        return rows.back();
+    };
+
+    const Prefix customers(p.customer), nota(p.nota);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    Ledger l(shell::ws().area("PIUTANG"));
+    l.area().seek(customers.text(), true);
+    for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
+        const std::string_view d = l.tanggal_raw();
+        if (d < first || d > last || !nota.match(l.nota()) || !l.pass(filter) || !type_is(l.tipe())) continue;
+        const Decimal k = l.kredit();
+        Row* r = nullptr;
+        for (std::size_t c = 0; c < n; ++c) {
+            if (!column_matches(p.columns[c], l.ktr())) continue;
+            if (!r) r = &row_of(l.sales());
+            for (Row* t : {r, &rows[0]}) {
+                t->v[c] += k;
+                t->v[n] += k;
+            }
+        }
+    }
+
+    Line ln;
+    out.line(p.name);
+    ln.clear().str("Relasi ").str(p.customer);
+    if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
+    out.line(ln.view());
+    out.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+    out.line(company_rule(width, p.company));
+    const std::string title = "KODE POTONGAN TT";
+    const std::size_t span = width - 20;
+    out.line(ln.clear().str("KODE Nama           ").blanks(span > title.size() ? (span - title.size()) / 2 : 0).str(title).view());
+    out.line(ln.clear().blanks(20).chars('-', width - 37).str("            TOTAL").view());
+    ln.clear().str("     SALES          ");
+    for (const std::string& c : p.columns) ln.col(std::string(17 - std::min<std::size_t>(17, c.size()), ' ') + c, 17);
+    out.line(ln.view());
+    out.line(rule(width));
+    auto values = [&](const Row& r) {
+        ln.clear().col(r.code, 4).blanks(1).col(r.name, 15);
+        for (const Decimal& v : r.v) ln.num(v, p17());
+        return ln.view();
+    };
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (!rows[i].v[n].is_zero()) out.line(values(rows[i]));
+    out.line(rule(width));
+    out.line(values(rows[0]));
+    out.page_break();
+}
+
+namespace {
+
+// Whether the whole-rupiah part of an amount is not zero.
+bool whole_not_zero(Decimal v) {
+    std::int64_t u = v.units();
+    for (int i = 0; i < v.scale(); ++i) u /= 10;
+    return u != 0;
+}
+
+// The short name of a payment code: characters 2 to 18 of its SETUP line, trimmed.
+std::string code_name(std::string_view code) {
+    storage::WorkArea& s = shell::ws().area("SETUP");
+    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+    const std::string key = "\xFD" + std::string(code);
+    if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
+    const std::string_view ket = s.raw(f_ket);
+    return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));
+}
+
+std::string_view raw_or_blank(storage::WorkArea& a, int fi) { return fi >= 0 ? a.raw(fi) : std::string_view(); }
+
+}  // namespace
+
+namespace {
+
+using GroupSums = std::vector<Decimal>;  // columns, then the total
+using NameFn = std::function<void(std::string_view code, std::string_view name, std::string_view city,
+                                  const GroupSums&)>;
+
+// What the walk over groups, members and the customers of no group meets.
+struct GroupVisit {
+    // Every customer's sums, written or not.
+    std::function<void(const GroupSums&)> every;
+    // A member line (detail mode, a whole total).
+    NameFn member;
+    // A group with a whole total, after its members; `written` member lines came before.
+    std::function<void(std::string_view code, std::string_view name, std::string_view city, const GroupSums&,
+                       int written)>
+        group;
+    // A customer of no group with a whole total.
+    NameFn ungrouped;
+};
+
+void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVisit& visit) {
+    const std::size_t n = p.columns.size();
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
+    };
+
+    const Prefix customers(p.customer), nota(p.nota), sales(p.sales), kind(o.kind);
+    const RowFilter filter(p.company, "");
+    const TypeIs type_is(p.tipe);
+    const std::string last = dtos(p.end);
+    Ledger l(shell::ws().area("PIUTANG"));
+    auto customer_sums = [&](std::string_view code) {
+        GroupSums v = zero;
+        walk_customer(l, code, p.start, [&](Ledger& r) {
+            if (r.tanggal_raw() > last) return false;
+            if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
+            for (std::size_t c = 0; c < n; ++c)
+                if (column_matches(p.columns[c], r.ktr())) {
+                    v[c] += r.kredit();
+                    v[n] += r.kredit();
+                }
+            return true;
+        });
+        return v;
+    };
+
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
+    auto customer = [&](std::string_view code, const GroupSums& v, const NameFn& to) {
+        std::string name, city;
+        if (rel.seek(std::string(code)) && rel.raw(f_rel) == pad(code, rel.raw(f_rel).size())) {
+            name = raw_or_blank(rel, f_rnama);
+            city = raw_or_blank(rel, f_rkota);
+        }
+        to(code, name, city, v);
+    };
+
+    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
+              g_jenis = grp.field_index("JENIS");
+    const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (!kind.match(raw_or_blank(grp, g_jenis))) continue;
+        const std::string code(grp.raw(g_kode)), name(raw_or_blank(grp, g_nama)), city(raw_or_blank(grp, g_kota));
+        shell::CETAK(24, 0, fit("Grup " + std::string(rtrim(name)), 79));
+        GroupSums group = zero;
+        int written = 0;
+        if (mbr.seek(code)) {
+            for (; !mbr.eof() && mbr.raw(m_kode) == code; mbr.skip(1)) {
+                const std::string member(mbr.raw(m_member));
+                if (!customers.match(member)) continue;
+                const GroupSums v = customer_sums(member);
+                add(group, v);
+                visit.every(v);
+                if (whole_not_zero(v[n]) && o.detail) {
+                    customer(member, v, visit.member);
+                    ++written;
+                }
+            }
+        }
+        if (whole_not_zero(group[n])) visit.group(code, name, city, group, written);
+    }
+    if (!o.groups_only) {
+        const auto grouped = grouped_customers(mbr);
+        walk_ungrouped(l, customers, grouped, [&](std::string_view code) {
+            const std::string c(code);
+            const GroupSums v = customer_sums(c);
+            visit.every(v);
+            if (whole_not_zero(v[n])) customer(c, v, visit.ungrouped);
+            l.area().seek(c, true);  // back on the customer for the walk to go past it
+        });
+    }
+}
+
+}  // namespace
+
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    const std::size_t n = p.columns.size();
+    const std::size_t width = 70 + 17 * n;
+    const long per_page = std::max(1L, o.per_page);
+    const GroupSums zero(n + 1, kZero);
+    auto add = [n](GroupSums& to, const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) to[i] += v[i];
+    };
+    std::vector<std::string> names;
+    for (const std::string& c : p.columns) names.push_back(code_name(c));
+
+    GroupSums page = zero, total = zero;
+    long count = 1;
+    Line ln;
+    auto sums_line = [&](Line&, const GroupSums& v) {
+        for (const Decimal& d : v) ln.num(d, p17());
+        return ln.view();
+    };
+    auto heading = [&] {
+        out.line(p.name);
+        ln.clear().str("Relasi ").str(p.customer).str(", Salesman : ").str(p.sales);
+        if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
+        out.line(ln.view());
+        out.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+        out.line(company_rule(width, p.company));
+        out.line(ln.clear().str("No         Nama                                      ").blanks((width - 70) / 2).view());
+        out.line(ln.clear().blanks(53).chars('=', width - 70).str("            TOTAL").view());
+        ln.clear().str("Relasi     Relasi                        Kota        ");
+        for (const std::string& c : p.columns) ln.blanks(17 - std::min<std::size_t>(17, c.size())).str(c);
+        out.line(ln.view());
+        out.line(rule(width));
+        page = zero;
+    };
+    auto footer = [&] {
+        out.line(rule(width));
+        out.line(sums_line(ln.clear().str("      -= Sub Total =-").blanks(32), page));
+        out.line(sums_line(ln.clear().str("      -= Total     =-").blanks(32), total));
+        out.line(rule(width));
+        ln.clear().str("Pl8").blanks(50);
+        for (const std::string& nm : names) ln.blanks(17 - std::min<std::size_t>(17, nm.size())).str(nm);
+        out.line(ln.view());
+        out.page_break();
+    };
+    auto counted = [&](long lines) {
+        count += lines;
+        if (count > per_page) {
+            footer();
+            heading();
+            count = 1;
+        }
+    };
+    auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
+        out.line(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
+    };
+    auto one_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
+        name_line(code, name, city, v);
+        counted(1);
+    };
+
+    heading();
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        add(page, v);
+        add(total, v);
+    };
+    visit.member = one_line;
+    visit.ungrouped = one_line;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
+        if (!o.detail) {
+            one_line(code, name, city, v);
+        } else if (written > 1) {
+            out.line(rule(width, '-'));
+            name_line(code, name, city, v);
+            out.line(rule(width, '-'));
+            counted(3);
+        }
+    };
+    pl8_group_walk(p, o, visit);
+    footer();
+}
+
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+    const std::size_t n = p.columns.size();
+    const int last_col = static_cast<int>(n) + 4;  // RELASI, NAMA, KOTA, the columns, TOTAL
+    const GroupSums zero(n + 1, kZero);
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)");
+    wb.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    wb.text(4, 1, "RELASI");
+    wb.text(4, 2, "NAMA");
+    wb.text(4, 3, "KOTA");
+    for (std::size_t c = 0; c < n; ++c) wb.text(4, static_cast<int>(c) + 4, p.columns[c]);
+    wb.text(4, last_col, "TOTAL");
+    wb.center(4, 1, 4, last_col);
+    wb.bold(4, 1, 4, last_col);
+    wb.borders(4, 1, 4, last_col, sheet::kThin);
+    wb.column_width(1, 1, 12);
+
+    int row = 5;
+    GroupSums total = zero;
+    auto put = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
+        wb.text(row, 1, "'" + std::string(rtrim(code)));
+        wb.text(row, 2, rtrim(name));
+        wb.text(row, 3, rtrim(city));
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, v[i]);
+        ++row;
+    };
+    GroupVisit visit;
+    visit.every = [&](const GroupSums& v) {
+        for (std::size_t i = 0; i <= n; ++i) total[i] += v[i];
+    };
+    visit.member = put;
+    visit.ungrouped = put;
+    visit.group = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v,
+                      int written) {
+        if (!o.detail) {
+            put(code, name, city, v);
+            return;
+        }
+        if (written > 1) {
+            wb.fill(row, 1, row, last_col, 36);
+            put(code, name, city, v);
+        }
+        ++row;  // an empty row after each group in detail
+    };
+    pl8_group_walk(p, o, visit);
+
+    for (const char* label : {"Sub Total", "Total"}) {
+        wb.text(row, 3, label);
+        for (std::size_t i = 0; i <= n; ++i) wb.number(row, static_cast<int>(i) + 4, total[i]);
+        ++row;
+    }
+    for (std::size_t c = 0; c < n; ++c) wb.text(row, static_cast<int>(c) + 4, code_name(p.columns[c]));
+    wb.number_format(5, 4, row - 1, last_col, "#,##0.00_);[Red](#,##0.00)");
+    wb.autofit(2, std::max(last_col, 21));
+    wb.borders(5, 1, row, last_col, sheet::kThin);
+}
+
+}  // namespace reports
+
+namespace reports {
+
+namespace {
+
+constexpr char kFamily = '\xF6';
+constexpr int kSlots = 13;
+constexpr int kColumns = 10;
+
+std::string column_name(int i) { return "col" + two_digits(i); }
+
+// Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
+// line, a class letter such as "D" the first code of its class.
+bool is_payment_code(std::string_view code) {
+    storage::WorkArea& s = shell::ws().area("SETUP");
+    const int f_key = s.field("SETUP");
+    const std::string key = "\xFD" + std::string(code);
+    return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
+}
+
+}  // namespace
+
+bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots) {
+    std::string c(trim(code.str()));
+    if (c.empty()) return true;
+    if (c.find('?') != std::string::npos) {
+        storage::WorkArea& s = shell::ws().area("SETUP");
+        const int f_key = s.field("SETUP"), f_ket = s.field("KET");
+        std::vector<std::string> items;
+        const std::string head(1, family);
+        if (s.seek(head))
+            for (; !s.eof() && s.raw(f_key).substr(0, 1) == head; s.skip(1)) {
+                const std::string_view k = s.raw(f_key);
+                if (k.substr(8, 2) == "02")
+                    items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
+            }
+        if (items.empty()) return false;
+        screen::Region saved = screen::scr().save_all();
+        shell::SHADOW(7, 9, 20, 70, "W+/B");
+        shell::CETAK(8, 10, "Nama Laporan   Header I", "W+/B");
+        screen::PickList list(9, 10, 19, 69, items);
+        const int pick = list.run();
+        screen::scr().restore(saved);
+        if (pick == 0) return false;
+        c = items[static_cast<std::size_t>(pick - 1)].substr(0, 7);
+        code.set_str(c);
+    }
+    if (trim(c).size() < 7) {
+        shell::PESAN("Panjang kode laporan harus 7 digit ");
+        return false;
+    }
+    std::vector<std::string> v;
+    if (load_layout(family, c, static_cast<int>(slots.size()), v)) {
+        for (std::size_t i = 1; i < slots.size(); ++i)
+            if (screen::Field* fld = f.find(slots[i].field)) fld->set_str(fit(v[i], slots[i].width));
+        f.display();
+    }
+    return true;
+}
+
+bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                       bool total_allowed) {
+    const std::string_view c = trim(column.str());
+    if (!c.empty()) return (total_allowed && c == "TOTAL") || is_payment_code(c);
+    bool after = false;
+    for (const std::string& name : columns) {
+        screen::Field* fld = f.find(name);
+        if (!fld) continue;
+        if (fld == &column) after = true;
+        if (after) fld->set_str(fit("", 6));
+    }
+    f.display();
+    return true;
+}
+
+int duplicate_column(const std::vector<std::string>& codes) {
+    const std::vector<std::string> used = columns_in_use(codes);
+    for (std::size_t i = 1; i < used.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (used[i] == used[j]) return static_cast<int>(i);
+    return -1;
+}
+
+std::string duplicate_message(const std::vector<std::string>& codes, const std::vector<std::string>& labels) {
+    const int i = duplicate_column(codes);
+    if (i < 0) return {};
+    const std::string code(trim(codes[static_cast<std::size_t>(i)]));
+    std::size_t first = 0;
+    while (trim(codes[first]) != code) ++first;
+    auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+    return "Kolom " + label(static_cast<std::size_t>(i)) + " : kode " + code + " sudah ada di kolom " + label(first);
+}
+
+bool refuse_duplicate_column(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
+                             const std::vector<std::string>& labels) {
+    const std::string_view c = trim(column.str());
+    if (c.empty()) return false;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        screen::Field* fld = f.find(columns[i]);
+        if (!fld || fld == &column || trim(fld->str()) != c) continue;
+        std::size_t self = 0;
+        while (self < columns.size() && f.find(columns[self]) != &column) ++self;
+        auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
+        shell::PESAN("Kolom " + label(self) + " : kode " + std::string(c) + " sudah ada di kolom " + label(i));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+const std::vector<LayoutSlot>& pl8_slots() {
+    static const std::vector<LayoutSlot> s = [] {
+        std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}, {"customer", 9}};
+        for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
+        return v;
+    }();
+    return s;
+}
+
+std::vector<std::string> pl8_columns() {
+    std::vector<std::string> v;
+    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
+    return v;
+}
+
+}  // namespace
+
+bool pl8_check_layout(screen::Form& f, screen::Field& code) { return check_layout_code(f, code, kFamily, pl8_slots()); }
+
+bool pl8_check_column(screen::Form& f, screen::Field& column) {
+    return check_column_code(f, column, pl8_columns(), false);
+}
+
+namespace {
+
+ParamScreen make_pl8_screen(bool per_group) {
+    ParamScreen s("", 2, 0, 22, 79);
+    s.code("code", 3, 18, 7, "  Kode Laporan :", 1).valid = pl8_check_layout;
+    s["code"].reset = true;
+    s.code("name", 4, 18, 60, "  Nama Laporan :", 1, "").reset = true;
+    s.code("customer", 5, 18, 9, "  Kode Relasi  :", 1).reset = true;
+    if (per_group) s.code("sales", 5, 66, 4, "Salesman :", 55);
+    s.date("start", 6, 18, "  Periode Awal :", 1).reset = true;
+    if (per_group) s.yesno("groups_only", 6, 74, false, "Grup Relasi Saja :", 55);
+    s.date("end", 7, 18, "  Periode Akhr :", 1).reset = true;
+    if (per_group) s.yesno("detail", 7, 74, false, "Tampilkan Detail :", 55);
+    s.code("company", 8, 18, 4, "  Perusahaan   :", 1).valid = company_picker();
+    if (per_group) s.code("kind", 8, 68, 1, "Jenis Grup :   [D/G/S/L]", 55);
+    s.code("tipe", 9, 18, 2, "  Tipe Penj.   :", 1).valid = type_picker();
+    s.code("nota", 9, 68, 20, "Nomor Nota :", 55, "@!S11");
+    s.number("per_page", 10, 18, 40, "999", "  Brs/Halaman  :", 1);
+    s.line("").line("").line("").line("").line("").line("").line("").line("");
+    s.line("  Kolom  I-III : Kode + Nama Relasi + Kota");
+    static const char* roman[kColumns] = {"IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "XIII"};
+    for (int i = 1; i <= kColumns; ++i) {
+        const std::string r = roman[i - 1];
+        s.code(column_name(i), 11 + i, 18, 6, "  Kolom " + std::string(6 - r.size(), ' ') + r + " :", 1)
+            .valid = pl8_check_column;
+        s[column_name(i)].reset = true;
+    }
+    return s;
+}
+
+}  // namespace
+
+void PL8(bool per_group) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl8_open()) return;
+    ParamScreen screen = make_pl8_screen(per_group);
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        if (trim(s.str("code")).empty()) return Step::Leave;
+        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
+        if (key == 'T' || key == 't') return Step::Again;
+        std::vector<std::string> v{s.str("code"), s.str("name"), s.str("customer")};
+        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
+        for (std::string& x : v) x = std::string(trim(x));
+        save_layout(kFamily, v[0], v);
+        return Step::Go;
+    };
+    r.build = [per_group](ParamScreen& s) {
+        Pl8Params p;
+        p.name = std::string(rtrim(s.str("name")));
+        p.customer = std::string(trim(s.str("customer")));
+        p.company = s.str("company");
+        p.tipe = std::string(trim(s.str("tipe")));
+        p.nota = std::string(trim(s.str("nota")));
+        p.start = s.date("start");
+        p.end = s.date("end");
+        std::vector<std::string> cols;
+        for (int i = 1; i <= kColumns; ++i) cols.push_back(s.str(column_name(i)));
+        p.columns = columns_in_use(cols);
+        TextSink out;
+        if (per_group) {
+            p.sales = std::string(trim(s.str("sales")));
+            Pl8GroupOptions o;
+            o.groups_only = s.yes("groups_only");
+            o.detail = s.yes("detail");
+            o.kind = std::string(trim(s.str("kind")));
+            o.per_page = s.integer("per_page");
+            if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+                auto wb = new_workbook("PL8");
+                pl8_group_sheet(p, o, *wb);
+                show_workbook(*wb);
+                return;
+            }
+            pl8_group_text(p, o, out);
+            out.show(static_cast<int>(70 + 17 * p.columns.size() + 2), std::string(trim(s.str("code"))), 38, 8);
+        } else {
+            pl8_sales_text(p, out);
+            out.show(static_cast<int>(37 + 17 * p.columns.size() + 1), "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

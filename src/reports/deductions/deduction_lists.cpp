@@ -1,0 +1,297 @@
+// Lists of deduction vouchers and requests.
+#include "reports/deductions/deduction_lists.h"
+
+#include <cstdio>
+
+#include "deductions/voucher_memo_tables.h"
+#include "deductions/entry_screen.h"
+#include "deductions/deduction_requests.h"
+#include "deductions/deduction_tables.h"
+#include "books/ledger.h"
+#include "screen/alert.h"
+#include "screen/form.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/spreadsheets.h"
+#include "shell/messages.h"
+#include "shell/report_output.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+
+namespace deductions {
+
+namespace {
+
+using storage::Date;
+using storage::Decimal;
+
+constexpr const char* kBoxColour = "W+/b";
+constexpr const char* kFormColour = "W+/b,Gr+/r";
+
+std::string fmt(Decimal v, const char* picture) { return screen::format_number(v, picture); }
+std::string running(int n) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%4d ", n);
+    return b;
+}
+
+struct ListParams {
+    std::string branch, relasi;
+    Date from, to;
+    int lines = 50;
+};
+
+// The list box; false on Esc.
+bool ask(const char* title, bool with_relasi, ListParams& p) {
+    const int bottom = with_relasi ? 15 : 14;
+    auto& s = screen::scr();
+    const screen::Region under = s.save_all();
+    shell::ISHADOW(8, 18, bottom, 64, kBoxColour, true);
+    shell::CETAK(9, 29, title, kBoxColour);
+    int r = 11;
+    screen::Form f(kFormColour);
+    shell::CETAK(r, 25, "CABANG  :", kBoxColour);
+    f.text(r++, 35, shell::pad(p.branch, 6), "@!");
+    if (with_relasi) {
+        shell::CETAK(r, 25, "RELASI  :", kBoxColour);
+        f.text(r++, 35, shell::pad(p.relasi, 9), "@!");
+    }
+    shell::CETAK(r, 25, "TANGGAL :", kBoxColour);
+    f.date(r, 35, p.from);
+    shell::CETAK(r, 47, "s/d", kBoxColour);
+    f.date(r++, 51, p.to);
+    shell::CETAK(r, 25, "Brs/Hal :", kBoxColour);
+    f.number(r, 35, Decimal::from_int(p.lines), with_relasi ? "999" : "99");
+    const bool escaped = f.read().escaped;
+    // The box goes once read: the output dialogs open over its rows.
+    s.restore(under);
+    if (escaped) return false;
+    std::size_t i = 0;
+    p.branch = shell::trim(f.field(i++).str());
+    if (with_relasi) p.relasi = shell::trim(f.field(i++).str());
+    p.from = f.field(i++).date();
+    p.to = f.field(i++).date();
+    p.lines = static_cast<int>(std::max<std::int64_t>(1, f.field(i).num().int_part()));
+    return true;
+}
+
+// ---- vouchers -------------------------------------------------------------------------
+
+struct VoucherRow {
+    std::string nomor, kdcb, nota, relasi, nama, kdtt, notes;
+    Date tanggal;
+    Decimal tarif, nilai;
+};
+
+std::vector<VoucherRow> vouchers(const ListParams& p) {
+    std::vector<VoucherRow> out;
+    storage::WorkArea& b = shell::ws().area("POTT_BPT");
+    storage::WorkArea& piu = shell::ws().area("PIUTANG");
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    b.set_order(POTT_BPT3);
+    piu.set_order(ledger::PIUTANG3);
+    for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
+        if (!b.str("KDCB").starts_with(p.branch)) continue;
+        VoucherRow v;
+        v.nota = b.str("NOTA");
+        v.relasi = piu.seek(v.nota) ? piu.str("RELASI") : std::string(9, ' ');
+        if (!v.relasi.starts_with(p.relasi)) continue;
+        v.nama = rel.seek(v.relasi) ? rel.str("NAMA") : std::string();
+        v.nomor = b.str("NOMOR");
+        v.kdcb = b.str("KDCB");
+        v.kdtt = b.str("KDTT");
+        v.notes = b.str("NOTES");
+        v.tanggal = b.date("TANGGAL");
+        v.tarif = b.num("TARIF");
+        v.nilai = b.num("NILAI");
+        shell::WARNING(v.nomor);
+        out.push_back(std::move(v));
+    }
+    shell::WARNING("");
+    return out;
+}
+
+void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
+    const std::string rule(162, '=');
+    shell::TextReport rep;
+    Decimal total(0, 2);
+    int on_page = 0, n = 0;
+    auto heading = [&] {
+        rep.line("DAFTAR BPT " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
+        rep.line(rule);
+        rep.line(" NO. NOMOR      TANGGAL    NOTA            RELASI    NAMA                            TARIF             "
+                 "NILAI KD KETERANGAN");
+        rep.line(rule);
+    };
+    auto close_page = [&] {
+        rep.line(rule);
+        rep.line(std::string(83, ' ') + "JUMLAH" + fmt(total, " 999,999,999,999.99"));
+    };
+    heading();
+    for (const auto& v : rows) {
+        if (on_page >= p.lines) {
+            close_page();
+            rep.page_break();
+            heading();
+            on_page = 0;
+        }
+        total += v.nilai;
+        rep.line(running(++n) + shell::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + shell::pad(v.nota, 15) + " " +
+                 shell::pad(v.relasi, 9) + " " + shell::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
+                 fmt(v.nilai, " 99,999,999,999.99") + " " + shell::pad(v.kdtt, 2) + " " + v.notes);
+        ++on_page;
+    }
+    close_page();
+    rep.LAPORAN(162, " CETAK ");
+}
+
+void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
+    using shell::XlsKind;
+    shell::XlsReport x("DAFTARBPT");
+    if (!x.ok()) return;
+    x.sheet("", {"DAFTAR BPT", "PERIODE : " + p.from.dmy() + " s/d " + p.to.dmy()},
+            {{"NO.", XlsKind::Whole}, {"CABANG", XlsKind::Code}, {"NOMOR", XlsKind::Code}, {"TANGGAL", XlsKind::Date},
+             {"NOTA", XlsKind::Code}, {"RELASI", XlsKind::Code}, {"NAMA", XlsKind::Text}, {"TARIF", XlsKind::Number},
+             {"NILAI", XlsKind::Amount}, {"KD", XlsKind::Code}, {" KETERANGAN", XlsKind::Code}},
+            true);
+    long long n = 0;
+    for (const auto& v : rows) {
+        shell::WARNING(v.nomor);
+        x.row({++n, shell::trim(v.kdcb), shell::trim(v.nomor), v.tanggal, shell::trim(v.nota), shell::trim(v.relasi),
+               shell::trim(v.nama), v.tarif.to_double(), v.nilai, shell::trim(v.kdtt), shell::trim(v.notes)});
+    }
+    x.total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                                         std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                                         x.sum(9)});
+    x.finish();
+}
+
+// ---- requests -------------------------------------------------------------------------
+
+void request_list(const ListParams& p, bool sheet) {
+    storage::WorkArea& h = shell::ws().area("POTT_HDR");
+    storage::WorkArea& d = shell::ws().area("POTT_DTL");
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    const std::string rule(119, '=');
+    shell::TextReport rep;
+    std::unique_ptr<shell::XlsReport> x;
+    using shell::XlsKind;
+    if (sheet) {
+        x = std::make_unique<shell::XlsReport>("DRAFTPOT");
+        if (!x->ok()) return;
+        x->sheet("", {"DAFTAR PENGAJUAN POTONGAN, CABANG : " + p.branch, "PERIODE : " + p.from.dmy() + " s/d " + p.to.dmy()},
+                 {{"NO.", XlsKind::Whole, {}, 12}, {"NOMOR", XlsKind::Code}, {"TANGGAL", XlsKind::Date},
+                  {"NO. BPT", XlsKind::Code}, {"NOTA", XlsKind::Code}, {"RELASI", XlsKind::Code}, {"NAMA", XlsKind::Text},
+                  {"TARIF", XlsKind::Number}, {"NILAI", XlsKind::Amount}, {"KD", XlsKind::Code}},
+                 true);
+        x->book().font_size(1, 1, 2, 1, 12);
+    }
+    int on_page = 0, n = 0;
+    Decimal grand(0, 2);
+    auto heading = [&] {
+        rep.line("DAFTAR PENGAJUAN POTONGAN " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
+        rep.line(rule);
+        rep.line(" NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF     "
+                 "        NILAI KD");
+        rep.line(rule);
+    };
+    auto line = [&](const std::string& t) {
+        if (on_page >= p.lines) {
+            rep.line(rule);
+            rep.page_break();
+            heading();
+            on_page = 0;
+        }
+        rep.line(t);
+        ++on_page;
+    };
+    heading();
+    for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
+        if (!h.str("KDCB").starts_with(p.branch)) continue;
+        const std::string nomor = h.str("NOMOR");
+        Decimal sum(0, 2);
+        int count = 0;
+        ++n;
+        for (bool ok = d.seek(nomor); ok && !d.eof() && d.str("NOMOR") == nomor; d.skip()) {
+            const std::string relasi = d.str("RELASI");
+            const std::string nama = rel.seek(relasi) ? rel.str("NAMA") : std::string();
+            const std::string lead = count == 0 ? running(n) + nomor + " " + h.date("TANGGAL").dmy() + " " : std::string(24, ' ');
+            line(lead + shell::pad(d.str("NO_BPT"), 10) + " " + shell::pad(d.str("NOTA"), 15) + " " + shell::pad(relasi, 9) +
+                 " " + shell::pad(nama, 30) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 99,999,999,999.99") +
+                 " " + d.str("KDTT"));
+            if (x) {
+                std::vector<shell::XlsValue> row{std::monostate{}, std::monostate{}, std::monostate{}};
+                if (count == 0) row = {static_cast<long long>(n), shell::trim(nomor), h.date("TANGGAL")};
+                for (shell::XlsValue v : std::vector<shell::XlsValue>{
+                         shell::trim(d.str("NO_BPT")), shell::trim(d.str("NOTA")), shell::trim(relasi), shell::trim(nama),
+                         d.num("TARIF").to_double(), d.num("POTONGAN"), shell::trim(d.str("KDTT"))})
+                    row.push_back(v);
+                x->row(row);
+            }
+            sum += d.num("POTONGAN");
+            ++count;
+        }
+        grand += sum;
+        if (count > 1) {
+            line(std::string(98, ' ') + std::string(18, '-'));
+            line(std::string(91, ' ') + "JUMLAH" + fmt(sum, " 999,999,999,999.99"));
+            line("");
+            if (x)
+                x->group({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                          std::monostate{}, std::string("JUMLAH"), std::monostate{}, sum},
+                         42);
+        }
+    }
+    rep.line(rule);
+    rep.line(std::string(91, ' ') + "TOTAL " + fmt(grand, " 999,999,999,999.99"));
+    if (x) {
+        x->total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                                              std::monostate{}, std::monostate{}, std::string("TOTAL"), std::monostate{},
+                                              grand});
+        x->finish();
+        return;
+    }
+    rep.LAPORAN(119, " CETAK ");
+}
+
+}  // namespace
+
+void BPT3() {
+    shell::close_all();
+    if (!OPENDATABASE()) return;
+    with_screen([] {
+        ListParams p;
+        p.from = p.to = shell::today();
+        for (;;) {
+            if (!ask("       DAFTAR BPT       ", true, p)) return;
+            const int out = screen::alert("Output ke", {"Excel", "Text"});
+            if (out == 0) continue;
+            const std::vector<VoucherRow> rows = vouchers(p);
+            if (out == 1) voucher_sheet(p, rows);
+            else voucher_text(p, rows);
+        }
+    });
+}
+
+void DFDRAF() {
+    shell::close_all();
+    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && shell::BUKAFILE("POTT_HDR") &&
+                    shell::SETINDEX("POTT_HDR2") && shell::BUKAFILE("POTT_DTL") && shell::SETINDEX("POTT_DTL1");
+    if (!ok) {
+        shell::close_all();
+        return;
+    }
+    with_screen([] {
+        ListParams p;
+        p.from = p.to = shell::today();
+        for (;;) {
+            if (!ask("  DAFTAR DRAFT POTONGAN ", false, p)) return;
+            const int out = screen::alert("OUTPUT DRAFT POTONGAN", {"Excel", "Text"});
+            if (out == 0) continue;
+            request_list(p, out == 1);
+        }
+    });
+}
+
+}  // namespace deductions

@@ -1,0 +1,255 @@
+// Payment evaluations per customer group and per customer.
+#include "reports/deductions/payment_evaluation.h"
+
+#include "books/ledger.h"
+#include "reports/kernel/invoices.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/open.h"
+#include "reports/kernel/params.h"
+#include "reports/kernel/sink.h"
+#include "reports/kernel/text.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+
+namespace deductions {
+
+namespace {
+
+using reports::Line;
+using reports::Pic;
+using storage::Date;
+using storage::Decimal;
+
+const Pic& count_pic() { static const Pic p(" 99,999"); return p; }
+const Pic& days_pic() { static const Pic p(" 999,999"); return p; }
+const Pic& avg_pic() { static const Pic p(" 999.99"); return p; }
+const Pic& money_pic() { static const Pic p(" 999,999,999,999"); return p; }
+
+struct Sums {
+    long late = 0;
+    long days = 0;
+    Decimal late_value{0, 2}, value{0, 2}, tunai{0, 2}, kredit{0, 2}, paid{0, 2}, returns{0, 2}, deductions{0, 2};
+    void add(const Sums& o) {
+        late += o.late;
+        days += o.days;
+        late_value += o.late_value;
+        value += o.value;
+        tunai += o.tunai;
+        kredit += o.kredit;
+        paid += o.paid;
+        returns += o.returns;
+        deductions += o.deductions;
+    }
+    Decimal average() const {
+        return late == 0 ? Decimal(0, 2) : Decimal::from_double(static_cast<double>(days) / static_cast<double>(late), 2);
+    }
+};
+
+bool counted_form(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
+bool in_range(Date d, const EvaParams& p) { return !(d < p.from) && !(p.to < d); }
+
+// One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).
+struct InvoiceEval {
+    Sums s;
+    Date first_payment;
+    void row(const reports::Ledger& l, const reports::InvoiceHead& h, bool row_dates, const EvaParams& p) {
+        if (!counted_form(l.form())) return;
+        if (l.tipe().starts_with('B') || l.tipe().starts_with('C')) return;
+        if (row_dates && !in_range(l.tanggal(), p)) return;
+        s.value += l.debet();
+        if (shell::trim_view(l.tt()).empty()) return;
+        if (first_payment.empty()) first_payment = l.tanggal();
+        const std::string_view ktr = l.ktr();
+        const Decimal k = l.kredit();
+        if (ktr.starts_with('C') || ktr.starts_with('B')) {
+            s.paid += k;
+            if (!(h.tempo < first_payment)) s.tunai += k;
+            else s.kredit += k;
+        } else if (ktr.starts_with("RT")) {
+            s.returns += k;
+        } else if (ktr.starts_with('D')) {
+            s.deductions += k;
+        }
+    }
+    bool late(const reports::InvoiceHead& h) const { return !first_payment.empty() && h.tempo < first_payment; }
+};
+
+// Pages of the evaluation: headings at the top of each page, `lines` lines a page.
+class Pages {
+public:
+    Pages(reports::Sink& out, std::vector<std::string> heading, int lines)
+        : out_(out), heading_(std::move(heading)), lines_(std::max(1, lines)) {}
+    void line(const std::string& t) {
+        if (count_ == 0 || count_ >= lines_) {
+            if (count_ > 0) out_.page_break();
+            for (const auto& h : heading_) out_.line(h);
+            count_ = 0;
+            shell::CETAK(24, 65, "Halaman : " + std::to_string(out_.pages()));
+        }
+        out_.line(t);
+        ++count_;
+    }
+    void tail(const std::string& t) {
+        if (count_ == 0) line(t);
+        else out_.line(t);
+    }
+
+private:
+    reports::Sink& out_;
+    std::vector<std::string> heading_;
+    int lines_;
+    int count_ = 0;
+};
+
+void figures(Line& l, const Sums& s, bool split) {
+    l.num(Decimal::from_int(s.late), count_pic()).num(Decimal::from_int(s.days), days_pic()).num(s.average(), avg_pic());
+    if (split) l.num(s.late_value, money_pic());
+    l.num(s.value, money_pic());
+    if (split) l.num(s.tunai, money_pic()).num(s.kredit, money_pic());
+    l.num(s.paid, money_pic()).num(s.returns, money_pic()).num(s.deductions, money_pic());
+}
+
+}  // namespace
+
+void eva1_text(const EvaParams& p, reports::Sink& out) {
+    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    reports::Ledger ledger(shell::ws().area("PIUTANG"));
+    const std::string kind = shell::trim(p.select);
+    const std::string tipe = shell::trim(p.tipe);
+    Pages pages(out,
+                {std::string(164, '='), "                               -------------TERLAMBAT---------------",
+                 "                               JUMLAH  TOT hr   C=            JUMLAH           TOTAL ---------------"
+                 "TOTAL PEMBAYARAN----------------           TOTAL           TOTAL",
+                 "RELASI                         SJ (a)   Bayar  b/a          NILAI SJ           OMSET           TUNAI"
+                 "          KREDIT          JUMLAH           RETUR        POTONGAN",
+                 std::string(148, '=') + std::string(16, '-')},
+                p.lines);
+    Sums total;
+    Line l;
+    for (grp.go_top(); !grp.eof(); grp.skip()) {
+        if (!grp.str("JENIS").starts_with(kind)) continue;
+        Sums group;
+        const std::string code = grp.str("KODE");
+        for (bool ok = mbr.seek(code); ok && !mbr.eof() && mbr.str("KODE") == code; mbr.skip()) {
+            InvoiceEval e;
+            reports::walk_customer_invoices(
+                ledger, mbr.str("MEMBER"), [&](const reports::InvoiceHead&) { e = InvoiceEval{}; },
+                [&](reports::Ledger& r, const reports::InvoiceHead& h) { e.row(r, h, false, p); },
+                [&](const reports::InvoiceHead& h) {
+                    if (!in_range(h.tanggal, p) || !h.tipe.starts_with(tipe)) return;
+                    if (e.late(h)) {
+                        ++e.s.late;
+                        e.s.days = e.first_payment - h.tanggal;
+                        e.s.late_value = e.s.value;
+                    }
+                    group.add(e.s);
+                });
+        }
+        total.add(group);
+        l.clear().col(grp.str("NAMA"), 30);
+        figures(l, group, true);
+        pages.line(l.text());
+    }
+    pages.tail(std::string(148, '='));
+    l.clear().str("               T O T A L      ");
+    figures(l, total, true);
+    pages.tail(l.text());
+}
+
+void eva2_text(const EvaParams& p, reports::Sink& out) {
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    reports::Ledger ledger(shell::ws().area("PIUTANG"));
+    const std::string prefix = shell::trim(p.select);
+    const std::string tipe = shell::trim(p.tipe);
+    Pages pages(out,
+                {std::string(126, '='),
+                 "                                         JUMLAH  TOT hr   C=             TOTAL           TOTAL"
+                 "           TOTAL           TOTAL",
+                 "KODE      RELASI                         SJ (a)   Bayar  b/a          NILAI SJ      PEMBAYARAN"
+                 "           RETUR        POTONGAN",
+                 std::string(126, '=')},
+                p.lines);
+    Sums total;
+    Line l;
+    if (prefix.empty()) rel.go_top();
+    else rel.seek(prefix, true);
+    for (; !rel.eof() && rel.str("RELASI").starts_with(prefix); rel.skip()) {
+        Sums customer;
+        InvoiceEval e;
+        reports::walk_customer_invoices(
+            ledger, rel.str("RELASI"), [&](const reports::InvoiceHead&) { e = InvoiceEval{}; },
+            [&](reports::Ledger& r, const reports::InvoiceHead& h) {
+                if (h.tipe.starts_with(tipe)) e.row(r, h, true, p);
+            },
+            [&](const reports::InvoiceHead& h) {
+                if (!e.late(h)) return;
+                e.s.late = 1;
+                e.s.days = e.first_payment - h.tanggal;
+                customer.add(e.s);
+            });
+        if ((customer.value + customer.paid + customer.returns + customer.deductions).is_zero()) continue;
+        total.add(customer);
+        l.clear().col(rel.str("RELASI"), 10).col(rel.str("NAMA"), 30);
+        figures(l, customer, false);
+        pages.line(l.text());
+    }
+    pages.tail(std::string(126, '='));
+    l.clear().str("                         T O T A L      ");
+    figures(l, total, false);
+    pages.tail(l.text());
+}
+
+namespace {
+
+reports::ParamScreen make_screen(bool groups) {
+    reports::ParamScreen s("     EVALUASI PEMBAYARAN      ", 7, 18, 15, 62);
+    const int pc = 20;
+    if (groups) s.code("select", 9, 40, 1, "Jenis Grup : . [D/S/G/L]", pc, "!");
+    else s.code("select", 9, 40, 10, "Relasi : .", pc);
+    s.date("from", 10, 40, "Tanggal", pc);
+    s.date("to", 11, 40, "s/d Tanggal", pc);
+    s.code("tipe", 12, 40, 2, "Tipe Penjualan", pc).valid = shell::CODE_VALID(
+        shell::Lookup{"TIPE", 8, 5, 18, 69, {"TIPE", "NM_TIPE"}, {"Tipe", "Nama"}, 1, "gr+/br", "", {}});
+    s.number("lines", 13, 40, 50, "99", "Baris/Halaman", pc);
+    return s;
+}
+
+void run(bool groups) {
+    std::vector<reports::TableLayout> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
+    if (groups) {
+        tables.push_back({"otl_grp", {"otl_grp"}, "OTL_GRP"});
+        tables.push_back({"otl_mbr", {"otl_mbr"}, "OTL_MBR"});
+    }
+    if (!reports::open_tables(tables)) return;
+    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+        shell::close_all();
+        return;
+    }
+    reports::ParamScreen screen = make_screen(groups);
+    reports::ReportRun r;
+    r.build = [groups](reports::ParamScreen& s) {
+        EvaParams p;
+        p.select = s.str("select");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        shell::WARNING("Tunggu sedang buat laporan");
+        reports::TextSink out;
+        if (groups) eva1_text(p, out);
+        else eva2_text(p, out);
+        out.show(groups ? 164 : 126, "EVALUASI per GROUP RELASI");
+    };
+    reports::run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+void EVA1D() { run(true); }
+void EVA2D() { run(false); }
+
+}  // namespace deductions

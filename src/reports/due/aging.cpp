@@ -1,0 +1,276 @@
+#include "reports/due/aging.h"
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+using Nine = Amounts<kAgingColumns>;
+
+const Pic& pic_bad() { static const Pic p(" 9,999,999,999"); return p; }
+const Pic& pic_col() { static const Pic p(" 99,999,999,999"); return p; }
+const Pic& pic_sum() { static const Pic p(" 999,999,999,999"); return p; }
+const Pic& pic_no() { static const Pic p("9999 "); return p; }
+
+void put_nine(Line& ln, const Nine& a) {
+    ln.num(a[0], pic_bad());
+    for (int i = 1; i < 8; ++i) ln.num(a[static_cast<std::size_t>(i)], pic_col());
+    ln.num(a[kAgingTotal], pic_sum());
+}
+
+// Customer names and cities, looked up once per customer.
+class Names {
+public:
+    Names() : rel_(shell::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")),
+              f_kota_(rel_.field("KOTA")) {}
+    void find(std::string_view code) {
+        if (code == code_) return;
+        code_.assign(code);
+        if (rel_.seek(code_) && rel_.raw(f_rel_) == code_) {
+            name_.assign(rel_.raw(f_nama_));
+            city_.assign(rel_.raw(f_kota_));
+        } else {
+            name_.clear();
+            city_.clear();
+        }
+    }
+    const std::string& name() const { return name_; }
+    const std::string& city() const { return city_; }
+
+private:
+    storage::WorkArea& rel_;
+    int f_rel_, f_nama_, f_kota_;
+    std::string code_, name_, city_;
+};
+
+// The walk both reports share: every invoice of the customers aged as of the cut-off,
+// handed over when it is listed; `customer_end` after each customer's last invoice.
+// The balances are gathered in one pass over the ledger, then taken in PIUTANG1 order.
+template <class InvoiceFn, class EndFn>
+bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const KindFilter kinds;
+    const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
+    const std::string cut = dtos(p.cutoff);
+    std::string current;
+    bool any = false;
+    const bool found = scan_invoices<storage::Decimal>(
+        l, customers,
+        [&](Ledger& row, storage::Decimal& balance) {
+            if (row.tanggal_raw() <= cut && kinds.counts(row.form())) balance += row.debet() - row.kredit();
+        },
+        [&](const InvoiceHead& h, const storage::Decimal& b) {
+            if (any && h.relasi != current) customer_end(current);
+            current = h.relasi;
+            any = true;
+            if (!visible(b) || !sales.match(h.sales) || !types.match(h.tipe)) return;
+            invoice(h, b, aging_column(h.tipe, p.cutoff - h.tanggal));
+        });
+    if (any) customer_end(current);
+    return found;
+}
+
+constexpr int kUmurWidth = 221;
+constexpr int kUmrrWidth = 196;
+
+}  // namespace
+
+bool umur_text(const UmurParams& p, Sink& out) {
+    Names names;
+    Nine customer, grand;
+    int listed = 0, number = 0;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("UMUR PIUTANG, per TANGGAL ").date(p.cutoff);
+            pg.line(ln.view());
+            pg.line("");
+            pg.line(company_rule(kUmurWidth, ""));
+            pg.line("                                                                                      |             |"
+                    "              |              |                            UMUR PIUTANG                            "
+                    "      |               ");
+            pg.line("No.  Relasi    Nama                      Nota            Sls  Tp Tanggal    Tg. Tempo |    Bad Debet|"
+                    "    Kompensasi|    Konsinyasi|------------------------------------------------------------------------"
+                    "--|         Jumlah");
+            pg.line("                                                                                      |             |"
+                    "              |              |    00-30 hari     31-60 hari     61-90 hari    91-120 hari      >120 h"
+                    "ari|               ");
+            pg.line(rule(kUmurWidth));
+            pg.count = 1;
+            shell::CETAK(24, 65, "Halaman : " + Pic("9999")(storage::Decimal(pg.page(), 0)));
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kUmurWidth));
+            ln.clear().blanks(5).blanks(10).str("          ** TOTAL **    ").to(86);
+            put_nine(ln, grand);
+            pg.line(ln.view());
+        });
+    bool started = false;
+    const bool found = age_invoices(
+        p,
+        [&](const InvoiceHead& h, storage::Decimal b, int col) {
+            if (!started) {
+                pager.start();
+                started = true;
+            } else if (pager.count > p.lines) {
+                pager.next_page();
+            }
+            names.find(h.relasi);
+            Nine row;
+            row[static_cast<std::size_t>(col)] = b;
+            row[kAgingTotal] = b;
+            customer += row;
+            grand += row;
+            ++listed;
+            ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(h.relasi, 9).blanks(1).col(names.name(), 25);
+            ln.blanks(1).col(h.nota, 15).blanks(1).col(h.sales, 4).blanks(1).col(h.tipe, 2).blanks(1).date(h.tanggal);
+            ln.blanks(1).date(h.tempo);
+            put_nine(ln, row);
+            pager.line(ln.view());
+            ++pager.count;
+        },
+        [&](const std::string&) {
+            if (listed > 1 && !customer[kAgingTotal].is_zero()) {
+                pager.line(rule(kUmurWidth, '-'));
+                ln.clear().blanks(51).col(names.name(), 25).str(" Jumlah ->");
+                put_nine(ln, customer);
+                pager.line(ln.view());
+                pager.line("");
+                pager.count += 3;
+            }
+            customer.clear();
+            listed = 0;
+        });
+    if (!found) return false;
+    if (!started) pager.start();
+    pager.finish();
+    return true;
+}
+
+bool umrr_text(const UmurParams& p, Sink& out) {
+    Names names;
+    Nine customer, grand;
+    int number = 0, on_page = 0;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("REKAP UMUR PIUTANG, per TANGGAL ").date(p.cutoff);
+            pg.line(ln.view());
+            ln.clear().str("TIPE : ").str(p.tipe).str(", Sales : ").str(p.sales);
+            pg.line(ln.view());
+            pg.line(company_rule(kUmrrWidth, ""));
+            pg.line("                                                             |             |              |      "
+                    "        |                            UMUR PIUTANG                                  |               ");
+            pg.line("No.  Relasi    Nama                           Kota           |    Bad Debet|    Kompensasi|    Kon"
+                    "sinyasi|--------------------------------------------------------------------------|         Jumlah");
+            pg.line("                                                             |             |              |      "
+                    "        |    00-30 hari     31-60 hari     61-90 hari    91-120 hari      >120 hari|               ");
+            pg.line(rule(kUmrrWidth));
+            on_page = 0;
+            shell::CETAK(24, 65, "Halaman : " + Pic("9999")(storage::Decimal(pg.page(), 0)));
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kUmrrWidth));
+            ln.clear().str("                                              ** T O T A L **");
+            put_nine(ln, grand);
+            pg.line(ln.view());
+        });
+    bool started = false;
+    const bool found = age_invoices(
+        p,
+        [&](const InvoiceHead&, storage::Decimal b, int col) {
+            customer[static_cast<std::size_t>(col)] += b;
+            customer[kAgingTotal] += b;
+        },
+        [&](const std::string& code) {
+            if (!customer[kAgingTotal].is_zero()) {
+                if (!started) {
+                    pager.start();
+                    started = true;
+                } else if (on_page >= p.lines) {
+                    pager.next_page();
+                }
+                names.find(code);
+                grand += customer;
+                ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(code, 9).blanks(1).col(names.name(), 30);
+                ln.blanks(1).col(names.city(), 15);
+                put_nine(ln, customer);
+                pager.line(ln.view());
+                ++on_page;
+            }
+            customer.clear();
+        });
+    if (!found) return false;
+    if (!started) pager.start();
+    pager.finish();
+    return true;
+}
+
+bool umur_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+namespace {
+
+ParamScreen make_screen(bool recap) {
+    ParamScreen s("", 5, 25, 13, 54);
+    s.line(recap ? "     REKAP UMUR PIUTANG     " : "        UMUR PIUTANG        ");
+    s.line("");
+    s.line("   Kode Relasi : .........  ");
+    s.line("          Tipe : ..         ");
+    s.line("         Sales : ....       ");
+    s.line("   per Tanggal : .......... ");
+    s.line(" Baris/Halaman : ...        ");
+    s.code("customer", 8, 43, 9);
+    s.code("tipe", 9, 43, 2);
+    s.code("sales", 10, 43, 4);
+    s.date("cutoff", 11, 43);
+    s.number("lines", 12, 43, 50, "999");
+    return s;
+}
+
+void run(bool recap) {
+    if (!umur_open()) return;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ReportRun r;
+    r.build = [recap](ParamScreen& s) {
+        UmurParams p;
+        p.customer = s.str("customer");
+        p.tipe = s.str("tipe");
+        p.sales = s.str("sales");
+        p.cutoff = s.date("cutoff");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (!shell::ws().area("PIUTANG").seek(trim(p.customer))) return;
+        TextSink out;
+        {
+            Progress progress;
+            if (recap) umrr_text(p, out);
+            else umur_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }  // the wait message and count go before the output
+        if (recap) {
+            out.show(kUmrrWidth + 1, "REKAP UMUR PIUTANG: ", 45, 7);
+        } else {
+            out.show(kUmurWidth + 1, "UMUR PIUTANG: ", 45, 7);
+        }
+    };
+    run_report(screens[recap ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace
+
+void UMUR() { run(false); }
+void UMRR() { run(true); }
+
+}  // namespace reports

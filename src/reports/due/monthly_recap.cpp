@@ -1,0 +1,211 @@
+#include "reports/due/monthly_recap.h"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+using storage::Decimal;
+
+namespace {
+
+const Decimal kNil{0, 2};
+enum { A, B, C, D, E, F, G };
+
+RblnSums zero() {
+    RblnSums s;
+    s.fill(kNil);
+    return s;
+}
+
+void add(RblnSums& to, const RblnSums& s) {
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] += s[i];
+}
+
+bool counts(const RblnSums& s) { return std::trunc((s[A] + s[B] + s[E] + s[F]).to_double()) != 0; }
+bool nonzero(const RblnSums& s) {
+    for (const Decimal& v : s)
+        if (!v.is_zero()) return true;
+    return false;
+}
+
+}  // namespace
+
+RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
+    RblnSums s = zero();
+    Ledger l(shell::ws().area("PIUTANG"));
+    const std::string code = pad(customer, ledger::kRelasiWidth);
+    if (!l.area().seek(code)) return s;
+    const storage::Date m0 = *storage::Date::from_ymd(p.date.year(), p.date.month(), 1);
+    const storage::Date prev = m0.add_days(-1);
+    const storage::Date m1 =
+        *storage::Date::from_ymd(p.date.year(), p.date.month(), storage::days_in_month(p.date.year(), p.date.month()));
+    const Prefix sales(p.sales), tipe(p.tipe);
+    const KindFilter kinds;
+    InvoiceHead h;
+    while (!l.eof() && l.relasi() == code) {
+        h.take(l);
+        const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
+        const bool taken = t0 != 'B' && t0 != 'C' && t0 != 'R' && !h.tempo.empty();
+        Decimal opening = kNil;
+        do {
+            if (taken && kinds.counts(l.form()) && sales.match(l.sales()) && tipe.match(l.tipe())) {
+                const storage::Date t = l.tanggal();
+                if (t.empty() || t < m0) {
+                    opening += l.debet() - l.kredit();
+                } else if (prev < t && !(p.date < t)) {
+                    const Decimal k = l.kredit();
+                    s[G] += k;
+                    if (!h.tanggal.empty() && h.tanggal < m0 && !(m1 < h.tempo)) s[E] += k;
+                    else s[F] += k;
+                }
+            }
+            l.skip();
+        } while (!l.eof() && h.same(l));
+        if (!taken) continue;
+        if (h.tempo < m0) s[A] += opening;
+        else if (!(m1 < h.tempo)) s[B] += opening;
+        else continue;
+        s[C] += opening;
+    }
+    s[D] = s[C] - s[E];
+    return s;
+}
+
+void rbln_text(const RblnParams& p, Sink& out) {
+    static const Pic amount(" 999,999,999,999"), number("9999");
+    int written = 0;
+    auto head = [&] {
+        Line ln;
+        ln.str("REKAP PIUTANG RELASI : ").str(trim(p.customer)).str(", SALES : ").str(trim(p.sales));
+        ln.str(", TIPE : ").str(trim(p.tipe)).str(", per TANGGAL : ").date(p.date);
+        out.line(ln.view());
+        out.line(rule(170));
+        out.line(" NO. RELASI    NAMA                           KOTA            s/d BLN LALU       BULAN INI     s/d BLN "
+                 "INI    KEK. BLN INI      TT BLN INI   TUNAI BLN INI TOT. TT BLN INI");
+        out.line(rule(170));
+        written = 0;
+    };
+    auto put = [&](const std::string& text) {
+        if (written > p.lines) {
+            out.page_break();
+            head();
+        }
+        out.line(text);
+        ++written;
+    };
+    auto amounts = [&](Line& ln, const RblnSums& s) {
+        for (const Decimal& v : s) ln.num(v, amount);
+    };
+    int n = 0;
+    auto row = [&](const std::string& code, std::string_view name, std::string_view city, const RblnSums& s) {
+        Line ln;
+        ln.num(Decimal(++n, 0), number).blanks(1).col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12);
+        amounts(ln, s);
+        put(ln.text());
+    };
+    head();
+    RblnSums total = zero();
+    storage::WorkArea& grp = shell::ws().area("otl_grp");
+    storage::WorkArea& mbr = shell::ws().area("otl_mbr");
+    const Prefix customers(p.customer);
+    // A customer in two groups is reported under the first of them only.
+    std::unordered_set<std::string> reported;
+    for (grp.go_top(); !grp.eof(); grp.skip()) {
+        const std::string code(rtrim(grp.raw("KODE")));
+        RblnSums gs = zero();
+        for (bool ok = mbr.seek(pad(code, 9)); ok && !mbr.eof() && rtrim(mbr.raw("KODE")) == code; mbr.skip()) {
+            const std::string member(rtrim(mbr.raw("MEMBER")));
+            if (member.empty() || !customers.match(mbr.raw("MEMBER")) || !reported.insert(member).second) continue;
+            const RblnSums s = rbln_customer(p, member);
+            if (!counts(s)) continue;
+            add(gs, s);
+            if (p.per_member) row(member, shell::CNM(member), shell::CKT(member), s);
+        }
+        add(total, gs);
+        if (!nonzero(gs)) continue;
+        if (p.per_member) {
+            put(std::string(170, '-'));
+            Line ln;
+            ln.blanks(15).col(grp.raw("NAMA"), 30).str("    Jumlah   ");
+            amounts(ln, gs);
+            put(ln.text());
+            put("");
+        } else {
+            row(code, grp.raw("NAMA"), grp.field_index("KOTA") >= 0 ? grp.raw("KOTA") : "", gs);
+        }
+    }
+    Ledger l(shell::ws().area("PIUTANG"));
+    const auto grouped = grouped_customers(mbr);
+    walk_ungrouped(l, customers, grouped, [&](std::string_view c) {
+        const std::string code(rtrim(c));
+        const RblnSums s = rbln_customer(p, code);
+        if (!counts(s)) return;
+        add(total, s);
+        row(code, shell::CNM(code), shell::CKT(code), s);
+    });
+    put(rule(170));
+    Line ln;
+    ln.blanks(58);
+    amounts(ln, total);
+    put(ln.text());
+}
+
+namespace {
+
+ParamScreen make_screen() {
+    ParamScreen s("    REKAP LAPORAN PIUTANG    ", 7, 22, 15, 58);
+    s.colour("W+/b");
+    const int pc = 24;
+    s.code("customer", 9, 40, 9, "  Kode Relasi :", pc);
+    s.date("date", 10, 40, "  Per Tanggal :", pc);
+    s.code("sales", 11, 40, 4, "        Sales :", pc);
+    s.code("tipe", 12, 40, 2, "         Tipe :", pc);
+    s.yesno("member", 13, 40, false, " Sub Per Grup :", pc);
+    s.number("lines", 14, 40, 50, "99", "    Baris/Hal :", pc);
+    return s;
+}
+
+}  // namespace
+
+void RBLN() {
+    if (!open_tables({{"Relasi", {"Relasi"}},
+                      {"Setup", {"Setup"}},
+                      {"General", {"General"}},
+                      {"otl_grp", {"otl_grp"}},
+                      {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
+        return;
+    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+        shell::close_all();
+        return;
+    }
+    static ParamScreen screen = make_screen();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        RblnParams p;
+        p.customer = s.str("customer");
+        p.date = s.date("date");
+        p.sales = s.str("sales");
+        p.tipe = s.str("tipe");
+        p.per_member = s.yes("member");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (p.date.empty()) return;
+        TextSink out;
+        rbln_text(p, out);
+        out.show(171, "REKAP PIUTANG", 40, 4);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void install_rbln_actions() {
+    shell::register_action("RBLN", [](const shell::ActionArgs&) { RBLN(); });
+}
+
+}  // namespace reports

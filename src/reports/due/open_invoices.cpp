@@ -1,0 +1,483 @@
+#include "reports/due/open_invoices.h"
+
+#include <cctype>
+
+#include "books/ledger.h"
+#include "reports/kernel/invoices.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+// The number a text begins with (blanks first, a sign, digits, a point): the exchange
+// rate at the start of an invoice's KTR. 0 when there is none.
+double leading_number(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::string num;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) num += s[i++];
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) num += c;
+        else if (c == '.' && !point) { point = true; num += c; }
+        else break;
+    }
+    if (num.empty() || num == "-" || num == "+" || num == ".") return 0.0;
+    return std::strtod(num.c_str(), nullptr);
+}
+
+struct Open {
+    Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero;
+    Date tempo;
+    bool first = true;
+    std::string jurnal, ktr;
+};
+
+struct Listed {
+    const InvoiceHead* head;
+    const Open* inv;
+    Decimal usd;
+};
+
+// The invoices listed, in PIUTANG1 order; `customer_end(code)` after each customer
+// that had invoices in the ledger.
+template <class InvFn, class EndFn>
+bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    Ledger l(a);
+    const int f_jurnal = a.field("JURNAL");
+    // "Include TN" counts every "PIUT" kind, as company "02  " does.
+    const KindFilter kinds(p.include_tn ? std::string_view("02  ") : std::string_view(p.company));
+    const Prefix company(p.company), branch(p.branch), nota(p.nota), types(p.tipe), sales(p.sales),
+        customers(p.customer);
+    const Exclusion except_sales(p.except_sales), hidden(p.hide_types);
+    const std::string cut = dtos(p.date);
+    Open inv;
+    std::string current;
+    bool any = false;
+    const bool found = walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead&) {
+            if (inv.first) {
+                inv.jurnal.assign(a.raw(f_jurnal));
+                inv.ktr.assign(r.ktr());
+                inv.first = false;
+            }
+            if (!kinds.counts(r.form())) return;
+            if (r.form() == "PIUT+") inv.tempo = r.tempo();
+            if (r.tanggal_raw() > cut || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+                !nota.match(r.nota()))
+                return;
+            inv.piutang += r.debet();
+            if (!r.kredit().is_zero()) {
+                if (r.ktr().substr(0, 1) == "R") inv.retur += r.kredit();
+                else inv.bayar += r.kredit();
+            }
+            inv.saldo += r.debet() - r.kredit();
+        },
+        [&](const InvoiceHead& h) {
+            if (any && h.relasi != current) customer_end(current);
+            current = h.relasi;
+            any = true;
+            const bool listed = types.match(h.tipe) && sales.match(h.sales) && !except_sales.excludes(h.sales) &&
+                                visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.from) &&
+                                (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);
+            if (listed) {
+                const double rate = leading_number(inv.ktr);
+                const Decimal usd = rate == 0 ? kZero : Decimal::from_double(inv.saldo.to_double() / rate, 2);
+                invoice(Listed{&h, &inv, usd});
+            }
+            inv = Open{};
+        });
+    if (any) customer_end(current);
+    return found;
+}
+
+const Pic& pic_saldo() { return pic::amount_sp(); }
+const Pic& pic_retur() { static const Pic p(" 999,999,999.99"); return p; }
+const Pic& pic_usd() { static const Pic p(" 9,999,999,999.99 "); return p; }
+const Pic& pic_usd_sum() { static const Pic p(" 9,999,999,999.99"); return p; }
+const Pic& pic_cust_usd() { static const Pic p(" 99,999,999.99"); return p; }
+
+struct Five {
+    Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero, usd = kZero;
+    void add(const Open& o, Decimal u) {
+        piutang += o.piutang;
+        bayar += o.bayar;
+        retur += o.retur;
+        saldo += o.saldo;
+        usd += u;
+    }
+};
+
+constexpr std::size_t kPl12Width = 185;
+
+// The company's first name line from GENERAL (empty for no company).
+std::string company_line(const std::string& company) {
+    std::vector<std::string> slots(3);
+    std::string id = company;
+    if (std::string(trim(id)).empty()) return {};
+    shell::CID(id, slots, "gr+/br", true);
+    return slots[0];
+}
+
+}  // namespace
+
+bool pl12_text(const Pl12Params& p, Sink& out) {
+    const std::string first_line = company_line(p.company);
+    Five page, total, customer;
+    int listed = 0;
+    std::string pending;
+    bool has_pending = false;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line(first_line);
+            ln.clear().str("PIUTANG BELUM LUNAS, RELASI :").str(p.customer).str("  Tipe : ").str(p.tipe);
+            pg.line(ln.str(", Per Tanggal : ").date(p.date).view());
+            pg.line(company_rule(kPl12Width, p.company));
+            pg.line("TANGGAL    NOMOR NOTA      ID   TP SLS  KODE      NAMA PELANGGAN           KOTA                   "
+                    "PIUTANG        PEMBAYARAN          RETUR             SALDO              USD TG_TEMPO   ");
+            pg.line(rule(kPl12Width));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kPl12Width));
+            auto sums = [&](const Five& f) {
+                ln.num(f.piutang, pic::amount()).num(f.bayar, pic::amount_sp()).num(f.retur, pic_retur());
+                ln.num(f.saldo, pic_saldo()).num(f.usd, pic_usd_sum());
+            };
+            ln.clear().str("pl12").to(72).str("** Sub Total **  ");
+            sums(page);
+            pg.line(ln.view());
+            ln.clear().to(72).str("** T O T A L **  ");
+            sums(total);
+            pg.line(ln.view());
+            page = Five{};
+        });
+    auto flush = [&] {
+        if (has_pending) pager.line(pending);
+        has_pending = false;
+    };
+    bool started = false;
+    const bool found = each_open(
+        p,
+        [&](const Listed& x) {
+            flush();
+            if (!started) {
+                pager.start();
+                started = true;
+            } else if (pager.count >= std::max(1, p.lines)) {
+                pager.next_page();
+            }
+            const InvoiceHead& h = *x.head;
+            const Open& o = *x.inv;
+            ln.clear().date(h.tanggal).blanks(1).col(h.nota, 15).blanks(1).col(h.code_id, 4).blanks(1).col(h.tipe, 2);
+            ln.blanks(1).col(h.sales, 4).blanks(1).col(h.relasi, 9).blanks(1).col(shell::CNM(h.relasi), 25);
+            ln.blanks(1).col(shell::CKT(h.relasi), 12);
+            ln.num(o.piutang, pic::amount_sp()).num(o.bayar, pic::amount_sp()).num(o.retur, pic_retur());
+            ln.num(o.saldo, pic_saldo()).num(x.usd, pic_usd()).date(o.tempo);
+            pending = ln.text();
+            has_pending = true;
+            ++pager.count;
+            page.add(o, x.usd);
+            total.add(o, x.usd);
+            customer.add(o, x.usd);
+            ++listed;
+        },
+        [&](const std::string&) {
+            if (listed > 0 && has_pending && !customer.saldo.rescaled(2).is_zero()) {
+                ln.clear().str(" => ").num(customer.saldo, pic_saldo()).str(" => ").num(customer.usd, pic_cust_usd()).str(" Us");
+                pending += ln.text();
+            }
+            customer = Five{};
+            listed = 0;
+        });
+    if (!found) return false;
+    flush();
+    if (!started) pager.start();
+    pager.finish();
+    return true;
+}
+
+bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "PIUTANG BELUM LUNAS, RELASI :" + p.customer + "  Tipe : " + p.tipe);
+    wb.text(2, 1, "per Tanggal " + p.date.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    const char* heads[] = {"RELASI", "NAMA",    "KOTA",  "TANGGAL", "NOTA",       "TYPE",  "SALES",
+                           "ID",     "TG TEMPO", "PIUTANG", "PEMBAYARAN", "RETUR", "SALDO"};
+    for (int c = 0; c < 13; ++c) wb.text(4, c + 1, heads[c]);
+    wb.center(4, 1, 4, 13);
+    wb.bold(1, 1, 2, 13);
+    wb.bold(4, 1, 4, 13);
+    int row = 5, listed = 0;
+    Five customer, total;
+    static const Date kFirst = *Date::from_ymd(1900, 1, 1);
+    auto put_date = [&](int col, Date d) {
+        if (d.empty() || d < kFirst) wb.empty(row, col);
+        else wb.date(row, col, d);
+    };
+    auto put_sums = [&](const Five& f) {
+        wb.number(row, 10, f.piutang);
+        wb.number(row, 11, f.bayar);
+        wb.number(row, 12, f.retur);
+        wb.number(row, 13, f.saldo);
+    };
+    const bool found = each_open(
+        p,
+        [&](const Listed& x) {
+            const InvoiceHead& h = *x.head;
+            const Open& o = *x.inv;
+            wb.text(row, 1, rtrim(h.relasi));
+            wb.text(row, 2, rtrim(shell::CNM(h.relasi)));
+            wb.text(row, 3, rtrim(shell::CKT(h.relasi)));
+            put_date(4, h.tanggal);
+            wb.text(row, 5, rtrim(h.nota));
+            wb.text(row, 6, rtrim(h.tipe));
+            wb.text(row, 7, rtrim(h.sales));
+            wb.text(row, 8, rtrim(h.code_id));
+            put_date(9, o.tempo);
+            Five one;
+            one.add(o, x.usd);
+            put_sums(one);
+            ++row;
+            customer.add(o, x.usd);
+            total.add(o, x.usd);
+            ++listed;
+            shell::CETAK(24, 0, pad(std::string(rtrim(h.nota)) + " " + o.tempo.dmy(), 80));
+        },
+        [&](const std::string&) {
+            if (listed > 1) {
+                wb.text(row, 9, "Jumlah");
+                put_sums(customer);
+                ++row;
+            }
+            customer = Five{};
+            listed = 0;
+        });
+    if (!found) return false;
+    wb.text(row, 9, "TOTAL");
+    put_sums(total);
+    wb.column_width(1, 1, 12);
+    wb.column_format(10, 13, "#,##0.00_);[Red](#,##0.00)");
+    wb.autofit(2, 13);
+    wb.borders(4, 1, row, 13, sheet::kThin);
+    return true;
+}
+
+bool pl12_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+// ---- LBDBT ---------------------------------------------------------------------------
+
+bool lbdbt_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA");
+    const Prefix customers(p.customer);
+    if (!rel.seek(customers.text())) return false;
+    Ledger l(shell::ws().area("PIUTANG"));
+    const std::string type(trim(p.tipe));
+    const std::string cut = dtos(p.date);
+    const int y = p.date.year();
+    static const Pic pic_year("9999");
+    static const Pic pic_amt(" 999,999,999,999");
+    static const Pic pic_no("999 ");
+    using Six = Amounts<6>;  // TOTAL and the five bands
+    Six grand;
+    constexpr std::size_t kWidth = 140;
+    Line ln;
+    int on_page = 0, number = 0;
+    auto put = [&](std::string_view s) { out.line(s, "C"); };
+    auto year = [](int v) { return pic_year(Decimal(v, 0)); };
+    auto heading = [&] {
+        ln.clear().str("REKAP PIUTANG BELUM LUNAS TIPE ").str(p.tipe).str(" per TANGGAL ").date(p.date);
+        put(ln.view());
+        put(rule(kWidth));
+        ln.clear().str("NO. KODE      NANA                                     TOTAL");
+        for (int b = 0; b < 4; ++b) ln.str("     ").str(year(y - 5 * b - 4)).str(" - ").str(year(y - 5 * b));
+        ln.str("          <=").str(year(y - 20));
+        put(ln.view());
+        put(rule(kWidth));
+        on_page = 0;
+    };
+    auto closing = [&] {
+        put(rule(kWidth));
+        ln.clear().str("   ").blanks(9).str(" ").str("                      JUMLAH : ");
+        for (std::size_t i = 0; i < 6; ++i) ln.num(grand[i], pic_amt);
+        put(ln.view());
+        out.page_break();
+    };
+    heading();
+    // Codes are collected first: the customers' invoices move RELASI's neighbour PIUTANG only.
+    std::vector<std::pair<std::string, std::string>> list;
+    for (; !rel.eof() && customers.match(rel.raw(f_rel)); rel.skip(1))
+        list.emplace_back(std::string(rel.raw(f_rel)), std::string(rel.raw(f_nama)));
+    int turn = 0;
+    for (const auto& [code, name] : list) {
+        Six sums;
+        Decimal balance = kZero;
+        bool counts = false;
+        walk_customer_invoices(
+            l, code,
+            [&](const InvoiceHead& h) {
+                balance = kZero;
+                // The ledger stands on the invoice's first row here.
+                counts = l.form() != "PIUTP" && std::string_view(trim(h.tipe)).substr(0, type.size()) == type;
+            },
+            [&](Ledger& r, const InvoiceHead&) {
+                if (r.tanggal_raw() <= cut) balance += r.debet() - r.kredit();
+            },
+            [&](const InvoiceHead& h) {
+                if (!counts) return;
+                sums[0] += balance;
+                const int age = y - h.tanggal.year();
+                if (age >= 0) sums[static_cast<std::size_t>(1 + std::min(age / 5, 4))] += balance;
+            });
+        (void)(shell::TEST)(turn, 24, 79);
+        if (sums[0].is_zero()) continue;
+        if (on_page >= std::max(1, p.lines)) {
+            closing();
+            heading();
+        }
+        ln.clear().num(Decimal(++number, 0), pic_no).col(code, 9).blanks(1).col(name, 30);
+        for (std::size_t i = 0; i < 6; ++i) ln.num(sums[i], pic_amt);
+        put(ln.view());
+        grand += sums;
+        ++on_page;
+    }
+    closing();
+    return true;
+}
+
+namespace {
+
+ParamScreen pl12_screen() {
+    ParamScreen s(" PIUTANG BELUM LUNAS per TANGGAL ", 8, 20, 22, 60);
+    int row = 9;
+    auto label = [&](const char* text) { s.line(text); return row++; };
+    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
+    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
+    s.code("nota", label("        Nomer Nota :                  "), 42, 20, {}, -1, "@!S10");
+    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_picker();
+    Param& from = s.date("from", label("       Tg Sj Mulai :                  "), 42);
+    from.initial = from.value = storage::Value::date(storage::Date{});
+    s.date("date", label("           Tanggal : ..........       "), 42);
+    s.code("sales", label("             Sales : ...              "), 42, 4);
+    s.code("except", label("     Kecuali Sales :                  "), 42, 50, {}, -1, "@!S10");
+    s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
+    s.code("hide", label("   Yang tak Tampil : .                "), 42, 10);
+    s.yesno("tn", label("        Include TN : .                "), 42, false);
+    s.yesno("titip", label("      Titipan Saja :                  "), 42, false);
+    s.number("lines", label("     Baris/Halaman : ...              "), 42, 50, "999");
+    return s;
+}
+
+ParamScreen lbdbt_screen() {
+    ParamScreen s("  REKAP PIUTANG by TIPE  ", 7, 26, 12, 52);
+    s.line("  Relasi  :              ");
+    s.line("  Tipe    :              ");
+    s.line("  Tanggal : ..........   ");
+    s.line("  Brs/Hal :              ");
+    s.code("customer", 8, 39, 9);
+    s.code("tipe", 9, 39, 2);
+    s["tipe"].initial = s["tipe"].value = storage::Value::text("B ");
+    s.date("date", 10, 39);
+    s.number("lines", 11, 39, 55, "99");
+    return s;
+}
+
+}  // namespace
+
+void PL12() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl12_open()) return;
+    static ParamScreen screen = pl12_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        return shell::ws().area("PIUTANG").seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Again;
+    };
+    r.build = [](ParamScreen& s) {
+        Pl12Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.nota = s.str("nota");
+        p.branch = s.str("branch");
+        p.from = s.date("from");
+        p.date = s.date("date");
+        p.sales = s.str("sales");
+        p.except_sales = s.str("except");
+        p.tipe = s.str("tipe");
+        p.hide_types = s.str("hide");
+        p.include_tn = s.yes("tn");
+        p.titipan_only = s.yes("titip");
+        p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
+        if (choice == 1) {
+            TextSink out;
+            {
+                Progress progress;
+                pl12_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(230, "PIUTANG BELUM LUNAS : " + std::string(trim(p.customer)), 25, 5);
+        } else if (choice == 2) {
+            auto wb = new_workbook("SALDO");
+            {
+                Progress progress("");  // the sheet writes its own row 24
+                pl12_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
+            show_workbook(*wb);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void LBDBT() {
+    if (!lbdbt_open()) return;
+    static ParamScreen screen = lbdbt_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        return shell::ws().area("RELASI").seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Again;
+    };
+    r.build = [](ParamScreen& s) {
+        LbdbtParams p;
+        p.customer = s.str("customer");
+        p.tipe = s.str("tipe");
+        p.date = s.date("date");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TableSink out;
+        lbdbt_lines(p, out);
+        out.show(140, "BAD DEBT", 10, 0, 5);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

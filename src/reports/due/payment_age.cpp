@@ -1,0 +1,448 @@
+#include "reports/due/payment_age.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_map>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/names.h"
+#include "reports/kernel/pickers.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+struct Payment {
+    std::string relasi, nota, sales, tipe, kdcb;
+    Date delivery, paid;
+    Decimal amount = kZero, weight = kZero;
+    int age = 0;
+    bool aged = false;  // the invoice has a delivery row
+};
+
+// A customer's group (its first member record), empty when it is in none.
+std::string group_of(std::string_view customer) {
+    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    const std::string code = pad(customer, 9);
+    if (!m.seek(code) || m.raw(m.field("MEMBER")) != code) return {};
+    return std::string(m.raw(m.field("KODE")));
+}
+
+// The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
+// number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
+// PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
+// in record order and sorted, and the deliveries found in a second pass: walking the
+// date index and seeking each invoice read every record on its own.
+void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
+    Ledger k(shell::ws().area("PIUTK"));
+    storage::WorkArea& a = k.area();
+    const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
+    const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
+    const std::string group(trim(p.group));
+    const std::string first = dtos(p.from), last = dtos(p.to);
+    constexpr std::size_t kNota = 20;
+    struct Pick {
+        char key[8 + kNota];  // DTOS(TANGGAL) + NOTA
+        std::uint32_t rec;
+    };
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t c = std::min(n, v.size());
+        std::memcpy(to, v.data(), c);
+        std::memset(to + c, ' ', n - c);
+    };
+    struct Delivery {
+        std::uint32_t rec = 0;
+        Date date;
+    };
+    std::unordered_map<std::string, Delivery, KeyHash, std::equal_to<>> deliveries;
+    std::vector<Pick> picks;
+    scan_rows(k, [&](Ledger& r) {
+        const std::string_view d = r.tanggal_raw();
+        if (d < first || d > last) return;
+        const std::string_view form = r.form(), ktr = r.ktr();
+        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
+        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
+        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
+        if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
+            except_sales.excludes(r.sales()))
+            return;
+        Pick& pk = picks.emplace_back();
+        put(pk.key, d, 8);
+        put(pk.key + 8, r.nota(), kNota);
+        pk.rec = a.recno();
+        if (deliveries.find(r.nota()) == deliveries.end()) deliveries.emplace(std::string(r.nota()), Delivery{});
+    });
+    if (build_stopped()) return;
+    if (!deliveries.empty()) {
+        scan_rows(k, [&](Ledger& r) {
+            if (r.form() != "PIUT+") return;
+            auto it = deliveries.find(r.nota());
+            if (it == deliveries.end() || it->second.rec != 0) return;  // records come in rising order
+            it->second.rec = a.recno();
+            it->second.date = raw_date(r.tanggal_raw());
+        });
+        if (build_stopped()) return;
+    }
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
+        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+        return c < 0 || (c == 0 && x.rec < y.rec);
+    });
+    Payment pay;
+    const int order = a.order();
+    a.set_order(0);
+    for (const Pick& pk : picks) {
+        if (!keep_going()) break;
+        a.go_to(pk.rec);
+        Ledger& r = k;
+        if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
+        pay.relasi.assign(r.relasi());
+        pay.nota.assign(r.nota());
+        pay.sales.assign(r.sales());
+        pay.tipe.assign(r.tipe());
+        pay.kdcb.assign(r.kdcb());
+        pay.paid = r.tanggal();
+        pay.amount = r.kredit();
+        auto it = deliveries.find(r.nota());
+        pay.aged = it != deliveries.end() && it->second.rec != 0;
+        pay.delivery = pay.aged ? it->second.date : Date{};
+        // A payment without a delivery row has no age: it is listed without one and
+        // left out of the KPI.
+        pay.age = pay.aged ? pay.paid - pay.delivery : 0;
+        pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
+        each(pay);
+    }
+    a.set_order(order);
+}
+
+std::string period_line(const KpiParams& p) {
+    Line ln;
+    return ln.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to).text();
+}
+std::string filter_line(const KpiParams& p) {
+    std::string s = std::string(trim(p.group)).empty() ? "RELASI  : " + p.customer : "GROUP   : " + p.group;
+    return s + ",  SALES : " + p.sales + ", TIPE : " + p.tipe + ", Kecuali Sales :" + p.except_sales;
+}
+
+Decimal kpi(Decimal weight, Decimal amount) {
+    return Decimal::from_double(ratio(weight.to_double(), amount.to_double()), 2);
+}
+
+const std::string kHeading =
+    " NO. RELASI    NAMA                           NOTA                 SLS  TP TGL. SJ    TGL. BAYAR       NILAI BAYAR "
+    "UMUR              TOTAL RATA2";
+
+}  // namespace
+
+void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
+    const std::size_t width = kHeading.size();
+    CustomerNames names;
+    Line ln;
+    Decimal amount = kZero, weight = kZero;
+    int n = 0, on_page = 0;
+    static const Pic pic_no("9999 "), pic_age(" 9999"), pic_w(" 999,999,999,999.99"), pic_t("999,999,999,999.99");
+    auto heading = [&] {
+        out.line("KPI UMUR PIUTANG");
+        out.line(period_line(p));
+        out.line(filter_line(p));
+        out.line(rule(width));
+        out.line(kHeading);
+        out.line(rule(width));
+        on_page = 0;
+    };
+    heading();
+    each_payment(p, [&](const Payment& x) {
+        if (on_page >= std::max(1, per_page)) {
+            out.line(rule(width));
+            out.page_break();
+            heading();
+        }
+        ln.clear().num(Decimal(++n, 0), pic_no).col(x.relasi, 9).blanks(1).col(names.name(x.relasi), 30).blanks(1);
+        ln.col(x.nota, 20).blanks(1).col(x.sales, 4).blanks(1).col(x.tipe, 2).blanks(1).date(x.delivery).blanks(1);
+        ln.date(x.paid).num(x.amount, pic::amount_sp()).num(Decimal(x.age, 0), pic_age).num(x.weight, pic_w);
+        out.line(ln.view());
+        ++on_page;
+        if (x.aged) {
+            amount += x.amount;
+            weight += x.weight;
+        }
+    });
+    out.line(rule(width));
+    ln.clear().blanks(88).str("TOTAL : ").num(amount, pic_t).blanks(6).num(weight, pic_t);
+    ln.num(kpi(weight, amount), pic_age);
+    out.line(ln.view());
+    out.page_break();
+}
+
+void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "KPI UMUR PIUTANG");
+    wb.text(2, 1, period_line(p));
+    wb.text(3, 1, filter_line(p));
+    const char* heads[] = {"NO.", "RELASI", "NAMA", "NOTA", "SLS", "TP", "TGL. SJ", "TGL. BAYAR", "NILAI BAYAR", "UMUR",
+                           "TOTAL", "RATA2"};
+    for (int c = 0; c < 12; ++c) wb.text(5, c + 1, heads[c]);
+    wb.bold(5, 1, 5, 12);
+    CustomerNames names;
+    int row = 6, n = 0;
+    Decimal amount = kZero, weight = kZero;
+    each_payment(p, [&](const Payment& x) {
+        wb.number(row, 1, Decimal(++n, 0));
+        wb.text(row, 2, rtrim(x.relasi));
+        wb.text(row, 3, rtrim(names.name(x.relasi)));
+        wb.text(row, 4, rtrim(x.nota));
+        wb.text(row, 5, rtrim(x.sales));
+        wb.text(row, 6, rtrim(x.tipe));
+        if (x.delivery.empty()) wb.empty(row, 7); else wb.date(row, 7, x.delivery);
+        if (x.paid.empty()) wb.empty(row, 8); else wb.date(row, 8, x.paid);
+        wb.number(row, 9, x.amount);
+        if (x.aged) wb.number(row, 10, Decimal(x.age, 0)); else wb.empty(row, 10);
+        wb.number(row, 11, x.weight);
+        if (x.aged) {
+            amount += x.amount;
+            weight += x.weight;
+        }
+        ++row;
+    });
+    wb.text(row, 8, "TOTAL");
+    wb.number(row, 9, amount);
+    wb.number(row, 11, weight);
+    wb.number(row, 12, kpi(weight, amount));
+    wb.bold(row, 1, row, 12);
+    wb.fill(row, 1, row, 12, 35);
+    wb.column_format(9, 9, "#,##0.00_);[Red](#,##0.00)");
+    wb.column_format(11, 11, "#,##0.00_);[Red](#,##0.00)");
+    wb.column_format(12, 12, "#,##0_);[Red](#,##0)");
+    wb.autofit(2, 12);
+    wb.borders(5, 1, row, 12, sheet::kThin);
+}
+
+namespace {
+
+struct Entry {
+    std::string code, name, branch, branch_name, sort;
+    Decimal amount = kZero, weight = kZero;
+};
+
+class Recap {
+public:
+    void add(const std::string& code, const std::function<std::string()>& name, const std::string& branch,
+             const std::string& branch_name, const std::string& customer, const Payment& x) {
+        auto it = index_.find(code);
+        if (it == index_.end()) {
+            it = index_.emplace(code, entries_.size()).first;
+            entries_.push_back({code, name(), branch, branch_name, branch + customer});
+        }
+        Entry& e = entries_[it->second];
+        e.amount += x.amount;
+        e.weight += x.weight;
+    }
+    std::vector<Entry> sorted() const {
+        std::vector<Entry> v = entries_;
+        std::stable_sort(v.begin(), v.end(), [](const Entry& a, const Entry& b) { return a.sort < b.sort; });
+        return v;
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Entry> entries_;
+};
+
+std::string field_of(std::string_view alias, std::string_view key, std::string_view field) {
+    storage::WorkArea* a = shell::ws().find(std::string(alias));
+    if (!a || trim(key).empty() || !a->seek(std::string(key))) return {};
+    return std::string(rtrim(a->str(std::string(field))));
+}
+
+}  // namespace
+
+void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
+    Recap customers, salesmen, groups, branches;
+    CustomerNames names;
+    // Lookups of a code are made once per run.
+    using Memo = std::unordered_map<std::string, std::string>;
+    Memo sl_rows, branch_names, old_codes, group_codes;
+    auto memo = [](Memo& m, const std::string& key, const auto& look) -> const std::string& {
+        auto it = m.find(key);
+        if (it == m.end()) it = m.emplace(key, look()).first;
+        return it->second;
+    };
+    each_payment(p, [&](const Payment& x) {
+        if (!x.aged) return;
+        // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
+        const bool sl = memo(sl_rows, x.sales, [&] {
+                            return std::string(shell::ws().area("SETUP").seek("SL" + x.sales) ? "1" : "");
+                        }) == "1";
+        const std::string branch = sl ? std::string("B203  ") : x.kdcb;
+        const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
+        customers.add(x.relasi, [&] { return std::string(rtrim(names.name(x.relasi))); }, branch, branch_name,
+                      x.relasi, x);
+        const std::string& old = memo(old_codes, x.sales, [&] { return field_of("SALES", x.sales, "KD_LAMA"); });
+        const std::string sales_code = old.empty() ? std::string(rtrim(x.sales)) : old;
+        salesmen.add(sales_code, [&] { return field_of("SALES", x.sales, "NAMA"); }, branch, branch_name, x.relasi, x);
+        const std::string group = memo(group_codes, x.relasi, [&] { return group_of(x.relasi); });
+        if (!std::string(trim(group)).empty())
+            groups.add(group, [&] { return field_of("OTL_GRP", group, "NAMA"); }, branch, branch_name, x.relasi, x);
+        branches.add(branch, [&] { return branch_name; }, branch, branch_name, x.relasi, x);
+    });
+    wb.set_font("Arial", 10);
+    while (wb.sheet_count() < 4) wb.add_sheet();
+    const char* sheet_names[] = {"RELASI", "SALES", "GROUP", "CABANG"};
+    const Recap* lists[] = {&customers, &salesmen, &groups, &branches};
+    for (int s = 0; s < 4; ++s) {
+        wb.name_sheet(s + 1, sheet_names[s]);
+        wb.select_sheet(s + 1);
+        shell::CETAK(24, 0, pad(std::string("Mengisi sheet ") + sheet_names[s], 40));
+        wb.text(1, 1, std::string("REKAP KPI UMUR PIUTANG (") + sheet_names[s] + ")");
+        wb.text(2, 1, period_line(p));
+        const char* heads[] = {"NO.", "KODE", "NAMA", "NILAI BAYAR", "TOTAL", "UMUR"};
+        for (int c = 0; c < 6; ++c) wb.text(4, c + 1, heads[c]);
+        int row = 5, n = 0;
+        Decimal run_a = kZero, run_w = kZero, all_a = kZero, all_w = kZero;
+        const std::vector<Entry> v = lists[s]->sorted();
+        auto sums = [&](Decimal a, Decimal w) {
+            wb.number(row, 4, a);
+            wb.number(row, 5, w);
+            wb.number(row, 6, kpi(w, a));
+        };
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const Entry& e = v[i];
+            wb.number(row, 1, Decimal(++n, 0));
+            wb.text(row, 2, rtrim(e.code));
+            wb.text(row, 3, e.name);
+            sums(e.amount, e.weight);
+            ++row;
+            run_a += e.amount;
+            run_w += e.weight;
+            all_a += e.amount;
+            all_w += e.weight;
+            if (i + 1 == v.size() || v[i + 1].branch != e.branch) {
+                wb.text(row, 3, "Jumlah " + e.branch_name);
+                sums(run_a, run_w);
+                wb.bold(row, 1, row, 6);
+                wb.fill(row, 1, row, 6, 35);
+                ++row;
+                run_a = run_w = kZero;
+            }
+        }
+        wb.text(row, 3, "TOTAL");
+        sums(all_a, all_w);
+        wb.bold(row, 1, row, 6);
+        wb.fill(row, 1, row, 6, 42);
+        wb.column_format(4, 5, "#,##0.00_);[Red](#,##0.00)");
+        wb.column_format(6, 6, "#,##0_);[Red](#,##0)");
+        wb.column_width(1, 1, 5);
+        wb.autofit(2, 6);
+        wb.borders(4, 1, row, 6, sheet::kThin);
+    }
+    wb.select_sheet(1);
+}
+
+bool kpi_open(bool recap) {
+    std::vector<TableLayout> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
+                                {"otl_mbr", {"otl_mbr2"}}};
+    if (recap) {
+        t.push_back({"mastcos", {"mastcos"}, "center"});
+        t.push_back({"setup", {"setup"}});
+    }
+    if (!open_tables(t)) return false;
+    if (ledger::open_piutang(ledger::PIUTANG3, "PIUTD") && ledger::open_piutang(ledger::PIUTANG6, "PIUTK")) return true;
+    shell::close_all();
+    return false;
+}
+
+namespace {
+
+ParamScreen kpi_screen(bool recap) {
+    ParamScreen s(recap ? "     REKAP KPI UMUR PIUTANG     " : "        KPI UMUR PIUTANG        ", 7, 23, 16, 56);
+    s.line("      Tanggal :                 ");
+    s.line("          s/d :                 ");
+    s.line("       Relasi : ..........      ");
+    s.line(" Kecuali Rel. :                 ");
+    s.line(" Group Relasi :                 ");
+    s.line("        Sales :                 ");
+    s.line("    Tipe Jual :                 ");
+    s.line("Kecuali Sales :                 ");
+    s.date("from", 8, 40);
+    s.date("to", 9, 40);
+    s.code("customer", 10, 40, 9).valid = customer_picker();
+    s.code("except_rel", 11, 40, 50, {}, -1, "@!S15");
+    s.code("group", 12, 40, 9).valid = shell::PICKER_VALID([](std::string& c) {
+        std::string name, city, kind;
+        return shell::CHKGRP(c, name, city, kind);
+    });
+    s.code("sales", 13, 40, 4);
+    s.code("tipe", 14, 40, 2);
+    s.code("except_sales", 15, 40, 50, {}, -1, "@!S15");
+    return s;
+}
+
+KpiParams read(ParamScreen& s, bool recap) {
+    KpiParams p;
+    p.from = s.date("from");
+    p.to = s.date("to");
+    p.customer = s.str("customer");
+    p.except_rel = s.str("except_rel");
+    if (!recap) p.group = s.str("group");
+    p.sales = s.str("sales");
+    p.tipe = s.str("tipe");
+    p.except_sales = s.str("except_sales");
+    return p;
+}
+
+}  // namespace
+
+void KPIUMUR() {
+    if (!kpi_open(false)) return;
+    static ParamScreen screen = kpi_screen(false);
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        const KpiParams p = read(s, false);
+        const int choice = choose_output("Output Laporan", {"monitor", "excell", "batal"});
+        if (choice == 1) {
+            TableSink out;
+            {
+                Progress progress("");
+                kpiumur_lines(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 7);
+        } else if (choice == 2) {
+            auto wb = new_workbook("KPIUMUR");
+            {
+                Progress progress("");
+                kpiumur_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
+            show_workbook(*wb);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void RKPIUMUR() {
+    if (!kpi_open(true)) return;
+    static ParamScreen screen = kpi_screen(true);
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        const KpiParams p = read(s, true);
+        if (choose_output("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"}) != 1) return;
+        auto wb = new_workbook("RKPIUMUR");
+        {
+            Progress progress("");
+            rkpiumur_book(p, *wb);
+            if (progress.stopped()) return;
+        }
+        show_workbook(*wb);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

@@ -1,0 +1,214 @@
+// The lists of cleared giros (cleared in a date range) and of uncleared giros (due in
+// a date range and not cleared by its end), as text or as a spreadsheet.
+#include <vector>
+
+#include "reports/giro/giro_reports.h"
+#include "reports/giro/giro_report_fields.h"
+#include "books/giro_register.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/table_access.h"
+#include "os/gcc_restrict.h"
+
+namespace giro {
+
+namespace {
+
+using reports::Line;
+using reports::Pic;
+using rep::GiroRow;
+using storage::Date;
+using storage::Decimal;
+
+const Decimal kZero{0, 2};
+const Pic& amount() { static const Pic p(" 99,999,999,999.99"); return p; }
+const Pic& total_pic() { static const Pic p("999,999,999,999.99"); return p; }
+const Pic& number_pic() { static const Pic p("9999 "); return p; }
+
+// Clearing is counted only for giros due after the cut-over to this register.
+const Date kCutOver = Date::from_dtos("20071231").value_or(Date{});
+
+bool no_account(const ClearParams& p) { return reports::trim(p.account).empty(); }
+
+std::string title1(const ClearParams& p) {
+    return std::string(p.cleared ? "GIRO CAIR Tg : " : "GIRO BELUM CAIR Tg : ") + p.first.dmy() + " s/d " +
+           p.last.dmy() + ", Relasi : " + reports::fit(p.customer, 9);
+}
+
+std::string title2(const ClearParams& p) {
+    const std::string_view branch = reports::trim(p.branch);
+    std::string t = "CABANG : " + (branch.empty() ? std::string("Semua") : std::string(branch)) + ", ACCOUNT : ";
+    if (no_account(p)) t += "Semua";
+    else t += std::string(reports::trim(p.account)) + ", ";
+    return t;
+}
+
+// The customer's name and the account's description of the current row.
+std::string customer_name(std::string_view code) { return shell::CNM(code); }
+std::string account_name(std::string_view code) {
+    storage::WorkArea* a = shell::ws().find("account");
+    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
+    return a->str("DESCRIP");
+}
+
+// The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order.
+template <class Fn>
+void walk(const ClearParams& p, Fn&& fn) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO1);
+    GiroRow r(a);
+    const reports::Prefix branch(p.branch), customer(p.customer), account(p.account);
+    a.seek(kGiroPlus, true);
+    for (; !a.eof() && r.raw(r.form) == kGiroPlus && reports::keep_going(); a.skip()) {
+        if (!p.voucher && rep::begins(r.raw(r.ket), kClassVoucher)) continue;
+        if (!branch.match(r.raw(r.kdcb)) || !customer.match(r.raw(r.relasi)) || !account.match(r.raw(r.account)))
+            continue;
+        if (rep::begins(r.raw(r.jurnal), "KOSONG")) continue;
+        const Date due = r.date(r.tanggal), cleared = r.date(r.tg_jurnal);
+        bool in = false;
+        if (p.cleared) in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+        else in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+        if (in) fn(r);
+    }
+}
+
+}  // namespace
+
+bool lgr_open() {
+    if (!reports::open_tables({{"RELASI", {"RELASI"}}, {"SETUP", {"SETUP"}}, {"mastacc", {"mastacc1"}, "account"}}))
+        return false;
+    if (open_giro(GIRO1)) return true;
+    shell::close_all();
+    return false;
+}
+
+int lgr_width(const ClearParams& p) { return no_account(p) ? 150 : 108; }
+
+void lgr_text(const ClearParams& p, reports::Sink& sink) {
+    const bool wide = no_account(p);
+    const std::size_t width = wide ? 149 : 107;
+    Decimal total = kZero;
+    reports::Pager pager(
+        sink,
+        [&](reports::Pager& pg) {
+            pg.line(title1(p));
+            pg.line(title2(p));
+            pg.line(reports::rule(width));
+            std::string h = "NO.  NOMOR GIRO           TG. INPUT  TG. CAIR   Tg. TEMPO            NOMINAL RELASI    NAMA  "
+                            "              ";
+            if (wide) h += " ACCOUNT    NAMA ACCOUNT                  ";
+            pg.line(h);
+            pg.line(reports::rule(width));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(width));
+            Line l;
+            l.blanks(48).str("JUMLAH    ").num(total, total_pic());
+            pg.line(l.view());
+        });
+    pager.start();
+    Line ln;
+    long n = 0;
+    walk(p, [&](const GiroRow& r) {
+        if (pager.count >= p.lines) pager.next_page();
+        total += r.num(r.debet);
+        ln.clear().num(Decimal(++n, 0), number_pic()).col(r.raw(r.nomor), 20).blanks(1).date(r.date(r.tg_terima));
+        ln.blanks(1).date(r.date(r.tg_jurnal)).blanks(1).date(r.date(r.tanggal)).num(r.num(r.debet), amount());
+        ln.blanks(1).col(r.raw(r.relasi), 9).blanks(1).col(customer_name(r.raw(r.relasi)), 20);
+        if (wide) ln.blanks(1).col(r.raw(r.account), 10).blanks(1).col(account_name(r.raw(r.account)), 30);
+        pager.line(ln.view());
+        pager.count += 1;
+    });
+    pager.finish();
+}
+
+void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
+    wb.text(1, 1, title1(p));
+    wb.text(2, 1, title2(p));
+    const char* heads[] = {"NO",        "NOMOR GIRO", "CABANG",    "ACCOUNT", "DESCIP", "TG. INPUT",
+                           "TG. CAIR", "TG. TEMPO",  "NOMINAL", "RELASI",  "NAMA"};
+    for (int c = 0; c < 11; ++c) wb.text(4, c + 1, heads[c]);
+    wb.center(4, 1, 4, 11);
+    wb.bold(1, 1, 4, 11);
+    wb.borders(4, 1, 4, 11);
+    int row = 5;
+    long n = 0;
+    Decimal total = kZero;
+    walk(p, [&](const GiroRow& r) {
+        total += r.num(r.debet);
+        wb.number(row, 1, static_cast<double>(++n));
+        GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
+        wb.text(row, 3, std::string(reports::rtrim(r.raw(r.kdcb))));
+        wb.text(row, 4, std::string(reports::rtrim(r.raw(r.account))));
+        wb.text(row, 5, std::string(reports::rtrim(account_name(r.raw(r.account)))));
+        wb.date(row, 6, r.date(r.tg_terima));  // an empty date leaves the cell empty
+        wb.date(row, 7, r.date(r.tg_jurnal));
+        wb.date(row, 8, r.date(r.tanggal));
+        wb.number(row, 9, r.num(r.debet));
+        wb.text(row, 10, std::string(reports::rtrim(r.raw(r.relasi))));
+        wb.text(row, 11, std::string(reports::rtrim(customer_name(r.raw(r.relasi)))));
+        ++row;
+    });
+    wb.text(row, 8, "JUMLAH");
+    wb.number(row, 9, total);
+    wb.bold(row, 8, row, 9);
+    wb.column_format(9, 9, "#,##0_);[Red](#,##0)");
+    wb.column_width(1, 1, 10);
+    wb.autofit(2, 11);
+    wb.borders(5, 1, row, 11, sheet::kThin);
+}
+
+void LGR(bool cleared) {
+    if (!lgr_open()) return;
+    auto make = [](bool cleared) {
+        reports::ParamScreen s(cleared ? "    LAPORAN GIRO CAIR    " : " LAPORAN GIRO BELUM CAIR ", 8, 25, 16, 54);
+        s.line("   Cabang :").line("   Relasi :").line("  Account :").line("  Tanggal :").line("      s/d :");
+        s.line("  Voucher :").line("baris/hal :");
+        s.colour("GR+/B");
+        const int c = 26 + 12;
+        s.code("branch", 9, c, 6).valid =
+            shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+        s.code("customer", 10, c, 9);
+        shell::Lookup l;
+        l.alias = "account";
+        l.fields = {"Account", "Descrip", "Jenis"};
+        l.headings = {"Perkiraan", "Nama", "Gruop"};
+        s.code("account", 11, c, 10).valid = shell::CODE_VALID(l);
+        s.date("first", 12, c);
+        s.date("last", 13, c);
+        s.yesno("voucher", 14, c, false);
+        s.number("lines", 15, c, 50, "99");
+        return s;
+    };
+    static reports::ParamScreen screens[2] = {make(false), make(true)};
+    reports::ReportRun r;
+    r.build = [cleared](reports::ParamScreen& s) {
+        ClearParams p;
+        p.cleared = cleared;
+        p.branch = s.str("branch");
+        p.customer = s.str("customer");
+        p.account = s.str("account");
+        p.first = s.date("first");
+        p.last = s.date("last");
+        p.voucher = s.yes("voucher");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (reports::choose_output("Output laporan", {"monitor", "excel"}) == 1) {
+            reports::TextSink out;
+            {
+                reports::Progress progress;
+                lgr_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(lgr_width(p), cleared ? "GIRO CAIR" : "GIRO BELUM CAIR", 1, 5);
+        } else {
+            auto wb = reports::new_workbook(cleared ? "GIROCAIR" : "GIROBLM");
+            lgr_sheet(p, *wb);
+            reports::show_workbook(*wb);
+        }
+    };
+    reports::run_report(screens[cleared ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace giro

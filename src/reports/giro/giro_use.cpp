@@ -1,0 +1,421 @@
+// How giros were used on receipts: grouped by receipt (LBG1, with a spreadsheet),
+// grouped by giro number (LBG11) and per customer and giro (LBG1REL).
+#include <vector>
+
+#include "reports/giro/giro_reports.h"
+#include "reports/giro/giro_report_fields.h"
+#include "books/giro_register.h"
+#include "reports/kernel/kernel.h"
+#include "screen/alert.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+#include "os/gcc_restrict.h"
+
+namespace giro {
+
+namespace {
+
+using reports::Line;
+using reports::Pic;
+using rep::GiroRow;
+using storage::Date;
+using storage::Decimal;
+
+constexpr std::size_t kWidth = 122;
+const Decimal kZero{0, 2};
+
+const Pic& amount() { static const Pic p(" 99,999,999,999.99"); return p; }
+const Pic& total_pic() { static const Pic p("999,999,999,999.99"); return p; }
+const Pic& number_pic() { static const Pic p("9999 "); return p; }
+const Pic& rel_pic() { static const Pic p(" 99,999,999,999"); return p; }
+
+// What the outputs of LBG1 and LBG11 do with the rows and groups.
+class UseOut {
+public:
+    virtual ~UseOut() = default;
+    virtual void row(int group, const GiroRow& r, const std::string& name) = 0;
+    virtual void subtotal(std::string_view key, Decimal sum) = 0;
+    virtual void finish(Decimal total) = 0;
+};
+
+// The walk shared by both groupings: the rows listed, a subtotal whenever the next
+// row read has another key than the last listed row and the group's sum is not zero.
+// The last group is closed at the end of the walk.
+class UseWalk {
+public:
+    UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) {}
+    void before(const GiroRow& r) {
+        if (listed_ && key(r) != last_key_) close();
+    }
+    void list(const GiroRow& r) {
+        listed_ = true;
+        last_key_.assign(key(r));
+        Decimal k = r.num(r.kredit);
+        sum_ += k;
+        total_ += k;
+        out_.row(group_, r, shell::CNM(r.raw(r.relasi)));
+    }
+    void end() {
+        if (listed_) close();
+        out_.finish(total_);
+    }
+
+private:
+    std::string_view key(const GiroRow& r) const { return r.raw(by_giro_ ? r.nomor : r.tt); }
+    void close() {
+        if (sum_ != kZero) {
+            out_.subtotal(last_key_, sum_);
+            sum_ = kZero;
+            ++group_;
+        }
+    }
+    UseOut& out_;
+    bool by_giro_;
+    bool listed_ = false;
+    std::string last_key_;
+    Decimal sum_ = kZero, total_ = kZero;
+    int group_ = 1;
+};
+
+bool use_filter(const UseParams& p, const GiroRow& r) {
+    const reports::Prefix customer(p.customer), branch(p.branch);
+    return customer.match(r.raw(r.relasi)) && branch.match(r.raw(r.kdcb)) &&
+           rep::company_match(r.raw(r.code_id), p.company);
+}
+
+// LBG1: "GIRO-" rows in date order (Giro6).
+void walk_by_receipt(const UseParams& p, UseOut& out) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO6);
+    GiroRow r(a);
+    UseWalk w(out, false);
+    const std::string last = p.last.dtos();
+    a.seek(p.first.dtos(), true);
+    for (; !a.eof() && std::string_view(r.raw(r.tanggal)) <= last && reports::keep_going(); a.skip()) {
+        w.before(r);
+        if (r.raw(r.form) == kGiroMinus && use_filter(p, r)) w.list(r);
+    }
+    w.end();
+}
+
+// LBG11: rows of the kinds beginning with "GIRO" in FORM+NOMOR+KDCB+TT order (Giro1).
+void walk_by_giro(const UseParams& p, UseOut& out) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO1);
+    GiroRow r(a);
+    UseWalk w(out, true);
+    const std::string first = p.first.dtos(), last = p.last.dtos();
+    a.seek("GIRO", true);
+    for (; !a.eof() && rep::begins(r.raw(r.form), "GIRO") && reports::keep_going(); a.skip()) {
+        w.before(r);
+        std::string_view d = r.raw(r.tanggal);
+        if (d >= first && d <= last && use_filter(p, r) && !reports::trim(r.raw(r.tt)).empty()) w.list(r);
+    }
+    w.end();
+}
+
+class UseText : public UseOut {
+public:
+    UseText(const UseParams& p, reports::Sink& sink, bool by_giro)
+        : p_(p), by_giro_(by_giro), pager_(sink, [this](reports::Pager& pg) { heading(pg); },
+                                           [this](reports::Pager& pg) { foot(pg); }) {
+        pager_.start();
+    }
+    void row(int group, const GiroRow& r, const std::string& name) override {
+        room();
+        ln_.clear().num(Decimal(group, 0), number_pic()).date(r.date(r.tanggal)).blanks(1).col(r.raw(r.tt), 7);
+        ln_.blanks(1).col(r.raw(r.nomor), 20).blanks(1).col(r.raw(r.ket), 2).blanks(1).col(r.raw(r.jurnal), 15);
+        ln_.blanks(1).col(r.raw(r.relasi), 9).blanks(1).col(name, 30).num(r.num(r.kredit), amount());
+        pager_.line(ln_.view());
+        total_ += r.num(r.kredit);
+        pager_.count += 1;
+    }
+    void subtotal(std::string_view key, Decimal sum) override {
+        room();
+        pager_.line(reports::rule(kWidth, '-'));
+        ln_.clear().str("                   ** sub total TT ** ");
+        if (by_giro_) ln_.col(key, 20).blanks(46);
+        else ln_.col(key, 7).blanks(59);
+        ln_.num(sum, amount());
+        pager_.line(ln_.view());
+        pager_.line("");
+        pager_.count += 3;
+    }
+    void finish(Decimal) override { pager_.finish(); }
+
+private:
+    void room() {
+        if (pager_.count >= p_.lines) pager_.next_page();
+    }
+    void heading(reports::Pager& pg) {
+        pg.line("REALISASI GIRO, RELASI : " + reports::fit(p_.customer, 9));
+        ln_.clear().str("Periode : ").date(p_.first).str(" s/d ").date(p_.last).str(shell::KETCABANG(p_.branch));
+        pg.line(ln_.view());
+        pg.line(reports::company_rule(kWidth, p_.company));
+        pg.line(by_giro_ ? " NO. TANGGAL    NO. TT  NOMOR GIRO           KT NO. NOTA        RELASI    NAMA RELASI  "
+                           "                             JUMLAH"
+                         : " NO. TANGGAL    NO. TT  NOMOR GIRO              NO. NOTA        RELASI    NAMA RELASI  "
+                           "                             JUMLAH");
+        pg.line(reports::rule(kWidth));
+    }
+    void foot(reports::Pager& pg) {
+        pg.line(reports::rule(kWidth));
+        Line l;
+        l.blanks(86).str("** T O T A L **   ").num(total_, total_pic());
+        pg.line(l.view());
+    }
+
+    const UseParams& p_;
+    bool by_giro_;
+    reports::Pager pager_;
+    Line ln_;
+    Decimal total_ = kZero;
+};
+
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+class UseSheet : public UseOut {
+public:
+    UseSheet(const UseParams& p, sheet::Workbook& wb) : wb_(wb) {
+        wb_.text(1, 1, "REALISASI GIRO, RELASI : " + reports::fit(p.customer, 9));
+        wb_.text(2, 1, "PERIODE : " + p.first.dmy() + " s/d " + p.last.dmy());
+        const char* heads[] = {" NO.", "TANGGAL", "NOMOR TT", "NOMOR GIRO", "KETERANGAN",
+                               "NOMOR NOTA", "RELASI", "NAMA", "JUMLAH"};
+        for (int c = 0; c < 9; ++c) wb_.text(4, c + 1, heads[c]);
+    }
+    void row(int group, const GiroRow& r, const std::string& name) override {
+        wb_.number(row_, 1, static_cast<double>(group));
+        wb_.date(row_, 2, r.date(r.tanggal));
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.raw(r.tt))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.raw(r.ket))));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.raw(r.jurnal))));)
+        wb_.text(row_, 7, std::string(reports::rtrim(r.raw(r.relasi))));
+        wb_.text(row_, 8, std::string(reports::rtrim(name)));
+        wb_.number(row_, 9, r.num(r.kredit));
+        ++row_;
+    }
+    void subtotal(std::string_view key, Decimal sum) override {
+        wb_.text(row_, 6, "sub total TT");
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 7, "'" + std::string(reports::rtrim(key)));)
+        wb_.number(row_, 9, sum);
+        wb_.fill(row_, 1, row_, 10, 36);
+        ++row_;
+    }
+    void finish(Decimal total) override {
+        wb_.text(row_, 6, "TOTAL");
+        wb_.number(row_, 9, total);
+        wb_.fill(row_, 1, row_, 10, 45);
+        wb_.bold(row_, 1, row_, 10);
+        wb_.column_format(9, 9, kAmountFormat);
+        wb_.column_width(1, 1, 5);
+        wb_.autofit(2, 10);
+        wb_.borders(4, 1, row_, 10, sheet::kThin);
+    }
+
+private:
+    sheet::Workbook& wb_;
+    int row_ = 5;
+};
+
+// ---- LBG1REL ------------------------------------------------------------------------
+
+class RelText {
+public:
+    RelText(const RelParams& p, reports::Sink& sink)
+        : p_(p), pager_(sink, [this](reports::Pager& pg) { heading(pg); }, [this](reports::Pager& pg) { foot(pg); }) {
+        pager_.start();
+    }
+    void row(Date terima, std::string_view nomor, std::string_view relasi, std::string_view code, Decimal sum) {
+        if (pager_.count >= p_.lines) pager_.next_page();
+        total_ += sum;
+        ln_.clear().date(terima).blanks(1).col(nomor, 20).blanks(1).col(relasi, 9).blanks(1);
+        ln_.col(shell::CNM(relasi), 30).blanks(1).col(code, 2).num(sum, rel_pic());
+        pager_.line(ln_.view());
+        pager_.count += 1;
+    }
+    void finish() { pager_.finish(); }
+
+private:
+    void heading(reports::Pager& pg) {
+        pg.line("REALISASI GIRO by RELASI : " + reports::fit(p_.customer, 9));
+        ln_.clear().str("Tg. Giro : ").date(p_.first).str(" s/d ").date(p_.last);
+        pg.line(ln_.view());
+        pg.line(reports::rule(90));
+        pg.line("Tg. Giro   Nomor Giro           Relasi    Nama                           Kd         Jumlah");
+        pg.line(reports::rule(90));
+    }
+    void foot(reports::Pager& pg) {
+        pg.line(reports::rule(90));
+        Line l;
+        l.blanks(58).str("** Jumlah **     ").num(total_, rel_pic());
+        pg.line(l.view());
+    }
+    const RelParams& p_;
+    reports::Pager pager_;
+    Line ln_;
+    Decimal total_ = kZero;
+};
+
+// ---- Screens --------------------------------------------------------------------------
+
+bool customer_ok(std::string& code) {
+    if (reports::trim(code).empty()) return true;
+    std::string found;
+    return shell::GETRELASI(code, found, false);
+}
+
+reports::ParamScreen use_screen() {
+    reports::ParamScreen s(" LAPORAN GB YANG DIGUNAKAN ", 8, 16, 15, 63);
+    s.line("           Perusahaan :").line("               Relasi :").line("               Cabang :");
+    s.line("              Tanggal :").line("          s/d Tanggal :").line("        Baris/Halaman :");
+    s.colour("W+/B");
+    const int c = 17 + 24;
+    s.code("company", 9, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
+        std::vector<std::string> slots(9);
+        return shell::CID(id, slots);
+    });
+    s.code("customer", 10, c, 9).valid = shell::PICKER_VALID(customer_ok);
+    s.code("branch", 11, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.date("first", 12, c);
+    s.date("last", 13, c);
+    s.number("lines", 14, c, 50, "999");
+    return s;
+}
+
+UseParams use_params(const reports::ParamScreen& s) {
+    UseParams p;
+    p.company = s.str("company");
+    p.customer = s.str("customer");
+    p.branch = s.str("branch");
+    p.first = s.date("first");
+    p.last = s.date("last");
+    p.lines = static_cast<int>(s.integer("lines"));
+    return p;
+}
+
+void run_use(bool by_giro) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!lbg1_open(by_giro)) return;
+    static reports::ParamScreen screens[2] = {use_screen(), use_screen()};
+    reports::ReportRun r;
+    r.build = [by_giro](reports::ParamScreen& s) {
+        const UseParams p = use_params(s);
+        if (!by_giro && reports::choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+            auto wb = reports::new_workbook("REALGR");
+            lbg1_sheet(p, *wb);
+            reports::show_workbook(*wb);
+            return;
+        }
+        reports::TextSink out;
+        {
+            reports::Progress progress;
+            if (by_giro) lbg11_text(p, out);
+            else lbg1_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        out.show(125, "PENGGUNAAN BG", 40, 5);
+    };
+    reports::run_report(screens[by_giro ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace
+
+bool lbg1_open(bool by_giro) {
+    if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}, {"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}}))
+        return false;
+    if (open_giro(by_giro ? GIRO1 : GIRO6)) return true;
+    shell::close_all();
+    return false;
+}
+
+void lbg1_text(const UseParams& p, reports::Sink& out) {
+    UseText t(p, out, false);
+    walk_by_receipt(p, t);
+}
+
+void lbg1_sheet(const UseParams& p, sheet::Workbook& wb) {
+    UseSheet s(p, wb);
+    walk_by_receipt(p, s);
+}
+
+void lbg11_text(const UseParams& p, reports::Sink& out) {
+    UseText t(p, out, true);
+    walk_by_giro(p, t);
+}
+
+bool lbg1rel_open() {
+    if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}})) return false;
+    if (open_giro(GIRO7)) return true;
+    shell::close_all();
+    return false;
+}
+
+// Runs of "GIRO-" rows of one customer, receipt date and giro number, from "GIRO-" +
+// customer in Giro7 order, as long as the customer begins with the one entered.
+void lbg1rel_text(const RelParams& p, reports::Sink& out) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO7);
+    GiroRow r(a);
+    RelText t(p, out);
+    const reports::Prefix customer(p.customer);
+    a.seek(std::string(kGiroMinus) + customer.text(), true);
+    auto in_scope = [&] { return !a.eof() && r.raw(r.form) == kGiroMinus && customer.match(r.raw(r.relasi)); };
+    while (in_scope()) {
+        const std::string relasi(r.raw(r.relasi)), nomor(r.raw(r.nomor)), terima(r.raw(r.tg_terima));
+        const Date received = r.date(r.tg_terima);
+        Decimal sum = kZero;
+        std::string code;
+        do {
+            sum += r.num(r.kredit);
+            code.assign(r.raw(r.ket).substr(0, 2));
+            a.skip();
+        } while (in_scope() && r.raw(r.relasi) == relasi && r.raw(r.tg_terima) == terima && r.raw(r.nomor) == nomor);
+        if (!received.empty() && received >= p.first && received <= p.last && sum != kZero)
+            t.row(received, nomor, relasi, code, sum);
+    }
+    t.finish();
+}
+
+void LBG1() { run_use(false); }
+void LBG11() { run_use(true); }
+
+void LBG1REL() {
+    if (!shell::LOGIN_OK(shell::KUNCI("A", "8"))) {
+        shell::close_all();
+        return;
+    }
+    if (!lbg1rel_open()) return;
+    static reports::ParamScreen s = [] {
+        reports::ParamScreen s("     Realisasi Giro by Relasi     ", 9, 20, 14, 57);
+        s.line("      Tg. Giro :").line("      s/d Tg.  :").line("      Relasi   :").line("      Brs/Hal  :");
+        s.colour("W+/B");
+        const int c = 21 + 17;
+        s.date("first", 10, c);
+        s.date("last", 11, c);
+        s.code("customer", 12, c, 9).valid = shell::PICKER_VALID(customer_ok);
+        s.number("lines", 13, c, 50, "99");
+        return s;
+    }();
+    reports::ReportRun r;
+    r.build = [](reports::ParamScreen& s) {
+        RelParams p;
+        p.first = s.date("first");
+        p.last = s.date("last");
+        p.customer = s.str("customer");
+        p.lines = static_cast<int>(s.integer("lines"));
+        reports::TextSink out;
+        lbg1rel_text(p, out);
+        out.show(91, "Realisasi Bg by Relasi", 40, 5);
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace giro

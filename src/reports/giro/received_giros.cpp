@@ -1,0 +1,462 @@
+// Received giros: by receipt date (LBG2, screen or spreadsheet), by due date (LBG3),
+// the recap per bank account (LBG4) and the use per giro and account (REGR).
+#include <map>
+#include <vector>
+
+#include "reports/giro/giro_reports.h"
+#include "reports/giro/giro_report_fields.h"
+#include "books/giro_register.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+#include "os/gcc_restrict.h"
+
+namespace giro {
+
+namespace {
+
+using reports::Line;
+using reports::Pic;
+using rep::GiroRow;
+using storage::Date;
+using storage::Decimal;
+
+const Decimal kZero{0, 2};
+
+const Pic& nominal_pic() { static const Pic p(" 9,999,999,999.99 "); return p; }
+const Pic& total_pic() { static const Pic p("999,999,999,999.99"); return p; }
+const Pic& number_pic() { static const Pic p("9999 "); return p; }
+const Pic& recap_pic() { static const Pic p(" 999,999,999,999.99"); return p; }
+const Pic& recap_no() { static const Pic p("999 "); return p; }
+const Pic& regr_pic() { static const Pic p(" 9,999,999,999.99"); return p; }
+
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+// ---- LBG2 / LBG3 -----------------------------------------------------------------------
+
+bool printed_match(std::string_view choice, std::string_view ket) {
+    const bool voucher = rep::begins(ket, kClassVoucher);
+    if (choice == "G") return !voucher;
+    if (choice == "V") return voucher;
+    return true;
+}
+
+// The "GIRO+" rows of the selection in receipt-date (Giro4) or due-date (Giro6) order.
+template <class Fn>
+void walk_received(const ReceiptParams& p, bool by_due, Fn&& fn) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(by_due ? GIRO6 : GIRO4);
+    GiroRow r(a);
+    const int date_field = by_due ? r.tanggal : r.tg_terima;
+    const std::string last = p.last.dtos();
+    const reports::Prefix branch(p.branch), account(p.account), customer(p.customer);
+    const std::string printed(reports::trim(p.printed));
+    a.seek(p.first.dtos(), true);
+    for (; !a.eof() && std::string_view(r.raw(date_field)) <= last; a.skip()) {
+        if (r.raw(r.form) != kGiroPlus || !printed_match(printed, r.raw(r.ket))) continue;
+        if (!branch.match(r.raw(r.kdcb)) || !account.match(r.raw(r.account)) || !customer.match(r.raw(r.relasi)))
+            continue;
+        if (!rep::company_match(r.raw(r.code_id), p.company)) continue;
+        fn(r);
+    }
+}
+
+// The proforma numbers of a giro (GIRO_PI in giro_pi1 order).
+std::vector<std::string> proformas(std::string_view nomor) {
+    std::vector<std::string> v;
+    storage::WorkArea* pi = shell::ws().find("GIRO_PI");
+    if (!pi || reports::trim(nomor).empty()) return v;
+    const std::string key = reports::fit(nomor, 20);
+    const int fn = pi->field("NOMOR"), fp = pi->field("PRO_IN");
+    for (pi->seek(key); !pi->eof() && pi->raw(fn) == key; pi->skip()) v.emplace_back(pi->raw(fp));
+    return v;
+}
+
+std::string account_name(std::string_view alias, std::string_view code) {
+    storage::WorkArea* a = shell::ws().find(alias);
+    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
+    return a->str("DESCRIP");
+}
+
+void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
+    const std::size_t width = by_due ? 101 : 117;
+    Decimal total = kZero;
+    Line ln;
+    reports::Pager pager(
+        sink,
+        [&](reports::Pager& pg) {
+            pg.line((by_due ? "DAFTAR GIRO JATUH TEMPO " : "DAFTAR PENERIMAAN GIRO ") + shell::KETCABANG(p.branch));
+            Line l;
+            l.str("Periode : ").date(p.first).str(" s/d ").date(p.last);
+            pg.line(l.view());
+            pg.line(reports::company_rule(width, p.company));
+            pg.line(by_due ? "NO.  TG. TERIMA NOMOR GIRO           TG. TEMPO           NOMINAL KETERANGAN           "
+                             "ACCOUNT    KODE"
+                           : "NO.  TG. TERIMA NOMOR GIRO           TG. TEMPO           NOMINAL KETERANGAN           "
+                             "ACCOUNT    ID.  NO. PROFORMA   ");
+            pg.line(reports::rule(width));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(width));
+            Line l;
+            l.str("                              ** T O T A L ** ").num(total, total_pic());
+            pg.line(l.view());
+        });
+    pager.start();
+    auto put = [&](std::string_view text) {
+        if (pager.count >= p.lines) pager.next_page();
+        pager.line(text);
+        pager.count += 1;
+    };
+    long n = 0;
+    walk_received(p, by_due, [&](const GiroRow& r) {
+        total += r.num(r.debet);
+        ln.clear().num(Decimal(++n, 0), number_pic()).date(r.date(r.tg_terima)).blanks(1).col(r.raw(r.nomor), 20);
+        ln.blanks(1).date(r.date(r.tanggal)).num(r.num(r.debet), nominal_pic()).col(r.raw(r.ket), 20).blanks(1);
+        ln.col(r.raw(r.account), 10).blanks(1).col(r.raw(r.code_id), 4);
+        if (by_due) {
+            put(ln.view());
+            return;
+        }
+        ln.blanks(1);
+        const std::vector<std::string> pro = proformas(r.raw(r.nomor));
+        if (!pro.empty()) ln.col(pro[0], 15);
+        put(ln.view());
+        for (std::size_t i = 1; i < pro.size(); ++i) {
+            ln.clear().blanks(91).col(pro[i], 15);
+            put(ln.view());
+        }
+    });
+    pager.finish();
+}
+
+// ---- Screens ----------------------------------------------------------------------------
+
+reports::ParamScreen received_screen(bool by_due) {
+    reports::ParamScreen s(by_due ? "GIRO JATUH TEMPO" : "PENERIMAAN BG", 7, 16, 16, 63);
+    s.line("           Perusahaan :").line("               Cabang :").line("              Tanggal :");
+    s.line("          s/d Tanggal :").line("         Kode Account :").line("          Kode Relasi :");
+    s.line("         Yang dicetak :     [G/V/ ]").line("        Baris/Halaman :");
+    s.colour("W+/B");
+    const int c = 17 + 24;
+    s.code("company", 8, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
+        std::vector<std::string> slots(9);
+        return shell::CID(id, slots);
+    });
+    s.code("branch", 9, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.date("first", 10, c);
+    s.date("last", 11, c);
+    s.code("account", 12, c, 10);
+    s.code("customer", 13, c, 9);
+    reports::Param& printed = s.code("printed", 14, c, 1, {}, -1, "!");
+    printed.initial = printed.value = storage::Value::text("G");
+    s.number("lines", 15, c, 50, "999");
+    return s;
+}
+
+ReceiptParams received_params(const reports::ParamScreen& s) {
+    ReceiptParams p;
+    p.company = s.str("company");
+    p.branch = s.str("branch");
+    p.first = s.date("first");
+    p.last = s.date("last");
+    p.account = s.str("account");
+    p.customer = s.str("customer");
+    p.printed = s.str("printed");
+    p.lines = static_cast<int>(s.integer("lines"));
+    return p;
+}
+
+void run_received(bool by_due) {
+    if (!lbg2_open(by_due)) return;
+    static reports::ParamScreen screens[2] = {received_screen(false), received_screen(true)};
+    reports::ReportRun r;
+    r.build = [by_due](reports::ParamScreen& s) {
+        const ReceiptParams p = received_params(s);
+        if (by_due) {
+            reports::TextSink out;
+            lbg3_text(p, out);
+            out.show(102, "GIRO JATUH TEMPO", 38, 5);
+            return;
+        }
+        const int choice = reports::choose_output("Output laporan", {"Monitor", "Excel", "batal"});
+        if (choice == 1) {
+            reports::TextSink out;
+            lbg2_text(p, out);
+            out.show(118, "PENERIMAAN BG", 38, 5);
+        } else if (choice == 2) {
+            auto wb = reports::new_workbook("TERIMAGR");
+            lbg2_sheet(p, *wb);
+            reports::show_workbook(*wb);
+        }
+    };
+    reports::run_report(screens[by_due ? 1 : 0], r);
+    shell::close_all();
+}
+
+shell::Lookup account_lookup(std::string alias) {
+    shell::Lookup l;
+    l.alias = std::move(alias);
+    l.fields = {"Account", "Descrip", "Jenis"};
+    l.headings = {"Perkiraan", "Nama", "Gruop"};
+    return l;
+}
+
+}  // namespace
+
+bool lbg2_open(bool by_due) {
+    if (!reports::open_tables({{"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}})) return false;
+    if (!open_giro(by_due ? GIRO6 : GIRO4)) {
+        shell::close_all();
+        return false;
+    }
+    if (by_due) return true;
+    if (open_giro_pi(GIRO_PI1) && reports::open_tables({{"mastacc", {"mastacc1"}}})) return true;
+    shell::close_all();
+    return false;
+}
+
+void lbg2_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, out, false); }
+void lbg3_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, out, true); }
+
+void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
+    wb.text(1, 1, "DAFTAR PENERIMAAN GIRO " + shell::KETCABANG(p.branch));
+    wb.text(2, 1, "Periode : " + p.first.dmy() + " s/d " + p.last.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    const char* heads[] = {"NO.",     "NOMOR GIRO", "KODECABANG", "TG. TERIMA", "TG. TEMPO",   "NOMINAL",
+                           "KETERANGAN", "ACCOUNT", "DESKRIPSI",  "ID.",        "NO. PROFORMA"};
+    for (int c = 0; c < 11; ++c) wb.text(4, c + 1, heads[c]);
+    wb.center(4, 1, 4, 11);
+    wb.bold(1, 1, 4, 11);
+    wb.column_width(1, 1, 5);
+    int row = 5;
+    long n = 0;
+    Decimal total = kZero;
+    GCC12_NO_FALSE_RESTRICT(auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };)
+    walk_received(p, false, [&](const GiroRow& r) {
+        total += r.num(r.debet);
+        wb.number(row, 1, static_cast<double>(++n));
+        wb.text(row, 2, text(r.raw(r.nomor)));
+        wb.text(row, 3, std::string(reports::rtrim(r.raw(r.kdcb))));
+        wb.date(row, 4, r.date(r.tg_terima));
+        wb.date(row, 5, r.date(r.tanggal));
+        wb.number(row, 6, r.num(r.debet));
+        wb.text(row, 7, std::string(reports::rtrim(r.raw(r.ket))));
+        wb.text(row, 8, text(r.raw(r.account)));
+        wb.text(row, 9, text(account_name("mastacc", r.raw(r.account))));
+        wb.text(row, 10, text(r.raw(r.code_id)));
+        const std::vector<std::string> pro = proformas(r.raw(r.nomor));
+        if (pro.empty()) ++row;
+        for (const std::string& x : pro) wb.text(row++, 11, text(x));
+    });
+    wb.text(row, 5, "JUMLAH");
+    wb.number(row, 6, total);
+    wb.autofit(2, 11);
+    wb.column_format(6, 6, kAmountFormat);
+    wb.column_format(4, 5, "dd-mmm-yyyy");
+    wb.borders(4, 1, row, 11, sheet::kThin);
+}
+
+// ---- LBG4 ---------------------------------------------------------------------------------
+
+bool lbg4_open() {
+    if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
+    if (open_giro(GIRO4)) return true;
+    shell::close_all();
+    return false;
+}
+
+void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
+    struct Sums {
+        Decimal total{0, 2}, giro{0, 2}, transfer{0, 2}, cash{0, 2};
+    };
+    std::map<std::string, Sums> accounts;  // in code order
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO4);
+    GiroRow r(a);
+    const std::string last = p.last.dtos();
+    int spin = 1;
+    a.seek(p.first.dtos(), true);
+    for (; !a.eof() && std::string_view(r.raw(r.tg_terima)) <= last; a.skip()) {
+        if (r.raw(r.form) != kGiroPlus || reports::trim(r.raw(r.account)).empty()) continue;
+        (shell::TEST)(spin, 24, 13);
+        Sums& s = accounts[std::string(r.raw(r.account))];
+        const Decimal d = r.num(r.debet);
+        const std::string_view ket = r.raw(r.ket);
+        s.total += d;
+        if (rep::begins(ket, kClassGiro)) s.giro += d;
+        else if (rep::begins(ket, kClassTransfer)) s.transfer += d;
+        else if (rep::begins(ket, kClassCash)) s.cash += d;
+    }
+
+    Sums run;
+    Line ln;
+    int count = 0;
+    auto put = [&](std::string_view t) { sink.line(t, "C"); };
+    auto heading = [&] {
+        put("REKAP PENERIMAAN GIRO :");
+        Line l;
+        l.str("PERIODE : ").date(p.first).str(" s/d ").date(p.last);
+        put(l.view());
+        put(reports::rule(126));
+        put("NO. ACCOUNT    NAMA ACCOUNT                                     TOTAL               GIRO           "
+            "TRANSFER              TUNAI");
+        put(reports::rule(126));
+    };
+    auto foot = [&] {
+        put(reports::rule(126));
+        Line l;
+        l.blanks(15).str("                        T O T A L :").num(run.total, recap_pic()).num(run.giro, recap_pic());
+        l.num(run.transfer, recap_pic()).num(run.cash, recap_pic());
+        put(l.view());
+    };
+    heading();
+    long n = 0;
+    for (const auto& [code, s] : accounts) {
+        if (count >= p.lines) {
+            foot();
+            sink.page_break();
+            heading();
+            count = 0;
+        }
+        run.total += s.total;
+        run.giro += s.giro;
+        run.transfer += s.transfer;
+        run.cash += s.cash;
+        ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1).col(account_name("account", code), 35);
+        ln.num(s.total, recap_pic()).num(s.giro, recap_pic()).num(s.transfer, recap_pic()).num(s.cash, recap_pic());
+        put(ln.view());
+        ++count;
+    }
+    foot();
+    sink.page_break();
+}
+
+void LBG4() {
+    if (!lbg4_open()) return;
+    static reports::ParamScreen s = [] {
+        reports::ParamScreen s("    REKAP PENERIMAAN GIRO    ", 9, 24, 13, 54);
+        s.line("    PERIODE :").line("        s/d :").line("    Brs/Hal :");
+        s.colour("W+/B");
+        s.date("first", 10, 39);
+        s.date("last", 11, 39);
+        s.number("lines", 12, 39, 50, "99");
+        return s;
+    }();
+    reports::ReportRun r;
+    r.build = [](reports::ParamScreen& s) {
+        RecapParams p;
+        p.first = s.date("first");
+        p.last = s.date("last");
+        p.lines = static_cast<int>(s.integer("lines"));
+        reports::TableSink out;
+        lbg4_lines(p, out);
+        out.show(126, "RKAP GIRO", 0, 36, 6);
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+// ---- REGR ---------------------------------------------------------------------------------
+
+bool regr_open() {
+    if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
+    if (open_giro(GIRO5)) return true;
+    shell::close_all();
+    return false;
+}
+
+bool regr_account_ok(std::string& code) {
+    if (!shell::ASK_CODE(code, account_lookup("account"))) return false;
+    if (reports::trim(code).empty()) return true;
+    storage::WorkArea* a = shell::ws().find("account");
+    return a && a->seek(reports::fit(code, 10)) && rep::begins(a->raw("JENIS"), "D");
+}
+
+// Runs of one giro number over the kinds beginning with "GIRO" (Giro5 order).
+void regr_text(const RegrParams& p, reports::Sink& sink) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    a.set_order(GIRO5);
+    GiroRow r(a);
+    const reports::Prefix account(p.account);
+    Decimal nominal_total = kZero, used_total = kZero;
+    Line ln;
+    reports::Pager pager(
+        sink,
+        [&](reports::Pager& pg) {
+            pg.line("Kode Account   : " + reports::fit(p.account, 10));
+            Line l;
+            l.str("Tanggal Terima : ").date(p.first).str(" s/d ").date(p.last);
+            pg.line(l.view());
+            pg.line(reports::rule(93));
+            pg.line("Tanggal    Nomor Giro                    Nominal         Terpakai            Saldo Acc");
+            pg.line(reports::rule(93));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(93));
+            Line l;
+            l.str("           ** Jumlah **        ").num(nominal_total, regr_pic()).num(used_total, regr_pic());
+            l.num(nominal_total - used_total, regr_pic());
+            pg.line(l.view());
+        });
+    pager.start();
+    auto giro_kind = [&] { return !a.eof() && rep::begins(r.raw(r.form), "GIRO"); };
+    a.seek("GIRO", true);
+    while (giro_kind()) {
+        const std::string nomor(r.raw(r.nomor));
+        const Date received = r.date(r.tg_terima);
+        Decimal nominal = kZero, used = kZero;
+        std::string acc;
+        do {
+            const std::string_view form = r.raw(r.form);
+            if (form == kGiroPlus) {
+                nominal += r.num(r.debet);
+                acc.assign(r.raw(r.account));
+            } else if (form == kGiroMinus) {
+                used += r.num(r.kredit);
+            }
+            a.skip();
+        } while (giro_kind() && r.raw(r.nomor) == nomor);
+        if (received.empty() || received < p.first || received > p.last || !account.match(acc)) continue;
+        if (pager.count >= 50) pager.next_page();
+        nominal_total += nominal;
+        used_total += used;
+        ln.clear().date(received).blanks(1).col(nomor, 20).num(nominal, regr_pic()).num(used, regr_pic());
+        ln.num(nominal - used, regr_pic()).blanks(1).col(acc, 10);
+        pager.line(ln.view());
+        pager.count += 1;
+    }
+    pager.finish();
+}
+
+void REGR() {
+    if (!regr_open()) return;
+    static reports::ParamScreen s = [] {
+        reports::ParamScreen s("      Realisasi Giro         ", 9, 22, 13, 52);
+        s.line("      Account :").line("   Tg. Terima :").line("      s/d Tg. :");
+        s.colour("W+/B");
+        s.code("account", 10, 39, 10).valid = shell::PICKER_VALID(regr_account_ok);
+        s.date("first", 11, 39);
+        s.date("last", 12, 39);
+        return s;
+    }();
+    reports::ReportRun r;
+    r.build = [](reports::ParamScreen& s) {
+        RegrParams p;
+        p.account = s.str("account");
+        p.first = s.date("first");
+        p.last = s.date("last");
+        reports::TextSink out;
+        regr_text(p, out);
+        out.show(94, "GIRO JATUH TEMPO", 38, 5);
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+void LBG2() { run_received(false); }
+void LBG3() { run_received(true); }
+
+}  // namespace giro

@@ -1,0 +1,652 @@
+// Balance, movement, card and audit reports of the giro register.
+#include "reports/giro/register_reports.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "reports/giro/register_rows.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+
+namespace giro {
+
+using namespace girorep;
+using reports::Line;
+using reports::Pic;
+using storage::Date;
+using storage::Decimal;
+
+bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::string_view form) {
+    const std::string_view b = reports::trim(row_branch), c = reports::trim(chosen);
+    if (c.empty()) return true;
+    const bool split = form == kGiroC || form == kRetrC;
+    if (reports::trim(shell::g().PERWAKILAN) != "G") {
+        if (b == c) return !split;
+        if (b == "KOSONG") return true;
+        return split;
+    }
+    return b == c && !split;
+}
+
+bool girorep_open() {
+    if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
+    if (open_giro(GIRO2) && ledger::open_piutang(ledger::PIUTANG3)) return true;
+    shell::close_all();
+    return false;
+}
+
+GiroRow girorep::read_giro_row(const storage::WorkArea& a) {
+    GiroRow r;
+    r.form = a.str("FORM");
+    r.nomor = a.str("NOMOR");
+    r.kdcb = a.str("KDCB");
+    r.tt = a.str("TT");
+    r.relasi = a.str("RELASI");
+    r.account = a.str("ACCOUNT");
+    r.ket = a.str("KET");
+    r.jurnal = a.str("JURNAL");
+    r.tanggal = a.date("TANGGAL");
+    r.terima = a.date("TG_TERIMA");
+    r.tg_jurnal = a.date("TG_JURNAL");
+    r.debet = a.num("DEBET");
+    r.kredit = a.num("KREDIT");
+    r.realisasi = a.logical("REALISASI");
+    return r;
+}
+
+void girorep::each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+                 const std::function<void(const std::vector<GiroRow>&)>& fn) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    const int keep = a.order();
+    a.set_order(order);
+    a.seek(start, true);
+    std::vector<GiroRow> rows;
+    std::string group;
+    for (; !a.eof(); a.skip(1)) {
+        GiroRow r = read_giro_row(a);
+        std::string key = (order == GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
+        if (!more(key)) break;
+        if (!rows.empty() && key != group) {
+            fn(rows);
+            rows.clear();
+        }
+        group = std::move(key);
+        rows.push_back(std::move(r));
+    }
+    if (!rows.empty()) fn(rows);
+    a.set_order(keep);
+}
+
+bool girorep::whole_nonzero(storage::Decimal d) {
+    std::int64_t u = d.units();
+    for (int i = 0; i < d.scale(); ++i) u /= 10;
+    return u != 0;
+}
+
+std::string girorep::customer_name(std::string_view code) { return shell::CNM(code); }
+
+bool girorep::starts(std::string_view s, std::string_view prefix) {
+    prefix = reports::rtrim(prefix);
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+namespace {
+
+const Pic& amt19() { static const Pic p(" 999,999,999,999.99"); return p; }
+const Pic& amt16() { static const Pic p(" 999,999,999,999"); return p; }
+const Pic& amt17() { static const Pic p(" 9,999,999,999.99"); return p; }
+const Pic& no5() { static const Pic p("9999 "); return p; }
+
+// ---- SG1_ / SG1 -------------------------------------------------------------------
+
+struct Saldo {
+    std::string nomor, relasi;
+    Date tempo, terima;
+    Decimal debet{0, 2}, tt{0, 2}, lain{0, 2};
+    Decimal saldo() const { return debet - tt - lain; }
+};
+
+void each_saldo(const SaldoParams& p, const std::function<void(const Saldo&)>& fn) {
+    const std::string prefix(reports::rtrim(p.nomor));
+    each_number(
+        GIRO2, prefix, [&](std::string_view key) { return starts(key, prefix); },
+        [&](const std::vector<GiroRow>& rows) {
+            const GiroRow& first = rows.front();
+            if (!starts(first.form, p.kind)) return;
+            if (!starts(first.relasi, p.relasi)) return;
+            Saldo s;
+            bool active = false;
+            for (const GiroRow& r : rows) {
+                if (!SESUIKONDISI(r.kdcb, p.cabang, r.form)) continue;
+                active = active || r.realisasi;
+                if (!r.terima.empty() && r.terima > p.per) continue;
+                s.debet += r.debet;
+                if (r.kdcb == first.kdcb) s.tt += r.kredit;
+                else s.lain += r.kredit;
+            }
+            if (!active || !whole_nonzero(s.saldo())) return;
+            s.nomor = first.nomor;
+            s.relasi = first.relasi;
+            s.tempo = first.tanggal;
+            s.terima = first.terima;
+            fn(s);
+        });
+}
+
+std::string saldo_title(const SaldoParams& p) {
+    return p.kind == "RETR" ? "Saldo Nota Retur, Per Tanggal : " : "Saldo Giro & Transfers, Per Tanggal : ";
+}
+
+constexpr std::size_t kSg1Width = 133;
+
+}  // namespace
+
+void sg1_text(const SaldoParams& p, reports::Sink& out) {
+    Decimal tot[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+    Line ln;
+    reports::Pager pg(
+        out,
+        [&](reports::Pager& pg) {
+            pg.line(saldo_title(p) + p.per.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
+            pg.line(reports::rule(kSg1Width));
+            pg.line(std::string(76 + 13, ' ') + "K R E D I T");
+            pg.line("No.  NOMOR                RELASI    TG. TEMPO  TG. TERIMA              DEBET "
+                    "-------------------------------------              SALDO");
+            pg.line(std::string(76, ' ') + "       Pelunasan TT     U/ Cabang Lain");
+            pg.line(reports::rule(kSg1Width));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(kSg1Width));
+            ln.clear().str("** Jumlah **").to(57);
+            for (const Decimal& d : tot) ln.num(d, amt19());
+            pg.line(ln.view());
+        });
+    pg.start();
+    long n = 0;
+    each_saldo(p, [&](const Saldo& s) {
+        if (pg.count >= p.lines + 1) pg.next_page();
+        ++pg.count;
+        ln.clear().num(Decimal(++n, 0), no5()).col(s.nomor, 20).blanks(1).col(s.relasi, 9).blanks(1);
+        ln.date(s.tempo).blanks(1).date(s.terima);
+        const Decimal v[4] = {s.debet, s.tt, s.lain, s.saldo()};
+        for (int i = 0; i < 4; ++i) {
+            ln.num(v[i], amt19());
+            tot[i] += v[i];
+        }
+        pg.line(ln.view());
+    });
+    pg.finish();
+}
+
+void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
+    wb.text(1, 1, (p.kind == "RETR" ? "SALDO NOTA RETUR, Per Tanggal : " : "SALDO GIRO & TRANSFER, Per Tanggal : ") +
+                      p.per.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
+    const char* top[] = {"NO.", "NOMOR", "RELASI", "TANGGAL", "", "DEBET", "KREDIT", "", "SALDO"};
+    for (int c = 0; c < 9; ++c)
+        if (*top[c]) wb.text(3, c + 1, top[c]);
+    wb.text(4, 4, "TEMPO");
+    wb.text(4, 5, "TERIMA");
+    wb.text(4, 7, "U/ TT");
+    wb.text(4, 8, "U/ CABANG");
+    for (int c : {1, 2, 3, 6, 9}) wb.merge(3, c, 4, c);
+    wb.merge(3, 4, 3, 5);
+    wb.merge(3, 7, 3, 8);
+    wb.bold(3, 1, 4, 9);
+    wb.center(3, 1, 4, 9);
+    int row = 5;
+    long n = 0;
+    Decimal tot[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+    each_saldo(p, [&](const Saldo& s) {
+        wb.number(row, 1, static_cast<double>(++n));
+        wb.text(row, 2, std::string(reports::rtrim(s.nomor)));
+        wb.text(row, 3, std::string(reports::rtrim(s.relasi)));
+        if (s.tempo.empty()) wb.empty(row, 4);
+        else wb.date(row, 4, s.tempo);
+        if (s.terima.empty()) wb.empty(row, 5);
+        else wb.date(row, 5, s.terima);
+        const Decimal v[4] = {s.debet, s.tt, s.lain, s.saldo()};
+        for (int i = 0; i < 4; ++i) {
+            wb.number(row, 6 + i, v[i]);
+            tot[i] += v[i];
+        }
+        ++row;
+    });
+    wb.text(row, 2, "Jumlah");
+    for (int i = 0; i < 4; ++i) wb.number(row, 6 + i, tot[i]);
+    wb.fill(row, 1, row, 9, 45);
+    wb.bold(row, 1, row, 9);
+    wb.column_format(6, 9, "#,##0.00_);[Red](#,##0.00)");
+    wb.borders(3, 1, row, 9, sheet::kThin);
+    wb.autofit(1, 9);
+}
+
+// ---- SG12_ ------------------------------------------------------------------------
+
+void sg12_text(const MutasiParams& p, reports::Sink& out) {
+    constexpr std::size_t width = 57 + 16 * 5;
+    Decimal tot[5] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+    Line ln;
+    reports::Pager pg(
+        out,
+        [&](reports::Pager& pg) {
+            pg.line((p.kind == "RETR" ? std::string("Saldo Nota Retur, Per Tanggal : ")
+                                      : std::string("Saldo Giro & Transfers, Per Tanggal : ")) +
+                    p.start.dmy() + " s/d " + p.end.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
+            pg.line(reports::rule(width));
+            pg.line(std::string(57 + 32 + 10, ' ') + "K R E D I T");
+            pg.line("No.  NOMOR                RELASI    TG. TEMPO  TG. TERIMA         SO AWAL           DEBET "
+                    "-------------------------------           SALDO");
+            pg.line(std::string(57 + 32, ' ') + "    Pelunasan TT  U/ Cabang Lain");
+            pg.line(reports::rule(width));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(width));
+            ln.clear().str("** Jumlah **").to(57);
+            for (const Decimal& d : tot) ln.num(d, amt16());
+            pg.line(ln.view());
+        });
+    pg.start();
+    long n = 0;
+    const std::string kind = p.kind.substr(0, 4);
+    each_number(
+        GIRO5, kind, [&](std::string_view key) { return starts(key, kind); },
+        [&](const std::vector<GiroRow>& rows) {
+            const GiroRow& first = rows.front();
+            Decimal awal(0, 2), debet(0, 2), tt(0, 2), lain(0, 2);
+            Date last;
+            for (const GiroRow& r : rows) {
+                if (r.terima < p.start) {
+                    awal += r.debet - r.kredit;
+                } else if (r.terima <= p.end) {
+                    if (r.kdcb == first.kdcb) {
+                        debet += r.debet;
+                        tt += r.kredit;
+                    } else {
+                        lain += r.kredit;
+                    }
+                    last = r.terima;
+                }
+            }
+            if (!first.realisasi || !whole_nonzero(awal + debet + tt + lain)) return;
+            if (!starts(first.kdcb, p.cabang) || !starts(first.relasi, p.relasi)) return;
+            if (pg.count >= p.lines + 1) pg.next_page();
+            ++pg.count;
+            const Decimal v[5] = {awal, debet, tt, lain, awal + debet - tt - lain};
+            ln.clear().num(Decimal(++n, 0), no5()).col(first.nomor, 20).blanks(1).col(first.relasi, 9).blanks(1);
+            ln.date(first.tanggal).blanks(1).date(last);
+            for (int i = 0; i < 5; ++i) {
+                ln.num(v[i], amt16());
+                tot[i] += v[i];
+            }
+            pg.line(ln.view());
+        });
+    pg.finish();
+}
+
+// ---- KGR --------------------------------------------------------------------------
+
+bool kgr_exists(std::string_view kind, std::string_view nomor) {
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    const int keep = a.order();
+    a.set_order(GIRO5);
+    const std::string key = std::string(kind.substr(0, 4)) + ledger::pad(nomor, ledger::kNomorWidth);
+    if (!reports::trim(nomor).empty()) a.seek(key, true);
+    const bool found = !reports::trim(nomor).empty() && !a.eof() &&
+                       a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == ledger::pad(nomor, 20);
+    a.set_order(keep);
+    return found;
+}
+
+namespace {
+
+struct CardRow {
+    GiroRow r;
+    std::string nota, name, sales;
+    Decimal saldo{0, 2};
+};
+
+void each_card_row(const KartuParams& p, const std::function<void(const CardRow&)>& fn) {
+    const std::string kind = p.kind.substr(0, 4);
+    const std::string nomor = ledger::pad(p.nomor, ledger::kNomorWidth);
+    storage::WorkArea& piut = shell::ws().area("PIUTANG");
+    Decimal saldo(0, 2);
+    each_number(
+        GIRO5, kind + nomor, [&](std::string_view key) { return key == kind + nomor; },
+        [&](const std::vector<GiroRow>& rows) {
+            for (const GiroRow& r : rows) {
+                if (!starts(r.kdcb, p.cabang)) continue;
+                CardRow c;
+                c.r = r;
+                c.nota = reports::trim(r.jurnal).empty() ? r.nomor : r.jurnal;
+                c.name = customer_name(r.relasi);
+                if (!reports::trim(r.jurnal).empty()) {
+                    piut.seek(r.jurnal, true);
+                    if (!piut.eof() && piut.str("NOTA") == r.jurnal) c.sales = piut.str("SALES");
+                }
+                saldo += r.debet - r.kredit;
+                c.saldo = saldo;
+                fn(c);
+            }
+        });
+}
+
+}  // namespace
+
+void kgr_text(const KartuParams& p, reports::Sink& out) {
+    constexpr std::size_t width = 160;
+    Decimal debet(0, 2), kredit(0, 2);
+    Line ln;
+    const std::string title = (p.kind.substr(0, 4) == "RETR" ? "KARTU RETUR, CABANG" : "KARTU GIRO, CABANG ") +
+                              std::string(reports::rtrim(p.cabang));
+    reports::Pager pg(
+        out,
+        [&](reports::Pager& pg) {
+            pg.sink().line(title, "BHN");
+            pg.sink().line("Nomor : " + std::string(reports::rtrim(p.nomor)), "C");
+            pg.sink().line(reports::rule(width), "C");
+            pg.sink().line("TANGGAL    NOMOR           NAM RELASI                     SLS  KDCB   NO.TT              DEBET"
+                           "           KREDIT            SALDO KETERANGAN           TG. CAIR  ",
+                           "C");
+            pg.sink().line(reports::rule(width), "C");
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(width));
+            ln.clear().str("Jumlah :").to(77).num(debet, amt17()).num(kredit, amt17()).num(debet - kredit, amt17());
+            pg.line(ln.view());
+        });
+    pg.start();
+    each_card_row(p, [&](const CardRow& c) {
+        if (pg.count >= p.lines) pg.next_page();
+        ++pg.count;
+        debet += c.r.debet;
+        kredit += c.r.kredit;
+        ln.clear().date(c.r.terima).blanks(1).col(c.nota, 15).blanks(1).col(c.name, 30).blanks(1).col(c.sales, 4);
+        ln.blanks(1).col(c.r.kdcb, 6).blanks(1).col(c.r.tt, 7);
+        ln.num(c.r.debet, amt17()).num(c.r.kredit, amt17()).num(c.saldo, amt17());
+        ln.blanks(1).col(c.r.account, 20).blanks(1).date(c.r.tg_jurnal);
+        pg.line(ln.view());
+    });
+    pg.finish();
+}
+
+void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
+    wb.text(1, 1, (p.kind.substr(0, 4) == "RETR" ? "KARTU RETUR, CABANG" : "KARTU GIRO, CABANG ") +
+                      std::string(reports::rtrim(p.cabang)));
+    wb.text(2, 1, "Nomor : " + std::string(reports::rtrim(p.nomor)));
+    const char* heads[] = {"TANGGAL", "NOMOR", "NAM RELASI", "SALES", "KDCB", "NO.TT",
+                           "DEBET",   "KREDIT", "SALDO",     "KETERANGAN", "TG. CAIR"};
+    for (int c = 0; c < 11; ++c) wb.text(4, c + 1, heads[c]);
+    wb.bold(4, 1, 4, 11);
+    int row = 5;
+    Decimal debet(0, 2), kredit(0, 2);
+    each_card_row(p, [&](const CardRow& c) {
+        if (c.r.terima.empty()) wb.empty(row, 1);
+        else wb.date(row, 1, c.r.terima);
+        wb.text(row, 2, std::string(reports::rtrim(c.nota.substr(0, 15))));
+        wb.text(row, 3, std::string(reports::rtrim(c.name)));
+        wb.text(row, 4, std::string(reports::rtrim(c.sales)));
+        wb.text(row, 5, std::string(reports::rtrim(c.r.kdcb)));
+        wb.text(row, 6, std::string(reports::rtrim(c.r.tt)));
+        wb.number(row, 7, c.r.debet);
+        wb.number(row, 8, c.r.kredit);
+        wb.number(row, 9, c.saldo);
+        wb.text(row, 10, std::string(reports::rtrim(c.r.account)));
+        if (c.r.tg_jurnal.empty()) wb.empty(row, 11);
+        else wb.date(row, 11, c.r.tg_jurnal);
+        debet += c.r.debet;
+        kredit += c.r.kredit;
+        ++row;
+    });
+    wb.text(row, 1, "Jumlah :");
+    wb.number(row, 7, debet);
+    wb.number(row, 8, kredit);
+    wb.number(row, 9, debet - kredit);
+    wb.bold(row, 1, row, 11);
+    wb.column_format(7, 9, "#,##0_);[Red](#,##0)");
+    wb.autofit(1, 11);
+}
+
+// ---- AGR_ -------------------------------------------------------------------------
+
+void agr_text(const AuditParams& p, reports::Sink& out) {
+    Line ln;
+    reports::Pager pg(out, [&](reports::Pager& pg) {
+        pg.line("HASIL AUDIT PELUNASAN GIRO");
+        pg.line("PERODE : " + p.start.dmy() + " s/d " + p.end.dmy());
+        pg.line(reports::rule(94));
+        pg.line("No.  NOMOR                TANGGAL    RELASI    NAMA                                  PELUNASAN");
+        pg.line(reports::rule(94));
+    });
+    pg.start();
+    // The received giros of the branch in the period, in order of date received.
+    std::vector<GiroRow> giros;
+    storage::WorkArea& a = shell::ws().area("GIRO");
+    const int keep = a.order();
+    a.set_order(GIRO4);
+    a.seek(reports::dtos(p.start), true);
+    for (; !a.eof(); a.skip(1)) {
+        GiroRow r = read_giro_row(a);
+        if (r.terima > p.end) break;
+        if (r.form != kGiroPlus || reports::trim(r.kdcb) != reports::trim(p.cabang)) continue;
+        if (!starts(r.ket, kClassGiro) && !starts(r.ket, kClassTransfer) && !starts(r.ket, kClassCash)) continue;
+        giros.push_back(std::move(r));
+    }
+    a.set_order(keep);
+    long n = 0;
+    for (const GiroRow& g : giros) {
+        std::vector<std::pair<std::string, Decimal>> per;
+        each_number(
+            GIRO2, g.nomor, [&](std::string_view key) { return key == g.nomor; },
+            [&](const std::vector<GiroRow>& rows) {
+                for (const GiroRow& r : rows) {
+                    if (r.form != kGiroMinus) continue;
+                    auto it = std::find_if(per.begin(), per.end(), [&](const auto& e) { return e.first == r.relasi; });
+                    if (it == per.end()) per.emplace_back(r.relasi, r.kredit);
+                    else it->second += r.kredit;
+                }
+            });
+        for (const auto& [relasi, sum] : per) {
+            if (pg.count >= p.lines - 1) pg.next_page();
+            ++pg.count;
+            ln.clear().num(Decimal(++n, 0), no5()).col(g.nomor, 20).blanks(1).date(g.terima).blanks(1);
+            ln.col(relasi, 9).blanks(1).col(customer_name(relasi), 30).num(sum, amt17());
+            pg.line(ln.view());
+        }
+    }
+    pg.finish();
+}
+
+// ---- Entries ----------------------------------------------------------------------
+
+namespace {
+
+screen::Field::Valid branch_valid() {
+    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+}
+screen::Field::Valid customer_valid() {
+    return shell::PICKER_VALID([](std::string& c) {
+        if (reports::trim(c).empty()) return true;
+        std::string found;
+        if (!shell::GETRELASI(c, found, false)) return false;
+        return true;
+    });
+}
+
+void saldo_entry(std::string_view kind) {
+    if (!girorep_open()) return;
+    const bool retr = kind.substr(0, 4) == "RETR";
+    reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
+    s.code("nomor", 9, 32, 20, "Nomor :", 17, "@!");
+    s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
+    s["cabang"].value = s["cabang"].initial;
+    s["cabang"].valid = branch_valid();
+    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s.date("per", 12, 32, "Per Tgl :", 17);
+    s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
+    reports::ReportRun r;
+    r.build = [&](reports::ParamScreen& s) {
+        SaldoParams p;
+        p.kind = std::string(kind.substr(0, 4));
+        p.nomor = s.str("nomor");
+        p.cabang = s.str("cabang");
+        p.relasi = s.str("relasi");
+        p.per = s.date("per");
+        p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = reports::choose_output("Output Laporan", {"Excel", "Text"});
+        if (choice == 1) {
+            auto wb = reports::new_workbook("SISAGR");
+            sg1_sheet(p, *wb);
+            reports::show_workbook(*wb);
+        } else if (choice == 2) {
+            reports::TableSink out;
+            sg1_text(p, out);
+            out.show(static_cast<int>(kSg1Width), retr ? "SALDO NOTA RETUR" : "SALDO GIRO");
+        }
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+// Both select by the customer typed (an empty one selects every customer).
+void SG1_(std::string_view kind) { saldo_entry(kind); }
+void SG1(std::string_view kind) { saldo_entry(kind); }
+
+void SG12_(std::string_view kind) {
+    if (!girorep_open()) return;
+    const bool retr = kind.substr(0, 4) == "RETR";
+    reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
+    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = branch_valid();
+    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s.date("start", 11, 32, "Dari Tgl :", 17);
+    s.date("end", 12, 32, "s/d Tgl :", 17);
+    s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
+    reports::ReportRun r;
+    r.build = [&](reports::ParamScreen& s) {
+        MutasiParams p;
+        p.kind = std::string(kind.substr(0, 4));
+        p.cabang = s.str("cabang");
+        p.relasi = s.str("relasi");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.lines = static_cast<int>(s.integer("lines"));
+        reports::TableSink out;
+        sg12_text(p, out);
+        out.show(57 + 16 * 5, retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO");
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+void KGR(std::string_view kind) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "2"))) {
+        shell::close_all();
+        return;
+    }
+    if (!girorep_open()) return;
+    const std::string k(kind.substr(0, 4));
+    reports::ParamScreen s("KARTU GIRO / RETUR", 9, 15, 14, 65);
+    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = branch_valid();
+    // The register lookup of the giro entry, over the kind group.
+    shell::Lookup look;
+    look.alias = "GIRO";
+    look.top = 5;
+    look.left = 1;
+    look.bottom = 20;
+    look.right = 78;
+    look.fields = {"FORM", "NOMOR", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"};
+    look.headings = {"FORM", "NOMOR", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"};
+    look.ret = 2;
+    look.colour = "gr+/br";
+    look.prefix = k;
+    s.code("nomor", 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
+        (void)f;
+        std::string text = fld.str();
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int keep = a.order();
+        a.set_order(GIRO5);
+        const bool asked = shell::ASK_CODE(text, look);
+        a.set_order(keep);
+        if (!asked) return false;
+        fld.set_str(ledger::pad(text, 20));
+        if (reports::trim(text).empty()) return true;
+        if (kgr_exists(k, text)) return true;
+        shell::WARNING("Nomor tidak terdaftar");
+        return false;
+    };
+    s.number("lines", 12, 32, 50, "99", "Baris/Hal :", 17);
+    reports::ReportRun r;
+    r.check = [](reports::ParamScreen& s) {
+        return reports::trim(s.str("nomor")).empty() ? reports::Step::Leave : reports::Step::Go;
+    };
+    r.build = [&](reports::ParamScreen& s) {
+        KartuParams p;
+        p.kind = k;
+        p.cabang = s.str("cabang");
+        p.nomor = s.str("nomor");
+        p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = reports::choose_output("Output Laporan", {"Monitor", "Excel", "Batal"});
+        if (choice == 1) {
+            reports::TableSink out;
+            kgr_text(p, out);
+            out.show(160, "REALISASI GIRO");
+        } else if (choice == 2) {
+            auto wb = reports::new_workbook("KGR");
+            kgr_sheet(p, *wb);
+            reports::show_workbook(*wb);
+        }
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+void AGR_(std::string_view kind) {
+    (void)kind;
+    if (!girorep_open()) return;
+    reports::ParamScreen s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
+    s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
+    s["cabang"].value = s["cabang"].initial;
+    s["cabang"].valid = branch_valid();
+    s.date("start", 11, 32, "TANGGAL :", 17);
+    s.date("end", 12, 32, "s/d TANGGAL :", 17);
+    s.number("lines", 13, 32, 50, "99", "BARIS/HAL :", 17);
+    reports::ReportRun r;
+    r.build = [](reports::ParamScreen& s) {
+        AuditParams p;
+        p.cabang = s.str("cabang");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.lines = static_cast<int>(s.integer("lines"));
+        reports::TableSink out;
+        agr_text(p, out);
+        out.show(94, "GIRO CABANG LAIN");
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+void install_girorep_actions() {
+    auto kind_of = [](const shell::ActionArgs& a) { return a.empty() ? std::string("GIRO") : a[0].text; };
+    shell::register_action("SG1_", [kind_of](const shell::ActionArgs& a) { SG1_(kind_of(a)); });
+    shell::register_action("SG1", [kind_of](const shell::ActionArgs& a) { SG1(kind_of(a)); });
+    shell::register_action("SG12_", [kind_of](const shell::ActionArgs& a) { SG12_(kind_of(a)); });
+    shell::register_action("KGR", [kind_of](const shell::ActionArgs& a) { KGR(kind_of(a)); });
+    shell::register_action("AGR_", [kind_of](const shell::ActionArgs& a) { AGR_(kind_of(a)); });
+    shell::register_action("CBLAIN21", [](const shell::ActionArgs&) { CBLAIN21(); });
+    shell::register_action("CBLAIN22", [](const shell::ActionArgs&) { CBLAIN22(); });
+    shell::register_action("CBLAIN23", [](const shell::ActionArgs&) { CBLAIN23(); });
+    shell::register_action("CBLAIN24", [](const shell::ActionArgs&) { CBLAIN24(); });
+    shell::register_action("RTLAIN21", [](const shell::ActionArgs&) { RTLAIN21(); });
+}
+
+}  // namespace giro

@@ -1,0 +1,444 @@
+#include "reports/ledger/customer_recaps.h"
+
+#include <array>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/receipts/receipt_recaps.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+// Name and city of a customer of RELASI (blank for an unknown code).
+class CustomerCard {
+public:
+    CustomerCard()
+        : rel_(shell::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field_index("NAMA")),
+          f_kota_(rel_.field_index("KOTA")) {}
+    void find(std::string_view code) {
+        nama.clear();
+        kota.clear();
+        if (!rel_.seek(code) || rel_.raw(f_rel_) != code) return;
+        if (f_nama_ >= 0) nama.assign(rel_.raw(f_nama_));
+        if (f_kota_ >= 0) kota.assign(rel_.raw(f_kota_));
+    }
+    std::string nama, kota;
+
+private:
+    storage::WorkArea& rel_;
+    int f_rel_, f_nama_, f_kota_;
+};
+
+// An amount in thousands, exact.
+Decimal thousands(Decimal v) { return Decimal(v.units(), v.scale() + 3); }
+
+using Row4 = Amounts<k4Columns>;
+
+// The bucket of an invoice of the recap.
+int pl4_bucket(const InvoiceHead& h, storage::Date due_cut) {
+    static const TypeRoute families{{"J", k4Jasa}, {"B", k4Doubtful}, {"C", k4Compensation}, {"R", k4Returnable},
+                                    {"T", k4Tab}, {"KS", k4Consignment}};
+    const int f = families.route(h.tipe);
+    if (f >= 0) return f;
+    if (h.tempo.empty()) return k4Consignment;
+    const bool cash = h.tempo - h.tanggal < 15;
+    if (h.tempo.year() < due_cut.year()) return cash ? k4LastYearCash : k4LastYearCredit;
+    if (h.tempo <= due_cut) return cash ? k4DueCash : k4DueCredit;
+    return k4NotDue;
+}
+
+// Sum of KREDIT less DEBET of the customer's deposits (TITIPAN in TITIPAN3 order).
+Decimal deposit_of(std::string_view customer) {
+    storage::WorkArea& t = shell::ws().area("TITIPAN");
+    const int f_rel = t.field("RELASI"), f_d = t.field("DEBET"), f_k = t.field("KREDIT");
+    Decimal sum = kZero;
+    if (!t.seek(customer)) return sum;
+    while (!t.eof() && t.raw(f_rel) == customer) {
+        sum += t.num(f_k) - t.num(f_d);
+        t.skip(1);
+    }
+    return sum;
+}
+
+// The listed customers of the recap with their fourteen values.
+template <class Fn>
+void pl4_each(const Pl4Params& p, Fn&& each) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Range range(p.from, p.to);
+    if (!l.area().seek(range.from())) return;
+    const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota);
+    const KindFilter kind(p.company);
+    std::string customer;
+    Row4 acc;
+    auto flush = [&] {
+        if (customer.empty()) return;
+        Decimal eleven = kZero;
+        for (int c = 0; c < k4Columns; ++c)
+            if (c != k4Total && c != k4Saldo && c != k4Deposit) eleven += acc[c];
+        if (!visible(eleven)) return;
+        acc[k4Deposit] = thousands(deposit_of(customer));
+        acc[k4Total] = acc[k4LastYearCash] + acc[k4LastYearCredit] + acc[k4DueCash] + acc[k4DueCredit] + acc[k4NotDue];
+        acc[k4Saldo] = eleven - acc[k4Deposit];
+        each(std::string_view(customer), static_cast<const Row4&>(acc));
+    };
+    InvoiceHead h;
+    while (!l.eof() && !range.above(l.relasi()) && keep_going()) {
+        if (l.relasi() != customer) {
+            flush();
+            customer.assign(l.relasi());
+            acc.clear();
+        }
+        h.take(l);
+        Cutoffs amount(p.sales_cut, p.pay_cut);
+        do {
+            if (company.match(l.code_id()) && branch.match(l.kdcb()) && sales.match(l.sales()) &&
+                nota.match(l.nota()) && kind.counts(l.form()))
+                amount.add(l.tanggal(), l.debet(), l.kredit());
+            l.skip();
+        } while (!l.eof() && h.same(l));
+        if (h.tanggal > p.sales_cut) continue;
+        acc[static_cast<std::size_t>(pl4_bucket(h, p.due_cut))] += thousands(amount.balance());
+    }
+    flush();
+}
+
+const Pic& p12() { static const Pic p(" 999,999,999"); return p; }
+const Pic& p11() { static const Pic p("999,999,999"); return p; }
+
+}  // namespace
+
+bool pl4_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    // One open per statement: the lists' temporaries are then made and destroyed on
+    // every path.
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    if (ok) ok = open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+void pl4_text(const Pl4Params& p, Sink& out) {
+    constexpr std::size_t kWidth = 221;
+    Row4 page_sum, total;
+    Line ln;
+    const std::string branch_label = shell::KETCABANG(trim(p.branch));
+    auto sums = [&](const Row4& r) {
+        for (int c = 0; c < k4Columns; ++c) ln.num(r[c], p12());
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("REKAPILTULASI PIUTANG, RELASI : " + p.from + " s/d " + p.to);
+            ln.clear().str("Penjualan s/d : ").date(p.sales_cut).str(" Jatuh Tempo s/d : ").date(p.due_cut);
+            pg.line(ln.str("  TT s/d : ").date(p.pay_cut).str(branch_label).view());
+            pg.line(std::string(208, ' ') + "( dalam 000 )");
+            pg.line(company_rule(kWidth, p.company));
+            pg.line("                                                       PIUT. CASH     PIUTANG  PIUT. CASH     "
+                    "PIUTANG     PIUTANG       TOTAL|    PIUTANG     PIUTANG     PIUTANG|      SALDO|    PIUTANG     "
+                    "PIUTANG     PIUTANG            ");
+            pg.line("RELASI    NAMA                           KOTA            JT TEMPO    JT TEMPO    JT TEMPO    "
+                    "JT TEMPO       BELUM     PIUTANG|      T A B  RETURNABLE  KONSINYASI|    PIUTANG|    J A S A   "
+                    "RAGU-RAGU  KOMPENSASI     TITIPAN");
+            pg.line("                                                          TH LALU     TH LALU  s/d HR INI  s/d "
+                    "HR INI    JT TEMPO       PUTUS|                                   | s/d HR INI|                  "
+                    "                             ");
+            pg.line("========================================================================================="
+                    "====================================|===================================|===========|======="
+                    "========================================");
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth));
+            ln.clear().str("Pl4                                ** Sub Total **   ");
+            sums(page_sum);
+            pg.line(ln.view());
+            ln.clear().str("                                   ** T O T A L **   ");
+            sums(total);
+            pg.line(ln.view());
+            page_sum.clear();
+        });
+    CustomerCard card;
+    pager.start();
+    pl4_each(p, [&](std::string_view code, const Row4& r) {
+        if (pager.count >= p.lines) pager.next_page();
+        card.find(code);
+        ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
+        for (int c = k4LastYearCash; c <= k4Total; ++c) ln.num(r[c], p12());
+        ln.str("|").num(r[k4Tab], p11()).num(r[k4Returnable], p12()).num(r[k4Consignment], p12()).str("|");
+        ln.num(r[k4Saldo], p11()).str("|").num(r[k4Jasa], p11()).num(r[k4Doubtful], p12());
+        ln.num(r[k4Compensation], p12()).num(r[k4Deposit], p12());
+        pager.line(ln.view());
+        ++pager.count;
+        page_sum += r;
+        total += r;
+    });
+    pager.finish();
+}
+
+void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "REKAPILTULASI PIUTANG, RELASI : " + p.from + " s/d " + p.to);
+    wb.text(2, 1, "PENJUALAN s/d : " + p.sales_cut.dmy() + " JATUH TEMPO s/d : " + p.due_cut.dmy() + "  TT s/d : " +
+                      p.pay_cut.dmy());
+    const std::string due = p.due_cut.dmy();
+    // Headings without a sub-heading span rows 4-5.
+    const std::pair<int, const char*> single[] = {{1, "NO."}, {2, "RELASI"}, {3, "NAMA"}, {4, "KOTA"},
+                                                  {9, "BLM TEMPO"}, {10, "TOTAL PIUTAN"}, {18, "TITIPAN"}};
+    for (const auto& [c, t] : single) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+    }
+    wb.text(4, 14, "SALDO s/d " + due);
+    wb.merge(4, 14, 5, 14);
+    const struct {
+        int c1, c2;
+        std::string head;
+    } groups[] = {{5, 6, "JATUH TEMPO TH. LALU"}, {7, 8, "JATUH TEMPO s/d " + due}, {11, 13, "PIUTANG"},
+                  {15, 17, "PIUTANG"}};
+    for (const auto& g : groups) {
+        wb.text(4, g.c1, g.head);
+        wb.merge(4, g.c1, 4, g.c2);
+    }
+    const std::pair<int, const char*> subs[] = {{5, "PIUT. CASH"}, {6, "PIUT. KREDIT"}, {7, "PIUT. CASH"},
+                                                {8, "PIUT. KREDIT"}, {11, "TAB"}, {12, "RETURNABLE"},
+                                                {13, "KONSINYASI"}, {15, "JASA"}, {16, "RAGU-RAGU"},
+                                                {17, "KOMPENSASI"}};
+    for (const auto& [c, t] : subs) wb.text(5, c, t);
+    wb.center(4, 1, 5, 18);
+    wb.bold(4, 1, 5, 18);
+    int row = 6;
+    Row4 total;
+    CustomerCard card;
+    pl4_each(p, [&](std::string_view code, const Row4& r) {
+        card.find(code);
+        wb.number(row, 1, static_cast<double>(row - 5));
+        wb.text(row, 2, rtrim(code));
+        wb.text(row, 3, rtrim(card.nama));
+        wb.text(row, 4, rtrim(card.kota));
+        for (int c = 0; c < k4Columns; ++c) wb.number(row, 5 + c, r[c]);
+        total += r;
+        ++row;
+    });
+    wb.text(row, 4, "TOTAL");
+    for (int c = 0; c < k4Columns; ++c) wb.number(row, 5 + c, total[c]);
+    wb.fill(row, 1, row, 18, 45);
+    wb.bold(row, 1, row, 18);
+    wb.column_format(5, 18, kAmountFormat);
+    wb.autofit(1, 18);
+    wb.borders(4, 1, row, 18, sheet::kThin);
+}
+
+namespace {
+
+ParamScreen make_pl4_screen() {
+    ParamScreen s("REKAPITULASI PIUTANG ( menu D )", 7, 20, 20, 62);
+    const int pc = 24;
+    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code("from", 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code("to", 11, 42, 9, "s/d Relasi", pc).valid = customer_picker();
+    s.code("nota", 12, 42, 20, "Nomor Surat Jalan", pc, "@!S10");
+    s.code("branch", 13, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.code("sales", 14, 42, 4, "Kode Salesman", pc);
+    s.date("sales_cut", 15, 42, "Penj. s/d Tanggal", pc);
+    s.date("due_cut", 16, 42, "Jt. Tempo Tanggal", pc);
+    s.date("pay_cut", 17, 42, "TT s/d Tanggal", pc);
+    s.number("lines", 18, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+ParamScreen make_pl5_screen() {
+    ParamScreen s("REKAP MUTASI PIUTANG per TANGGAL", 7, 20, 17, 62);
+    const int pc = 24;
+    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code("customer", 10, 42, 9, "Relasi", pc);
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date("start", 12, 42, "Tanggal", pc);
+    s.date("end", 13, 42, "s/d Tanggal", pc);
+    s.yesno("exclude_tn", 14, 42, false, "Exclude TN", pc);
+    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+}  // namespace
+
+void PL4() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl4_open()) return;
+    ParamScreen screen = make_pl4_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return s.date("sales_cut") > s.date("due_cut") ? Step::Leave : Step::Go; };
+    r.build = [](ParamScreen& s) {
+        Pl4Params p;
+        p.company = s.str("company");
+        p.from = s.str("from");
+        p.to = s.str("to");
+        p.nota = s.str("nota");
+        p.branch = s.str("branch");
+        p.sales = s.str("sales");
+        p.sales_cut = s.date("sales_cut");
+        p.due_cut = s.date("due_cut");
+        p.pay_cut = s.date("pay_cut");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (choose_output("OUTPUT LAPORAN", {"Excell", "Monitor"}) == 1) {
+            auto wb = new_workbook("REKAP");
+            pl4_sheet(p, *wb);
+            show_workbook(*wb);
+        } else {
+            TextSink out;
+            {
+                Progress progress;
+                pl4_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(222, "REKAPITULASI PIUTANG : ", 36, 8);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+// ---- Rekap mutasi ---------------------------------------------------------------------
+
+namespace {
+
+enum { kOpening, kSales, kPayments, kClosing, kBadDebt5, kPl5Columns };
+using Row5 = Amounts<kPl5Columns>;
+
+template <class Fn>
+void pl5_each(const Pl5Params& p, Fn&& each) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix customers(p.customer), company(p.company), branch(p.branch);
+    const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
+    if (!l.area().seek(customers.text())) return;
+    std::string customer;
+    Row5 acc;
+    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
+        customer.assign(l.relasi());
+        acc.clear();
+        for (; !l.eof() && l.relasi() == customer; l.skip()) {
+            if (!company.match(l.code_id()) || !branch.match(l.kdcb()) || !kind.counts(l.form())) continue;
+            const storage::Date d = l.tanggal();
+            if (d > p.end) continue;
+            const Decimal diff = l.debet() - l.kredit();
+            if (l.tipe().substr(0, 1) == "B") {
+                acc[kBadDebt5] += diff;
+            } else if (d < p.start) {
+                acc[kOpening] += diff;
+                acc[kClosing] += diff;
+            } else {
+                acc[kSales] += l.debet();
+                acc[kPayments] += l.kredit();
+                acc[kClosing] += diff;
+            }
+        }
+        bool any = false;
+        for (const Decimal& v : acc.v) any = any || !v.is_zero();
+        if (any) each(std::string_view(customer), static_cast<const Row5&>(acc));
+    }
+}
+
+const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
+
+}  // namespace
+
+bool pl5_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void pl5_text(const Pl5Params& p, Sink& out) {
+    constexpr std::size_t kWidth = 133;
+    Row5 page_sum, total;
+    Line ln;
+    const std::string branch_label = shell::KETCABANG(trim(p.branch));
+    auto sums = [&](const Row5& r) {
+        for (const Decimal& v : r.v) ln.num(v, p16());
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("REKAP MUTASI PIUTANG, RELASI : ").str(p.customer).str("  PERIODE : ").date(p.start);
+            pg.line(ln.str(" s/d ").date(p.end).str(branch_label).view());
+            pg.line(company_rule(kWidth - 1, p.company));
+            pg.line("KODE      NAMA RELASI                    KOTA        |          SALDO       PENJUALAN       "
+                    "PELUNASAN           SALDO|            BAD");
+            pg.line("                                                     |           AWAL         (DEBET)        "
+                    "(KREDIT)           AKHIR|          DEBET");
+            pg.line(rule(kWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth));
+            ln.clear().col("pl5", 31).str("** Sub Total **").blanks(7);
+            sums(page_sum);
+            pg.line(ln.view());
+            ln.clear().blanks(31).str("** T O T A L **").blanks(7);
+            sums(total);
+            pg.line(ln.view());
+            page_sum.clear();
+        });
+    CustomerCard card;
+    pager.start();
+    pl5_each(p, [&](std::string_view code, const Row5& r) {
+        if (pager.count >= p.lines) pager.next_page();
+        card.find(code);
+        ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
+        sums(r);
+        pager.line(ln.view());
+        ++pager.count;
+        page_sum += r;
+        total += r;
+    });
+    pager.finish();
+}
+
+void PL5() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl5_open()) return;
+    ParamScreen screen = make_pl5_screen();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        Pl5Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.exclude_tn = s.yes("exclude_tn");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TextSink out;
+        {
+            Progress progress;
+            pl5_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        out.show(134, "REKAP MUTASI PIUTANG : " + p.customer, 40, 5);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void install_pl5_actions() {
+    shell::register_action("PL4", [](const shell::ActionArgs&) { PL4(); });
+    shell::register_action("PL5", [](const shell::ActionArgs&) { PL5(); });
+    install_pl7_actions();
+}
+
+}  // namespace reports

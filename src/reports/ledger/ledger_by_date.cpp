@@ -1,0 +1,196 @@
+#include "reports/ledger/ledger_by_date.h"
+
+#include <algorithm>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/kernel/names.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 111;
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+const Pic& pic_debet() { static const Pic p(" ###,###,###.## "); return p; }
+const Pic& pic_sum() { static const Pic p("##,###,###,###.##"); return p; }
+
+// The listed rows of the period in PIUTANG6 order; false when the period holds no
+// ledger row at all.
+// `begin` is called first when the period has any row.
+template <class BeginFn, class RowFn>
+bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    l.area().seek(dtos(p.start), true);
+    if (l.eof() || l.tanggal_raw() > dtos(p.end)) return false;
+    begin();
+    const Prefix customer(p.customer), branch(p.branch);
+    const RowFilter filter(p.company, p.tipe);
+    walk_dates(l, p.start, p.end, [&](Ledger& r) {
+        if (customer.match(r.relasi()) && !r.debet().is_zero() && branch.match(r.kdcb()) && r.pass(filter)) fn(r);
+    });
+    return true;
+}
+
+}  // namespace
+
+bool pl2_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG6)) return true;
+    shell::close_all();
+    return false;
+}
+
+void pl2_text(const Pl2Params& p, Sink& out) {
+    storage::Decimal page_sum = kZero, total = kZero;
+    Line ln;
+    const std::string branch_label = shell::KETCABANG(trim(p.branch));
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("DAFTAR PIUTANG, RELASI : " + p.customer);
+            ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).str(branch_label);
+            if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
+            pg.line(ln.view());
+            pg.line(company_rule(kWidth, p.company));
+            pg.line("TANGGAL    RELASI    NAMA PELANGGAN       NOMOR INVOICE   CABANG  KETERANGAN              "
+                    "DEBET(Rp.) TG_TEMPO");
+            pg.line(rule(kWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth));
+            pg.line(ln.clear().blanks(67).str("** Sub Total ** ").num(page_sum, pic_sum()).view());
+            pg.line(ln.clear().blanks(67).str("** T O T A L ** ").num(total, pic_sum()).view());
+            page_sum = kZero;
+        });
+    CustomerNames names;
+    bool started = false;
+    const bool any = each_row(p, [&] {
+        pager.start();
+        started = true;
+    }, [&](Ledger& r) {
+        if (pager.count >= std::max(1, p.lines)) pager.next_page();
+        ln.clear().dtos_date(r.tanggal_raw()).blanks(1).col(r.relasi(), 9).blanks(1).col(names.name(r.relasi()), 20);
+        ln.blanks(1).col(r.nota(), 15).blanks(1).col(r.kdcb(), 6).blanks(1).col(r.ktr(), 20);
+        ln.num(r.debet(), pic_debet()).dtos_date(r.tempo_raw());
+        pager.line(ln.view());
+        ++pager.count;
+        page_sum += r.debet();
+        total += r.debet();
+    });
+    if (any && started) pager.finish();
+}
+
+void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "DAFTAR PIUTANG, RELASI : " + p.customer);
+    wb.text(2, 1, "Periode : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.font_size(1, 1, 2, 1, 12);
+    const char* heads[] = {"TANGGAL", "RELASI", "NAMA", "NOTA", "CABANG", "KETERANGAN", "NILAI", "TG TEMPO", "SALES",
+                           "TYPE"};
+    for (int c = 0; c < 10; ++c) wb.text(4, c + 1, heads[c]);
+    wb.center(4, 1, 4, 10);
+    wb.bold(4, 1, 4, 10);
+    int row = 5;
+    storage::Decimal total = kZero;
+    CustomerNames names;
+    auto put_date = [&](int col, storage::Date d) {
+        if (d.empty()) wb.empty(row, col);
+        else wb.date(row, col, d);
+    };
+    each_row(p, [] {}, [&](Ledger& r) {
+        put_date(1, r.tanggal());
+        wb.text(row, 2, rtrim(r.relasi()));
+        wb.text(row, 3, rtrim(names.name(r.relasi())));
+        wb.text(row, 4, rtrim(r.nota()));
+        wb.text(row, 5, rtrim(r.kdcb()));
+        wb.text(row, 6, rtrim(r.ktr()));
+        wb.number(row, 7, r.debet());
+        put_date(8, r.tempo());
+        wb.text(row, 9, rtrim(r.sales()));
+        wb.text(row, 10, rtrim(r.tipe()));
+        total += r.debet();
+        ++row;
+    });
+    wb.text(row, 6, "JUMLAH");
+    wb.number(row, 7, total);
+    wb.column_format(7, 7, kAmountFormat);
+    wb.column_format(1, 1, "dd-mmm-yyyy");
+    wb.column_format(8, 8, "dd-mmm-yyyy");
+    wb.autofit(2, 10);
+    wb.borders(4, 1, row, 10, sheet::kThin);
+}
+
+namespace {
+
+ParamScreen make_screen() {
+    ParamScreen s(" DAFTAR PIUTANG per TANGGAL ", 7, 20, 17, 60);
+    const int pc = 24;
+    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date("start", 12, 42, "Tanggal", pc);
+    s.date("end", 13, 42, "s/d Tanggal", pc);
+    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+}  // namespace
+
+void PL2() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl2_open()) return;
+    static ParamScreen screen = make_screen();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        Pl2Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = choose_output("Output laporan", {"Monitor", "Excel", "batal"});
+        if (choice == 1) {
+            TextSink out;
+            {
+                Progress progress;
+                pl2_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(112, "DAFTAR PIUTANG", 42, 5);
+        } else if (choice == 2) {
+            auto wb = new_workbook("PIUTANG");
+            {
+                Progress progress;
+                pl2_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
+            show_workbook(*wb);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void install_pl2_actions() {
+    shell::register_action("PL2", [](const shell::ActionArgs&) { PL2(); });
+    shell::register_action("PL3", [](const shell::ActionArgs& a) { PL3(a.empty() ? 0 : 2); });
+    shell::register_action("PENALTY", [](const shell::ActionArgs&) { PENALTY(); });
+}
+
+}  // namespace reports

@@ -1,0 +1,478 @@
+#include "reports/ledger/ledger_cards.h"
+
+#include "reports/kernel/pickers.h"
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr int kWidth = 146;
+
+// Payment-code descriptions, looked up once per code.
+class Ktr {
+public:
+    Ktr() : setup_(shell::ws().area("SETUP")), key_(setup_.field("SETUP")), ket_(setup_.field("KET")) {}
+    std::string_view operator()(std::string_view text) {
+        if (rtrim(text).empty()) return text;
+        std::string_view code = trim(text.substr(0, 2));
+        auto it = cache_.find(code);
+        if (it == cache_.end()) {
+            std::string v;
+            if (setup_.seek("\xFD" + std::string(code)) && trim(setup_.raw(key_)) == "\xFD" + std::string(code)) {
+                std::string_view ket = setup_.raw(ket_);
+                v.assign(text.substr(0, 2));
+                v.resize(2, ' ');
+                v += ' ';
+                v += fit(ket.substr(std::min<std::size_t>(1, ket.size()), 17), 17);
+            }
+            it = cache_.emplace(std::string(code), std::move(v)).first;
+        }
+        return it->second.empty() ? text : std::string_view(it->second);
+    }
+
+private:
+    storage::WorkArea& setup_;
+    int key_, ket_;
+    std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>> cache_;
+};
+
+// A customer of the walk with its name and city.
+struct Customer {
+    std::string code, name, city;
+};
+
+// What the two outputs do with one customer's block.
+class Blocks {
+public:
+    virtual ~Blocks() = default;
+    virtual void header(const Customer& c, const Period& b) = 0;
+    virtual void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) = 0;
+    virtual void closing(const Period& b) = 0;
+    virtual void before_row() {}
+};
+
+// One customer: opening from the rows before the start, then the period's rows.
+// Opening balances gathered beforehand in one pass over the ledger.
+struct Opening {
+    storage::Decimal amount = kZero;
+    bool any = false;
+};
+
+// One customer: opening from the rows before the start, then the period's rows. With
+// the openings gathered beforehand, `period` holds the rows from the start date on.
+void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
+                    storage::Date end, const CodeMap<Opening>* openings, CustomerRows* period, Blocks& out) {
+    Period b(start, end);
+    storage::Decimal running = kZero;
+    bool header = false;
+    const std::string first = dtos(start), last = dtos(end);
+    if (openings) {
+        if (const Opening* o = openings->find(c.code)) {
+            b.opening = running = o->amount;
+            b.has_opening = o->any;
+        }
+    }
+    auto row_fn = [&](Ledger& row) {
+        std::string_view d = row.tanggal_raw();
+        if (d > last) return false;  // past the period
+        if (d < first) {
+            if (row.pass(filter)) {
+                storage::Decimal net = row.debet() - row.kredit();
+                b.opening += net;
+                running += net;
+                b.has_opening = true;
+            }
+            return true;
+        }
+        if (!header) {
+            out.before_row();
+            out.header(c, b);
+            header = true;
+        }
+        out.before_row();
+        if (!row.pass(filter)) return true;
+        storage::Decimal db = row.debet(), cr = row.kredit();
+        running += db - cr;
+        b.debet += db;
+        b.kredit += cr;
+        out.detail(row, ktr(row.ktr()), running);
+        return true;
+    };
+    if (period) period->each(l, c.code, row_fn);
+    else walk_customer(l, c.code, openings ? start : storage::Date{}, row_fn);
+    if (!header && b.has_opening) {
+        out.before_row();
+        out.header(c, b);
+        header = true;
+    }
+    if (header) out.closing(b);
+}
+
+// The customers of the report: a code range of RELASI, or the members of groups.
+void each_customer(const Pl1Params& p, const std::function<void(const Customer&)>& fn) {
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA"), f_kota = rel.field("KOTA");
+    Customer c;
+    if (!p.groups) {
+        walk_range(rel, f_rel, Range(p.from, p.to), [&](std::string_view code) {
+            c.code.assign(code);
+            c.name.assign(rel.raw(f_nama));
+            c.city.assign(rel.raw(f_kota));
+            fn(c);
+        });
+        return;
+    }
+    walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), Prefix(p.from), Prefix(p.to),
+                [&](const GroupMember& m) {
+                    c.code = pad(m.member, 9);
+                    if (rel.seek(c.code)) {
+                        c.name.assign(rel.raw(f_nama));
+                        c.city.assign(rel.raw(f_kota));
+                    } else {
+                        c.name = std::string(static_cast<std::size_t>(rel.table().fields()[static_cast<std::size_t>(f_nama)].length), ' ');
+                        c.city = std::string(static_cast<std::size_t>(rel.table().fields()[static_cast<std::size_t>(f_kota)].length), ' ');
+                    }
+                    fn(c);
+                });
+}
+
+// The most the period's rows may take in memory at once. A longer period is listed in
+// runs of customers, each gathered by a pass of its own.
+constexpr std::size_t kRowBudget = std::size_t(32) << 20;
+std::size_t& row_budget() {
+    static std::size_t b = kRowBudget;
+    return b;
+}
+
+void walk(const Pl1Params& p, Blocks& out) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    Ktr ktr;
+    RowFilter filter(p.company, p.tipe);
+    // Over all or most customers one pass over the ledger gathers the openings and the
+    // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
+    const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
+    CodeMap<Opening> openings;
+    CustomerRows period;
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    // Runs of customers (first and last code) when the period's rows do not fit at once.
+    std::vector<std::pair<std::string, std::string>> runs;
+    std::size_t run = 0;
+    if (broad) {
+        struct Size {
+            std::string code;
+            std::size_t bytes = 0;
+        };
+        CodeMap<Size> sizes;
+        bool over = false;
+        const std::size_t budget = row_budget();
+        scan_rows(l, [&](Ledger& r) {
+            if (!keep_going()) return;
+            std::string_view d = r.tanggal_raw();
+            if (d < first) {
+                if (r.pass(filter)) {
+                    Opening& o = openings[r.relasi()];
+                    o.amount += r.debet() - r.kredit();
+                    o.any = true;
+                }
+            } else if (d <= last) {
+                Size& z = sizes[r.relasi()];
+                if (z.bytes == 0) z.code.assign(r.relasi());
+                z.bytes += l.copy_size() + 32;
+                if (over) return;
+                period.add(r, r.area().recno());
+                if (period.bytes() > budget && !p.groups) {
+                    over = true;
+                    period.clear();
+                }
+            }
+        });
+        if (over) {
+            // Runs in code order, each within the budget (a customer is never split).
+            std::vector<std::pair<std::string, std::size_t>> v;
+            sizes.each([&](const Size& z) { v.emplace_back(z.code, z.bytes); });
+            std::sort(v.begin(), v.end());
+            std::size_t in_run = 0;
+            for (const auto& [code, n] : v) {
+                if (runs.empty() || (in_run > 0 && in_run + n > budget)) {
+                    runs.push_back({code, code});
+                    in_run = 0;
+                }
+                runs.back().second = code;
+                in_run += n;
+            }
+            run = runs.size();  // none gathered yet
+        } else {
+            period.sort();
+        }
+    }
+    // Gathers the run holding the customer, when the rows are listed in runs.
+    auto gather = [&](const std::string& code) {
+        if (runs.empty()) return;
+        auto it = std::upper_bound(runs.begin(), runs.end(), code,
+                                   [](const std::string& c, const auto& r) { return c < r.first; });
+        if (it == runs.begin()) return;
+        const std::size_t n = static_cast<std::size_t>(it - runs.begin()) - 1;
+        if (n == run || code > runs[n].second) return;
+        run = n;
+        period.clear();
+        const std::string& lo = runs[n].first;
+        const std::string& hi = runs[n].second;
+        scan_rows(l, [&](Ledger& r) {
+            if (!keep_going()) return;
+            std::string_view d = r.tanggal_raw();
+            if (d < first || d > last) return;
+            std::string_view rel = r.relasi();
+            if (rel < lo || rel > hi) return;
+            period.add(r, r.area().recno());
+        });
+        period.sort();
+    };
+    each_customer(p, [&](const Customer& c) {
+        if (!keep_going()) return;
+        if (broad) gather(c.code);
+        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &period : nullptr,
+                       out);
+    });
+}
+
+class TextBlocks : public Blocks {
+public:
+    TextBlocks(const Pl1Params& p, Sink& out)
+        : p_(p), pager_(out, [this](Pager& pg) { heading(pg); }) {
+        pager_.start();
+        pager_.count = 1;
+    }
+    void finish() { pager_.finish(); }
+
+    void before_row() override {
+        if (pager_.count > p_.lines + 1) {
+            pager_.next_page();
+            pager_.count = 1;
+        }
+    }
+    void header(const Customer& c, const Period& b) override {
+        ln_.clear().str("# RELASI : ").str(c.code).str(" NAMA : ").str(c.name).str(" KOTA : ").str(c.city);
+        pager_.line(ln_.view());
+        pager_.line(rule(kWidth, '-'));
+        ln_.clear().blanks(48).str("Saldo Awal  :").num(b.opening, pic::amount()).blanks(19).num(b.opening, pic::amount());
+        pager_.line(ln_.view());
+        pager_.count += 3;
+    }
+    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
+        ln_.clear().blanks(2).dtos_date(l.tanggal_raw()).blanks(1).col(l.tipe(), 2).blanks(1).col(l.nota(), 15);
+        ln_.blanks(1).col(l.tt(), 7).blanks(1).col(ktr, 20);
+        ln_.num(l.debet(), pic::amount_sp()).num(l.kredit(), pic::amount_sp()).num(running, pic::amount_sp());
+        ln_.blanks(1).col(l.nomor(), 20).blanks(1).dtos_date(l.giro_raw());
+        pager_.line(ln_.view());
+        pager_.count += 1;
+    }
+    void closing(const Period& b) override {
+        ln_.clear().blanks(29).chars('-', 117);
+        pager_.line(ln_.view());
+        ln_.clear().blanks(29).str("Saldo Awal  :").num(b.opening, pic::amount_sp()).num(b.debet, pic::amount_sp());
+        ln_.num(b.kredit, pic::amount_sp()).num(b.closing(), pic::amount_sp());
+        pager_.line(ln_.view());
+        pager_.line("");
+        pager_.count += 4;
+    }
+
+private:
+    void heading(Pager& pg) {
+        pg.line("K A R T U  P I U T A N G");
+        ln_.clear().str("Periode : ").date(p_.start).str(" s/d ").date(p_.end);
+        pg.line(ln_.view());
+        pg.line(company_rule(kWidth, p_.company));
+        pg.line("             Ti Nomor           No");
+        pg.line("  TANGGAL    Pe NOTA            TT      KETERANGAN                       DEBET            KREDIT      "
+                "       SALDO NOMOR GIRO              TG_GIRO");
+        pg.line(rule(kWidth));
+    }
+
+    const Pl1Params& p_;
+    Pager pager_;
+    Line ln_;
+};
+
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+class SheetBlocks : public Blocks {
+public:
+    SheetBlocks(const Pl1Params& p, sheet::Workbook& wb) : p_(p), wb_(wb) {
+        wb_.set_font("Arial", 10);
+        wb_.text(1, 1, "KARTU  PIUTANG");
+        wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.font_size(1, 1, 2, 1, 12);
+        const char* heads[] = {"TANGGAL", "NOMOR NOTA", "TYPE",   "NO TT",      "KETERANGAN",
+                               "DEBET",   "KREDIT",     "SALDO",  "NOMOR GIRO", "TG_GIRO"};
+        for (int c = 0; c < 10; ++c) wb_.text(4, c + 1, heads[c]);
+        wb_.center(4, 1, 4, 10);
+        wb_.bold(4, 1, 4, 10);
+        wb_.borders(4, 1, 4, 10, sheet::kThin);
+        wb_.column_width(1, 1, 12);
+        wb_.column_format(6, 8, kAmountFormat);
+    }
+    void finish() {
+        wb_.autofit(2, 10);
+        wb_.borders(4, 1, row_ - 1, 10, sheet::kThin);
+    }
+
+    void header(const Customer& c, const Period& b) override {
+        wb_.text(row_, 1, "# RELASI : ");
+        wb_.text(row_, 2, std::string(rtrim(c.code)));
+        wb_.text(row_, 4, "NAMA :");
+        wb_.text(row_, 5, std::string(rtrim(c.name)));
+        wb_.text(row_, 6, "KOTA :");
+        wb_.text(row_, 7, std::string(rtrim(c.city)));
+        ++row_;
+        wb_.text(row_, 5, "Saldo Awal  :");
+        wb_.number(row_, 8, b.opening);
+        if (b.has_opening) wb_.number(row_, 6, b.opening);
+        ++row_;
+    }
+    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
+        storage::Date d = l.tanggal();
+        if (d.empty()) wb_.text(row_, 1, "");
+        else wb_.date(row_, 1, d);
+        wb_.text(row_, 2, std::string(rtrim(l.nota())));
+        wb_.text(row_, 3, std::string(rtrim(l.tipe())));
+        wb_.text(row_, 4, std::string(rtrim(l.tt())));
+        wb_.text(row_, 5, std::string(rtrim(ktr)));
+        wb_.number(row_, 6, l.debet());
+        wb_.number(row_, 7, l.kredit());
+        wb_.number(row_, 8, running);
+        wb_.text(row_, 9, std::string(rtrim(l.nomor())));
+        storage::Date g = raw_date(l.giro_raw());
+        if (g.empty()) wb_.text(row_, 10, "");
+        else wb_.date(row_, 10, g);
+        ++row_;
+    }
+    void closing(const Period& b) override {
+        wb_.text(row_, 4, "Saldo Awal");
+        wb_.number(row_, 5, b.opening);
+        wb_.number(row_, 6, b.debet);
+        wb_.number(row_, 7, b.kredit);
+        wb_.number(row_, 8, b.closing());
+        if (p_.groups) {
+            wb_.fill(row_, 1, row_, 10, 36);
+            wb_.number_format(row_, 5, row_, 10, kAmountFormat);
+            ++row_;
+        }
+        ++row_;
+    }
+
+private:
+    const Pl1Params& p_;
+    sheet::Workbook& wb_;
+    int row_ = 5;
+};
+
+// The screen of both entries.
+ParamScreen make_screen(bool groups) {
+    ParamScreen s(groups ? "KARTU PIUTANG GROUP" : "K A R T U  P I U T A N G", 7, 20, 17, 60);
+    const int pc = 24;
+    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    company.reset = true;
+    company.valid = company_picker();
+    Param& from = s.code("from", 10, 42, 9, groups ? "Group" : "Relasi", pc);
+    Param& to = s.code("to", 11, 42, 9, groups ? "Relasi" : "s/d Relasi", pc);
+    if (!groups) {
+        from.valid = customer_picker();
+        to.valid = customer_picker();
+    }
+    s.date("start", 12, 42, "Tanggal", pc);
+    s.date("end", 13, 42, "s/d Tanggal", pc);
+    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+void run(bool groups) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl1_open(groups)) return;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ParamScreen& s = screens[groups ? 1 : 0];
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return s.date("start") > s.date("end") ? Step::Leave : Step::Go; };
+    r.build = [groups](ParamScreen& s) {
+        Pl1Params p;
+        p.company = s.str("company");
+        p.from = s.str("from");
+        p.to = s.str("to");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.groups = groups;
+        int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
+        if (choice == 1) {
+            TextSink out;
+            {
+                Progress progress;
+                pl1_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(148, "KARTU PIUTANG", 30, 6);
+        } else if (choice == 2) {
+            auto wb = new_workbook("KARTU");
+            {
+                Progress progress;
+                pl1_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
+            show_workbook(*wb);
+        }
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+std::string CKTR(std::string_view text) {
+    Ktr k;
+    return std::string(k(text));
+}
+
+bool pl1_open(bool groups) {
+    std::vector<TableLayout> t;
+    if (groups) {
+        t.push_back({"otl_grp", {"otl_grp"}});
+        t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
+    }
+    t.push_back({"Relasi", {"Relasi"}});
+    t.push_back({"Setup", {"Setup"}});
+    t.push_back({"Tipe", {"Tipe"}});
+    t.push_back({"General", {"General"}});
+    if (!open_tables(t)) return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
+}
+
+void pl1_text(const Pl1Params& p, Sink& out) {
+    TextBlocks b(p, out);
+    walk(p, b);
+    b.finish();
+}
+
+void pl1_sheet(const Pl1Params& p, sheet::Workbook& wb) {
+    SheetBlocks b(p, wb);
+    walk(p, b);
+    b.finish();
+}
+
+void pl1_row_budget(std::size_t bytes) { row_budget() = bytes ? bytes : kRowBudget; }
+
+void PL1() { run(false); }
+void PL1_() { run(true); }
+
+}  // namespace reports

@@ -1,0 +1,213 @@
+#include <algorithm>
+
+#include "books/ledger.h"
+#include "reports/kernel/invoices.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/kernel/names.h"
+#include "reports/ledger/ledger_by_date.h"
+#include "shell/lookups.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+const Pic& pic_amount() { static const Pic p(" 99,999,999,999 "); return p; }
+const Pic& pic_days() { static const Pic p(" 99999"); return p; }
+const Pic& pic_sum() { static const Pic p(" 99,999,999,999"); return p; }
+
+// The three heading lines; the groups' customer block also holds the type and its
+// Return column is one wider.
+std::vector<std::string> columns(bool groups) {
+    const std::string wide = groups ? "   " : "";
+    const std::string ret1 = groups ? "|              |" : "|             |";
+    const std::string ret2 = groups ? "|        Return|" : "|       Return|";
+    return {"       Surat Jalan        |                 Relasi                 " + wide +
+                "|              | Tanggal  |   Tanggal|Trlbt|              |              |              " + ret1 +
+                "               ",
+            "--------------------------|----------------------------------------" + std::string(wide.size(), '-') +
+                "|       Piutang| Jatuh    |     Bayar|Bayar|     Pelunasan|    Penerimaan|      Potongan" + ret2 +
+                "          Saldo",
+            "Tanggal    Nomor          |Relasi    Nama                          " + (groups ? std::string(" Tp") : "") +
+                "|              | Tempo    |          | (hr)|              |              |              " + ret1 +
+                "               "};
+}
+
+// One invoice's figures.
+struct Evaluation {
+    storage::Decimal amount = kZero, paid = kZero, received = kZero, deduction = kZero, ret = kZero;
+    storage::Date payment;
+    void clear() { *this = Evaluation{}; }
+};
+
+class Report {
+public:
+    Report(const EvaluationParams& p, Sink& out)
+        : p_(p), rule_(p.groups ? 188 : 185, '='), pager_(out, [this](Pager& pg) { heading(pg); }) {}
+
+    void run() {
+        pager_.start();
+        if (p_.groups) {
+            walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), Prefix(p_.code), Prefix(),
+                        [&](const GroupMember& m) { customer(pad(m.member, 9)); });
+        } else {
+            storage::WorkArea& rel = shell::ws().area("RELASI");
+            const Prefix customers(p_.code);
+            walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
+                       [&](std::string_view code) { customer(std::string(code)); });
+        }
+        pager_.line(rule_);
+        Line ln;
+        ln.blanks(27).str("** T O T A L **").to(p_.groups ? 70 : 67).num(total_.amount, pic_amount()).blanks(27);
+        ln.num(total_.paid, pic_sum()).num(total_.received, pic_sum()).num(total_.deduction, pic_sum());
+        ln.num(total_.ret, pic_sum()).num(total_.amount - total_.paid, pic_sum());
+        pager_.line(ln.view());
+        pager_.finish();
+    }
+
+private:
+    void customer(const std::string& code) {
+        Ledger l(shell::ws().area("PIUTANG"));
+        const KindFilter kinds;
+        const Prefix types(p_.tipe);
+        const std::string first = dtos(p_.start), last = dtos(p_.end);
+        Evaluation e;
+        walk_customer_invoices(
+            l, code, [&](const InvoiceHead&) { e.clear(); },
+            [&](Ledger& r, const InvoiceHead&) {
+                if (!kinds.counts(r.form())) return;
+                const char t = r.tipe().empty() ? ' ' : r.tipe()[0];
+                if (t == 'B' || t == 'C') return;
+                e.amount += r.debet();
+                if (rtrim(r.tt()).empty()) return;
+                const std::string_view d = r.tanggal_raw();
+                if (d < first) {
+                    e.amount -= r.kredit();
+                    return;
+                }
+                if (d > last) return;
+                const storage::Decimal k = r.kredit();
+                e.paid += k;
+                const char c = r.ktr().empty() ? ' ' : r.ktr()[0];
+                if (c == 'C' || c == 'B') {
+                    e.received += k;
+                } else {
+                    (c == 'R' ? e.ret : e.deduction) += k;
+                    if (e.payment.empty()) e.payment = r.tanggal();
+                }
+                const storage::Date giro = raw_date(r.giro_raw());
+                if (giro - e.payment > 0) e.payment = giro;
+            },
+            [&](const InvoiceHead& h) {
+                if (!visible(e.amount) || !types.match(h.tipe) || h.tanggal > p_.end ||
+                    h.tempo > p_.end)
+                    return;
+                line(h, e);
+            });
+    }
+
+    void line(const InvoiceHead& h, const Evaluation& e) {
+        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
+        Line ln;
+        ln.date(h.tanggal).blanks(1).col(h.nota, 15).blanks(1).col(h.relasi, 9).blanks(1);
+        ln.col(names_.name(h.relasi), 30);
+        if (p_.groups) ln.blanks(1).col(h.tipe, 2);
+        ln.num(e.amount, pic_amount()).date(h.tempo).blanks(1).date(e.payment);
+        // Days late: to the payment, or to today while unpaid; unknown without a due date.
+        if (h.tempo.empty()) ln.blanks(6);
+        else ln.num(storage::Decimal((e.payment.empty() ? storage::Date::today() : e.payment) - h.tempo, 0),
+                    pic_days());
+        ln.num(e.paid, pic_sum()).num(e.received, pic_sum()).num(e.deduction, pic_sum()).num(e.ret, pic_sum());
+        ln.num(e.amount - e.paid, pic_sum());
+        pager_.line(ln.view());
+        ++pager_.count;
+        total_.amount += e.amount;
+        total_.paid += e.paid;
+        total_.received += e.received;
+        total_.deduction += e.deduction;
+        total_.ret += e.ret;
+    }
+
+    void heading(Pager& pg) {
+        Line ln;
+        ln.str(p_.groups ? "GROUP RELASI : " : "RELASI : ").str(p_.code).str(" Tanggal : ").date(p_.start);
+        ln.str(" s/d ").date(p_.end);
+        pg.line(ln.view());
+        pg.line(rule_);
+        for (const auto& c : columns(p_.groups)) pg.line(c);
+        pg.line(rule_);
+        pg.count = 1;
+    }
+
+    const EvaluationParams& p_;
+    std::string rule_;
+    Pager pager_;
+    CustomerNames names_;
+    Evaluation total_;
+};
+
+ParamScreen make_screen(bool groups) {
+    ParamScreen s("    EVALUASI TEPAT BAYAR      ", 6, 20, 14, 60);
+    const int pc = 24;
+    if (groups) {
+        s.code("code", 8, 43, 9, "Group Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
+            std::string name, city, kind;
+            return shell::CHKGRP(c, name, city, kind);
+        });
+    } else {
+        s.code("code", 8, 43, 9, "Relasi", pc).valid = customer_picker();
+    }
+    s.date("start", 9, 43, "Tanggal", pc);
+    s.date("end", 10, 43, "s/d Tanggal", pc);
+    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
+    s.number("lines", 12, 43, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+void run(bool groups) {
+    if (!evaluation_open(groups)) return;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ReportRun r;
+    r.build = [groups](ParamScreen& s) {
+        EvaluationParams p;
+        p.code = s.str("code");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.groups = groups;
+        TextSink out;
+        evaluation_text(p, out);
+        out.show(evaluation_width(groups) + 1, groups ? "EVALUASI per GROUP RELASI" : "EVALUASI per RELASI", 26, 6);
+    };
+    run_report(screens[groups ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace
+
+int evaluation_width(bool groups) { return static_cast<int>(columns(groups).back().size()); }
+
+bool evaluation_open(bool groups) {
+    std::vector<TableLayout> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
+                                {"Tipe", {"Tipe"}}};
+    if (groups) {
+        t.push_back({"otl_grp", {"otl_grp"}});
+        t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
+    }
+    if (!open_tables(t)) return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void evaluation_text(const EvaluationParams& p, Sink& out) {
+    Report r(p, out);
+    r.run();
+}
+
+void PTBPD2() { run(false); }
+void PTBPD() { run(true); }
+
+}  // namespace reports

@@ -1,0 +1,448 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/kernel/names.h"
+#include "reports/ledger/ledger_by_date.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 235;
+constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
+
+// Payment classes of a receipt line, in the order of the class columns.
+enum Cls { kGiro, kTunai, kRetur, kPotongan, kPpn, kDisc, kFsfb, kClasses, kNone = kClasses };
+
+// The class of a line: from the leading letters of KTR. In the text output by input
+// date every line that is no deduction, fee or return counts as cash when its number
+// is blank and as giro otherwise; only the spreadsheet keeps "DP" (tax) apart.
+Cls classify(std::string_view ktr, std::string_view nomor, bool text_by_input, bool sheet) {
+    const char c = ktr.empty() ? ' ' : ktr[0];
+    if (c == 'D') {
+        if (ktr.substr(0, 2) == "DC") return kDisc;
+        if (sheet && ktr.substr(0, 2) == "DP") return kPpn;
+        return kPotongan;
+    }
+    if (c == 'F') return kFsfb;
+    if (c == 'R') return kRetur;
+    if (text_by_input) return trim(nomor).empty() ? kTunai : kGiro;
+    if (c == 'C') return kTunai;
+    if (c == 'B') return kGiro;
+    return kNone;
+}
+
+// Receipt sums: JUMLAH, the classes and BANK LOKAL (giro and cash).
+struct Sums {
+    storage::Decimal jumlah = kZero, bank = kZero;
+    storage::Decimal cls[kClasses] = {kZero, kZero, kZero, kZero, kZero, kZero, kZero};
+    void add(Cls c, storage::Decimal v) {
+        jumlah += v;
+        if (c == kNone) return;
+        cls[c] += v;
+        if (c == kGiro || c == kTunai) bank += v;
+    }
+    Sums& operator+=(const Sums& o) {
+        jumlah += o.jumlah;
+        bank += o.bank;
+        for (int i = 0; i < kClasses; ++i) cls[i] += o.cls[i];
+        return *this;
+    }
+};
+
+// The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order
+// (NOMOR+FORM, equal keys by record number). The numbers the lines need are gathered
+// first and then found in one pass over the register in record order.
+class GiroDates {
+public:
+    void need(std::string_view nomor) {
+        if (!rtrim(nomor).empty() && hits_.find(nomor) == hits_.end()) hits_.emplace(std::string(nomor), Hit{});
+    }
+    void gather() {
+        if (hits_.empty()) return;
+        storage::WorkArea& g = shell::ws().area("GIRO");
+        const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
+        const int order = g.order();
+        g.set_order(0);
+        for (g.go_top(); !g.eof(); g.skip(1)) {
+            auto it = hits_.find(g.raw(f_nomor));
+            if (it == hits_.end()) continue;
+            Hit& h = it->second;
+            const std::string_view form = g.raw(f_form);
+            if (h.rec != 0 && form >= h.form) continue;  // records come in rising order
+            h.form.assign(form);
+            h.rec = g.recno();
+            h.date = raw_date(g.raw(f_tanggal));
+        }
+        g.set_order(order);
+    }
+    storage::Date operator()(std::string_view nomor) const {
+        auto it = hits_.find(nomor);
+        return it == hits_.end() ? storage::Date{} : it->second.date;
+    }
+
+private:
+    struct Hit {
+        std::string form;
+        std::uint32_t rec = 0;
+        storage::Date date;
+    };
+    std::unordered_map<std::string, Hit, KeyHash, std::equal_to<>> hits_;
+};
+
+// What the two outputs do with the walk.
+class Out {
+public:
+    virtual ~Out() = default;
+    virtual void detail(Ledger& l, int number, Cls c, storage::Date giro) = 0;
+    virtual void subtotal(const Sums& s) = 0;
+    // Every row read, selected or not.
+    virtual void reading(Ledger&) {}
+};
+
+// The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
+// each receipt that had a selected line. The lines are picked in one pass in record
+// order and sorted by that key (then record number, as the index keeps equal keys):
+// walking the index reads every record on its own. All rows of a receipt share the key's
+// KDCB+TT, so a receipt's selected lines stay together as they do in the index.
+void walk(const Pl3Params& p, bool sheet, Out& out) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    storage::WorkArea& a = l.area();
+    const int f_cecking = a.field("CECKING");
+    const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
+    const RowFilter filter(p.company, p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end);
+    const bool text_by_input = p.by_input && !sheet;
+    struct Pick {
+        char key[18];  // KDCB 6 + TT 7 + FORM 5
+        std::uint32_t rec;
+    };
+    std::vector<Pick> picks;
+    GiroDates giro;
+    auto put = [](char* to, std::string_view v, std::size_t n) {
+        const std::size_t k = std::min(n, v.size());
+        std::memcpy(to, v.data(), k);
+        std::memset(to + k, ' ', n - k);
+    };
+    scan_rows(l, [&](Ledger& r) {
+        const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
+        if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() || !customer.match(r.relasi()) ||
+            !sales.match(r.sales()) || !r.pass(filter))
+            return;
+        Pick& k = picks.emplace_back();
+        put(k.key, r.kdcb(), 6);
+        put(k.key + 6, r.tt(), 7);
+        put(k.key + 13, r.form(), 5);
+        k.rec = a.recno();
+        giro.need(r.nomor());
+    });
+    if (build_stopped()) return;
+    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
+        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+        return c < 0 || (c == 0 && x.rec < y.rec);
+    });
+    giro.gather();
+    Sums receipt;
+    bool open = false;
+    std::string kdcb, tt;
+    int number = 1;
+    auto close = [&] {
+        if (!open) return;
+        out.subtotal(receipt);
+        receipt = Sums{};
+        open = false;
+        ++number;
+    };
+    // The lines are read by record number in the table's own order.
+    const int order = a.order();
+    a.set_order(0);
+    for (const Pick& k : picks) {
+        if (!keep_going()) break;
+        a.go_to(k.rec);
+        if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
+        out.reading(l);
+        const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
+        out.detail(l, number, c, giro(l.nomor()));
+        receipt.add(c, l.kredit());
+        kdcb.assign(l.kdcb());
+        tt.assign(l.tt());
+        open = true;
+    }
+    a.set_order(order);
+    close();
+}
+
+const Pic& pic_no() { static const Pic p("9999 "); return p; }
+const Pic& pic_kredit() { static const Pic p(" 99,999,999,999.99 "); return p; }
+const Pic& pic_small() { static const Pic p("999,999,999.99"); return p; }
+const Pic& pic_big_sp() { static const Pic p("99,999,999,999.99 "); return p; }
+const Pic& pic_small_sp() { static const Pic p("999,999,999.99 "); return p; }
+const Pic& pic_hbig() { static const Pic p("##,###,###,###.##"); return p; }
+const Pic& pic_hbig_sp() { static const Pic p("##,###,###,###.## "); return p; }
+const Pic& pic_hsmall_sp() { static const Pic p("###,###,###.## "); return p; }
+
+class TextOut : public Out {
+public:
+    TextOut(const Pl3Params& p, Sink& sink)
+        : p_(p), branch_label_(shell::KETCABANG(trim(p.branch))),
+          pager_(sink, [this](Pager& pg) { heading(pg); }, [this](Pager& pg) { closing(pg); }) {
+        pager_.start();
+    }
+    void finish() { pager_.finish(); }
+
+    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+        room();
+        const storage::Decimal v = l.kredit();
+        ln_.clear().num(storage::Decimal(number, 0), pic_no()).dtos_date(l.tanggal_raw()).blanks(1).col(l.tt(), 7);
+        ln_.blanks(1).col(l.tipe(), 2).blanks(1).col(l.nota(), 12).blanks(1).col(l.ktr(), 2).blanks(1);
+        ln_.col(l.relasi(), 9).blanks(1).col(names_.name(l.relasi()), 20).num(v, pic_kredit());
+        ln_.col(l.nomor(), 15).blanks(1).date(giro);
+        switch (c) {
+            case kGiro: ln_.num(v, pic::amount_sp()).blanks(81); break;
+            case kTunai: ln_.blanks(19).num(v, pic::amount()).blanks(63); break;
+            case kRetur: ln_.blanks(37).num(v, pic::amount()).blanks(45); break;
+            case kPotongan: case kPpn: ln_.blanks(55).num(v, pic_small()).blanks(30); break;
+            case kDisc: ln_.blanks(70).num(v, pic_small()).blanks(15); break;
+            case kFsfb: ln_.blanks(85).num(v, pic_small()); break;
+            default: break;
+        }
+        if (c != kNone) ln_.str("|");
+        if (c == kGiro || c == kTunai) ln_.num(v, pic::amount());
+        pager_.line(ln_.view());
+        pager_.count += 1;
+        Sums one;
+        one.add(c, v);
+        page_ += one;
+        total_ += one;
+    }
+    void subtotal(const Sums& s) override {
+        room();
+        pager_.line(rule(kWidth, '-'));
+        ln_.clear().str("            ** sub total TT ** ");
+        sums(s, pic::amount(), pic_big_sp(), pic_small_sp());
+        pager_.line(ln_.view());
+        pager_.line("");
+        pager_.count += 3;
+    }
+
+private:
+    // A new page once the page's lines are used up.
+    void room() {
+        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
+    }
+    void sums(const Sums& s, const Pic& jumlah, const Pic& big, const Pic& small) {
+        ln_.blanks(43).num(s.jumlah, jumlah).blanks(28);
+        ln_.num(s.cls[kGiro], big).num(s.cls[kTunai], big).num(s.cls[kRetur], big);
+        // The text output has no tax column: "DP" lines are deductions there.
+        ln_.num(s.cls[kPotongan] + s.cls[kPpn], small).num(s.cls[kDisc], small).num(s.cls[kFsfb], small);
+        ln_.num(s.bank, big);
+    }
+    void heading(Pager& pg) {
+        pg.line("JOURNAL PENERIMAAN, RELASI : " + p_.customer);
+        ln_.clear().str(p_.by_input ? "Tgl Input : " : "Periode : ").date(p_.start).str(" s/d ").date(p_.end);
+        pg.line(ln_.str(branch_label_).view());
+        pg.line(company_rule(kWidth, p_.company));
+        pg.line(" NO. TANGGAL    T.T.    Tp NOMOR NOTA   ID KODE      NAMA PELANGGAN             JUMLAH (Rp) NOMOR "
+                "GIRO      TG_GIRO            GIRO(Rp.)        TUNAI(Rp.)        RETUR(Rp.)  POTONGAN (Rp)     "
+                "DISC.(Rp.)    FS/FB (Rp.)|       BANK LOKAL");
+        pg.line(rule(kWidth));
+        pg.count = 1;
+    }
+    void closing(Pager& pg) {
+        pg.line(rule(kWidth));
+        ln_.clear().str("               ** Sub Total ** ");
+        sums(page_, pic_hbig(), pic_hbig_sp(), pic_hsmall_sp());
+        pg.line(ln_.view());
+        ln_.clear().str("               ** T O T A L ** ");
+        sums(total_, pic_hbig(), pic_hbig_sp(), pic_hsmall_sp());
+        pg.line(ln_.view());
+        page_ = Sums{};
+    }
+
+    const Pl3Params& p_;
+    std::string branch_label_;
+    Pager pager_;
+    Line ln_;
+    CustomerNames names_;
+    Sums page_, total_;
+};
+
+class SheetOut : public Out {
+public:
+    SheetOut(const Pl3Params& p, sheet::Workbook& wb) : wb_(wb) {
+        wb_.set_font("Arial", 10);
+        wb_.text(1, 1, "PELUNASAN PIUTANG TT");
+        wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.font_size(1, 1, 2, 1, 12);
+        const char* heads[] = {"NO.",        "TANGGAL",     "T.T.",       "TP",         "NOMOR NOTA",    "ID",
+                               "KODE",       "NAMA PELANGGAN", "JUMLAH (Rp)", "NOMOR GIRO", "TG_GIRO",
+                               "GIRO(Rp.)",  "TUNAI(Rp.)",  "RETUR(Rp.)", "POTONGAN (Rp)", "PPN",       "DISC.(Rp.)",
+                               "FS/FB (Rp.)", "BANK LOKAL", "TG. NOTA",   "TG. TEMPO"};
+        for (int c = 0; c < 21; ++c) wb_.text(4, c + 1, heads[c]);
+        wb_.center(4, 1, 4, 21);
+        wb_.bold(4, 1, 4, 21);
+        wb_.borders(4, 1, 4, 21, sheet::kThin);
+        wb_.column_width(1, 1, 12);
+    }
+    void finish() {
+        wb_.text(row_, 8, "TOTAL TT");
+        sums(total_);
+        wb_.column_format(9, 9, kAmountFormat);
+        wb_.column_format(12, 19, kAmountFormat);
+        wb_.autofit(2, 21);
+        wb_.borders(5, 1, row_, 21, sheet::kThin);
+    }
+
+    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+        const storage::Decimal v = l.kredit();
+        wb_.number(row_, 1, static_cast<double>(number));
+        date(2, l.tanggal());
+        wb_.text(row_, 3, rtrim(l.tt()));
+        wb_.text(row_, 4, rtrim(l.tipe()));
+        wb_.text(row_, 5, rtrim(l.nota()));
+        wb_.text(row_, 6, rtrim(l.ktr().substr(0, 2)));
+        wb_.text(row_, 7, rtrim(l.relasi()));
+        wb_.text(row_, 8, rtrim(names_.name(l.relasi())));
+        wb_.number(row_, 9, v);
+        wb_.text(row_, 10, rtrim(l.nomor()));
+        date(11, giro);
+        if (c != kNone) wb_.number(row_, 12 + c, v);
+        if (c == kGiro || c == kTunai) wb_.number(row_, 19, v);
+        const auto [tanggal, tempo] = CARITANGGALNOTA(l.nota());
+        date(20, tanggal);
+        date(21, tempo);
+        ++row_;
+    }
+    // Row 24 shows the record and the receipt being read.
+    void reading(Ledger& l) override {
+        if (l.tt() == shown_) return;
+        shown_.assign(l.tt());
+        if (Progress* p = running_progress())
+            p->detail("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
+    }
+    void subtotal(const Sums& s) override {
+        wb_.text(row_, 8, "sub total TT");
+        sums(s);
+        total_ += s;
+    }
+
+private:
+    void date(int col, storage::Date d) {
+        if (d.empty()) wb_.empty(row_, col);
+        else wb_.date(row_, col, d);
+    }
+    void sums(const Sums& s) {
+        wb_.number(row_, 9, s.jumlah);
+        for (int i = 0; i < kClasses; ++i) wb_.number(row_, 12 + i, s.cls[i]);
+        wb_.number(row_, 19, s.bank);
+        ++row_;
+    }
+
+    sheet::Workbook& wb_;
+    std::string shown_;
+    int row_ = 5;
+    CustomerNames names_;
+    Sums total_;
+};
+
+ParamScreen make_screen(bool by_input) {
+    ParamScreen s(std::string(" DAFTAR PENERIMAAN PIUTANG By ") + (by_input ? "TANGGAL INPUT " : "TANGGAL TT "), 7,
+                  18, 19, 62);
+    const int pc = 24;
+    s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
+    s["company"].valid = company_picker();
+    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date("start", 12, 42, "Tanggal", pc);
+    s.date("end", 13, 42, "s/d Tanggal", pc);
+    s.code("sales", 14, 42, 4, "Kode Sales", pc);
+    s.code("tipe", 15, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number("lines", 17, 42, 50, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+}  // namespace
+
+std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
+    storage::WorkArea& j = shell::ws().area("JUALAN");
+    const std::string key = pad(nota, 20) + "PIUT+";
+    if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
+    return {j.date("TANGGAL"), j.date("TEMPO")};
+}
+
+bool pl3_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
+        return false;
+    if (giro::open_giro(giro::GIRO2) && ledger::open_piutang(ledger::PIUTANG3, "JUALAN") &&
+        ledger::open_piutang(ledger::PIUTANG4))
+        return true;
+    shell::close_all();
+    return false;
+}
+
+void pl3_text(const Pl3Params& p, Sink& out) {
+    TextOut t(p, out);
+    walk(p, false, t);
+    t.finish();
+}
+
+void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb) {
+    SheetOut s(p, wb);
+    walk(p, true, s);
+    s.finish();
+}
+
+void PL3(int mode) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl3_open()) return;
+    const bool by_input = mode != 0;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ReportRun r;
+    r.build = [by_input](ParamScreen& s) {
+        Pl3Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.sales = s.str("sales");
+        p.tipe = s.str("tipe");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.by_input = by_input;
+        if (choose_output("Output laporan", {"Excell", "Monitor"}) == 1) {
+            auto wb = new_workbook("TERIMA");
+            {
+                Progress progress("Record :", "");
+                pl3_sheet(p, *wb);
+                if (progress.stopped()) return;
+            }
+            show_workbook(*wb);
+        } else {
+            TextSink out;
+            {
+                Progress progress;
+                pl3_text(p, out);
+                if (progress.stopped()) return;  // the pages are erased with the sink
+            }
+            out.show(236, "DAFTAR PENERIMAAN PIUTANG ", 40, 5);
+        }
+    };
+    run_report(screens[by_input ? 1 : 0], r);
+    shell::close_all();
+}
+
+}  // namespace reports

@@ -1,0 +1,306 @@
+#include "reports/receipts/receipt_realisation.h"
+
+#include <vector>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "shell/menu.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+#include "shell/calendar_words.h"
+
+namespace reports {
+
+namespace {
+
+// Columns of a salesman row.
+enum { kPenerimaan, kInsentif, kTunai, kKonsRtn, kM0, kM1, kM1w, kM2, kM2w, kM3, kM3w, kOlder, kTarget, kRealColumns };
+using RealRow = Amounts<kRealColumns>;
+
+int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month() - 1; }
+
+// A share in percent of an amount, exact.
+Decimal percent(Decimal v, int pct) { return v.times(pct).shifted(2); }
+
+struct SalesRow {
+    std::string code, name;
+    RealRow v;
+};
+
+// The salesman rows: the total first, then the master's salesmen, then codes met in
+// the ledger that the master lacks (blank name).
+class SalesRows {
+public:
+    SalesRows() {
+        rows_.push_back({"####", "  ** J U M L A H ** ", {}});
+        storage::WorkArea& s = shell::ws().area("SALES");
+        const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
+        for (s.go_top(); !s.eof(); s.skip(1))
+            rows_.push_back({fit(s.raw(f_sales), 4), f_nama >= 0 ? fit(s.raw(f_nama), 20) : fit("", 20), {}});
+    }
+    RealRow& operator[](std::string_view code) {
+        const std::string c = fit(code, 4);
+        for (std::size_t i = 1; i < rows_.size(); ++i)
+            if (rows_[i].code == c) return rows_[i].v;
+        rows_.push_back({c, fit("", 20), {}});
+        return rows_.back().v;
+    }
+    RealRow& total() { return rows_[0].v; }
+    const std::vector<SalesRow>& rows() const { return rows_; }
+
+private:
+    std::vector<SalesRow> rows_;
+};
+
+// Adds a value to the salesman's row and to the total row.
+struct Both {
+    RealRow& s;
+    RealRow& t;
+    void add(int col, Decimal v) {
+        s[static_cast<std::size_t>(col)] += v;
+        t[static_cast<std::size_t>(col)] += v;
+    }
+};
+
+// Classifies a receipt amount A of an invoice (type, due date, invoice date) received on
+// R. `per_invoice` is the order of PL7T, else that of PL7I.
+void classify(Both b, const std::array<int, 5>& months, storage::Date end, bool per_invoice, std::string_view tipe,
+              storage::Date due, storage::Date invoice, storage::Date receipt, Decimal a) {
+    b.add(kPenerimaan, a);
+    const bool kons = per_invoice ? (tipe.substr(0, 2) == "KS" || tipe.substr(0, 1) == "R")
+                                  : (tipe.substr(0, 1) == "K" || tipe.substr(0, 1) == "R");
+    if (kons || due.empty()) {
+        b.add(kKonsRtn, a);
+        b.add(kInsentif, a);
+        return;
+    }
+    const bool own_month = !receipt.empty() && month_key(receipt) == month_key(invoice);
+    if (own_month || due > end) {
+        b.add(kTunai, a);
+        b.add(kInsentif, a);
+        return;
+    }
+    const int m = month_key(due);
+    if (m == months[0]) {
+        b.add(kM0, a);
+        b.add(kInsentif, a);
+    } else if (m == months[1]) {
+        b.add(kM1, a);
+        b.add(kM1w, percent(a, 75));
+        b.add(kInsentif, percent(a, 75));
+    } else if (m == months[2]) {
+        b.add(kM2, a);
+        b.add(kM2w, percent(a, 50));
+        b.add(kInsentif, percent(a, 50));
+    } else if (m == months[3]) {
+        b.add(kM3, a);
+        b.add(kM3w, percent(a, 25));
+        b.add(kInsentif, percent(a, 25));
+    } else {
+        b.add(kOlder, a);
+    }
+}
+
+std::array<int, 5> month_keys(storage::Date end) {
+    std::array<int, 5> k{};
+    const auto m = real_months(end);
+    for (std::size_t i = 0; i < 5; ++i) k[i] = month_key(m[i]);
+    return k;
+}
+
+const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
+
+void write(const RealParams& p, SalesRows& rows, bool target, Sink& out) {
+    const std::size_t width = target ? 220 : 205;
+    Line ln;
+    ln.str("Rekap Real Peneriamaan per Sales, Relasi : ").str(p.customer).str(", Cabang : ").str(p.branch);
+    out.line(ln.str(",  Tipe : ").str(p.tipe).view());
+    out.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
+    out.line(rule(width));
+    const std::string labels = real_month_labels(p.end);
+    if (target) {
+        out.line("                                   TOTAL ----------T O T A L----------                -----------"
+                 "-----------------------------------------------JATUH TEMPO PEMBAYARAN--------------------------------"
+                 "----------------------");
+        out.line("KODE NAMA                         TARGET     PENERIMAAN       INSENTIF          TUNAI       KONS/RTN" +
+                 labels);
+    } else {
+        out.line("                          ----------T O T A L----------                -----------------------------"
+                 "-----------------------------JATUH TEMPO PEMBAYARAN------------------------------------------------"
+                 "------");
+        out.line("KODE NAMA                     PENERIMAAN       INSENTIF          TUNAI       KONS/RTN" + labels);
+    }
+    out.line(rule(width));
+    auto values = [&](const RealRow& v) {
+        if (target) ln.num(v[kTarget], p15());
+        for (int c = kPenerimaan; c <= kOlder; ++c) ln.num(v[static_cast<std::size_t>(c)], p15());
+    };
+    for (std::size_t i = 1; i < rows.rows().size(); ++i) {
+        const SalesRow& r = rows.rows()[i];
+        const Decimal shown = target ? r.v[kPenerimaan] + r.v[kTarget] : r.v[kPenerimaan];
+        if (shown.is_zero()) continue;
+        ln.clear().col(r.code, 4).blanks(1).col(r.name, 20);
+        values(r.v);
+        out.line(ln.view());
+    }
+    out.line(rule(width));
+    ln.clear().blanks(5).str("  ** J U M L A H ** ");
+    values(rows.total());
+    out.line(ln.view());
+    out.page_break();
+}
+
+}  // namespace
+
+std::array<storage::Date, 5> real_months(storage::Date end) {
+    std::array<storage::Date, 5> m{};
+    m[0] = end;
+    for (std::size_t i = 1; i < 5; ++i) m[i] = shell::AWALBULAN(m[i - 1]).add_days(-1);
+    return m;
+}
+
+std::string real_month_labels(storage::Date end) {
+    const auto m = real_months(end);
+    auto label = [](std::string_view lead, storage::Date d) {
+        const std::string y = std::to_string(d.year() % 100);
+        return std::string(lead) + shell::CBULAN(d).substr(0, 3) + " " + (y.size() < 2 ? "0" + y : y);
+    };
+    const std::string nine(9, ' ');
+    return label(nine, m[0]) + label(nine, m[1]) + label("    75 % ", m[1]) + label(nine, m[2]) +
+           label("    50 % ", m[2]) + label(nine, m[3]) + label("    25 % ", m[3]) + label("     s/d ", m[4]);
+}
+
+bool pl7t_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+bool pl7i_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG6, "target") && ledger::open_piutang(ledger::PIUTANG3, "master"))
+        return true;
+    shell::close_all();
+    return false;
+}
+
+void pl7t_text(const RealParams& p, Sink& out) {
+    SalesRows rows;
+    const auto months = month_keys(p.end);
+    const Prefix customers(p.customer), tipe(p.tipe);
+    const KindFilter kind;
+    Ledger l(shell::ws().area("PIUTANG"));
+    Decimal base = kZero, received = kZero;
+    storage::Date receipt;
+    walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead&) {
+            const storage::Date d = r.tanggal();
+            if (!kind.counts(r.form()) || d > p.end) return;
+            if (d < p.start) {
+                base += r.debet() - r.kredit();
+                return;
+            }
+            base += r.debet();
+            if (trim(r.tt()).empty()) return;
+            receipt = d;
+            const char k = r.ktr().empty() ? ' ' : r.ktr()[0];
+            if (k == 'B' || k == 'C') received += r.kredit();
+        },
+        [&](const InvoiceHead& h) {
+            if (tipe.match(h.tipe)) {
+                Both b{rows[h.sales], rows.total()};
+                const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
+                if (t0 != 'B' && t0 != 'C') {
+                    if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
+                        b.add(kTarget, percent(base, 35));
+                    else if (h.tanggal < p.start && h.tempo <= p.end)
+                        b.add(kTarget, base);
+                }
+                classify(b, months, p.end, true, h.tipe, h.tempo, h.tanggal, receipt, received);
+            }
+            base = received = kZero;
+            receipt = {};
+        });
+    write(p, rows, true, out);
+}
+
+void pl7i_text(const RealParams& p, Sink& out) {
+    SalesRows rows;
+    const auto months = month_keys(p.end);
+    const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
+    Ledger l(shell::ws().area("target"));
+    storage::WorkArea& master_area = shell::ws().area("master");
+    Ledger inv(master_area);
+    if (l.area().seek(dtos(p.start).substr(0, 6))) {
+        const std::string last = dtos(p.end);
+        for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
+            const std::string_view form = l.form();
+            if (form != "PIUT-" && form != "PIUT0") continue;
+            if (!customers.match(l.relasi()) || !branch.match(l.kdcb()) || !tipe.match(l.tipe()) ||
+                !nota.match(l.nota()) || trim(l.tt()).empty())
+                continue;
+            const char k = l.ktr().empty() ? ' ' : l.ktr()[0];
+            if (k != 'B' && k != 'C') continue;
+            if (!master_area.seek(std::string(l.nota()) + "PIUT+")) continue;
+            Both b{rows[inv.sales()], rows.total()};
+            classify(b, months, p.end, false, inv.tipe(), inv.tempo(), inv.tanggal(), l.tanggal(), l.kredit());
+        }
+    }
+    write(p, rows, false, out);
+}
+
+namespace {
+
+ParamScreen make_screen(bool per_receipt) {
+    ParamScreen s(per_receipt ? " =Rekap Real Peneriamaan per Sales= " : "  Rekap Real Peneriamaan per Sales  ", 7, 20,
+                  per_receipt ? 16 : 15, 60);
+    const int pc = 24, fc = 38;
+    int row = 9;
+    s.code("branch", row++, fc, 6, "Kode Cabang", pc);
+    s.code("customer", row++, fc, 9, "Kode Relasi", pc);
+    if (per_receipt) s.code("nota", row++, fc, 20, "Nomor Nota", pc, "@!S10");
+    s.code("tipe", row++, fc, 2, "Tipe", pc).valid = type_picker();
+    s.date("start", row++, fc, "Periode", pc);
+    s.date("end", row++, fc, "s/d", pc);
+    return s;
+}
+
+void run(bool per_receipt) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", per_receipt ? "4" : "8"))) {
+        shell::close_all();
+        return;
+    }
+    if (!(per_receipt ? pl7i_open() : pl7t_open())) return;
+    ParamScreen screen = make_screen(per_receipt);
+    ReportRun r;
+    r.long_process = true;
+    r.build = [per_receipt](ParamScreen& s) {
+        RealParams p;
+        p.branch = s.str("branch");
+        p.customer = s.str("customer");
+        if (per_receipt) p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        TextSink out;
+        {
+            Progress progress;
+            if (per_receipt) pl7i_text(p, out);
+            else pl7t_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        out.show(per_receipt ? 206 : 221, "REKAP PENERIMAAN ", 25, 6);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+void PL7T() { run(false); }
+void PL7I() { run(true); }
+
+}  // namespace reports

@@ -1,0 +1,312 @@
+#include "reports/receipts/receipt_recaps.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "reports/receipts/receipt_realisation.h"
+#include "screen/screen.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+// The twelve sums of a recap row: the KREDIT receipts (total, giro, cash, return,
+// deduction), the same for TUNAI, the cash sales and the period's debit not yet paid.
+enum { kKredit = 0, kTunai = 5, kJumlah = 0, kBg = 1, kCash = 2, kRetur = 3, kPotongan = 4, kPenjCash = 10,
+       kBlmAdaTt = 11, kRecapColumns = 12 };
+using Recap = Amounts<kRecapColumns>;
+
+// Year and month of a date as one number (-1 for an empty date).
+int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month() - 1; }
+
+// The recap of each invoice of the period: `each(head, sums)`.
+template <class Fn>
+void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix customers(p.customer), company(p.company), branch(p.branch), nota(p.nota), tipe(p.tipe);
+    const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
+    const KindFilter kind(p.company);
+    const int end_month = month_key(p.end);
+    Recap inv;
+    bool receipt = false;
+    storage::Date receipt_date;
+    walk_invoices(
+        l, customers,
+        [&](Ledger& r, const InvoiceHead& h) {
+            if (p.progress) p.progress(r.area().recno());
+            const storage::Date d = r.tanggal();
+            if (d < p.start || d > p.end || !kind.counts(r.form()) || !company.match(r.code_id()) ||
+                !branch.match(r.kdcb()) || !sales.match(r.sales()) || !tipe.match(r.tipe()) || !nota.match(r.nota()))
+                return;
+            inv[kBlmAdaTt] += r.debet();
+            if (trim(r.tt()).empty()) return;
+            receipt = true;
+            receipt_date = d;
+            const Decimal k = r.kredit();
+            int base = kKredit;
+            if (month_key(h.tanggal) == month_key(d)) {
+                base = kTunai;
+                inv[kBlmAdaTt] -= k;
+            } else if (h.tanggal < p.start && h.tempo > p.end && month_key(d) == end_month) {
+                base = kTunai;
+            }
+            inv[static_cast<std::size_t>(base + kJumlah)] += k;
+            int cls = -1;
+            switch (r.ktr().empty() ? ' ' : r.ktr()[0]) {
+                case 'B': cls = kBg; break;
+                case 'C': cls = kCash; break;
+                case 'R': cls = kRetur; break;
+                case 'D': cls = kPotongan; break;
+                default: break;
+            }
+            if (cls >= 0) inv[static_cast<std::size_t>(base + cls)] += k;
+        },
+        [&](const InvoiceHead& h) {
+            if (receipt && month_key(h.tanggal) == month_key(receipt_date))
+                inv[kPenjCash] += inv[kTunai + kBg] + inv[kTunai + kCash];
+            each(h, static_cast<const Recap&>(inv));
+            inv.clear();
+            receipt = false;
+            receipt_date = {};
+        });
+}
+
+const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
+const Pic& p5() { static const Pic p(" 9999"); return p; }
+
+const char* const kLegend[] = {
+    "Keterangan : 1. KREDIT -> penerimaan piutang kredit.",
+    "                          yang dimaksud piutang kredit disini adalah Penjualan s/d bulan lalu jatuh tempo bulan "
+    "ini dibayar bulan ini",
+    "             2. TUNAI  -> penerimaan piutang cash.",
+    "                          yang dimaksud piutang cash disini adalah Penjualan bulan ini dibayar bulan ini dan "
+    "Penjualan s/d bulan lalu jatuh tempo > bulan ini dan dibayar bulan ini",
+    "             3. TUNAI sub Penj. Cash -> penjualan yang terjadi pada periode tersebut dan dibayar pada periode "
+    "tersebut juga, u/ BG dan Tunai saja.",
+    "             4. PENJ. blm Ada TT -> Penjualan periode tersebut dan belum dibayar",
+};
+
+// Title, period, branch, company rule, the two headings and their rule.
+void heading(Sink& out, const Pl7Params& p, std::string_view title, std::size_t width, const char* head1,
+             const char* head2) {
+    Line ln;
+    out.line(ln.str(title).str(trim(p.customer)).str(", Tipe : ").str(trim(p.tipe)).view());
+    out.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
+    out.line(shell::KETCABANG(trim(p.branch)));
+    out.line(company_rule(width, p.company));
+    out.line(head1);
+    out.line(head2);
+    std::string r = rule(width);
+    const std::size_t bar = std::string_view(head2).find('|');
+    if (bar < r.size()) r[bar] = '|';
+    out.line(r);
+}
+
+void footing(Sink& out) {
+    out.line("");
+    for (const char* l : kLegend) out.line(l);
+    out.page_break();
+}
+
+void sums(Line& ln, const Recap& r) {
+    for (const Decimal& v : r.v) ln.num(v, p15());
+}
+
+}  // namespace
+
+bool pl7_open(bool salesmen, bool groups) {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    // One open per statement: the lists' temporaries are then made and destroyed on
+    // every path.
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    if (ok && salesmen) ok = open_tables({{"Sales", {"Sales"}}});
+    if (ok && groups) ok = open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
+    if (!ok) shell::close_all();
+    return ok;
+}
+
+void pl7_text(const Pl7Params& p, Sink& out) {
+    struct TypeRow {
+        std::string name, code;
+        Recap sums;
+    };
+    std::vector<TypeRow> rows;
+    {
+        storage::WorkArea& t = shell::ws().area("TIPE");
+        const int f_tipe = t.field("TIPE"), f_nama = t.field_index("NM_TIPE");
+        for (t.go_top(); !t.eof(); t.skip(1))
+            rows.push_back({f_nama >= 0 ? std::string(t.raw(f_nama)) : std::string(), std::string(t.raw(f_tipe)), {}});
+    }
+    TypeRow other{"Tipe Lain-Lain      ", "  ", {}};
+    Recap total;
+    each_invoice(p, false, [&](const InvoiceHead& h, const Recap& r) {
+        std::string code = h.tipe;
+        if (code == "T ") code = "TB";
+        if (h.tempo.empty()) code = "KS";
+        TypeRow* row = &other;
+        for (auto& t : rows)
+            if (t.code == code) {
+                row = &t;
+                break;
+            }
+        row->sums += r;
+        total += r;
+    });
+    constexpr std::size_t kWidth = 203;
+    heading(out, p, "Rekap Penerimaan per Jenis Piutang, Relasi : ", kWidth,
+            "                       ------------------------------- K R E D I T -------------------------------|------"
+            "------------------------------ T U N A I -------------------------------------------     PENJUALAN",
+            "JENIS PIUTANG                   JUMLAH             BG          TUNAI          RETUR       POTONGAN|     "
+            "   JUMLAH             BG          TUNAI          RETUR       POTONGAN     PENJ. CASH     BLM ADA TT");
+    Line ln;
+    rows.push_back(std::move(other));
+    for (const auto& t : rows) {
+        ln.clear().col(t.name, 20).blanks(1).col(t.code, 2);
+        sums(ln, t.sums);
+        out.line(ln.view());
+    }
+    out.line(rule(kWidth));
+    ln.clear().str("pl7                    ");
+    sums(ln, total);
+    out.line(ln.view());
+    footing(out);
+}
+
+void pl7o_text(const Pl7Params& p, Sink& out) {
+    struct SalesRow {
+        std::string code, name;
+        Recap sums;
+        std::unordered_set<std::string> kr, tn;
+    };
+    std::vector<SalesRow> rows;
+    rows.push_back({"    ", "* J U M L A H * ", {}, {}, {}});
+    {
+        storage::WorkArea& s = shell::ws().area("SALES");
+        const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
+        for (s.go_top(); !s.eof(); s.skip(1))
+            rows.push_back({std::string(s.raw(f_sales)), f_nama >= 0 ? fit(s.raw(f_nama), 16) : fit("", 16), {}, {}, {}});
+    }
+    auto add = [](SalesRow& row, const InvoiceHead& h, const Recap& r) {
+        row.sums += r;
+        if (!r[kKredit + kJumlah].is_zero()) row.kr.insert(h.relasi);
+        if (!r[kTunai + kJumlah].is_zero()) row.tn.insert(h.relasi);
+    };
+    each_invoice(p, true, [&](const InvoiceHead& h, const Recap& r) {
+        const std::string code = fit(h.sales, 4);
+        std::size_t i = 1;
+        while (i < rows.size() && rows[i].code != code) ++i;
+        if (i == rows.size()) rows.push_back({code, "belum terdaftar ", {}, {}, {}});
+        add(rows[i], h, r);
+        add(rows[0], h, r);
+    });
+    constexpr std::size_t kWidth = 211;
+    heading(out, p, "Rekap Penerimaan per Sales, Relasi : ", kWidth,
+            "                      ------------------------------ K R E D I T -------------------------------|-------"
+            "----------------------------- T U N A I -------------------------------------------     PENJUALAN Jum. "
+            "Toko",
+            "KODE NAMA SALES               JUMLAH             BG          TUNAI          RETUR       POTONGAN|      "
+            "  JUMLAH             BG          TUNAI          RETUR       POTONGAN     PENJ. CASH     BLM ADA TT   Kr"
+            "   Tn");
+    Line ln;
+    auto line = [&](const SalesRow& row) {
+        ln.clear().col(row.code, 4).blanks(1).col(row.name, 16);
+        sums(ln, row.sums);
+        ln.num(Decimal(static_cast<std::int64_t>(row.kr.size()), 0), p5());
+        ln.num(Decimal(static_cast<std::int64_t>(row.tn.size()), 0), p5());
+        out.line(ln.view());
+    };
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        bool any = false;
+        for (const Decimal& v : rows[i].sums.v) any = any || !v.is_zero();
+        if (any) line(rows[i]);
+    }
+    out.line(rule(kWidth));
+    line(rows[0]);
+    footing(out);
+}
+
+namespace {
+
+ParamScreen make_screen(bool salesmen, bool groups) {
+    ParamScreen s("Rekap Penerimaan Piutang per Jenis Piutang", 6, 20, salesmen ? 16 : 17, 60);
+    const int lc = 24, fc = 40;
+    int row = 8;
+    auto& company = s.code("company", row++, fc, 4, "   Perusahaan :", lc);
+    company.valid = company_picker();
+    company.reset = true;
+    s.code("branch", row++, fc, 6, "  Kode Cabang :", lc).valid =
+        shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+    auto& customer = s.code("customer", row++, fc, 9, "       Relasi :", lc);
+    if (groups) {
+        customer.valid = shell::PICKER_VALID([](std::string& c) {
+            std::string name, city, kind;
+            return shell::CHKGRP(c, name, city, kind);
+        });
+    }
+    s.code("nota", row++, fc, 20, "   Nomor Nota :", lc, "@!S10");
+    if (!salesmen) {
+        auto& sales = s.code("sales", row++, fc, 4, "   Kode Sales :", lc);
+        sales.reset = true;
+    }
+    s.date("start", row++, fc, "      Periode :", lc);
+    s.date("end", row++, fc, "       Sampai :", lc);
+    s.code("tipe", row++, fc, 2, "         Tipe :", lc).valid = type_picker();
+    return s;
+}
+
+void run(bool salesmen, bool groups) {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl7_open(salesmen, groups)) return;
+    ParamScreen screen = make_screen(salesmen, groups);
+    ReportRun r;
+    r.long_process = true;
+    r.build = [salesmen](ParamScreen& s) {
+        Pl7Params p;
+        p.company = s.str("company");
+        p.branch = s.str("branch");
+        p.customer = s.str("customer");
+        p.nota = s.str("nota");
+        if (!salesmen) p.sales = s.str("sales");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.tipe = s.str("tipe");
+        p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
+        TextSink out;
+        {
+            Progress progress("");  // row 24 shows the record read
+            if (salesmen) pl7o_text(p, out);
+            else pl7_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        out.show(salesmen ? 212 : 204, "REKAP PENERIMAAN " + std::string(trim(p.customer)), 22, 7);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+void PL7() { run(false, false); }
+void PL7O() { run(true, false); }
+void PL7G() { run(false, true); }
+
+void install_pl7_actions() {
+    shell::register_action("PL7", [](const shell::ActionArgs&) { PL7(); });
+    shell::register_action("PL7O", [](const shell::ActionArgs&) { PL7O(); });
+    shell::register_action("PL7G", [](const shell::ActionArgs&) { PL7G(); });
+    shell::register_action("PL7T", [](const shell::ActionArgs&) { PL7T(); });
+    shell::register_action("PL7I", [](const shell::ActionArgs&) { PL7I(); });
+}
+
+}  // namespace reports

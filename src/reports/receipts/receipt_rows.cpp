@@ -1,0 +1,290 @@
+// The ledger rows of one receipt number (CTT) and the receipts of a branch with their
+// sums per payment class (TTKPP).
+#include "reports/receipts/receipt_listings.h"
+
+#include <array>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/table_access.h"
+
+namespace ledger {
+
+using reports::Line;
+using reports::Pic;
+using storage::Decimal;
+
+namespace {
+
+const Pic& amt17() { static const Pic p(" 9,999,999,999.99"); return p; }
+constexpr std::size_t kCttWidth = 104;
+constexpr std::string_view kSheetFormat = "#,##0_);[Red](#,##0)";
+
+// The rows of the receipt number on PIUTANG7, whatever their branch or kind.
+template <class Fn>
+void each_ctt_row(const std::string& tt, Fn&& fn) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    const std::string key = pad(tt, kTtWidth);
+    if (trim(tt).empty()) return;
+    for (a.seek(key, true); !a.eof() && a.str("TT") == key; a.skip(1)) fn(a);
+}
+
+}  // namespace
+
+bool ctt_open() { return open_piutang(PIUTANG7); }
+
+int ctt_count(const std::string& tt) {
+    int n = 0;
+    each_ctt_row(tt, [&](storage::WorkArea&) { ++n; });
+    return n;
+}
+
+void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
+    Decimal total(0, 2);
+    Line ln;
+    reports::Pager pg(
+        out,
+        [&](reports::Pager& pg) {
+            pg.sink().line("CETAK NOMOT TT : " + std::string(reports::rtrim(tt)), "SBH");
+            pg.sink().line(reports::rule(kCttWidth), "S");
+            pg.sink().line("No. TG. TT     NOMOR NOTA    CABANG SLS  TP RELASI    KET    NOMOR BUKTI     TG. BUKTI"
+                           "            JUMLAH",
+                           "S");
+            pg.sink().line(reports::rule(kCttWidth), "S");
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(kCttWidth));
+            ln.clear().str("JUMLAH").to(kCttWidth - 17).num(total, amt17());
+            pg.line(ln.view());
+        });
+    pg.start();
+    static const Pic no("999 ");
+    long n = 0;
+    each_ctt_row(tt, [&](storage::WorkArea& a) {
+        if (pg.count >= lines - 1) pg.next_page();
+        ++pg.count;
+        const Decimal v = a.num("KREDIT");
+        total += v;
+        ln.clear().num(Decimal(++n, 0), no).date(a.date("TANGGAL")).blanks(1).col(a.raw("NOTA"), 13).blanks(1);
+        ln.col(a.raw("KDCB"), 6).blanks(1).col(a.raw("SALES"), 4).blanks(1).col(a.raw("TIPE"), 2).blanks(1);
+        ln.col(a.raw("RELASI"), 9).blanks(1).col(a.raw("KTR"), 6).blanks(1).col(a.raw("NOMOR"), 15).blanks(1);
+        ln.date(a.date("GIRO")).num(v, amt17());
+        pg.line(ln.view());
+    });
+    pg.finish();
+}
+
+void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
+    wb.text(1, 1, "NOMOR TT : " + std::string(reports::rtrim(tt)));
+    const char* heads[] = {"NO", "TG. TT", "NOMOR NOTA", "CABANG", "SALES", "TIPE",
+                           "RELASI", "KET", "NOMOR BUKTI", "TG. BUKTI", "JUMLAH"};
+    for (int c = 0; c < 11; ++c) wb.text(3, c + 1, heads[c]);
+    int row = 4;
+    long n = 0;
+    Decimal total(0, 2);
+    auto date = [&](int c, storage::Date d) {
+        if (d.empty()) wb.empty(row, c);
+        else wb.date(row, c, d);
+    };
+    each_ctt_row(tt, [&](storage::WorkArea& a) {
+        wb.text(row, 1, std::to_string(++n));
+        date(2, a.date("TANGGAL"));
+        const char* fields[] = {"NOTA", "KDCB", "SALES", "TIPE", "RELASI", "KTR", "NOMOR"};
+        for (int i = 0; i < 7; ++i) wb.text(row, 3 + i, std::string(reports::rtrim(a.raw(fields[i]))));
+        date(10, a.date("GIRO"));
+        wb.number(row, 11, a.num("KREDIT"));
+        total += a.num("KREDIT");
+        ++row;
+    });
+    wb.number(row, 11, total);
+    wb.fill(row, 1, row, 11, 45);
+    wb.column_format(11, 11, kSheetFormat);
+    wb.column_width(1, 1, 6);
+    wb.autofit(2, 11);
+}
+
+void CTT() {
+    if (!ctt_open()) return;
+    reports::ParamScreen s("CETAK TT", 10, 25, 13, 55);
+    s.code("tt", 11, 38, 7, "NO. TT  : ", 27);
+    s.number("lines", 12, 38, 50, "99", "Brs/Hal : ", 27);
+    reports::ReportRun r;
+    r.check = [](reports::ParamScreen& s) {
+        if (trim(s.str("tt")).empty()) return reports::Step::Leave;
+        return ctt_count(s.str("tt")) == 0 ? reports::Step::Again : reports::Step::Go;
+    };
+    r.build = [](reports::ParamScreen& s) {
+        const std::string tt = s.str("tt");
+        const int choice = reports::choose_output("Output Cetak TT", {"Monitor", "Excell"});
+        if (choice == 1) {
+            reports::TableSink out;
+            ctt_text(tt, static_cast<int>(s.integer("lines")), out);
+            out.show(static_cast<int>(kCttWidth), "DAFTAR TT", 2, 0, 10);
+        } else if (choice == 2) {
+            auto wb = reports::new_workbook("CTT");
+            ctt_sheet(tt, *wb);
+            reports::show_workbook(*wb);
+        }
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+// ---- TTKPP ------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kTtkppWidth = 5 + 8 + 11 + 10 + 17 * 5;
+
+struct Receipt {
+    std::string tt;
+    storage::Date tanggal, cecking;
+    std::array<Decimal, 5> sums{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+};
+
+// The class column of a payment code (1..4), or 0 for none.
+int class_of(std::string_view ktr) {
+    switch (ktr.empty() ? ' ' : ktr[0]) {
+    case 'B':
+    case 'C': return 1;
+    case 'R': return 2;
+    case 'D': return 3;
+    case 'F': return 4;
+    default: return 0;
+    }
+}
+
+template <class Fn>
+void each_receipt(const TtkppParams& p, Fn&& fn) {
+    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    storage::WorkArea& d = shell::ws().area("TT_DTL");
+    const std::string branch = pad(p.cabang, kKdcbWidth);
+    for (h.seek(branch, true); !h.eof() && h.str("KDCB") == branch; h.skip(1)) {
+        const storage::Date t = h.date("TANGGAL");
+        if (t.empty() || t < p.start || p.end < t) continue;
+        Receipt r;
+        r.tt = h.str("TT");
+        r.tanggal = t;
+        r.cecking = h.date("CECKING");
+        const std::string key = branch + r.tt;
+        for (d.seek(key, true); !d.eof() && d.str("KDCB") + d.str("TT") == key; d.skip(1)) {
+            const Decimal v = d.num("KREDIT");
+            r.sums[0] += v;
+            if (int c = class_of(d.raw("ID"))) r.sums[static_cast<std::size_t>(c)] += v;
+        }
+        fn(r);
+    }
+}
+
+std::vector<std::string> ttkpp_heading(const TtkppParams& p) {
+    return {"TANDA TERIMA KHUSUS PELUNASAN PIUTANG", "CABANG  : " + std::string(reports::rtrim(p.cabang)),
+            "PERIODE : " + p.start.dmy() + " s/d " + p.end.dmy(), reports::rule(kTtkppWidth)};
+}
+
+}  // namespace
+
+bool ttkpp_open() {
+    if (open_tt_hdr(TT_HDR1) && open_tt_dtl(TT_DTL1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void ttkpp_text(const TtkppParams& p, reports::Sink& out) {
+    std::array<Decimal, 5> tot{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+    Line ln;
+    reports::Pager pg(
+        out,
+        [&](reports::Pager& pg) {
+            for (const std::string& l : ttkpp_heading(p)) pg.line(l);
+            pg.line(" NO. NOMOR   TANGGAL    TG. INPUT          NILAI TT     BG/TR & CASH            RETUR    DISC. & "
+                    "BIAYA          FS & FB");
+            pg.line(reports::rule(kTtkppWidth));
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(kTtkppWidth));
+            ln.clear().str("  JUMLAH :").to(34);
+            for (const Decimal& d : tot) ln.num(d, amt17());
+            pg.line(ln.view());
+        });
+    pg.start();
+    static const Pic no("9999 ");
+    long n = 0;
+    each_receipt(p, [&](const Receipt& r) {
+        if (pg.count >= p.lines) pg.next_page();
+        ++pg.count;
+        ln.clear().num(Decimal(++n, 0), no).col(r.tt, 7).blanks(1).date(r.tanggal).blanks(1).date(r.cecking);
+        for (std::size_t i = 0; i < 5; ++i) {
+            ln.num(r.sums[i], amt17());
+            tot[i] += r.sums[i];
+        }
+        pg.line(ln.view());
+    });
+    pg.finish();
+}
+
+void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
+    const std::vector<std::string> head = ttkpp_heading(p);
+    for (int i = 0; i < 4; ++i) wb.text(i + 1, 1, head[static_cast<std::size_t>(i)]);
+    const char* cols[] = {"NO.", "NOMOR", "TANGGAL", "TG. INPUT", "NILAI TT", "BG/TR & CASH", "RETUR", "DISC. & BIAYA",
+                          "FS & FB"};
+    for (int c = 0; c < 9; ++c) wb.text(5, c + 1, cols[c]);
+    wb.bold(5, 1, 5, 9);
+    int row = 6;
+    long n = 0;
+    std::array<Decimal, 5> tot{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
+    each_receipt(p, [&](const Receipt& r) {
+        wb.number(row, 1, static_cast<double>(++n));
+        wb.text(row, 2, std::string(reports::rtrim(r.tt)));
+        wb.date(row, 3, r.tanggal);
+        if (r.cecking.empty()) wb.empty(row, 4);
+        else wb.date(row, 4, r.cecking);
+        for (std::size_t i = 0; i < 5; ++i) {
+            wb.number(row, 5 + static_cast<int>(i), r.sums[i]);
+            tot[i] += r.sums[i];
+        }
+        ++row;
+    });
+    wb.text(row, 2, "JUMLAH");
+    for (std::size_t i = 0; i < 5; ++i) wb.number(row, 5 + static_cast<int>(i), tot[i]);
+    wb.bold(row, 1, row, 9);
+    wb.column_format(5, 9, kSheetFormat);
+    wb.autofit(1, 9);
+}
+
+void TTKPP() {
+    if (!ttkpp_open()) return;
+    if (!reports::open_tables({{"Setup", {"Setup"}}})) return;
+    reports::ParamScreen s("TANDA TERIMA TT", 9, 25, 14, 60);
+    s.code("cabang", 10, 38, 6, "CABANG  : ", 27).valid =
+        shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
+    s.date("start", 11, 38, "TANGGAL : ", 27);
+    s.date("end", 12, 38, "s/d : ", 27);
+    s.number("lines", 13, 38, 50, "99", "Brs/Hal : ", 27);
+    reports::ReportRun r;
+    r.check = [](reports::ParamScreen& s) {
+        return trim(s.str("cabang")).empty() ? reports::Step::Leave : reports::Step::Go;
+    };
+    r.build = [](reports::ParamScreen& s) {
+        TtkppParams p;
+        p.cabang = s.str("cabang");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.lines = static_cast<int>(s.integer("lines"));
+        const int choice = reports::choose_output("Output Laporan", {"Monotor", "Excell"});
+        if (choice == 1) {
+            reports::TableSink out;
+            ttkpp_text(p, out);
+            out.show(static_cast<int>(kTtkppWidth), "FORM PELUNASAN", 2, 0, 8);
+        } else if (choice == 2) {
+            auto wb = reports::new_workbook("TTKPP");
+            EXCELTTKPP(p, *wb);
+            reports::show_workbook(*wb);
+        }
+    };
+    reports::run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace ledger

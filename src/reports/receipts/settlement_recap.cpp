@@ -1,0 +1,418 @@
+#include "reports/receipts/settlement_recap.h"
+
+#include "books/payment_codes.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "shell/lookups.h"
+#include "shell/spreadsheets.h"
+#include "shell/login.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+// Printed order of the amounts of a customer line.
+enum Col { kOpen, kSales, kRetur, kPotongan, kBiaya, kPpn, kFsFb, kBg, kCash, kClose, kCols };
+using Sums = Amounts<kCols>;
+
+constexpr std::size_t kWidth = 222;
+
+// The column of a credit by the class digit of its payment code. A digit outside 1 to
+// 7 goes to FS & FB with the codes that have no class, so no credit is lost.
+Col column_of(char digit) {
+    switch (digit) {
+        case '1': return kBg;
+        case '2': return kCash;
+        case '3': return kRetur;
+        case '4': return kPotongan;
+        case '5': return kBiaya;
+        case '6': return kPpn;
+        default: return kFsFb;
+    }
+}
+
+const Pic& pic_big() { static const Pic p(" 99,999,999,999.99"); return p; }
+const Pic& pic_ppn() { static const Pic p(" 999,999,999.99"); return p; }
+const Pic& pic_fs() { static const Pic p(" 9,999,999,999.99"); return p; }
+const Pic& pic_no() { static const Pic p("9999"); return p; }
+
+void put_sums(Line& ln, const Sums& s) {
+    for (int i = 0; i < kCols; ++i) {
+        const Pic& p = i == kPpn ? pic_ppn() : i == kFsFb ? pic_fs() : pic_big();
+        ln.num(s[static_cast<std::size_t>(i)], p);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct Customer {
+    std::string code;
+    Sums sums;
+};
+
+// The customers of the prefix, in code order, that have an opening balance, sales or a
+// credit of some class in the period.
+std::vector<Customer> gather(const Pl14Params& p) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix company(p.company), branch(p.branch), customers(p.customer);
+    const KindFilter kinds(p.company);
+    const std::string from = dtos(p.from), to = dtos(p.to);
+    std::vector<Customer> out;
+    Customer c;
+    auto customer_end = [&] {
+        bool shown = c.sums[kOpen] != kZero || c.sums[kSales] != kZero;
+        for (int i = kRetur; i <= kCash; ++i) shown = shown || c.sums[static_cast<std::size_t>(i)] != kZero;
+        if (shown) out.push_back(c);
+        c.sums.clear();
+    };
+    l.area().seek(customers.text(), true);
+    bool any = false;
+    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
+        if (!any || l.relasi() != c.code) {
+            if (any) customer_end();
+            c.code = std::string(l.relasi());
+            any = true;
+        }
+        if (company.match(l.code_id()) && branch.match(l.kdcb()) && kinds.counts(l.form())) {
+            const std::string_view d = l.tanggal_raw();
+            const Decimal db = l.debet(), cr = l.kredit();
+            if (d < from) {
+                c.sums[kOpen] += db - cr;
+                c.sums[kClose] += db - cr;
+            } else if (d <= to) {
+                c.sums[kSales] += db;
+                char digit = '7';
+                if (cr != kZero && l.ktr().size() >= 2) digit = ledger::class_digit(l.ktr().substr(0, 2));
+                c.sums[column_of(digit)] += cr;
+                c.sums[kClose] += db - cr;
+            }
+        }
+        l.skip();
+    }
+    if (any) customer_end();
+    return out;
+}
+
+}  // namespace
+
+void pl14_text(const Pl14Params& p, Sink& out) {
+    Sums page, grand;
+    Line ln;
+    auto put = [&](Pager& pg, std::string_view text) { pg.sink().line(text, "C"); };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            put(pg, ln.clear().str("REKAPITULASI PIUTANG, RELASI ").str(p.customer).view());
+            put(pg, ln.clear().str("PERIODE ").date(p.from).str(" s/d ").date(p.to).view());
+            put(pg, company_rule(kWidth, p.company));
+            put(pg,
+                "  NO. KODE      NAMA                                       SALDO         PENJUALAN             RETUR"
+                "          POTONGAN             BIAYA            PPN          FS & FB                BG              CASH"
+                "             SALDO");
+            put(pg, rule(kWidth));
+            page.clear();
+        },
+        [&](Pager& pg) {
+            put(pg, rule(kWidth));
+            ln.clear().str("pl14").to(28).str("** Sub Total **   ");
+            put_sums(ln, page);
+            put(pg, ln.view());
+            ln.clear().blanks(28).str("** T O T A L **   ");
+            put_sums(ln, grand);
+            put(pg, ln.view());
+        });
+    pager.start();
+    long number = 0;
+    for (const Customer& c : gather(p)) {
+        if (pager.count >= p.lines) pager.next_page();
+        ln.clear().num(Decimal(++number, 0), pic_no()).str(". ").col(c.code, 9).blanks(1);
+        ln.col(shell::CNM(c.code), 30);
+        put_sums(ln, c.sums);
+        put(pager, ln.view());
+        ++pager.count;
+        page += c.sums;
+        grand += c.sums;
+    }
+    pager.finish();
+}
+
+void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
+    std::vector<shell::XlsColumn> cols = {{"NO.", shell::XlsKind::Number, {}, 5}, {"KODE", shell::XlsKind::Code},
+                                          {"NAMA"}};
+    for (const char* h : {"SALDO", "PENJUALAN", "RETUR", "POTONGAN", "BIAYA", "PPN", "FS & FB", "BG", "CASH", "SALDO"})
+        cols.emplace_back(h, shell::XlsKind::Amount);
+    Line a, b;
+    a.str("REKAP POTONGAN TT, Relasi : ").str(p.customer);
+    b.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to);
+    if (!x.sheet("", {a.text(), b.text()}, cols, true)) return;
+    const std::vector<Customer> list = gather(p);
+    if (!x.expect_rows(static_cast<long long>(list.size()) + 1)) return;
+    long long number = 0;
+    Sums grand;
+    for (const Customer& c : list) {
+        std::vector<shell::XlsValue> row = {++number, std::string(trim(c.code)),
+                                            std::string(trim(shell::CNM(c.code)))};
+        for (const Decimal& v : c.sums.v) row.emplace_back(v);
+        x.row(row);
+        grand += c.sums;
+    }
+    std::vector<shell::XlsValue> total = {std::monostate{}, std::monostate{}, std::string("TOTAL")};
+    for (const Decimal& v : grand.v) total.emplace_back(v);
+    x.total(total);
+}
+
+bool pl14_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
+}
+
+void PL14() {
+    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
+        shell::close_all();
+        return;
+    }
+    if (!pl14_open()) return;
+    static ParamScreen s = [] {
+        ParamScreen s(" REKAP POTONGAN TT", 8, 20, 15, 60);
+        s.line("        Perusahaan : ....             ");
+        s.line("            Relasi : .........        ");
+        s.line("            Cabang : ......           ");
+        s.line("           Tanggal : ..........       ");
+        s.line("       s/d Tanggal : ..........       ");
+        s.line("     Baris/Halaman : ...              ");
+        s.code("company", 9, 42, 4).valid = company_picker();
+        s.code("customer", 10, 42, 9).valid = customer_picker();
+        s.code("branch", 11, 42, 6).valid = branch_picker();
+        // The period starts empty.
+        for (const char* name : {"from", "to"}) {
+            Param& d = s.date(name, name[0] == 'f' ? 12 : 13, 42);
+            d.initial = d.value = storage::Value::date(storage::Date{});
+        }
+        s.number("lines", 14, 42, 50, "999");
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        return s.date("from").empty() || s.date("to").empty() ? Step::Leave : Step::Go;
+    };
+    r.build = [](ParamScreen& s) {
+        Pl14Params p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+            shell::XlsReport x("PL14");
+            pl14_sheet(p, x);
+            x.finish();
+            return;
+        }
+        TableSink out;
+        {
+            Progress progress;
+            pl14_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        out.show(static_cast<int>(kWidth), "REKAP POTONGAN TT", 10, 48, 6);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
+namespace {
+
+struct Deduction {
+    std::string relasi, tt, nota, tipe, ktr, nomor;
+    storage::Date tanggal;
+    Decimal kredit;
+};
+
+// The deduction lines of the period ("PIUT-" and "PIUT0" rows whose KTR begins with
+// "D" and the code) in customer and date order.
+std::vector<Deduction> deductions(const PlpotParams& p) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    const Prefix company(p.company), branch(p.branch), customers(p.customer), code(p.code);
+    const std::string from = dtos(p.from), to = dtos(p.to);
+    std::vector<Deduction> out;
+    l.area().seek(customers.text(), true);
+    for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
+        if (!company.match(l.code_id()) || !branch.match(l.kdcb())) continue;
+        if (l.form() != "PIUT-" && l.form() != "PIUT0") continue;
+        const std::string_view d = l.tanggal_raw();
+        if (d < from || d > to) continue;
+        const std::string_view ktr = l.ktr();
+        if (ktr.substr(0, 1) != "D" || !code.match(ktr)) continue;
+        out.push_back({std::string(l.relasi()), std::string(l.tt()), std::string(l.nota()), std::string(l.tipe()),
+                       std::string(ktr), std::string(l.nomor()), l.tanggal(), l.kredit()});
+    }
+    return out;
+}
+
+constexpr std::size_t kPotWidth = 141;
+const Pic& pic_pot() { static const Pic p(" 999,999,999.99 "); return p; }
+const Pic& pic_sum() { static const Pic p(" 9,999,999,999.99"); return p; }
+
+}  // namespace
+
+void plpot_text(const PlpotParams& p, Sink& out) {
+    Decimal running = kZero;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("PERINCIAN POTONGAN TT");
+            pg.line("");
+            pg.line(ln.clear().str("PERIODE : ").date(p.from).str(" s/d ").date(p.to).view());
+            pg.line(rule(kPotWidth));
+            pg.line(" No. Tanggal    Nomor   Nomor            Kode      Nama                                  Nominal"
+                    " Keterangan              NOMOR               ");
+            pg.line("     TT         TT      Nota             Relasi    Relasi                               Potongan"
+                    " Potongan                                    ");
+            pg.line(rule(kPotWidth));
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kPotWidth));
+            pg.line(ln.clear().blanks(72).str("Jumlah ").num(running, pic_sum()).view());
+        });
+    pager.start();
+    auto body = [&](std::string_view text) {
+        pager.line(text);
+        ++pager.count;
+    };
+    Decimal sum = kZero;
+    int count = 0, number = 0;
+    std::string current;
+    auto customer_end = [&] {
+        if (sum == kZero) return;
+        if (count > 1) {
+            body(rule(kPotWidth, '-'));
+            body(ln.clear().blanks(63).str("Jumlah ").str(current).num(sum, pic_sum()).view());
+            body("");
+        }
+        sum = kZero;
+        count = number = 0;
+    };
+    for (const Deduction& d : deductions(p)) {
+        if (d.relasi != current) {
+            customer_end();
+            current = d.relasi;
+        }
+        if (pager.count >= p.lines) pager.next_page();
+        ln.clear().num(Decimal(++number, 0), pic_no()).blanks(1).date(d.tanggal).blanks(1).col(d.tt, 7).blanks(1);
+        ln.col(d.nota, 13).blanks(1).col(d.tipe, 2).blanks(1).col(d.relasi, 9).blanks(1);
+        ln.col(shell::CNM(d.relasi), 30).num(d.kredit, pic_pot()).col(d.ktr, 24).col(d.nomor, 20);
+        body(ln.view());
+        sum += d.kredit;
+        running += d.kredit;
+        ++count;
+    }
+    customer_end();
+    pager.finish();
+}
+
+void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
+    using shell::XlsKind;
+    Line a, b;
+    a.str("PERINCIAN POTONGAN TT, Relasi : ").str(p.customer);
+    b.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to);
+    if (!x.sheet("", {a.text(), b.text()},
+                 {{"NO.", XlsKind::Number, {}, 5}, {"TANGGAL", XlsKind::Date}, {"NOMOR TT", XlsKind::Code},
+                  {"NOMOR NOTA", XlsKind::Code}, {"TYPE"}, {"RELASI", XlsKind::Code}, {"NAMA"},
+                  {"NOMINAL", XlsKind::Amount}, {"KETERANGAN"}, {"NOMOR", XlsKind::Code}},
+                 true))
+        return;
+    const std::vector<Deduction> list = deductions(p);
+    if (!x.expect_rows(static_cast<long long>(list.size()) * 2 + 1)) return;
+    long long number = 0;
+    Decimal sum = kZero, grand = kZero;
+    int count = 0;
+    std::string current;
+    auto customer_end = [&] {
+        if (sum == kZero) return;
+        if (count > 1)
+            x.group({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+                     std::monostate{}, "JUMLAH " + std::string(trim(current)), sum},
+                    36);
+        sum = kZero;
+        count = 0;
+    };
+    auto text = [](std::string_view s) { return shell::XlsValue(std::string(trim(s))); };
+    for (const Deduction& d : list) {
+        if (d.relasi != current) {
+            customer_end();
+            current = d.relasi;
+        }
+        x.row({++number, d.tanggal, text(d.tt), text(d.nota), text(d.tipe), text(d.relasi), text(shell::CNM(d.relasi)),
+               d.kredit, text(d.ktr), text(d.nomor)});
+        sum += d.kredit;
+        grand += d.kredit;
+        ++count;
+    }
+    customer_end();
+    x.total({std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
+             std::monostate{}, std::string("JUMLAH"), grand});
+}
+
+bool plpot_open() {
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    shell::close_all();
+    return false;
+}
+
+void PLPOT() {
+    if (!plpot_open()) return;
+    static ParamScreen s = [] {
+        ParamScreen s("        Perincian Potongan TT         ", 7, 20, 15, 60);
+        s.line("        Perusahaan : ....             ");
+        s.line("            Relasi : .........        ");
+        s.line("            Cabang : ......           ");
+        s.line("           Tanggal : ..........       ");
+        s.line("       s/d Tanggal : ..........       ");
+        s.line("     Kode Potongan : ..               ");
+        s.line("     Baris/Halaman : ...              ");
+        s.code("company", 8, 42, 4).valid = company_picker();
+        s.code("customer", 9, 42, 9).valid = customer_picker();
+        s.code("branch", 10, 42, 6).valid = branch_picker();
+        s.date("from", 11, 42);
+        s.date("to", 12, 42);
+        s.code("code", 13, 42, 2);
+        s.number("lines", 14, 42, 50, "99");
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen& s) {
+        return s.date("from").empty() || s.date("to").empty() ? Step::Leave : Step::Go;
+    };
+    r.build = [](ParamScreen& s) {
+        PlpotParams p;
+        p.company = s.str("company");
+        p.customer = s.str("customer");
+        p.branch = s.str("branch");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.code = s.str("code");
+        p.lines = static_cast<int>(s.integer("lines"));
+        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
+            shell::XlsReport x("PLPOT");
+            plpot_sheet(p, x);
+            x.finish();
+            return;
+        }
+        TableSink out;
+        plpot_text(p, out);
+        out.show(static_cast<int>(kPotWidth), "REKAP POTONGAN TT", 10, 48, 8);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace reports

@@ -1,0 +1,283 @@
+#include "reports/sales/branch_evaluation.h"
+
+#include <algorithm>
+#include <map>
+
+#include "exchange/period_closing.h"
+#include "books/payment_codes.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+using storage::Decimal;
+
+const std::vector<Branch>& eval_branches() {
+    static const std::vector<Branch> list = {
+        {"BD", "BANDUNG      "}, {"BG", "BOGOR        "}, {"BJ", "BANJARMASIN  "}, {"BK", "BEKASI       "},
+        {"CR", "CIREBON      "}, {"DP", "DENPASAR     "}, {"I ", "INDONESIA TMR"}, {"JB", "JEMBER       "},
+        {"JK", "JAKARTA      "}, {"KD", "KEDIRI       "}, {"LP", "LAMPUNG      "}, {"MD", "MEDAN        "},
+        {"MK", "MAKASSAR     "}, {"ML", "MALANG       "}, {"MN", "MANADO       "}, {"PK", "PEKANBARU    "},
+        {"PL", "PALEMBANG    "}, {"PT", "PONTIANAK    "}, {"SB", "SURABAYA     "}, {"SL", "SOLO         "},
+        {"SM", "SEMARANG     "}, {"TG", "TANGERANG    "}, {"YG", "YOGYAKARTA   "}};
+    return list;
+}
+
+namespace {
+
+const Decimal kNil{0, 2};
+
+class Entries {
+public:
+    explicit Entries(bool per_sales) : per_sales_(per_sales) {
+        if (per_sales) return;
+        for (const Branch& b : eval_branches()) add(b.key, b.name);
+    }
+    EvalEntry& of(std::string_view relasi, std::string_view kdcb, std::string_view sales) {
+        std::string key;
+        if (per_sales_) key = pad(kdcb, 6) + pad(sales, 4);
+        else key = !relasi.empty() && relasi[0] == 'I' ? std::string("I ") : pad(relasi.substr(0, 2), 2);
+        auto it = at_.find(key);
+        if (it != at_.end()) return rows_[it->second];
+        std::string name = "Tambahan    ";
+        if (per_sales_) {
+            storage::WorkArea& s = shell::ws().area("sales");
+            name = s.seek(pad(rtrim(sales), 4)) ? std::string(rtrim(s.raw("NAMA"))) : std::string();
+        }
+        return add(key, name);
+    }
+    std::vector<EvalEntry> take() {
+        std::vector<EvalEntry> out = std::move(rows_);
+        if (per_sales_) {
+            std::sort(out.begin(), out.end(), [](const EvalEntry& a, const EvalEntry& b) { return a.key < b.key; });
+        } else {
+            // The listed branches in key order, then the others found, in key order too.
+            const std::size_t listed = eval_branches().size();
+            std::sort(out.begin(), out.begin() + static_cast<long>(listed),
+                      [](const EvalEntry& a, const EvalEntry& b) { return a.key < b.key; });
+            std::sort(out.begin() + static_cast<long>(listed), out.end(),
+                      [](const EvalEntry& a, const EvalEntry& b) { return a.key < b.key; });
+        }
+        return out;
+    }
+
+private:
+    EvalEntry& add(const std::string& key, const std::string& name) {
+        at_.emplace(key, rows_.size());
+        EvalEntry e;
+        e.key = key;
+        e.name = name;
+        e.v.fill(kNil);
+        rows_.push_back(std::move(e));
+        return rows_.back();
+    }
+    bool per_sales_;
+    std::vector<EvalEntry> rows_;
+    std::map<std::string, std::size_t> at_;
+};
+
+bool type_passes(const EvalParams& p, std::string_view tipe) {
+    if (!Prefix(p.tipe).match(tipe)) return false;
+    std::string two(tipe.substr(0, 2));
+    two.resize(2, ' ');
+    return p.except_tipe.find(two) == std::string::npos;
+}
+
+bool part_type(std::string_view tipe) { return tipe.substr(0, 2) == "KS" || (!tipe.empty() && tipe[0] == 'R'); }
+
+}  // namespace
+
+std::vector<EvalEntry> eval_rows(const EvalParams& p) {
+    Entries entries(p.per_sales);
+    auto& ws = shell::ws();
+    // 1. Opening balances of the cut-off.
+    storage::WorkArea& so = ws.area("so_piut");
+    for (so.go_top(); !so.eof(); so.skip()) {
+        const std::string_view tipe = so.raw("TIPE");
+        if (!type_passes(p, tipe)) continue;
+        const Decimal saldo = so.num("SALDO");
+        entries.of(so.raw("RELASI"), so.raw("KDCB"), so.raw("SALES")).v[EV_TARGET] +=
+            part_type(tipe) ? Decimal::from_double(saldo.to_double() * 0.35, 2) : saldo;
+    }
+    // 2. The ledger from the day after the cut-off to the period end.
+    storage::WorkArea& induk = ws.area("induk");
+    Ledger l(ws.area("PIUTANG"));
+    const KindFilter kinds;
+    walk_dates(l, p.saldo_date.add_days(1), p.end, [&](Ledger& r) {
+        if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
+        // The dates of the row's invoice.
+        storage::Date dated = r.tanggal(), due = r.tempo();
+        if (r.form() != ledger::kPiutPlus) {
+            const std::string key = pad(r.nota(), ledger::kNotaWidth) + std::string(ledger::kPiutPlus);
+            if (induk.seek(key)) {
+                dated = induk.date("TANGGAL");
+                due = induk.date("TEMPO");
+            }
+        }
+        const bool due_by_end = !due.empty() && !(p.end < due);
+        EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
+        const storage::Date t = r.tanggal();
+        const Decimal k = r.kredit();
+        if (t < p.start) {
+            if (due_by_end) e.v[EV_TARGET] += r.debet();
+            e.v[EV_TARGET] -= k;
+            return;
+        }
+        const std::string_view ktr = r.ktr();
+        if (ktr.substr(0, 2) == "BC" || ktr.empty()) return;
+        // Credit: an invoice of before the period due by its end; cash: the others.
+        const bool credit = due_by_end && dated < p.start;
+        if (ktr[0] == 'B' || ktr[0] == 'C') {
+            e.v[credit ? EV_KREDIT : EV_TUNAI] += k;
+        } else if (ktr[0] == 'F') {
+            e.v[due_by_end ? EV_KREDIT : EV_TUNAI] += k;
+        } else if (ktr[0] == 'D') {
+            const char c = ledger::class_digit(ktr.substr(0, 2));
+            if (c != '5' && c != '6') return;
+            e.v[credit ? EV_BIAYA_KREDIT : EV_BIAYA_TUNAI] += k;
+        } else {
+            return;
+        }
+        e.v[EV_TOTAL] += k;
+    });
+    return entries.take();
+}
+
+void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::Workbook& wb) {
+    const int first = p.per_sales ? 4 : 3;  // the column of TARGET
+    const int last = first + 6;             // the column of "%"
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, p.per_sales ? "EVALUASI TARGET & REALISASI PIUTANG CABANG per sales "
+                              : "EVALUASI TARGET & REALISASI PIUTANG Per CABANG");
+    Line ln;
+    ln.str("PERIODE : ").date(p.start).str(" s/d ").date(p.end);
+    wb.text(2, 1, ln.view());
+    wb.text(3, 1, "TIPE : " + p.tipe + ", KECUALI TIPE : " + p.except_tipe);
+    auto both = [&](int c, std::string_view t) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+    };
+    if (p.per_sales) {
+        both(1, "CABANG");
+        both(2, "SALES");
+        both(3, "NAMA");
+    } else {
+        both(1, "KODE");
+        both(2, "CABANG");
+    }
+    both(first, "TARGET");
+    wb.text(4, first + 1, "UANG MASUK");
+    wb.merge(4, first + 1, 4, first + 2);
+    wb.text(5, first + 1, p.per_sales ? "KREDIT" : "KREIT");
+    wb.text(5, first + 2, "TUNAI");
+    wb.text(4, first + 3, "BIAYA");
+    wb.merge(4, first + 3, 4, first + 4);
+    wb.text(5, first + 3, "KREDIT");
+    wb.text(5, first + 4, "TUNAI");
+    both(first + 5, "TOTAL PELUNASAN");
+    both(last, "%");
+    wb.center(4, 1, 5, last);
+    wb.bold(1, 1, 5, last);
+    wb.font_size(1, 1, 2, 1, 12);
+    std::array<Decimal, kEvalColumns> total;
+    total.fill(kNil);
+    auto amounts = [&](int row, const std::array<Decimal, kEvalColumns>& v) {
+        for (int i = 0; i < kEvalColumns; ++i) wb.number(row, first + i, v[static_cast<std::size_t>(i)]);
+        const double t = v[EV_TARGET].to_double();
+        wb.number(row, last, t == 0 ? 0.0 : v[EV_TOTAL].to_double() / t * 100.0);
+    };
+    int row = 6;
+    std::string branch;
+    for (const EvalEntry& e : rows) {
+        if (p.per_sales) {
+            const std::string kdcb(rtrim(e.key.substr(0, 6)));
+            if (row == 6 || kdcb != branch) wb.text(row, 1, kdcb);
+            branch = kdcb;
+            wb.text(row, 2, rtrim(e.key.substr(6)));
+            wb.text(row, 3, e.name);
+        } else {
+            wb.text(row, 1, e.key);
+            wb.text(row, 2, rtrim(e.name));
+        }
+        amounts(row, e.v);
+        for (int i = 0; i < kEvalColumns; ++i) total[static_cast<std::size_t>(i)] += e.v[static_cast<std::size_t>(i)];
+        ++row;
+    }
+    wb.text(row, p.per_sales ? 3 : 2, "JUMLAH");
+    amounts(row, total);
+    wb.fill(row, 1, row, last, 45);
+    wb.number_format(6, first, row, first + 5, "#,##0.00_);[Red](#,##0.00)");
+    if (!p.per_sales) wb.column_width(1, 1, 10);
+    wb.autofit(2, last);
+    wb.borders(5, 1, row, last, sheet::kThin);
+}
+
+namespace {
+
+ParamScreen make_screen(storage::Date d0) {
+    ParamScreen s("EVALUASI PIUTANG PER CABANG (NEW)", 7, 20, 15, 60);
+    Line ln;
+    ln.str(" Saldo Awal per : ").date(d0);
+    s.line("").line(ln.text());
+    const int pc = 22;
+    // The period begins after the cut-off and ends on or after its start.
+    s.date("start", 10, 38, "       Periode :", pc).valid = [d0](screen::Form&, screen::Field& f) {
+        return d0 < f.date();
+    };
+    s.date("end", 11, 38, "           s/d :", pc).valid = [](screen::Form& form, screen::Field& f) {
+        return !(f.date() < form.field(0).date());
+    };
+    s.code("tipe", 12, 38, 2, "          Tipe :", pc);
+    Param& ex = s.code("except_tipe", 13, 38, 40, "  Kecuali Tipe :", pc, "@!S10");
+    ex.initial = ex.value = storage::Value::text(fit("BD CO KS KC KY KP K5 K2 K1 QQ", 40));
+    return s;
+}
+
+}  // namespace
+
+void RKPTTNEW() {
+    if (!open_tables({{"setup", {"setup"}},
+                      {"so_piut", {"so_piut1"}},
+                      {"RELASI", {"RELASI"}},
+                      {"sales", {"sales"}}})) {
+        return;
+    }
+    if (!ledger::open_piutang(ledger::PIUTANG3, "induk") || !ledger::open_piutang(ledger::PIUTANG6)) {
+        shell::close_all();
+        return;
+    }
+    const storage::Date d0 =
+        storage::Date::parse_dmy(shell::SETUP_VALUE(exchange::kPosSaldo)).value_or(storage::Date{});
+    ParamScreen screen = make_screen(d0);
+    ReportRun r;
+    r.build = [d0](ParamScreen& s) {
+        EvalParams p;
+        p.saldo_date = d0;
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.tipe = s.str("tipe");
+        p.except_tipe = s.str("except_tipe");
+        const int choice = choose_output("Output Laporan", {"Rekap Per Cabang", "Rekap Cabang per Sales"});
+        if (choice == 0) return;
+        p.per_sales = choice == 2;
+        shell::WARNING("Proses piutang");
+        const std::vector<EvalEntry> rows = eval_rows(p);
+        auto wb = new_workbook("EVALUASI");
+        eval_sheet(p, rows, *wb);
+        show_workbook(*wb);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void install_rkpttnew_actions() {
+    shell::register_action("RKPTTNEW", [](const shell::ActionArgs&) { RKPTTNEW(); });
+}
+
+}  // namespace reports

@@ -1,0 +1,122 @@
+// The free-cash and free-goods report per customer (LAPFRCHS): the requests of a date
+// range and a customer prefix, summed per customer, on the report kernel.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "documents/free_cash_requests.h"
+#include "ledger/receivable_entry_common.h"
+#include "reports/kernel/params.h"
+#include "reports/kernel/sink.h"
+#include "screen/picture.h"
+#include "shell/lookups.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+
+namespace documents {
+
+namespace {
+
+using storage::Decimal;
+
+struct Sums {
+    Decimal net{0, 2}, total{0, 2}, cash{0, 2}, goods{0, 2};
+    void add(const Sums& o) {
+        net += o.net;
+        total += o.total;
+        cash += o.cash;
+        goods += o.goods;
+    }
+};
+
+std::string share(Decimal part, Decimal whole) {
+    const double w = whole.to_double();
+    return screen::format_number(Decimal::from_double(w == 0 ? 0 : part.to_double() / w * 100.0, 2), " 99.99");
+}
+
+std::string figures(const Sums& s) {
+    return screen::format_number(s.net, " 99,999,999,999") + screen::format_number(s.total, " 999,999,999") +
+           share(s.total, s.net) + screen::format_number(s.cash, " 999,999,999") + share(s.cash, s.net) +
+           screen::format_number(s.goods, " 999,999,999") + share(s.goods, s.net);
+}
+
+// The lines of the report: per customer whose code begins with the prefix, the sums of
+// the requests dated in the range (FREECH1 on FREECH12, FREECH2 on FREECH21 open).
+std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage::Date from, storage::Date to) {
+    std::map<std::string, Sums> per;
+    storage::WorkArea& k = shell::ws().area("FREECH1");
+    storage::WorkArea& d = shell::ws().area("FREECH2");
+    k.set_order(2);
+    k.seek(from.dtos(), true);
+    for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
+        if (!prefix.match(k.str("RELASI"))) continue;
+        const bool cash = shell::trim(k.str("FORM")) == kFreeCash;
+        Sums& s = per[k.str("RELASI")];
+        ledger::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
+            s.net += d.num("N_EXCLUDE");
+            s.total += d.num("N_FREECASH");
+            (cash ? s.cash : s.goods) += d.num("N_FREECASH");
+        });
+    }
+    return per;
+}
+
+}  // namespace
+
+void LAPFRCHS() {
+    shell::close_all();
+    if (!(ledger::open_table(freech1_layout(), 2) && ledger::open_table(freech2_layout(), 1) &&
+          ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
+        shell::close_all();
+        return;
+    }
+    reports::ParamScreen ps("      LAPORAN FREECASH     ", 8, 20, 14, 60);
+    ps.code("RELASI", 9, 34, 9, "Relasi    :", 22);
+    ps.date("DARI", 10, 34, "Tanggal   :", 22);
+    ps.date("SAMPAI", 11, 34, "s/d       :", 22);
+    ps.number("BARIS", 12, 34, 55, "99", "Baris/Hal :", 22);
+    reports::ReportRun run;
+    run.build = [](reports::ParamScreen& p) {
+        const reports::Prefix prefix = p.prefix("RELASI");
+        const storage::Date from = p.date("DARI"), to = p.date("SAMPAI");
+        const int per_page = std::max(1L, p.integer("BARIS"));
+        const auto per = freecash_sums(prefix, from, to);
+        const std::string rule(123, '=');
+        Sums running;
+        reports::TableSink sink;
+        reports::Pager pager(
+            sink,
+            [&](reports::Pager& pg) {
+                for (const std::string& l :
+                     {"LAPORAN FREECASH/FREEGOODS, Relasi : " + prefix.text(), "PERIODE : " + from.dmy() + " s/d " + to.dmy(),
+                      rule,
+                      std::string("NO  RELASI    NAMA                                           NILAI SJ       TOTAL      "
+                                  "    FREECASH     %   FREEGOODS     %"),
+                      rule})
+                    pg.sink().line(l, "S");
+            },
+            [&](reports::Pager& pg) {
+                pg.sink().line(rule, "S");
+                pg.sink().line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
+            });
+        pager.start();
+        int n = 0;
+        for (const auto& [code, s] : per) {
+            if (pager.count >= per_page) {
+                pager.next_page();
+                pager.count = 0;
+            }
+            running.add(s);
+            sink.line(screen::format_number(Decimal::from_int(++n), "999 ") + shell::pad(code, 9) + " " +
+                          shell::pad(shell::CNM(code), 40) + figures(s),
+                      "S");
+            ++pager.count;
+        }
+        pager.finish();
+        sink.show(123, "FREECASH");
+    };
+    run_report(ps, run);
+    shell::close_all();
+}
+
+}  // namespace documents

@@ -1,0 +1,1021 @@
+#include "reports/sales/incentive_base.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "books/sales_tables.h"
+#include "books/ledger.h"
+#include "books/tax_invoices.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
+#include "os/files.h"
+#include "os/paths.h"
+#include "sheet/workbook.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+using storage::Decimal;
+
+const Decimal kNil{0, 2};
+
+// Row positions.
+enum Pos {
+    A = 3, B, C1, C2, C3, PPN, D1, D2, D3, DISC, E1, E2, E3, FEE, F, G, H, I, J, T, U, V, W, UVW, X1, X2, X3,
+    CASH7, CASH7_BL, X, RET = 33, DAY_CREDIT = 37, DAY_CASH = 68
+};
+
+const char* const kReturns[5] = {"RA", "RC", "RK", "RP", "RT"};
+
+// The filters of the form as every step applies them.
+struct Filters {
+    Prefix relasi, kelompok, nota, tipe;
+    std::string except_rel, except_tipe;
+    explicit Filters(const InsentifParams& p)
+        : relasi(p.relasi), kelompok(p.kelompok), nota(p.nota), tipe(p.tipe), except_rel(p.except_rel),
+          except_tipe(p.except_tipe) {}
+    // The two-character type occurs in the except-types text (two blanks catch a blank type).
+    bool type_excluded(std::string_view t) const {
+        std::string two(t.substr(0, 2));
+        two.resize(2, ' ');
+        return except_tipe.find(two) != std::string::npos;
+    }
+    // The first `n` letters of the customer code occur in the except-customers text.
+    bool customer_excluded(std::string_view code, std::size_t n) const {
+        std::string head(code.substr(0, n));
+        head.resize(n, ' ');
+        return except_rel.find(head) != std::string::npos;
+    }
+};
+
+class Rows {
+public:
+    Rows() {
+        storage::WorkArea& s = shell::ws().area("Sales");
+        const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
+        for (s.go_top(); !s.eof(); s.skip()) {
+            InsentifRow r;
+            r.sales = std::string(rtrim(s.raw(f_sales)));
+            r.nama = fit(s.raw(f_nama), 15);
+            for (auto& v : r.p) v = kNil;
+            rows_.push_back(std::move(r));
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) index_.emplace(rows_[i].sales, i);
+    }
+    InsentifRow* find(std::string_view sales) {
+        auto it = index_.find(std::string(rtrim(sales)));
+        return it == index_.end() ? nullptr : &rows_[it->second];
+    }
+    std::vector<InsentifRow> take() { return std::move(rows_); }
+
+private:
+    std::vector<InsentifRow> rows_;
+    std::unordered_map<std::string, std::size_t> index_;
+};
+
+// The customer's class passes the class filter.
+bool class_passes(const Filters& f, std::string_view relasi) {
+    if (f.kelompok.all()) return true;
+    storage::WorkArea& rel = shell::ws().area("Relasi");
+    if (!rel.seek(pad(rtrim(relasi), ledger::kRelasiWidth))) return false;
+    return f.kelompok.match(rel.raw("KELOMPOK"));
+}
+
+Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
+
+// The value of a document in the unit of the variant: money, or cartons per line.
+Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLine>& lines,
+                  const std::vector<std::string>& codes, double h1, double h2) {
+    if (!p.cartons) return documents::document_value(lines, h1, h2);
+    double boxes = 0;
+    storage::WorkArea& m = shell::ws().area("MASTBRJ");
+    const int f_dos = m.field_index("DOS");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Decimal qty = lines[i].keluar - lines[i].masuk;
+        double dos = 0;
+        if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos).to_double();
+        boxes += KONVERSIBOX(codes[i], qty.to_double(), dos, documents::document_value({lines[i]}, h1, h2).to_double());
+    }
+    return Decimal::from_double(boxes, 4);
+}
+
+// The lines of the document the header stands on (line area in kind + number order, or
+// in number order for the copies of other offices).
+void read_lines(storage::WorkArea& k, std::string_view form, const std::string& inv, bool by_kind,
+                std::vector<documents::SalesLine>& lines, std::vector<std::string>& codes) {
+    lines.clear();
+    codes.clear();
+    auto take = [&] {
+        documents::SalesLine l;
+        l.keluar = k.num("KELUAR");
+        l.masuk = k.num("MASUK");
+        l.harga = k.num("HARGA");
+        l.d1 = k.num("DISCOUNT").to_double();
+        l.d2 = k.num("DISCOUNT2").to_double();
+        lines.push_back(l);
+        codes.emplace_back(k.raw("KODE"));
+    };
+    if (by_kind) {
+        documents::walk_lines(k, form, inv, take);
+        return;
+    }
+    if (!k.seek(inv)) return;
+    for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) take();
+}
+
+void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
+    storage::WorkArea& h = shell::ws().area(documents::kInvoiceAlias);
+    storage::WorkArea& k = shell::ws().area(documents::kKartuAlias);
+    const std::string last = dtos(p.end);
+    h.seek(dtos(p.start), true);
+    for (; !h.eof(); h.skip()) {
+        if (h.raw("TANGGAL") > std::string_view(last)) break;
+        if (h.logical("BATAL")) continue;
+        std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
+        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 1)) continue;
+        if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+        if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
+        std::string rel(relasi);
+        if (!class_passes(f, rel)) continue;
+        InsentifRow* r = rows.find(h.raw("SALES"));
+        if (!r) continue;
+        std::vector<documents::SalesLine> lines;
+        std::vector<std::string> codes;
+        read_lines(k, h.raw("FORM"), std::string(h.raw("INVOICE")), true, lines, codes);
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        if (form == documents::kJualPlus) {
+            r->p[A] += v;
+            if (p.cartons && GRATISAN(tipe)) {
+                r->p[D1] += v;
+                r->p[DISC] += v;
+            }
+        } else {
+            r->p[B] += abs_dec(v);
+        }
+    }
+}
+
+std::optional<std::string> setup_exact(const std::string& key);
+
+// Other offices' documents of the period (CR_DOC1 by date, lines from CR_DOC2 by number);
+// the salesmen kept by "SLSNAS" are left out.
+void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
+    storage::WorkArea* hp = shell::ws().find("CR_DOC1");
+    storage::WorkArea* kp = shell::ws().find("CR_DOC2");
+    if (!hp || !kp) return;
+    storage::WorkArea& h = *hp;
+    storage::WorkArea& k = *kp;
+    const std::string last = dtos(p.end);
+    h.seek(dtos(p.start), true);
+    for (; !h.eof(); h.skip()) {
+        if (h.raw("TANGGAL") > std::string_view(last)) break;
+        if (h.logical("BATAL")) continue;
+        std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
+        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 2)) continue;
+        if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+        if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
+        std::string rel(relasi);
+        if (!class_passes(f, rel)) continue;
+        if (setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
+        InsentifRow* r = rows.find(h.raw("SALES"));
+        if (!r) continue;
+        std::vector<documents::SalesLine> lines;
+        std::vector<std::string> codes;
+        read_lines(k, {}, std::string(h.raw("INVOICE")), false, lines, codes);
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        if (form == documents::kJualPlus) r->p[A] += v;
+        else r->p[B] += abs_dec(v);
+    }
+}
+
+// PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
+void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
+    storage::WorkArea& t0 = shell::ws().area("CORETAX0");
+    storage::WorkArea& t1 = shell::ws().area("CORETAX1");
+    storage::WorkArea& t5 = shell::ws().area("CORETAX5");
+    storage::WorkArea& piut = shell::ws().area("PIUTANG");
+    const int keep = piut.order();
+    piut.set_order(ledger::PIUTANG3);
+    const std::string last = dtos(p.end);
+    t0.seek(dtos(p.start), true);
+    for (; !t0.eof(); t0.skip()) {
+        if (t0.raw("TANGGAL") > std::string_view(last)) break;
+        const std::string key = std::string(t0.raw("KDCB")) + std::string(t0.raw("NOMOR"));
+        if (!t1.seek(key)) continue;
+        for (; !t1.eof() && std::string(t1.raw("KDCB")) + std::string(t1.raw("NOMOR")) == key; t1.skip()) {
+            std::string inv(t1.raw("INVOICE")), relasi(t1.raw("RELASI"));
+            if (t5.seek(inv) && t5.raw("INVOICE") == std::string_view(inv)) continue;
+            if (!f.relasi.match(relasi) || !f.nota.match(inv) || f.customer_excluded(relasi, 2)) continue;
+            if (!piut.seek(pad(rtrim(inv), 20))) continue;
+            if (!f.tipe.match(piut.raw("TIPE"))) continue;
+            InsentifRow* r = rows.find(piut.raw("SALES"));
+            if (!r) continue;
+            Decimal ppn = t1.num("NILAIPPN");
+            if (piut.date("TANGGAL") < p.start) r->p[C3] += ppn;
+            else r->p[C2] += ppn;
+            r->p[PPN] += ppn;
+        }
+    }
+    piut.set_order(keep);
+}
+
+// The members of the groups whose code begins with the entry, in OTL_MBR order; a
+// customer in two of those groups counts once.
+std::vector<std::string> group_members(const InsentifParams& p) {
+    std::vector<std::string> out;
+    std::unordered_set<std::string> seen;
+    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    const Prefix groups(p.group_code);
+    m.seek(groups.text(), true);
+    for (; !m.eof() && groups.match(m.raw("KODE")); m.skip()) {
+        const std::string member(rtrim(m.raw("MEMBER")));
+        if (!member.empty() && seen.insert(member).second) out.push_back(member);
+    }
+    return out;
+}
+
+// The PPN of a document of a group member: the first tax line of its number, into c3
+// or c2 when the invoice was paid by its due date (by the invoice date), else into c1.
+void group_tax(const InsentifParams& p, std::string_view member, std::string_view invoice, InsentifRow& r) {
+    storage::WorkArea* t1 = shell::ws().find("CORETAX1");
+    if (!t1) return;
+    const std::string inv(rtrim(invoice));
+    if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
+    const Decimal ppn = t1->num("NILAIPPN");
+    storage::Date date;
+    if (PENJUALANTUNAI(member, inv, date)) r.p[!date.empty() && date < p.start ? C3 : C2] += ppn;
+    else r.p[C1] += ppn;
+    r.p[PPN] += ppn;
+}
+
+// The documents of the members in one header/line set (headers by customer + date,
+// lines by kind + number, or by number alone for other offices' copies).
+void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members,
+                storage::WorkArea& h, storage::WorkArea& k, bool by_kind, bool with_tax) {
+    const int frel = h.field("RELASI");
+    for (const std::string& m : members) {
+        const std::string code = pad(m, ledger::kRelasiWidth);
+        if (!h.seek(code)) continue;
+        for (; !h.eof() && h.raw(frel) == code; h.skip()) {
+            const std::string_view form = rtrim(h.raw("FORM")), tipe = h.raw("TIPE");
+            if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+            if (!f.tipe.match(tipe) || h.logical("BATAL") || f.type_excluded(tipe) || f.customer_excluded(code, 2))
+                continue;
+            const storage::Date d = h.date("TANGGAL");
+            if (d.empty() || d < p.start || p.end < d) continue;
+            InsentifRow* r = rows.find(h.raw("SALES"));
+            if (!r) continue;
+            std::vector<documents::SalesLine> lines;
+            std::vector<std::string> codes;
+            const std::string inv(h.raw("INVOICE"));
+            read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
+            const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+            if (form == documents::kJualPlus) r->p[A] += v;
+            else r->p[B] += abs_dec(v);
+            if (with_tax) group_tax(p, m, inv, *r);
+        }
+    }
+}
+
+constexpr std::string_view kGroupHead = "InsInvoice", kGroupCard = "InsKartu";
+
+// Sales of the members over every branch set, and of other offices when asked. False
+// when a branch set cannot be opened.
+bool group_sales(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
+    auto& ws = shell::ws();
+    for (const std::string& letter : p.letters) {
+        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kGroupHead) &&
+                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kGroupCard);
+        if (opened) group_docs(p, f, rows, members, ws.area(kGroupHead), ws.area(kGroupCard), true, !p.cartons);
+        ws.close(kGroupHead);
+        ws.close(kGroupCard);
+        if (!opened) return false;
+    }
+    if (p.xdoc) {
+        storage::WorkArea* h = ws.find("CR_DOC1");
+        storage::WorkArea* k = ws.find("CR_DOC2");
+        if (h && k) group_docs(p, f, rows, members, *h, *k, false, false);
+    }
+    return true;
+}
+
+bool money_code(std::string_view code, bool cartons) {
+    if (cartons) return code == "BL" || code == "CS" || code == "BT" || code == "CL" || code == "BS";
+    return code == "BS" || code == "BL" || code == "BT" || (!code.empty() && code[0] == 'C');
+}
+
+// The SETUP row of exactly this key: its KET, or nullopt.
+std::optional<std::string> setup_exact(const std::string& key) {
+    auto v = shell::SETUP_RAW(key);
+    if (!v) return v;
+    storage::WorkArea& s = shell::ws().area("Setup");
+    if (rtrim(s.raw("SETUP")) != key) return std::nullopt;
+    return v;
+}
+
+// Payment-code classes (column 1 of KET under chr(253) + code), looked up once per code.
+class CodeClass {
+public:
+    // The class digit, or 0 for a code without a row.
+    char operator()(std::string_view code) {
+        auto it = cache_.find(std::string(code));
+        if (it != cache_.end()) return it->second;
+        std::string key = "\xFD" + std::string(code);
+        char c = 0;
+        if (auto v = setup_exact(key)) c = v->empty() ? ' ' : (*v)[0];
+        cache_.emplace(std::string(code), c);
+        return c;
+    }
+
+private:
+    std::unordered_map<std::string, char> cache_;
+};
+
+struct InvoiceSums {
+    Decimal opening = kNil, disc = kNil, costs = kNil, dobb = kNil, fee = kNil, money = kNil;
+    std::array<Decimal, 5> ret{kNil, kNil, kNil, kNil, kNil};
+    storage::Date date;
+};
+
+void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
+    // The group variants: no class filter, no payment days, except-customers on two
+    // letters, this month's invoices within the period, ledger discounts and fees in
+    // cartons as well.
+    const std::size_t rel_letters = p.group ? 2 : 1;
+    const bool ledger_de = !p.cartons || p.group;
+    const bool money_cartons = p.cartons && !p.group;
+    storage::WorkArea& area = shell::ws().area("PIUTANG");
+    Ledger l(area);
+    KindFilter kinds;
+    CodeClass code_class;
+    InvoiceSums s;
+    bool fresh = true;
+    bool class_ok = true;
+    auto row = [&](Ledger& r, const InvoiceHead& h) {
+        if (fresh) {
+            s = InvoiceSums{};
+            s.date = h.tanggal;
+            class_ok = p.group || class_passes(f, h.relasi);
+            fresh = false;
+        }
+        if (!kinds.counts(r.form()) || !f.nota.match(r.nota()) || !class_ok) return;
+        storage::Date d = r.tanggal();
+        if (r.form() == ledger::kPiutPlus) s.date = d;
+        s.opening += r.debet();
+        if (d < p.start) {
+            s.opening -= r.kredit();
+            return;
+        }
+        if (d > p.end) return;
+        std::string_view ktr = r.ktr();
+        std::string code(ktr.substr(0, 2));
+        Decimal kr = r.kredit();
+        if (!code.empty() && code[0] == 'D') {
+            if (code == "DP") return;
+            if (code == "DO") {
+                s.dobb = kr;
+                return;
+            }
+            char c = code_class(code);
+            if (c == '4') s.disc += kr;
+            else if (c != 0) s.costs += kr;
+        } else if (money_code(code, money_cartons)) {
+            s.money += kr;
+            if (p.group) return;
+            // Allocation of the payment to its day.
+            InsentifRow* sr = rows.find(h.sales);
+            if (kr == kNil || !sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) ||
+                f.customer_excluded(h.relasi, 1))
+                return;
+            const int day = d.day();
+            const bool within7 = !s.date.empty() && d.days() - s.date.days() <= 7;
+            if (s.date < p.start) {
+                if (h.tempo.empty() || h.tempo <= p.end) {
+                    sr->p[static_cast<std::size_t>(DAY_CREDIT + day)] += kr;
+                } else {
+                    sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
+                    if (within7) sr->p[CASH7_BL] += kr;
+                }
+            } else {
+                sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
+                if (within7) sr->p[CASH7] += kr;
+            }
+        } else if (!code.empty() && code[0] == 'F') {
+            s.fee += kr;
+        } else {
+            for (int i = 0; i < 5; ++i)
+                if (code == kReturns[i]) s.ret[static_cast<std::size_t>(i)] += kr;
+        }
+    };
+    auto done = [&](const InvoiceHead& h) {
+        fresh = true;
+        InsentifRow* sr = rows.find(h.sales);
+        if (!sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) || f.customer_excluded(h.relasi, rel_letters))
+            return;
+        if (p.group && s.date > p.end) return;
+        auto& q = sr->p;
+        const Decimal fee_abs = abs_dec(s.fee);
+        if (s.date < p.start) {
+            if (h.tempo.empty() || h.tempo <= p.end) {
+                const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
+                q[T] += part ? Decimal::from_double(s.opening.to_double() * 0.35, 2) : s.opening;
+                if (ledger_de) {
+                    q[D1] += s.disc;
+                    q[E1] += fee_abs;
+                }
+                q[U] += s.money + s.fee;
+                q[X1] += s.money;
+            } else {
+                if (ledger_de) {
+                    q[D3] += s.disc;
+                    q[E3] += fee_abs;
+                }
+                q[X3] += s.money;
+            }
+        } else {
+            if (ledger_de) {
+                q[D2] += s.disc;
+                q[E2] += fee_abs;
+            }
+            q[X2] += s.money;
+        }
+        if (ledger_de) {
+            q[DISC] += s.disc;
+            q[FEE] += fee_abs;
+        }
+        q[V] += s.costs;
+        q[W] += s.dobb;
+        for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s.ret[i];
+    };
+    if (!p.group) {
+        walk_invoices(l, f.relasi, row, done);
+        return;
+    }
+    // Member by member: the invoices of exactly that customer.
+    for (const std::string& m : members) {
+        if (!area.seek(m)) continue;
+        const std::string code = pad(m, ledger::kRelasiWidth);
+        InvoiceHead h;
+        while (!l.eof() && l.relasi() == code) {
+            h.take(l);
+            do {
+                row(l, h);
+                l.skip();
+            } while (!l.eof() && h.same(l));
+            done(h);
+        }
+    }
+}
+
+// Whether a row shows in a table: the absolute integer parts of its positions sum to
+// more than zero.
+bool shows(const InsentifRow& r, int from, int to) {
+    for (int i = from; i <= to; ++i)
+        if (std::trunc(std::fabs(r.p[static_cast<std::size_t>(i)].to_double())) != 0) return true;
+    return false;
+}
+
+double percent(Decimal part, Decimal whole) {
+    double w = whole.to_double();
+    return w == 0 ? 0.0 : part.to_double() / w * 100.0;
+}
+
+const Pic& amount15() {
+    static const Pic p(" 99,999,999,999");
+    return p;
+}
+const Pic& percent8() {
+    static const Pic p(" 9999.99");
+    return p;
+}
+
+}  // namespace
+
+double KONVERSIBOX(std::string_view code, double qty, double dos, double value) {
+    double boxes = dos != 0 ? qty / dos : value / 600000.0;
+    storage::WorkArea* k = shell::ws().find("KONVERT");
+    if (!k) return boxes;
+    const std::string_view c = rtrim(code);
+    for (std::size_t n = c.size(); n >= 8; --n) {
+        if (k->seek(pad(c.substr(0, n), 10)) && rtrim(k->raw("KODE")) == rtrim(c.substr(0, n))) {
+            const double dibagi = k->num("DIBAGI").to_double();
+            // A conversion without a divisor gives no cartons rather than infinity.
+            return dibagi == 0 ? 0.0 : qty * k->num("DIKALI").to_double() / dibagi;
+        }
+    }
+    return boxes;
+}
+
+bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    const int order = a.order();
+    const auto recno = a.recno();
+    const bool at_end = a.eof();
+    a.set_order(ledger::PIUTANG1);
+    const std::string key = pad(rtrim(relasi), ledger::kRelasiWidth) + pad(rtrim(nota), ledger::kNotaWidth);
+    bool cash = false;
+    if (a.seek(key)) {
+        const storage::Date tempo = a.date("TEMPO");
+        date = a.date("TANGGAL");
+        const int fr = a.field("RELASI"), fn = a.field("NOTA"), ff = a.field("FORM");
+        for (; !a.eof() && std::string(a.raw(fr)) + std::string(a.raw(fn)) == key; a.skip()) {
+            const std::string_view form = rtrim(a.raw(ff));
+            if (form == ledger::kPiutPlus || form == "PIUTP") date = a.date("TANGGAL");
+            else if (form == "PIUT-" && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
+        }
+    }
+    a.set_order(order);
+    if (at_end) {
+        a.go_bottom();
+        a.skip();
+    } else {
+        a.go_to(recno);
+    }
+    return cash;
+}
+
+bool GRATISAN(std::string_view tipe) { return setup_exact("GRATISAN" + std::string(rtrim(tipe))).has_value(); }
+
+std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
+    Filters f(p);
+    Rows rows;
+    if (p.group) {
+        const std::vector<std::string> members = group_members(p);
+        if (!group_sales(p, f, rows, members)) return {};
+        ledger_figures(p, f, rows, members);
+        return rows.take();
+    }
+    if (p.data_jual) {
+        sales_docs(p, f, rows);
+        cross_docs(p, f, rows);
+        if (!p.cartons) tax(p, f, rows);
+    }
+    ledger_figures(p, f, rows, {});
+    return rows.take();
+}
+
+void insentif_derive(std::vector<InsentifRow>& rows, bool cartons) {
+    for (InsentifRow& r : rows) {
+        auto& q = r.p;
+        q[G] = q[X2] - q[C2] - q[E2];
+        if (cartons) {
+            // a, b and d1 are cartons, the rest money: no sum of the two.
+            q[F] = kNil;
+            q[H] = kNil;
+        } else {
+            q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
+            q[H] = q[F] + q[G];
+        }
+        q[I] = q[X3] - q[C3] - q[D3] - q[E3];
+        q[J] = q[G] + q[I];
+        q[UVW] = q[U] + q[V] + q[W];
+        q[X] = q[X1] + q[X2] + q[X3];
+    }
+}
+
+namespace {
+
+class TextPages {
+public:
+    TextPages(const std::vector<InsentifRow>& rows, Sink& out) : rows_(rows), out_(out) {}
+    void line(std::string_view s) { out_.line(s, detek_); }
+    void attribute(std::string_view d) { detek_ = d; }
+    void rule(std::size_t n) { line(std::string(n, '=')); }
+    // Rows of positions from..to (with the percentage of `pct_of` over `pct_base` when
+    // set), the rule and the total row.
+    void table(int from, int to, std::size_t width, int pct_of = 0, int pct_base = 0) {
+        std::vector<int> pos;
+        for (int i = from; i <= to; ++i) pos.push_back(i);
+        table(pos, width, pct_of, pct_base);
+    }
+    void table(const std::vector<int>& pos, std::size_t width, int pct_of = 0, int pct_base = 0) {
+        std::array<Decimal, 100> tot{};
+        for (auto& v : tot) v = kNil;
+        for (const InsentifRow& r : rows_) {
+            bool any = false;
+            for (int i : pos) {
+                tot[static_cast<std::size_t>(i)] += r.p[static_cast<std::size_t>(i)];
+                any = any || shows(r, i, i);
+            }
+            if (!any) continue;
+            ln_.clear().col(r.sales, 4).blanks(1).col(r.nama, 15);
+            amounts(r.p, pos, pct_of, pct_base);
+            line(ln_.view());
+        }
+        rule(width);
+        ln_.clear().blanks(5).str("  -= JUMLAH =- ");
+        amounts(tot, pos, pct_of, pct_base);
+        line(ln_.view());
+    }
+
+private:
+    void amounts(const std::array<Decimal, 100>& q, const std::vector<int>& pos, int pct_of, int pct_base) {
+        for (int i : pos) ln_.num(q[static_cast<std::size_t>(i)], amount15());
+        if (pct_of)
+            ln_.num(Decimal::from_double(percent(q[static_cast<std::size_t>(pct_of)], q[static_cast<std::size_t>(pct_base)]), 2),
+                    percent8());
+    }
+    const std::vector<InsentifRow>& rows_;
+    Sink& out_;
+    std::string detek_ = "C";
+    Line ln_;
+};
+
+std::string period_text(const InsentifParams& p) {
+    Line l;
+    l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end);
+    return l.text();
+}
+
+}  // namespace
+
+void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows, Sink& out) {
+    TextPages t(rows, out);
+    Line l;
+    if (p.group) {
+        l.str("RDPI GROUP : ").str(trim(p.group_code)).str(", Periode : ").date(p.start).str(" s/d ").date(p.end);
+        l.str(", Kecuali Relasi : ").str(trim(p.except_rel));
+    } else {
+        l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end).str(" Kel. : ").str(trim(p.kelompok));
+        l.str(" Relasi : ").str(p.relasi).str(", Kecuali Relasi : ").str(trim(p.except_rel));
+    }
+    l.str(", Tipe : ").str(p.tipe).str(", Kecuali Tipe : ").str(trim(p.except_tipe));
+    t.attribute("C");
+    t.line(l.view());
+    t.line("PENJUALAN");
+    t.rule(170);
+    t.line("KODE NAMA SALES           PENJUALAN|         RETUR|                             PPN                           |"
+           "                         POTONGAN                          ");
+    t.line("                               (a) |          (b) |  (c1)  KREDIT   (c2)TUNAI BI   (c3)TUNAI BL          "
+           "TOTAL|   (d1) KREDIT    (d2) TUN BI    (d3) TUN BL          TOTAL");
+    t.rule(170);
+    t.table(A, DISC, 170);
+    t.line("");
+    t.rule(155);
+    t.line("KODE NAMA SALES                              FEE SPO                            |        KREDIT|      TUNAI "
+           "BI|         TOTAL|      TUNAI BL          TUNAI");
+    t.line("                          (e1) KRDT    (e2) TUN BI    (e3) TUN BL          TOTAL|           (f)|          "
+           " (g)|           (h)|           (i)      (j) BI+BL");
+    t.rule(155);
+    t.table(E1, J, 155);
+    t.line("");
+    out.page_break();
+
+    t.attribute("S");
+    t.line(period_text(p));
+    t.line("PIUTANG");
+    t.rule(103);
+    t.line("KODE NAMA SALES              TARGET|     UANG CAIR|         BIAYA|        POT BB|         TOTAL|    %  ");
+    t.line("                               (t) |          (u) |           (v)|           (w)|           (j)|       ");
+    t.rule(103);
+    t.table(T, UVW, 103, UVW, T);
+    t.line("");
+    t.line(period_text(p));
+    t.line("PERINCIAN UANG CAIR");
+    if (p.group) {
+        t.rule(80);
+        t.line("KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|         TOTAL");
+        t.line("                              (x1) |         (x2) |          (x3)|           (x)");
+        t.rule(80);
+        t.table({X1, X2, X3, X}, 80);
+    } else {
+        t.rule(110);
+        t.line("KODE NAMA SALES              KREDIT|      TUNAI BI|      TUNAI BL|     TUNAI 7HR|     TUNAI 7HR|         "
+               "TOTAL");
+        t.line("                              (x1) |         (x2) |          (x3)|              |      BEDA BLN|          "
+               " (x)");
+        t.rule(110);
+        t.table(X1, X, 110);
+    }
+    out.page_break();
+
+    t.line(period_text(p));
+    t.line("PERINCIAN RETUR");
+    t.rule(95);
+    t.line("KODE NAMA SALES     |                   RETUR TIDAK DIDENDA                     |  RETUR DENDA  ");
+    t.line("                    |            RA             RC             RK             RP|      RT (FSK) ");
+    t.rule(95);
+    t.table(RET, RET + 4, 95);
+    t.line("");
+    t.line("");
+    for (const char* s : {"Keterangan :",
+                          "1. Realisasi Penjualan adalah : Jual Kredit (f) + Jual Tunai Bl Ini (g)",
+                          "2. Dasar Insentif Tunai adalah : Jual Tunai Bl Ini (g) + Jual Tunai Bl Lalu (i)",
+                          "3. Jual Kredit (f) = a - b - c1 - d1 - d2 - x2",
+                          "4. Jual Tunai Bl Ini (g) = x2 - c2 - e2",
+                          "5. Jual Tunai Bl Lalu (i) = x3 - c3 - d3 - e3",
+                          "6. Realisasi Target Piutang adalah : Perincian Uang Cair (x1) + Biaya (v) + Black Bonus (w)",
+                          "7. Uang Cair (u) = x1 - e1"})
+        t.line(s);
+    out.page_break();
+}
+
+namespace {
+
+// "A".."CV" of a 1-based column.
+constexpr std::string_view kCountFormat = "#,##0_);[Red](#,##0)";
+constexpr int kLastCol = 100;
+
+}  // namespace
+
+void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& rows, sheet::Workbook& wb) {
+    wb.set_font("Arial", 10);
+    Line l;
+    l.str("RDPI,  Kelempok : ").str(trim(p.kelompok)).str(" Relasi : ").str(p.relasi);
+    l.str(", Kecuali Relasi : ").str(trim(p.except_rel)).str(", Tipe : ").str(p.tipe);
+    l.str(", Kecuali Tipe : ").str(trim(p.except_tipe));
+    wb.text(1, 1, l.view());
+    l.clear().str("PERIODE : ").date(p.start).str(" s/d ").date(p.end);
+    wb.text(2, 1, l.view());
+    // Headings over both rows, and groups over row 4.
+    auto both = [&](int col, std::string_view text) {
+        wb.text(4, col, text);
+        wb.merge(4, col, 5, col);
+    };
+    auto group = [&](int c1, std::string_view text, std::vector<std::string> subs) {
+        wb.text(4, c1, text);
+        if (subs.size() > 1) wb.merge(4, c1, 4, c1 + static_cast<int>(subs.size()) - 1);
+        for (std::size_t i = 0; i < subs.size(); ++i) wb.text(5, c1 + static_cast<int>(i), subs[i]);
+    };
+    both(1, "KODE");
+    both(2, "NAMA SALES");
+    group(3, "PENJUALAN", {"JUAL (a)", "RETUR (b)"});
+    group(5, "PAJAK / PPN", {"KREDIT (c1)", "TUNAI BI(c2)", "TUNAI BL(c3)", "TOTAL"});
+    group(9, "POTONGAN", {"KREDIT (d1)", "TUNAI BI(d2)", "TUNAI BL(d3)", "TOTAL"});
+    group(13, "FEE SPO", {"KREDIT (e1)", "TUNAI BI(e2)", "TUNAI BL(e3)", "TOTAL"});
+    const char* single[] = {"KREDIT (f)", "TUNAI BI (g)", "TOTAL (h)", "TUNAI BL (i)", "TUNAI BI+BL (j)"};
+    for (int i = 0; i < 5; ++i) both(17 + i, single[i]);
+    group(22, "PIUTANG", {"TARGET (t)", "UANG CAIR (u)", "BIAYA (v)", "POT BB (w)", "TOTAL (y)", "%"});
+    group(28, "PERINCIAN UANG CAIR",
+          {"KREDIT (x1)", "TUNAI BI (x2)", "TUNAI BL (x3)", "TUNAI 7HR", "TUNAI 7HR BL", "TOTAL (x)"});
+    group(34, "PERINCIAN RETURN", {"RA", "RC", "RK", "RP", "DENDA (RT)"});
+    std::vector<std::string> days;
+    for (int d = 1; d <= 31; ++d) days.push_back("Tgl. " + std::to_string(d));
+    group(39, "PERINCIAN UANG CAIR per TANGGAL KREDIT", days);
+    group(70, "PERINCIAN UANG CAIR per TANGGAL TUNAI", days);
+
+    std::array<Decimal, 100> tot{};
+    for (auto& v : tot) v = kNil;
+    // The group variants keep no 7-day and no per-day figures: those columns stay empty.
+    auto put = [&](int row, const std::array<Decimal, 100>& q) {
+        for (int pos = 3; pos <= 26; ++pos) wb.number(row, pos, q[static_cast<std::size_t>(pos)]);
+        wb.number(row, 27, percent(q[UVW], q[T]));
+        for (int pos = 27; pos <= 99; ++pos) {
+            if (p.group && (pos == CASH7 || pos == CASH7_BL || pos > RET + 4)) continue;
+            wb.number(row, pos + 1, q[static_cast<std::size_t>(pos)]);
+        }
+    };
+    int row = 6;
+    for (const InsentifRow& r : rows) {
+        for (int i = 3; i <= 99; ++i) tot[static_cast<std::size_t>(i)] += r.p[static_cast<std::size_t>(i)];
+        if (!shows(r, 3, 99)) continue;
+        wb.text(row, 1, r.sales);
+        wb.text(row, 2, rtrim(r.nama));
+        put(row, r.p);
+        ++row;
+    }
+    const int last_data = row - 1;
+    wb.fill(4, 3, std::max(last_data, 5), 21, 34);
+    wb.fill(4, 22, std::max(last_data, 5), 27, 35);
+    wb.fill(4, 28, std::max(last_data, 5), 33, 36);
+    wb.fill(4, 34, std::max(last_data, 5), 38, 37);
+    wb.text(row, 2, "JUMLAH");
+    put(row, tot);
+    wb.fill(row, 1, row, kLastCol, 45);
+    wb.bold(row, 1, row, kLastCol);
+    const int total_row = row;
+    for (const char* s : {"Keterangan :",
+                          "1. Realisasi Penjualan adalah : Jual Kredit (f) + Jual Tunai Bl Ini (g)",
+                          "2. Dasar Insentif Tunai adalah : Jual Tunai Bl Ini (g) + Jual Tunai Bl Lalu (i)",
+                          "3. Jual Kredit (f) = a - b - c1 - d1 - d2 - x2",
+                          "4. Jual Tunai Bl Ini (g) = x2 - c2 - e2",
+                          "5. Jual Tunai Bl Lalu (i) = x3 - c3 - d3 - e3",
+                          "6. Realisasi Target Piutang adalah : Perincian Uang Cair (x1) + Biaya (v) + Black Bonus (w)",
+                          "7. Uang Cair (u) = x1 - e1"}) {
+        ++row;
+        wb.text(row, 1, s);
+        wb.merge(row, 1, row, kLastCol);
+        wb.fill(row, 1, row, kLastCol, 19);
+    }
+    wb.column_format(3, kLastCol, kCountFormat);
+    wb.column_width(1, 1, 6);
+    wb.autofit(2, kLastCol);
+    wb.bold(1, 1, 5, kLastCol);
+    wb.font_size(1, 1, 2, 1, 12);
+    wb.borders(4, 1, 5, kLastCol, sheet::kThin);
+    wb.borders(6, 1, row, kLastCol, sheet::kThin);
+    wb.center(4, 1, 5, kLastCol);
+    (void)total_row;
+}
+
+namespace {
+
+ParamScreen make_screen(bool cartons) {
+    ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 17, 60);
+    const int pc = 24;
+    s.date("start", 6, 40, "Periode :", pc);
+    s.date("end", 7, 40, "s/d :", pc);
+    s.code("relasi", 8, 40, 9, "Relasi :", pc).valid = customer_picker();
+    s.code("kelompok", 9, 40, 4, "Kelompok :", pc);
+    s.code("except_rel", 10, 40, 60, "Kecuali Rel. :", pc, "@!S15");
+    s.code("nota", 11, 40, 20, "Nomor Nota :", pc, "@!s10");
+    s.code("tipe", 12, 40, 2, "Tipe :", pc).valid = type_picker();
+    Param& ex = s.code("except_tipe", 13, 40, cartons ? 44 : 42, "Kecuali Tipe :", pc, "@!S10");
+    ex.initial = ex.value = storage::Value::text(fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", cartons ? 44 : 42));
+    s.yesno("jual", 14, 40, true, "Data Jual :", pc);
+    s.number("lines", 15, 40, 50, "99", "Baris/Hal :", pc);
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> group_letters(const std::string& letter) {
+    if (letter == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "a"};
+    return {letter};
+}
+
+bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) {
+    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+                               {"Setup", {"Setup"}},
+                               {"OTL_GRP", {"OTL_GRP"}},
+                               {"OTL_MBR", {"OTL_MBR"}},
+                               {"CR_DOC1", {"CR_DOC12"}},
+                               {"CR_DOC2", {"CR_DOC21"}}};
+    if (cartons) {
+        t.push_back({"KONVERT", {"konvert"}});
+        t.push_back({"MASTBRJ", {"mastbrj1"}});
+    } else {
+        t.push_back({"CORETAX1", {"CORETAX12"}});
+    }
+    if (!open_tables(t)) return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    for (const std::string& letter : letters) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
+
+bool insentif_open(const std::string& letter, bool cartons) {
+    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+                             {"Relasi", {"Relasi"}},
+                             {"Setup", {"Setup"}},
+                             {"CORETAX0", {"CORETAX02"}},
+                             {"CORETAX1", {"CORETAX11"}},
+                             {"CORETAX5", {"CORETAX52"}}};
+    if (cartons) {
+        t.push_back({"KONVERT", {"konvert"}});
+        t.push_back({"MASTBRJ", {"mastbrj1"}});
+    }
+    // Other offices' documents count where this office keeps their copies.
+    if (os::exists(os::join(shell::g().DRVDATA, "files\\cr_doc1.dbf"))) {
+        t.push_back({"CR_DOC1", {"CR_DOC13"}});
+        t.push_back({"CR_DOC2", {"CR_DOC21"}});
+    }
+    if (!open_tables(t)) return false;
+    if (!ledger::open_piutang(ledger::PIUTANG1) || !documents::open_sales(letter)) {
+        shell::close_all();
+        return false;
+    }
+    shell::ws().area(documents::kInvoiceAlias).set_order(documents::INVOICE4);
+    shell::ws().area(documents::kKartuAlias).set_order(documents::KSTOCK2);
+    return true;
+}
+
+namespace {
+
+// The office's branch letter; the head office picks one, and nothing when it leaves the pick.
+std::optional<std::string> report_letter() {
+    std::string letter = shell::g().PERWAKILAN;
+    if (letter == "G") {
+        letter = shell::KODECABANG();
+        if (letter.empty()) return std::nullopt;
+    }
+    return letter;
+}
+
+// Shows the rows on the media the clerk picks, again until "Keluar".
+void show_insentif(const InsentifParams& p, const std::vector<InsentifRow>& rows, bool signature) {
+    for (;;) {
+        int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
+        if (choice == 1) {
+            TableSink out;
+            insentif_text(p, rows, out);
+            out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, signature);
+        } else if (choice == 2) {
+            auto wb = new_workbook("INSENTIF");
+            insentif_sheet(p, rows, *wb);
+            show_workbook(*wb);
+        } else {
+            break;
+        }
+    }
+}
+
+void run(bool cartons) {
+    const std::optional<std::string> chosen = report_letter();
+    if (!chosen) return;
+    const std::string& letter = *chosen;
+    if (!insentif_open(letter, cartons)) return;
+    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
+    ParamScreen& screen = screens[cartons ? 1 : 0];
+    ReportRun r;
+    r.build = [cartons](ParamScreen& s) {
+        InsentifParams p;
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.relasi = s.str("relasi");
+        p.kelompok = s.str("kelompok");
+        p.except_rel = s.str("except_rel");
+        p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.except_tipe = s.str("except_tipe");
+        p.data_jual = s.yes("jual");
+        p.cartons = cartons;
+        std::vector<InsentifRow> rows = insentif_build(p);
+        insentif_derive(rows, cartons);
+        show_insentif(p, rows, true);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+ParamScreen make_group_screen(bool cartons) {
+    ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 16, 60);
+    const int pc = 24;
+    s.code("group", 6, 40, 9, " Group Relasi :", pc).valid = shell::PICKER_VALID([](std::string& c) {
+        std::string name, city, kind;
+        return shell::CHKGRP(c, name, city, kind);
+    });
+    s.date("start", 7, 40, "Periode :", pc);
+    s.date("end", 8, 40, "s/d :", pc);
+    Param& er = s.code("except_rel", 9, 40, 52, "Kecuali Rel. :", pc, "@!S15");
+    er.initial = er.value = storage::Value::text(fit("MG MJ MP SL KC MU", 52));
+    s.code("nota", 10, 40, 20, "Nomor Nota :", pc, "@!s10");
+    s.code("tipe", 11, 40, 2, "Tipe :", pc).valid = type_picker();
+    Param& ex = s.code("except_tipe", 12, 40, cartons ? 44 : 41, "Kecuali Tipe :", pc, "@!S10");
+    ex.initial = ex.value = storage::Value::text(cartons ? fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", 44)
+                                                         : fit("BD CO KS KC KY KP K5 K4 K3 K2 K1 QQ", 41));
+    s.yesno("xdoc", 13, 40, false, "include x-doc :", pc);
+    s.number("lines", 14, 40, 50, "99", "Baris/Hal :", pc);
+    return s;
+}
+
+void run_group(bool cartons) {
+    const std::optional<std::string> chosen = report_letter();
+    if (!chosen) return;
+    const std::string& letter = *chosen;
+    const std::vector<std::string> letters = group_letters(letter);
+    if (!insentif_group_open(letters, cartons)) return;
+    static ParamScreen screens[2] = {make_group_screen(false), make_group_screen(true)};
+    ParamScreen& screen = screens[cartons ? 1 : 0];
+    ReportRun r;
+    r.build = [cartons, &letters](ParamScreen& s) {
+        InsentifParams p;
+        p.group = true;
+        p.group_code = s.str("group");
+        p.start = s.date("start");
+        p.end = s.date("end");
+        p.except_rel = s.str("except_rel");
+        p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.except_tipe = s.str("except_tipe");
+        p.xdoc = s.yes("xdoc");
+        p.cartons = cartons;
+        p.letters = letters;
+        std::vector<InsentifRow> rows = insentif_build(p);
+        insentif_derive(rows, cartons);
+        show_insentif(p, rows, false);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace
+
+void NRDPIO() { run(false); }
+void NRDPI() { run(true); }
+void NRDPO() { run_group(false); }
+void NRDPG() { run_group(true); }
+
+void install_sales1_actions() {
+    shell::register_action("NRDPIO", [](const shell::ActionArgs&) { NRDPIO(); });
+    shell::register_action("NRDPI", [](const shell::ActionArgs&) { NRDPI(); });
+    shell::register_action("NRDPO", [](const shell::ActionArgs&) { NRDPO(); });
+    shell::register_action("NRDPG", [](const shell::ActionArgs&) { NRDPG(); });
+}
+
+}  // namespace reports

@@ -1,0 +1,1101 @@
+#include "reports/sales/net_turnover.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <unordered_map>
+
+#include "reports/kernel/ledger.h"
+
+namespace reports {
+
+namespace {
+struct Code {
+    std::string_view code;
+    int column;
+};
+constexpr Code kCodes[] = {
+    {"DB", NORMAL}, {"DE", SAMPEL}, {"DF", FREEGOODS}, {"DG", KURANG_BRG}, {"DH", BEDA_HRG}, {"DK", KOMISI},
+    {"DR", TRADE},  {"DU", SUBSIDI}, {"DV", VOUCHER},  {"DC", CASH},        {"DT", TRD_TERM}, {"DP", PPN_DISC},
+};
+
+std::string trim_right(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+}
+}  // namespace
+
+int discount_column(std::string_view ktr, bool cash, bool tax_option) {
+    for (const Code& c : kCodes) {
+        if (ktr.substr(0, 2) != c.code) continue;
+        if (c.column == CASH && !cash) return -1;
+        if (c.column == PPN_DISC && tax_option) return -1;
+        return c.column;
+    }
+    return -1;
+}
+
+void TurnoverRow::discount(int column, storage::Decimal v) {
+    if (column == PPN_DISC)
+        ppn += v;
+    else
+        disc[static_cast<std::size_t>(column)] += v;
+    potongan += v;
+    netto -= v;
+}
+
+SalesmanRows salesman_rows(storage::WorkArea& sales) {
+    SalesmanRows rows;
+    const int fcode = sales.field("SALES"), fname = sales.field("NAMA");
+    sales.go_top();
+    while (!sales.eof()) {
+        std::string code = trim_right(sales.raw(fcode));
+        TurnoverRow& r = rows[code];
+        r.code = code;
+        r.name = std::string(sales.raw(fname));
+        sales.skip(1);
+    }
+    return rows;
+}
+
+namespace {
+TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
+    std::string code = trim_right(salesman);
+    auto it = rows.find(code);
+    if (it == rows.end()) {
+        it = rows.emplace(code, TurnoverRow{}).first;
+        it->second.code = code;
+        it->second.name = "New Sales           ";
+    }
+    return it->second;
+}
+}  // namespace
+
+void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage::Date to, bool tax_option,
+                         SalesmanRows& rows) {
+    Ledger l(piutang);
+    walk_dates(l, from, to, [&](Ledger& r) {
+        TurnoverRow& t = row_of(rows, r.sales());
+        const std::string_view form = r.form();
+        if (form == "PIUT+") {
+            t.bruto += r.debet();
+            t.netto += r.debet();
+        } else if ((form == "PIUT-" || form == "PIUT0") && !trim_right(r.tt()).empty()) {
+            const int c = discount_column(r.ktr(), true, tax_option);
+            if (c >= 0) t.discount(c, r.kredit());
+        }
+    });
+}
+
+void add_return(SalesmanRows& rows, std::string_view salesman, storage::Decimal value) {
+    TurnoverRow& t = row_of(rows, salesman);
+    t.retur += value;
+    t.netto -= value;
+}
+
+storage::Decimal thousands(storage::Decimal v) {
+    const std::int64_t d = 1000 * storage::pow10(v.scale());
+    std::int64_t q = v.units() / d, rem = v.units() % d;
+    if (2 * (rem < 0 ? -rem : rem) >= d) q += v.units() < 0 ? -1 : 1;
+    return storage::Decimal(q, 0);
+}
+
+}  // namespace reports
+
+#include "books/sales_tables.h"
+#include "exchange/cross_branch_documents.h"
+#include "books/ledger.h"
+#include "books/tax_invoices.h"
+#include "reports/kernel/kernel.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "sheet/workbook.h"
+
+namespace reports {
+
+std::vector<std::string> branch_letters(std::string_view perwakilan) {
+    if (perwakilan == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "m", "a", "o", "c", "n"};
+    return {std::string(perwakilan)};
+}
+
+bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
+    if (!ledger::open_table(documents::header_layout(letter), documents::INVOICE4, kHead)) return false;
+    if (!ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kLines)) {
+        shell::ws().close(kHead);
+        return false;
+    }
+    storage::WorkArea& h = shell::ws().area(kHead);
+    storage::WorkArea& k = shell::ws().area(kLines);
+    const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL"), fsales = h.field("SALES");
+    const int fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+    const std::string last = dtos(to);
+    h.seek(dtos(from), true);
+    for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+        if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
+        std::vector<documents::SalesLine> lines;
+        documents::walk_lines(k, documents::kJualMinus, h.str(finv), [&] {
+            documents::SalesLine l;
+            l.masuk = k.num("MASUK");
+            l.harga = k.num("HARGA");
+            l.d1 = k.num("DISCOUNT").to_double();
+            l.d2 = k.num("DISCOUNT2").to_double();
+            lines.push_back(l);
+        });
+        if (lines.empty()) continue;
+        add_return(rows, h.raw(fsales),
+                   -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+    }
+    shell::ws().close(kHead);
+    shell::ws().close(kLines);
+    return true;
+}
+
+bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kLines);
+        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int fsales = h.field("SALES"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(to);
+        h.seek(dtos(from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<documents::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
+                documents::SalesLine l;
+                l.masuk = k.num("MASUK");
+                l.harga = k.num("HARGA");
+                l.d1 = k.num("DISCOUNT").to_double();
+                l.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(l);
+            }
+            if (lines.empty()) continue;
+            add_return(rows, h.raw(fsales),
+                       -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+        }
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    return opened;
+}
+
+storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
+                              std::string_view invoice, double h1, double h2, storage::Date from,
+                              storage::Date to) {
+    const std::string inv = trim_right(invoice);
+    const storage::Decimal zero(0, 2);
+    if (inv.empty()) return zero;
+    if (tax.left.seek(inv) && trim_right(tax.left.raw("INVOICE")) == inv) return zero;
+    if (!tax.lines.seek(inv) || trim_right(tax.lines.raw("INVOICE")) != inv) return zero;
+    const std::string key = std::string(tax.lines.raw("KDCB")) + std::string(tax.lines.raw("NOMOR"));
+    if (!tax.head.seek(key) || std::string(tax.head.raw("KDCB")) + std::string(tax.head.raw("NOMOR")) != key)
+        return zero;
+    const storage::Date dated = tax.head.date("TANGGAL");
+    if (dated.empty() || dated < from || to < dated) return zero;
+    const double dpp = tax.head.num("TARIFDPP").to_double(), rate = tax.head.num("TARIFPPN").to_double();
+    if (rate == 0) return zero;
+    std::vector<std::string> docs{inv};
+    for (bool ok = tax.members.seek(inv); ok && !tax.members.eof(); tax.members.skip(1)) {
+        if (trim_right(tax.members.raw("INVOICE")) != inv) break;
+        const std::string m = trim_right(tax.members.raw("MEMBER"));
+        if (!m.empty()) docs.push_back(m);
+    }
+    double sum = 0;
+    for (const std::string& doc : docs) {
+        documents::walk_lines(card, form, doc, [&] {
+            const double harga = card.num("HARGA").to_double(), keluar = card.num("KELUAR").to_double();
+            const double d1 = card.num("DISCOUNT").to_double(), d2 = card.num("DISCOUNT2").to_double();
+            double unit, gross, disc;
+            if (d2 < 100) {
+                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100 * (100 - d2) / 100, 2);
+                gross = unit * keluar;
+                disc = gross - gross * (100 - h1) / 100 * (100 - h2) / 100;
+            } else {
+                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100, 2);
+                gross = unit * keluar;
+                disc = gross - gross * (100 - d2) / 100 * (100 - h1) / 100 * (100 - h2) / 100;
+            }
+            const double base = (gross - disc) * dpp / rate;
+            sum += base * rate / 100;
+        });
+    }
+    return storage::Decimal::from_double(sum, 2);
+}
+
+bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
+    constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, kHead) &&
+                        ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, kLines) &&
+                        ledger::open_table(ledger::coretax5_layout(), 1, kLeft);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& t = ws.area(kLines);
+        storage::WorkArea& left = ws.area(kLeft);
+        storage::WorkArea& led = ws.area("PIUTANG");
+        const int hk = h.field("KDCB"), hn = h.field("NOMOR"), hd = h.field("TANGGAL");
+        const int tk = t.field("KDCB"), tn = t.field("NOMOR"), ti = t.field("INVOICE"), tp = t.field("NILAIPPN");
+        const int li = left.field("INVOICE"), ln = led.field("NOTA"), ls = led.field("SALES");
+        const std::string last = dtos(to);
+        const int order = led.order();
+        led.set_order(ledger::PIUTANG3);
+        h.seek(dtos(from), true);
+        for (; !h.eof() && std::string(h.raw(hd)) <= last; h.skip(1)) {
+            const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
+            for (bool ok = t.seek(key); ok && !t.eof(); t.skip(1)) {
+                if (std::string(t.raw(tk)) + std::string(t.raw(tn)) != key) break;
+                const std::string inv = trim_right(t.raw(ti));
+                if (inv.empty() || (left.seek(inv) && trim_right(left.raw(li)) == inv)) continue;
+                if (!led.seek(inv) || trim_right(led.raw(ln)) != inv) continue;
+                auto it = rows.find(trim_right(led.raw(ls)));
+                if (it != rows.end()) it->second.discount(PPN_DISC, t.num(tp));
+            }
+        }
+        led.set_order(order);
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    ws.close(kLeft);
+    return opened;
+}
+
+std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
+    SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
+    for (const std::string& letter : p.letters)
+        if (!add_branch_returns(letter, p.from, p.to, rows) ||
+            (letter.empty() && !add_cross_returns(p.from, p.to, rows)))
+            return std::nullopt;
+    add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
+    if (p.tax_option && !add_tax_invoices(p.from, p.to, rows)) return std::nullopt;
+    return rows;
+}
+
+namespace {
+
+const Pic& pic_amt() { static const Pic p(" 999,999,999"); return p; }
+const Pic& pic_pct() { static const Pic p(" 999.99"); return p; }
+const Pic& pic_no() { static const Pic p("999 "); return p; }
+
+constexpr const char* kDiscNames[kDiscountColumns] = {"NORMAL",  "SAMPEL", "FREEGOODS", "KURANG BRG",
+                                                      "BEDA HRG", "KOMISI", "TRADE",     "SUBSIDI",
+                                                      "VOUCHER", "CASH",   "DT"};
+
+// The 17 amounts in print order (target, gross, returns, eleven discounts, PPN, total
+// discounts, net).
+void put_amounts(Line& ln, const TurnoverRow& r) {
+    ln.num(storage::Decimal(0, 0), pic_amt());
+    ln.num(thousands(r.bruto), pic_amt()).num(thousands(r.retur), pic_amt());
+    for (const storage::Decimal& d : r.disc) ln.num(thousands(d), pic_amt());
+    ln.num(thousands(r.ppn), pic_amt()).num(thousands(r.potongan), pic_amt()).num(thousands(r.netto), pic_amt());
+    ln.num(storage::Decimal(0, 2), pic_pct());
+}
+
+std::string centred(std::string_view t, std::size_t width) {
+    const std::size_t left = t.size() >= width ? 0 : (width - t.size()) / 2;
+    return fit(std::string(left, ' ') + std::string(t), width);
+}
+
+// Rows 4-5 of a turnover sheet: the columns before the discounts, the discounts under one
+// "POTONGAN PIUTANG" heading, and the columns after them.
+void discount_heading(sheet::Workbook& wb, std::initializer_list<const char*> before,
+                      std::initializer_list<const char*> disc, std::initializer_list<const char*> after, int last) {
+    int c = 1;
+    for (const char* t : before) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+        ++c;
+    }
+    wb.text(4, c, "POTONGAN PIUTANG");
+    wb.merge(4, c, 4, c + static_cast<int>(disc.size()) - 1);
+    for (const char* t : disc) wb.text(5, c++, t);
+    for (const char* t : after) {
+        wb.text(4, c, t);
+        wb.merge(4, c, 5, c);
+        ++c;
+    }
+    wb.center(4, 1, 5, last);
+    wb.bold(4, 1, 5, last);
+}
+
+// Asks for the output and makes either the workbook or the text listing on screen.
+template <class Sheet, class Text>
+void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, Text&& text) {
+    const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
+    if (choice == 1) {
+        auto wb = new_workbook(stem);
+        sheet(*wb);
+        show_workbook(*wb);
+    } else if (choice == 2) {
+        TableSink out;
+        text(out);
+        out.show(static_cast<int>(width), "REK ", 2, 0, 8, false);
+    }
+}
+
+void add(TurnoverRow& sum, const TurnoverRow& r) {
+    sum.bruto += r.bruto;
+    sum.retur += r.retur;
+    for (std::size_t i = 0; i < sum.disc.size(); ++i) sum.disc[i] += r.disc[i];
+    sum.ppn += r.ppn;
+    sum.potongan += r.potongan;
+    sum.netto += r.netto;
+}
+
+}  // namespace
+
+void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
+    TurnoverRow total;
+    Line ln;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("OMZET NETTO PER SALES ( dalam ribuan )");
+            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            pg.line(ln.view());
+            pg.line(rule(kOszcabWidth));
+            ln.clear().str("No. KODE NAMA                ");
+            for (const char* h : {"TARGET", "OMZET", "RETUR"}) ln.str(centred(h, 12));
+            ln.str(centred("POTONGAN PIUTANG", 12 * kDiscountColumns));
+            for (const char* h : {"PPN", "TOTAL", "OMZET", "%"}) ln.str(centred(h, std::string_view(h) == "%" ? 7 : 12));
+            pg.line(ln.view());
+            ln.clear().blanks(29).blanks(12).str(centred("BRUTO", 12)).blanks(12).blanks(1).chars('-', 12 * kDiscountColumns - 1);
+            ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("NETTO", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(29 + 36);
+            for (const char* h : kDiscNames) ln.str(centred(h, 12));
+            pg.line(ln.view());
+            pg.line(rule(kOszcabWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kOszcabWidth));
+            ln.clear().blanks(9).str("       ** JUMLAH ** ");
+            put_amounts(ln, total);
+            pg.line(ln.view());
+        });
+    pager.start();
+    int number = 0;
+    for (const auto& [code, r] : rows) {
+        if (r.netto.is_zero()) continue;
+        if (pager.count >= p.lines) pager.next_page();
+        add(total, r);
+        ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 5).col(r.name, 20);
+        put_amounts(ln, r);
+        pager.line(ln.view());
+        ++pager.count;
+    }
+    pager.finish();
+}
+
+void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbook& wb) {
+    constexpr int kLast = 21;  // A..U
+    constexpr int kFirstDisc = 7, kLastDisc = kFirstDisc + kDiscountColumns - 1;  // G..Q
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "OMZET NETTO PER SALES ( dalam ribuan )");
+    Line ln;
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    discount_heading(wb, {"NO.", "KODE", "NAMA", "TARGET", "OMZET BRUTO", "RETUR    "},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "CASH", "TRD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"}, kLast);
+
+    auto amounts = [&](int row, const TurnoverRow& r) {
+        wb.number(row, 4, storage::Decimal(0, 0));
+        wb.number(row, 5, thousands(r.bruto));
+        wb.number(row, 6, thousands(r.retur));
+        for (int i = 0; i < kDiscountColumns; ++i)
+            wb.number(row, kFirstDisc + i, thousands(r.disc[static_cast<std::size_t>(i)]));
+        wb.number(row, kLastDisc + 1, thousands(r.ppn));
+        wb.number(row, kLastDisc + 2, thousands(r.potongan));
+        wb.number(row, kLastDisc + 3, thousands(r.netto));
+    };
+    TurnoverRow total;
+    int row = 6, n = 0;
+    for (const auto& [code, r] : rows) {
+        if (r.netto.is_zero()) continue;
+        add(total, r);
+        wb.number(row, 1, storage::Decimal(++n, 0));
+        wb.text(row, 2, r.code);
+        wb.text(row, 3, rtrim(r.name));
+        amounts(row, r);
+        ++row;
+    }
+    wb.text(row, 3, "       ** JUMLAH ** ");
+    amounts(row, total);
+    wb.fill(row, 1, row, kLast, 45);
+    wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
+namespace {
+
+struct TaxOpen {
+    bool ok = false;
+    TaxOpen(bool want) {
+        ok = !want || (ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX01, "OmzTax0") &&
+                       ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX12, "OmzTax1") &&
+                       ledger::open_table(ledger::coretax2_layout(), 1, "OmzTax2") &&
+                       ledger::open_table(ledger::coretax5_layout(), 1, "OmzTax5"));
+    }
+    ~TaxOpen() {
+        for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) shell::ws().close(a);
+    }
+};
+
+// The value and PPN of a customer's documents of one branch set.
+bool add_customer_documents(const OmzcabParams& p, std::string_view letter, const std::string& customer,
+                            TurnoverRow& row) {
+    constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
+                        ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kCard);
+        const std::string code = pad(customer, 9), last = dtos(p.to);
+        const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
+        h.seek(code + dtos(p.from), true);
+        for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            const std::string form = trim_right(h.raw(fform));
+            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            bool lines = false;
+            documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+            if (lines) {
+                const storage::Decimal v = documents::document_value(h, k);
+                row.bruto += v;
+                row.netto += v;
+            }
+            if (p.tax_option) {
+                const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
+                row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
+                                                    h.num("DISCOUNT2").to_double(), p.from, p.to));
+            }
+        }
+    }
+    ws.close(kHead);
+    ws.close(kCard);
+    return opened;
+}
+
+}  // namespace
+
+namespace {
+
+// The customer's receivable discounts of the period (rows with a receipt number).
+void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
+    walk_customer(l, row.code, p.from, [&](Ledger& r) {
+        const storage::Date d = r.tanggal();
+        if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+        const int c = discount_column(r.ktr(), false, p.tax_option);
+        if (c >= 0) row.discount(c, r.kredit());
+    });
+}
+
+// The other offices' sales documents of the period whose customer begins with the
+// prefix: their value goes to the gross and net turnover of the customer's row.
+bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
+                         std::unordered_map<std::string, std::size_t>& by_code, Ledger& l) {
+    constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
+                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    if (opened) {
+        storage::WorkArea& h = ws.area(kHead);
+        storage::WorkArea& k = ws.area(kLines);
+        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int frel = h.field("RELASI"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(p.to);
+        h.seek(dtos(p.from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+            const std::string form = trim_right(h.raw(fform));
+            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            const std::string code = trim_right(h.raw(frel));
+            if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<documents::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
+                documents::SalesLine ln;
+                ln.keluar = k.num("KELUAR");
+                ln.masuk = k.num("MASUK");
+                ln.harga = k.num("HARGA");
+                ln.d1 = k.num("DISCOUNT").to_double();
+                ln.d2 = k.num("DISCOUNT2").to_double();
+                lines.push_back(ln);
+            }
+            if (lines.empty()) continue;
+            auto it = by_code.find(code);
+            if (it == by_code.end()) {
+                TurnoverRow row;
+                row.code = code;
+                row.name = std::string(30, ' ');
+                add_customer_discounts(l, p, row);
+                rows.push_back(std::move(row));
+                it = by_code.emplace(code, rows.size() - 1).first;
+            }
+            const storage::Decimal v =
+                documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double());
+            rows[it->second].bruto += v;
+            rows[it->second].netto += v;
+        }
+    }
+    ws.close(kHead);
+    ws.close(kLines);
+    return opened;
+}
+
+// The sum of the amounts a row prints: target (none), gross, the discounts, PPN, total
+// discounts and net.
+storage::Decimal amount_sum(const TurnoverRow& r) {
+    storage::Decimal s = r.bruto + r.ppn + r.potongan + r.netto;
+    for (const auto& d : r.disc) s += d;
+    return s;
+}
+
+}  // namespace
+
+std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
+    TaxOpen tax(p.tax_option);
+    if (!tax.ok) return std::nullopt;
+    std::vector<TurnoverRow> all;
+    std::unordered_map<std::string, std::size_t> by_code;
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    Ledger l(shell::ws().area("PIUTANG"));
+    const std::string prefix = trim_right(trim(p.customer));
+    const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
+    for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
+        if (rel.raw(fr).substr(0, prefix.size()) != prefix) break;
+        TurnoverRow row;
+        row.code = trim_right(rel.raw(fr));
+        row.name = fit(rel.raw(fn), 30);
+        for (const std::string& letter : p.letters)
+            if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
+        add_customer_discounts(l, p, row);
+        by_code.emplace(row.code, all.size());
+        all.push_back(std::move(row));
+    }
+    if (p.cross_doc && !add_cross_documents(p, prefix, all, by_code, l)) return std::nullopt;
+    std::vector<TurnoverRow> out;
+    for (TurnoverRow& row : all)
+        if (!amount_sum(row).is_zero()) out.push_back(std::move(row));
+    std::stable_sort(out.begin(), out.end(), [](const TurnoverRow& a, const TurnoverRow& b) { return a.netto > b.netto; });
+    return out;
+}
+
+void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Sink& out) {
+    TurnoverRow total;
+    Line ln;
+    auto amounts = [&](const TurnoverRow& r) {
+        ln.num(storage::Decimal(0, 0), pic_amt()).num(thousands(r.bruto), pic_amt());
+        for (int i = 0; i < kDiscountColumns; ++i)
+            if (i != CASH) ln.num(thousands(r.disc[static_cast<std::size_t>(i)]), pic_amt());
+        ln.num(thousands(r.ppn), pic_amt()).num(thousands(r.potongan), pic_amt()).num(thousands(r.netto), pic_amt());
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
+            pg.line(ln.view());
+            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            pg.line(ln.view());
+            pg.line(rule(kOmzcabWidth));
+            ln.clear().str("No. KODE      NAMA                          ");
+            for (const char* h : {"TARGET", "OMZET"}) ln.str(centred(h, 12));
+            ln.str(centred("POTONGAN PIUTANG", 12 * (kDiscountColumns - 1)));
+            for (const char* h : {"PPN", "TOTAL", "OMZET"}) ln.str(centred(h, 12));
+            ln.str(centred("%", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(44 + 12).str(centred("BRUTO", 12)).blanks(1).chars('-', 12 * (kDiscountColumns - 1) - 1);
+            ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("TARGET", 7));
+            pg.line(ln.view());
+            ln.clear().blanks(44 + 24);
+            for (int i = 0; i < kDiscountColumns; ++i)
+                if (i != CASH) ln.str(centred(i == TRD_TERM ? "TRD TERM" : kDiscNames[i], 12));
+            pg.line(ln.view());
+            pg.line(rule(kOmzcabWidth));
+            pg.count = 0;
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kOmzcabWidth));
+            ln.clear().blanks(4).blanks(10).str("                 ** JUMLAH ** ");
+            amounts(total);
+            pg.line(ln.view());
+        });
+    pager.start();
+    int number = 0;
+    for (const TurnoverRow& r : rows) {
+        if (pager.count >= p.lines) pager.next_page();
+        add(total, r);
+        ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 9).blanks(1).col(r.name, 30);
+        amounts(r);
+        ln.num(storage::Decimal(0, 2), pic_pct());
+        pager.line(ln.view());
+        ++pager.count;
+    }
+    pager.finish();
+}
+
+void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, sheet::Workbook& wb) {
+    constexpr int kLast = 19;  // A..S; the total row is filled to R
+    constexpr int kFirstDisc = 6, kLastDisc = kFirstDisc + kDiscountColumns - 2;  // F..O
+    wb.set_font("Arial", 10);
+    Line ln;
+    ln.str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
+    wb.text(1, 1, ln.view());
+    ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    discount_heading(wb, {"NO.", "KODE", "RELASI", "TARGET", "OMZET BRUTO"},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "TRD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "% NETTO to TGT"}, kLast);
+    auto amounts = [&](int row, const TurnoverRow& r) {
+        wb.number(row, 4, storage::Decimal(0, 0));
+        wb.number(row, 5, thousands(r.bruto));
+        int c = kFirstDisc;
+        for (int i = 0; i < kDiscountColumns; ++i)
+            if (i != CASH) wb.number(row, c++, thousands(r.disc[static_cast<std::size_t>(i)]));
+        wb.number(row, kLastDisc + 1, thousands(r.ppn));
+        wb.number(row, kLastDisc + 2, thousands(r.potongan));
+        wb.number(row, kLastDisc + 3, thousands(r.netto));
+    };
+    TurnoverRow total;
+    int row = 6, n = 0;
+    for (const TurnoverRow& r : rows) {
+        add(total, r);
+        wb.number(row, 1, storage::Decimal(++n, 0));
+        wb.text(row, 2, r.code);
+        wb.text(row, 3, rtrim(r.name));
+        amounts(row, r);
+        wb.number(row, kLast, storage::Decimal(0, 2));
+        ++row;
+    }
+    wb.text(row, 3, "                 ** JUMLAH ** ");
+    amounts(row, total);
+    wb.fill(row, 1, row, kLast - 1, 45);
+    wb.number_format(6, 4, row, kLast - 1, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
+namespace {
+
+// Opens the tables, the ledger and every branch set's sales tables, and the tax tables.
+bool open_branch_sales(const std::vector<TableLayout>& tables) {
+    if (!open_tables(tables)) return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG2);
+    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+    }
+    if (ok) ok = TaxOpen(true).ok;
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
+
+bool omzcab_open() {
+    return open_branch_sales({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}});
+}
+
+ParamScreen omzcab_screen() {
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 15, 60);
+    s.code("customer", 9, 40, 9, "KODE RELASI :", 25);
+    s.date("from", 10, 40, "TANGGAL :", 25);
+    s.date("to", 11, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
+    s.yesno("cross", 13, 40, false, "Cross Doc :", 25);
+    s.number("lines", 14, 40, 50, "99", "Brs/Halaman :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OMZCAB() {
+    if (!omzcab_open()) return;
+    static ParamScreen screen = omzcab_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return trim(s.str("customer")).empty() ? Step::Leave : Step::Go; };
+    r.build = [](ParamScreen& s) {
+        OmzcabParams p;
+        p.customer = s.str("customer");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.cross_doc = s.yes("cross");
+        p.lines = static_cast<int>(s.integer("lines"));
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        const auto found = omzcab_rows(p);
+        if (!found) return;
+        workbook_or_text(
+            "OMZCAB", kOmzcabWidth, [&](sheet::Workbook& wb) { omzcab_sheet(p, *found, wb); },
+            [&](TableSink& out) { omzcab_text(p, *found, out); });
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+namespace {
+
+bool oszcab_open() {
+    if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
+    bool ok = ledger::open_piutang(ledger::PIUTANG6);
+    // every branch set must open before the form is shown
+    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+        if (!ok) break;
+        ok = documents::open_sales(letter);
+        shell::ws().close(documents::kInvoiceAlias);
+        shell::ws().close(documents::kKartuAlias);
+        if (ok && letter.empty()) {
+            ok = ledger::open_table(exchange::cr_doc1_layout(), 3, "RetCrHead") &&
+                 ledger::open_table(exchange::cr_doc2_layout(), 1, "RetCrLines");
+            shell::ws().close("RetCrHead");
+            shell::ws().close("RetCrLines");
+        }
+    }
+    if (ok) {
+        ok = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, "TaxHead") &&
+             ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, "TaxLines") &&
+             ledger::open_table(ledger::coretax5_layout(), 1, "TaxLeft");
+        for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) shell::ws().close(alias);
+    }
+    if (ok) return true;
+    shell::close_all();
+    return false;
+}
+
+ParamScreen oszcab_screen() {
+    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 13, 60);
+    const storage::Date today = shell::today();
+    Param& from = s.date("from", 9, 40, "TANGGAL :", 25);
+    from.initial = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
+    from.value = from.initial;
+    // Leaving the start date puts the end date on the last day of its month.
+    from.valid = [](screen::Form& f, screen::Field& fld) {
+        const storage::Date d = fld.date();
+        if (!d.empty() && f.size() > 1)
+            f.field(1).set_date(*storage::Date::from_ymd(d.year(), d.month(), storage::days_in_month(d.year(), d.month())));
+        return true;
+    };
+    s.date("to", 10, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 11, 40, true, "Faktur Pajak :", 25);
+    s.number("lines", 12, 40, 50, "99", "Brs/Halaman :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OSZCAB() {
+    if (!oszcab_open()) return;
+    static ParamScreen screen = oszcab_screen();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        OszcabParams p;
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.lines = static_cast<int>(s.integer("lines"));
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        const std::optional<SalesmanRows> found = oszcab_rows(p);
+        if (!found) return;
+        workbook_or_text(
+            "OSZCAB", kOszcabWidth, [&](sheet::Workbook& wb) { oszcab_sheet(p, *found, wb); },
+            [&](TableSink& out) { oszcab_text(p, *found, out); });
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports
+
+namespace reports {
+
+std::string omzdis_kind_name(std::string_view kind) {
+    if (kind == "D") return " DISTRIBUTOR ";
+    if (kind == "G") return " GROSIR ";
+    if (kind == "S") return " SPO NASIONAL ";
+    if (kind == "L") return " SPO LOKAL";
+    return " LAIN-LAIN";
+}
+
+namespace {
+
+// Sales of the type count outside the BB base.
+bool OMZETNONBB(std::string_view tipe) {
+    const std::string key = "OMZETNON" + trim_right(tipe);
+    if (!shell::SETUP_RAW(key)) return false;
+    return trim_right(shell::ws().area("Setup").raw("SETUP")) == key;
+}
+
+}  // namespace
+
+std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
+    TaxOpen tax(p.tax_option);
+    if (!tax.ok) return std::nullopt;
+    auto& ws = shell::ws();
+    OmzdisResult res;
+    storage::WorkArea& grp = ws.area("OTL_GRP");
+    const std::string kind = trim_right(trim(p.kind)), prefix = trim_right(trim(p.group));
+    const int gk = grp.field("KODE"), gn = grp.field("NAMA"), gj = grp.field("JENIS");
+    const int gt = grp.field_index("TARGET"), gb = grp.field_index("KDCB");
+    for (grp.go_top(); !grp.eof(); grp.skip(1)) {
+        if (grp.raw(gj).substr(0, kind.size()) != kind || grp.raw(gk).substr(0, prefix.size()) != prefix) continue;
+        GroupTurnover g;
+        g.t.code = trim_right(grp.raw(gk));
+        g.t.name = fit(grp.raw(gn), 30);
+        if (gt >= 0) g.target = grp.num(gt);
+        if (gb >= 0) g.kdcb = trim_right(grp.raw(gb));
+        if (std::find(res.branches.begin(), res.branches.end(), g.kdcb) == res.branches.end())
+            res.branches.push_back(g.kdcb);
+        res.groups.push_back(std::move(g));
+    }
+    std::sort(res.branches.begin(), res.branches.end());
+    // The members of each group.
+    storage::WorkArea& mbr = ws.area("OTL_MBR");
+    std::vector<std::vector<std::string>> members(res.groups.size());
+    for (std::size_t i = 0; i < res.groups.size(); ++i) {
+        const std::string& code = res.groups[i].t.code;
+        for (bool ok = mbr.seek(code); ok && !mbr.eof() && trim_right(mbr.raw("KODE")) == code; mbr.skip(1)) {
+            const std::string m = trim_right(mbr.raw("MEMBER"));
+            if (!m.empty()) members[i].push_back(m);
+        }
+    }
+    constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
+    for (const std::string& letter : p.letters) {
+        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
+                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
+        if (opened) {
+            storage::WorkArea& h = ws.area(kHead);
+            storage::WorkArea& k = ws.area(kCard);
+            const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
+            const std::string last = dtos(p.to);
+            for (std::size_t i = 0; i < res.groups.size(); ++i) {
+                GroupTurnover& g = res.groups[i];
+                for (const std::string& m : members[i]) {
+                    const std::string code = pad(m, 9);
+                    h.seek(code + dtos(p.from), true);
+                    for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+                        const std::string form = trim_right(h.raw(fform));
+                        if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL"))
+                            continue;
+                        bool lines = false;
+                        documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+                        if (lines) {
+                            const storage::Decimal v = documents::document_value(h, k);
+                            g.t.bruto += v;
+                            g.t.netto += v;
+                            if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += v;
+                            else g.dasar_bb += v;
+                        }
+                        if (p.tax_option) {
+                            const TaxAreas tx{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"),
+                                              ws.area("OmzTax5")};
+                            const storage::Decimal ppn =
+                                document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
+                                             h.num("DISCOUNT2").to_double(), p.from, p.to);
+                            g.t.discount(PPN_DISC, ppn);
+                            g.dasar_bb -= ppn;
+                        }
+                    }
+                }
+            }
+        }
+        ws.close(kHead);
+        ws.close(kCard);
+        if (!opened) return std::nullopt;
+    }
+    // The members' receivable discounts.
+    Ledger l(ws.area("PIUTANG"));
+    for (std::size_t i = 0; i < res.groups.size(); ++i) {
+        GroupTurnover& g = res.groups[i];
+        for (const std::string& m : members[i]) {
+            walk_customer(l, m, p.from, [&](Ledger& r) {
+                const storage::Date d = r.tanggal();
+                if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+                const int c = discount_column(r.ktr(), false, p.tax_option);
+                if (c < 0) return;
+                g.t.discount(c, r.kredit());
+                g.dasar_bb -= r.kredit();
+            });
+        }
+        const double target = g.target.to_double();
+        g.percent = target == 0 ? 0.0 : g.t.netto.to_double() / 1000.0 / target * 100.0;
+    }
+    std::stable_sort(res.groups.begin(), res.groups.end(),
+                     [](const GroupTurnover& a, const GroupTurnover& b) { return a.percent > b.percent; });
+    return res;
+}
+
+namespace {
+
+// The 17 amounts of a group row in thousands (the target as it is held).
+template <class Put>
+void group_amounts(const GroupTurnover& g, Put&& put) {
+    put(g.target);
+    put(thousands(g.t.bruto));
+    for (int i = 0; i < kDiscountColumns; ++i)
+        if (i != CASH) put(thousands(g.t.disc[static_cast<std::size_t>(i)]));
+    put(thousands(g.t.ppn));
+    put(thousands(g.t.potongan));
+    put(thousands(g.t.netto));
+    put(thousands(g.nonbb));
+    put(thousands(g.dasar_bb));
+}
+
+GroupTurnover group_total(const OmzdisResult& r) {
+    GroupTurnover sum;
+    for (const GroupTurnover& g : r.groups) {
+        add(sum.t, g.t);
+        sum.target += g.target;
+        sum.nonbb += g.nonbb;
+        sum.dasar_bb += g.dasar_bb;
+    }
+    return sum;
+}
+
+std::string omzdis_title(const OmzdisParams& p) {
+    return "OMZET NETTO -=" + omzdis_kind_name(trim_right(trim(p.kind))) + "=- ( dalam ribuan )";
+}
+
+}  // namespace
+
+void omzdis_text(const OmzdisParams& p, const OmzdisResult& r, Sink& out) {
+    Line ln;
+    out.line(omzdis_title(p), "C");
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    out.line(ln.view(), "C");
+    out.line(rule(kOmzdisWidth - 1), "C");
+    ln.clear().str("No. NAMA GROUP                    ");
+    for (const char* h : {"TARGET", "OMZET"}) ln.str(centred(h, 12));
+    ln.str(centred("POTONGAN PIUTANG", 12 * (kDiscountColumns - 1)));
+    for (const char* h : {"PPN", "TOTAL", "OMZET", "OMZET", "DASAR"}) ln.str(centred(h, 12));
+    out.line(ln.view(), "C");
+    ln.clear().blanks(34 + 12).str(centred("BRUTO", 12)).blanks(1).chars('-', 12 * (kDiscountColumns - 1) - 1);
+    ln.blanks(12).str(centred("POTONGAN", 12)).str(centred("NETTO", 12)).str(centred("NON BB", 12)).str(centred("BB", 12));
+    out.line(ln.view(), "C");
+    ln.clear().blanks(34 + 24);
+    for (int i = 0; i < kDiscountColumns; ++i)
+        if (i != CASH) ln.str(centred(i == TRD_TERM ? "TRD TERM" : kDiscNames[i], 12));
+    ln.blanks(kOmzdisWidth - ln.view().size());
+    out.line(ln.view(), "C");
+    out.line(rule(kOmzdisWidth), "C");
+    int number = 0;
+    for (const std::string& branch : r.branches) {
+        for (const GroupTurnover& g : r.groups) {
+            if (g.kdcb != branch || g.t.bruto.is_zero()) continue;
+            ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(g.t.name, 30);
+            group_amounts(g, [&](storage::Decimal v) { ln.num(v, pic_amt()); });
+            out.line(ln.view(), "C");
+        }
+        out.line("", "C");
+    }
+    out.line(rule(kOmzdisWidth), "C");
+    ln.clear().blanks(4).str("                 ** JUMLAH ** ");
+    group_amounts(group_total(r), [&](storage::Decimal v) { ln.num(v, pic_amt()); });
+    out.line(ln.view(), "C");
+}
+
+void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook& wb) {
+    constexpr int kLast = 19;  // A..S
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, omzdis_title(p));
+    Line ln;
+    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    wb.text(2, 1, ln.view());
+    discount_heading(wb, {"NO.", "RELASI", "TARGET", "OMZET BRUTO"},
+                     {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
+                      "VOUCHER", "TD TERM"},
+                     {"PPN", "TOTAL POTONGAN", "OMZET NETTO", "OMZET NON BB", "DASAR BB"}, kLast);
+    auto amounts = [&](int row, const GroupTurnover& g) {
+        int c = 3;
+        group_amounts(g, [&](storage::Decimal v) { wb.number(row, c++, v); });
+    };
+    int row = 6, n = 0;
+    for (const std::string& branch : r.branches) {
+        for (const GroupTurnover& g : r.groups) {
+            if (g.kdcb != branch || g.t.bruto.is_zero()) continue;
+            wb.number(row, 1, storage::Decimal(++n, 0));
+            wb.text(row, 2, rtrim(g.t.name));
+            amounts(row, g);
+            ++row;
+        }
+        ++row;  // an empty row after each branch
+    }
+    wb.text(row, 2, "JUMLAH");
+    amounts(row, group_total(r));
+    wb.fill(row, 1, row, kLast, 45);
+    wb.number_format(6, 3, row, kLast, "#,##0_);[Red](#,##0)");
+    wb.borders(4, 1, row, kLast, sheet::kThin);
+    wb.autofit(2, kLast);
+}
+
+namespace {
+
+bool omzdis_open() {
+    return open_branch_sales({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}});
+}
+
+ParamScreen omzdis_screen() {
+    ParamScreen s("  -OMSET NETTO GROUP RELASI- ", 7, 20, 14, 60);
+    s.line("").line(std::string(21, ' ') + "[D/S/G/L]");
+    Param& group = s.code("group", 8, 40, 9, "KODE GROUP :", 25);
+    // A group found puts its kind into the next field.
+    group.valid = [](screen::Form& f, screen::Field& fld) {
+        std::string code = fld.str(), name, city, kind;
+        shell::CHKGRP(code, name, city, kind);
+        fld.set_str(code);
+        if (!trim(kind).empty() && f.size() > 1) f.field(1).set_str(std::string(trim(kind)).substr(0, 1));
+        return true;
+    };
+    Param& kind = s.code("kind", 9, 40, 1, "KELOMPOK :", 25, "!");
+    kind.initial = kind.value = storage::Value::text("D");
+    s.date("from", 10, 40, "TANGGAL :", 25);
+    s.date("to", 11, 40, "s/d TANGGAL :", 25);
+    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
+    return s;
+}
+
+}  // namespace
+
+void OMZDIS() {
+    if (!omzdis_open()) return;
+    static ParamScreen screen = omzdis_screen();
+    ReportRun r;
+    r.check = [](ParamScreen& s) { return trim(s.str("kind")).empty() ? Step::Leave : Step::Go; };
+    r.build = [](ParamScreen& s) {
+        OmzdisParams p;
+        p.group = s.str("group");
+        p.kind = s.str("kind");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.tax_option = s.yes("tax");
+        p.letters = branch_letters(shell::g().PERWAKILAN);
+        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+        const auto found = omzdis_rows(p);
+        if (!found) return;
+        workbook_or_text(
+            "OMZDIS", kOmzdisWidth, [&](sheet::Workbook& wb) { omzdis_sheet(p, *found, wb); },
+            [&](TableSink& out) { omzdis_text(p, *found, out); });
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

@@ -1,0 +1,194 @@
+#include "reports/sales/product_sales.h"
+
+#include <set>
+
+#include "books/sales_tables.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "shell/lookups.h"
+#include "shell/login.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 190;
+enum Sum { kValue, kInvoice, kPaid, kLeft, kSums };
+using Sums = Amounts<kSums>;
+
+const Pic& pic_qty() { static const Pic p(" 9,999,999"); return p; }
+const Pic& pic_amount() { static const Pic p(" 9,999,999,999.99"); return p; }
+
+// Invoice value less returns, and what was paid on it up to the date.
+struct Settlement {
+    Decimal invoice = kZero, paid = kZero;
+};
+
+Settlement settlement(std::string_view nota, storage::Date upto) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    Settlement s;
+    const std::string key = pad(nota, 20), last = dtos(upto);
+    if (!l.area().seek(key)) return s;
+    for (; !l.eof() && l.nota() == key; l.skip()) {
+        const std::string_view f = l.form();
+        if (f == "PIUT+") s.invoice += l.debet();
+        else if (f == "PIUT0") s.invoice -= l.kredit();
+        else if (f == "PIUT-" && l.tanggal_raw() <= last) s.paid += l.kredit();
+    }
+    return s;
+}
+
+double off(Decimal pct) { return (100.0 - pct.to_double()) / 100.0; }
+
+}  // namespace
+
+void p10_text(const P10Params& p, Sink& out) {
+    storage::WorkArea& setup = shell::ws().area("Setup");
+    storage::WorkArea& card = shell::ws().area(documents::kKartuAlias);
+    storage::WorkArea& inv = shell::ws().area(documents::kInvoiceAlias);
+    storage::WorkArea& stock = shell::ws().area("Stock");
+    const Prefix sales(p.sales);
+    const std::string from = dtos(p.from), to = dtos(p.to);
+    Sums product, grand;
+    Line ln;
+    auto sums = [&](const char* label, const Sums& s) {
+        ln.clear().blanks(105).str(label);
+        for (int i = 0; i < kSums; ++i) ln.num(s[static_cast<std::size_t>(i)], pic_amount());
+        return ln.text();
+    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("Laporan P10  : ");
+            if (!trim(p.sales).empty()) ln.str("Salesman : ").str(p.sales);
+            pg.line(ln.view());
+            pg.line(ln.clear().str("Periode Jual : ").date(p.from).str(" s/d ").date(p.to).str(" TT s/d Tgl. : ")
+                        .date(p.paid).view());
+            pg.line(rule(kWidth));
+            pg.line("Tanggal    Surat Jalan  TP Kode       Nama barang          Relasi    Nama Relasi                  "
+                    "  Kota           Qty P10        Nilai P10         Nilai Sj         Terbayar             Sisa");
+            pg.line(rule(kWidth));
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth));
+            pg.line(sums(" ** Jumlah **    ", grand));
+        });
+    pager.start();
+
+    // The listed products in key order.
+    std::vector<std::string> products;
+    const std::string list_key = pad("DATAP10", 10);
+    for (bool ok = setup.seek(list_key); ok && !setup.eof() && setup.raw(setup.field("SETUP")) == list_key;
+         setup.skip(1))
+        products.emplace_back(setup.str("KET"));
+
+    card.set_order(documents::KSTOCK3);
+    inv.set_order(documents::INVOICE3);
+    // An invoice's own figures (value, paid, left) count once per product block and once
+    // in the grand total, however many of its lines are listed.
+    std::set<std::string> in_report;
+    for (const std::string& ket : products) {
+        const std::string code = pad(ket.substr(0, std::min<std::size_t>(10, ket.size())), 10);
+        pager.line("Kode Barang : " + std::string(trim(ket)));
+        product.clear();
+        std::set<std::string> in_block;
+        for (bool ok = card.seek(code); ok && !card.eof() && card.raw(card.field("KODE")) == code; card.skip(1)) {
+            const std::string form = std::string(card.raw(card.field("FORM")));
+            if (form != "JUAL+" && form != "JUAL-") continue;
+            const std::string_view d = card.raw(card.field("TANGGAL"));
+            if (d < from || d > to || !sales.match(card.raw(card.field("SALES")))) continue;
+            const std::string invoice(card.raw(card.field("INVOICE")));
+            const Decimal qty = card.num("KELUAR") - card.num("MASUK");
+            double v = qty.to_double() * card.num("HARGA").to_double() * off(card.num("DISCOUNT")) *
+                       off(card.num("DISCOUNT2"));
+            if (inv.seek(invoice + form)) v *= off(inv.num("DISCOUNT")) * off(inv.num("DISCOUNT2"));
+            const Decimal value = Decimal::from_double(v, 2);
+            const Settlement s = settlement(invoice, p.paid);
+            Sums line;
+            line[kValue] = value;
+            line[kInvoice] = s.invoice;
+            line[kPaid] = s.paid;
+            line[kLeft] = s.invoice - s.paid;
+
+            if (pager.count >= p.lines) pager.next_page();
+            const std::string rel(card.raw(card.field("RELASI")));
+            std::string name;
+            if (stock.seek(code)) name = stock.str("NAMA");
+            ln.clear().dtos_date(d).blanks(1).col(invoice, 12).blanks(1).col(card.raw(card.field("TIPE")), 2).blanks(1);
+            ln.col(code, 10).blanks(1).col(name, 20).blanks(1).col(rel, 9).blanks(1).col(shell::CNM(rel), 30).blanks(1);
+            ln.col(shell::CKT(rel), 12).num(qty, pic_qty());
+            const bool first_in_block = in_block.insert(invoice).second;
+            const bool first_in_report = in_report.insert(invoice).second;
+            ln.num(value, pic_amount());
+            for (int i = kInvoice; i < kSums; ++i) {
+                if (first_in_block) ln.num(line[static_cast<std::size_t>(i)], pic_amount());
+                else ln.blanks(static_cast<std::size_t>(pic_amount().width()));
+            }
+            pager.line(ln.view());
+            ++pager.count;
+            Sums once;
+            once[kValue] = value;
+            product += first_in_block ? line : once;
+            grand += first_in_report ? line : once;
+        }
+        pager.line(rule(kWidth, '-'));
+        pager.line(sums(" ** Sub Jml**    ", product));
+    }
+    pager.finish();
+}
+
+bool p10_open(const std::string& letter) {
+    const std::string stock = letter.empty() ? std::string("Stock") : "Stockb" + letter;
+    if (!open_tables({{"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"Setup", {"Setup"}}, {stock, {stock}, "Stock"}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG3) && documents::open_sales(letter)) return true;
+    shell::close_all();
+    return false;
+}
+
+void P10() {
+    if (!shell::LOGIN_OK(shell::KUNCI("I", "3"))) {
+        shell::close_all();
+        return;
+    }
+    std::string letter = shell::g().PERWAKILAN;
+    if (letter == "G") {
+        letter = shell::KODECABANG();
+        if (letter.empty()) return;
+    }
+    if (!p10_open(letter)) return;
+    static ParamScreen s = [] {
+        ParamScreen s("        LAPORAN P10          ", 7, 24, 13, 54);
+        s.colour("GR+/B");
+        s.line("      Salesman : ....        ");
+        s.line("     Tgl. Jual : ..........  ");
+        s.line("           s/d : ..........  ");
+        s.line("  TT. s/d Tgl. : ..........  ");
+        s.line("    Baris/Hal. : ..          ");
+        s.code("sales", 8, 42, 4).reset = true;
+        s.date("from", 9, 42);
+        s.date("to", 10, 42);
+        s.date("paid", 11, 42);
+        s.number("lines", 12, 42, 50, "99");
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen&) { return Step::Go; };
+    r.build = [](ParamScreen& s) {
+        P10Params p;
+        p.sales = s.str("sales");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.paid = s.date("paid");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TextSink out;
+        p10_text(p, out);
+        out.show(191, "LAPORAN P-10", 27, 5);
+    };
+    run_report(s, r);
+    shell::close_all();
+}
+
+}  // namespace reports

@@ -1,0 +1,419 @@
+#include "reports/sales/receivable_payment_recap.h"
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "reports/kernel/names.h"
+#include "reports/kernel/pickers.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kDetailWidth = 187, kRekapWidth = 143;
+
+// PIUTANG, PEMBAYARAN, POTONGAN, RETUR, SALDO.
+using Sums = RecapSums;
+
+Sums zero_sums() { return {kZero, kZero, kZero, kZero, kZero}; }
+void add(Sums& to, const Sums& v) {
+    for (std::size_t i = 0; i < to.size(); ++i) to[i] += v[i];
+}
+bool any(const Sums& s) {
+    for (const auto& v : s)
+        if (v != kZero) return true;
+    return false;
+}
+
+// The kinds counted: with tax invoices only rows with a PAJAK number; otherwise rows
+// whose FORM + five blanks is no SETUP key.
+class Kind {
+public:
+    explicit Kind(bool pajak) : pajak_(pajak), setup_(shell::ws().area("SETUP")) {
+        f_pajak_ = shell::ws().area("PIUTANG").field("PAJAK");
+        f_key_ = setup_.field("SETUP");
+    }
+    bool counts(Ledger& l) {
+        if (pajak_) return !rtrim(l.area().raw(f_pajak_)).empty();
+        std::string_view form = l.form();
+        auto it = excluded_.find(form);
+        if (it == excluded_.end()) {
+            const std::string key = std::string(form) + "     ";
+            const bool found = setup_.seek(key) && setup_.raw(f_key_).substr(0, key.size()) == key;
+            it = excluded_.emplace(std::string(form), found).first;
+        }
+        return !it->second;
+    }
+
+private:
+    bool pajak_;
+    storage::WorkArea& setup_;
+    int f_pajak_ = -1, f_key_ = -1;
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> excluded_;
+};
+
+// The class of a payment code: 1 PEMBAYARAN, 2 POTONGAN, 3 RETUR, 0 none.
+std::size_t payment_class(std::string_view ktr) {
+    switch (ktr.empty() ? ' ' : ktr[0]) {
+        case 'B':
+        case 'C': return 1;
+        case 'D': return 2;
+        case 'R': return 3;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
+                const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
+    Ledger l(shell::ws().area("PIUTANG"));
+    Kind rows(p.pajak);
+    const bool mnb = kind == RecapKind::Mnb;
+    // MNB counts every taken row and takes rows of the sales period only (up to the
+    // payment cut-off when that is earlier); its salesman is the invoice's.
+    if (mnb) whole = true;
+    const Prefix company(p.company), branch(p.branch), sales(mnb ? std::string_view{} : p.sales), nota(p.nota),
+        tipe(p.tipe);
+    const std::string first = dtos(p.start), last = dtos(p.end),
+                      cut = mnb ? dtos(std::min(p.end, p.cutoff)) : dtos(p.cutoff);
+    const std::string salesman(trim(p.sales));
+    Sums s = zero_sums();
+    std::string head_date;
+    walk_invoices(
+        l, Prefix(p.customer),
+        [&](Ledger& r, const InvoiceHead& h) {
+            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !sales.match(r.sales()) ||
+                !nota.match(r.nota()))
+                return;
+            std::string_view d = r.tanggal_raw();
+            if (d < first || d > cut || !rows.counts(r)) return;
+            if (head_date.empty()) head_date = dtos(h.tanggal);
+            const storage::Decimal db = r.debet(), cr = r.kredit();
+            if (d <= last) s[0] += db;
+            if (whole || d >= head_date) {
+                if (std::size_t c = payment_class(r.ktr())) s[c] += cr;
+                s[4] += db - cr;
+            }
+        },
+        [&](const InvoiceHead& h) {
+            const bool in = !h.tanggal.empty() && h.tanggal >= p.start && h.tanggal <= p.end;
+            const bool due = mnb || !h.tempo.empty();
+            const bool by = !mnb || salesman.empty() || trim(h.sales) == salesman;
+            if (s[0] != kZero && in && due && by && tipe.match(h.tipe)) listed(h, s);
+            s = zero_sums();
+            head_date.clear();
+        });
+}
+
+std::function<bool(Ledger&)> recap_kind(bool pajak) {
+    auto k = std::make_shared<Kind>(pajak);
+    return [k](Ledger& l) { return k->counts(l); };
+}
+
+void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put) {
+    auto or_all = [](const std::string& v) { return trim(v).empty() ? std::string("Semua") : std::string(trim(v)); };
+    put("PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama: ");
+    put("Relasi : " + or_all(p.customer) + ", Sales : " + or_all(p.sales) + ", No. Sj : " + or_all(p.nota) +
+            ", Tipe : " + or_all(p.tipe));
+    Line ln;
+    ln.str("Penjualan : ").date(p.start).str(" s/d ").date(p.end).str(", Pelunasan s/d : ").date(p.cutoff);
+    put(ln.view());
+}
+
+namespace {
+
+// Page sums and running sums, and the page end of both layouts.
+struct Totals {
+    Sums page = zero_sums(), total = zero_sums();
+    void add_line(const Sums& s) {
+        add(page, s);
+        add(total, s);
+    }
+    void close(Pager& pg, std::size_t width, std::string_view label, std::size_t lead, std::string_view gap) {
+        pg.line(rule(width));
+        Line ln;
+        ln.col(label, lead).str("** Sub Total **").str(gap);
+        for (const auto& v : page) ln.num(v, pic::amount_sp());
+        pg.line(ln.view());
+        ln.clear().blanks(lead).str("** T O T A L **").str(gap);
+        for (const auto& v : total) ln.num(v, pic::amount_sp());
+        pg.line(ln.view());
+        page = zero_sums();
+    }
+};
+
+}  // namespace
+
+bool hp3b_open() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"General", {"General"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}}))
+        return false;
+    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    shell::close_all();
+    return false;
+}
+
+void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
+    Totals t;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            recap_title_lines(p, [&](std::string_view t) { pg.line(t); });
+            pg.line(company_rule(kDetailWidth, p.company));
+            pg.line("TANGGAL    TEMPO      NOMOR NOTA         TP KODE      NAMA PELANGGAN                 KOTA           "
+                    "        PIUTANG        PEMBAYARAN          POTONGAN             RETUR             SALDO");
+            pg.line(rule(kDetailWidth));
+        },
+        [&](Pager& pg) { t.close(pg, kDetailWidth, "hp3B", 72, std::string(10, ' ')); });
+    pager.start();
+    // A listed line waits for the next one: the customer's balance goes at its end
+    // when the next listed invoice is another customer's (or none follows).
+    Line pending;
+    std::string pending_customer;
+    Sums pending_sums = zero_sums();
+    bool has_pending = false;
+    storage::Decimal balance = kZero;
+    auto emit = [&](bool customer_ends) {
+        if (customer_ends && balance != kZero) pending.str(" ==> ").num(balance, pic::amount());
+        if (customer_ends) balance = kZero;
+        if (pager.count >= p.lines) {
+            pager.next_page();
+            pager.count = 0;
+        }
+        pager.line(pending.view());
+        t.add_line(pending_sums);
+        ++pager.count;
+    };
+    recap_walk(p, kind, false, [&](const InvoiceHead& h, const Sums& s) {
+        if (has_pending) emit(h.relasi != pending_customer);
+        pending.clear().date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.nota, 18).blanks(1).col(h.tipe, 2);
+        pending.blanks(1).col(h.relasi, 9).blanks(1).str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi));
+        for (const auto& v : s) pending.num(v, pic::amount_sp());
+        pending_customer = h.relasi;
+        pending_sums = s;
+        balance += s[4];
+        has_pending = true;
+    });
+    if (has_pending) emit(true);
+    pager.finish();
+}
+
+void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
+    Totals t;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            recap_title_lines(p, [&](std::string_view t) { pg.line(t); });
+            pg.line(rule(kRekapWidth));
+            pg.line("KODE      NAMA PELANGGAN                 KOTA                   PIUTANG        PEMBAYARAN         "
+                    " POTONGAN             RETUR             SALDO");
+            pg.line(rule(kRekapWidth));
+        },
+        [&](Pager& pg) { t.close(pg, kRekapWidth, kind == RecapKind::Mnb ? "mnb" : "hp3B", 35, "   "); });
+    pager.start();
+    std::string customer;
+    Sums sums = zero_sums();
+    auto emit = [&] {
+        if (customer.empty() || !any(sums)) return;
+        if (pager.count >= p.lines) {
+            pager.next_page();
+            pager.count = 0;
+        }
+        Line ln;
+        ln.col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
+        for (const auto& v : sums) ln.num(v, pic::amount_sp());
+        pager.line(ln.view());
+        t.add_line(sums);
+        ++pager.count;
+    };
+    recap_walk(p, kind, true, [&](const InvoiceHead& h, const Sums& s) {
+        if (h.relasi != customer) {
+            emit();
+            customer = h.relasi;
+            sums = zero_sums();
+        }
+        add(sums, s);
+    });
+    emit();
+    pager.finish();
+}
+
+ParamScreen recap_screen() {
+    ParamScreen s(" PIUTANG & PEMBAYARAN ", 7, 20, 21, 62);
+    const int pc = 22;
+    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    company.reset = true;
+    company.valid = company_picker();
+    Param& customer = s.code("customer", 10, 42, 9, "Relasi", pc);
+    customer.reset = true;
+    customer.valid = customer_picker();
+    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.code("sales", 12, 42, 4, "Kode Sales", pc);
+    s.code("nota", 13, 42, 20, "Surat Jalan", pc, "@!S15");
+    s.date("start", 14, 42, "Penj. Tanggal", pc).reset = true;
+    s.date("end", 15, 42, "s/d Tanggal", pc).reset = true;
+    s.date("cutoff", 16, 42, "TT s/d Tanggal", pc).reset = true;
+    Param& tipe = s.code("tipe", 17, 42, 2, "Tipe Piutang", pc);
+    tipe.reset = true;
+    tipe.valid = type_picker();
+    s.yesno("pajak", 18, 42, false, "Faktur Pajak", pc);
+    s.number("lines", 19, 42, 45, "999", "Baris/Halaman", pc);
+    return s;
+}
+
+Hp3bParams recap_params(const ParamScreen& s) {
+    Hp3bParams p;
+    p.company = s.str("company");
+    p.customer = s.str("customer");
+    p.branch = s.str("branch");
+    p.sales = s.str("sales");
+    p.nota = s.str("nota");
+    p.start = s.date("start");
+    p.end = s.date("end");
+    p.cutoff = s.date("cutoff");
+    p.tipe = s.str("tipe");
+    p.pajak = s.yes("pajak");
+    p.lines = std::max(1, static_cast<int>(s.integer("lines")));
+    return p;
+}
+
+Step recap_check(ParamScreen& s) {
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    return a.seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Leave;
+}
+
+void HP3B() {
+    if (!hp3b_open()) return;
+    static ParamScreen screen = recap_screen();
+    ReportRun r;
+    r.check = recap_check;
+    r.build = [](ParamScreen& s) {
+        const Hp3bParams p = recap_params(s);
+        const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
+        TextSink out;
+        {
+            Progress progress;
+            if (rekap) hp3b_rekap_text(p, out);
+            else hp3b_text(p, out);
+            if (progress.stopped()) return;  // the pages are erased with the sink
+        }
+        if (rekap) {
+            out.show(144, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
+        } else {
+            out.show(210, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void ept_lines(const EptParams& p, Sink& out) {
+    constexpr std::size_t kWidth = 176;
+    Ledger l(shell::ws().area("PIUTANG"));
+    auto kind = recap_kind(false);
+    const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
+    const std::string sold = dtos(p.sold_by), from = dtos(p.from), to = dtos(p.to);
+    Sums total = zero_sums(), s = zero_sums();
+    Line ln;
+    int count = 0;
+    bool open = false;
+    auto put = [&](std::string_view t) { out.line(t, "C"); };
+    auto begin_page = [&] {
+        put("EVALUASI PENERIMAAN TUNAI");
+        ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.from).str(" s/d ").date(p.to);
+        ln.str(", Jatuh Tempo > ").date(p.due_after);
+        put(ln.view());
+        put(rule(kWidth));
+        put("NOMOR NOTA      TANGGAL    TEMPO      TP RELASI     NAMA PELANGGAN                 SLS            PIUTANG"
+            "        PEMBAYARAN          POTONGAN             RETUR             SALDO");
+        put(rule(kWidth));
+        open = true;
+        count = 0;
+    };
+    auto end_page = [&] {
+        put(rule(kWidth));
+        ln.clear().blanks(74).str("** JUMLAH **");
+        for (const auto& v : total) ln.num(v, pic::amount_sp());
+        put(ln.view());
+        out.page_break();
+        open = false;
+    };
+    const int per_page = std::max(1, p.lines - 1);
+    walk_invoices(
+        l, Prefix(p.customer),
+        [&](Ledger& r, const InvoiceHead&) {
+            std::string_view d = r.tanggal_raw();
+            if (d > to || !sales.match(r.sales()) || !nota.match(r.nota()) || !tipe.match(r.tipe()) || !kind(r))
+                return;
+            const storage::Decimal db = r.debet(), cr = r.kredit();
+            if (d <= sold) {
+                s[0] += db - cr;
+                s[4] += db - cr;
+            } else if (d >= from) {
+                s[4] -= cr;
+                if (std::size_t c = payment_class(r.ktr())) s[c] += cr;
+            }
+        },
+        [&](const InvoiceHead& h) {
+            if (h.tempo > p.due_after && s[0] != kZero && s[1] != kZero) {
+                if (!open) begin_page();
+                ln.clear().col(h.nota, 15).blanks(1).date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.tipe, 2);
+                ln.blanks(1).col(h.relasi, 9).blanks(1).col(shell::CNM(h.relasi), 30).blanks(1).col(h.sales, 4);
+                for (const auto& v : s) ln.num(v, pic::amount_sp());
+                put(ln.view());
+                add(total, s);
+                if (++count >= per_page) end_page();
+            }
+            s = zero_sums();
+        });
+    if (!open) begin_page();
+    end_page();
+}
+
+void EPT() {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}})) return;
+    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+        shell::close_all();
+        return;
+    }
+    static ParamScreen screen = [] {
+        ParamScreen s("      Evaluasi Penerimaan Tunai       ", 3, 20, 16, 62);
+        const int pc = 22;
+        s.code("customer", 6, 42, 9, "Relasi", pc).valid = customer_picker();
+        s.code("sales", 7, 42, 4, "Kode Sales", pc);
+        s.code("nota", 8, 42, 20, "Surat Jalan", pc, "@!S15");
+        s.code("tipe", 9, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+        s.date("sold_by", 10, 42, "Penj. s/d Tanggal", pc);
+        s.date("from", 11, 42, "TT Tanggal", pc);
+        s.date("to", 12, 42, "s/d Tanggal", pc);
+        s.date("due_after", 13, 42, "Jatuh Tempo > dari", pc);
+        s.number("lines", 14, 42, 50, "999", "Baris/Halaman", pc);
+        return s;
+    }();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        EptParams p;
+        p.customer = s.str("customer");
+        p.sales = s.str("sales");
+        p.nota = s.str("nota");
+        p.tipe = s.str("tipe");
+        p.sold_by = s.date("sold_by");
+        p.from = s.date("from");
+        p.to = s.date("to");
+        p.due_after = s.date("due_after");
+        p.lines = static_cast<int>(s.integer("lines"));
+        TableSink out;
+        ept_lines(p, out);
+        out.show(176, "PENERIMAAN TUNAI", 0, 36, 6);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

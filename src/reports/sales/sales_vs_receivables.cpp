@@ -1,0 +1,297 @@
+#include "reports/sales/sales_vs_receivables.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "books/sales_tables.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "reports/kernel/kernel.h"
+#include "screen/alert.h"
+#include "shell/lookups.h"
+#include "shell/messages.h"
+#include "shell/login.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+constexpr std::size_t kWidth = 125;
+constexpr int kLinesPerPage = 50;
+
+storage::WorkArea& invoices() { return shell::ws().area(documents::kInvoiceAlias); }
+storage::WorkArea& lines() { return shell::ws().area(documents::kKartuAlias); }
+storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
+
+// Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
+// C_QTY × C_HARGA when C_QTY is set and `carton_price`), a return over MASUK × HARGA;
+// positive both ways.
+storage::Decimal sales_value(bool retur, bool carton_price = true) {
+    storage::WorkArea& h = invoices();
+    storage::WorkArea& k = lines();
+    std::vector<documents::SalesLine> v;
+    documents::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] {
+        documents::SalesLine l;
+        if (retur) {
+            l.keluar = k.num("MASUK");
+            l.harga = k.num("HARGA");
+        } else if (carton_price && k.num("C_QTY") != storage::Decimal(0, 0)) {
+            l.keluar = k.num("C_QTY");
+            l.harga = k.num("C_HARGA");
+        } else {
+            l.keluar = k.num("KELUAR");
+            l.harga = k.num("HARGA");
+        }
+        l.d1 = k.num("DISCOUNT").to_double();
+        l.d2 = k.num("DISCOUNT2").to_double();
+        v.push_back(l);
+    });
+    return documents::document_value(v, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+}
+
+// Ledger rows of an invoice (NOTA + FORM order): `row` on each; false when none.
+template <class Fn>
+bool walk_nota(std::string_view nota, Fn&& row) {
+    storage::WorkArea& p = piutang();
+    const int fn = p.field("NOTA");
+    if (nota.empty() || !p.seek(nota)) return false;
+    bool any = false;
+    for (; !p.eof() && rtrim(p.raw(fn)) == nota; p.skip()) {
+        row(p, !any);
+        any = true;
+    }
+    return any;
+}
+
+// Walks the invoices dated start..end in date order.
+template <class Fn>
+void walk_period(storage::Date start, storage::Date end, Fn&& fn) {
+    storage::WorkArea& h = invoices();
+    const int ft = h.field("TANGGAL");
+    const std::string last = dtos(end);
+    h.seek(dtos(start), true);
+    for (; !h.eof() && std::string_view(h.raw(ft)) <= last; h.skip()) fn(h);
+}
+
+}  // namespace
+
+bool ppj_open(std::string_view letter) {
+    if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}})) return false;
+    if (!ledger::open_piutang(ledger::PIUTANG3) || !giro::open_giro(giro::GIRO1) || !documents::open_sales(letter)) {
+        shell::close_all();
+        return false;
+    }
+    invoices().set_order(documents::INVOICE4);
+    lines().set_order(documents::KSTOCK2);
+    return true;
+}
+
+std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
+    std::vector<PpjRow> out;
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    walk_period(start, end, [&](storage::WorkArea& h) {
+        if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
+        const std::string form(rtrim(h.raw("FORM")));
+        const bool retur = form == documents::kJualMinus;
+        if (!retur && form != documents::kJualPlus) return;
+        PpjRow r;
+        r.retur = retur;
+        r.invoice = std::string(rtrim(h.raw("INVOICE")));
+        r.relasi = std::string(rtrim(h.raw("RELASI")));
+        r.tanggal = h.date("TANGGAL");
+        r.tempo = h.date("TEMPO");
+        const storage::Decimal value = sales_value(retur);
+        r.piutang = storage::Decimal(0, 2);
+        if (!retur) {
+            walk_nota(r.invoice, [&](storage::WorkArea& p, bool first) {
+                if (first) {
+                    r.p_relasi = std::string(rtrim(p.raw("RELASI")));
+                    r.p_tanggal = p.date("TANGGAL");
+                    r.p_tempo = p.date("TEMPO");
+                }
+                r.piutang += p.num("DEBET");
+            });
+        } else if (!r.invoice.empty()) {
+            // Return notes: "RETR+" rows of the register under the invoice number.
+            const std::string key = "RETR+" + r.invoice;
+            const int fn = g.field("NOMOR"), ff = g.field("FORM");
+            bool first = true;
+            if (g.seek(key)) {
+                for (; !g.eof() && rtrim(g.raw(ff)) == "RETR+" && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
+                    if (first) r.p_relasi = std::string(rtrim(g.raw("RELASI")));
+                    first = false;
+                    r.piutang += g.num("DEBET");
+                }
+            }
+        }
+        if (value.int_part() == r.piutang.int_part()) return;
+        r.sales = retur ? -value : value;
+        out.push_back(std::move(r));
+    });
+    return out;
+}
+
+void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>& rows, Sink& out) {
+    storage::Decimal total_sales(0, 2), total_piutang(0, 2);
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            Line t;
+            t.str("PERBANDINGAN PANJUALAN vs PIUTANG ").date(start).str(" s/d ").date(end);
+            pg.line(t.view());
+            pg.line(rule(kWidth));
+            pg.line(" NO. NOTA/INVOICE         RELASI    RELASI    TANGGAL    TANGGAL    TEMPO      TEMPO   "
+                    "           PENJUALAN           PIUTANG");
+            pg.line(rule(kWidth));
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth));
+            Line ln;
+            ln.blanks(90).num(total_sales, pic::amount()).num(total_piutang, pic::amount_sp());
+            pg.line(ln.view());
+        });
+    pager.start();
+    static const Pic number("9999");
+    int n = 0;
+    for (const PpjRow& r : rows) {
+        if (pager.count >= kLinesPerPage) {
+            pager.next_page();
+            pager.count = 0;
+        }
+        Line ln;
+        ln.num(storage::Decimal(++n, 0), number).blanks(1).col(r.invoice, 20).blanks(1).col(r.relasi, 9).blanks(1);
+        ln.col(r.p_relasi, 9).blanks(1).date(r.tanggal).blanks(1).date(r.p_tanggal).blanks(1).date(r.tempo).blanks(1);
+        ln.date(r.p_tempo).blanks(1).num(r.sales, pic::amount()).num(r.piutang, pic::amount_sp());
+        pager.line(ln.view());
+        total_sales += r.sales;
+        total_piutang += r.piutang;
+        ++pager.count;
+    }
+    pager.finish();
+}
+
+std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::Date end) {
+    std::vector<GenpiutCandidate> out;
+    walk_period(start, end, [&](storage::WorkArea& h) {
+        if (rtrim(h.raw("FORM")) != documents::kJualPlus) return;
+        const std::string inv(rtrim(h.raw("INVOICE")));
+        if (inv.empty() || walk_nota(inv, [](storage::WorkArea&, bool) {})) return;
+        // The ledger row is valued on the unit quantity and price only.
+        const storage::Decimal value = sales_value(false, false);
+        if (value == storage::Decimal(0, 0)) return;
+        out.push_back({h.recno(), inv, value});
+    });
+    return out;
+}
+
+bool genpiut_add(const GenpiutCandidate& c) {
+    storage::WorkArea& h = invoices();
+    h.go_to(c.recno);
+    // The invoice's record lock keeps two workstations from adding its row both; the
+    // ledger is looked at again under it.
+    shell::ws().select(documents::kInvoiceAlias);
+    if (!shell::LOCK_REC()) return false;
+    if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
+        h.unlock_record();
+        return false;
+    }
+    shell::ws().select("PIUTANG");
+    if (!shell::APP_REC()) {
+        h.unlock_record();
+        return false;
+    }
+    storage::WorkArea& p = piutang();
+    try {
+        p.put("RELASI", h.str("RELASI"));
+        p.put("TIPE", h.str("TIPE"));
+        p.put("TANGGAL", h.date("TANGGAL"));
+        p.put("NOTA", c.invoice);
+        p.put("SALES", h.str("SALES"));
+        p.put("KDCB", h.str("KDCB"));
+        p.put("KTR", h.str("KTR1"));
+        p.put("DEBET", c.value);
+        p.put("TEMPO", h.date("TEMPO").add_days(std::atoi(std::string(trim(h.raw("OP"))).c_str())));
+        p.put("CECKING", h.date("AUDIT"));
+        p.put("CODE_ID", h.str("CODE_ID"));
+        p.put("OPERATOR", h.str("OPERATOR"));
+        p.put("FORM", "PIUT+");
+        p.flush();
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));
+        try {
+            p.unlock_all();
+            h.unlock_record();
+        } catch (...) {
+        }
+        return false;
+    }
+    p.unlock_record();
+    h.unlock_record();
+    return true;
+}
+
+namespace {
+
+std::string branch_letter() {
+    std::string letter = shell::g().PERWAKILAN;
+    if (letter == "G") letter = shell::KODECABANG();
+    return letter;
+}
+
+}  // namespace
+
+void PPJ() {
+    if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
+    std::string letter = shell::g().PERWAKILAN;
+    if (letter == "G") {
+        letter = shell::KODECABANG();
+        if (letter.empty()) return;
+    }
+    if (!ppj_open(letter)) return;
+    static ParamScreen screen = [] {
+        ParamScreen s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
+        s.date("start", 9, 42, "        Tanggal :", 24).reset = true;
+        s.date("end", 10, 42, "    s/d Tanggal :", 24).reset = true;
+        return s;
+    }();
+    ReportRun r;
+    r.build = [](ParamScreen& s) {
+        shell::WARNING("Tunggu sedang Buat File Laporan", "Gr+/r");
+        const storage::Date start = s.date("start"), end = s.date("end");
+        const std::vector<PpjRow> rows = ppj_rows(start, end);
+        TextSink out;
+        ppj_text(start, end, rows, out);
+        out.show(127, "Penjualan vs Piutang", 25, 4);
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+void GENPIUT() {
+    if (!shell::LOGIN_THEN_CLOSE("I", "5")) return;
+    const std::string letter = branch_letter();
+    if (shell::g().PERWAKILAN == "G" && letter.empty()) return;
+    if (!ppj_open(letter)) return;
+    static ParamScreen screen = [] {
+        ParamScreen s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
+        s.date("start", 10, 37, "   Tanggal :", 26).reset = true;
+        s.date("end", 11, 37, "       s/d :", 26).reset = true;
+        return s;
+    }();
+    ReportRun r;
+    r.check = [](ParamScreen&) { return Step::Go; };
+    r.build = [](ParamScreen& s) {
+        for (const GenpiutCandidate& c : genpiut_candidates(s.date("start"), s.date("end"))) {
+            shell::WARNING(std::to_string(c.recno));
+            const std::string text = "INVOICE " + c.invoice + " = " + Pic(" 999,999,999.99")(c.value) +
+                                     "; belum masuk piutang";
+            if (screen::alert(text, {"Tambahkan", "Lewat"}) == 1) genpiut_add(c);
+        }
+    };
+    run_report(screen, r);
+    shell::close_all();
+}
+
+}  // namespace reports

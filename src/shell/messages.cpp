@@ -1,0 +1,175 @@
+#include "shell/messages.h"
+
+#include <array>
+
+#include "screen/alert.h"
+#include "screen/box.h"
+#include "screen/colour.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/text.h"
+
+namespace shell {
+
+namespace {
+
+using screen::Attr;
+using screen::scr;
+
+constexpr int kMsgRow = 24;
+
+int centre_col(size_t length) { return 40 - static_cast<int>(length / 2); }
+
+Attr attr_or_current(std::string_view colour) {
+    return colour.empty() ? scr().colour_set().standard() : screen::parse_colour(colour).standard();
+}
+
+}  // namespace
+
+int PESAN(std::string_view text, std::string_view colour, bool show) {
+    auto& s = scr();
+    const std::string old_colour = s.colour();
+    const screen::Region row = s.save(kMsgRow, 0, kMsgRow, screen::kCols - 1);
+    s.cursor_shape(screen::CursorShape::Hidden);
+    const std::string_view t = trim_view(text);
+    const bool too_long = t.size() > static_cast<std::size_t>(screen::kCols);
+    if (show) {
+        const Attr a = screen::parse_colour(colour).standard();
+        s.fill(kMsgRow, 0, kMsgRow, screen::kCols - 1, ' ', a);
+        if (too_long)
+            s.put(kMsgRow, 0, t.substr(0, static_cast<std::size_t>(screen::kCols)), a);
+        else
+            s.put(kMsgRow, centre_col(text.size()), t, a);
+    }
+    // What does not fit the row is shown whole in a box as well: the cause of an
+    // error is usually at its end.
+    const int k = show && too_long ? screen::message_box(t, colour) : s.read_key();
+    s.restore(row);
+    s.cursor_shape(screen::CursorShape::Normal);
+    s.set_colour(old_colour);
+    s.refresh();
+    return k;
+}
+
+bool TANYA(std::string_view text, std::string_view colour) {
+    const int k = PESAN(text, colour);
+    return k == 'Y' || k == 'y';
+}
+
+void WARNING(std::string_view text, std::string_view colour) {
+    auto& s = scr();
+    const Attr a = attr_or_current(colour);
+    s.fill(kMsgRow, 0, kMsgRow, screen::kCols - 1, ' ', a);
+    // A progress line that does not wait: as much as the row holds.
+    if (text.size() > static_cast<std::size_t>(screen::kCols))
+        s.put(kMsgRow, 0, text.substr(0, static_cast<std::size_t>(screen::kCols)), a);
+    else
+        s.put(kMsgRow, centre_col(text.size()), text, a);
+    s.refresh();
+}
+
+void ISHADOW(int top, int left, int bottom, int right, std::string_view colour, bool raised, bool no_shadow) {
+    auto& s = scr();
+    const Attr fill = screen::parse_colour(colour).standard();
+    const Attr light = screen::parse_colour(screen::light_colour(colour)).standard();
+    const Attr dark = screen::parse_colour(screen::dark_colour(colour)).standard();
+    const Attr first = raised ? light : dark;   // top edge and left side
+    const Attr second = raised ? dark : light;  // right side and bottom edge
+    const auto fc = screen::frame_chars(screen::Frame::Single);
+    s.fill(top, left, bottom, right, ' ', fill);
+    // top edge: corner, line, corner; left side
+    s.fill(top, left, top, left, fc.tl, first);
+    s.fill(top, left + 1, top, right - 1, fc.h, first);
+    s.fill(top, right, top, right, fc.tr, first);
+    s.fill(top + 1, left, bottom - 1, left, fc.v, first);
+    // right side; bottom edge
+    s.fill(top + 1, right, bottom - 1, right, fc.v, second);
+    s.fill(bottom, left, bottom, left, fc.bl, second);
+    s.fill(bottom, left + 1, bottom, right - 1, fc.h, second);
+    s.fill(bottom, right, bottom, right, fc.br, second);
+    if (!no_shadow) screen::draw_shadow(top, left, bottom, right);
+}
+
+void SHADOW(int top, int left, int bottom, int right, std::string_view colour) {
+    const Attr a = attr_or_current(colour);
+    screen::draw_box(top, left, bottom, right, a, screen::Frame::Single);
+    screen::draw_shadow(top, left, bottom, right);
+}
+
+void TENGAH(int row, std::string_view text, bool clear) {
+    auto& s = scr();
+    const Attr a = s.colour_set().standard();
+    if (clear) s.fill(row, 0, row, screen::kCols - 1, ' ', a);
+    s.put(row, centre_col(text.size()), text, a);
+}
+
+void CETAK(int row, int col, std::string_view text, std::string_view colour) {
+    scr().put(row, col, text, attr_or_current(colour));
+}
+
+void CETAK(int row, int col, const storage::Value& value, std::string_view colour, std::string_view picture) {
+    scr().put(row, col, screen::format_value(value, picture), attr_or_current(colour));
+}
+
+bool CENTER(int row, std::string_view text, std::string_view colour) {
+    scr().put(row, centre_col(text.size()), text, screen::parse_colour(colour).standard());
+    return true;
+}
+
+std::string JUDUL(int width, std::string_view text) {
+    int pad = width / 2 - static_cast<int>(text.size() / 2);
+    if (pad < 0) pad = 0;
+    return std::string(static_cast<size_t>(pad), ' ') + std::string(text);
+}
+
+void BUNYI() {
+    auto& s = scr();
+    s.tone(850, 1);
+    s.tone(1050, 1);
+    s.tone(1150, 1);
+}
+
+bool(TEST)(int& counter, int row, int col) {
+    const int c = counter;
+    const char* mark = nullptr;
+    if (c < 30) mark = "-";
+    else if (c > 30 && c < 60) mark = "\\";
+    else if (c > 60 && c < 90) mark = "|";
+    else if (c > 90) mark = "/";
+    if (mark) {
+        static const Attr a = screen::parse_attr("W+/b");
+        const auto& cell = scr().at(row, col);
+        if (cell.ch != static_cast<unsigned char>(*mark) || cell.attr != a) {  // redraw only a change
+            scr().put(row, col, mark, a);
+            scr().refresh();
+        }
+    }
+    counter = c > 120 ? 1 : c + 1;
+    return true;
+}
+
+void PR() {
+    // "PIUTANG" in eight rows; '#' is a full block.
+    static const std::array<const char*, 8> rows = {
+        "######   ####  ##   ## ########   ###   ##   ##  ##### ",
+        "##   ##   ##   ##   ##    ##     ## ##  ###  ## ##   ##",
+        "##   ##   ##   ##   ##    ##    ##   ## #### ## ##     ",
+        "######    ##   ##   ##    ##    ##   ## ## #### ##     ",
+        "##        ##   ##   ##    ##    ####### ##  ### ##  ###",
+        "##        ##   ##   ##    ##    ##   ## ##   ## ##   ##",
+        "##        ##   ##   ##    ##    ##   ## ##   ## ##   ##",
+        "##       ####   #####     ##    ##   ## ##   ##  ##### ",
+    };
+    const Attr a = screen::parse_attr("br/");
+    // Each block first as a one-cell shadowed box, so that the letters cast a shadow;
+    // the blocks go on top afterwards, so no shadow darkens a letter.
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; rows[r][c]; ++c)
+            if (rows[r][c] != ' ') SHADOW(9 + r, 1 + c, 9 + r, 1 + c, "br/");
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; rows[r][c]; ++c)
+            if (rows[r][c] != ' ') scr().put(9 + r, 1 + c, "\xdb", a);
+    scr().refresh();
+}
+
+}  // namespace shell

@@ -1,0 +1,100 @@
+#include "shell/pairing_save.h"
+
+#include <vector>
+
+#include "shell/table_access.h"
+
+namespace shell {
+
+namespace {
+
+// Deleted rows visible for the lifetime of the guard, hidden (as before) again after.
+class ShowDeleted {
+public:
+    explicit ShowDeleted(storage::Workspace& w) : w_(w), was_(w.hide_deleted()) { w_.set_hide_deleted(false); }
+    ~ShowDeleted() { w_.set_hide_deleted(was_); }
+    ShowDeleted(const ShowDeleted&) = delete;
+    ShowDeleted& operator=(const ShowDeleted&) = delete;
+
+private:
+    storage::Workspace& w_;
+    bool was_;
+};
+
+// Makes the area the selected one (LOCK_REC and APP_REC work on the selected area).
+storage::WorkArea& select(storage::WorkArea& a) { return a.workspace().select(a.alias()); }
+
+}  // namespace
+
+bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
+    PairingCounts local;
+    PairingCounts& c = counts ? *counts : local;
+    if (!doc.area) return false;
+    storage::WorkArea& a = *doc.area;
+    storage::WorkArea* caller = a.workspace().current();
+    ShowDeleted show(a.workspace());
+
+    // The document's rows, by record number, in index order.
+    std::vector<std::uint32_t> rows;
+    {
+        const int order = a.order();
+        storage::Expr key_expr;
+        if (order > 0) key_expr = a.compile(a.index(order).header().key_expr);
+        if (a.seek(doc.key)) {
+            for (; !a.eof(); a.skip()) {
+                if (order > 0) {
+                    const std::string k = key_expr.eval().s;
+                    if (k.compare(0, doc.key.size(), doc.key) != 0) break;
+                }
+                if (!doc.belongs || doc.belongs(a)) rows.push_back(a.recno());
+            }
+        }
+    }
+    std::vector<int> lines;
+    for (int i = 0; i < doc.lines; ++i)
+        if (!doc.has_data || doc.has_data(i)) lines.push_back(i);
+
+    bool ok = true;
+    std::size_t next = 0;
+    for (std::uint32_t r : rows) {
+        a.go_to(r);
+        select(a);
+        if (!LOCK_REC()) {
+            ok = false;
+            break;
+        }
+        const bool was_deleted = a.deleted();
+        if (!was_deleted && doc.release) {
+            doc.release(a);
+            select(a);
+        }
+        if (next < lines.size()) {
+            if (was_deleted) {
+                a.recall();
+                ++c.recalled;
+            }
+            doc.write(a, lines[next++]);
+            ++c.rewritten;
+        } else if (!was_deleted) {
+            a.delete_record();
+            ++c.deleted;
+        }
+        select(a);
+        a.unlock_record();
+    }
+    for (; ok && next < lines.size(); ++next) {
+        select(a);
+        if (!APP_REC()) {
+            ok = false;
+            break;
+        }
+        doc.write(a, lines[next]);
+        ++c.appended;
+        select(a);
+        a.unlock_record();
+    }
+    if (caller) a.workspace().select(caller->alias());
+    return ok;
+}
+
+}  // namespace shell

@@ -1,0 +1,560 @@
+#include "shell/reindex.h"
+
+#include <algorithm>
+#include <exception>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "screen/box.h"
+#include "screen/colour.h"
+#include "screen/form.h"
+#include "screen/keys.h"
+#include "screen/picture.h"
+#include "screen/screen.h"
+#include "shell/messages.h"
+#include "shell/index_table.h"
+#include "shell/login.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "shell/text.h"
+#include "storage/error.h"
+#include "storage/workarea.h"
+#include "storage/replace.h"
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+using screen::scr;
+
+std::string stem(std::string_view file) {
+    auto dot = file.find('.');
+    return std::string(file.substr(0, dot));
+}
+
+// ---------------------------------------------------------------------------------
+// Progress of the index being built.
+
+std::uint32_t g_progress_total = 0;
+std::uint32_t g_shown_percent = 0xFFFFFFFF;
+
+std::string records(std::uint32_t n) {
+    return screen::format_number(storage::Decimal::from_int(n), "9,999,999") + " record";
+}
+
+void draw_progress(std::uint32_t done, std::uint32_t total) {
+    auto& s = scr();
+    static const screen::Attr text = screen::parse_attr("gr+/bg");
+    static const screen::Attr bar = screen::parse_attr("gr*+/bg");
+    // Shares of the record count, never a division by it when it is 0.
+    const std::uint32_t shown = std::min(done, total);
+    const std::uint64_t percent = total ? (static_cast<std::uint64_t>(shown) * 100 + total / 2) / total : 0;
+    const std::uint64_t cells = total ? static_cast<std::uint64_t>(shown) * 50 / total : 0;
+    s.put(11, 38, records(total), text);
+    s.put(12, 38, records(done), text);
+    std::string p = std::to_string(percent);
+    s.put(13, 38, std::string(6, ' ') + std::string(3 - std::min<std::size_t>(3, p.size()), ' ') + p + " %", text);
+    if (cells) s.fill(18, 16, 18, 16 + static_cast<int>(cells) - 1, 176, bar);
+    if (percent != g_shown_percent) {
+        g_shown_percent = static_cast<std::uint32_t>(percent);
+        s.refresh();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The "Index" screen.
+
+constexpr int kFirstRow = 9;
+constexpr int kRowsShown = 12;  // rows 9 to 20
+
+void draw_row(const IndexRow& r, int screen_row, bool current) {
+    auto& s = scr();
+    static const screen::Attr on = screen::parse_attr("g+/b");
+    static const screen::Attr off = screen::parse_attr("w+/b");
+    static const screen::Attr mark = screen::parse_attr("b+/g+");
+    const screen::Attr a = r.selected ? on : off;
+    s.fill(screen_row, 16, screen_row, 63, ' ', a);
+    std::string box = "[ ]";
+    if (r.selected) box[1] = static_cast<char>(251);
+    s.put(screen_row, 16, box, current ? mark : a);
+    s.put(screen_row, 20, r.table->file, a);
+    s.put(screen_row, 32,
+          " " + screen::format_number(storage::Decimal::from_int(static_cast<std::int64_t>(r.size)), "999,999,999") +
+              " ",
+          a);
+    s.put(screen_row, 45, r.date, a);
+    s.put(screen_row, 56, r.time, a);
+}
+
+void draw_list(const std::vector<IndexRow>& rows, int top, int cur) {
+    static const screen::Attr blank = screen::parse_attr("gr/b");
+    for (int i = 0; i < kRowsShown; ++i) {
+        const int n = top + i;
+        if (n < static_cast<int>(rows.size()))
+            draw_row(rows[static_cast<std::size_t>(n)], kFirstRow + i, n == cur);
+        else
+            scr().fill(kFirstRow + i, 16, kFirstRow + i, 63, ' ', blank);
+    }
+}
+
+// Removes copies of a rebuilt index file whose names differ only in case: they are
+// stale, and a lookup in any case could pick them.
+void drop_case_twins(const std::string& dir, const std::string& file) {
+    for (const auto& e : os::list_dir(dir, file))
+        if (e.name != file) os::erase_file(dir + "/" + e.name);
+}
+
+// ---------------------------------------------------------------------------------
+// Ledger repairs.
+
+const std::vector<std::string> kPiutangIndexes = {"PIUTANG1", "PIUTANG2", "PIUTANG3", "PIUTANG4",
+                                                  "PIUTANG5", "PIUTANG6", "PIUTANG7", "PIUTANG8"};
+const std::vector<std::string> kGiroIndexes = {"Giro1", "Giro2", "Giro3", "Giro4", "Giro5", "Giro6", "Giro7"};
+
+constexpr std::string_view kRecekAsk = "yakin data akan direceck (Y/T)";
+constexpr std::string_view kRecekBusy = ".......sedang proses recek........";
+constexpr std::string_view kRecekDone = ".........proses recek selesai........";
+
+bool open_with(std::string_view table, const std::vector<std::string>& indexes, std::string_view alias = {}) {
+    if (!BUKAFILE(table, false, 5, alias)) return false;
+    if (!indexes.empty() && !SETINDEX(indexes)) return false;
+    return true;
+}
+
+// Asks a text on row 24 after the label; empty on Esc.
+std::string ask_row24(std::string_view label, int width) {
+    auto& s = scr();
+    const screen::Region saved = s.save(24, 0, 24, 79);
+    const screen::Attr a = s.colour_set().standard();
+    s.fill(24, 0, 24, 79, ' ', a);
+    s.put(24, 0, label, a);
+    screen::Form f;
+    f.text(24, static_cast<int>(label.size()), std::string(static_cast<std::size_t>(width), ' '), "@!");
+    const screen::ReadResult r = f.read();
+    s.restore(saved);
+    return r.escaped ? std::string() : f.field(0).str();
+}
+
+// Locks the current record, runs the change, unlocks.
+template <class F>
+bool change(storage::WorkArea& a, F&& f) {
+    ws().select(a.number());
+    if (!LOCK_REC()) return false;
+    f();
+    a.unlock_record();
+    return true;
+}
+
+void run_repair(const char* what, const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        PESAN(fault_message(what, e));
+    }
+    close_all();
+}
+
+}  // namespace
+
+// =================================================================================
+// The table of tables
+
+const std::vector<IndexedTable>& INDEX_TABLES() {
+    static const std::vector<IndexedTable> t = [] {
+        std::vector<IndexedTable> v;
+        for (const index_table::Table& d : index_table::kTables) {
+            IndexedTable r{std::string(d.name) + ".DBF", d.selected, {}};
+            for (const index_table::Key& k : d.keys) r.indexes.emplace_back(k.file, k.expr);
+            v.push_back(std::move(r));
+        }
+        return v;
+    }();
+    return t;
+}
+
+std::vector<IndexRow> INDEX_LIST() {
+    const RunState& st = g();
+    std::vector<std::string> dirs = {"."};
+    if (!trim(st.DRVDATA).empty()) dirs.push_back(os::resolve_nocase(trim(st.DRVDATA)));
+    if (!trim(st.STP[13]).empty()) dirs.push_back(os::resolve_nocase(trim(st.STP[13])));
+    std::vector<IndexRow> rows;
+    for (const auto& t : INDEX_TABLES()) {
+        IndexRow r;
+        r.table = &t;
+        r.selected = t.selected;
+        for (const auto& d : dirs) {
+            auto hits = os::list_dir(d, t.file);
+            if (hits.empty()) continue;
+            const os::DirEntry& e = hits.front();
+            r.size = e.size;
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", e.modified.day, e.modified.month, e.modified.year);
+            r.date = buf;
+            r.time = e.modified.time();
+            r.dir = d;
+            break;
+        }
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void set_index_progress_total(std::uint32_t total) {
+    g_progress_total = total;
+    g_shown_percent = 0xFFFFFFFF;
+}
+
+void JINDEX(std::string_view index_name) {
+    auto& s = scr();
+    static const screen::Attr a = screen::parse_attr("b/bg");
+    SHADOW(8, 15, 14, 66, "b/bg");
+    const std::string title = "File Index: " + std::string(index_name);
+    s.put(9, 39 - static_cast<int>(title.size() / 2), title, a);
+    s.fill(10, 16, 10, 65, 205, a);
+    s.put(11, 20, "Jumlah record : ", a);
+    s.put(12, 20, "Proses        : ", a);
+    s.put(13, 20, "Persen        : ", a);
+    SHADOW(17, 15, 19, 66, "b/bg");
+    s.put(17, 17, " 0 % ", a);
+    s.put(17, 37, " 50 %", a);
+    s.put(17, 58, " 100 %", a);
+    draw_progress(0, g_progress_total);
+}
+
+bool FINDEX() {
+    RunState& st = g();
+    ++st.JC;
+    draw_progress(static_cast<std::uint32_t>(st.JC), g_progress_total);
+    return true;
+}
+
+std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
+    std::vector<std::string> skipped, why;
+    RunState& st = g();
+    for (const auto& r : rows) {
+        if (!r.selected || r.size == 0 || !r.table) continue;
+        const IndexedTable& t = *r.table;
+        close_all();
+        auto hits = os::list_dir(r.dir, t.file);
+        if (hits.empty()) continue;  // gone since the list was made
+        const std::string path = r.dir + "/" + hits.front().name;
+        // One attempt only: a table another workstation holds is left for later,
+        // rather than waiting here with the other tables undone.
+        storage::WorkArea* area = nullptr;
+        try {
+            area = &ws().use(path, stem(t.file), true);
+        } catch (const storage::Error& e) {
+            skipped.push_back(t.file);
+            why.push_back(e.kind() == storage::ErrorKind::Sharing ? "dipakai" : "gagal");
+            continue;
+        } catch (const std::exception&) {
+            skipped.push_back(t.file);
+            why.push_back("gagal");
+            continue;
+        }
+        bool failed = false;
+        // The packed table and every index are built aside, then swapped in together
+        // under one intent record: a run killed anywhere leaves the old set or the new.
+        const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
+        std::vector<std::string> aside;
+        try {
+            const std::string packed = path + tag;
+            aside.push_back(packed);
+            area->table().pack_to(packed);
+            storage::Replacement swap(r.dir, "Index");
+            swap.rename(packed, path);
+            {
+                storage::Workspace w;
+                storage::WorkArea& p = w.use(packed, "PACKED", true);
+                const std::uint32_t total = p.reccount();
+                for (const auto& [name, key] : t.indexes) {
+                    set_index_progress_total(total);
+                    st.JC = 0;
+                    st.XC = static_cast<long>(total / 50);
+                    JINDEX(name);
+                    const std::string file = upper(name) + ".NTX";
+                    p.create_index(r.dir + "/" + file + tag, key, {}, false,
+                                   [](std::uint32_t, std::uint32_t) { FINDEX(); });
+                    aside.push_back(p.index_path(p.index_count()));
+                    swap.rename(aside.back(), r.dir + "/" + file);
+                }
+            }
+            aside.clear();  // named by the intent record from now on: never removed here
+            swap.run();
+            for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
+        } catch (const std::exception&) {
+            failed = true;  // before the swap: the old files are whole; after: finished on the next open
+            for (const auto& f : aside) {
+                std::error_code ec;
+                std::filesystem::remove(f, ec);
+            }
+        }
+        if (failed) {
+            skipped.push_back(t.file);
+            why.push_back("gagal");
+        }
+        close_all();
+    }
+    close_all();
+    if (!skipped.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < skipped.size(); ++i) names += " " + skipped[i] + " (" + why[i] + ")";
+        PESAN(fit_row("Tidak diindex:" + names));
+    }
+    return skipped;
+}
+
+void INDEK() {
+    if (!LOGIN_THEN_CLOSE("R", "7")) return;
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    std::vector<IndexRow> rows = INDEX_LIST();
+
+    ISHADOW(4, 14, 22, 65, "gr/b", true);
+    ISHADOW(5, 15, 7, 64, "gr/b", false, true);
+    s.put(6, 16, "Ind Nama File           Byte Tg. Update Jam", screen::parse_attr("gr/b"));
+    ISHADOW(8, 15, 21, 64, "gr/b", false, true);
+
+    const int n = static_cast<int>(rows.size());
+    int cur = 0, top = 0;
+    bool go = false;
+    for (;;) {
+        if (cur < top) top = cur;
+        if (cur >= top + kRowsShown) top = cur - kRowsShown + 1;
+        draw_list(rows, top, cur);
+        s.cursor(kFirstRow + cur - top, 17);
+        const int k = s.read_key();
+        if (k == screen::key::Esc) break;
+        if (k == screen::key::Enter) {
+            go = true;
+            break;
+        }
+        switch (k) {
+        case ' ': rows[static_cast<std::size_t>(cur)].selected = !rows[static_cast<std::size_t>(cur)].selected; break;
+        case screen::key::Down: if (cur + 1 < n) ++cur; break;
+        case screen::key::Up: if (cur > 0) --cur; break;
+        case screen::key::F2: for (auto& r : rows) r.selected = true; break;
+        case screen::key::F3: for (auto& r : rows) r.selected = false; break;
+        default: break;
+        }
+    }
+    if (go && TANYA("Proses ini akan mengindex kembali database, Proses (Y/T)", "Gr+/R")) REINDEKS(rows);
+    close_all();
+    s.restore(saved);
+    s.refresh();
+}
+
+// =================================================================================
+// Repairs
+
+std::string TENTUKANCABANG(std::string_view relasi) {
+    const std::string code(relasi);
+    std::optional<std::string> v = SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(2, code.size())));
+    if (!v) v = SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(1, code.size())));
+    if (!v) v = SETUP_RAW("CABANG");
+    return pad(v ? v->substr(0, std::min<std::size_t>(6, v->size())) : std::string(), 6);
+}
+
+void RECEK() {
+    if (!TANYA(kRecekAsk)) return;
+    if (!open_with("PIUTANG", kPiutangIndexes)) {
+        close_all();
+        return;
+    }
+    const std::string code = trim(ask_row24("Isi Kode Relasi : ", 10));
+    if (code.empty()) {
+        close_all();
+        return;
+    }
+    WARNING(kRecekBusy, "gr+/r");
+    run_repair("Recek", [&] {
+        storage::WorkArea& p = ws().area("PIUTANG");
+        p.set_order(1);
+        if (!p.seek(code)) return;
+        const std::string customer = p.str("RELASI");
+        while (!p.eof() && p.str("RELASI") == customer) {
+            const std::string nota = p.str("NOTA");
+            const std::string relasi = p.str("RELASI"), sales = p.str("SALES"), tipe = p.str("TIPE");
+            while (!p.eof() && p.str("RELASI") == customer && p.str("NOTA") == nota) {
+                if (p.str("SALES") != sales || p.str("TIPE") != tipe)
+                    change(p, [&] {
+                        p.put("RELASI", relasi);
+                        p.put("SALES", sales);
+                        p.put("TIPE", tipe);
+                    });
+                p.skip(1);
+            }
+        }
+    });
+    PESAN(kRecekDone);
+}
+
+void RECEK__() {
+    if (!TANYA(kRecekAsk)) return;
+    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with(kSetupFile, {std::string(kSetupFile)}, kSetupAlias)) {
+        close_all();
+        return;
+    }
+    WARNING(kRecekBusy, "gr+/r");
+    run_repair("Recek", [] {
+        storage::WorkArea& p = ws().area("PIUTANG");
+        // Rows without a customer, in record order.
+        std::vector<std::uint32_t> orphans;
+        p.set_order(0);
+        for (p.go_top(); !p.eof(); p.skip(1))
+            if (trim(p.str("RELASI")).empty()) orphans.push_back(p.recno());
+        p.set_order(3);
+        for (std::uint32_t rec : orphans) {
+            p.go_to(rec);
+            const std::string nota = p.str("NOTA");
+            bool drop = trim(nota).empty() || (p.num("DEBET") + p.num("KREDIT")).is_zero();
+            std::string relasi, sales, tipe;
+            if (!drop) {
+                // The invoice's first row that has a customer; none: the row cannot be
+                // given one and goes.
+                bool found = false;
+                for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip(1)) {
+                    if (trim(p.str("RELASI")).empty()) continue;
+                    relasi = p.str("RELASI");
+                    sales = p.str("SALES");
+                    tipe = p.str("TIPE");
+                    found = true;
+                    break;
+                }
+                drop = !found;
+                p.go_to(rec);
+            }
+            if (drop) {
+                change(p, [&] { p.delete_record(); });
+            } else {
+                change(p, [&] {
+                    p.put("RELASI", relasi);
+                    p.put("SALES", sales);
+                    p.put("TIPE", tipe);
+                });
+            }
+        }
+        // Rows without a branch take their customer's.
+        std::vector<std::uint32_t> nobranch;
+        p.set_order(0);
+        for (p.go_top(); !p.eof(); p.skip(1))
+            if (trim(p.str("KDCB")).empty()) nobranch.push_back(p.recno());
+        for (std::uint32_t rec : nobranch) {
+            p.go_to(rec);
+            const std::string kdcb = TENTUKANCABANG(p.str("RELASI"));
+            change(p, [&] { p.put("KDCB", kdcb); });
+        }
+    });
+    PESAN(kRecekDone);
+}
+
+void RECEK2() {
+    if (!TANYA(kRecekAsk)) return;
+    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with("GIRO", kGiroIndexes)) {
+        close_all();
+        return;
+    }
+    WARNING(kRecekBusy, "gr+/r");
+    run_repair("Recek", [] {
+        storage::WorkArea& p = ws().area("PIUTANG");
+        storage::WorkArea& gr = ws().area("GIRO");
+        p.set_order(4);
+        gr.set_order(3);
+        const std::string nik = g().MNIK;
+        const storage::Date now = today();
+        struct Line {
+            std::string ktr, nota, nomor, relasi, code_id;
+            storage::Decimal kredit;
+        };
+        p.go_top();
+        while (!p.eof()) {
+            const std::string kdcb = p.str("KDCB"), tt = p.str("TT"), form = p.str("FORM");
+            const storage::Date first_date = p.date("TANGGAL");
+            std::vector<Line> lines;
+            for (; !p.eof() && p.str("KDCB") == kdcb && p.str("TT") == tt && p.str("FORM") == form; p.skip(1))
+                lines.push_back({p.str("KTR"), p.str("NOTA"), p.str("NOMOR"), p.str("RELASI"), p.str("CODE_ID"),
+                                 p.num("KREDIT")});
+            // Only the payment rows of a numbered receipt have giro-use rows to rebuild;
+            // the register's own rows ("GIRO+" and the rest) are never touched.
+            if (form != "PIUT-" || trim(tt).empty()) continue;
+            std::vector<std::uint32_t> old;
+            for (gr.seek(kdcb + tt); !gr.eof() && gr.str("KDCB") == kdcb && gr.str("TT") == tt; gr.skip(1)) {
+                const std::string f = gr.str("FORM");
+                if (f == "GIRO-" || f == "RETR-") old.push_back(gr.recno());
+            }
+            for (std::uint32_t rec : old) {
+                gr.go_to(rec);
+                change(gr, [&] { gr.delete_record(); });
+            }
+            for (const Line& l : lines) {
+                const char c = l.ktr.empty() ? ' ' : l.ktr[0];
+                if (c != 'B' && c != 'C' && c != 'R') continue;
+                if (trim(l.nota).empty() || l.kredit.is_zero() || trim(l.nomor).empty()) continue;
+                ws().select(gr.number());
+                if (!APP_REC()) continue;
+                gr.put("FORM", std::string(c == 'R' ? "RETR-" : "GIRO-"));
+                gr.put("NOMOR", l.nomor);
+                gr.put("KDCB", kdcb);
+                gr.put("TT", tt);
+                gr.put("RELASI", l.relasi);
+                gr.put("TANGGAL", first_date);
+                gr.put("TG_TERIMA", first_date);
+                gr.put("KET", l.ktr.substr(0, 2));
+                gr.put("KREDIT", l.kredit);
+                gr.put("AUDIT", now);
+                gr.put("CODE_ID", l.code_id);
+                gr.put("JURNAL", l.nota);
+                gr.put("OPERATOR", nik);
+                gr.unlock_record();
+            }
+        }
+    });
+    PESAN(kRecekDone);
+}
+
+void RECEK_2() {
+    if (!TANYA(kRecekAsk)) return;
+    if (!open_with("OTL_GRP", {}) || !open_with("OTL_MBR", {"otl_mbr"}) ||
+        !open_with("PIUTANG", kPiutangIndexes)) {
+        close_all();
+        return;
+    }
+    WARNING(kRecekBusy, "gr+/r");
+    run_repair("Recek", [] {
+        storage::WorkArea& grp = ws().area("OTL_GRP");
+        storage::WorkArea& mbr = ws().area("OTL_MBR");
+        storage::WorkArea& p = ws().area("PIUTANG");
+        p.set_order(2);
+        const storage::Date from = *storage::Date::from_ymd(2007, 4, 1);
+        const int relasi_width = p.table().fields()[static_cast<std::size_t>(p.field("RELASI"))].length;
+        std::vector<std::string> groups;
+        for (grp.go_top(); !grp.eof(); grp.skip(1))
+            if (trim(grp.str("JENIS")) == "S") groups.push_back(trim(grp.str("KODE")));
+        for (const auto& kode : groups) {
+            std::vector<std::string> members;
+            for (mbr.seek(kode); !mbr.eof() && trim(mbr.str("KODE")).compare(0, kode.size(), kode) == 0; mbr.skip(1))
+                if (trim(mbr.str("KODE")) == kode) members.push_back(trim(mbr.str("MEMBER")));
+            for (const auto& m : members) {
+                if (m.empty()) continue;
+                const std::string customer = pad(m, static_cast<std::size_t>(relasi_width));
+                std::vector<std::uint32_t> recs;
+                for (p.seek(customer + from.dtos(), true); !p.eof() && p.str("RELASI") == customer; p.skip(1))
+                    if (p.str("FORM") == "PIUT+" && p.date("TANGGAL") >= from) recs.push_back(p.recno());
+                for (std::uint32_t rec : recs) {
+                    p.go_to(rec);
+                    const storage::Date due = p.date("TANGGAL").add_days(60);
+                    change(p, [&] { p.put("TEMPO", due); });
+                }
+            }
+        }
+    });
+    PESAN(kRecekDone);
+}
+
+}  // namespace shell

@@ -1,0 +1,361 @@
+#include "shell/table_access.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include <unistd.h>
+
+#include "os/files.h"
+#include "os/host.h"
+#include "os/paths.h"
+#include "screen/ask.h"
+#include "screen/keys.h"
+#include "screen/screen.h"
+#include "shell/messages.h"
+#include "shell/menu.h"
+#include "shell/run_state.h"
+#include "shell/text.h"
+#include "storage/error.h"
+#include "storage/file.h"
+
+namespace shell {
+
+namespace {
+
+using screen::scr;
+
+std::unique_ptr<storage::Workspace>& ws_holder() {
+    static std::unique_ptr<storage::Workspace> w = std::make_unique<storage::Workspace>();
+    return w;
+}
+
+bool has_directory(std::string_view name) {
+    if (name.find('\\') != std::string_view::npos || name.find('/') != std::string_view::npos) return true;
+    return name.size() >= 2 && name[1] == ':';
+}
+
+// The file name part of a path (after the last separator).
+std::string_view base_name(std::string_view path) {
+    auto p = path.find_last_of("\\/");
+    return p == std::string_view::npos ? path : path.substr(p + 1);
+}
+
+std::string with_ext(std::string_view name, std::string_view ext) {
+    std::string s(name);
+    if (base_name(name).find('.') == std::string_view::npos) s += ext;
+    return s;
+}
+
+std::vector<std::string> split_path(std::string_view text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        auto semi = text.find(';', start);
+        std::string_view part =
+            text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+        part = trim_view(part);
+        if (!part.empty()) out.emplace_back(part);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    return out;
+}
+
+void clear_row24() {
+    auto& s = scr();
+    s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_set().standard());
+}
+
+}  // namespace
+
+std::string fit_row(std::string text) { return text; }
+
+std::string fault_message(std::string_view head, const std::exception& e) {
+    return fit_row(std::string(head) + ": " + e.what());
+}
+
+storage::Workspace& ws() { return *ws_holder(); }
+
+void reset_workspace() {
+    try {
+        ws_holder()->close_all();
+    } catch (...) {
+    }
+    ws_holder() = std::make_unique<storage::Workspace>();
+}
+
+void close_all() {
+    try {
+        ws().close_all();
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Gagal menutup file", e));
+    }
+}
+
+std::string data_relative(std::string_view path) {
+    const std::string_view p = trim_view(path);
+    const bool absolute = p.empty() || p[0] == '\\' || p[0] == '/' || (p.size() >= 2 && p[1] == ':');
+    if (absolute || g().DRVDATA.empty()) return std::string(p);
+    return os::join(g().DRVDATA, p);
+}
+
+std::optional<std::string> find_table_file(std::string_view name_in, std::string_view ext) {
+    std::string_view name = trim_view(name_in);
+    if (name.empty()) return std::nullopt;
+    std::string file = with_ext(name, ext);
+    if (has_directory(name)) {
+        std::string local = os::resolve_nocase(data_relative(file));
+        if (os::exists(local) && !os::is_directory(local)) return local;
+        return std::nullopt;
+    }
+    std::vector<std::string> dirs{"."};
+    for (auto& d : split_path(g().TABLEPATH)) dirs.push_back(os::resolve_nocase(d));
+    for (const auto& d : dirs) {
+        if (auto hit = os::find_nocase(d, file); hit && !os::is_directory(*hit)) return hit;
+    }
+    return std::nullopt;
+}
+
+bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::string_view alias,
+              std::string_view directory) {
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string shown =
+        trim_view(directory).empty() ? std::string(trim_view(table)) : os::join(trim_view(directory), trim_view(table));
+
+    std::optional<std::string> path = find_table_file(shown, ".dbf");
+    if (!path) {
+        s.restore(saved);
+        PESAN("File " + shown + " tidak ditemukan");
+        return false;
+    }
+    bool first = true;
+    for (;;) {
+        try {
+            ws().use(*path, trim_view(alias), exclusive);
+            s.restore(saved);
+            return true;
+        } catch (const storage::Error& e) {
+            if (e.kind() != storage::ErrorKind::Sharing) {
+                s.restore(saved);
+                if (e.kind() == storage::ErrorKind::NotFound)
+                    PESAN("File " + shown + " tidak ditemukan");
+                else
+                    PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            s.restore(saved);
+            PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+            return false;
+        }
+        if (first) {
+            clear_row24();
+            s.put(screen::kMessageRow, 0, "Mencoba membuka file, tekan [Esc]=batal....");
+            first = false;
+        }
+        if (s.read_key_seconds(wait_seconds) == screen::key::Esc) {
+            s.restore(saved);
+            return false;
+        }
+    }
+}
+
+bool SETINDEX(const std::vector<std::string>& names) {
+    storage::WorkArea* area = ws().current();
+    if (!area) return false;
+    for (const auto& n : names) {
+        std::optional<std::string> path = find_table_file(n, ".ntx");
+        if (!path) {
+            PESAN("File " + std::string(trim_view(n)) + " tidak ditemukan");
+            return false;
+        }
+        try {
+            area->set_index(*path);
+        } catch (const std::exception& e) {
+            PESAN(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SETINDEX(std::string_view name) { return SETINDEX(std::vector<std::string>{std::string(name)}); }
+
+bool LOCK_REC() {
+    storage::WorkArea* area = ws().current();
+    if (!area || area->eof() || area->recno() == 0) return false;
+    auto& s = scr();
+    const auto start = s.clock().now();
+    std::optional<screen::Region> row24;
+    for (;;) {
+        bool locked = false;
+        try {
+            locked = area->try_lock_record();
+        } catch (const std::exception& e) {
+            if (row24) s.restore(*row24);
+            PESAN(fault_message("Record tidak dapat dikunci", e));
+            return false;
+        }
+        if (locked) {
+            if (row24) {
+                s.restore(*row24);
+                s.refresh();
+            }
+            return true;
+        }
+        if (!row24 && s.clock().now() - start >= std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000))) {
+            row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
+            WARNING(kLockNotice, "gr+/r");
+        }
+        s.read_key(std::chrono::milliseconds(100));
+    }
+}
+
+bool APP_REC() {
+    storage::WorkArea* area = ws().current();
+    if (!area) return false;
+    for (;;) {
+        try {
+            area->append_blank();
+            return true;
+        } catch (const storage::Error& e) {
+            if (e.kind() == storage::ErrorKind::Sharing) continue;
+            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+            return false;
+        } catch (const std::exception& e) {
+            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+            return false;
+        }
+    }
+}
+
+bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
+              std::string_view index_flag) {
+    auto& s = scr();
+    const screen::Region row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
+    const std::string src(trim_view(source_dir)), dst(trim_view(target_dir));
+    bool ok = true;
+    for (const auto& name : files) {
+        if (name.size() < 4) continue;
+        std::string ext = name.substr(name.size() - 4);
+        bool dbf = os::equal_nocase(ext, ".DBF");
+        bool ntx = os::equal_nocase(ext, ".NTX");
+        if (!dbf && !(ntx && index_flag == "Y")) continue;
+        std::string from = os::join(src, name);
+        if (!os::exists(from) || os::is_directory(from)) continue;
+        WARNING(fit_row("Sedang Copy file " + name + " dari " + src + " ke " + dst), "gr+/b");
+        os::Status st = os::copy_file(from, os::join(dst, name));
+        if (!st) {
+            s.restore(row24);
+            PESAN(fit_row("Gagal copy file " + name + ": " + st.message));
+            ok = false;
+            break;
+        }
+    }
+    s.restore(row24);
+    s.refresh();
+    return ok;
+}
+
+namespace {
+
+// The directory this process made and the open lock file that holds it.
+struct OwnReportDir {
+    std::string dir;    // original style
+    std::string local;  // where it was made
+    long pid = 0;
+    std::unique_ptr<storage::File> lock;
+};
+
+OwnReportDir& own_report_dir() {
+    static OwnReportDir d;
+    return d;
+}
+
+// True when the directory holds a lock file that no open file description holds.
+bool unheld(const std::filesystem::path& dir) {
+    const std::filesystem::path lock = dir / std::string(kReportLockFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(lock, ec)) return false;  // being made, or not ours
+    try {
+        storage::File f(lock.string());
+        return f.try_lock(0, 1, true);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+int remove_unheld_report_dirs() {
+    const std::filesystem::path root = os::resolve_nocase(kReportRoot);
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name[0] == '.' || !e.is_directory(ec)) continue;
+        if (e.path() == own_report_dir().local) continue;
+        if (!unheld(e.path())) continue;
+        std::error_code rm;
+        std::filesystem::remove_all(e.path(), rm);
+        if (!rm) ++removed;
+    }
+    return removed;
+}
+
+std::string report_dir() {
+    OwnReportDir& own = own_report_dir();
+    const long pid = static_cast<long>(::getpid());
+    const std::string name = os::workstation_name() + "-" + std::to_string(pid);
+    const std::string dir = os::join(kReportRoot, name);
+    const std::string local = os::to_local(dir);
+    std::error_code ec;
+    if (own.pid == pid && own.local == local && std::filesystem::is_directory(local, ec)) return own.dir;
+    // A forked child has its own directory; the parent's lock stays with the parent.
+    own = OwnReportDir{};
+    remove_unheld_report_dirs();
+    // Made under a hidden name with its lock taken, then renamed into place, so that
+    // no clean-up ever sees it unlocked.
+    const std::string root = os::to_local(kReportRoot);
+    std::filesystem::create_directories(root, ec);
+    const std::string fresh = root + "/.baru-" + name;
+    std::filesystem::remove_all(fresh, ec);
+    std::filesystem::create_directories(fresh, ec);
+    try {
+        auto lock = std::make_unique<storage::File>(fresh + "/" + std::string(kReportLockFile),
+                                                    storage::File::Mode::CreateTruncate);
+        if (lock->try_lock(0, 1, true)) {
+            std::filesystem::remove_all(local, ec);  // a dead program's under the same name
+            std::filesystem::rename(fresh, local, ec);
+            if (!ec) {
+                lock->renamed(local + "/" + std::string(kReportLockFile));
+                own.lock = std::move(lock);
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    std::filesystem::remove_all(fresh, ec);
+    if (!own.lock) std::filesystem::create_directories(local, ec);  // unlocked, but usable
+    own.dir = dir;
+    own.local = local;
+    own.pid = pid;
+    return dir;
+}
+
+std::string BUATFILE() {
+    const std::string dir = report_dir();
+    os::make_dirs(dir);
+    for (int n = 1;; ++n) {
+        std::string num = std::to_string(n);
+        if (num.size() < 2) num = "0" + num;
+        std::string name = os::join(dir, "lap" + num);
+        if (!os::exists(name + ".dbf")) return name;
+    }
+}
+
+void install_tables() { set_close_tables([] { close_all(); }); }
+
+}  // namespace shell

@@ -1,0 +1,73 @@
+// Ledger and receipt tables: layouts, index files, the balance of an invoice.
+#include "ledger/ledger_fixture.h"
+#include "storage/integrity.h"
+
+using namespace ledgertest;
+
+namespace {
+
+class TablesTest : public LedgerTest {};
+
+TEST_F(TablesTest, CreatedTablesOpenWithEveryIndexAndTheLayoutOfTheLedger) {
+    ledger::create_ledger_tables(data);
+    giro::create_giro_tables(data);
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG4));
+    storage::WorkArea& p = *shell::ws().current();
+    EXPECT_EQ(p.alias(), "PIUTANG");
+    EXPECT_EQ(p.index_count(), 8);
+    EXPECT_EQ(p.order(), 4);
+    EXPECT_EQ(p.index(4).header().key_expr, "KDCB+TT+FORM");
+    const auto& f = p.table().fields();
+    ASSERT_EQ(f.size(), 22u);
+    EXPECT_EQ(f[6].name, "TT");
+    EXPECT_EQ(f[6].length, 7);
+    EXPECT_EQ(f[9].name, "KREDIT");
+    EXPECT_EQ(f[9].length, 16);
+    EXPECT_EQ(f[9].decimals, 2);
+    ASSERT_TRUE(ledger::open_tt_dtl(ledger::TT_DTL3));
+    EXPECT_EQ(shell::ws().current()->index(3).header().key_expr, "KDCB+TT+CODE_ID+NOTA");
+    ASSERT_TRUE(ledger::open_tt_hdr());
+    ASSERT_TRUE(ledger::open_tt_tn());
+    ASSERT_TRUE(giro::open_giro(giro::GIRO3));
+    EXPECT_EQ(shell::ws().current()->index_count(), 7);
+    EXPECT_EQ(shell::ws().current()->index(5).header().key_expr, "Left(FORM,4)+NOMOR+dtos(tanggal)");
+    ASSERT_TRUE(giro::open_giro_rl(giro::GIRO_RL2));
+    ASSERT_TRUE(giro::open_giro_pi());
+}
+
+TEST_F(TablesTest, AMissingIndexFileClosesTheTableAgain) {
+    ledger::create_ledger_tables(data);
+    std::filesystem::remove(data + "PIUTANG7.NTX");
+    EXPECT_FALSE(ledger::open_piutang());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
+    // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT ... FORM (17th)
+    auto row = [](const char* rel, const char* nota, const char* debet, const char* kredit, const char* form) {
+        return std::vector<std::string>{rel, "TK", "20240301", nota, "S1", "SBY", "", "", debet, kredit,
+                                        "", "", "", "", "", "", form};
+    };
+    table(ledger::piutang_layout(), {row("C001", "INV1", "1000.00", "0", "PIUT+"),
+                                   row("C001", "INV2", "250.00", "0", "PIUT+"),
+                                   row("C001", "INV1", "0", "300.00", "PIUT-"),
+                                   row("C002", "INV1", "0", "700.00", "PIUT-"),
+                                   row("C001", "INV10", "99.00", "0", "PIUT+")});
+    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+    storage::WorkArea& p = *shell::ws().current();
+    p.go_to(2);
+    EXPECT_EQ(ledger::invoice_balance("INV1"), storage::Decimal(0, 2));
+    auto s = ledger::invoice_sums("INV1");
+    EXPECT_EQ(s.debet, storage::Decimal(100000, 2));
+    EXPECT_EQ(s.kredit, storage::Decimal(100000, 2));
+    EXPECT_EQ(ledger::invoice_balance("INV10"), storage::Decimal(9900, 2));
+    EXPECT_EQ(ledger::invoice_balance("NONE"), storage::Decimal(0, 2));
+    EXPECT_EQ(p.order(), 1);
+    EXPECT_EQ(p.recno(), 2u);
+    // A seek on the invoice index by number alone lands on the invoice row.
+    p.set_order(ledger::PIUTANG3);
+    ASSERT_TRUE(p.seek(ledger::pad("INV1", 20)));
+    EXPECT_EQ(p.str("FORM"), "PIUT+");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Payment-code rules: classes, form columns, settings rows, register kinds, numbering.
+#include "books/payment_codes.h"
+#include "ledger/ledger_fixture.h"
+
+using namespace ledgertest;
+using ledger::FormColumn;
+
+namespace {
+
+class PaycodeTest : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        setup({{FD("BS"), "1GIRO DALAM KOTA"},
+               {FD("CS"), "2CASH"},
+               {FD("DB"), "4DISKON"},
+               {FD("DK"), "4DISKON KHUSUS"},
+               {FD("XX"), " TANPA KELAS"},
+               {"ISINOMORBS", ""},
+               {"KHUSUS_DK", "M"},
+               {"KHUSUS_DK", "TK"},
+               {"MAXDCSB_DB", "% 10"},
+               {"MAXDCSB_DC", "+ 50000"},
+               {"MAXDCSB_DX", "x 1"},
+               {"MAXITT", "25"}});
+        ASSERT_TRUE(shell::BUKAFILE("SETUP", false, 5, "Setup"));
+        ASSERT_TRUE(shell::SETINDEX("SETUP"));
+    }
+};
+
+TEST_F(PaycodeTest, ClassDigitsAndNames) {
+    EXPECT_EQ(ledger::class_digit("BS"), '1');
+    EXPECT_EQ(ledger::class_digit("CS"), '2');
+    EXPECT_EQ(ledger::class_digit("DB"), '4');
+    EXPECT_EQ(ledger::class_digit("ZZ"), '7');  // no row
+    EXPECT_EQ(ledger::class_digit("XX"), '7');  // no digit
+    EXPECT_TRUE(ledger::code_exists("DB"));
+    EXPECT_FALSE(ledger::code_exists("D"));
+    EXPECT_FALSE(ledger::code_exists("  "));
+    EXPECT_EQ(ledger::code_name("BS"), "GIRO DALAM KOTA  ");
+    auto list = ledger::code_list();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0].substr(0, 13), "BS        1GI");
+}
+
+TEST_F(PaycodeTest, FormColumnsByTheFixedSets) {
+    const std::vector<std::pair<const char*, FormColumn>> cases = {
+        {"CL", FormColumn::Cash},     {"CS", FormColumn::Cash},     {"BL", FormColumn::Giro},
+        {"BS", FormColumn::Giro},     {"BT", FormColumn::Transfer}, {"BC", FormColumn::Cost},
+        {"RB", FormColumn::Return},   {"RX", FormColumn::Return},   {"DB", FormColumn::Discount},
+        {"DU", FormColumn::Discount}, {"DO", FormColumn::Discount}, {"DP", FormColumn::Tax},
+        {"D2", FormColumn::Tax},      {"FS", FormColumn::FS},       {"FB", FormColumn::FB},
+        {"DM", FormColumn::Cost},     {"DZ", FormColumn::Cost},     {"C2", FormColumn::Cost},
+    };
+    for (const auto& [code, col] : cases) EXPECT_EQ(ledger::form_column(code), col) << code;
+}
+
+TEST_F(PaycodeTest, SettingsRowsOfACode) {
+    EXPECT_TRUE(ledger::ISINOMOR("BS"));
+    EXPECT_FALSE(ledger::ISINOMOR("DB"));
+    // KHUSUS_: a type beginning with one of the values; codes without rows are free.
+    EXPECT_TRUE(ledger::khusus_allows("DK", "MT"));
+    EXPECT_TRUE(ledger::khusus_allows("DK", "TK"));
+    EXPECT_FALSE(ledger::khusus_allows("DK", "GR"));
+    EXPECT_TRUE(ledger::khusus_allows("DB", "GR"));
+    // MAXDC: branch's first two characters, "_" and the code.
+    auto pct = ledger::MAXDC("SBY", "DB");
+    ASSERT_TRUE(pct);
+    EXPECT_EQ(pct->kind, '%');
+    EXPECT_EQ(pct->limit(storage::Decimal(123456789, 2)), storage::Decimal(12345679, 2));
+    auto plus = ledger::MAXDC("SBY", "DC");
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(plus->limit(storage::Decimal(100, 2)), storage::Decimal(5000000, 2));
+    EXPECT_FALSE(ledger::MAXDC("MLG", "DB"));
+    EXPECT_FALSE(ledger::MAXDC("SBY", "DX"));
+    EXPECT_EQ(ledger::MAXITT(), 25);
+}
+
+TEST_F(PaycodeTest, RegisterKindsAConsumedNumberMustMatch) {
+    struct Case {
+        const char* code;
+        const char* form;
+        const char* ket;
+        const char* refusal;  // nullptr: accepted
+        bool alert;
+    };
+    const std::vector<Case> cases = {
+        {"CS", "GIRO+", "CSHO KAS", nullptr, false},
+        {"CL", "GIRO+", "GIRO BCA", "bukan untuk CASH", true},
+        {"BT", "GIRO+", "TRSO BCA", nullptr, false},
+        {"BC", "GIRO+", "GIRO BCA", nullptr, false},
+        {"BT", "GIRO+", "CSHO", "bukan untuk BT / BC", true},
+        {"BS", "GIRO+", "GIRO BNI", nullptr, false},
+        {"BL", "GIRO+", "TRSO BNI", "bukan untuk BS / BL", true},
+        {"RB", "RETR+", "RB RETUR", nullptr, false},
+        {"RB", "GIRO+", "RB RETUR", "bukan retur", false},
+        {"RB", "RETRL", "RX RETUR", "bukan untuk retur RB", false},
+        {"DV", "GIRO+", "VOUCHER LAIN", nullptr, false},
+        {"DB", "GIRO+", "VOUCHER DB", nullptr, false},
+        {"DB", "GIRO+", "VOUCHER DC", "bukan untuk potongan DB", false},
+        {"DB", "GIRO+", "GIRO BCA", "bukan untuk potongan", false},
+    };
+    for (const auto& c : cases) {
+        auto r = ledger::kind_refusal(c.code, c.form, c.ket);
+        if (!c.refusal) {
+            EXPECT_FALSE(r) << c.code << " " << c.ket;
+        } else {
+            ASSERT_TRUE(r) << c.code << " " << c.ket;
+            EXPECT_EQ(r->text, c.refusal);
+            EXPECT_EQ(r->alert, c.alert) << c.code;
+        }
+    }
+    EXPECT_EQ(giro::use_kind("RB"), "RETR-");
+    EXPECT_EQ(giro::use_kind("BT"), "GIRO-");
+}
+
+}  // namespace

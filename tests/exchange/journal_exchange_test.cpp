@@ -1,0 +1,189 @@
+// The exchange entries on the virtual screen: a journal sent and a number refused, the
+// emergency delete, clearing and importing returns through the SETUP directory.
+#include <filesystem>
+
+#include "exchange/giro_exchange.h"
+#include "exchange/journal_exchange.h"
+#include "ledger/ledger_fixture.h"
+#include "shell/lookups.h"
+#include "shell/menu.h"
+#include "shell/table_access.h"
+
+namespace {
+
+using ledgertest::LedgerTest;
+using shellcore::make_table;
+namespace key = screen::key;
+
+std::uint32_t reccount_of(const std::string& path) {
+    storage::Workspace w;
+    return w.use(path, "X").reccount();
+}
+
+class ExchangeScreenTest : public LedgerTest {
+protected:
+    void SetUp() override {
+        LedgerTest::SetUp();
+        record_screens();
+        kirim = dir.path() + "/kirim";
+        std::filesystem::create_directories(kirim);
+        setup({{"CABANGP", shell::pad("P", 9) + shell::pad("PUSAT", 20) + "111001"},
+               {"_DIRKRMTT", kirim},
+               {"_DIRBG_CBL", kirim}});
+    }
+    std::string kirim;
+};
+
+shellcore::Rows journal(const std::string& nota, const std::string& tt, const std::string& form, const std::string& kredit) {
+    return {{"C0001", "01", "20240310", nota, "S1", "P", tt, "D", "0", kredit, "", "", "", "", "", "", form}};
+}
+
+TEST_F(ExchangeScreenTest, SendsAJournalAndRefusesAnUnknownNumber) {
+    shellcore::Rows rows = journal("INV1", "JB00001", "PIUT0", "10");
+    rows.push_back(journal("INV1", "JB00002", "PIUT+", "0")[0]);
+    table(ledger::piutang_layout(), rows);
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+
+    text("P");
+    keys({key::Enter});
+    text("JB00002");                 // a full field ends the read
+    keys({key::Enter, key::Esc});    // refused (no PIUT0 rows), the message waits
+    exchange::J1();
+    EXPECT_TRUE(saw(std::string(exchange::kJbMissing)));
+    EXPECT_TRUE(rows_of_file(kirim + "/KIRIMJB.DBF", {"TT"}).empty());
+
+    text("P");
+    keys({key::Enter});
+    text("JB00001");
+    keys({'Y', key::Esc});
+    exchange::J1();
+    EXPECT_TRUE(saw("Yakin Jurnal Balik akan dikirimkan (Y/T)"));
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMJB.DBF", {"TT", "NOTA", "KREDIT"}),
+              (std::vector<std::string>{"JB00001|INV1|10.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+
+    keys({'Y'});
+    exchange::J3();
+    EXPECT_EQ(reccount_of(kirim + "/KIRIMJB.DBF"), 0u);
+}
+
+// "?" in the number opens the lookup of the branch's ledger rows at the text before it;
+// the journal chosen is the one sent. Esc in the lookup leaves the field to be typed.
+TEST_F(ExchangeScreenTest, AQuestionMarkLooksTheJournalUp) {
+    shellcore::Rows rows = journal("INV1", "JA00005", "PIUT0", "3");
+    rows.push_back(journal("INV2", "JB00007", "PIUT0", "70")[0]);
+    rows.push_back(journal("INV3", "JB00009", "PIUT0", "90")[0]);
+    rows[0][5] = "Q";  // another branch
+    table(ledger::piutang_layout(), rows);
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+
+    text("P");
+    keys({key::Enter});
+    text("JB?");
+    keys({key::Enter, key::Esc});  // the lookup, then Esc: nothing chosen
+    text("JB?");
+    keys({key::Enter, key::Down, key::Enter});  // JB00007, then JB00009
+    keys({'Y', key::Esc});
+    exchange::J1();
+    EXPECT_TRUE(saw("NO.TT"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMJB.DBF", {"KDCB", "TT", "NOTA", "KREDIT"}),
+              (std::vector<std::string>{"P|JB00009|INV3|90.00"}));
+}
+
+TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
+    shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
+    live.push_back(journal("INV1", "JB00001", "PIUT0", "5")[0]);
+    table(ledger::piutang_layout(), live);
+    shellcore::Rows sent = journal("INV0", "JB00000", "PIUT0", "9");
+    sent.push_back(journal("INV1", "JB00001", "PIUT0", "50")[0]);
+    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, sent, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    text("P");
+    keys({key::Enter, 'Y', key::Enter, key::Enter});
+    exchange::J4();
+    EXPECT_TRUE(saw("Surat Jalan No : INV0 belum terdaftar, Esc) Batal"));
+    EXPECT_TRUE(saw("No. JB : JB00001 u/ Sj : INV1 sudah ditransfer, tekan [Enter] ditimpa"));
+    EXPECT_TRUE(saw("Data yg telah ada"));
+    EXPECT_EQ(rows_of("PIUTANG", {"TT", "FORM", "KREDIT"}),
+              (std::vector<std::string>{"|PIUT+|0.00", "JB00001|PIUT0|50.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
+    table(giro::giro_layout(), {{"RETR+", "RT-1", "P", "T1", "C0001", "", "", "", "", "40", "0"}});
+    make_table(kirim, "KirimGr", giro::giro_layout().fields,
+               {{"RETRL", "RT-2", "P", "T2", "C0002", "", "", "", "", "25", "0"}},
+               {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+    keys({'Y', key::Enter});
+    exchange::RT4();
+    EXPECT_TRUE(saw("Tekan sembarang tombol"));
+    EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "DEBET"}),
+              (std::vector<std::string>{"RETR+|RT-1|40.00", "RETRL|RT-2|25.00"}));
+
+    keys({'Y'});
+    exchange::RT3();
+    EXPECT_EQ(reccount_of(kirim + "/KIRIMGR.DBF"), 0u);
+
+    text("RT-9");
+    keys({key::Enter, 'T'});  // not confirmed: asked again
+    text("RT-2");
+    keys({key::Enter, 'Y'});
+    exchange::RT5();
+    EXPECT_TRUE(saw("masukkan nomor yang akan dihapus :"));
+    EXPECT_EQ(rows_of("GIRO", {"NOMOR"}), (std::vector<std::string>{"RT-1"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
+    table(giro::giro_layout(), {{"GIRO+", "BG-1", "SBY", "T1", "C0001", "", "20240301", "", "", "100", "0"},
+                              {"GIROC", "BG-1", "P", "T2", "C0001", "", "20240301", "", "", "0", "100"}});
+    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
+    make_table(kirim, "KirimGr", giro::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+    make_table(kirim, "KrGr_rl", giro::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
+    text("P");
+    keys({key::Enter});
+    text("BG-1");
+    // F4 prints the list (to the monitor here), then F10 stores it.
+    keys({key::Enter, key::F4, 'M', key::Esc, 'B', key::F10, 'Y', key::Enter, key::Esc});
+    exchange::BG1();
+    EXPECT_TRUE(saw("Data Giro U/ Cabang Lain"));
+    EXPECT_TRUE(saw("Cetak Laporan DAFTAR GIRO U/ CABANG LAIN"));
+    EXPECT_TRUE(saw("Kd. Cabang : P"));
+    EXPECT_TRUE(saw("Proses transfer berhasil"));
+    EXPECT_EQ(rows_of_file(kirim + "/KIRIMGR.DBF", {"FORM", "NOMOR", "KDCB", "DEBET", "KREDIT", "REALISASI"}),
+              (std::vector<std::string>{"GIROL|BG-1|P|100.00|0.00|T"}));
+    EXPECT_EQ(rows_of_file(kirim + "/KRGR_RL.DBF", {"NOMOR", "RELASI"}), (std::vector<std::string>{"BG-1|C0001"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ExchangeScreenTest, SplitOfAReceivedGiroIsEnteredInTheGrid) {
+    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"}});
+    table(giro::giro_pi_layout(), {});
+    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
+    make_table(data, "RELASI", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
+               {{"RELASI.NTX", "RELASI"}});
+    text("BG-1");
+    keys({key::Enter});
+    // First row: amount 70; second row: C0002 with 30; then save.
+    keys({key::Right, key::Right, key::Enter});
+    text("70");
+    keys({key::Enter});
+    text("C0002");
+    keys({key::Enter});
+    text("30");
+    keys({key::Enter, key::F10});
+    exchange::BG5();
+    EXPECT_TRUE(saw("-= ISI DATA RELASI =-"));
+    EXPECT_TRUE(saw("TOKO MAJU"));
+    EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}),
+              (std::vector<std::string>{"BG-1|C0001|70.00", "BG-1|C0002|30.00"}));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
+    exchange::install_ex2_actions();
+    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "BG5", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
+        EXPECT_TRUE(shell::action_registered(name)) << name;
+}
+
+}  // namespace

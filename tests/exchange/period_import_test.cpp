@@ -1,0 +1,399 @@
+// The head office's import of a branch's period export (made by the export itself from
+// generated branch data), its re-import, the layout refusal, the ledger rules of the
+// merge and the pre-import check report.
+#include "exchange/period_import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "datagen.h"
+#include "exchange/period_export.h"
+#include "books/exchange_files.h"
+#include "exchange_fixture.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "screen/keys.h"
+
+namespace {
+
+using shellcore::trimmed;
+using storage::Date;
+namespace fs = std::filesystem;
+
+Date ymd(int y, int m, int d) { return *Date::from_ymd(y, m, d); }
+
+// Every row of a table (deleted ones left out) as its trimmed raw fields, sorted.
+std::vector<std::string> records(const std::string& path) {
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "R");
+    std::vector<std::string> out;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        if (a.deleted()) continue;
+        std::string r;
+        for (int i = 0; i < a.table().field_count(); ++i) r += trimmed(std::string(a.raw(i))) + "|";
+        out.push_back(r);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ImporTest : public exchangetest::ExchangeTest {
+protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        // The branch: generated data, the tables the generator does not write, the export.
+        branch = make_office("cabang", 7);
+        folder = dir.path() + "/drive/C/EKSPOR";
+        fs::create_directories(folder);
+        use_office(branch);
+        exchangetest::make_table(branch + "/DATA", "POTT_HDR", layout("Ekp09"),
+                                 {{"P000001", "SBY", "20240110", "T", "T", "F", "20240110", "ADMIN"}}, indexes("POTT_HDR"));
+        exchangetest::make_table(branch + "/DATA", "POTT_DTL", layout("Ekp10"),
+                                 {{"P000001", "NOTA-1", "DB", "2.5", "125000", "D", "", "C0001", "TK", "S001", "PT01", "T"},
+                                  {"P000001", "NOTA-3", "DC", "0", "5000", "Y", "", "C0003", "TK", "S001", "PT01", "T"}},
+                                 indexes("POTT_DTL"));
+        exchangetest::make_table(branch + "/DATA", "POTT_BPT", layout("Ekp11"),
+                                 {{"B000000001", "SBY", "20240120", "NOTA-1", "DB", "2.5", "125000", "N", "T", "20240120", "ADMIN"}},
+                                 indexes("POTT_BPT"));
+        exchangetest::make_table(branch + "/DATA", "FREECH1", layout("Ekp061"),
+                                 {{"F000000001", "FRCSH", "20240105", "C0001", "1.5", "BUDI", "BM", "NSM", "T"}},
+                                 indexes("FREECH1"));
+        exchangetest::make_table(branch + "/DATA", "FREECH2", layout("Ekp062"),
+                                 {{"F000000001", "SJ-1", "20240101", "1000", "0", "900", "15", "1", "0", "0", "0", "FP1"},
+                                  {"F000000001", "SJ-2", "20240102", "2000", "0", "1800", "30", "1", "0", "0", "0", "FP2"}},
+                                 indexes("FREECH2"));
+        // A giro received twice in the range, with two proforma and one customer split.
+        ASSERT_TRUE(giro::open_giro());
+        for (int d : {2, 3}) {
+            auto& g = *shell::ws().current();
+            ASSERT_TRUE(shell::APP_REC());
+            g.put("FORM", "GIRO+");
+            g.put("NOMOR", "X-TWICE");
+            g.put("KDCB", "SBY");
+            g.put("TANGGAL", ymd(2024, 2, 5));
+            g.put("TG_TERIMA", ymd(2024, 1, d));
+            g.put("DEBET", storage::Decimal(100000, 2));
+            g.flush();
+            g.unlock_record();
+        }
+        shell::close_all();
+        giro_in_two_parts("X-TWICE", storage::Decimal(50000, 2));
+        giro_share("X-TWICE", "C0001", storage::Decimal(100000, 2));
+        ASSERT_TRUE(exchange::eks_open_tables());
+        ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
+
+        // The head office: other generated data, empty deduction and free-cash tables.
+        pusat = make_office("pusat", 9);
+        use_office(pusat);
+        for (auto [t, f] : {std::pair{"POTT_HDR", "Ekp09"}, {"POTT_DTL", "Ekp10"}, {"POTT_BPT", "Ekp11"},
+                            {"FREECH1", "Ekp061"}, {"FREECH2", "Ekp062"}})
+            exchangetest::make_table(pusat + "/DATA", t, layout(f), {}, indexes(t));
+    }
+
+    static const std::vector<storage::FieldDef>& layout(const char* f) { return *exchange::period_layout(f); }
+    static std::vector<std::pair<std::string, std::string>> indexes(const char* table) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& ix : ledger::index_defs(table)) out.push_back({ix.file + ".NTX", ix.key});
+        return out;
+    }
+    std::string make_office(const char* name, std::uint64_t seed) {
+        datagen::Options o;
+        o.dir = dir.path() + "/" + name;
+        o.seed = seed;
+        o.invoices = 150;
+        o.today = ymd(2024, 3, 15);
+        datagen::generate(o);
+        return o.dir;
+    }
+    void use_office(const std::string& office) {
+        shell::close_all();
+        shell::g().DRVDATA = office + "/";
+        shell::g().TABLEPATH = office + ";" + office + "/DATA";
+    }
+    std::string live(const char* t) const { return pusat + "/DATA/" + t + ".DBF"; }
+    std::map<std::string, std::vector<std::string>> live_tables() const {
+        std::map<std::string, std::vector<std::string>> out;
+        for (const char* t : {"PIUTANG", "GIRO", "GIRO_PI", "GIRO_RL", "TT_TN", "TT_HDR", "TT_DTL", "POTT_HDR",
+                              "POTT_DTL", "POTT_BPT", "FREECH1", "FREECH2"})
+            out[t] = records(live(t));
+        return out;
+    }
+
+    std::string branch, pusat, folder;
+};
+
+TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
+    const auto before = live_tables();
+    const auto ekp01 = records(folder + "/EKP01.DBF");
+    const auto ekp04 = records(folder + "/EKP04.DBF");
+    ASSERT_GT(ekp01.size(), 5u);
+    ASSERT_GT(ekp04.size(), 2u);
+
+    exchange::ImportCounts c;
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    EXPECT_EQ(shell::ws().current(), nullptr);
+    const auto once = live_tables();
+    // Every branch receipt header and payment row is at the head office now.
+    for (const char* t : {"PIUTANG", "TT_HDR"}) {
+        const auto& rows = once.at(t);
+        for (const auto& r : std::string(t) == "PIUTANG" ? ekp01 : ekp04)
+            EXPECT_TRUE(std::binary_search(rows.begin(), rows.end(), r)) << t << ": " << r;
+    }
+    // Rows of keys the head office held already were replaced, not added.
+    EXPECT_EQ(once.at("PIUTANG").size(),
+              before.at("PIUTANG").size() + static_cast<std::size_t>(c.piutang.appended - c.piutang.deleted));
+    EXPECT_LE(once.at("PIUTANG").size(), before.at("PIUTANG").size() + ekp01.size());
+    EXPECT_GT(c.piutang.appended, 0);
+    EXPECT_EQ(once.at("POTT_DTL").size(), 2u);
+    EXPECT_EQ(once.at("FREECH2").size(), 2u);
+    EXPECT_GT(c.giro.appended, 0);
+
+    // The giro received twice has its splits once.
+    auto of_twice = [](const std::vector<std::string>& rows) {
+        return std::count_if(rows.begin(), rows.end(), [](const std::string& r) { return r.starts_with("X-TWICE|"); });
+    };
+    EXPECT_EQ(of_twice(once.at("GIRO_PI")), 2);
+    EXPECT_EQ(of_twice(once.at("GIRO_RL")), 1);
+
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_EQ(live_tables(), once);
+}
+
+// Rewrites a received file in another layout (fields by name, values as they are).
+void relayout(const std::string& folder, const char* name, const std::vector<storage::FieldDef>& fields) {
+    const std::string path = folder + "/" + shell::upper(name) + ".DBF";
+    const std::string tmp = folder + "/RELAYOUT.DBF";
+    {
+        storage::Workspace w;
+        storage::WorkArea& from = w.use(path, "F");
+        storage::WorkArea& to = w.use(storage::Table::create(tmp, fields), "T", true);
+        for (from.go_top(); !from.eof(); from.skip()) {
+            to.append_blank();
+            for (const auto& f : fields) to.put(f.name, from.value(from.field(f.name)));
+            to.flush();
+        }
+        w.close_all();
+    }
+    fs::remove(path);
+    fs::rename(tmp, path);
+}
+
+// Offices still on the older files send "Ekp01" with JURNAL C 15 and "Ekp05" with
+// KREDIT N 14.2: they import as ours do. A file in a third layout is refused.
+TEST_F(ImporTest, TheOlderNarrowLayoutImportsLikeOursAndAThirdIsRefused) {
+    const std::string pusat2 = dir.path() + "/pusat2";
+    fs::copy(pusat, pusat2, fs::copy_options::recursive);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    const auto ours = live_tables();
+
+    const std::string narrow_folder = dir.path() + "/drive/C/LAMA";
+    fs::copy(folder, narrow_folder, fs::copy_options::recursive);
+    for (const char* f : {"Ekp01", "Ekp05"}) {
+        ASSERT_NE(exchange::period_layout_narrow(f), nullptr) << f;
+        relayout(narrow_folder, f, *exchange::period_layout_narrow(f));
+    }
+    EXPECT_EQ(exchange::period_layout_narrow("Ekp02"), nullptr);
+    const std::string keep = pusat;
+    pusat = pusat2;
+    use_office(pusat2);
+    ASSERT_TRUE(exchange::import_branch_data("C:\\LAMA"));
+    EXPECT_EQ(live_tables(), ours);
+
+    // "Ekp05" with KREDIT N 12.2 is neither layout.
+    auto fields = layout("Ekp05");
+    for (auto& f : fields)
+        if (std::string(f.name) == "KREDIT") f.length = 12;
+    relayout(narrow_folder, "Ekp05", fields);
+    const auto before = live_tables();
+    keys({screen::key::Enter});  // the refusal
+    EXPECT_FALSE(exchange::import_branch_data("C:\\LAMA"));
+    EXPECT_TRUE(saw("Struktur file Ekp05 tidak sesuai"));
+    EXPECT_TRUE(saw("KREDIT N 12.2"));
+    EXPECT_EQ(live_tables(), before);
+    pusat = keep;
+}
+
+TEST_F(ImporTest, AFolderWithoutTheLedgerFileIsReported) {
+    EXPECT_EQ(exchange::missing_export("C:\\NOWHERE"), "Data C:\\NOWHERE\\Ekp01.dbf, tidak ada");
+    EXPECT_EQ(exchange::missing_export("C:\\EKSPOR"), "");
+}
+
+// The ledger rules on a small export: groups replace the head office's rows of their
+// key, "PIUTP" invoices take nothing, an empty salesman comes from the invoice number.
+TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
+    const auto& L = layout("Ekp01");
+    auto row = [](const char* nota, const char* tt, const char* kredit, const char* sales, const char* ktr) {
+        return std::vector<std::string>{"C0001", "TK", "20240110", nota, sales, "SBY", tt, ktr, "0", kredit,
+                                        "",      "",   "",         "",   "0001", "",  "PIUT-"};
+    };
+    exchangetest::make_table(folder, "EKP01", L,
+                             {row("FJSBY00012345", "Z000001", "10", "S1", "A"),
+                              row("FJSBY00012345", "Z000001", "20", "S1", "B"),
+                              row("FJSBY01XY9", "Z000002", "5", "", "C"),
+                              row("KEPT-HERE", "Z000003", "7", "S1", "D")});
+    // The head office already holds three rows of the first key and a "PIUTP" invoice.
+    ASSERT_TRUE(ledger::open_piutang());
+    auto& p = *shell::ws().current();
+    auto add = [&](const char* nota, const char* tt, const char* form) {
+        ASSERT_TRUE(shell::APP_REC());
+        p.put("NOTA", nota);
+        p.put("TT", tt);
+        p.put("KDCB", "SBY");
+        p.put("FORM", form);
+        p.put("KREDIT", storage::Decimal(100, 0));
+        p.flush();
+        p.unlock_record();
+    };
+    for (int i = 0; i < 3; ++i) add("FJSBY00012345", "Z000001", "PIUT-");
+    add("KEPT-HERE", "", "PIUTP");
+    add("KEPT-HERE", "Z000003", "PIUT-");
+    shell::close_all();
+
+    // The screen of each group as the import showed it.
+    std::map<std::string, std::vector<std::string>> shown;
+    vs.term->on_present([&] {
+        const std::string head = vs.term->text(1);
+        const auto at = head.find("Nomor Invoice : ");
+        if (at == std::string::npos) return;
+        auto& rows = shown[trimmed(head.substr(at + 16))];
+        rows.clear();
+        for (int r = 1; r <= 14; ++r) rows.push_back(shellcore::trimmed(vs.term->text(r)));
+    });
+    exchange::ImportCounts c;
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
+    vs.term->on_present({});
+    EXPECT_EQ(c.piutang_refused, 1);
+    // Both sides with their rows and sums; the incoming sum counts the rows refused too.
+    ASSERT_TRUE(shown.count("KEPT-HERE"));
+    const auto& k = shown["KEPT-HERE"];
+    EXPECT_EQ(k[2], trimmed(std::string(exchange::kImportListHeading)));
+    EXPECT_EQ(k[4], "Data baru dari perwakilan");
+    EXPECT_NE(k[5].find("10-01-2024           7.00 D"), std::string::npos) << k[5];
+    EXPECT_EQ(k[6], "Jumlah               7.00");
+    EXPECT_EQ(k[8], "Data lama yg telah ditransfer");
+    EXPECT_NE(k[9].find("         100.00"), std::string::npos) << k[9];
+    EXPECT_EQ(k[10], "Jumlah             100.00");
+    const auto& f = shown["FJSBY00012345"];
+    ASSERT_EQ(f.size(), 14u);
+    EXPECT_EQ(f[7], "Jumlah              30.00");
+    EXPECT_EQ(f[9], "Data lama yg telah ditransfer");
+    EXPECT_EQ(f[1].substr(0, 10), "==========");
+    EXPECT_EQ(f[12].substr(0, 1), "3");  // three rows held here
+    EXPECT_EQ(f[13], "Jumlah             300.00");
+    std::multiset<std::string> got;
+    storage::Workspace w;
+    auto& a = w.use(live("PIUTANG"), "P");
+    for (a.go_top(); !a.eof(); a.skip()) {
+        const std::string nota = trimmed(a.str("NOTA"));
+        if (a.deleted() || (nota.rfind("FJSBY", 0) != 0 && nota != "KEPT-HERE") || a.str("TT")[0] != 'Z') continue;
+        got.insert(nota + "|" + trimmed(a.str("SALES")) + "|" + a.num("KREDIT").to_string());
+    }
+    EXPECT_EQ(got, (std::multiset<std::string>{"FJSBY00012345|S1|10.00", "FJSBY00012345|S1|20.00",
+                                               "FJSBY01XY9|XY|5.00"}));
+}
+
+class CheckTest : public ImporTest {
+protected:
+    void SetUp() override {
+        ImporTest::SetUp();
+        // The head office holds exactly the branch's payment rows.
+        ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    }
+    static std::string text(const std::vector<std::vector<std::string>>& pages) {
+        std::string t;
+        for (const auto& p : pages)
+            for (const auto& l : p) t += l + "\n";
+        return t;
+    }
+};
+
+TEST_F(CheckTest, NothingDiffersAfterTheImportAndAnEmptyFileGivesNoPage) {
+    bool ok = false;
+    EXPECT_TRUE(exchange::check_branch_data("C:\\EKSPOR", &ok).empty());
+    EXPECT_TRUE(ok);
+    exchangetest::make_table(folder, "EKP01", layout("Ekp01"), {});
+    EXPECT_TRUE(exchange::check_branch_data("C:\\EKSPOR", &ok).empty());
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(CheckTest, DifferencesArePrintedPerGroup) {
+    // At the head office: one branch row's customer changed, another invoice's rows removed.
+    std::vector<std::string> keys;
+    {
+        storage::Workspace w;
+        auto& e = w.use(folder + "/EKP01.DBF", "E");
+        for (e.go_top(); !e.eof(); e.skip()) {
+            const std::string k = e.str("KDCB") + e.str("TT") + e.str("NOTA");
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+        }
+    }
+    ASSERT_GE(keys.size(), 2u);
+    const std::string changed = trimmed(keys[0].substr(13)), removed = trimmed(keys[1].substr(13));
+    storage::Workspace w;
+    auto& a = w.use(live("PIUTANG"), "P", true);
+    bool first = true;
+    for (a.go_top(); !a.eof(); a.skip()) {
+        const std::string k = a.str("KDCB") + a.str("TT") + a.str("NOTA");
+        if (k == keys[0] && first) {
+            a.put("RELASI", "ZZ999");
+            first = false;
+        } else if (k == keys[1]) {
+            a.delete_record();
+        }
+        a.flush();
+    }
+    w.close_all();
+    ASSERT_FALSE(removed.empty());
+    bool ok = false;
+    const auto pages = exchange::check_branch_data("C:\\EKSPOR", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0][1], "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi    NAMA");
+    const std::string t = text(pages);
+    EXPECT_NE(t.find(", No Inv : " + changed + " Beda pada :\n Relasi Cabang : "), std::string::npos) << t;
+    EXPECT_NE(t.find(" --> Relasi Pusat : ZZ999    \n\n"), std::string::npos) << t;
+    EXPECT_NE(t.find(", Nomor Invoice : " + removed + "\nData dari perwakilan\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("Data belum ditransfer\n"), std::string::npos) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// Receipt lines taken in for invoices kept here: rows of one receipt and invoice that
+// the export did not write next to each other still make one group.
+TEST_F(ImporTest, ReceiptLinesOfOneInvoiceFormOneGroupWhereverTheyStand) {
+    exchangetest::make_table(folder, "EKP03", layout("Ekp03"),
+                             {{"C0001", "20240110", "N-1", "SBY", "Q000001", "BT", "0", "10"},
+                              {"C0001", "20240111", "N-2", "SBY", "Q000001", "BT", "0", "20"},
+                              {"C0001", "20240112", "N-1", "SBY", "Q000001", "BT", "0", "30"}});
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    std::multiset<std::string> got;
+    for (const auto& r : records(live("TT_TN")))
+        if (r.find("|Q000001|") != std::string::npos) got.insert(r.substr(0, r.find("|BT|")));
+    EXPECT_EQ(got, (std::multiset<std::string>{"C0001|20240110|N-1|SBY|Q000001",
+                                               "C0001|20240111|N-2|SBY|Q000001",
+                                               "C0001|20240112|N-1|SBY|Q000001"}));
+}
+
+// The menu item: the folder proposed from SETUP, the question, the import.
+TEST_F(ImporTest, TheFormProposesTheSetupFolderAndImportsAfterYes) {
+    ASSERT_TRUE(shell::OPEN_SETUP());
+    ASSERT_TRUE(shell::SETUP_PUT(exchange::kDirImport, "C:\\EKSPOR"));
+    shell::close_all();
+    const auto before = live_tables();
+    keys({screen::key::Enter, 'T'});  // accept the folder, then no
+    exchange::IMP();
+    EXPECT_TRUE(saw("IMPOR DATA PELUNASAN (dari cabang)"));
+    EXPECT_TRUE(saw("C:\\EKSPOR"));
+    EXPECT_TRUE(live_tables() == before);
+
+    keys({screen::key::Enter, 'Y'});
+    exchange::IMP();
+    EXPECT_FALSE(live_tables() == before);
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+}  // namespace

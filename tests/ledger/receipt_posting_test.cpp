@@ -1,0 +1,296 @@
+// Receipt form print and posting: the form to a text printer captured in a file, the
+// "PIUT-" rows and balances, Monitor and Batal, the print-once rule, the reprint that
+// posts again by pairing, two processes printing one receipt at once, and the form on a
+// CUPS queue, marked only when its job completed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "print/print.h"
+#include "receipt_fixture.h"
+#include "shell/report_output.h"
+#include "support/cupsd.h"
+#include "support/printed.h"
+#include "support/tempdir.h"
+
+using namespace ledgertest;
+
+namespace {
+
+using testsupport::plain_print;
+
+class ClnTest : public ReceiptTest {
+protected:
+    void SetUp() override {
+        ReceiptTest::SetUp();
+        printer_file = dir.path() + "/printer.out";
+        shell::set_text_printer(print::Target::file(printer_file));
+        // KDCB TT TANGGAL CECKING OPERATOR CETAK
+        table(ledger::tt_hdr_layout(), {{"SBY", "S000100", "20240315", "20240314", "KASIR", "F"}});
+        // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT URUT
+        table(ledger::tt_dtl_layout(),
+              {{"SBY", "S000100", "A01", "INV001", "BS", "GIRO BCA", "BG001", "20240310", "300000", "  1"},
+               {"SBY", "S000100", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "50000", "  2"},
+               {"SBY", "S000100", "A01", "INV001", "DB", "DISKON", "", "", "20000", "  3"},
+               {"SBY", "S000100", "A01", "INV001", "DZ", "BIAYA LAIN", "", "", "5000", "  4"},
+               {"SBY", "S000100", "B02", "INV002", "BT", "TRANSFER", "TR001", "20240310", "100000", "  5"},
+               {"SBY", "S000100", "B02", "INV002", "RB", "RETUR", "RB002", "20240310", "40000", "  6"},
+               {"SBY", "S000100", "B02", "INV002", "DP", "PPN", "", "", "10000", "  7"},
+               {"SBY", "S000100", "A01", "INV001", "FS", "ABCDEFGHIJKLMNOPQRST", "", "", "1000.50", "  8"}});
+    }
+    void TearDown() override {
+        shell::set_text_printer(std::nullopt);
+        ReceiptTest::TearDown();
+    }
+    // The box: branch, receipt number (seven characters move on), rows per page.
+    void choose(const std::string& number = "S000100") {
+        text("SBY");
+        keys({k::Enter});
+        text(number);
+        keys({k::Enter});
+    }
+    // Output choice "Printer", the dialog's three fields, Enter to print.
+    void to_printer() { keys({k::Right, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter}); }
+    // One run of the receipt print: the receipt chosen, printed to the printer, then Esc.
+    void print_to_printer() {
+        choose();
+        to_printer();
+        keys({k::Esc});
+        ledger::CLN();
+    }
+    std::vector<std::string> posted() {
+        return rows_of("PIUTANG", {"KDCB", "TT", "TANGGAL", "RELASI", "TIPE", "NOTA", "SALES", "KREDIT", "KTR", "NOMOR",
+                                   "GIRO", "TEMPO", "CODE_ID", "PAJAK", "URUT", "FORM", "CECKING", "OPERATOR"},
+                       false);
+    }
+    std::vector<std::string> posted_rows() {
+        std::vector<std::string> out;
+        for (auto& r : posted())
+            if (r.find("|PIUT-|") != std::string::npos && r.rfind("SBY|S000100|", 0) == 0) out.push_back(r);
+        return out;
+    }
+    bool printed_mark() { return rows_of("TT_HDR", {"TT", "CETAK"}) == std::vector<std::string>{"S000100|T"}; }
+    std::string printer_file;
+};
+
+TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
+    print_to_printer();
+    EXPECT_FALSE(vs.term->exhausted());
+    // The printer dialog opens alone, not on the edges of the form's box ("┌─┌──┐─┐").
+    EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
+    EXPECT_FALSE(saw("\xDA\xC4\xDA"));
+    EXPECT_FALSE(saw("\xBF\xC4\xBF"));
+    const std::string got = plain_print(testsupport::read_file(printer_file));
+    const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
+    if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << got;
+    EXPECT_EQ(got, testsupport::read_file(golden_path));
+
+    EXPECT_EQ(posted_rows(),
+              (std::vector<std::string>{
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|300000.00|BS GIRO BCA|BG001|20240310|20240310|A01|P0001|1|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|50000.00|CS TUNAI|CS001|20240310|20240310|A01|P0001|2|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|20000.00|DB DISKON||||A01|P0001|3|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|5000.00|DZ BIAYA LAIN||||A01|P0001|4|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C001|TK|INV001|S1|1000.50|FS ABCDEFGHIJKLMNOPQ||||A01|P0001|8|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|100000.00|BT TRANSFER|TR001|20240310|20240310|B02|P0002|5|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|40000.00|RB RETUR|RB002|20240310|20240310|B02|P0002|6|PIUT-|20240315|KASIR",
+                  "SBY|S000100|20240315|C002|TK|INV002|S1|10000.00|DP PPN||||B02|P0002|7|PIUT-|20240315|KASIR"}));
+    // 2,000,000 - 376,000.50 and 500,000 - 150,000.
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000, 2));
+    EXPECT_TRUE(printed_mark());
+    // The invoice row that carries the receipt's number as a reference is not a posting.
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+
+    // A second print is refused for a user without "\EDP"; nothing changes.
+    seen.clear();
+    choose();
+    keys({k::Esc, k::Esc, k::Esc});
+    ledger::CLN();
+    EXPECT_TRUE(saw("TT cuma sekali cetak"));
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+}
+
+TEST_F(ClnTest, MonitorAndBatalPostNothing) {
+    choose();
+    keys({k::Enter, k::Esc});  // Monitor, then leave the viewer
+    keys({k::Esc});            // Batal
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("NOMOR TT : SBY / S000100"));
+    EXPECT_TRUE(posted_rows().empty());
+    EXPECT_EQ(saldo("C001"), storage::Decimal(200000000, 2));
+    EXPECT_FALSE(printed_mark());
+    EXPECT_TRUE(testsupport::read_file(printer_file).empty());
+}
+
+TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBack) {
+    print_to_printer();
+    ASSERT_TRUE(printed_mark());
+    const auto before = reccount("PIUTANG");
+
+    // A corrected receipt: the cost line is gone, the discount line is now 25,000.
+    {
+        storage::Workspace w;
+        auto& d = w.use(data + "TT_DTL.DBF", "D");
+        for (d.go_top(); !d.eof(); d.skip()) {
+            if (d.str("ID") == "DZ") d.delete_record();
+            if (d.str("ID") == "DB") d.put("KREDIT", storage::Decimal(2500000, 2));
+            d.flush();
+        }
+    }
+    shell::g().PROGKODE = "M\\EDP";
+    shell::g().MKODEP = ledger::pad("M\\EDP", 50);
+    std::remove(printer_file.c_str());
+    print_to_printer();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(testsupport::read_file(printer_file).empty());
+    EXPECT_EQ(reccount("PIUTANG"), before);
+    auto rows = posted_rows();
+    ASSERT_EQ(rows.size(), 7u);
+    for (const auto& r : rows) EXPECT_EQ(r.find("DZ"), std::string::npos) << r;
+    // 2,000,000 - (300,000 + 50,000 + 25,000 + 1,000.50).
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950 + 500000 - 500000, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000, 2));
+
+    // The same reprint once more posts the same rows again, no more.
+    print_to_printer();
+    EXPECT_EQ(reccount("PIUTANG"), before);
+    EXPECT_EQ(posted_rows().size(), 7u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+}
+
+TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
+    print_to_printer();
+    ASSERT_TRUE(printed_mark());
+    const auto before = reccount("PIUTANG");
+    // The cost line now settles C002's invoice, and a cash line is added.
+    {
+        storage::Workspace w;
+        auto& d = w.use(data + "TT_DTL.DBF", "D");
+        for (const char* ix : {"TT_DTL1.NTX", "TT_DTL2.NTX", "TT_DTL3.NTX"}) d.set_index(data + ix);
+        d.set_order(0);
+        for (d.go_top(); !d.eof(); d.skip()) {
+            if (d.str("ID") == "DZ") d.put("NOTA", std::string("INV002"));
+            d.flush();
+        }
+        d.append_blank();
+        for (auto [f, v] : std::vector<std::pair<const char*, const char*>>{
+                 {"KDCB", "SBY"}, {"TT", "S000100"}, {"CODE_ID", "B02"}, {"NOTA", "INV002"}, {"ID", "CS"},
+                 {"KTR", "TUNAI"}, {"NOMOR", "CS001"}, {"URUT", "  9"}})
+            d.put(f, std::string(v));
+        d.put("KREDIT", storage::Decimal(700000, 2));
+        d.flush();
+    }
+    shell::g().PROGKODE = "M\\EDP";
+    print_to_printer();
+    EXPECT_EQ(reccount("PIUTANG"), before + 1);
+    EXPECT_EQ(posted_rows().size(), 9u);
+    // C001 gets the 5,000 back; C002 pays it and the 7,000 cash line.
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950 + 500000, 2));
+    EXPECT_EQ(saldo("C002"), storage::Decimal(35000000 - 500000 - 700000, 2));
+}
+
+// The form on a CUPS queue: the receipt is marked and posted only when the scheduler
+// says its job completed; a held job cancelled with Esc and a job the backend aborted
+// leave it as it was, with a message.
+TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
+    using namespace std::chrono_literals;
+    testsupport::PrivateCupsd cupsd;
+    if (std::string why = cupsd.start(); !why.empty()) GTEST_SKIP() << why;
+    testsupport::LoopbackPrinter paper;
+    ASSERT_TRUE(cupsd.add_outcome_queues(paper.port()));
+    auto unchanged = [&](const char* what) {
+        EXPECT_FALSE(printed_mark()) << what;
+        EXPECT_TRUE(posted_rows().empty()) << what;
+        EXPECT_EQ(saldo("C001"), storage::Decimal(200000000, 2)) << what;
+    };
+
+    // A stopped printer: the job waits in the queue while row 24 says so; Esc cancels it.
+    shell::set_text_printer(print::Target::cups("DIAM"));
+    choose();
+    to_printer();
+    pause(2s);
+    keys({k::Esc});    // cancel the waiting job
+    keys({k::Enter});  // its message
+    keys({k::Esc});    // Batal in the output choice
+    keys({k::Esc});    // leave the box
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Mencetak... job 1 (DIAM): menunggu giliran")) << cupsd.log();
+    EXPECT_TRUE(saw("Cetak dibatalkan; dokumen tidak ditandai tercetak"));
+    EXPECT_EQ(print::job_status(1).state, print::JobState::Cancelled);
+    unchanged("held and cancelled");
+
+    // A printer that never answers: the backend gives up and the job is aborted.
+    seen.clear();
+    shell::set_text_printer(print::Target::cups("MATI"));
+    choose();
+    to_printer();
+    pause(60s);        // time for the backend to give up
+    keys({k::Enter});  // the message
+    keys({k::Esc, k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw("Job cetak gagal")) << cupsd.log();
+    EXPECT_TRUE(saw("dokumen tidak ditandai tercetak"));
+    unchanged("aborted");
+
+    // A printer that takes the job: marked and posted once it completed.
+    seen.clear();
+    shell::set_text_printer(print::Target::cups("JALAN"));
+    choose();
+    to_printer();
+    pause(60s);
+    keys({k::Esc});
+    ledger::CLN();
+    EXPECT_FALSE(vs.term->exhausted());
+    const auto got = paper.wait_for(1);
+    ASSERT_EQ(got.size(), 1u) << cupsd.log();
+    EXPECT_NE(plain_print(got[0]).find("NOMOR TT : SBY / S000100"), std::string::npos);
+    EXPECT_TRUE(printed_mark());
+    EXPECT_EQ(posted_rows().size(), 8u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+}
+
+TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
+    auto child = [this](int n, int go_fd) -> pid_t {
+        pid_t pid = fork();
+        if (pid != 0) return pid;
+        char c;
+        if (read(go_fd, &c, 1) != 1) _exit(9);
+        const std::string out = dir.path() + "/printer" + std::to_string(n) + ".out";
+        shell::set_text_printer(print::Target::file(out));
+        os::set_drive_root(dir.path() + "/drive" + std::to_string(n));
+        real_time_slices(std::chrono::milliseconds(10));
+        choose();
+        // The holder of the receipt stays in the output choice a while before printing.
+        pause(std::chrono::milliseconds(3000));
+        to_printer();
+        keys({k::Esc});
+        ledger::CLN();
+        _exit(testsupport::read_file(out).empty() ? 0 : 1);
+    };
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t a = child(1, p[0]);
+    pid_t b = child(2, p[0]);
+    ASSERT_EQ(write(p[1], "gg", 2), 2);
+    int sa = 0, sb = 0;
+    waitpid(a, &sa, 0);
+    waitpid(b, &sb, 0);
+    close(p[0]);
+    close(p[1]);
+    ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
+    EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);
+    EXPECT_EQ(posted_rows().size(), 8u);
+    EXPECT_EQ(reccount("PIUTANG"), 15u);
+    EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
+    EXPECT_TRUE(printed_mark());
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// Customer ledger report on the fixture ledger; figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "reports/fixture.h"
+#include "reports/kernel/sink.h"
+#include "reports/ledger/ledger_cards.h"
+#include "sheet/workbook.h"
+
+namespace {
+
+using namespace reportsfx;
+
+std::vector<std::string> heading(const std::string& company_rule) {
+    return {"K A R T U  P I U T A N G",
+            "Periode : 01-03-2024 s/d 31-03-2024",
+            company_rule,
+            "             Ti Nomor           No",
+            "  TANGGAL    Pe NOTA            TT      KETERANGAN                       DEBET            KREDIT           "
+            "  SALDO NOMOR GIRO              TG_GIRO",
+            ch(146, '=')};
+}
+
+std::vector<std::string> header(const char* code, const char* name, const char* city, const char* opening) {
+    return {"# RELASI : " + la(code, 9) + " NAMA : " + la(name, 40) + " KOTA : " + la(city, 20), ch(146, '-'),
+            sp(48) + "Saldo Awal  :" + ra(opening, 17) + sp(19) + ra(opening, 17)};
+}
+
+std::string detail(const char* date, const char* tipe, const char* nota, const char* tt, const char* ktr,
+                   const char* debet, const char* kredit, const char* saldo, const char* nomor = "",
+                   const char* giro = "  -  -    ") {
+    return "  " + std::string(date) + " " + la(tipe, 2) + " " + la(nota, 15) + " " + la(tt, 7) + " " + la(ktr, 20) +
+           ra(debet, 18) + ra(kredit, 18) + ra(saldo, 18) + " " + la(nomor, 20) + " " + giro;
+}
+
+std::vector<std::string> closing(const char* opening, const char* debet, const char* kredit, const char* saldo) {
+    return {sp(29) + ch(117, '-'),
+            sp(29) + "Saldo Awal  :" + ra(opening, 18) + ra(debet, 18) + ra(kredit, 18) + ra(saldo, 18), ""};
+}
+
+void add(std::vector<std::string>& to, const std::vector<std::string>& lines) {
+    to.insert(to.end(), lines.begin(), lines.end());
+}
+
+class Pl1Test : public ReportsTest {
+protected:
+    reports::Pl1Params params() {
+        reports::Pl1Params p;
+        p.start = ymd(2024, 3, 1);
+        p.end = ymd(2024, 3, 31);
+        return p;
+    }
+};
+
+TEST_F(Pl1Test, OpeningRunningBalanceAndClosingPerCustomer) {
+    ASSERT_TRUE(reports::pl1_open(false));
+    reports::RecordingSink rec;
+    reports::pl1_text(params(), rec);
+    ASSERT_EQ(rec.pages(), 1);
+    std::vector<std::string> want = heading(ch(146, '='));
+    // C001: opening 75,000.00 + 1,000,000.00 - 400,000.00; the April payment is after the period.
+    add(want, header("C001", "TOKO ABADI", "JAKARTA", "675,000.00"));
+    want.push_back(detail("05-03-2024", "K", "N2", "", "", "250,000.50", "0.00", "925,000.50"));
+    want.push_back(detail("10-03-2024", "A1", "N1", "T000002", "TN TUNAI", "0.00", "100,000.00", "825,000.50"));
+    add(want, closing("675,000.00", "250,000.50", "100,000.00", "825,000.50"));
+    // C002: the "PIUTP" row is skipped for any company but "02  ".
+    add(want, header("C002", "CV BARU", "BANDUNG", "300,000.00"));
+    want.push_back(detail("20-03-2024", "A1", "M3", "", "", "120.00", "0.00", "300,120.00"));
+    want.push_back(detail("25-03-2024", "A1", "M3", "JB001", "RT RETUR PENJUALAN", "0.00", "119.40", "300,000.60"));
+    add(want, closing("300,000.00", "120.00", "119.40", "300,000.60"));
+    add(want, header("C003", "UD CERIA", "SURABAYA", "0.00"));
+    want.push_back(detail("15-03-2024", "A1", "X1", "", "", "10,000.00", "0.00", "10,000.00"));
+    add(want, closing("0.00", "10,000.00", "0.00", "10,000.00"));
+    add(want, header("C004", "PT DUA", "MEDAN", "0.00"));
+    want.push_back(detail("01-03-2024", "A1", "P1", "", "", "100.00", "0.00", "100.00"));
+    want.push_back(detail("02-03-2024", "A1", "P2", "J2", "RT RETUR PENJUALAN", "0.00", "100.00", "0.00"));
+    add(want, closing("0.00", "100.00", "100.00", "0.00"));
+    // C005 has no rows: nothing.
+    EXPECT_EQ(rec.page(1), want);
+    EXPECT_EQ(rec.page(1)[9].size(), 146u);
+}
+
+TEST_F(Pl1Test, OnePassOpeningsGiveTheSamePages) {
+    // An open range gathers the openings in one pass; a closed one walks each customer.
+    ASSERT_TRUE(reports::pl1_open(false));
+    for (const char* company : {"", "01", "02  "}) {
+        auto p = params();
+        p.company = company;
+        p.lines = 4;
+        reports::RecordingSink open_range, closed_range;
+        reports::pl1_text(p, open_range);
+        p.from = "C001";
+        p.to = "C005";
+        reports::pl1_text(p, closed_range);
+        EXPECT_EQ(open_range.all_lines(), closed_range.all_lines()) << company;
+        EXPECT_EQ(open_range.pages(), closed_range.pages());
+    }
+}
+
+TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
+    // When the period's rows do not fit in memory at once they are gathered per run of
+    // customers: a budget of a few rows, and of none (a run per customer), give the
+    // same pages as one gathering.
+    ASSERT_TRUE(reports::pl1_open(false));
+    for (const char* company : {"", "01"}) {
+        auto p = params();
+        p.start = ymd(2024, 1, 1);
+        p.end = ymd(2024, 12, 31);
+        p.company = company;
+        p.lines = 6;
+        reports::RecordingSink whole;
+        reports::pl1_text(p, whole);
+        for (std::size_t budget : {std::size_t(1500), std::size_t(1)}) {
+            reports::pl1_row_budget(budget);
+            reports::RecordingSink runs;
+            reports::pl1_text(p, runs);
+            EXPECT_EQ(runs.all_lines(), whole.all_lines()) << company << " " << budget;
+            EXPECT_EQ(runs.pages(), whole.pages());
+        }
+        reports::pl1_row_budget(0);
+    }
+}
+
+TEST_F(Pl1Test, CompanyFilterAndTheCompany02Rule) {
+    ASSERT_TRUE(reports::pl1_open(false));
+    {
+        // Company "01": C002 and C003 have period rows of other companies only: a block
+        // of zeros.
+        auto p = params();
+        p.company = "01  ";
+        p.from = "C002";
+        p.to = "C003";
+        reports::RecordingSink rec;
+        reports::pl1_text(p, rec);
+        std::vector<std::string> want = heading(ch(142, '=') + "01==");
+        add(want, header("C002", "CV BARU", "BANDUNG", "0.00"));
+        add(want, closing("0.00", "0.00", "0.00", "0.00"));
+        add(want, header("C003", "UD CERIA", "SURABAYA", "0.00"));
+        add(want, closing("0.00", "0.00", "0.00", "0.00"));
+        EXPECT_EQ(rec.page(1), want);
+    }
+    {
+        // Company "02  ": the "PIUTP" row counts.
+        auto p = params();
+        p.company = "02  ";
+        p.from = "C001";
+        p.to = "C002";
+        reports::RecordingSink rec;
+        reports::pl1_text(p, rec);
+        std::vector<std::string> want = heading(ch(142, '=') + "02==");
+        add(want, header("C001", "TOKO ABADI", "JAKARTA", "0.00"));
+        add(want, closing("0.00", "0.00", "0.00", "0.00"));
+        add(want, header("C002", "CV BARU", "BANDUNG", "300,000.00"));
+        want.push_back(detail("12-03-2024", "A1", "M2", "", "", "50,000.00", "0.00", "350,000.00"));
+        want.push_back(detail("20-03-2024", "A1", "M3", "", "", "120.00", "0.00", "350,120.00"));
+        want.push_back(detail("25-03-2024", "A1", "M3", "JB001", "RT RETUR PENJUALAN", "0.00", "119.40", "350,000.60"));
+        add(want, closing("300,000.00", "50,120.00", "119.40", "350,000.60"));
+        EXPECT_EQ(rec.page(1), want);
+    }
+}
+
+TEST_F(Pl1Test, CustomerRangesAndTypes) {
+    ASSERT_TRUE(reports::pl1_open(false));
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* tipe;
+        std::vector<std::string> customers;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "", {"C001", "C002", "C003", "C004"}},
+        {"C002", "", "", {"C002", "C003", "C004"}},
+        {"C0", "C002", "", {"C001", "C002"}},
+        {"", "C", "", {"C001", "C002", "C003", "C004"}},  // codes beginning with "C" are inside
+        {"C9", "", "", {}},                               // no code begins with "C9"
+        {"C001", "C001", "", {"C001"}},
+    };
+    for (const Case& c : cases) {
+        auto p = params();
+        p.from = c.from;
+        p.to = c.to;
+        reports::RecordingSink rec;
+        reports::pl1_text(p, rec);
+        std::vector<std::string> got;
+        for (const auto& l : rec.all_lines())
+            if (l.rfind("# RELASI : ", 0) == 0) got.push_back(l.substr(11, 4));
+        EXPECT_EQ(got, c.customers) << c.from << ".." << c.to;
+    }
+    // A one-letter type takes every type beginning with it.
+    auto p = params();
+    p.from = p.to = "C001";
+    p.tipe = "K";
+    reports::RecordingSink rec;
+    reports::pl1_text(p, rec);
+    std::vector<std::string> want = heading(ch(146, '='));
+    add(want, header("C001", "TOKO ABADI", "JAKARTA", "0.00"));
+    want.push_back(detail("05-03-2024", "K", "N2", "", "", "250,000.50", "0.00", "250,000.50"));
+    add(want, closing("0.00", "250,000.50", "0.00", "250,000.50"));
+    EXPECT_EQ(rec.page(1), want);
+}
+
+TEST_F(Pl1Test, PageBreaksBeforeHeadersAndRows) {
+    ASSERT_TRUE(reports::pl1_open(false));
+    auto p = params();
+    p.lines = 3;  // a new page once the count exceeds 4
+    reports::RecordingSink rec;
+    reports::pl1_text(p, rec);
+    ASSERT_EQ(rec.pages(), 7);
+    const auto head = heading(ch(146, '='));
+    for (int i = 1; i <= 7; ++i)
+        EXPECT_EQ(std::vector<std::string>(rec.page(i).begin(), rec.page(i).begin() + 6), head) << i;
+    // C001: header (4), first row (5), then the second row breaks the page.
+    EXPECT_EQ(rec.page(1).size(), 6u + 3 + 1);
+    EXPECT_EQ(rec.page(2)[6], detail("10-03-2024", "A1", "N1", "T000002", "TN TUNAI", "0.00", "100,000.00",
+                                     "825,000.50"));
+    EXPECT_EQ(rec.page(2).size(), 6u + 1 + 3);
+    EXPECT_EQ(rec.page(3)[6].substr(0, 15), "# RELASI : C002");
+    EXPECT_EQ(rec.page(4)[6].substr(0, 23), "  25-03-2024 A1 M3     ");
+    EXPECT_EQ(rec.page(5)[6].substr(0, 15), "# RELASI : C003");
+    EXPECT_EQ(rec.page(6)[6].substr(0, 15), "# RELASI : C004");
+    EXPECT_EQ(rec.page(7)[6].substr(0, 23), "  02-03-2024 A1 P2     ");
+}
+
+TEST_F(Pl1Test, GroupMembersInGroupOrder) {
+    ASSERT_TRUE(reports::pl1_open(true));
+    auto p = params();
+    p.groups = true;
+    reports::RecordingSink rec;
+    reports::pl1_text(p, rec);
+    std::vector<std::string> got;
+    for (const auto& l : rec.all_lines())
+        if (l.rfind("# RELASI : ", 0) == 0) got.push_back(l.substr(11, 4));
+    // G1: C004, C001; G2: C001 again (C009 has no rows).
+    EXPECT_EQ(got, (std::vector<std::string>{"C004", "C001", "C001"}));
+
+    p.from = "G2";
+    p.to = "C00";
+    reports::RecordingSink g2;
+    reports::pl1_text(p, g2);
+    std::vector<std::string> want = heading(ch(146, '='));
+    add(want, header("C001", "TOKO ABADI", "JAKARTA", "675,000.00"));
+    want.push_back(detail("05-03-2024", "K", "N2", "", "", "250,000.50", "0.00", "925,000.50"));
+    want.push_back(detail("10-03-2024", "A1", "N1", "T000002", "TN TUNAI", "0.00", "100,000.00", "825,000.50"));
+    add(want, closing("675,000.00", "250,000.50", "100,000.00", "825,000.50"));
+    EXPECT_EQ(g2.page(1), want);
+}
+
+TEST_F(Pl1Test, PaymentCodeDescriptions) {
+    ASSERT_TRUE(reports::pl1_open(false));
+    EXPECT_EQ(reports::CKTR("BG BAYAR GIRO"), "BG BILYET GIRO MASUK");
+    EXPECT_EQ(reports::CKTR("RT"), "RT RETUR PENJUALAN  ");
+    EXPECT_EQ(reports::CKTR(""), "");
+    EXPECT_EQ(reports::CKTR("TN TUNAI"), "TN TUNAI");
+}
+
+// Reads cells of a saved workbook with openpyxl: one "row|col|type|value" per line.
+std::string read_cells(const std::string& path) {
+    std::string script = path + ".py";
+    std::ofstream(script) << "import openpyxl,sys\n"
+                             "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                             "ws=wb.active\n"
+                             "for row in ws.iter_rows():\n"
+                             "  for c in row:\n"
+                             "    if c.value is None: continue\n"
+                             "    v=c.value\n"
+                             "    if hasattr(v,'strftime'): v=v.strftime('%d-%m-%Y')\n"
+                             "    print('%d|%d|%s|%s' % (c.row,c.column,type(c.value).__name__,v))\n"
+                             "print('FMT|%s' % ws['F7'].number_format)\n"
+                             "print('FILL|%s|%s' % (ws['A9'].fill.fgColor.rgb if ws['A9'].fill.fill_type else '', ws['J9'].fill.fgColor.rgb if ws['J9'].fill.fill_type else ''))\n"
+                             "print('BOLD|%s' % ws['A4'].font.b)\n"
+                             "print('SIZE|%s|%s|%s' % (ws['A1'].font.sz, ws['A2'].font.sz, ws['A4'].font.sz))\n";
+    std::string cmd = "/usr/bin/python3 " + script + " " + path;
+    std::string out;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+    return out;
+}
+
+TEST_F(Pl1Test, SpreadsheetReadBack) {
+    ASSERT_TRUE(reports::pl1_open(true));
+    auto p = params();
+    p.groups = true;
+    p.from = "G2";
+    sheet::Workbook wb(dir.path(), "kartu");
+    reports::pl1_sheet(p, wb);
+    ASSERT_TRUE(wb.save()) << wb.message();
+    std::string cells = read_cells(wb.path());
+    const char* want[] = {
+        "1|1|str|KARTU  PIUTANG",
+        "2|1|str|PERIODE 01-03-2024 s/d 31-03-2024",
+        "4|1|str|TANGGAL", "4|2|str|NOMOR NOTA", "4|3|str|TYPE", "4|4|str|NO TT", "4|5|str|KETERANGAN",
+        "4|6|str|DEBET", "4|7|str|KREDIT", "4|8|str|SALDO", "4|9|str|NOMOR GIRO", "4|10|str|TG_GIRO",
+        "5|1|str|# RELASI : ", "5|2|str|C001", "5|4|str|NAMA :", "5|5|str|TOKO ABADI", "5|6|str|KOTA :",
+        "5|7|str|JAKARTA",
+        "6|5|str|Saldo Awal  :", "6|6|int|675000", "6|8|int|675000",
+        "7|1|datetime|05-03-2024", "7|2|str|N2", "7|3|str|K", "7|6|float|250000.5", "7|7|int|0", "7|8|float|925000.5",
+        "8|1|datetime|10-03-2024", "8|2|str|N1", "8|3|str|A1", "8|4|str|T000002", "8|5|str|TN TUNAI",
+        "8|7|int|100000", "8|8|float|825000.5",
+        "9|4|str|Saldo Awal", "9|5|int|675000", "9|6|float|250000.5", "9|7|int|100000", "9|8|float|825000.5",
+        "FMT|#,##0.00_);[Red](#,##0.00)",
+        "BOLD|True",
+        "SIZE|12.0|12.0|10.0",  // the title rows in 12
+        "FILL|FFFFFF99|FFFFFF99",  // colour index 36 over A:J of the closing row
+    };
+    for (const char* w : want) EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
+    EXPECT_EQ(cells.find("8|6|"), cells.find("8|6|int|0\n"));
+
+    // All groups: C004 (G1), C001 (G1), C001 (G2), each block followed by an empty row.
+    p.from = "";
+    sheet::Workbook all(dir.path(), "semua");
+    reports::pl1_sheet(p, all);
+    ASSERT_TRUE(all.save()) << all.message();
+    cells = read_cells(all.path());
+    for (const char* w : {"5|2|str|C004", "9|4|str|Saldo Awal", "11|2|str|C001", "17|2|str|C001"})
+        EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
+    EXPECT_EQ(cells.find("\n10|"), std::string::npos) << cells;
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The net turnover per salesman screen: leaving the start date puts the end date on the
+// last day of its month.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "books/sales_tables.h"
+#include "exchange/cross_branch_documents.h"
+#include "books/tax_invoices.h"
+#include "reports/fixture.h"
+#include "reports/sales/net_turnover.h"
+#include "screen/keys.h"
+#include "shell/table_access.h"
+
+namespace {
+
+namespace k = screen::key;
+
+class OszcabRunTest : public reportsfx::ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        shellcore::make_table(data, "SALES", {{"SALES", 'C', 5}, {"NAMA", 'C', 20}}, {{"S01", "ANTON"}},
+                              {{"SALES.NTX", "SALES"}});
+        documents::create_sales_tables(data, "");
+        ledger::create_table(data, exchange::cr_doc1_layout());
+        ledger::create_table(data, exchange::cr_doc2_layout());
+        ledger::create_tax_tables(data);
+        vs.term->on_present([this] {
+            std::string all;
+            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
+            if (seen.empty() || seen.back() != all) seen.push_back(all);
+        });
+    }
+    bool saw(const std::string& t) const {
+        for (const auto& s : seen)
+            if (s.find(t) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> seen;
+};
+
+TEST_F(OszcabRunTest, StartDateSetsTheEndOfItsMonth) {
+    text("15022024");  // a full field moves on by itself
+    keys({k::Esc});
+    reports::OSZCAB();
+    EXPECT_TRUE(saw("OMSET NETTO RELASI"));
+    EXPECT_TRUE(saw("TANGGAL :      15-02-2024"));
+    EXPECT_TRUE(saw("s/d TANGGAL :  29-02-2024"));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+// The group turnover from its form to the workbook and back; an empty kind leaves.
+TEST_F(OszcabRunTest, GroupTurnoverToTheWorkbookAndBack) {
+    shellcore::make_table(data, "OTL_GRP",
+                          {{"KODE", 'C', 9}, {"NAMA", 'C', 30}, {"KOTA", 'C', 20}, {"KDCB", 'C', 6}, {"JENIS", 'C', 1}},
+                          {{"G1", "GROUP SATU", "", "B01", "D"}}, {{"OTL_GRP.NTX", "KODE"}});
+    keys({k::Enter, k::Enter});
+    text("01022024");
+    text("29022024");
+    keys({k::Enter, 'Y', k::Enter});
+    // the form again: an empty kind ends the entry
+    keys({k::Enter, ' ', k::Enter, k::Enter, k::Enter, k::Enter});
+    reports::OMZDIS();
+    EXPECT_TRUE(saw("-OMSET NETTO GROUP RELASI-"));
+    EXPECT_TRUE(saw("[D/S/G/L]"));
+    EXPECT_TRUE(saw("Transfer ke EXCELL"));
+    EXPECT_TRUE(saw("Tersimpan : "));
+    EXPECT_FALSE(vs.term->exhausted());
+    int books = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (e.path().filename() == "OMZDIS01.xlsx") ++books;
+    EXPECT_EQ(books, 1);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+// The customer turnover with other offices' documents, to the workbook and back.
+TEST_F(OszcabRunTest, CustomerTurnoverWithOtherOfficesDocuments) {
+    text("C0");
+    keys({k::Enter});
+    text("01022024");
+    text("29022024");
+    keys({k::Enter, 'Y', k::Enter, k::Enter, 'Y', k::Enter, k::Esc});
+    reports::OMZCAB();
+    EXPECT_TRUE(saw("Cross Doc :"));
+    EXPECT_TRUE(saw("Transfer ke EXCELL"));
+    EXPECT_TRUE(saw("Tersimpan : "));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#pragma once
+// Set-up shared by the table, settings and login tests: a virtual screen, a fresh run
+// state and work areas, a temporary data directory, tables built from literal rows,
+// and a record of what row 24 showed while a routine ran.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "os/host.h"
+#include "os/paths.h"
+#include "screen/keys.h"
+#include "screen/virtual.h"
+#include "shell/setup.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "storage/dbf.h"
+#include "storage/file.h"
+#include "storage/workarea.h"
+#include "support/race.h"
+#include "support/tempdir.h"
+
+namespace shellcore {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// 2024-03-15 12:34:56 UTC.
+inline std::chrono::system_clock::time_point fixed_time() {
+    return std::chrono::system_clock::time_point(std::chrono::seconds(1710506096));
+}
+
+inline std::string trimmed(std::string s) {
+    s.erase(s.find_last_not_of(' ') + 1);
+    s.erase(0, s.find_first_not_of(' ') == std::string::npos ? s.size() : s.find_first_not_of(' '));
+    return s;
+}
+
+// Creates a table in `dir` with the rows (values by field position; "T"/"F" for
+// logicals, "YYYYMMDD" for dates, numbers as text ("1234.50"), a leading "*" on the first value marks the row
+// deleted) and index files given as (file name, key expression).
+inline std::string make_table(const std::string& dir, const std::string& name,
+                              const std::vector<storage::FieldDef>& fields, const Rows& rows,
+                              const std::vector<std::pair<std::string, std::string>>& indexes = {}) {
+    std::string path = storage::Table::create(dir + "/" + name, fields);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "T", true);
+    for (const auto& row : rows) {
+        a.append_blank();
+        bool del = false;
+        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
+            std::string v = row[i];
+            if (i == 0 && !v.empty() && v[0] == '*') {
+                del = true;
+                v.erase(0, 1);
+            }
+            const int fi = static_cast<int>(i);
+            switch (fields[i].type) {
+                case 'L': a.put(fi, v == "T"); break;
+                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+                case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{}).rescaled(fields[i].decimals)); break;
+                default: a.put(fi, v); break;
+            }
+        }
+        if (del) a.delete_record();
+        a.flush();
+    }
+    for (const auto& [file, key] : indexes) a.create_index(dir + "/" + file, key);
+    w.close_all();
+    return path;
+}
+
+class ShellCoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        shell::reset_state();
+        shell::reset_workspace();
+        os::set_clock([] { return fixed_time(); });
+        vs.clock->set_wall(fixed_time());
+        os::set_drive_root(dir.path() + "/drive");
+        data = dir.path() + "/data/";
+        std::filesystem::create_directories(data);
+        shell::g().DRVDATA = data;
+        shell::g().TABLEPATH = data;
+        shell::set_workstation_name("KASIR-01");
+        vs.term->on_present([this] {
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        });
+    }
+    void TearDown() override {
+        shell::reset_workspace();
+        storage::set_write_fault_hook({});
+        screen::scr().set_idle_hook({});
+        os::set_clock({});
+        os::set_drive_root("");
+        shell::set_workstation_name("");
+    }
+
+    // Watches each presented screen with `f`, still recording row 24 for saw24().
+    void on_present(std::function<void()> f) {
+        vs.term->on_present([this, f] {
+            f();
+            std::string r = vs.term->text(24);
+            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        });
+    }
+    // Records every presented screen too, for saw().
+    void record_screens() {
+        on_present([this] {
+            std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+        });
+    }
+    // True when some recorded screen held the text.
+    bool saw(const std::string& text) const {
+        for (const auto& s : screens)
+            if (s.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    // True when some presented row 24 held the text.
+    bool saw24(const std::string& text) const {
+        for (const auto& r : shown24)
+            if (r.find(text) != std::string::npos) return true;
+        return false;
+    }
+    // A racing workstation: real time slices, and `together` once the save's question
+    // shows on row 24, so that the workstations save at the same instant.
+    void meet_at_save_question(const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([this, &together] {
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
+        });
+    }
+    // A racing workstation recording every screen for saw(): real time slices, and
+    // `together` once `question` shows anywhere on the screen.
+    void meet_at_screen(const std::string& question, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        on_present([this, question, &together] {
+            const std::string d = vs.term->dump_text();
+            if (screens.empty() || screens.back() != d) screens.push_back(d);
+            if (d.find(question) != std::string::npos) together();
+        });
+    }
+    // What a racing workstation was told on row 24 when its save ended.
+    int save_told() const {
+        return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+    }
+    // Makes every wait slice of the virtual screen cost a little real time, so that a
+    // retry loop gives another process time to act; records row 24 meanwhile.
+    void real_time_slices(std::chrono::milliseconds per_slice = std::chrono::milliseconds(20)) {
+        screen::scr().set_idle_hook([this, per_slice](std::chrono::milliseconds) {
+            std::this_thread::sleep_for(per_slice);
+            idle24.push_back({vs.clock->now(), screen::scr().row_text(24)});
+            return 0;
+        });
+    }
+    void keys(const std::vector<int>& k) { vs.term->push_keys(k); }
+    void text(const std::string& t) { vs.term->push_text(t); }
+    void pause(std::chrono::milliseconds d) { vs.term->push_pause(d); }
+
+    screen::VirtualScreen vs;
+    testsupport::TempDir dir;
+    std::string data;
+    std::vector<std::string> shown24;
+    std::vector<std::string> screens;  // with record_screens()
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> idle24;
+};
+
+}  // namespace shellcore
