@@ -15,6 +15,7 @@
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
@@ -147,28 +148,19 @@ bool save_lines(std::string_view alias, const std::string& nomor, const std::vec
                 const std::function<std::string(const Line&)>& kdtt) {
     storage::WorkArea& d = shell::ws().select(alias);
     d.set_order(1);
-    shell::PairingSave doc;
-    doc.area = &d;
-    doc.key = nomor;
-    doc.lines = static_cast<int>(lines.size());
-    doc.has_data = [&](int i) { return lines[static_cast<std::size_t>(i)].has_key(); };
-    doc.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = lines[static_cast<std::size_t>(i)];
-        put_line(r, nomor, l, kdtt(l));
-    };
-    return shell::SAVE_PAIRED(doc);
+    return shell::save_lines(d, nomor, lines, &Line::has_key,
+                             [&](storage::WorkArea& r, const Line& l) { put_line(r, nomor, l, kdtt(l)); });
 }
 
 // ---- the grid ----------------------------------------------------------------------
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Line, std::vector<Line>&> {
 public:
-    explicit Lines(std::vector<Line>& v) : v_(v) {}
-    int rows() const override { return static_cast<int>(v_.size()); }
+    using GridLines::GridLines;
     Value get(int row, int col) const override {
-        const Line& l = v_[static_cast<std::size_t>(row)];
+        const Line& l = at(row);
         switch (col) {
-        case C_NO: return Value::num(Decimal::from_int(row + 1));
+        case C_NO: return shell::line_number(row);
         case C_NOTA: return Value::text(l.nota);
         case C_NILAI: return Value::num(l.nilai);
         case C_TARIF: return Value::num(l.tarif);
@@ -179,7 +171,7 @@ public:
         }
     }
     void put(int row, int col, const Value& x) override {
-        Line& l = v_[static_cast<std::size_t>(row)];
+        Line& l = at(row);
         switch (col) {
         case C_NOTA: l.nota = pad(x.s, ledger::kNotaWidth); break;
         case C_TARIF: l.tarif = x.n.rescaled(2); break;
@@ -189,14 +181,7 @@ public:
         default: break;
         }
     }
-    bool remove_row(int row) override {
-        if (v_.size() <= 1) return false;
-        v_.erase(v_.begin() + row);
-        return true;
-    }
-
-private:
-    std::vector<Line>& v_;
+    bool remove_row(int row) override { return erase(row, true); }
 };
 
 std::string right(std::string s, std::size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
@@ -377,20 +362,11 @@ void entry_grid(Request& r) {
             gr.go(row, col + 1);
             return;
         }
-        const Line& l = r.lines[static_cast<std::size_t>(row)];
-        if (l.nominal.is_zero() || !l.has_key() || l.nilai.is_zero()) {
-            gr.go(row, C_NOTA);
-            return;
-        }
-        if (row == static_cast<int>(r.lines.size()) - 1) r.lines.push_back(Line{});
-        gr.go(row + 1, C_NOTA);
+        const Line& l = data.at(row);
+        data.next_line(gr, row, C_NOTA, !(l.nominal.is_zero() || !l.has_key() || l.nilai.is_zero()));
     };
-    g.on_save = [&](screen::Grid&) {
-        if (r.printed) return screen::Grid::Action::Continue;
-        if (!shell::SAVE_WHOLE([&] { return SIMPAN(r); })) return screen::Grid::Action::Continue;
-        return screen::Grid::Action::Leave;
-    };
-    ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+    g.on_save = shell::save_key([&] { return SIMPAN(r); }, nullptr, &r.printed);
+    shell::entry_key_help(22, 2, kKeyColour, kColour);
     g.go(0, C_NOTA);
     g.run();
 }
@@ -519,7 +495,7 @@ void approve(Request& r) {
         if (!shell::SAVE_WHOLE([&] { return save_approval(r); })) return screen::Grid::Action::Continue;
         return screen::Grid::Action::Leave;
     };
-    ledger::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
+    shell::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
     g.go(0, C_TARIF);
     g.run();
 }

@@ -15,17 +15,16 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/fields.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
-#include "shell/whole_save.h"
 
 namespace documents {
 
@@ -93,14 +92,12 @@ struct Head {
     bool existed = false;
 };
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Line> {
 public:
-    std::vector<Line> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Line& l = v[static_cast<std::size_t>(row)];
+        const Line& l = at(row);
         switch (col) {
-        case 0: return Value::num(Decimal::from_int(row + 1));
+        case 0: return shell::line_number(row);
         case 1: return Value::text(l.no_sj);
         case 2: return Value::num(l.include);
         case 3: return Value::num(l.retur);
@@ -110,8 +107,8 @@ public:
     }
     void put(int, int, const Value&) override {}
     bool remove_row(int row) override {
-        v.erase(v.begin() + row);
-        if (v.empty() || v.back().has_data()) v.push_back(Line{});
+        if (!erase(row, false)) return false;
+        blank_after(&Line::has_data);
         return true;
     }
 };
@@ -257,13 +254,7 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
     }
     storage::WorkArea& d = shell::ws().select("FREECH2");
     d.set_order(1);
-    shell::PairingSave doc;
-    doc.area = &d;
-    doc.key = h.nomor;
-    doc.lines = lines.rows();
-    doc.has_data = [&](int i) { return lines.v[static_cast<std::size_t>(i)].has_data(); };
-    doc.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = lines.v[static_cast<std::size_t>(i)];
+    auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
         r.put("NO_SJ", l.no_sj);
         r.put("TG_SJ", l.tg_sj);
@@ -274,7 +265,7 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
         for (int j = 0; j < 4; ++j) r.put("DISC" + std::to_string(j + 1), l.disc[j]);
         r.put("NO_FP", l.no_fp);
     };
-    if (!shell::SAVE_PAIRED(doc)) return false;
+    if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
     shell::ws().select("FREECH1");
     const bool exists = k.seek(h.nomor);
@@ -489,22 +480,18 @@ void FRCHS1(std::string_view kind_text) {
             });
             screen::Grid g(8, 1, 19, 78, cols, lines, kGridColour);
             g.frozen = 3;
-            g.after_edit = [&](screen::Grid& gr, int row, int, int) {
-                if (row == lines.rows() - 1) lines.v.push_back(Line{});
-                gr.go(row + 1, 1);
-            };
+            g.after_edit = [&](screen::Grid& gr, int row, int, int) { lines.next_line(gr, row, 1); };
             g.on_move = [&](screen::Grid& gr) { show_panel(h, lines, gr.row()); };
-            g.on_save = [&](screen::Grid&) {
-                if (h.cetak) return screen::Grid::Action::Continue;
-                if (!shell::SAVE_WHOLE([&] { return SIMPAN(h, lines, kind); })) return screen::Grid::Action::Continue;
+            bool saved = false;
+            g.on_save = shell::save_key([&] { return SIMPAN(h, lines, kind); }, &saved, &h.cetak);
+            shell::entry_key_help(23, 2, "gr+/b", kColour);
+            g.go(0, 1);
+            g.run();
+            if (saved) {
                 h = Head{};
                 h.tanggal = shell::today();
                 h.rate = limit;
-                return screen::Grid::Action::Leave;
-            };
-            ledger::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, "gr+/b", kColour);
-            g.go(0, 1);
-            g.run();
+            }
         }
     });
 }

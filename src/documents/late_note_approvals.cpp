@@ -12,6 +12,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
@@ -127,14 +128,12 @@ void print_requests(const std::vector<Request>& v) {
     r.LAPORAN(181, "PENGAJUAN APROVAL");
 }
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Request> {
 public:
-    std::vector<Request> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Request& q = v[static_cast<std::size_t>(row)];
+        const Request& q = at(row);
         switch (col) {
-        case 0: return Value::num(Decimal::from_int(row + 1));
+        case 0: return shell::line_number(row);
         case 1: return Value::text(q.nomor);
         case 2: return Value::text(q.giro);
         case 3: return Value::date(q.tg_giro);
@@ -143,7 +142,7 @@ public:
         }
     }
     void put(int row, int col, const Value& x) override {
-        if (col == 5) v[static_cast<std::size_t>(row)].approval = x.b;
+        if (col == 5) at(row).approval = x.b;
     }
 };
 
@@ -254,12 +253,15 @@ void KAPP() {
         g.on_move = [&](screen::Grid& gr) {
             if (gr.row() < lines.rows()) show_invoice(lines.v[static_cast<std::size_t>(gr.row())]);
         };
+        auto keys = [] {
+            shell::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" F4", ") Cetak"}}, "gr+/b", kColour);
+        };
         g.on_key = [&](screen::Grid& gr, int k) {
             if (k == key::F4) {
                 print_requests(lines.v);
                 ledger::draw_title("                BROWSE PENGAJUAN APPROVAL PIUTANG TERLAMBAT                   ",
                                    kColour);
-                ledger::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" F4", ") Cetak"}}, "gr+/b", kColour);
+                keys();
                 gr.draw();
             }
             return screen::Grid::Action::Continue;
@@ -269,7 +271,7 @@ void KAPP() {
             save = true;
             return screen::Grid::Action::Leave;
         };
-        ledger::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" F4", ") Cetak"}}, "gr+/b", kColour);
+        keys();
         g.go(0, 5);
         g.run();
         if (save) shell::SAVE_WHOLE([&] {

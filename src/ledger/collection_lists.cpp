@@ -14,18 +14,17 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/spreadsheets.h"
 #include "shell/fields.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -95,14 +94,12 @@ struct Line {
 
 enum Col { kNo, kNota, kRelasi, kPiutang, kTagihan, kForm, kId };
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Line> {
 public:
-    std::vector<Line> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Line& l = v[static_cast<std::size_t>(row)];
+        const Line& l = at(row);
         switch (col) {
-        case kNo: return Value::num(Decimal::from_int(row + 1));
+        case kNo: return shell::line_number(row);
         case kNota: return Value::text(l.nota);
         case kRelasi: return Value::text(pad(l.relasi, kRelasiWidth));
         case kPiutang: return Value::num(l.nominal);
@@ -112,12 +109,11 @@ public:
         }
     }
     void put(int row, int col, const Value& x) override {
-        if (col == kNota) v[static_cast<std::size_t>(row)].nota = pad(x.s, kNotaWidth);
+        if (col == kNota) at(row).nota = pad(x.s, kNotaWidth);
     }
     bool remove_row(int row) override {
-        if (v.size() <= 1) return false;
-        v.erase(v.begin() + row);
-        if (v.back().has_invoice()) v.push_back(Line{});
+        if (!erase(row, true)) return false;
+        blank_after(&Line::has_invoice);
         return true;
     }
 };
@@ -202,13 +198,7 @@ struct Dt1 {
         storage::WorkArea& t = shell::ws().select("TAGIHAN");
         t.set_order(TAGIHAN3);
         const Date today = shell::today();
-        shell::PairingSave doc;
-        doc.area = &t;
-        doc.key = pad(nomor, kTagihanNoWidth);
-        doc.lines = lines.rows();
-        doc.has_data = [this](int i) { return lines.v[static_cast<std::size_t>(i)].saved(); };
-        doc.write = [&](storage::WorkArea& r, int i) {
-            const Line& l = lines.v[static_cast<std::size_t>(i)];
+        auto write = [&](storage::WorkArea& r, const Line& l) {
             r.put("NOMOR", pad(nomor, kTagihanNoWidth));
             r.put("FORM", l.form);
             r.put("CODE_ID", l.code_id);
@@ -223,7 +213,7 @@ struct Dt1 {
             r.put("PENAGIH", penagih);
             if (r.date("TG_INPUT").empty()) r.put("TG_INPUT", today);
         };
-        if (!shell::SAVE_PAIRED(doc)) return false;
+        if (!lines.save_paired(t, pad(nomor, kTagihanNoWidth), &Line::saved, write)) return false;
         if (existed && any) shell::SETUP_COUNTER(ckey, trim(nomor));
         return true;
     }
@@ -286,12 +276,7 @@ void run_grid(Dt1& d) {
     screen::Grid g(3, 1, 15, 78, cols, d.lines, kGridColour);
     g.on_delete = [&d](screen::Grid&, int) { return d.lines.rows() > 1; };
     g.after_edit = [&d](screen::Grid& gr, int row, int, int) {
-        if (d.lines.v[static_cast<std::size_t>(row)].jumlah.is_zero()) {
-            gr.go(row, kNota);
-            return;
-        }
-        if (row == d.lines.rows() - 1) d.lines.v.push_back(Line{});
-        gr.go(row + 1, kNota);
+        d.lines.next_line(gr, row, kNota, !d.lines.at(row).jumlah.is_zero());
     };
     g.on_key = [&d](screen::Grid& gr, int k) {
         if (k == key::Ins && gr.row() < d.lines.rows() - 1) {
@@ -302,12 +287,8 @@ void run_grid(Dt1& d) {
     };
     g.on_move = [&d](screen::Grid& gr) { show_info(d.lines, gr.row()); };
     bool saved = false;
-    g.on_save = [&](screen::Grid&) {
-        if (!shell::SAVE_WHOLE([&] { return d.save(); })) return screen::Grid::Action::Continue;
-        saved = true;
-        return screen::Grid::Action::Leave;
-    };
-    key_help(16, 1, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+    g.on_save = shell::save_key([&] { return d.save(); }, &saved);
+    shell::entry_key_help(16, 1, kKeyColour, kColour);
     g.go(0, kNota);
     g.run();
     if (saved) {
@@ -392,7 +373,7 @@ void DT1() {
             d.tanggal = fdate.date();
             d.penagih = pad(fsales.str(), 4);
             if (!d.existed && d.lines.v.empty()) d.lines.v.push_back(Line{});
-            if (d.lines.v.empty() || d.lines.v.back().has_invoice()) d.lines.v.push_back(Line{});
+            d.lines.blank_after(&Line::has_invoice);
             run_grid(d);
         }
     });

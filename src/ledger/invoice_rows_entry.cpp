@@ -12,14 +12,13 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -46,14 +45,12 @@ struct Line {
 
 enum Col { kNo, kTanggal, kTt, kDebet, kKredit, kKet };
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Line> {
 public:
-    std::vector<Line> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Line& l = v[static_cast<std::size_t>(row)];
+        const Line& l = at(row);
         switch (col) {
-        case kNo: return Value::num(Decimal::from_int(row + 1));
+        case kNo: return shell::line_number(row);
         case kTanggal: return Value::date(l.tanggal);
         case kTt: return Value::text(l.tt);
         case kDebet: return Value::num(l.debet);
@@ -62,7 +59,7 @@ public:
         }
     }
     void put(int row, int col, const Value& x) override {
-        Line& l = v[static_cast<std::size_t>(row)];
+        Line& l = at(row);
         switch (col) {
         case kTanggal: l.tanggal = x.d; break;
         case kDebet: l.debet = x.n.rescaled(2); break;
@@ -70,11 +67,7 @@ public:
         default: break;
         }
     }
-    bool remove_row(int row) override {
-        if (v.size() <= 1) return false;
-        v.erase(v.begin() + row);
-        return true;
-    }
+    bool remove_row(int row) override { return erase(row, true); }
 };
 
 struct Pt1 {
@@ -127,13 +120,7 @@ struct Pt1 {
         storage::WorkArea& a = shell::ws().area("PIUTANG");
         a.set_order(PIUTANG3);
         const Date today = shell::today();
-        shell::PairingSave doc;
-        doc.area = &a;
-        doc.key = pad(h.nota, kNotaWidth) + std::string(kPiutPlus);
-        doc.lines = lines.rows();
-        doc.has_data = [this](int i) { return lines.v[static_cast<std::size_t>(i)].has_data(); };
-        doc.write = [&](storage::WorkArea& r, int i) {
-            const Line& l = lines.v[static_cast<std::size_t>(i)];
+        auto write = [&](storage::WorkArea& r, const Line& l) {
             put_head(r, h, nik);
             r.put("TANGGAL", l.tanggal);
             r.put("TT", l.tt);
@@ -145,7 +132,7 @@ struct Pt1 {
             r.put("PAJAK", h.pajak);
             if (r.date("CECKING").empty()) r.put("CECKING", today);
         };
-        bool ok = shell::SAVE_PAIRED(doc);
+        bool ok = lines.save_paired(a, pad(h.nota, kNotaWidth) + std::string(kPiutPlus), &Line::has_data, write);
         // The invoice's other rows follow its customer, type and salesman, so that no
         // report sees one invoice under two heads.
         if (ok) ok = rewrite_invoice_rows(h, {kPiutP, kPiutMinus, kPiutZero}, false);
@@ -313,17 +300,13 @@ void PT1() {
             g.frozen = 2;
             g.on_delete = [&p](screen::Grid&, int) { return p.lines.rows() > 1; };
             g.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-                grid_advance(gr, row, col, end_key, kTanggal, p.lines.rows(), [&p] { p.blank_line(); });
+                shell::grid_advance(gr, row, col, end_key, kTanggal, p.lines.rows(), [&p] { p.blank_line(); });
             };
             g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
             bool saved_ok = false;
-            g.on_save = [&](screen::Grid&) {
-                if (!shell::SAVE_WHOLE([&] { return p.save(); })) return screen::Grid::Action::Continue;
-                saved_ok = true;
-                return screen::Grid::Action::Leave;
-            };
+            g.on_save = shell::save_key([&] { return p.save(); }, &saved_ok);
             show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
-            key_help(16, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+            shell::entry_key_help(16, 2, kKeyColour, kColour);
             g.go(0, kTanggal);
             g.run();
             if (saved_ok) clear_head();

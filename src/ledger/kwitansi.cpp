@@ -16,17 +16,16 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/fields.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -228,26 +227,23 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
 
 // ---- KW1 --------------------------------------------------------------------------
 
-class Lines : public screen::GridData {
+class Lines : public shell::GridLines<Line> {
 public:
-    std::vector<Line> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Line& l = v[static_cast<std::size_t>(row)];
+        const Line& l = at(row);
         switch (col) {
-        case 0: return Value::num(Decimal::from_int(row + 1));
+        case 0: return shell::line_number(row);
         case 1: return Value::text(l.nota);
         case 2: return Value::date(l.tanggal);
         default: return Value::num(l.jumlah);
         }
     }
     void put(int row, int col, const Value& x) override {
-        if (col == 1) v[static_cast<std::size_t>(row)].nota = pad(x.s, kNotaWidth);
+        if (col == 1) at(row).nota = pad(x.s, kNotaWidth);
     }
     bool remove_row(int row) override {
-        if (v.size() <= 1) return false;
-        v.erase(v.begin() + row);
-        if (v.empty() || v.back().has_data()) v.push_back(Line{});
+        if (!erase(row, true)) return false;
+        blank_after(&Line::has_data);
         return true;
     }
 };
@@ -292,18 +288,12 @@ bool save_kw1(Head& h, Lines& lines) {
     k.set_order(1);
     storage::WorkArea& d = shell::ws().select("KWIT_2");
     d.set_order(1);
-    shell::PairingSave doc;
-    doc.area = &d;
-    doc.key = h.nomor;
-    doc.lines = lines.rows();
-    doc.has_data = [&](int i) { return lines.v[static_cast<std::size_t>(i)].has_data(); };
-    doc.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = lines.v[static_cast<std::size_t>(i)];
+    auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
         r.put("NOTA", l.nota);
         r.put("FORM", l.form);
     };
-    if (!shell::SAVE_PAIRED(doc)) return false;
+    if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
     shell::ws().select("KWIT_1");
     const bool exists = k.seek(h.nomor);
@@ -607,7 +597,7 @@ void KW1() {
             h.existed = existed;
             h.offered = offered;
             if (trim(h.nomor).empty()) continue;
-            if (lines.v.empty() || lines.v.back().has_data()) lines.v.push_back(Line{});
+            lines.blank_after(&Line::has_data);
 
             std::vector<screen::GridColumn> cols(4);
             cols[0] = {"No.", 3, "99.", false, {}, {}};
@@ -627,18 +617,11 @@ void KW1() {
             });
             screen::Grid g(10, 2, 20, 60, cols, lines, kGridColour);
             g.on_delete = [&](screen::Grid&, int) { return lines.rows() > 1; };
-            g.after_edit = [&](screen::Grid& gr, int row, int, int) {
-                if (row == lines.rows() - 1) lines.v.push_back(Line{});
-                gr.go(row + 1, 1);
-            };
+            g.after_edit = [&](screen::Grid& gr, int row, int, int) { lines.next_line(gr, row, 1); };
             g.on_move = [&](screen::Grid&) { show_sum(lines); };
             bool saved = false;
-            g.on_save = [&](screen::Grid&) {
-                if (!shell::SAVE_WHOLE([&] { return save_kw1(h, lines); })) return screen::Grid::Action::Continue;
-                saved = true;
-                return screen::Grid::Action::Leave;
-            };
-            key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}}, kKeyColour, kColour);
+            g.on_save = shell::save_key([&] { return save_kw1(h, lines); }, &saved);
+            shell::entry_key_help(22, 2, kKeyColour, kColour);
             show_sum(lines);
             g.go(0, 1);
             g.run();

@@ -7,8 +7,6 @@
 #include "books/ledger.h"
 #include "screen/colour.h"
 #include "screen/form.h"
-#include "screen/grid.h"
-#include "screen/keys.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -62,20 +60,6 @@ void show_text(int row, int col, std::string text, int width, std::string_view c
     screen::scr().put(row, col, text, screen::parse_colour(colour).standard());
 }
 
-void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
-                  const std::function<void()>& add_line) {
-    if (end_key == screen::key::Up) {
-        gr.go(std::max(0, row - 1), col);
-    } else if (end_key == screen::key::Down) {
-        gr.go(row + 1, col);
-    } else if (col >= gr.last_col()) {
-        if (end_key == screen::key::Enter && row == rows - 1) add_line();
-        gr.go(row + 1, first_col);
-    } else {
-        gr.go(row, col + 1);
-    }
-}
-
 void run_guarded(std::string_view title, const std::function<void()>& body) {
     try {
         body();
@@ -113,20 +97,6 @@ void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) 
     r.put("KDCB", h.kdcb);
     r.put("CODE_ID", h.code_id);
     r.put("OPERATOR", nik);
-}
-
-void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
-              std::string_view key_colour, std::string_view text_colour) {
-    auto& s = screen::scr();
-    const screen::Attr ka = screen::parse_colour(key_colour).standard();
-    const screen::Attr ta = screen::parse_colour(text_colour).standard();
-    for (const auto& [k, t] : pairs) {
-        const std::string ks(k), ts(t);
-        s.put(row, col, ks, ka);
-        col += static_cast<int>(ks.size());
-        s.put(row, col, ts, ta);
-        col += static_cast<int>(ts.size());
-    }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What the receivable entry and the reversing journal share: opening their tables, the
-// invoice lookup of the invoice field, the key help and the rewrite of an invoice's
-// header data on its other rows.
+// invoice lookup of the invoice field and the rewrite of an invoice's header data on
+// its other rows.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -15,7 +15,6 @@
 
 namespace screen {
 class Field;
-class Grid;
 }  // namespace screen
 
 namespace ledger {
@@ -49,12 +48,6 @@ void draw_title(std::string_view title, std::string_view colour, int row = 1);
 // Text at a place, cut or padded with blanks to the width, in the colour.
 void show_text(int row, int col, std::string text, int width, std::string_view colour);
 
-// The move after an edit in the entry grids: Up and Down go there; past the last column
-// to the next line's `first_col` (Enter on the last line adds a line first); otherwise
-// the next column.
-void grid_advance(screen::Grid& gr, int row, int col, int end_key, int first_col, int rows,
-                  const std::function<void()>& add_line);
-
 // Runs the body of a routine: a failure of the tables or the screen ends it with its
 // message under the title; then the tables are closed.
 void run_guarded(std::string_view title, const std::function<void()>& body);
@@ -66,10 +59,6 @@ void run_entry(std::string_view colour, std::string_view title, const std::funct
 // The "?" lookup of a register number over GIRO (in the order the caller set): number,
 // receipt, due date, text, debit and credit.
 shell::Lookup note_lookup();
-
-// A key help line: each pair's key in the key colour, then its text, one after another.
-void key_help(int row, int col, std::initializer_list<std::pair<const char*, const char*>> pairs,
-              std::string_view key_colour, std::string_view text_colour);
 
 // The header data of an invoice as its rows carry them.
 struct InvoiceHead {

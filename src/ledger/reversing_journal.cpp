@@ -20,6 +20,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
@@ -29,7 +30,6 @@
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -76,14 +76,12 @@ struct JLine {
 enum UCol { uNo, uTanggal, uTt, uDebet, uKredit, uKet, uGiro, uNomor, uForm };
 enum LCol { lNo, lJb, lTanggal, lDebet, lKredit, lKet, lNomor };
 
-class Upper : public screen::GridData {
+class Upper : public shell::GridLines<Row> {
 public:
-    std::vector<Row> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const Row& r = v[static_cast<std::size_t>(row)];
+        const Row& r = at(row);
         switch (col) {
-        case uNo: return Value::num(Decimal::from_int(row + 1));
+        case uNo: return shell::line_number(row);
         case uTanggal: return Value::date(r.tanggal);
         case uTt: return Value::text(r.tt);
         case uDebet: return Value::num(r.debet);
@@ -97,14 +95,12 @@ public:
     void put(int, int, const Value&) override {}
 };
 
-class Lower : public screen::GridData {
+class Lower : public shell::GridLines<JLine> {
 public:
-    std::vector<JLine> v;
-    int rows() const override { return static_cast<int>(v.size()); }
     Value get(int row, int col) const override {
-        const JLine& l = v[static_cast<std::size_t>(row)];
+        const JLine& l = at(row);
         switch (col) {
-        case lNo: return Value::num(Decimal::from_int(row + 1));
+        case lNo: return shell::line_number(row);
         case lJb: return Value::text(l.jb);
         case lTanggal: return Value::date(l.tanggal);
         case lDebet: return Value::num(l.debet);
@@ -114,7 +110,7 @@ public:
         }
     }
     void put(int row, int col, const Value& x) override {
-        JLine& l = v[static_cast<std::size_t>(row)];
+        JLine& l = at(row);
         switch (col) {
         case lJb: l.jb = pad(x.s, kTtWidth); break;
         case lTanggal: l.tanggal = x.d; break;
@@ -124,11 +120,7 @@ public:
         default: break;
         }
     }
-    bool remove_row(int row) override {
-        if (row < 0 || row >= rows()) return false;
-        v.erase(v.begin() + row);
-        return true;
-    }
+    bool remove_row(int row) override { return erase(row, false); }
 };
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
@@ -285,13 +277,7 @@ struct Pt2 {
             journals.insert(receipt_key(a.str("KDCB"), a.str("TT")));
 
         // Journal rows, paired with the journal lines.
-        shell::PairingSave doc;
-        doc.area = &a;
-        doc.key = nota + std::string(kPiutZero);
-        doc.lines = lower.rows();
-        doc.has_data = [this](int i) { return lower.v[static_cast<std::size_t>(i)].has_data(); };
-        doc.write = [&](storage::WorkArea& r, int i) {
-            const JLine& l = lower.v[static_cast<std::size_t>(i)];
+        auto write = [&](storage::WorkArea& r, const JLine& l) {
             put_head(r, h, nik);
             r.put("TT", l.jb);
             r.put("TANGGAL", l.tanggal);
@@ -302,7 +288,7 @@ struct Pt2 {
             r.put("FORM", kPiutZero);
             if (r.date("CECKING").empty()) r.put("CECKING", today);
         };
-        if (!shell::SAVE_PAIRED(doc)) return false;
+        if (!lower.save_paired(a, nota + std::string(kPiutZero), &JLine::has_data, write)) return false;
 
         // Register rows: per journal (branch + number), this invoice's "GIRO0"/"RETR0"
         // rows paired with the journal's lines that name a note. A journal no longer in
@@ -613,7 +599,7 @@ void PT2() {
             screen::Grid lo(16, 1, 20, 78, lc, p.lower, kGridColour);
             lo.frozen = 2;
             lo.after_edit = [&p](screen::Grid& gr, int row, int col, int end_key) {
-                grid_advance(gr, row, col, end_key, lJb, p.lower.rows(), [&p] { p.new_line(); });
+                shell::grid_advance(gr, row, col, end_key, lJb, p.lower.rows(), [&p] { p.new_line(); });
             };
             lo.on_delete = [&p](screen::Grid& gr, int row) {
                 p.lower.remove_row(row);
@@ -622,11 +608,7 @@ void PT2() {
                 return false;  // removed here
             };
             bool leave = false;
-            auto saver = [&](screen::Grid&) {
-                if (!shell::SAVE_WHOLE([&] { return p.save(); })) return screen::Grid::Action::Continue;
-                leave = true;
-                return screen::Grid::Action::Leave;
-            };
+            auto saver = shell::save_key([&] { return p.save(); }, &leave);
             lo.on_save = saver;
             lo.on_key = [](screen::Grid&, int k) {
                 return k == key::Tab ? screen::Grid::Action::Leave : screen::Grid::Action::Continue;
@@ -639,8 +621,9 @@ void PT2() {
                 if (k == key::AltP) {
                     p.print();
                 } else if (k == key::Tab && p.edp) {
-                    key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}, {" Tab", ")Jurnal Balik"}},
-                             kKeyColour, kColour);
+                    shell::key_help(23, 2,
+                                    {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" Del", ") Hapus"}, {" Tab", ")Jurnal Balik"}},
+                                    kKeyColour, kColour);
                     lo.run();
                     scr().fill(23, 1, 23, 78, ' ', screen::parse_colour(kColour).standard());
                     lo.draw();
