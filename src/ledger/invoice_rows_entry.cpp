@@ -89,13 +89,8 @@ struct Pt1 {
         lines.v.clear();
         const std::string key = pad(nota, kNotaWidth);
         if (a.seek(key)) {
-            h.relasi = a.str("RELASI");
-            h.sales = a.str("SALES");
-            h.tipe = a.str("TIPE");
-            h.code_id = a.str("CODE_ID");
+            take_head(a, h);
             h.pajak = a.str("PAJAK");
-            h.tempo = a.date("TEMPO");
-            h.kdcb = a.str("KDCB");
             for (bool ok = a.seek(key + std::string(kPiutPlus)); ok && !a.eof() && a.raw("NOTA") == key &&
                                                                 a.str("FORM") == kPiutPlus;
                  a.skip()) {
@@ -242,9 +237,7 @@ void PT1() {
                     fsales.set_str(p.h.sales);
                     fco.set_str(p.h.code_id);
                     ftipe.set_str(p.h.tipe);
-                    std::string id = p.h.code_id;
-                    p.company.assign(4, std::string(40, ' '));
-                    shell::CID(id, p.company, "gr+/br", true);
+                    company_lines(p.h.code_id, p.company);
                     show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
                     show_text(5, 14, p.company.size() > 1 ? p.company[1] : std::string(), 40);
                 }
@@ -260,12 +253,8 @@ void PT1() {
             fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
             fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
             fco.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                std::vector<std::string> slots(4, std::string(40, ' '));
-                bool ok = shell::CID(t, slots);
-                fld.set_str(pad(trim(t), kCodeIdWidth));
-                if (ok) p.company = slots;
-                show_text(5, 14, ok && slots.size() > 1 ? slots[1] : std::string(), 40);
+                const bool ok = take_company(fld, p.company);
+                show_text(5, 14, ok && p.company.size() > 1 ? p.company[1] : std::string(), 40);
                 return ok;
             });
             ftipe.valid([](screen::Form&, screen::Field& fld) {

@@ -89,6 +89,29 @@ shell::Lookup note_lookup() {
     return lk;
 }
 
+void take_head(storage::WorkArea& a, InvoiceHead& h) {
+    h.relasi = a.str("RELASI");
+    h.sales = a.str("SALES");
+    h.tipe = a.str("TIPE");
+    h.code_id = a.str("CODE_ID");
+    h.tempo = a.date("TEMPO");
+    h.kdcb = a.str("KDCB");
+}
+
+void company_lines(std::string code_id, std::vector<std::string>& company) {
+    company.assign(4, std::string(40, ' '));
+    shell::CID(code_id, company, "gr+/br", true);
+}
+
+bool take_company(screen::Field& fld, std::vector<std::string>& company) {
+    std::string t = fld.str();
+    std::vector<std::string> slots(4, std::string(40, ' '));
+    const bool ok = shell::CID(t, slots);
+    fld.set_str(pad(trim(t), kCodeIdWidth));
+    if (ok) company = slots;
+    return ok;
+}
+
 void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {
     r.put("RELASI", h.relasi);
     r.put("TIPE", h.tipe);

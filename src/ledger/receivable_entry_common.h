@@ -66,6 +66,15 @@ struct InvoiceHead {
     storage::Date tempo;
 };
 
+// The header data of the invoice row the area stands on: customer, salesman, type,
+// company, due date and branch.
+void take_head(storage::WorkArea& a, InvoiceHead& h);
+// The company's name lines of a loaded invoice (the picker shown without asking).
+void company_lines(std::string code_id, std::vector<std::string>& company);
+// The company field's check: the company picker on the field's text, which is padded
+// to its width after; the name lines go into `company` when the code is taken.
+bool take_company(screen::Field& fld, std::vector<std::string>& company);
+
 // Rewrites the header data on the invoice's rows of the given kinds (PIUTANG open, its
 // PIUTANG3 attached): customer, type and salesman on every one of them; the branch only
 // on the invoice's own rows ("PIUT+", "PIUTP"), since on a credit row it is half of the

@@ -152,12 +152,7 @@ struct Pt2 {
         lower.v.clear();
         const std::string key = pad(nota, kNotaWidth);
         if (!a.seek(key)) return false;
-        h.relasi = a.str("RELASI");
-        h.sales = a.str("SALES");
-        h.tipe = a.str("TIPE");
-        h.code_id = a.str("CODE_ID");
-        h.tempo = a.date("TEMPO");
-        h.kdcb = a.str("KDCB");
+        take_head(a, h);
         storage::WorkArea& g = area("GIRO");
         g.set_order(giro::GIRO2);
         for (; !a.eof() && a.raw("NOTA") == key; a.skip()) {
@@ -503,9 +498,7 @@ void PT2() {
                 fcb.set_str(p.h.kdcb);
                 fsales.set_str(p.h.sales);
                 fco.set_str(p.h.code_id);
-                std::string id = p.h.code_id;
-                p.company.assign(4, std::string(40, ' '));
-                shell::CID(id, p.company, "gr+/br", true);
+                company_lines(p.h.code_id, p.company);
                 show_head(p);
                 return true;
             });
@@ -519,11 +512,7 @@ void PT2() {
             });
             fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
             fco.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                std::vector<std::string> slots(4, std::string(40, ' '));
-                bool ok = shell::CID(t, slots);
-                fld.set_str(pad(trim(t), kCodeIdWidth));
-                if (ok) p.company = slots;
+                const bool ok = take_company(fld, p.company);
                 show_head(p);
                 return ok;
             });
