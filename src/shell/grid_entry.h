@@ -69,6 +69,7 @@ public:
         gr.go(row + 1, first_col);
     }
 
+    // The lines saved by pairing, as save_lines.
     template <class Filled, class Write>
     bool save_paired(storage::WorkArea& area, std::string key, Filled filled, Write write) const {
         return save_lines(area, std::move(key), v, filled, write);
