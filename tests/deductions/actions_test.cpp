@@ -4,7 +4,7 @@
 #include "deductions/actions.h"
 #include "shell/menu.h"
 
-TEST(Ded2Install, EveryEntryIsRegisteredUnderItsMenuName) {
+TEST(DeductionActions, EveryEntryIsRegisteredUnderItsMenuName) {
     deductions::install_actions();
     for (const char* name : {"BPT1", "BPT2", "CPOTDRAF", "MEMBPT", "CMEMBPT", "BPT9", "BPT90", "OVER", "GOVER", "BLIST",
                              "TPOP"})
