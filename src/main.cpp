@@ -20,7 +20,7 @@ int main() {
         return 1;
     }
     screen::set_screen(screen.get());
-    // Each subsystem puts its entry routines on the menus.
+    // The shell and each subsystem put their entry routines on the menus.
     program::install_all_actions();
     try {
         shell::MULAI();

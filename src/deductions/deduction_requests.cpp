@@ -19,7 +19,6 @@
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
@@ -712,12 +711,6 @@ void RPOTDRAF() {
         return;
     }
     ledger::run_guarded("", [] { realisation(); });
-}
-
-void install_ppot_actions() {
-    shell::register_action("IPOTDRAF", [](const shell::ActionArgs&) { IPOTDRAF(); });
-    shell::register_action("APOTDRAF", [](const shell::ActionArgs&) { APOTDRAF(); });
-    shell::register_action("RPOTDRAF", [](const shell::ActionArgs&) { RPOTDRAF(); });
 }
 
 }  // namespace deductions

@@ -35,7 +35,4 @@ void IPOTDRAF();
 void APOTDRAF();
 void RPOTDRAF();
 
-// Registers the three routines under the menu's action names.
-void install_ppot_actions();
-
 }  // namespace deductions

@@ -31,6 +31,5 @@ std::vector<std::string> memo_lines();
 
 void FRCHS1(std::string_view kind);  // entry of a free-cash ("FRCSH") or free-goods ("FGOOD") request
 void FRCHS2();                       // memo print
-void LAPFRCHS();                     // report per customer
 
 }  // namespace documents

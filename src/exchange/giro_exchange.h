@@ -70,7 +70,4 @@ void BG4();
 void RT4();
 void RT5();
 
-// Registers the entries of the giro, return and reverse-journal exchanges.
-void install_ex2_actions();
-
 }  // namespace exchange

@@ -6,7 +6,6 @@
 #include <memory>
 #include <set>
 
-#include "exchange/period_import.h"
 #include "books/exchange_files.h"
 #include "books/ledger.h"
 #include "os/files.h"
@@ -15,7 +14,6 @@
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -544,14 +542,6 @@ void CSALDO() {
     const Date cutoff = f.field(0).date();
     if (shell::TANYA(kTtbQuestion) && !cutoff.empty()) build_opening_balances(cutoff);
     s.restore(saved);
-}
-
-void install_closing_actions() {
-    shell::register_action("TTB", [](const shell::ActionArgs&) { TTB(); });
-    shell::register_action("TUTUP", [](const shell::ActionArgs&) { TUTUP(); });
-    shell::register_action("CSALDO", [](const shell::ActionArgs&) { CSALDO(); });
-    shell::register_action("SIMP", [](const shell::ActionArgs&) { SIMP(); });
-    shell::register_action("IMP", [](const shell::ActionArgs&) { IMP(); });
 }
 
 }  // namespace exchange

@@ -73,7 +73,4 @@ bool build_opening_balances(storage::Date cutoff);
 // The menu item "Cut Of Saldo".
 void CSALDO();
 
-// Registers TTB, TUTUP and CSALDO (and the import entries) with the menus.
-void install_closing_actions();
-
 }  // namespace exchange

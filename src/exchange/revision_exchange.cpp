@@ -1,7 +1,5 @@
 #include "exchange/revision_exchange.h"
 
-#include "exchange/cross_branch_documents.h"
-
 #include <exception>
 #include <vector>
 
@@ -10,7 +8,6 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
@@ -157,21 +154,6 @@ void RV4() {
     const std::string dir = revision_dir();
     if (import_revisions(dir)) shell::PESAN(kRvDone);
     shell::close_all();
-}
-
-}  // namespace exchange
-
-namespace exchange {
-
-void install_ex3_actions() {
-    shell::register_action("RV1", [](const shell::ActionArgs&) { RV1(); });
-    shell::register_action("RV3", [](const shell::ActionArgs&) { RV3(); });
-    shell::register_action("RV4", [](const shell::ActionArgs&) { RV4(); });
-    shell::register_action("CD1", [](const shell::ActionArgs&) { CD1(); });
-    shell::register_action("CD2", [](const shell::ActionArgs&) { CD2(); });
-    shell::register_action("CD4", [](const shell::ActionArgs&) { CD4(); });
-    shell::register_action("CD5", [](const shell::ActionArgs&) { CD5(); });
-    shell::register_action("CD3", [](const shell::ActionArgs&) { CD3(); });
 }
 
 }  // namespace exchange

@@ -37,8 +37,3 @@ void RV3();
 void RV4();
 
 }  // namespace exchange
-
-namespace exchange {
-// Registers the revision entries (RV1, RV3, RV4) and the cross-branch document entries.
-void install_ex3_actions();
-}  // namespace exchange

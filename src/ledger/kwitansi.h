@@ -39,7 +39,4 @@ void KW3();   // removal of printed kwitansi
 void KW11();  // free-text kwitansi entry
 void KW22();  // free-text kwitansi print
 
-// Registers KW1, KW2, KW3, KW11, KW22, DT1, DT2 and DT3 with the menus.
-void install_kwit_actions();
-
 }  // namespace ledger

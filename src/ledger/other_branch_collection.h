@@ -88,7 +88,4 @@ void P5();  // KirimTT filled from a workbook
 // ---- receipts from a workbook -------------------------------------------------------------
 void IMPORTT();
 
-// Registers T1, T5, T2, T31, T3, T4, P1 to P5 and IMPORTT under the menu's action names.
-void install_titip_actions();
-
 }  // namespace ledger

@@ -9,7 +9,4 @@ void PT2();
 // "Browse Data Piutang": the ledger row by row, deleted rows included.
 void BROS();
 
-// Registers PT1, PT2 and BROS under the menu's action names.
-void install_pt_actions();
-
 }  // namespace ledger

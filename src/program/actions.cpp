@@ -1,15 +1,17 @@
 #include "program/actions.h"
 
-#include "deductions/install.h"
-#include "documents/install.h"
-#include "exchange/install.h"
-#include "giro/install.h"
-#include "ledger/install.h"
-#include "reports/install.h"
+#include "deductions/actions.h"
+#include "documents/actions.h"
+#include "exchange/actions.h"
+#include "giro/actions.h"
+#include "ledger/actions.h"
+#include "reports/actions.h"
+#include "shell/actions.h"
 
 namespace program {
 
 void install_all_actions() {
+    shell::install_actions();
     ledger::install_actions();
     giro::install_actions();
     exchange::install_actions();

@@ -646,10 +646,6 @@ std::string CARIDEPT(std::string_view code) {
 void APASS(std::string_view) {}
 
 void install_rights() {
-    register_action("PASS", [](const ActionArgs& a) {
-        auto arg = [&a](std::size_t i) { return i < a.size() ? a[i].text : std::string(); };
-        PASS(arg(0), arg(1), arg(2));
-    });
     set_right_check([](const std::string& code, const std::string& level) {
         const bool ok = LOGIN_OK(KUNCI(code, level));
         close_all();

@@ -367,6 +367,14 @@ void register_action(const std::string& name, ActionFn fn) { registry()[name] = 
 void unregister_action(const std::string& name) { registry().erase(name); }
 bool action_registered(const std::string& name) { return registry().count(name) != 0; }
 
+ActionFn no_args(void (*routine)()) {
+    return [routine](const ActionArgs&) { routine(); };
+}
+
+void register_actions(const ActionTable& table) {
+    for (const auto& [name, fn] : table) register_action(std::string(name), fn);
+}
+
 void reset_actions() {
     auto& r = registry();
     r.clear();

@@ -65,6 +65,16 @@ using ActionFn = std::function<void(const ActionArgs&)>;
 void register_action(const std::string& name, ActionFn fn);
 void unregister_action(const std::string& name);
 bool action_registered(const std::string& name);
+// One row of a folder's table of actions: the name the menus call and its routine.
+struct ActionEntry {
+    std::string_view name;
+    ActionFn fn;
+};
+using ActionTable = std::vector<ActionEntry>;
+// The routine of an entry called without fixed arguments.
+ActionFn no_args(void (*routine)());
+// Registers every row of the table.
+void register_actions(const ActionTable& table);
 // Drops every registration made since, keeping the shell's own routines (tests).
 void reset_actions();
 

@@ -5,7 +5,6 @@
 #include "screen/colour.h"
 #include "screen/screen.h"
 #include "shell/report_output.h"
-#include "shell/maintenance.h"
 #include "shell/menu.h"
 #include "shell/menu_bar.h"
 #include "shell/login.h"
@@ -30,8 +29,6 @@ void MULAI() {
     set_palette(s.has_colour());
     install_tables();
     install_rights();
-    install_reports();
-    install_maintenance();
     // This program's report work directory; those of programs no longer running go.
     report_dir();
     bool unreachable = false;

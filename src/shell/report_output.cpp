@@ -1229,8 +1229,4 @@ bool LineReport::CETLAPOR(int width, std::string_view title, int left_margin, in
                            once);
 }
 
-void install_reports() {
-    register_action("SETMGRN", [](const ActionArgs&) { SETMGRN(); });
-}
-
 }  // namespace shell

@@ -217,7 +217,4 @@ private:
     bool ok_ = true;
 };
 
-// Registers the report output's menu routines ("set print").
-void install_reports();
-
 }  // namespace shell

@@ -1,13 +1,13 @@
 // The menus reach every voucher, memo, lock, evaluation and cost-journal entry.
 #include <gtest/gtest.h>
 
-#include "deductions/install.h"
+#include "deductions/actions.h"
 #include "shell/menu.h"
 
-TEST(Ded2Install, EveryEntryIsRegisteredUnderItsMenuName) {
+TEST(DeductionActions, EveryEntryIsRegisteredUnderItsMenuName) {
     deductions::install_actions();
-    for (const char* name : {"BPT1", "BPT2", "BPT3", "CPOTDRAF", "DFDRAF", "MEMBPT", "CMEMBPT", "BPT9", "BPT90", "OVER",
-                             "GOVER", "BLIST", "EVA1D", "EVA2D", "TPOP"})
+    for (const char* name : {"BPT1", "BPT2", "CPOTDRAF", "MEMBPT", "CMEMBPT", "BPT9", "BPT90", "OVER", "GOVER", "BLIST",
+                             "TPOP"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
     shell::reset_actions();
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "deductions/actions.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "ledger/ledger_fixture.h"
@@ -461,7 +462,7 @@ TEST_F(PpotTest, MissingApprovalTablesEndTheRealisationWithoutWriting) {
 }
 
 TEST_F(PpotTest, MenuActionsAreRegistered) {
-    deductions::install_ppot_actions();
+    deductions::install_actions();
     for (const char* a : {"IPOTDRAF", "APOTDRAF", "RPOTDRAF"}) EXPECT_TRUE(shell::action_registered(a)) << a;
     shell::reset_actions();
 }

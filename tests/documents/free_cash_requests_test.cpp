@@ -5,6 +5,7 @@
 #include <set>
 
 #include "documents_fixture.h"
+#include "reports/sales/free_cash_report.h"
 #include "support/race.h"
 
 using namespace doctest;

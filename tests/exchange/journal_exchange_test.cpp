@@ -2,6 +2,7 @@
 // emergency delete, clearing and importing returns through the SETUP directory.
 #include <filesystem>
 
+#include "exchange/actions.h"
 #include "exchange/giro_exchange.h"
 #include "exchange/journal_exchange.h"
 #include "ledger/ledger_fixture.h"
@@ -181,7 +182,7 @@ TEST_F(ExchangeScreenTest, SplitOfAReceivedGiroIsEnteredInTheGrid) {
 }
 
 TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
-    exchange::install_ex2_actions();
+    exchange::install_actions();
     for (const char* name : {"BG1", "RT1", "BG3", "BG4", "BG5", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
 }

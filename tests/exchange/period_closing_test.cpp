@@ -13,7 +13,7 @@
 
 #include "datagen.h"
 #include "support/process.h"
-#include "exchange/install.h"
+#include "exchange/actions.h"
 #include "exchange_fixture.h"
 #include "giro/register_cleanup.h"
 #include "books/giro_register.h"

@@ -11,7 +11,7 @@
 #include <set>
 
 #include "datagen.h"
-#include "exchange/install.h"
+#include "exchange/actions.h"
 #include "books/exchange_files.h"
 #include "exchange_fixture.h"
 #include "books/giro_register.h"

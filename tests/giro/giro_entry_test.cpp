@@ -12,7 +12,7 @@
 #include "books/ledger.h"
 #include "screen/keys.h"
 #include "shell/lookups.h"
-#include "giro/install.h"
+#include "giro/actions.h"
 #include "shell/menu.h"
 
 namespace {

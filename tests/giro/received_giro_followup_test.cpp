@@ -7,7 +7,7 @@
 #include <string>
 
 #include "giro_fixture.h"
-#include "giro/install2.h"
+#include "giro/actions.h"
 #include "shell/menu.h"
 #include "support/printed.h"
 #include "support/tempdir.h"
@@ -275,7 +275,7 @@ TEST_F(GiroTtTest, DeactivationTakesEveryRowOfTheWholeNumberTypedAndNoLongerNumb
 }
 
 TEST_F(GiroTtTest, MenuNamesReachTheEntries) {
-    giro::install_giro2_actions();
+    giro::install_actions();
     for (const char* name : {"GIROTT", "ITC", "ITC2", "GRAKTIF", "GRNONAKTIF", "PCL", "RCL", "IGR1", "IGR2"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
     shell::reset_actions();

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "giro/giro3.h"
+#include "giro/actions.h"
 #include "books/giro_register.h"
 #include "screen/keys.h"
 #include "shell/menu.h"
@@ -360,7 +360,7 @@ TEST_F(GrdblTest, PurgeWaitsForTheRegisterAndEscGivesUp) {
 // ---- menu wiring -----------------------------------------------------------------
 
 TEST_F(GrdblTest, MenuNamesReachTheRoutines) {
-    giro::install_giro3_actions();
+    giro::install_actions();
     for (const char* name : {"GRDBL", "PTDBL", "CHKGIRO", "TTPGR", "GPOT"}) EXPECT_TRUE(shell::action_registered(name));
     // The pop-up's "Giro" entry runs the duplicate removal.
     make_giro({{"GIRO+", "BG1", "20240105", "100"}, {"GIRO+", "BG1", "20240105", "100"}});

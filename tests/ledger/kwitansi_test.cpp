@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "ledger/actions.h"
 #include "ledger/kwitansi.h"
 #include "print/print.h"
 #include "receivable_entry_fixture.h"
@@ -505,7 +506,7 @@ TEST_F(KwitTest, RemovalTakesOnlyPrintedKwitansiAndOnlyOnH) {
 }
 
 TEST_F(KwitTest, TheMenuReachesEveryEntry) {
-    ledger::install_kwit_actions();
+    ledger::install_actions();
     for (const char* name : {"KW1", "KW2", "KW3", "KW11", "KW22", "DT1", "DT2", "DT3"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
     shell::reset_actions();

@@ -4,6 +4,7 @@
 // return of a problem invoice.
 #include <algorithm>
 
+#include "ledger/actions.h"
 #include "shell/menu.h"
 #include "other_branch_fixture.h"
 
@@ -265,7 +266,7 @@ namespace {
 
 // The menu's call of the list entry with its argument reaches the right table.
 TEST_F(TitipInvoiceTest, MenuActionsReachTheEntriesWithTheirArguments) {
-    ledger::install_titip_actions();
+    ledger::install_actions();
     for (const char* name : {"T1", "T5", "T2", "T31", "T3", "T4", "P1", "P2", "P3", "P4", "P5", "IMPORTT"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
     keys({'B'});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "reports/actions.h"
 #include "reports/giro/giro_reports.h"
 #include "giro/giro_fixture.h"
 #include "reports/kernel/sink.h"
@@ -594,7 +595,7 @@ TEST_F(GiroRep2Test, UnclearedSpreadsheetLeavesAnEmptyDateEmpty) {
 }
 
 TEST_F(GiroRep2Test, MenuActionsAreRegistered) {
-    giro::install_girorep2_actions();
+    reports::install_actions();
     for (const char* name : {"LBG1", "LBG11", "LBG1REL", "LBG2", "LBG3", "LBG4", "REGR", "LGR"})
         EXPECT_TRUE(shell::action_registered(name)) << name;
     shell::reset_actions();

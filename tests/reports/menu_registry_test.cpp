@@ -2,13 +2,19 @@
 // program's own registry.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "deductions/actions.h"
+#include "documents/actions.h"
+#include "exchange/actions.h"
+#include "giro/actions.h"
+#include "ledger/actions.h"
 #include "program/actions.h"
-#include "shell/report_output.h"
-#include "shell/maintenance.h"
+#include "reports/actions.h"
+#include "shell/actions.h"
 #include "shell/menu.h"
 #include "shell/tool_popups.h"
 
@@ -17,10 +23,12 @@ namespace {
 struct Walk {
     std::vector<std::string> missing;
     std::set<std::string> seen_popups;
+    std::set<std::string> names;
     int entries = 0;
 
     void action(const shell::Action& a, const std::string& where) {
         ++entries;
+        names.insert(a.name);
         if (!shell::action_registered(a.name)) missing.push_back(where + " -> " + a.name);
         const shell::PopupMenu* pop = shell::tool_menu(a.name);
         if (pop == nullptr || !seen_popups.insert(a.name).second) return;
@@ -31,12 +39,7 @@ struct Walk {
     }
 };
 
-TEST(MenuRegistry, EveryEntryOfTheMenusAndToolPopUpsHasARoutine) {
-    shell::reset_actions();
-    // What the start of the program registers: the shell's own, then the subsystems'.
-    shell::install_reports();
-    shell::install_maintenance();
-    program::install_all_actions();
+Walk walk_menus() {
     Walk w;
     for (const auto& pad : shell::main_menu())
         for (const auto& item : pad.items)
@@ -45,6 +48,14 @@ TEST(MenuRegistry, EveryEntryOfTheMenusAndToolPopUpsHasARoutine) {
                 if (item.is_sub()) where += " > " + item.prompts[i + 1];
                 w.action(item.actions[i], where);
             }
+    return w;
+}
+
+TEST(MenuRegistry, EveryEntryOfTheMenusAndToolPopUpsHasARoutine) {
+    shell::reset_actions();
+    // What the start of the program registers: the shell's own, then the subsystems'.
+    program::install_all_actions();
+    Walk w = walk_menus();
     std::string list;
     for (const auto& m : w.missing) list += "\n  " + m;
     EXPECT_TRUE(w.missing.empty()) << "entries with no routine:" << list;
@@ -52,6 +63,31 @@ TEST(MenuRegistry, EveryEntryOfTheMenusAndToolPopUpsHasARoutine) {
     EXPECT_EQ(w.seen_popups.size(), shell::tool_menus().size());
     EXPECT_GT(w.entries, 150);
     shell::reset_actions();
+}
+
+// Each entry's routine comes from one folder's table only: a name in two tables would
+// have the later registration silently replace the earlier routine.
+TEST(MenuRegistry, EveryEntryIsRegisteredByExactlyOneFolder) {
+    const std::pair<const char*, void (*)()> folders[] = {
+        {"shell", shell::install_actions},           {"ledger", ledger::install_actions},
+        {"giro", giro::install_actions},             {"exchange", exchange::install_actions},
+        {"deductions", deductions::install_actions}, {"documents", documents::install_actions},
+        {"reports", reports::install_actions},
+    };
+    shell::reset_actions();
+    const Walk w = walk_menus();
+    std::map<std::string, std::string> by;
+    for (const auto& n : w.names)
+        if (!shell::action_registered(n)) by[n];  // the pop-ups are the registry's own
+    for (const auto& [folder, install] : folders) {
+        shell::reset_actions();
+        install();
+        for (auto& [name, from] : by)
+            if (shell::action_registered(name)) from += std::string(from.empty() ? "" : ", ") + folder;
+    }
+    shell::reset_actions();
+    EXPECT_GT(by.size(), 150u);
+    for (const auto& [name, from] : by) EXPECT_TRUE(!from.empty() && from.find(',') == std::string::npos) << name << ": " << from;
 }
 
 }  // namespace

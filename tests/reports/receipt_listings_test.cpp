@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
+#include "reports/actions.h"
 #include "reports/receipts/receipt_listings.h"
 #include "ledger/ledger_fixture.h"
 #include "ledger/receipt_fixture.h"
@@ -351,7 +352,7 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
 }
 
 TEST_F(LttTest, MenuActionsAreRegistered) {
-    ledger::install_ltt_actions();
+    reports::install_actions();
     for (const char* name : {"CTT", "TTKPP", "LTT", "RTBYSLS"}) EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 

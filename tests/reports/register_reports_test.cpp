@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "reports/actions.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
 #include "books/ledger.h"
@@ -396,7 +397,7 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
 namespace {
 
 TEST_F(GiroRepTest, MenuActionsAreRegistered) {
-    giro::install_girorep_actions();
+    reports::install_actions();
     for (const char* name : {"SG1_", "SG1", "SG12_", "KGR", "AGR_", "CBLAIN21", "CBLAIN22", "CBLAIN23", "CBLAIN24",
                              "RTLAIN21"})
         EXPECT_TRUE(shell::action_registered(name)) << name;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "report_fixture.h"
+#include "shell/actions.h"
 #include "shell/menu.h"
 #include "support/cupsd.h"
 #include "support/tempdir.h"
@@ -302,7 +303,7 @@ TEST_F(MarginTest, SaveWritesThisWorkstationsRowByItsWholeName) {
     text("2");
     keys({key::Enter});
     keys({'s'});
-    install_reports();
+    install_actions();
     run_action(Action{"SETMGRN", {}, {}});
     EXPECT_TRUE(saw("Set Margin Printer"));
     EXPECT_TRUE(saw("setting margin printer"));

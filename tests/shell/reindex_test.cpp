@@ -7,7 +7,7 @@
 
 #include "maintenance_fixture.h"
 #include "screen/keys.h"
-#include "shell/maintenance.h"
+#include "shell/actions.h"
 #include "shell/menu.h"
 #include "shell/reindex.h"
 #include "storage/ntx.h"
@@ -492,7 +492,7 @@ TEST_F(ReindTest, DueDatesOfInvoicesOfGroupsOfKindS) {
 namespace {
 
 TEST_F(ReindTest, MaintenanceEntriesOfTheMenuRunTheirRoutines) {
-    install_maintenance();
+    install_actions();
     for (const char* n : {"INDEK", "RECEK", "ENVIRONMENT", "GANTIDIR", "COPRO", "STK1E"})
         EXPECT_TRUE(action_registered(n)) << n;
     // "Receck" from the menu tree: the question, answered "T".

@@ -6,9 +6,6 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
-#include "reports/deductions/deduction_columns.h"
-#include "reports/receipts/receipts_by_columns.h"
-#include "shell/menu.h"
 #include "shell/table_access.h"
 #include "os/gcc_restrict.h"
 
@@ -148,12 +145,6 @@ void RPBP() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_pl8_actions() {
-    shell::register_action("RPBP", [](const shell::ActionArgs&) { RPBP(); });
-    shell::register_action("PL8", [](const shell::ActionArgs& a) { PL8(a.empty() || a[0].logical); });
-    shell::register_action("PL9", [](const shell::ActionArgs&) { PL9(); });
 }
 
 }  // namespace reports

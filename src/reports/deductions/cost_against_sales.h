@@ -19,7 +19,5 @@ struct RpbpParams {
 bool rpbp_open();
 void rpbp_lines(const RpbpParams& p, Sink& out);
 void RPBP();
-// Registers the user-defined deduction reports and the sales-versus-cost recap.
-void install_pl8_actions();
 
 }  // namespace reports

@@ -7,7 +7,6 @@
 #include "reports/kernel/kernel.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/table_access.h"
 
 namespace reports {
@@ -172,10 +171,6 @@ void HP30() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_hp30_actions() {
-    shell::register_action("HP30", [](const shell::ActionArgs&) { HP30(); });
 }
 
 }  // namespace reports

@@ -23,6 +23,5 @@ bool hp30_text(const Hp30Params& p, Sink& out);
 
 // Laporan > "Piutang JT/Sales".
 void HP30();
-void install_hp30_actions();
 
 }  // namespace reports

@@ -6,7 +6,6 @@
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/table_access.h"
 
 namespace reports {
@@ -202,10 +201,6 @@ void RBLN() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_rbln_actions() {
-    shell::register_action("RBLN", [](const shell::ActionArgs&) { RBLN(); });
 }
 
 }  // namespace reports

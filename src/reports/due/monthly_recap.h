@@ -31,6 +31,5 @@ void rbln_text(const RblnParams& p, Sink& out);
 
 // Laporan > "REKAP" > "Rekap Bulanan".
 void RBLN();
-void install_rbln_actions();
 
 }  // namespace reports

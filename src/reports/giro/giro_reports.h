@@ -90,7 +90,4 @@ void LBG4();
 void REGR();
 void LGR(bool cleared);
 
-// Registers the entries above with the menus.
-void install_girorep2_actions();
-
 }  // namespace giro

@@ -11,7 +11,6 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -633,20 +632,6 @@ void AGR_(std::string_view kind) {
     };
     reports::run_report(s, r);
     shell::close_all();
-}
-
-void install_girorep_actions() {
-    auto kind_of = [](const shell::ActionArgs& a) { return a.empty() ? std::string("GIRO") : a[0].text; };
-    shell::register_action("SG1_", [kind_of](const shell::ActionArgs& a) { SG1_(kind_of(a)); });
-    shell::register_action("SG1", [kind_of](const shell::ActionArgs& a) { SG1(kind_of(a)); });
-    shell::register_action("SG12_", [kind_of](const shell::ActionArgs& a) { SG12_(kind_of(a)); });
-    shell::register_action("KGR", [kind_of](const shell::ActionArgs& a) { KGR(kind_of(a)); });
-    shell::register_action("AGR_", [kind_of](const shell::ActionArgs& a) { AGR_(kind_of(a)); });
-    shell::register_action("CBLAIN21", [](const shell::ActionArgs&) { CBLAIN21(); });
-    shell::register_action("CBLAIN22", [](const shell::ActionArgs&) { CBLAIN22(); });
-    shell::register_action("CBLAIN23", [](const shell::ActionArgs&) { CBLAIN23(); });
-    shell::register_action("CBLAIN24", [](const shell::ActionArgs&) { CBLAIN24(); });
-    shell::register_action("RTLAIN21", [](const shell::ActionArgs&) { RTLAIN21(); });
 }
 
 }  // namespace giro

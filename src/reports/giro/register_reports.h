@@ -88,7 +88,4 @@ void CBLAIN23();
 void CBLAIN24();
 void RTLAIN21();
 
-// Registers the entries above under the menu's action names.
-void install_girorep_actions();
-
 }  // namespace giro

@@ -5,10 +5,8 @@
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "reports/receipts/receipt_recaps.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
@@ -433,12 +431,6 @@ void PL5() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_pl5_actions() {
-    shell::register_action("PL4", [](const shell::ActionArgs&) { PL4(); });
-    shell::register_action("PL5", [](const shell::ActionArgs&) { PL5(); });
-    install_pl7_actions();
 }
 
 }  // namespace reports

@@ -53,7 +53,4 @@ bool pl5_open();
 void pl5_text(const Pl5Params& p, Sink& out);
 void PL5();
 
-// Registers PL4, PL5, PL7, PL7O, PL7G, PL7T and PL7I under the menu's action names.
-void install_pl5_actions();
-
 }  // namespace reports

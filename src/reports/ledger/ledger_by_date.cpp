@@ -8,7 +8,6 @@
 #include "reports/kernel/names.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
@@ -185,12 +184,6 @@ void PL2() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_pl2_actions() {
-    shell::register_action("PL2", [](const shell::ActionArgs&) { PL2(); });
-    shell::register_action("PL3", [](const shell::ActionArgs& a) { PL3(a.empty() ? 0 : 2); });
-    shell::register_action("PENALTY", [](const shell::ActionArgs&) { PENALTY(); });
 }
 
 }  // namespace reports

@@ -85,7 +85,4 @@ int evaluation_width(bool groups);
 void PTBPD2();
 void PTBPD();
 
-// Registers PL2, PL3 and PENALTY under the menu's action names.
-void install_pl2_actions();
-
 }  // namespace reports

@@ -11,7 +11,6 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/table_access.h"
 
 namespace ledger {
@@ -303,13 +302,6 @@ void RTBYSLS() {
     };
     reports::run_report(s, r);
     shell::close_all();
-}
-
-void install_ltt_actions() {
-    shell::register_action("CTT", [](const shell::ActionArgs&) { CTT(); });
-    shell::register_action("TTKPP", [](const shell::ActionArgs&) { TTKPP(); });
-    shell::register_action("LTT", [](const shell::ActionArgs&) { LTT(); });
-    shell::register_action("RTBYSLS", [](const shell::ActionArgs&) { RTBYSLS(); });
 }
 
 }  // namespace ledger

@@ -54,7 +54,4 @@ void TTKPP();
 void LTT();
 void RTBYSLS();
 
-// Registers the entries above under the menu's action names.
-void install_ltt_actions();
-
 }  // namespace ledger

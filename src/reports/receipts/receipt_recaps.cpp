@@ -9,7 +9,6 @@
 #include "reports/receipts/receipt_realisation.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
@@ -300,13 +299,5 @@ void run(bool salesmen, bool groups) {
 void PL7() { run(false, false); }
 void PL7O() { run(true, false); }
 void PL7G() { run(false, true); }
-
-void install_pl7_actions() {
-    shell::register_action("PL7", [](const shell::ActionArgs&) { PL7(); });
-    shell::register_action("PL7O", [](const shell::ActionArgs&) { PL7O(); });
-    shell::register_action("PL7G", [](const shell::ActionArgs&) { PL7G(); });
-    shell::register_action("PL7T", [](const shell::ActionArgs&) { PL7T(); });
-    shell::register_action("PL7I", [](const shell::ActionArgs&) { PL7I(); });
-}
 
 }  // namespace reports

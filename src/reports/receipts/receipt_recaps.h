@@ -33,6 +33,4 @@ void PL7();
 void PL7O();
 void PL7G();
 
-void install_pl7_actions();
-
 }  // namespace reports

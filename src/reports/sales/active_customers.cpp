@@ -8,7 +8,6 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
@@ -103,10 +102,6 @@ void RLAKTIF() {
     r.build = [](ParamScreen& s) { EXCELRELASIAKTIF(s.date("tanggal")); };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_sales3_actions() {
-    shell::register_action("RLAKTIF", [](const shell::ActionArgs&) { RLAKTIF(); });
 }
 
 }  // namespace reports

@@ -17,6 +17,4 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb);
 void EXCELRELASIAKTIF(storage::Date from);
 void RLAKTIF();
 
-void install_sales3_actions();
-
 }  // namespace reports

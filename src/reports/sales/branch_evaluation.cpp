@@ -10,7 +10,6 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/table_access.h"
 
@@ -274,10 +273,6 @@ void RKPTTNEW() {
     };
     run_report(screen, r);
     shell::close_all();
-}
-
-void install_rkpttnew_actions() {
-    shell::register_action("RKPTTNEW", [](const shell::ActionArgs&) { RKPTTNEW(); });
 }
 
 }  // namespace reports

@@ -45,6 +45,5 @@ void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::
 
 // Laporan > "Target Piutang" > "Evaluasi Cabang Baru".
 void RKPTTNEW();
-void install_rkpttnew_actions();
 
 }  // namespace reports

@@ -1,5 +1,7 @@
 // The free-cash and free-goods report per customer (LAPFRCHS): the requests of a date
 // range and a customer prefix, summed per customer, on the report kernel.
+#include "reports/sales/free_cash_report.h"
+
 #include <algorithm>
 #include <map>
 #include <string>

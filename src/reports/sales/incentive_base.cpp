@@ -15,7 +15,6 @@
 #include "os/paths.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -1010,12 +1009,5 @@ void NRDPIO() { run(false); }
 void NRDPI() { run(true); }
 void NRDPO() { run_group(false); }
 void NRDPG() { run_group(true); }
-
-void install_sales1_actions() {
-    shell::register_action("NRDPIO", [](const shell::ActionArgs&) { NRDPIO(); });
-    shell::register_action("NRDPI", [](const shell::ActionArgs&) { NRDPI(); });
-    shell::register_action("NRDPO", [](const shell::ActionArgs&) { NRDPO(); });
-    shell::register_action("NRDPG", [](const shell::ActionArgs&) { NRDPG(); });
-}
 
 }  // namespace reports

@@ -76,6 +76,5 @@ void NRDPI();
 // Laporan > "Perhitungan insentif" > "Group Relasi" and "Group Relasi (carton)".
 void NRDPO();
 void NRDPG();
-void install_sales1_actions();
 
 }  // namespace reports

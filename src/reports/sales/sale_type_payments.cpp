@@ -7,7 +7,6 @@
 #include "reports/kernel/kernel.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/menu.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -419,10 +418,5 @@ void INST1() {
 
 void DPPTD() { run(false); }
 void DPPSL() { run(true); }
-
-void install_dpptd_actions() {
-    shell::register_action("DPPTD", [](const shell::ActionArgs&) { DPPTD(); });
-    shell::register_action("DPPSL", [](const shell::ActionArgs&) { DPPSL(); });
-}
 
 }  // namespace reports

@@ -77,6 +77,5 @@ void INST1();
 // Laporan > "Daftar Pelunasan" > "Laporan type TD" and "Laporan type TD/SALES".
 void DPPTD();
 void DPPSL();
-void install_dpptd_actions();
 
 }  // namespace reports

@@ -6,7 +6,6 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/sales/receivable_payment_recap.h"
-#include "shell/menu.h"
 #include "shell/table_access.h"
 
 namespace reports {
@@ -343,11 +342,5 @@ void run(Recap which) {
 void RHP3S() { run(Recap::Mutasi); }
 void RHP3BS() { run(Recap::Bayar); }
 void RHP302() { run(Recap::JatuhTempo); }
-
-void install_rhp3s_actions() {
-    shell::register_action("RHP3S", [](const shell::ActionArgs&) { RHP3S(); });
-    shell::register_action("RHP3BS", [](const shell::ActionArgs&) { RHP3BS(); });
-    shell::register_action("RHP302", [](const shell::ActionArgs&) { RHP302(); });
-}
 
 }  // namespace reports

@@ -49,6 +49,5 @@ void rhp302_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out);
 void RHP3S();
 void RHP3BS();
 void RHP302();
-void install_rhp3s_actions();
 
 }  // namespace reports

@@ -1,5 +1,0 @@
-#pragma once
-namespace deductions {
-// Registers this subsystem's entry routines with the menus.
-void install_actions();
-}  // namespace deductions

@@ -1,5 +1,0 @@
-#pragma once
-namespace exchange {
-// Registers this subsystem's entry routines with the menus.
-void install_actions();
-}  // namespace exchange
