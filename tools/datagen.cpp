@@ -2,7 +2,7 @@
 // the index files are built once at the end.
 #include "datagen.h"
 #include "datagen_reports.h"
-#include "datagen_more.h"
+#include "datagen_entries.h"
 #include "datagen_sales.h"
 #include "datagen_tax.h"
 

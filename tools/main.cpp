@@ -7,7 +7,7 @@
 #include <string>
 
 #include "datagen.h"
-#include "datagen_more.h"
+#include "datagen_entries.h"
 #include "shell/program_start.h"
 
 namespace {

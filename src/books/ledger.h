@@ -1,4 +1,9 @@
 #pragma once
+// src/books/: the tables the subsystems share, their layouts and openers: the ledger
+// and receipts (this file), the giro register, payment codes, tax invoices, the branch
+// sales tables and the exchange files. Routines keep the namespace of their book's
+// subsystem (ledger::, giro::, exchange::, documents::).
+//
 // The receivable ledger PIUTANG and the receipt tables TT_HDR, TT_DTL and TT_TN: their
 // layouts, index files, opening with the index files attached, creating them empty,
 // and the balance of an invoice.

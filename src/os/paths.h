@@ -1,4 +1,8 @@
 #pragma once
+// src/os/: what the program needs of the operating system: paths in the original
+// drive-letter style mapped to this machine, files and their locks, the host, INI files
+// and code page 437.
+//
 // Paths in the original DOS/Windows style mapped to this machine's paths, in one place.
 //
 //   "C:\tmplap"            -> <drive root>/C/tmplap      (any drive letter, any case; the letter

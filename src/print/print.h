@@ -1,4 +1,7 @@
 #pragma once
+// src/print/: printing through CUPS: the text printer's raw jobs and the laser
+// printer's PDF pages.
+//
 // Printers: the text printer (raw bytes, ESC/P codes unchanged, to a CUPS queue,
 // a device or a file) and the laser printer (pages rendered to PDF with cairo in
 // a fixed-pitch font and sent to a CUPS printer).

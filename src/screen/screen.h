@@ -1,4 +1,8 @@
 #pragma once
+// src/screen/: the text screen and keyboard: the cell buffer and its terminal (ncurses,
+// or the virtual screen of the tests), key decoding, colours, boxes, alerts and
+// questions, forms with pictures, grids, browses, pick lists and the page viewer.
+//
 // The 25x80 cell buffer every routine draws into, and the terminal under it.
 // Text is single-byte code page 437 (box and block characters are their CP437
 // codes); the ncurses backend shows them as Unicode.

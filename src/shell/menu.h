@@ -1,4 +1,10 @@
 #pragma once
+// src/shell/: the program around the subsystems, knowing none of them: start-up and
+// connection set-up, the menu bar and pull-downs, login and rights, the run's state,
+// table access and settings, lookups, counters, pairing and whole saves, the grid-entry
+// piece, index rebuild, report output and printing, the setup editors; its own menu
+// actions are in actions.cpp.
+//
 // The main menu: the tree of pads, items and sub-menu entries with the action of each
 // entry, the registry of entry routines, the start screen and the main loop.
 #include <functional>

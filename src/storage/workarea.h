@@ -1,4 +1,9 @@
 #pragma once
+// src/storage/: the table storage: .dbf tables, .ntx indexes and their builder, key
+// expressions, exact decimals and dates, record and file locks, work areas, the
+// rollback journal that makes a save whole, whole-file replacements and the integrity
+// check.
+//
 // Work areas: tables opened under an alias, with their attached .ntx indexes, a
 // position, relations to other areas and field access by name.
 //

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "datagen.h"
-#include "datagen_more.h"
+#include "datagen_entries.h"
 #include "giro/bank_statements.h"
 #include "os/paths.h"
 #include "program/actions.h"

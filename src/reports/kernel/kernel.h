@@ -1,4 +1,8 @@
 #pragma once
+// src/reports/kernel/: what every report is composed of: parameter screens and pickers,
+// filters, ledger walks, balances and buckets, pictures, text pages and workbooks
+// (the sink), progress on row 24 with Esc. It knows no report.
+//
 // The report kernel: everything a report is composed of.
 #include "reports/kernel/balance.h"
 #include "reports/kernel/bucket.h"

@@ -1,4 +1,4 @@
-#include "datagen_more.h"
+#include "datagen_entries.h"
 
 #include <filesystem>
 #include <string>
