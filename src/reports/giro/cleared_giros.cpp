@@ -6,6 +6,7 @@
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -157,8 +158,7 @@ void LGR(bool cleared) {
         s.line("  Voucher :").line("baris/hal :");
         s.colour("GR+/B");
         const int c = 26 + 12;
-        s.code("branch", 9, c, 6).valid =
-            shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+        s.code("branch", 9, c, 6).valid = reports::branch_picker();
         s.code("customer", 10, c, 9);
         shell::Lookup l;
         l.alias = "account";

@@ -6,6 +6,7 @@
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -251,24 +252,15 @@ private:
 
 // ---- Screens --------------------------------------------------------------------------
 
-bool customer_ok(std::string& code) {
-    if (reports::trim(code).empty()) return true;
-    std::string found;
-    return shell::GETRELASI(code, found, false);
-}
-
 reports::ParamScreen use_screen() {
     reports::ParamScreen s(" LAPORAN GB YANG DIGUNAKAN ", 8, 16, 15, 63);
     s.line("           Perusahaan :").line("               Relasi :").line("               Cabang :");
     s.line("              Tanggal :").line("          s/d Tanggal :").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 9, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
-        std::vector<std::string> slots(9);
-        return shell::CID(id, slots);
-    });
-    s.code("customer", 10, c, 9).valid = shell::PICKER_VALID(customer_ok);
-    s.code("branch", 11, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.code("company", 9, c, 4).valid = reports::company_picker();
+    s.code("customer", 10, c, 9).valid = reports::customer_picker();
+    s.code("branch", 11, c, 6).valid = reports::branch_picker();
     s.date("first", 12, c);
     s.date("last", 13, c);
     s.number("lines", 14, c, 50, "999");
@@ -384,7 +376,7 @@ void LBG1REL() {
         const int c = 21 + 17;
         s.date("first", 10, c);
         s.date("last", 11, c);
-        s.code("customer", 12, c, 9).valid = shell::PICKER_VALID(customer_ok);
+        s.code("customer", 12, c, 9).valid = reports::customer_picker();
         s.number("lines", 13, c, 50, "99");
         return s;
     }();

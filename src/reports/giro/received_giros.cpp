@@ -7,6 +7,7 @@
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -128,11 +129,8 @@ reports::ParamScreen received_screen(bool by_due) {
     s.line("         Yang dicetak :     [G/V/ ]").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 8, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
-        std::vector<std::string> slots(9);
-        return shell::CID(id, slots);
-    });
-    s.code("branch", 9, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.code("company", 8, c, 4).valid = reports::company_picker();
+    s.code("branch", 9, c, 6).valid = reports::branch_picker();
     s.date("first", 10, c);
     s.date("last", 11, c);
     s.code("account", 12, c, 10);

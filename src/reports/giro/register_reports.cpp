@@ -8,6 +8,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -409,18 +410,6 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
 
 namespace {
 
-screen::Field::Valid branch_valid() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-screen::Field::Valid customer_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        if (reports::trim(c).empty()) return true;
-        std::string found;
-        if (!shell::GETRELASI(c, found, false)) return false;
-        return true;
-    });
-}
-
 void saldo_entry(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
@@ -428,8 +417,8 @@ void saldo_entry(std::string_view kind) {
     s.code("nomor", 9, 32, 20, "Nomor :", 17, "@!");
     s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = branch_valid();
-    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s["cabang"].valid = reports::branch_picker();
+    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
     s.date("per", 12, 32, "Per Tgl :", 17);
     s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
     reports::ReportRun r;
@@ -466,8 +455,8 @@ void SG12_(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
-    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = branch_valid();
-    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
+    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
     s.date("start", 11, 32, "Dari Tgl :", 17);
     s.date("end", 12, 32, "s/d Tgl :", 17);
     s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
@@ -496,7 +485,7 @@ void KGR(std::string_view kind) {
     if (!girorep_open()) return;
     const std::string k(kind.substr(0, 4));
     reports::ParamScreen s("KARTU GIRO / RETUR", 9, 15, 14, 65);
-    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = branch_valid();
+    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
     // The register lookup of the giro entry, over the kind group.
     shell::Lookup look;
     look.alias = "GIRO";
@@ -556,7 +545,7 @@ void AGR_(std::string_view kind) {
     reports::ParamScreen s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
     s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = branch_valid();
+    s["cabang"].valid = reports::branch_picker();
     s.date("start", 11, 32, "TANGGAL :", 17);
     s.date("end", 12, 32, "s/d TANGGAL :", 17);
     s.number("lines", 13, 32, 50, "99", "BARIS/HAL :", 17);
