@@ -1,13 +1,13 @@
 #include "giro/giro_entry.h"
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "giro/bank_statements.h"
+#include "giro/register_entry.h"
 #include "books/giro_register.h"
 #include "os/paths.h"
 #include "screen/alert.h"
@@ -59,10 +59,7 @@ using storage::Date;
 using storage::Decimal;
 using storage::Value;
 
-constexpr const char* kFormColour = "W+/b,Gr+/r";
-constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kGridColour = "W+/bg,Gr+/r";
-constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kGiroDirKey = "_DIRBG_CBL";
 constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
 
@@ -163,17 +160,14 @@ public:
 
 enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_ACCOUNT, F_RECEIVED, F_DUE, F_COMPANY, F_KET, F_AMOUNT, F_TARGET };
 
-class Entry {
+class Entry : public RegisterEntry {
 public:
     Entry(std::string_view kind, BankDb& db) : kind_(kind), info_(kind_info(kind)), db_(db) { reset(); }
 
-    void run();
-
 private:
     // One instrument being entered.
-    std::string branch_, nomor_, relasi_, account_, company_, ket_, target_;
+    std::string branch_, relasi_, account_, company_, ket_, target_;
     Date received_, due_;
-    Decimal amount_{0, 2};
     std::string default_account_;
     bool locked_ = false;
     bool existed_ = false;            // a "GIRO+" row of the number was found by the check
@@ -188,10 +182,13 @@ private:
     KindInfo info_;
     BankDb& db_;
 
-    void reset();
-    void draw_box() const;
-    screen::Form build_form();
-    void take_values(screen::Form& f);
+    void reset() override;
+    void draw_box() const override;
+    screen::Form build_form() override;
+    void take_values(screen::Form& f) override;
+    // A locked instrument goes back to the form unless the user has "\EDP"; else its
+    // proformas and customers are edited.
+    bool before_question() override;
 
     // Validators.
     bool valid_branch(screen::Form& f, screen::Field& fld);
@@ -203,8 +200,7 @@ private:
     void edit_proformas();
     void edit_customers();
 
-    bool number_in_use(const std::string& nomor20);
-    bool save();
+    bool save() override;
     // The rows a save writes under the number (instrument, hand-over, splits), with
     // their values, and putting them back as they were; false when a row could not be.
     struct Kept {
@@ -217,7 +213,7 @@ private:
     bool take_back(const std::vector<Kept>& before, const std::string& nomor20);
     bool write_register(const std::string& nomor20);
     bool raise_counter(const std::string& key, const std::string& number);
-    void remove();
+    void remove() override;
 };
 
 void Entry::reset() {
@@ -241,29 +237,16 @@ void Entry::reset() {
 }
 
 void Entry::draw_box() const {
-    shell::ISHADOW(3, 8, 16, 71, kBoxColour, true);
-    auto& s = screen::scr();
-    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
-    s.put(4, 40 - static_cast<int>(info_.title.size()) / 2, info_.title, a);
-    const std::string prompts[] = {"KODE CABANG :",  info_.prompt,     "RELASI :",      "ACC. BANK DI GL :",
-                                   "Tg. TERIMA :",   "Tg. JT TEMPO :", "Kode Perush. :", "KETERANGAN :",
-                                   "JUMLAH :",       "KIRIM CABANG :"};
-    for (int i = 0; i < 10; ++i) s.put(6 + i, 36 - static_cast<int>(prompts[i].size()), prompts[i], a);
+    draw_entry_box(16, info_.title,
+                   {"KODE CABANG :", info_.prompt, "RELASI :", "ACC. BANK DI GL :", "Tg. TERIMA :", "Tg. JT TEMPO :",
+                    "Kode Perush. :", "KETERANGAN :", "JUMLAH :", "KIRIM CABANG :"});
 }
 
 screen::Form Entry::build_form() {
-    screen::Form f(kFormColour);
+    screen::Form f(kEntryFormColour);
     f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
     f.text(7, 37, nomor_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_number(fm, fl); });
-    f.text(8, 37, relasi_, "@!")
-        .valid(shell::CODE_VALID(
-            shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
-                          {"Relasi", "Nama", "Alamat", "Kota"}, 1, kLookupColour, "", {}},
-            [](std::string& code) {
-                if (trim(code).empty()) return true;
-                storage::WorkArea* r = shell::ws().find("Relasi");
-                return r && r->seek(pad(code, 9));
-            }));
+    f.text(8, 37, relasi_, "@!").valid(customer_valid());
     f.text(9, 37, account_, "@!").valid([this](screen::Form&, screen::Field& fl) { return valid_account(fl); });
     f.date(10, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
@@ -285,7 +268,7 @@ screen::Form Entry::build_form() {
     f.text(15, 37, target_, "@!").valid([](screen::Form&, screen::Field& fl) {
         std::string code = fl.str();
         if (trim(code).empty()) return true;
-        const bool ok = shell::CARICABANG(code, true, kLookupColour);
+        const bool ok = shell::CARICABANG(code, true, kEntryLookupColour);
         fl.set_str(code);
         return ok;
     });
@@ -309,7 +292,7 @@ bool Entry::valid_branch(screen::Form& f, screen::Field& fld) {
     std::string code = fld.str();
     std::string number, name;
     const bool ok =
-        shell::CARICABANG(code, false, kLookupColour, info_.numbered ? &number : nullptr, true, kind_, &name);
+        shell::CARICABANG(code, false, kEntryLookupColour, info_.numbered ? &number : nullptr, true, kind_, &name);
     fld.set_str(code);
     if (!ok) return false;
     default_account_ = name;
@@ -330,7 +313,7 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
         const shell::Lookup l{"GIRO", 5, 1, 20, 78,
                               {"FORM", "NOMOR", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"},
                               {"FORM", "NOMOR", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"},
-                              2, kLookupColour, std::string(kGiroPlus), {}};
+                              2, kEntryLookupColour, std::string(kGiroPlus), {}};
         std::optional<std::string> v = shell::LOOKUP(l, start);
         if (!v) {
             fld.set_str(start);
@@ -420,7 +403,7 @@ void Entry::load_lists(const std::string& nomor20) {
 bool Entry::valid_account(screen::Field& fld) {
     std::string acc = fld.str();
     const shell::Lookup l{"account", 8, 5, 18, 69, {"ACCOUNT", "DESCRIP", "JENIS"}, {"Perkiraan", "Nama", "Gruop"},
-                          1, kLookupColour, "", {}};
+                          1, kEntryLookupColour, "", {}};
     const bool asked = shell::ASK_CODE(acc, l);
     fld.set_str(acc);
     if (!asked || trim(acc).empty()) return false;
@@ -467,7 +450,7 @@ void Entry::edit_proformas() {
     cols[4] = {"Nilai", 17, "99,999,999,999.99", false, {}, {}};
     cols[1].valid = shell::CODE_CELL(
         shell::Lookup{"pro_in1", 8, 5, 18, 69, {"NOMOR", "RELASI", "NILAI_PI"}, {"Nomor", "relasi", "nilai"}, 1,
-                      kLookupColour, "", {}},
+                      kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
             if (trim(code).empty()) return true;
             storage::WorkArea* p = shell::ws().find("pro_in1");
@@ -507,7 +490,7 @@ void Entry::edit_customers() {
     cols[2] = {"Nama", 30, "@!", false, {}, {}};
     cols[3] = {"Nilai", 14, "999,999,999.99", true, {}, {}};
     cols[1].valid = shell::CODE_CELL(
-        shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1, kLookupColour, "", {}},
+        shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1, kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
             storage::WorkArea* r = shell::ws().find("Relasi");
             if (!r || trim(code).empty() || !r->seek(pad(code, 9))) return false;
@@ -527,14 +510,6 @@ void Entry::edit_customers() {
     g.go(0, 1);
     g.run();
     s.restore(under);
-}
-
-bool Entry::number_in_use(const std::string& nomor20) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    g.set_order(GIRO2);
-    const bool found = g.seek(nomor20);
-    g.set_order(GIRO1);
-    return found;
 }
 
 bool Entry::raise_counter(const std::string& key, const std::string& number) {
@@ -647,7 +622,7 @@ bool Entry::save() {
         if (info_.numbered && trim(nomor_) == trim(proposed_)) {
             std::optional<std::string> n =
                 shell::TAKE_NUMBER(shell::cash_counter_key(kind_, branch_), trim(nomor_), shell::kCashNumber,
-                                   [this](const std::string& x) { return number_in_use(pad(x, 20)); });
+                                   [](const std::string& x) { return number_in_use(pad(x, 20)); });
             if (!n) return false;
             nomor_ = pad(*n, 20);
             nomor20 = nomor_;
@@ -763,38 +738,14 @@ bool Entry::take_back(const std::vector<Kept>& before, const std::string& nomor2
 }
 
 void Entry::remove() {
-    const std::string nomor20 = pad(nomor_, 20);
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    if (!seek_unused_instrument(g, nomor20)) return;
-    if (!shell::TANYA(kDeleteQuestion)) return;
-    shell::ws().select(g.alias());
-    if (!shell::LOCK_REC()) return;
-    g.delete_record();
-    g.flush();
-    g.unlock_record();
+    remove_unused(pad(nomor_, 20), [](storage::WorkArea&) { return true; });
 }
 
-void Entry::run() {
-    for (;;) {
-        draw_box();
-        screen::Form f = build_form();
-        const screen::ReadResult r = f.read();
-        take_values(f);
-        if (r.escaped || trim(nomor_).empty()) return;
-        if (locked_ && !holds(shell::g().MKODEP, "\\EDP")) continue;  // shown again for correction
-        edit_proformas();
-        edit_customers();
-        const int k = shell::PESAN(kEntryQuestion);
-        const char c = static_cast<char>(std::toupper(k >= 0 && k < 256 ? k : 0));
-        if (c == 'S') {
-            if (amount_.is_zero() || save()) reset();
-        } else if (c == 'B') {
-            reset();
-        } else if (c == 'H') {
-            remove();
-            reset();
-        }
-    }
+bool Entry::before_question() {
+    if (locked_ && !holds(shell::g().MKODEP, "\\EDP")) return false;  // shown again for correction
+    edit_proformas();
+    edit_customers();
+    return true;
 }
 
 bool open_with(std::string_view table, std::string_view index, std::string_view alias = {},
@@ -825,22 +776,18 @@ void GIROB(std::string_view kind) {
     std::unique_ptr<BankDb> db = BankDb::connect();
     if (!db) return;
     if (!open_tables()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    if (shell::TANYA(kClearExchange)) {
-        try {
-            shell::ws().area("KirimGr").zap();
-            shell::ws().area("KrGr_rl").zap();
-        } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Kiriman GIRO tidak dapat dihapus", e));
+    on_saved_screen([&] {
+        if (shell::TANYA(kClearExchange)) {
+            try {
+                shell::ws().area("KirimGr").zap();
+                shell::ws().area("KrGr_rl").zap();
+            } catch (const std::exception& e) {
+                shell::PESAN(shell::fault_message("Kiriman GIRO tidak dapat dihapus", e));
+            }
         }
-    }
-    Entry e(kind, *db);
-    e.run();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
+        Entry e(kind, *db);
+        e.run();
+    });
 }
 
 }  // namespace giro

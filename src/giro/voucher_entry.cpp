@@ -1,10 +1,10 @@
 // Deduction voucher entry.
 #include "giro/voucher_entry.h"
 
-#include <cctype>
 #include <optional>
 
 #include "giro/giro_entry.h"
+#include "giro/register_entry.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -26,34 +26,28 @@ namespace {
 using storage::Date;
 using storage::Decimal;
 
-constexpr const char* kFormColour = "W+/b,Gr+/r";
-constexpr const char* kBoxColour = "W+/b";
-constexpr const char* kLookupColour = "gr+/br";
 constexpr int kNumberWidth = 11;  // a proposed number: 4 of prefix and 7 digits
 
 int year_month(Date d) { return d.empty() ? 0 : d.year() * 12 + d.month(); }
 
 enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_RECEIVED, F_EXPIRY, F_COMPANY, F_KET, F_AMOUNT };
 
-class VoucherEntry {
+class VoucherEntry : public RegisterEntry {
 public:
     VoucherEntry() { reset(); }
-    void run();
 
 private:
-    std::string branch_, nomor_, relasi_, company_, ket_, proposed_;
+    std::string branch_, relasi_, company_, ket_, proposed_;
     Date received_, expiry_;
-    Decimal amount_{0, 2};
 
-    void reset();
-    void draw_box() const;
-    screen::Form build_form();
-    void take_values(screen::Form& f);
+    void reset() override;
+    void draw_box() const override;
+    screen::Form build_form() override;
+    void take_values(screen::Form& f) override;
     bool valid_branch(screen::Form& f, screen::Field& fld);
-    static bool number_in_use(const std::string& nomor20);
-    bool save();
+    bool save() override;
     bool write(const std::string& nomor20);
-    void remove();
+    void remove() override;
 };
 
 void VoucherEntry::reset() {
@@ -68,29 +62,16 @@ void VoucherEntry::reset() {
 }
 
 void VoucherEntry::draw_box() const {
-    shell::ISHADOW(3, 8, 15, 71, kBoxColour, true);
-    auto& s = screen::scr();
-    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
-    s.put(4, 40 - static_cast<int>(kVoucherTitle.size()) / 2, kVoucherTitle, a);
-    const char* prompts[] = {"KODE CABANG :", "NOMOR :",           "RELASI :",     "TG. TERIMA :",
-                             "TG. EXPIRED :", "KODE PERUSAHAAN :", "KETERANGAN :", "JUMLAH :"};
-    for (int i = 0; i < 8; ++i)
-        s.put(6 + i, 36 - static_cast<int>(std::string_view(prompts[i]).size()), prompts[i], a);
+    draw_entry_box(15, kVoucherTitle,
+                   {"KODE CABANG :", "NOMOR :", "RELASI :", "TG. TERIMA :", "TG. EXPIRED :", "KODE PERUSAHAAN :",
+                    "KETERANGAN :", "JUMLAH :"});
 }
 
 screen::Form VoucherEntry::build_form() {
-    screen::Form f(kFormColour);
+    screen::Form f(kEntryFormColour);
     f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
     f.text(7, 37, nomor_, "@!");
-    f.text(8, 37, relasi_, "@!")
-        .valid(shell::CODE_VALID(
-            shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
-                          {"Relasi", "Nama", "Alamat", "Kota"}, 1, kLookupColour, "", {}},
-            [](std::string& code) {
-                if (shell::trim_view(code).empty()) return true;
-                storage::WorkArea* r = shell::ws().find("Relasi");
-                return r && r->seek(shell::pad(code, 9));
-            }));
+    f.text(8, 37, relasi_, "@!").valid(customer_valid());
     f.date(9, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
         if (d.empty()) return false;
@@ -120,7 +101,7 @@ void VoucherEntry::take_values(screen::Form& f) {
 
 bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
     std::string code = fld.str();
-    const bool ok = shell::CARICABANG(code, false, kLookupColour);
+    const bool ok = shell::CARICABANG(code, false, kEntryLookupColour);
     fld.set_str(code);
     if (!ok) return false;
     const std::optional<std::string> stored = shell::SETUP_RAW(voucher_counter_key(code));
@@ -136,14 +117,6 @@ bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
     proposed_ = *next;
     f.field(F_NOMOR).set_str(*next);
     return true;
-}
-
-bool VoucherEntry::number_in_use(const std::string& nomor20) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    g.set_order(GIRO2);
-    const bool found = g.seek(nomor20);
-    g.set_order(GIRO1);
-    return found;
 }
 
 bool VoucherEntry::write(const std::string& nomor20) {
@@ -202,37 +175,9 @@ bool VoucherEntry::save() {
 }
 
 void VoucherEntry::remove() {
-    const std::string nomor20 = shell::pad(shell::trim(nomor_), 20);
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    if (!seek_unused_instrument(g, nomor20)) return;
-    if (!g.str("KET").starts_with(kClassVoucher)) return;  // a giro, transfer or cash is not deleted here
-    if (!shell::TANYA(kDeleteQuestion)) return;
-    shell::ws().select(g.alias());
-    if (!shell::LOCK_REC()) return;
-    g.delete_record();
-    g.flush();
-    g.unlock_record();
-}
-
-void VoucherEntry::run() {
-    for (;;) {
-        draw_box();
-        screen::Form f = build_form();
-        const screen::ReadResult r = f.read();
-        take_values(f);
-        if (r.escaped || shell::trim_view(nomor_).empty()) return;
-        // Any other key goes back to the form as it stands.
-        const int k = shell::PESAN(kEntryQuestion);
-        const char c = static_cast<char>(std::toupper(k >= 0 && k < 256 ? k : 0));
-        if (c == 'S') {
-            if (amount_.is_zero() || save()) reset();
-        } else if (c == 'B') {
-            reset();
-        } else if (c == 'H') {
-            remove();
-            reset();
-        }
-    }
+    // A giro, transfer or cash is not deleted here.
+    remove_unused(shell::pad(shell::trim(nomor_), 20),
+                  [](storage::WorkArea& g) { return g.str("KET").starts_with(kClassVoucher); });
 }
 
 bool open_tables() {
@@ -253,14 +198,10 @@ void GPOT(std::string_view) {
     if (storage::WorkArea* user = shell::ws().current()) shell::TAKE_USER(*user);
     shell::close_all();
     if (!open_tables()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    VoucherEntry e;
-    e.run();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
+    on_saved_screen([] {
+        VoucherEntry e;
+        e.run();
+    });
 }
 
 }  // namespace giro

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
-#include "reports/giro/giro_report_fields.h"
+#include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -44,33 +45,23 @@ std::string title2(const ClearParams& p) {
     return t;
 }
 
-// The customer's name and the account's description of the current row.
-std::string customer_name(std::string_view code) { return shell::CNM(code); }
-std::string account_name(std::string_view code) {
-    storage::WorkArea* a = shell::ws().find("account");
-    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
-    return a->str("DESCRIP");
-}
-
 // The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order.
 template <class Fn>
 void walk(const ClearParams& p, Fn&& fn) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO1);
-    GiroRow r(a);
-    const reports::Prefix branch(p.branch), customer(p.customer), account(p.account);
-    a.seek(kGiroPlus, true);
-    for (; !a.eof() && r.raw(r.form) == kGiroPlus && reports::keep_going(); a.skip()) {
-        if (!p.voucher && rep::begins(r.raw(r.ket), kClassVoucher)) continue;
-        if (!branch.match(r.raw(r.kdcb)) || !customer.match(r.raw(r.relasi)) || !account.match(r.raw(r.account)))
-            continue;
-        if (rep::begins(r.raw(r.jurnal), "KOSONG")) continue;
-        const Date due = r.date(r.tanggal), cleared = r.date(r.tg_jurnal);
-        bool in = false;
-        if (p.cleared) in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
-        else in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
-        if (in) fn(r);
-    }
+    const rep::RowFilter filter({}, p.branch, p.customer, p.account);
+    rep::walk(
+        GIRO1, kGiroPlus, [](const GiroRow& r) { return r.form == kGiroPlus && reports::keep_going(); },
+        [&](const GiroRow& r) {
+            if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
+            if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
+            const Date due = r.tanggal, cleared = r.tg_jurnal;
+            bool in = false;
+            if (p.cleared)
+                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+            else
+                in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+            if (in) fn(r);
+        });
 }
 
 }  // namespace
@@ -112,11 +103,11 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     long n = 0;
     walk(p, [&](const GiroRow& r) {
         if (pager.count >= p.lines) pager.next_page();
-        total += r.num(r.debet);
-        ln.clear().num(Decimal(++n, 0), number_pic()).col(r.raw(r.nomor), 20).blanks(1).date(r.date(r.tg_terima));
-        ln.blanks(1).date(r.date(r.tg_jurnal)).blanks(1).date(r.date(r.tanggal)).num(r.num(r.debet), amount());
-        ln.blanks(1).col(r.raw(r.relasi), 9).blanks(1).col(customer_name(r.raw(r.relasi)), 20);
-        if (wide) ln.blanks(1).col(r.raw(r.account), 10).blanks(1).col(account_name(r.raw(r.account)), 30);
+        total += r.debet;
+        ln.clear().num(Decimal(++n, 0), number_pic()).col(r.nomor, 20).blanks(1).date(r.tg_terima);
+        ln.blanks(1).date(r.tg_jurnal).blanks(1).date(r.tanggal).num(r.debet, amount());
+        ln.blanks(1).col(r.relasi, 9).blanks(1).col(rep::customer_name(r.relasi), 20);
+        if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(rep::account_name("account", r.account), 30);
         pager.line(ln.view());
         pager.count += 1;
     });
@@ -136,18 +127,18 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     long n = 0;
     Decimal total = kZero;
     walk(p, [&](const GiroRow& r) {
-        total += r.num(r.debet);
+        total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
-        GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
-        wb.text(row, 3, std::string(reports::rtrim(r.raw(r.kdcb))));
-        wb.text(row, 4, std::string(reports::rtrim(r.raw(r.account))));
-        wb.text(row, 5, std::string(reports::rtrim(account_name(r.raw(r.account)))));
-        wb.date(row, 6, r.date(r.tg_terima));  // an empty date leaves the cell empty
-        wb.date(row, 7, r.date(r.tg_jurnal));
-        wb.date(row, 8, r.date(r.tanggal));
-        wb.number(row, 9, r.num(r.debet));
-        wb.text(row, 10, std::string(reports::rtrim(r.raw(r.relasi))));
-        wb.text(row, 11, std::string(reports::rtrim(customer_name(r.raw(r.relasi)))));
+        GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));)
+        wb.text(row, 3, std::string(reports::rtrim(r.kdcb)));
+        wb.text(row, 4, std::string(reports::rtrim(r.account)));
+        wb.text(row, 5, std::string(reports::rtrim(rep::account_name("account", r.account))));
+        wb.date(row, 6, r.tg_terima);  // an empty date leaves the cell empty
+        wb.date(row, 7, r.tg_jurnal);
+        wb.date(row, 8, r.tanggal);
+        wb.number(row, 9, r.debet);
+        wb.text(row, 10, std::string(reports::rtrim(r.relasi)));
+        wb.text(row, 11, std::string(reports::rtrim(rep::customer_name(r.relasi))));
         ++row;
     });
     wb.text(row, 8, "JUMLAH");
@@ -167,8 +158,7 @@ void LGR(bool cleared) {
         s.line("  Voucher :").line("baris/hal :");
         s.colour("GR+/B");
         const int c = 26 + 12;
-        s.code("branch", 9, c, 6).valid =
-            shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+        s.code("branch", 9, c, 6).valid = reports::branch_picker();
         s.code("customer", 10, c, 9);
         shell::Lookup l;
         l.alias = "account";

@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
-#include "reports/giro/giro_report_fields.h"
+#include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -52,10 +53,10 @@ public:
     void list(const GiroRow& r) {
         listed_ = true;
         last_key_.assign(key(r));
-        Decimal k = r.num(r.kredit);
+        Decimal k = r.kredit;
         sum_ += k;
         total_ += k;
-        out_.row(group_, r, shell::CNM(r.raw(r.relasi)));
+        out_.row(group_, r, shell::CNM(r.relasi));
     }
     void end() {
         if (listed_) close();
@@ -63,7 +64,7 @@ public:
     }
 
 private:
-    std::string_view key(const GiroRow& r) const { return r.raw(by_giro_ ? r.nomor : r.tt); }
+    std::string_view key(const GiroRow& r) const { return by_giro_ ? r.nomor : r.tt; }
     void close() {
         if (sum_ != kZero) {
             out_.subtotal(last_key_, sum_);
@@ -79,40 +80,30 @@ private:
     int group_ = 1;
 };
 
-bool use_filter(const UseParams& p, const GiroRow& r) {
-    const reports::Prefix customer(p.customer), branch(p.branch);
-    return customer.match(r.raw(r.relasi)) && branch.match(r.raw(r.kdcb)) &&
-           rep::company_match(r.raw(r.code_id), p.company);
-}
-
 // LBG1: "GIRO-" rows in date order (Giro6).
 void walk_by_receipt(const UseParams& p, UseOut& out) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO6);
-    GiroRow r(a);
     UseWalk w(out, false);
-    const std::string last = p.last.dtos();
-    a.seek(p.first.dtos(), true);
-    for (; !a.eof() && std::string_view(r.raw(r.tanggal)) <= last && reports::keep_going(); a.skip()) {
-        w.before(r);
-        if (r.raw(r.form) == kGiroMinus && use_filter(p, r)) w.list(r);
-    }
+    const rep::RowFilter filter(p.company, p.branch, p.customer);
+    rep::walk(
+        GIRO6, p.first.dtos(), [&](const GiroRow& r) { return r.tanggal <= p.last && reports::keep_going(); },
+        [&](const GiroRow& r) {
+            w.before(r);
+            if (r.form == kGiroMinus && filter.match(r)) w.list(r);
+        });
     w.end();
 }
 
 // LBG11: rows of the kinds beginning with "GIRO" in FORM+NOMOR+KDCB+TT order (Giro1).
 void walk_by_giro(const UseParams& p, UseOut& out) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO1);
-    GiroRow r(a);
     UseWalk w(out, true);
-    const std::string first = p.first.dtos(), last = p.last.dtos();
-    a.seek("GIRO", true);
-    for (; !a.eof() && rep::begins(r.raw(r.form), "GIRO") && reports::keep_going(); a.skip()) {
-        w.before(r);
-        std::string_view d = r.raw(r.tanggal);
-        if (d >= first && d <= last && use_filter(p, r) && !reports::trim(r.raw(r.tt)).empty()) w.list(r);
-    }
+    const rep::RowFilter filter(p.company, p.branch, p.customer);
+    rep::walk(
+        GIRO1, "GIRO", [](const GiroRow& r) { return rep::begins(r.form, "GIRO") && reports::keep_going(); },
+        [&](const GiroRow& r) {
+            w.before(r);
+            if (r.tanggal >= p.first && r.tanggal <= p.last && filter.match(r) && !reports::trim(r.tt).empty())
+                w.list(r);
+        });
     w.end();
 }
 
@@ -125,11 +116,11 @@ public:
     }
     void row(int group, const GiroRow& r, const std::string& name) override {
         room();
-        ln_.clear().num(Decimal(group, 0), number_pic()).date(r.date(r.tanggal)).blanks(1).col(r.raw(r.tt), 7);
-        ln_.blanks(1).col(r.raw(r.nomor), 20).blanks(1).col(r.raw(r.ket), 2).blanks(1).col(r.raw(r.jurnal), 15);
-        ln_.blanks(1).col(r.raw(r.relasi), 9).blanks(1).col(name, 30).num(r.num(r.kredit), amount());
+        ln_.clear().num(Decimal(group, 0), number_pic()).date(r.tanggal).blanks(1).col(r.tt, 7);
+        ln_.blanks(1).col(r.nomor, 20).blanks(1).col(r.ket, 2).blanks(1).col(r.jurnal, 15);
+        ln_.blanks(1).col(r.relasi, 9).blanks(1).col(name, 30).num(r.kredit, amount());
         pager_.line(ln_.view());
-        total_ += r.num(r.kredit);
+        total_ += r.kredit;
         pager_.count += 1;
     }
     void subtotal(std::string_view key, Decimal sum) override {
@@ -187,14 +178,14 @@ public:
     }
     void row(int group, const GiroRow& r, const std::string& name) override {
         wb_.number(row_, 1, static_cast<double>(group));
-        wb_.date(row_, 2, r.date(r.tanggal));
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.raw(r.tt))));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.raw(r.nomor))));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.raw(r.ket))));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.raw(r.jurnal))));)
-        wb_.text(row_, 7, std::string(reports::rtrim(r.raw(r.relasi))));
+        wb_.date(row_, 2, r.tanggal);
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.tt)));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.nomor)));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.ket)));)
+        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.jurnal)));)
+        wb_.text(row_, 7, std::string(reports::rtrim(r.relasi)));
         wb_.text(row_, 8, std::string(reports::rtrim(name)));
-        wb_.number(row_, 9, r.num(r.kredit));
+        wb_.number(row_, 9, r.kredit);
         ++row_;
     }
     void subtotal(std::string_view key, Decimal sum) override {
@@ -261,24 +252,15 @@ private:
 
 // ---- Screens --------------------------------------------------------------------------
 
-bool customer_ok(std::string& code) {
-    if (reports::trim(code).empty()) return true;
-    std::string found;
-    return shell::GETRELASI(code, found, false);
-}
-
 reports::ParamScreen use_screen() {
     reports::ParamScreen s(" LAPORAN GB YANG DIGUNAKAN ", 8, 16, 15, 63);
     s.line("           Perusahaan :").line("               Relasi :").line("               Cabang :");
     s.line("              Tanggal :").line("          s/d Tanggal :").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 9, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
-        std::vector<std::string> slots(9);
-        return shell::CID(id, slots);
-    });
-    s.code("customer", 10, c, 9).valid = shell::PICKER_VALID(customer_ok);
-    s.code("branch", 11, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.code("company", 9, c, 4).valid = reports::company_picker();
+    s.code("customer", 10, c, 9).valid = reports::customer_picker();
+    s.code("branch", 11, c, 6).valid = reports::branch_picker();
     s.date("first", 12, c);
     s.date("last", 13, c);
     s.number("lines", 14, c, 50, "999");
@@ -360,26 +342,21 @@ bool lbg1rel_open() {
 // Runs of "GIRO-" rows of one customer, receipt date and giro number, from "GIRO-" +
 // customer in Giro7 order, as long as the customer begins with the one entered.
 void lbg1rel_text(const RelParams& p, reports::Sink& out) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO7);
-    GiroRow r(a);
     RelText t(p, out);
     const reports::Prefix customer(p.customer);
-    a.seek(std::string(kGiroMinus) + customer.text(), true);
-    auto in_scope = [&] { return !a.eof() && r.raw(r.form) == kGiroMinus && customer.match(r.raw(r.relasi)); };
-    while (in_scope()) {
-        const std::string relasi(r.raw(r.relasi)), nomor(r.raw(r.nomor)), terima(r.raw(r.tg_terima));
-        const Date received = r.date(r.tg_terima);
-        Decimal sum = kZero;
-        std::string code;
-        do {
-            sum += r.num(r.kredit);
-            code.assign(r.raw(r.ket).substr(0, 2));
-            a.skip();
-        } while (in_scope() && r.raw(r.relasi) == relasi && r.raw(r.tg_terima) == terima && r.raw(r.nomor) == nomor);
-        if (!received.empty() && received >= p.first && received <= p.last && sum != kZero)
-            t.row(received, nomor, relasi, code, sum);
-    }
+    rep::each_run(
+        GIRO7, std::string(kGiroMinus) + customer.text(),
+        [](const GiroRow& r) { return r.relasi + r.tg_terima.dtos() + r.nomor; },
+        [&](const GiroRow& r) { return r.form == kGiroMinus && customer.match(r.relasi); },
+        [&](const std::vector<GiroRow>& rows) {
+            const GiroRow& first = rows.front();
+            Decimal sum = kZero;
+            for (const GiroRow& r : rows) sum += r.kredit;
+            const std::string code = rows.back().ket.substr(0, 2);
+            const Date received = first.tg_terima;
+            if (!received.empty() && received >= p.first && received <= p.last && sum != kZero)
+                t.row(received, first.nomor, first.relasi, code, sum);
+        });
     t.finish();
 }
 
@@ -399,7 +376,7 @@ void LBG1REL() {
         const int c = 21 + 17;
         s.date("first", 10, c);
         s.date("last", 11, c);
-        s.code("customer", 12, c, 9).valid = shell::PICKER_VALID(customer_ok);
+        s.code("customer", 12, c, 9).valid = reports::customer_picker();
         s.number("lines", 13, c, 50, "99");
         return s;
     }();

@@ -15,7 +15,7 @@
 
 namespace giro {
 
-using namespace girorep;
+using namespace rep;
 using reports::Line;
 using reports::Pic;
 using storage::Date;
@@ -65,21 +65,12 @@ bool normal_invoice(std::string_view nota) {
 
 // A "GIRO+" row of the number and branch received before the cut-over date.
 bool COCOKGIRO(std::string_view nomor, std::string_view branch) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    const int keep = a.order();
-    a.set_order(GIRO1);
     const std::string key =
         std::string(kGiroPlus) + ledger::pad(nomor, ledger::kNomorWidth) + ledger::pad(branch, ledger::kKdcbWidth);
     bool ok = false;
-    for (a.seek(key, true); !a.eof(); a.skip(1)) {
-        if (a.str("FORM") + a.str("NOMOR") + a.str("KDCB") != key) break;
-        const Date d = a.date("TG_TERIMA");
-        if (!d.empty() && d < cblain_cutover()) {
-            ok = true;
-            break;
-        }
-    }
-    a.set_order(keep);
+    walk(
+        GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
+        [&](const GiroRow& r) { ok = !r.tg_terima.empty() && r.tg_terima < cblain_cutover(); });
     return ok;
 }
 
@@ -93,8 +84,6 @@ std::vector<LainRow> gather(const LainParams& p) {
     const std::string branch(reports::trim(p.cabang));
     const bool returns = p.kind == BranchReport::Returns;
     std::vector<std::string> numbers;
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    const int keep = g.order();
     if (p.kind == BranchReport::Before) {
         storage::WorkArea& l = shell::ws().area("PIUTANG");
         const int lkeep = l.order();
@@ -112,17 +101,15 @@ std::vector<LainRow> gather(const LainParams& p) {
         l.set_order(lkeep);
         numbers.assign(seen.begin(), seen.end());
     } else {
-        g.set_order(GIRO4);
         std::set<std::string> seen;
-        for (g.seek(reports::dtos(p.start), true); !g.eof(); g.skip(1)) {
-            if (p.end < g.date("TG_TERIMA")) break;
-            if (g.str("FORM") != (returns ? kRetrPlus : kGiroPlus) || reports::trim(g.str("KDCB")) != branch) continue;
-            if (!returns && !is_class(g.str("KET"))) continue;
-            const std::string nomor = g.str("NOMOR");
-            if (seen.insert(nomor).second) numbers.push_back(nomor);
-        }
+        walk(
+            GIRO4, reports::dtos(p.start), [&](const GiroRow& r) { return r.tg_terima <= p.end; },
+            [&](const GiroRow& r) {
+                if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
+                if (!returns && !is_class(r.ket)) return;
+                if (seen.insert(r.nomor).second) numbers.push_back(r.nomor);
+            });
     }
-    g.set_order(keep);
     const std::string_view plus = returns ? kRetrPlus : kGiroPlus, split = returns ? kRetrC : kGiroC;
     for (const std::string& nomor : numbers) {
         LainRow row;
@@ -135,7 +122,7 @@ std::vector<LainRow> gather(const LainParams& p) {
                     if (r.form == plus && reports::trim(r.kdcb) == branch) {
                         row.amount += r.debet;
                         if (!head) {
-                            row.terima = r.terima;
+                            row.terima = r.tg_terima;
                             row.name = customer_name(r.relasi).substr(0, 23);
                             head = true;
                         }
@@ -167,15 +154,11 @@ std::vector<LainRow> gather(const LainParams& p) {
 
 std::vector<GiroRow> bounced(const LainParams& p) {
     std::vector<GiroRow> out;
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    const int keep = g.order();
-    g.set_order(GIRO6);
-    for (g.seek(reports::dtos(p.start), true); !g.eof(); g.skip(1)) {
-        GiroRow r = read_giro_row(g);
-        if (p.end < r.tanggal) break;
-        if (starts(r.form, "GIRO") && reports::trim(r.kdcb) == "KOSONG") out.push_back(std::move(r));
-    }
-    g.set_order(keep);
+    walk(
+        GIRO6, reports::dtos(p.start), [&](const GiroRow& r) { return r.tanggal <= p.end; },
+        [&](const GiroRow& r) {
+            if (starts(r.form, "GIRO") && reports::trim(r.kdcb) == "KOSONG") out.push_back(r);
+        });
     return out;
 }
 

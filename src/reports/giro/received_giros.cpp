@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
-#include "reports/giro/giro_report_fields.h"
+#include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -46,21 +47,14 @@ bool printed_match(std::string_view choice, std::string_view ket) {
 // The "GIRO+" rows of the selection in receipt-date (Giro4) or due-date (Giro6) order.
 template <class Fn>
 void walk_received(const ReceiptParams& p, bool by_due, Fn&& fn) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(by_due ? GIRO6 : GIRO4);
-    GiroRow r(a);
-    const int date_field = by_due ? r.tanggal : r.tg_terima;
-    const std::string last = p.last.dtos();
-    const reports::Prefix branch(p.branch), account(p.account), customer(p.customer);
+    const rep::RowFilter filter(p.company, p.branch, p.customer, p.account);
     const std::string printed(reports::trim(p.printed));
-    a.seek(p.first.dtos(), true);
-    for (; !a.eof() && std::string_view(r.raw(date_field)) <= last; a.skip()) {
-        if (r.raw(r.form) != kGiroPlus || !printed_match(printed, r.raw(r.ket))) continue;
-        if (!branch.match(r.raw(r.kdcb)) || !account.match(r.raw(r.account)) || !customer.match(r.raw(r.relasi)))
-            continue;
-        if (!rep::company_match(r.raw(r.code_id), p.company)) continue;
-        fn(r);
-    }
+    rep::walk(
+        by_due ? GIRO6 : GIRO4, p.first.dtos(),
+        [&](const GiroRow& r) { return (by_due ? r.tanggal : r.tg_terima) <= p.last; },
+        [&](const GiroRow& r) {
+            if (r.form == kGiroPlus && printed_match(printed, r.ket) && filter.match(r)) fn(r);
+        });
 }
 
 // The proforma numbers of a giro (GIRO_PI in giro_pi1 order).
@@ -72,12 +66,6 @@ std::vector<std::string> proformas(std::string_view nomor) {
     const int fn = pi->field("NOMOR"), fp = pi->field("PRO_IN");
     for (pi->seek(key); !pi->eof() && pi->raw(fn) == key; pi->skip()) v.emplace_back(pi->raw(fp));
     return v;
-}
-
-std::string account_name(std::string_view alias, std::string_view code) {
-    storage::WorkArea* a = shell::ws().find(alias);
-    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
-    return a->str("DESCRIP");
 }
 
 void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
@@ -112,16 +100,16 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
     };
     long n = 0;
     walk_received(p, by_due, [&](const GiroRow& r) {
-        total += r.num(r.debet);
-        ln.clear().num(Decimal(++n, 0), number_pic()).date(r.date(r.tg_terima)).blanks(1).col(r.raw(r.nomor), 20);
-        ln.blanks(1).date(r.date(r.tanggal)).num(r.num(r.debet), nominal_pic()).col(r.raw(r.ket), 20).blanks(1);
-        ln.col(r.raw(r.account), 10).blanks(1).col(r.raw(r.code_id), 4);
+        total += r.debet;
+        ln.clear().num(Decimal(++n, 0), number_pic()).date(r.tg_terima).blanks(1).col(r.nomor, 20);
+        ln.blanks(1).date(r.tanggal).num(r.debet, nominal_pic()).col(r.ket, 20).blanks(1);
+        ln.col(r.account, 10).blanks(1).col(r.code_id, 4);
         if (by_due) {
             put(ln.view());
             return;
         }
         ln.blanks(1);
-        const std::vector<std::string> pro = proformas(r.raw(r.nomor));
+        const std::vector<std::string> pro = proformas(r.nomor);
         if (!pro.empty()) ln.col(pro[0], 15);
         put(ln.view());
         for (std::size_t i = 1; i < pro.size(); ++i) {
@@ -141,11 +129,8 @@ reports::ParamScreen received_screen(bool by_due) {
     s.line("         Yang dicetak :     [G/V/ ]").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 8, c, 4).valid = shell::PICKER_VALID([](std::string& id) {
-        std::vector<std::string> slots(9);
-        return shell::CID(id, slots);
-    });
-    s.code("branch", 9, c, 6).valid = shell::PICKER_VALID([](std::string& b) { return shell::CARICABANG(b, true); });
+    s.code("company", 8, c, 4).valid = reports::company_picker();
+    s.code("branch", 9, c, 6).valid = reports::branch_picker();
     s.date("first", 10, c);
     s.date("last", 11, c);
     s.code("account", 12, c, 10);
@@ -236,18 +221,18 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     Decimal total = kZero;
     GCC12_NO_FALSE_RESTRICT(auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };)
     walk_received(p, false, [&](const GiroRow& r) {
-        total += r.num(r.debet);
+        total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
-        wb.text(row, 2, text(r.raw(r.nomor)));
-        wb.text(row, 3, std::string(reports::rtrim(r.raw(r.kdcb))));
-        wb.date(row, 4, r.date(r.tg_terima));
-        wb.date(row, 5, r.date(r.tanggal));
-        wb.number(row, 6, r.num(r.debet));
-        wb.text(row, 7, std::string(reports::rtrim(r.raw(r.ket))));
-        wb.text(row, 8, text(r.raw(r.account)));
-        wb.text(row, 9, text(account_name("mastacc", r.raw(r.account))));
-        wb.text(row, 10, text(r.raw(r.code_id)));
-        const std::vector<std::string> pro = proformas(r.raw(r.nomor));
+        wb.text(row, 2, text(r.nomor));
+        wb.text(row, 3, std::string(reports::rtrim(r.kdcb)));
+        wb.date(row, 4, r.tg_terima);
+        wb.date(row, 5, r.tanggal);
+        wb.number(row, 6, r.debet);
+        wb.text(row, 7, std::string(reports::rtrim(r.ket)));
+        wb.text(row, 8, text(r.account));
+        wb.text(row, 9, text(rep::account_name("mastacc", r.account)));
+        wb.text(row, 10, text(r.code_id));
+        const std::vector<std::string> pro = proformas(r.nomor);
         if (pro.empty()) ++row;
         for (const std::string& x : pro) wb.text(row++, 11, text(x));
     });
@@ -273,23 +258,18 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
         Decimal total{0, 2}, giro{0, 2}, transfer{0, 2}, cash{0, 2};
     };
     std::map<std::string, Sums> accounts;  // in code order
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO4);
-    GiroRow r(a);
-    const std::string last = p.last.dtos();
     int spin = 1;
-    a.seek(p.first.dtos(), true);
-    for (; !a.eof() && std::string_view(r.raw(r.tg_terima)) <= last; a.skip()) {
-        if (r.raw(r.form) != kGiroPlus || reports::trim(r.raw(r.account)).empty()) continue;
-        (shell::TEST)(spin, 24, 13);
-        Sums& s = accounts[std::string(r.raw(r.account))];
-        const Decimal d = r.num(r.debet);
-        const std::string_view ket = r.raw(r.ket);
-        s.total += d;
-        if (rep::begins(ket, kClassGiro)) s.giro += d;
-        else if (rep::begins(ket, kClassTransfer)) s.transfer += d;
-        else if (rep::begins(ket, kClassCash)) s.cash += d;
-    }
+    rep::walk(
+        GIRO4, p.first.dtos(), [&](const GiroRow& r) { return r.tg_terima <= p.last; },
+        [&](const GiroRow& r) {
+            if (r.form != kGiroPlus || reports::trim(r.account).empty()) return;
+            (shell::TEST)(spin, 24, 13);
+            Sums& s = accounts[r.account];
+            s.total += r.debet;
+            if (rep::begins(r.ket, kClassGiro)) s.giro += r.debet;
+            else if (rep::begins(r.ket, kClassTransfer)) s.transfer += r.debet;
+            else if (rep::begins(r.ket, kClassCash)) s.cash += r.debet;
+        });
 
     Sums run;
     Line ln;
@@ -325,7 +305,8 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
         run.giro += s.giro;
         run.transfer += s.transfer;
         run.cash += s.cash;
-        ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1).col(account_name("account", code), 35);
+        ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1);
+        ln.col(rep::account_name("account", code), 35);
         ln.num(s.total, recap_pic()).num(s.giro, recap_pic()).num(s.transfer, recap_pic()).num(s.cash, recap_pic());
         put(ln.view());
         ++count;
@@ -377,9 +358,6 @@ bool regr_account_ok(std::string& code) {
 
 // Runs of one giro number over the kinds beginning with "GIRO" (Giro5 order).
 void regr_text(const RegrParams& p, reports::Sink& sink) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    a.set_order(GIRO5);
-    GiroRow r(a);
     const reports::Prefix account(p.account);
     Decimal nominal_total = kZero, used_total = kZero;
     Line ln;
@@ -402,32 +380,30 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
             pg.line(l.view());
         });
     pager.start();
-    auto giro_kind = [&] { return !a.eof() && rep::begins(r.raw(r.form), "GIRO"); };
-    a.seek("GIRO", true);
-    while (giro_kind()) {
-        const std::string nomor(r.raw(r.nomor));
-        const Date received = r.date(r.tg_terima);
-        Decimal nominal = kZero, used = kZero;
-        std::string acc;
-        do {
-            const std::string_view form = r.raw(r.form);
-            if (form == kGiroPlus) {
-                nominal += r.num(r.debet);
-                acc.assign(r.raw(r.account));
-            } else if (form == kGiroMinus) {
-                used += r.num(r.kredit);
+    rep::each_number(
+        GIRO5, "GIRO", [](std::string_view key) { return rep::begins(key, "GIRO"); },
+        [&](const std::vector<GiroRow>& rows) {
+            const std::string& nomor = rows.front().nomor;
+            const Date received = rows.front().tg_terima;
+            Decimal nominal = kZero, used = kZero;
+            std::string acc;
+            for (const GiroRow& r : rows) {
+                if (r.form == kGiroPlus) {
+                    nominal += r.debet;
+                    acc = r.account;
+                } else if (r.form == kGiroMinus) {
+                    used += r.kredit;
+                }
             }
-            a.skip();
-        } while (giro_kind() && r.raw(r.nomor) == nomor);
-        if (received.empty() || received < p.first || received > p.last || !account.match(acc)) continue;
-        if (pager.count >= 50) pager.next_page();
-        nominal_total += nominal;
-        used_total += used;
-        ln.clear().date(received).blanks(1).col(nomor, 20).num(nominal, regr_pic()).num(used, regr_pic());
-        ln.num(nominal - used, regr_pic()).blanks(1).col(acc, 10);
-        pager.line(ln.view());
-        pager.count += 1;
-    }
+            if (received.empty() || received < p.first || received > p.last || !account.match(acc)) return;
+            if (pager.count >= 50) pager.next_page();
+            nominal_total += nominal;
+            used_total += used;
+            ln.clear().date(received).blanks(1).col(nomor, 20).num(nominal, regr_pic()).num(used, regr_pic());
+            ln.num(nominal - used, regr_pic()).blanks(1).col(acc, 10);
+            pager.line(ln.view());
+            pager.count += 1;
+        });
     pager.finish();
 }
 

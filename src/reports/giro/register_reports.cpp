@@ -8,6 +8,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/pickers.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -18,7 +19,7 @@
 
 namespace giro {
 
-using namespace girorep;
+using namespace rep;
 using reports::Line;
 using reports::Pic;
 using storage::Date;
@@ -41,61 +42,6 @@ bool girorep_open() {
     if (open_giro(GIRO2) && ledger::open_piutang(ledger::PIUTANG3)) return true;
     shell::close_all();
     return false;
-}
-
-GiroRow girorep::read_giro_row(const storage::WorkArea& a) {
-    GiroRow r;
-    r.form = a.str("FORM");
-    r.nomor = a.str("NOMOR");
-    r.kdcb = a.str("KDCB");
-    r.tt = a.str("TT");
-    r.relasi = a.str("RELASI");
-    r.account = a.str("ACCOUNT");
-    r.ket = a.str("KET");
-    r.jurnal = a.str("JURNAL");
-    r.tanggal = a.date("TANGGAL");
-    r.terima = a.date("TG_TERIMA");
-    r.tg_jurnal = a.date("TG_JURNAL");
-    r.debet = a.num("DEBET");
-    r.kredit = a.num("KREDIT");
-    r.realisasi = a.logical("REALISASI");
-    return r;
-}
-
-void girorep::each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
-                 const std::function<void(const std::vector<GiroRow>&)>& fn) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    const int keep = a.order();
-    a.set_order(order);
-    a.seek(start, true);
-    std::vector<GiroRow> rows;
-    std::string group;
-    for (; !a.eof(); a.skip(1)) {
-        GiroRow r = read_giro_row(a);
-        std::string key = (order == GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
-        if (!more(key)) break;
-        if (!rows.empty() && key != group) {
-            fn(rows);
-            rows.clear();
-        }
-        group = std::move(key);
-        rows.push_back(std::move(r));
-    }
-    if (!rows.empty()) fn(rows);
-    a.set_order(keep);
-}
-
-bool girorep::whole_nonzero(storage::Decimal d) {
-    std::int64_t u = d.units();
-    for (int i = 0; i < d.scale(); ++i) u /= 10;
-    return u != 0;
-}
-
-std::string girorep::customer_name(std::string_view code) { return shell::CNM(code); }
-
-bool girorep::starts(std::string_view s, std::string_view prefix) {
-    prefix = reports::rtrim(prefix);
-    return s.substr(0, prefix.size()) == prefix;
 }
 
 namespace {
@@ -127,7 +73,7 @@ void each_saldo(const SaldoParams& p, const std::function<void(const Saldo&)>& f
             for (const GiroRow& r : rows) {
                 if (!SESUIKONDISI(r.kdcb, p.cabang, r.form)) continue;
                 active = active || r.realisasi;
-                if (!r.terima.empty() && r.terima > p.per) continue;
+                if (!r.tg_terima.empty() && r.tg_terima > p.per) continue;
                 s.debet += r.debet;
                 if (r.kdcb == first.kdcb) s.tt += r.kredit;
                 else s.lain += r.kredit;
@@ -136,7 +82,7 @@ void each_saldo(const SaldoParams& p, const std::function<void(const Saldo&)>& f
             s.nomor = first.nomor;
             s.relasi = first.relasi;
             s.tempo = first.tanggal;
-            s.terima = first.terima;
+            s.terima = first.tg_terima;
             fn(s);
         });
 }
@@ -263,16 +209,16 @@ void sg12_text(const MutasiParams& p, reports::Sink& out) {
             Decimal awal(0, 2), debet(0, 2), tt(0, 2), lain(0, 2);
             Date last;
             for (const GiroRow& r : rows) {
-                if (r.terima < p.start) {
+                if (r.tg_terima < p.start) {
                     awal += r.debet - r.kredit;
-                } else if (r.terima <= p.end) {
+                } else if (r.tg_terima <= p.end) {
                     if (r.kdcb == first.kdcb) {
                         debet += r.debet;
                         tt += r.kredit;
                     } else {
                         lain += r.kredit;
                     }
-                    last = r.terima;
+                    last = r.tg_terima;
                 }
             }
             if (!first.realisasi || !whole_nonzero(awal + debet + tt + lain)) return;
@@ -368,7 +314,7 @@ void kgr_text(const KartuParams& p, reports::Sink& out) {
         ++pg.count;
         debet += c.r.debet;
         kredit += c.r.kredit;
-        ln.clear().date(c.r.terima).blanks(1).col(c.nota, 15).blanks(1).col(c.name, 30).blanks(1).col(c.sales, 4);
+        ln.clear().date(c.r.tg_terima).blanks(1).col(c.nota, 15).blanks(1).col(c.name, 30).blanks(1).col(c.sales, 4);
         ln.blanks(1).col(c.r.kdcb, 6).blanks(1).col(c.r.tt, 7);
         ln.num(c.r.debet, amt17()).num(c.r.kredit, amt17()).num(c.saldo, amt17());
         ln.blanks(1).col(c.r.account, 20).blanks(1).date(c.r.tg_jurnal);
@@ -388,8 +334,8 @@ void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
     int row = 5;
     Decimal debet(0, 2), kredit(0, 2);
     each_card_row(p, [&](const CardRow& c) {
-        if (c.r.terima.empty()) wb.empty(row, 1);
-        else wb.date(row, 1, c.r.terima);
+        if (c.r.tg_terima.empty()) wb.empty(row, 1);
+        else wb.date(row, 1, c.r.tg_terima);
         wb.text(row, 2, std::string(reports::rtrim(c.nota.substr(0, 15))));
         wb.text(row, 3, std::string(reports::rtrim(c.name)));
         wb.text(row, 4, std::string(reports::rtrim(c.sales)));
@@ -428,18 +374,13 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
     pg.start();
     // The received giros of the branch in the period, in order of date received.
     std::vector<GiroRow> giros;
-    storage::WorkArea& a = shell::ws().area("GIRO");
-    const int keep = a.order();
-    a.set_order(GIRO4);
-    a.seek(reports::dtos(p.start), true);
-    for (; !a.eof(); a.skip(1)) {
-        GiroRow r = read_giro_row(a);
-        if (r.terima > p.end) break;
-        if (r.form != kGiroPlus || reports::trim(r.kdcb) != reports::trim(p.cabang)) continue;
-        if (!starts(r.ket, kClassGiro) && !starts(r.ket, kClassTransfer) && !starts(r.ket, kClassCash)) continue;
-        giros.push_back(std::move(r));
-    }
-    a.set_order(keep);
+    walk(
+        GIRO4, reports::dtos(p.start), [&](const GiroRow& r) { return r.tg_terima <= p.end; },
+        [&](const GiroRow& r) {
+            if (r.form != kGiroPlus || reports::trim(r.kdcb) != reports::trim(p.cabang)) return;
+            if (!starts(r.ket, kClassGiro) && !starts(r.ket, kClassTransfer) && !starts(r.ket, kClassCash)) return;
+            giros.push_back(r);
+        });
     long n = 0;
     for (const GiroRow& g : giros) {
         std::vector<std::pair<std::string, Decimal>> per;
@@ -456,7 +397,7 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
         for (const auto& [relasi, sum] : per) {
             if (pg.count >= p.lines - 1) pg.next_page();
             ++pg.count;
-            ln.clear().num(Decimal(++n, 0), no5()).col(g.nomor, 20).blanks(1).date(g.terima).blanks(1);
+            ln.clear().num(Decimal(++n, 0), no5()).col(g.nomor, 20).blanks(1).date(g.tg_terima).blanks(1);
             ln.col(relasi, 9).blanks(1).col(customer_name(relasi), 30).num(sum, amt17());
             pg.line(ln.view());
         }
@@ -468,18 +409,6 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
 
 namespace {
 
-screen::Field::Valid branch_valid() {
-    return shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-}
-screen::Field::Valid customer_valid() {
-    return shell::PICKER_VALID([](std::string& c) {
-        if (reports::trim(c).empty()) return true;
-        std::string found;
-        if (!shell::GETRELASI(c, found, false)) return false;
-        return true;
-    });
-}
-
 void saldo_entry(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
@@ -487,8 +416,8 @@ void saldo_entry(std::string_view kind) {
     s.code("nomor", 9, 32, 20, "Nomor :", 17, "@!");
     s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = branch_valid();
-    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s["cabang"].valid = reports::branch_picker();
+    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
     s.date("per", 12, 32, "Per Tgl :", 17);
     s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
     reports::ReportRun r;
@@ -525,8 +454,8 @@ void SG12_(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
-    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = branch_valid();
-    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = customer_valid();
+    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
+    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
     s.date("start", 11, 32, "Dari Tgl :", 17);
     s.date("end", 12, 32, "s/d Tgl :", 17);
     s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
@@ -555,7 +484,7 @@ void KGR(std::string_view kind) {
     if (!girorep_open()) return;
     const std::string k(kind.substr(0, 4));
     reports::ParamScreen s("KARTU GIRO / RETUR", 9, 15, 14, 65);
-    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = branch_valid();
+    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
     // The register lookup of the giro entry, over the kind group.
     shell::Lookup look;
     look.alias = "GIRO";
@@ -615,7 +544,7 @@ void AGR_(std::string_view kind) {
     reports::ParamScreen s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
     s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = branch_valid();
+    s["cabang"].valid = reports::branch_picker();
     s.date("start", 11, 32, "TANGGAL :", 17);
     s.date("end", 12, 32, "s/d TANGGAL :", 17);
     s.number("lines", 13, 32, 50, "99", "BARIS/HAL :", 17);

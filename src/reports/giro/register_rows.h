@@ -1,38 +1,111 @@
 #pragma once
-// Register rows as the giro reports read them (shared by register_reports.cpp and
-// giros_between_branches.cpp).
+// Register rows as the giro reports read them (private to src/reports/giro): the row of
+// the fields they use, the walk of GIRO in an index order from a start key, the runs of
+// one number, and the selection by company, branch, customer and account.
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "reports/kernel/filter.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 
-namespace giro::girorep {
+namespace giro::rep {
 
 struct GiroRow {
-    std::string form, nomor, kdcb, tt, relasi, account, ket, jurnal;
-    storage::Date tanggal, terima, tg_jurnal;
+    std::string form, nomor, kdcb, tt, relasi, account, ket, jurnal, code_id;
+    storage::Date tanggal, tg_terima, tg_jurnal;
     storage::Decimal debet{0, 2}, kredit{0, 2};
     bool realisasi = false;
 };
 
-GiroRow read_giro_row(const storage::WorkArea& a);
+// Reads the current record of a register area into a row (field numbers looked up once).
+class GiroReader {
+public:
+    explicit GiroReader(const storage::WorkArea& a);
+    void read(GiroRow& r) const;
 
-// The rows of GIRO from `start` in the given order (Giro2 or Giro5), one number at a
-// time (under Giro5: one kind group and number), while more(key) holds for the
-// row's key (Giro5: the first four characters of FORM + NOMOR; else NOMOR). The
-// area's order is put back after.
+private:
+    const storage::WorkArea& a_;
+    int form_, nomor_, kdcb_, tt_, relasi_, account_, ket_, jurnal_, code_id_, tanggal_, tg_terima_, tg_jurnal_,
+        debet_, kredit_, realisasi_;
+};
+
+// The register area of the reports.
+storage::WorkArea& giro_area();
+
+// Walks GIRO in `order` from `start` (a soft seek) while more(row) holds, calling
+// fn(row) for every row read. The area's order is put back after.
+template <class More, class Fn>
+void walk(int order, std::string_view start, More&& more, Fn&& fn) {
+    storage::WorkArea& a = giro_area();
+    const int keep = a.order();
+    a.set_order(order);
+    const GiroReader reader(a);
+    GiroRow r;
+    a.seek(start, true);
+    for (; !a.eof(); a.skip(1)) {
+        reader.read(r);
+        if (!more(std::as_const(r))) break;
+        fn(std::as_const(r));
+    }
+    a.set_order(keep);
+}
+
+// The rows of the walk above in runs of consecutive rows of the same key_of(row);
+// fn(run) for each run, the last one when the walk ends.
+template <class Key, class More, class Fn>
+void each_run(int order, std::string_view start, Key&& key_of, More&& more, Fn&& fn) {
+    std::vector<GiroRow> rows;
+    std::string group;
+    walk(order, start, more, [&](const GiroRow& r) {
+        std::string key = key_of(r);
+        if (!rows.empty() && key != group) {
+            fn(std::as_const(rows));
+            rows.clear();
+        }
+        group = std::move(key);
+        rows.push_back(r);
+    });
+    if (!rows.empty()) fn(std::as_const(rows));
+}
+
+// The runs of one number (under Giro5: one kind group and number) from `start` in the
+// given order (Giro2 or Giro5), while more(key) holds for the row's key (Giro5: the
+// first four characters of FORM + NOMOR; else NOMOR).
 void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn);
 
-// The customer's name (30 characters).
-std::string customer_name(std::string_view code);
+// The selection of the parameter screens: CODE_ID equal to the company over all four
+// characters, KDCB, RELASI and ACCOUNT beginning with the codes typed; an empty one
+// selects every row.
+class RowFilter {
+public:
+    explicit RowFilter(std::string_view company = {}, std::string_view branch = {}, std::string_view customer = {},
+                       std::string_view account = {});
+    bool match(const GiroRow& r) const;
+
+private:
+    std::string company_;
+    reports::Prefix branch_, customer_, account_;
+};
+
+// CODE_ID against the company typed: equal over all four characters; empty: any.
+bool company_match(std::string_view code_id, std::string_view company);
+// True when s begins with p.
+inline bool begins(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 // True when s begins with the prefix without its trailing blanks.
 bool starts(std::string_view s, std::string_view prefix);
 // True when the whole part of the amount is not zero.
 bool whole_nonzero(storage::Decimal d);
 
-}  // namespace giro::girorep
+// The customer's name (30 characters).
+std::string customer_name(std::string_view code);
+// DESCRIP of an account in the chart of accounts open under `alias`; empty when the
+// code is empty or not there.
+std::string account_name(std::string_view alias, std::string_view code);
+
+}  // namespace giro::rep

@@ -1,0 +1,79 @@
+// Register rows as the giro reports read them.
+#include "reports/giro/register_rows.h"
+
+#include "books/giro_register.h"
+#include "reports/kernel/text.h"
+#include "shell/lookups.h"
+#include "shell/table_access.h"
+
+namespace giro::rep {
+
+GiroReader::GiroReader(const storage::WorkArea& a)
+    : a_(a), form_(a.field("FORM")), nomor_(a.field("NOMOR")), kdcb_(a.field("KDCB")), tt_(a.field("TT")),
+      relasi_(a.field("RELASI")), account_(a.field("ACCOUNT")), ket_(a.field("KET")), jurnal_(a.field("JURNAL")),
+      code_id_(a.field("CODE_ID")), tanggal_(a.field("TANGGAL")), tg_terima_(a.field("TG_TERIMA")),
+      tg_jurnal_(a.field("TG_JURNAL")), debet_(a.field("DEBET")), kredit_(a.field("KREDIT")),
+      realisasi_(a.field("REALISASI")) {}
+
+void GiroReader::read(GiroRow& r) const {
+    r.form.assign(a_.raw(form_));
+    r.nomor.assign(a_.raw(nomor_));
+    r.kdcb.assign(a_.raw(kdcb_));
+    r.tt.assign(a_.raw(tt_));
+    r.relasi.assign(a_.raw(relasi_));
+    r.account.assign(a_.raw(account_));
+    r.ket.assign(a_.raw(ket_));
+    r.jurnal.assign(a_.raw(jurnal_));
+    r.code_id.assign(a_.raw(code_id_));
+    r.tanggal = a_.date(tanggal_);
+    r.tg_terima = a_.date(tg_terima_);
+    r.tg_jurnal = a_.date(tg_jurnal_);
+    r.debet = a_.num(debet_);
+    r.kredit = a_.num(kredit_);
+    r.realisasi = a_.logical(realisasi_);
+}
+
+storage::WorkArea& giro_area() { return shell::ws().area("GIRO"); }
+
+void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
+                 const std::function<void(const std::vector<GiroRow>&)>& fn) {
+    auto key_of = [order](const GiroRow& r) {
+        return (order == GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
+    };
+    each_run(order, start, key_of, [&](const GiroRow& r) { return more(key_of(r)); }, fn);
+}
+
+RowFilter::RowFilter(std::string_view company, std::string_view branch, std::string_view customer,
+                     std::string_view account)
+    : company_(company), branch_(branch), customer_(customer), account_(account) {}
+
+bool RowFilter::match(const GiroRow& r) const {
+    return branch_.match(r.kdcb) && customer_.match(r.relasi) && account_.match(r.account) &&
+           company_match(r.code_id, company_);
+}
+
+bool company_match(std::string_view code_id, std::string_view company) {
+    if (reports::trim(company).empty()) return true;
+    return reports::fit(code_id, 4) == reports::fit(company, 4);
+}
+
+bool starts(std::string_view s, std::string_view prefix) {
+    prefix = reports::rtrim(prefix);
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool whole_nonzero(storage::Decimal d) {
+    std::int64_t u = d.units();
+    for (int i = 0; i < d.scale(); ++i) u /= 10;
+    return u != 0;
+}
+
+std::string customer_name(std::string_view code) { return shell::CNM(code); }
+
+std::string account_name(std::string_view alias, std::string_view code) {
+    storage::WorkArea* a = shell::ws().find(alias);
+    if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
+    return a->str("DESCRIP");
+}
+
+}  // namespace giro::rep
