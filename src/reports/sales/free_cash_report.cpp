@@ -93,11 +93,11 @@ void LAPFRCHS() {
                       std::string("NO  RELASI    NAMA                                           NILAI SJ       TOTAL      "
                                   "    FREECASH     %   FREEGOODS     %"),
                       rule})
-                    pg.sink().line(l, "S");
+                    pg.line(l, "S");
             },
             [&](reports::Pager& pg) {
-                pg.sink().line(rule, "S");
-                pg.sink().line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
+                pg.line(rule, "S");
+                pg.line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
             });
         pager.start();
         int n = 0;
