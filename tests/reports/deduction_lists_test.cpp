@@ -41,6 +41,10 @@ protected:
         keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // Printer
         keys({key::Esc, key::Esc});  // out of the output choice and of the box
     }
+    // A page's headings as printed: the title, then the column names between two rules.
+    static std::string headings(const std::string& title, const std::string& rule, const std::string& columns) {
+        return title + "\n" + rule + "\n" + columns + "\n" + rule + "\n";
+    }
 };
 
 TEST_F(ListsTest, VoucherListCarriesItsRunningTotalOverPages) {
@@ -110,10 +114,9 @@ TEST_F(ListsTest, RequestListOverPagesRepeatsItsHeadings) {
     deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string rule(119, '=');
-    const std::string heading =
-        "DAFTAR PENGAJUAN POTONGAN 01-03-2024 s/d 31-03-2024, Cabang : P\n" + rule + "\n" +
-        " NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF             "
-        "NILAI KD\n" + rule + "\n";
+    const std::string heading = headings("DAFTAR PENGAJUAN POTONGAN 01-03-2024 s/d 31-03-2024, Cabang : P", rule,
+                                         " NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA"
+                                         "                            TARIF             NILAI KD");
     const std::string detail = "INV-2" + sp(11) + "C02" + sp(7) + "TOKO DUA" + sp(22) + "   0.00" + sp(10) + "1,000.00 DB\n";
     auto foot = [](int page) { return "Dicetak : 15-03-2024, 12:34:56  Halaman : " + std::to_string(page) + "/3<FF>\n\n"; };
     const std::string want = heading + "   1 DPP0001 14-03-2024" + sp(12) + detail + sp(35) + detail + rule + "\n" +

@@ -113,6 +113,19 @@ std::vector<VoucherRow> vouchers(const ListParams& p) {
     return out;
 }
 
+// The heading of a list page: the title with the range and the branch, then the column
+// names between two rules.
+reports::Pager::Part list_heading(std::string_view title, const ListParams& p, const std::string& rule,
+                                  std::string columns) {
+    std::string top = std::string(title) + " " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch;
+    return [top, rule, columns](reports::Pager& pg) {
+        pg.line(top);
+        pg.line(rule);
+        pg.line(columns);
+        pg.line(rule);
+    };
+}
+
 void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
     const std::string rule(162, '=');
     reports::TextSink out;
@@ -120,13 +133,9 @@ void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
     int n = 0;
     reports::Pager pager(
         out,
-        [&](reports::Pager& pg) {
-            pg.line("DAFTAR BPT " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
-            pg.line(rule);
-            pg.line(" NO. NOMOR      TANGGAL    NOTA            RELASI    NAMA                            TARIF             "
-                    "NILAI KD KETERANGAN");
-            pg.line(rule);
-        },
+        list_heading("DAFTAR BPT", p, rule,
+                     " NO. NOMOR      TANGGAL    NOTA            RELASI    NAMA                            TARIF             "
+                     "NILAI KD KETERANGAN"),
         [&](reports::Pager& pg) {
             pg.line(rule);
             pg.line(std::string(83, ' ') + "JUMLAH" + fmt(total, " 999,999,999,999.99"));
@@ -189,13 +198,9 @@ void request_list(const ListParams& p, bool sheet) {
     Decimal grand(0, 2);
     reports::Pager pager(
         out,
-        [&](reports::Pager& pg) {
-            pg.line("DAFTAR PENGAJUAN POTONGAN " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
-            pg.line(rule);
-            pg.line(" NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF     "
-                    "        NILAI KD");
-            pg.line(rule);
-        },
+        list_heading("DAFTAR PENGAJUAN POTONGAN", p, rule,
+                     " NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF     "
+                     "        NILAI KD"),
         [&](reports::Pager& pg) { pg.line(rule); });
     auto line = [&](const std::string& t) {
         if (pager.count >= p.lines) pager.next_page();
