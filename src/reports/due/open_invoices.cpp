@@ -148,7 +148,6 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
             pg.line("TANGGAL    NOMOR NOTA      ID   TP SLS  KODE      NAMA PELANGGAN           KOTA                   "
                     "PIUTANG        PEMBAYARAN          RETUR             SALDO              USD TG_TEMPO   ");
             pg.line(rule(kPl12Width));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kPl12Width));

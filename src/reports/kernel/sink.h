@@ -96,7 +96,8 @@ private:
 };
 
 // Page numbering with a heading at the top of each page and a closing at the bottom;
-// the report counts its own lines in `count` and decides where pages break.
+// the report counts its own lines in `count` (zero when a page begins, before its
+// heading) and decides where pages break.
 class Pager {
 public:
     using Part = std::function<void(Pager&)>;

@@ -154,7 +154,6 @@ void pl4_text(const Pl4Params& p, Sink& out) {
             pg.line("========================================================================================="
                     "====================================|===================================|===========|======="
                     "========================================");
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kWidth));
@@ -379,7 +378,6 @@ void pl5_text(const Pl5Params& p, Sink& out) {
             pg.line("                                                     |           AWAL         (DEBET)        "
                     "(KREDIT)           AKHIR|          DEBET");
             pg.line(rule(kWidth));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kWidth));

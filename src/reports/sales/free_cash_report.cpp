@@ -102,10 +102,7 @@ void LAPFRCHS() {
         pager.start();
         int n = 0;
         for (const auto& [code, s] : per) {
-            if (pager.count >= per_page) {
-                pager.next_page();
-                pager.count = 0;
-            }
+            if (pager.count >= per_page) pager.next_page();
             running.add(s);
             sink.line(screen::format_number(Decimal::from_int(++n), "999 ") + shell::pad(code, 9) + " " +
                           shell::pad(shell::CNM(code), 40) + figures(s),
