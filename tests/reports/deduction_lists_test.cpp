@@ -41,6 +41,10 @@ protected:
         keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // Printer
         keys({key::Esc, key::Esc});  // out of the output choice and of the box
     }
+    // A page's headings as printed: the title, then the column names between two rules.
+    static std::string headings(const std::string& title, const std::string& rule, const std::string& columns) {
+        return title + "\n" + rule + "\n" + columns + "\n" + rule + "\n";
+    }
 };
 
 TEST_F(ListsTest, VoucherListCarriesItsRunningTotalOverPages) {
@@ -93,6 +97,32 @@ TEST_F(ListsTest, RequestListWithSubTotalsAndTheGrandTotal) {
         sp(10) + "5,000.00 DB\n" + sp(98) + std::string(18, '-') + "\n" + sp(91) + "JUMLAH" + sp(10) + "25,000.00\n\n" +
         "   2 DPP0002 15-03-2024" + sp(11) + " INV-2" + sp(10) + " C02" + sp(6) + " TOKO DUA" + sp(22) + "   0.00" +
         sp(10) + "3,000.00 DB\n" + rule + "\n" + sp(91) + "TOTAL " + sp(10) + "28,000.00\n";
+    const std::string got = printed();
+    EXPECT_NE(got.find(want), std::string::npos) << got;
+}
+
+// Two lines a page: a page closes with its rule and the next opens with the headings
+// again; the sub-total and the grand total run on across the breaks.
+TEST_F(ListsTest, RequestListOverPagesRepeatsItsHeadings) {
+    add("POTT_HDR", {{"NOMOR", "DPP0001"}, {"KDCB", "P"}, {"TANGGAL", "20240314"}}, {"POTT_HDR1", "POTT_HDR2"});
+    add("POTT_HDR", {{"NOMOR", "DPP0002"}, {"KDCB", "P"}, {"TANGGAL", "20240315"}}, {"POTT_HDR1", "POTT_HDR2"});
+    for (const char* nomor : {"DPP0001", "DPP0001", "DPP0002"})
+        add("POTT_DTL", {{"NOMOR", nomor}, {"NOTA", "INV-2"}, {"KDTT", "DB"}, {"TARIF", "0"}, {"POTONGAN", "1000"},
+                         {"RELASI", "C02"}},
+            {"POTT_DTL1", "POTT_DTL2"});
+    box("P", false, "2");
+    deductions::DFDRAF();
+    EXPECT_FALSE(vs.term->exhausted());
+    const std::string rule(119, '=');
+    const std::string heading = headings("DAFTAR PENGAJUAN POTONGAN 01-03-2024 s/d 31-03-2024, Cabang : P", rule,
+                                         " NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA"
+                                         "                            TARIF             NILAI KD");
+    const std::string detail = "INV-2" + sp(11) + "C02" + sp(7) + "TOKO DUA" + sp(22) + "   0.00" + sp(10) + "1,000.00 DB\n";
+    auto foot = [](int page) { return "Dicetak : 15-03-2024, 12:34:56  Halaman : " + std::to_string(page) + "/3<FF>\n\n"; };
+    const std::string want = heading + "   1 DPP0001 14-03-2024" + sp(12) + detail + sp(35) + detail + rule + "\n" +
+                             foot(1) + heading + sp(98) + std::string(18, '-') + "\n" + sp(91) + "JUMLAH" + sp(11) +
+                             "2,000.00\n" + rule + "\n" + foot(2) + heading + "\n" + "   2 DPP0002 15-03-2024" + sp(12) +
+                             detail + rule + "\n" + sp(91) + "TOTAL " + sp(11) + "3,000.00\n";
     const std::string got = printed();
     EXPECT_NE(got.find(want), std::string::npos) << got;
 }

@@ -409,14 +409,21 @@ TEST_F(GiroRep2Test, DueListByDueDate) {
     EXPECT_EQ(rec.page(1), want);
 }
 
-TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
-    rows(kReceived);
-    ASSERT_TRUE(giro::lbg4_open());
+// The account recap of March and April over the received giros, `lines` a page.
+reports::RecordingSink account_recap(int lines) {
     giro::RecapParams p;
     p.first = ymd("20240301");
     p.last = ymd("20240430");
+    p.lines = lines;
     reports::RecordingSink rec;
     giro::lbg4_lines(p, rec);
+    return rec;
+}
+
+TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
+    rows(kReceived);
+    ASSERT_TRUE(giro::lbg4_open());
+    const reports::RecordingSink rec = account_recap(50);
     auto row = [](const char* no, const char* acc, const char* name, const char* t, const char* g, const char* tr,
                   const char* c) {
         return ra(no, 3) + " " + la(acc, 10) + " " + la(name, 35) + ra(t, 19) + ra(g, 19) + ra(tr, 19) + ra(c, 19);
@@ -434,6 +441,29 @@ TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
     ASSERT_EQ(rec.pages(), 1);
     EXPECT_EQ(rec.page(1), want);
     for (const auto& d : rec.recorded()[0].detek) EXPECT_EQ(d, "C");
+}
+
+// One account a page: each page repeats the heading and closes with the running total.
+TEST_F(GiroRep2Test, RecapPagesCarryTheRunningTotal) {
+    rows(kReceived);
+    ASSERT_TRUE(giro::lbg4_open());
+    const reports::RecordingSink rec = account_recap(1);
+    ASSERT_EQ(rec.pages(), 2);
+    const char* totals[2][4] = {{"1,020,000.00", "1,000,000.00", "0.00", "0.00"},
+                                {"1,365,000.00", "1,000,000.00", "300,000.00", "40,000.00"}};
+    for (int n = 1; n <= 2; ++n) {
+        const auto& pg = rec.page(n);
+        ASSERT_EQ(pg.size(), 8u) << n;
+        EXPECT_EQ(pg[0], "REKAP PENERIMAAN GIRO :") << n;
+        EXPECT_EQ(pg[4], ch(126)) << n;
+        EXPECT_EQ(pg[5].substr(0, 3), n == 1 ? "  1" : "  2") << n;
+        EXPECT_EQ(pg[6], ch(126)) << n;
+        const auto& t = totals[n - 1];
+        EXPECT_EQ(pg[7], sp(15) + "                        T O T A L :" + ra(t[0], 19) + ra(t[1], 19) + ra(t[2], 19) +
+                             ra(t[3], 19))
+            << n;
+        for (const auto& d : rec.recorded()[static_cast<std::size_t>(n - 1)].detek) EXPECT_EQ(d, "C");
+    }
 }
 
 TEST_F(GiroRep2Test, UsePerGiroAndAccount) {

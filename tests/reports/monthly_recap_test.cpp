@@ -95,6 +95,31 @@ TEST_F(RblnTest, GroupsAndCustomersInNoGroup) {
     }
 }
 
+// "Baris/Hal" 1: a page takes a line more than the number before it breaks, and every
+// page opens with the four heading lines.
+TEST_F(RblnTest, PagesRepeatTheHeading) {
+    open();
+    auto p = params();
+    p.per_member = true;
+    p.lines = 1;
+    reports::RecordingSink out;
+    reports::rbln_text(p, out);
+    ASSERT_EQ(out.pages(), 4);
+    const std::vector<std::size_t> body = {2, 2, 2, 1};
+    for (int n = 1; n <= 4; ++n) {
+        const auto& pg = out.page(n);
+        ASSERT_EQ(pg.size(), 4 + body[static_cast<std::size_t>(n - 1)]) << n;
+        EXPECT_EQ(pg[0], "REKAP PIUTANG RELASI : , SALES : , TIPE : , per TANGGAL : 15-03-2024") << n;
+        EXPECT_EQ(pg[1], ch(170, '=')) << n;
+        EXPECT_EQ(pg[2].substr(0, 15), " NO. RELASI    ") << n;
+        EXPECT_EQ(pg[3], ch(170, '=')) << n;
+    }
+    EXPECT_EQ(out.page(1)[5], ch(170, '-'));
+    EXPECT_EQ(out.page(2)[5], "");
+    EXPECT_EQ(out.page(3)[5], ch(170, '='));
+    EXPECT_EQ(out.page(4)[4], sp(58) + amounts({600000, 300000, 900000, 800000, 100000, 0, 100000}));
+}
+
 TEST_F(RblnTest, ScreenRun) {
     keys({k::Enter});
     text("15032024");

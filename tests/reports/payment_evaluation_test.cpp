@@ -85,6 +85,26 @@ TEST_F(EvaTest, CustomersShowOnlyLateInvoices) {
                             "1,000" + sp(11) + "1,599" + sp(13) + "100" + sp(14) + "50");
 }
 
+// One customer a page: the heading opens every page and the total follows the last
+// row on its page.
+TEST_F(EvaTest, EveryPageOpensWithTheHeading) {
+    p.select = "C";
+    p.lines = 1;
+    reports::RecordingSink out;
+    deductions::eva2_text(p, out);
+    ASSERT_EQ(out.pages(), 2);
+    ASSERT_EQ(out.page(1).size(), 5u);
+    ASSERT_EQ(out.page(2).size(), 7u);
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_EQ(out.page(n)[0], std::string(126, '=')) << n;
+        EXPECT_EQ(out.page(n)[3], std::string(126, '=')) << n;
+    }
+    EXPECT_EQ(out.page(1)[4].substr(0, 3), "C01");
+    EXPECT_EQ(out.page(2)[4].substr(0, 3), "C02");
+    EXPECT_EQ(out.page(2)[5], std::string(126, '='));
+    EXPECT_EQ(out.page(2)[6].substr(0, 40), "                         T O T A L      ");
+}
+
 }  // namespace
 
 namespace {

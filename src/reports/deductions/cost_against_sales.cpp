@@ -63,30 +63,28 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
     auto put = [&](std::string_view s) { out.line(s, "C"); };
 
     storage::Decimal total_jual = kZero, total_biaya = kZero;
-    long number = 0, on_page = 0;
-    bool page_open = false;
-    auto heading = [&] {
-        put("Rekap Penjualan vs Biaya Potongan TT");
-        put(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
-        put(rule(kWidth));
-        put(" No. Kode      Relasi                                    Jual           Biaya   %   ");
-        put(rule(kWidth));
-        page_open = true;
-        on_page = 0;
-    };
-    auto closing = [&] {
-        put(rule(kWidth));
-        put(ln.clear()
-                .blanks(45)
-                .num(total_jual, p16())
-                .num(total_biaya, p16())
-                .num(percent(total_biaya, total_jual), p_pct())
-                .view());
-        out.page_break();
-        page_open = false;
-    };
+    long number = 0;
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("Rekap Penjualan vs Biaya Potongan TT", "C");
+            pg.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view(), "C");
+            pg.line(rule(kWidth), "C");
+            pg.line(" No. Kode      Relasi                                    Jual           Biaya   %   ", "C");
+            pg.line(rule(kWidth), "C");
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth), "C");
+            pg.line(ln.clear()
+                        .blanks(45)
+                        .num(total_jual, p16())
+                        .num(total_biaya, p16())
+                        .num(percent(total_biaya, total_jual), p_pct())
+                        .view(),
+                    "C");
+        });
 
-    heading();
+    pager.start();
     const std::string first = dtos(p.start), last = dtos(p.end);
     l.area().seek(customers.text(), true);
     while (!l.eof() && customers.match(l.relasi())) {
@@ -104,14 +102,11 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
             }
         }
         if (jual.is_zero() && biaya.is_zero()) continue;
-        if (on_page >= per_page) {
-            closing();
-            heading();
-        }
+        if (pager.count >= per_page) pager.next_page();
         total_jual += jual;
         total_biaya += biaya;
         ++number;
-        ++on_page;
+        ++pager.count;
         put(ln.clear()
                 .num(storage::Decimal(number, 0), Pic("9999 "))
                 .col(code, 9)
@@ -122,7 +117,7 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
                 .num(percent(biaya, jual), p_pct())
                 .view());
     }
-    if (page_open) closing();
+    pager.finish();
 }
 
 void RPBP() {

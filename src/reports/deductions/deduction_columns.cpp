@@ -330,43 +330,41 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     for (const std::string& c : p.columns) names.push_back(code_name(c));
 
     GroupSums page = zero, total = zero;
-    long count = 1;
     Line ln;
     auto sums_line = [&](Line&, const GroupSums& v) {
         for (const Decimal& d : v) ln.num(d, p17());
         return ln.view();
     };
-    auto heading = [&] {
-        out.line(p.name);
+    auto heading = [&](Pager& pg) {
+        pg.line(p.name);
         ln.clear().str("Relasi ").str(p.customer).str(", Salesman : ").str(p.sales);
         if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
-        out.line(ln.view());
-        out.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
-        out.line(company_rule(width, p.company));
-        out.line(ln.clear().str("No         Nama                                      ").blanks((width - 70) / 2).view());
-        out.line(ln.clear().blanks(53).chars('=', width - 70).str("            TOTAL").view());
+        pg.line(ln.view());
+        pg.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+        pg.line(company_rule(width, p.company));
+        pg.line(ln.clear().str("No         Nama                                      ").blanks((width - 70) / 2).view());
+        pg.line(ln.clear().blanks(53).chars('=', width - 70).str("            TOTAL").view());
         ln.clear().str("Relasi     Relasi                        Kota        ");
         for (const std::string& c : p.columns) ln.blanks(17 - std::min<std::size_t>(17, c.size())).str(c);
-        out.line(ln.view());
-        out.line(rule(width));
+        pg.line(ln.view());
+        pg.line(rule(width));
         page = zero;
     };
-    auto footer = [&] {
-        out.line(rule(width));
-        out.line(sums_line(ln.clear().str("      -= Sub Total =-").blanks(32), page));
-        out.line(sums_line(ln.clear().str("      -= Total     =-").blanks(32), total));
-        out.line(rule(width));
+    auto footer = [&](Pager& pg) {
+        pg.line(rule(width));
+        pg.line(sums_line(ln.clear().str("      -= Sub Total =-").blanks(32), page));
+        pg.line(sums_line(ln.clear().str("      -= Total     =-").blanks(32), total));
+        pg.line(rule(width));
         ln.clear().str("Pl8").blanks(50);
         for (const std::string& nm : names) ln.blanks(17 - std::min<std::size_t>(17, nm.size())).str(nm);
-        out.line(ln.view());
-        out.page_break();
+        pg.line(ln.view());
     };
-    auto counted = [&](long lines) {
-        count += lines;
-        if (count > per_page) {
-            footer();
-            heading();
-            count = 1;
+    Pager pager(out, heading, footer);
+    auto counted = [&](int lines) {
+        pager.count += lines;
+        if (pager.count > per_page) {
+            pager.next_page();
+            pager.count = 1;
         }
     };
     auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
@@ -377,7 +375,8 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
         counted(1);
     };
 
-    heading();
+    pager.start();
+    pager.count = 1;
     GroupVisit visit;
     visit.every = [&](const GroupSums& v) {
         add(page, v);
@@ -397,7 +396,7 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
         }
     };
     pl8_group_walk(p, o, visit);
-    footer();
+    pager.finish();
 }
 
 void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {

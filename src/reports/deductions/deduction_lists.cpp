@@ -8,6 +8,7 @@
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
+#include "reports/kernel/sink.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/picture.h"
@@ -112,38 +113,44 @@ std::vector<VoucherRow> vouchers(const ListParams& p) {
     return out;
 }
 
+// The heading of a list page: the title with the range and the branch, then the column
+// names between two rules.
+reports::Pager::Part list_heading(std::string_view title, const ListParams& p, const std::string& rule,
+                                  std::string columns) {
+    std::string top = std::string(title) + " " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch;
+    return [top, rule, columns](reports::Pager& pg) {
+        pg.line(top);
+        pg.line(rule);
+        pg.line(columns);
+        pg.line(rule);
+    };
+}
+
 void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
     const std::string rule(162, '=');
-    shell::TextReport rep;
+    reports::TextSink out;
     Decimal total(0, 2);
-    int on_page = 0, n = 0;
-    auto heading = [&] {
-        rep.line("DAFTAR BPT " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
-        rep.line(rule);
-        rep.line(" NO. NOMOR      TANGGAL    NOTA            RELASI    NAMA                            TARIF             "
-                 "NILAI KD KETERANGAN");
-        rep.line(rule);
-    };
-    auto close_page = [&] {
-        rep.line(rule);
-        rep.line(std::string(83, ' ') + "JUMLAH" + fmt(total, " 999,999,999,999.99"));
-    };
-    heading();
+    int n = 0;
+    reports::Pager pager(
+        out,
+        list_heading("DAFTAR BPT", p, rule,
+                     " NO. NOMOR      TANGGAL    NOTA            RELASI    NAMA                            TARIF             "
+                     "NILAI KD KETERANGAN"),
+        [&](reports::Pager& pg) {
+            pg.line(rule);
+            pg.line(std::string(83, ' ') + "JUMLAH" + fmt(total, " 999,999,999,999.99"));
+        });
+    pager.start();
     for (const auto& v : rows) {
-        if (on_page >= p.lines) {
-            close_page();
-            rep.page_break();
-            heading();
-            on_page = 0;
-        }
+        if (pager.count >= p.lines) pager.next_page();
         total += v.nilai;
-        rep.line(running(++n) + shell::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + shell::pad(v.nota, 15) + " " +
-                 shell::pad(v.relasi, 9) + " " + shell::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
-                 fmt(v.nilai, " 99,999,999,999.99") + " " + shell::pad(v.kdtt, 2) + " " + v.notes);
-        ++on_page;
+        pager.line(running(++n) + shell::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + shell::pad(v.nota, 15) + " " +
+                   shell::pad(v.relasi, 9) + " " + shell::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
+                   fmt(v.nilai, " 99,999,999,999.99") + " " + shell::pad(v.kdtt, 2) + " " + v.notes);
+        ++pager.count;
     }
-    close_page();
-    rep.LAPORAN(162, " CETAK ");
+    pager.finish();
+    out.report().LAPORAN(162, " CETAK ");
 }
 
 void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
@@ -174,7 +181,7 @@ void request_list(const ListParams& p, bool sheet) {
     storage::WorkArea& d = shell::ws().area("POTT_DTL");
     storage::WorkArea& rel = shell::ws().area("RELASI");
     const std::string rule(119, '=');
-    shell::TextReport rep;
+    reports::TextSink out;
     std::unique_ptr<shell::XlsReport> x;
     using shell::XlsKind;
     if (sheet) {
@@ -187,26 +194,20 @@ void request_list(const ListParams& p, bool sheet) {
                  true);
         x->book().font_size(1, 1, 2, 1, 12);
     }
-    int on_page = 0, n = 0;
+    int n = 0;
     Decimal grand(0, 2);
-    auto heading = [&] {
-        rep.line("DAFTAR PENGAJUAN POTONGAN " + p.from.dmy() + " s/d " + p.to.dmy() + ", Cabang : " + p.branch);
-        rep.line(rule);
-        rep.line(" NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF     "
-                 "        NILAI KD");
-        rep.line(rule);
-    };
+    reports::Pager pager(
+        out,
+        list_heading("DAFTAR PENGAJUAN POTONGAN", p, rule,
+                     " NO. NOMOR   TANGGAL    NO. BPT    NOTA            RELASI    NAMA                            TARIF     "
+                     "        NILAI KD"),
+        [&](reports::Pager& pg) { pg.line(rule); });
     auto line = [&](const std::string& t) {
-        if (on_page >= p.lines) {
-            rep.line(rule);
-            rep.page_break();
-            heading();
-            on_page = 0;
-        }
-        rep.line(t);
-        ++on_page;
+        if (pager.count >= p.lines) pager.next_page();
+        pager.line(t);
+        ++pager.count;
     };
-    heading();
+    pager.start();
     for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
         if (!h.str("KDCB").starts_with(p.branch)) continue;
         const std::string nomor = h.str("NOMOR");
@@ -243,8 +244,8 @@ void request_list(const ListParams& p, bool sheet) {
                          42);
         }
     }
-    rep.line(rule);
-    rep.line(std::string(91, ' ') + "TOTAL " + fmt(grand, " 999,999,999,999.99"));
+    pager.line(rule);
+    pager.line(std::string(91, ' ') + "TOTAL " + fmt(grand, " 999,999,999,999.99"));
     if (x) {
         x->total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                               std::monostate{}, std::monostate{}, std::string("TOTAL"), std::monostate{},
@@ -252,7 +253,7 @@ void request_list(const ListParams& p, bool sheet) {
         x->finish();
         return;
     }
-    rep.LAPORAN(119, " CETAK ");
+    out.report().LAPORAN(119, " CETAK ");
 }
 
 }  // namespace

@@ -80,27 +80,25 @@ struct InvoiceEval {
 class Pages {
 public:
     Pages(reports::Sink& out, std::vector<std::string> heading, int lines)
-        : out_(out), heading_(std::move(heading)), lines_(std::max(1, lines)) {}
+        : heading_(std::move(heading)), lines_(std::max(1, lines)), pager_(out, [this](reports::Pager& pg) {
+              for (const auto& h : heading_) pg.line(h);
+              shell::CETAK(24, 65, "Halaman : " + std::to_string(pg.sink().pages()));
+          }) {}
     void line(const std::string& t) {
-        if (count_ == 0 || count_ >= lines_) {
-            if (count_ > 0) out_.page_break();
-            for (const auto& h : heading_) out_.line(h);
-            count_ = 0;
-            shell::CETAK(24, 65, "Halaman : " + std::to_string(out_.pages()));
-        }
-        out_.line(t);
-        ++count_;
+        if (pager_.page() == 0) pager_.start();
+        else if (pager_.count >= lines_) pager_.next_page();
+        pager_.line(t);
+        ++pager_.count;
     }
     void tail(const std::string& t) {
-        if (count_ == 0) line(t);
-        else out_.line(t);
+        if (pager_.page() == 0) line(t);
+        else pager_.line(t);
     }
 
 private:
-    reports::Sink& out_;
     std::vector<std::string> heading_;
     int lines_;
-    int count_ = 0;
+    reports::Pager pager_;
 };
 
 void figures(Line& l, const Sums& s, bool split) {

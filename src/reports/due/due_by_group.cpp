@@ -317,57 +317,52 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
         ln.num(s[kTotal], p_big).num(s[kGiro], p_big).num(s[kReal], p_big);
     };
     const std::string year = std::to_string(p.d2.year());
-    auto heading = [&] {
-        out.line(ln.clear().str("REKAP PIUTANG JATUH TEMPO : ").str(p.customer).str(" TIPE ").str(p.tipe)
-                     .str(", Sales : ").str(p.sales).view());
-        out.line(dates_line(p.d1, p.d2, p.d3) + "    " + shell::KETCABANG(trim(p.branch)));
-        out.line("==" + std::string(p.local ? "(Rupiah / 1000 )" : "(     Valas    )") + company_rule(kWidth - 18, p.company));
-        out.line("                                  |PIUTANG|    PIUTANG|                                            T A H U N   S E K A R A N G  / TH. " +
-                 year + std::string(35, ' ') + " |         |         |           |           |    PIUTANG");
-        out.line("RELASI    NAMA                    |   RAGU|    JT.TMPO|-----------------------------------------------------------------------------------------------------------------------|  PIUTANG|  PIUTANG|  T O T A L|       GIRO| di KURANGI MATA");
-        out.line("                                  |   RAGU|    TH.LALU|      JAN       PEB       MAR       APR       MEI       JUN       JUL       AGT       SEP       OKT       NOP       DES|    KONS.|RETUNABLE|    PIUTANG|     BLM TT|  BG MUNDUR UANG");
-        out.line(rule(kWidth));
+    auto heading = [&](Pager& pg) {
+        pg.line(ln.clear().str("REKAP PIUTANG JATUH TEMPO : ").str(p.customer).str(" TIPE ").str(p.tipe)
+                    .str(", Sales : ").str(p.sales).view());
+        pg.line(dates_line(p.d1, p.d2, p.d3) + "    " + shell::KETCABANG(trim(p.branch)));
+        pg.line("==" + std::string(p.local ? "(Rupiah / 1000 )" : "(     Valas    )") + company_rule(kWidth - 18, p.company));
+        pg.line("                                  |PIUTANG|    PIUTANG|                                            T A H U N   S E K A R A N G  / TH. " +
+                year + std::string(35, ' ') + " |         |         |           |           |    PIUTANG");
+        pg.line("RELASI    NAMA                    |   RAGU|    JT.TMPO|-----------------------------------------------------------------------------------------------------------------------|  PIUTANG|  PIUTANG|  T O T A L|       GIRO| di KURANGI MATA");
+        pg.line("                                  |   RAGU|    TH.LALU|      JAN       PEB       MAR       APR       MEI       JUN       JUL       AGT       SEP       OKT       NOP       DES|    KONS.|RETUNABLE|    PIUTANG|     BLM TT|  BG MUNDUR UANG");
+        pg.line(rule(kWidth));
     };
     Walked w;
-    auto footer = [&] {
-        out.line(rule(kWidth));
+    auto footer = [&](Pager& pg) {
+        pg.line(rule(kWidth));
         ln.clear().str("pl10:").blanks(16).str("** JUMLAH ** ");
         amounts(w.total);
-        out.line(ln.view());
-        out.line("");
-        for (const auto& [valas, sum] : w.per_currency) out.line(ln.clear().str("Jumlah : ").str(valas).num(sum, p_sum).view());
+        pg.line(ln.view());
+        pg.line("");
+        for (const auto& [valas, sum] : w.per_currency) pg.line(ln.clear().str("Jumlah : ").str(valas).num(sum, p_sum).view());
     };
 
-    long count = 0;
-    auto room = [&](long lines) {
-        if (count + lines > p.lines && count > 0) {
-            footer();
-            out.page_break();
-            heading();
-            count = 0;
-        }
-        count += lines;
+    Pager pager(out, heading, footer);
+    // A new page first when the lines do not fit on a page that holds any.
+    auto room = [&](int lines) {
+        if (pager.count + lines > p.lines && pager.count > 0) pager.next_page();
+        pager.count += lines;
     };
-    heading();
+    pager.start();
     walk_printed(
         *gathered, w,
         [&](const Row& r) {
             room(1);
             ln.clear().col(r.outlet, 9).str(" ").col(r.nama, 24);
             amounts(r.sums);
-            out.line(ln.str(" ").str(r.valas).view());
+            pager.line(ln.str(" ").str(r.valas).view());
         },
         // The sub-total of the group whose rows were just printed.
         [&](const Row& last, long n, const Sums& sums) {
             room(3);
-            out.line(rule(kWidth, '-'));
+            pager.line(rule(kWidth, '-'));
             ln.clear().str("Jml ").col(group_name(last), 24).str(" (").str(count3(n)).str(")");
             amounts(sums);
-            out.line(ln.view());
-            out.line("");
+            pager.line(ln.view());
+            pager.line("");
         });
-    footer();
-    out.page_break();
+    pager.finish();
     return true;
 }
 

@@ -79,25 +79,20 @@ RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
 
 void rbln_text(const RblnParams& p, Sink& out) {
     static const Pic amount(" 999,999,999,999"), number("9999");
-    int written = 0;
-    auto head = [&] {
+    Pager pager(out, [&](Pager& pg) {
         Line ln;
         ln.str("REKAP PIUTANG RELASI : ").str(trim(p.customer)).str(", SALES : ").str(trim(p.sales));
         ln.str(", TIPE : ").str(trim(p.tipe)).str(", per TANGGAL : ").date(p.date);
-        out.line(ln.view());
-        out.line(rule(170));
-        out.line(" NO. RELASI    NAMA                           KOTA            s/d BLN LALU       BULAN INI     s/d BLN "
-                 "INI    KEK. BLN INI      TT BLN INI   TUNAI BLN INI TOT. TT BLN INI");
-        out.line(rule(170));
-        written = 0;
-    };
+        pg.line(ln.view());
+        pg.line(rule(170));
+        pg.line(" NO. RELASI    NAMA                           KOTA            s/d BLN LALU       BULAN INI     s/d BLN "
+                "INI    KEK. BLN INI      TT BLN INI   TUNAI BLN INI TOT. TT BLN INI");
+        pg.line(rule(170));
+    });
     auto put = [&](const std::string& text) {
-        if (written > p.lines) {
-            out.page_break();
-            head();
-        }
-        out.line(text);
-        ++written;
+        if (pager.count > p.lines) pager.next_page();
+        pager.line(text);
+        ++pager.count;
     };
     auto amounts = [&](Line& ln, const RblnSums& s) {
         for (const Decimal& v : s) ln.num(v, amount);
@@ -109,7 +104,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
         amounts(ln, s);
         put(ln.text());
     };
-    head();
+    pager.start();
     RblnSums total = zero();
     storage::WorkArea& grp = shell::ws().area("otl_grp");
     storage::WorkArea& mbr = shell::ws().area("otl_mbr");

@@ -148,7 +148,6 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
             pg.line("TANGGAL    NOMOR NOTA      ID   TP SLS  KODE      NAMA PELANGGAN           KOTA                   "
                     "PIUTANG        PEMBAYARAN          RETUR             SALDO              USD TG_TEMPO   ");
             pg.line(rule(kPl12Width));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kPl12Width));
@@ -308,28 +307,27 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
     Six grand;
     constexpr std::size_t kWidth = 140;
     Line ln;
-    int on_page = 0, number = 0;
-    auto put = [&](std::string_view s) { out.line(s, "C"); };
+    int number = 0;
     auto year = [](int v) { return pic_year(Decimal(v, 0)); };
-    auto heading = [&] {
-        ln.clear().str("REKAP PIUTANG BELUM LUNAS TIPE ").str(p.tipe).str(" per TANGGAL ").date(p.date);
-        put(ln.view());
-        put(rule(kWidth));
-        ln.clear().str("NO. KODE      NANA                                     TOTAL");
-        for (int b = 0; b < 4; ++b) ln.str("     ").str(year(y - 5 * b - 4)).str(" - ").str(year(y - 5 * b));
-        ln.str("          <=").str(year(y - 20));
-        put(ln.view());
-        put(rule(kWidth));
-        on_page = 0;
-    };
-    auto closing = [&] {
-        put(rule(kWidth));
-        ln.clear().str("   ").blanks(9).str(" ").str("                      JUMLAH : ");
-        for (std::size_t i = 0; i < 6; ++i) ln.num(grand[i], pic_amt);
-        put(ln.view());
-        out.page_break();
-    };
-    heading();
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            ln.clear().str("REKAP PIUTANG BELUM LUNAS TIPE ").str(p.tipe).str(" per TANGGAL ").date(p.date);
+            pg.line(ln.view(), "C");
+            pg.line(rule(kWidth), "C");
+            ln.clear().str("NO. KODE      NANA                                     TOTAL");
+            for (int b = 0; b < 4; ++b) ln.str("     ").str(year(y - 5 * b - 4)).str(" - ").str(year(y - 5 * b));
+            ln.str("          <=").str(year(y - 20));
+            pg.line(ln.view(), "C");
+            pg.line(rule(kWidth), "C");
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth), "C");
+            ln.clear().str("   ").blanks(9).str(" ").str("                      JUMLAH : ");
+            for (std::size_t i = 0; i < 6; ++i) ln.num(grand[i], pic_amt);
+            pg.line(ln.view(), "C");
+        });
+    pager.start();
     // Codes are collected first: the customers' invoices move RELASI's neighbour PIUTANG only.
     std::vector<std::pair<std::string, std::string>> list;
     for (; !rel.eof() && customers.match(rel.raw(f_rel)); rel.skip(1))
@@ -357,17 +355,14 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
             });
         (void)(shell::TEST)(turn, 24, 79);
         if (sums[0].is_zero()) continue;
-        if (on_page >= std::max(1, p.lines)) {
-            closing();
-            heading();
-        }
+        if (pager.count >= std::max(1, p.lines)) pager.next_page();
         ln.clear().num(Decimal(++number, 0), pic_no).col(code, 9).blanks(1).col(name, 30);
         for (std::size_t i = 0; i < 6; ++i) ln.num(sums[i], pic_amt);
-        put(ln.view());
+        pager.line(ln.view(), "C");
         grand += sums;
-        ++on_page;
+        ++pager.count;
     }
-    closing();
+    pager.finish();
     return true;
 }
 

@@ -144,39 +144,38 @@ void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
     CustomerNames names;
     Line ln;
     Decimal amount = kZero, weight = kZero;
-    int n = 0, on_page = 0;
+    int n = 0;
     static const Pic pic_no("9999 "), pic_age(" 9999"), pic_w(" 999,999,999,999.99"), pic_t("999,999,999,999.99");
-    auto heading = [&] {
-        out.line("KPI UMUR PIUTANG");
-        out.line(period_line(p));
-        out.line(filter_line(p));
-        out.line(rule(width));
-        out.line(kHeading);
-        out.line(rule(width));
-        on_page = 0;
-    };
-    heading();
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("KPI UMUR PIUTANG");
+            pg.line(period_line(p));
+            pg.line(filter_line(p));
+            pg.line(rule(width));
+            pg.line(kHeading);
+            pg.line(rule(width));
+        },
+        [&](Pager& pg) { pg.line(rule(width)); });
+    pager.start();
     each_payment(p, [&](const Payment& x) {
-        if (on_page >= std::max(1, per_page)) {
-            out.line(rule(width));
-            out.page_break();
-            heading();
-        }
+        if (pager.count >= std::max(1, per_page)) pager.next_page();
         ln.clear().num(Decimal(++n, 0), pic_no).col(x.relasi, 9).blanks(1).col(names.name(x.relasi), 30).blanks(1);
         ln.col(x.nota, 20).blanks(1).col(x.sales, 4).blanks(1).col(x.tipe, 2).blanks(1).date(x.delivery).blanks(1);
         ln.date(x.paid).num(x.amount, pic::amount_sp()).num(Decimal(x.age, 0), pic_age).num(x.weight, pic_w);
-        out.line(ln.view());
-        ++on_page;
+        pager.line(ln.view());
+        ++pager.count;
         if (x.aged) {
             amount += x.amount;
             weight += x.weight;
         }
     });
-    out.line(rule(width));
-    ln.clear().blanks(88).str("TOTAL : ").num(amount, pic_t).blanks(6).num(weight, pic_t);
-    ln.num(kpi(weight, amount), pic_age);
-    out.line(ln.view());
-    out.page_break();
+    pager.finish([&](Pager& pg) {
+        pg.line(rule(width));
+        ln.clear().blanks(88).str("TOTAL : ").num(amount, pic_t).blanks(6).num(weight, pic_t);
+        ln.num(kpi(weight, amount), pic_age);
+        pg.line(ln.view());
+    });
 }
 
 void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {

@@ -273,34 +273,30 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
 
     Sums run;
     Line ln;
-    int count = 0;
-    auto put = [&](std::string_view t) { sink.line(t, "C"); };
-    auto heading = [&] {
-        put("REKAP PENERIMAAN GIRO :");
-        Line l;
-        l.str("PERIODE : ").date(p.first).str(" s/d ").date(p.last);
-        put(l.view());
-        put(reports::rule(126));
-        put("NO. ACCOUNT    NAMA ACCOUNT                                     TOTAL               GIRO           "
-            "TRANSFER              TUNAI");
-        put(reports::rule(126));
-    };
-    auto foot = [&] {
-        put(reports::rule(126));
-        Line l;
-        l.blanks(15).str("                        T O T A L :").num(run.total, recap_pic()).num(run.giro, recap_pic());
-        l.num(run.transfer, recap_pic()).num(run.cash, recap_pic());
-        put(l.view());
-    };
-    heading();
+    reports::Pager pager(
+        sink,
+        [&](reports::Pager& pg) {
+            pg.line("REKAP PENERIMAAN GIRO :", "C");
+            Line l;
+            l.str("PERIODE : ").date(p.first).str(" s/d ").date(p.last);
+            pg.line(l.view(), "C");
+            pg.line(reports::rule(126), "C");
+            pg.line("NO. ACCOUNT    NAMA ACCOUNT                                     TOTAL               GIRO           "
+                    "TRANSFER              TUNAI",
+                    "C");
+            pg.line(reports::rule(126), "C");
+        },
+        [&](reports::Pager& pg) {
+            pg.line(reports::rule(126), "C");
+            Line l;
+            l.blanks(15).str("                        T O T A L :").num(run.total, recap_pic()).num(run.giro, recap_pic());
+            l.num(run.transfer, recap_pic()).num(run.cash, recap_pic());
+            pg.line(l.view(), "C");
+        });
+    pager.start();
     long n = 0;
     for (const auto& [code, s] : accounts) {
-        if (count >= p.lines) {
-            foot();
-            sink.page_break();
-            heading();
-            count = 0;
-        }
+        if (pager.count >= p.lines) pager.next_page();
         run.total += s.total;
         run.giro += s.giro;
         run.transfer += s.transfer;
@@ -308,11 +304,10 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
         ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1);
         ln.col(rep::account_name("account", code), 35);
         ln.num(s.total, recap_pic()).num(s.giro, recap_pic()).num(s.transfer, recap_pic()).num(s.cash, recap_pic());
-        put(ln.view());
-        ++count;
+        pager.line(ln.view(), "C");
+        ++pager.count;
     }
-    foot();
-    sink.page_break();
+    pager.finish();
 }
 
 void LBG4() {

@@ -295,13 +295,13 @@ void kgr_text(const KartuParams& p, reports::Sink& out) {
     reports::Pager pg(
         out,
         [&](reports::Pager& pg) {
-            pg.sink().line(title, "BHN");
-            pg.sink().line("Nomor : " + std::string(reports::rtrim(p.nomor)), "C");
-            pg.sink().line(reports::rule(width), "C");
-            pg.sink().line("TANGGAL    NOMOR           NAM RELASI                     SLS  KDCB   NO.TT              DEBET"
-                           "           KREDIT            SALDO KETERANGAN           TG. CAIR  ",
-                           "C");
-            pg.sink().line(reports::rule(width), "C");
+            pg.line(title, "BHN");
+            pg.line("Nomor : " + std::string(reports::rtrim(p.nomor)), "C");
+            pg.line(reports::rule(width), "C");
+            pg.line("TANGGAL    NOMOR           NAM RELASI                     SLS  KDCB   NO.TT              DEBET"
+                    "           KREDIT            SALDO KETERANGAN           TG. CAIR  ",
+                    "C");
+            pg.line(reports::rule(width), "C");
         },
         [&](reports::Pager& pg) {
             pg.line(reports::rule(width));

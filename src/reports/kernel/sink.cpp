@@ -73,8 +73,10 @@ void Pager::next_page() {
     if (heading_) heading_(*this);
 }
 
-void Pager::finish() {
-    if (closing_) closing_(*this);
+void Pager::finish() { finish(closing_); }
+
+void Pager::finish(const Part& last) {
+    if (last) last(*this);
     sink_.page_break();
 }
 

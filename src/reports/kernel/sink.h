@@ -96,7 +96,8 @@ private:
 };
 
 // Page numbering with a heading at the top of each page and a closing at the bottom;
-// the report counts its own lines in `count` and decides where pages break.
+// the report counts its own lines in `count` (zero when a page begins, before its
+// heading) and decides where pages break.
 class Pager {
 public:
     using Part = std::function<void(Pager&)>;
@@ -104,13 +105,15 @@ public:
     Sink& sink() { return sink_; }
     int page() const { return page_; }
     int count = 0;
-    void line(std::string_view text) { sink_.line(text); }
+    void line(std::string_view text, std::string_view detek = {}, int font = 0) { sink_.line(text, detek, font); }
     // Starts page 1 (its heading).
     void start();
     // Closes the page, breaks and starts the next one.
     void next_page();
     // Closes the last page.
     void finish();
+    // Closes the last page with its own closing (the grand total) instead of the page's.
+    void finish(const Part& last);
 
 private:
     Sink& sink_;

@@ -152,7 +152,6 @@ void pl4_text(const Pl4Params& p, Sink& out) {
             pg.line("========================================================================================="
                     "====================================|===================================|===========|======="
                     "========================================");
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kWidth));
@@ -377,7 +376,6 @@ void pl5_text(const Pl5Params& p, Sink& out) {
             pg.line("                                                     |           AWAL         (DEBET)        "
                     "(KREDIT)           AKHIR|          DEBET");
             pg.line(rule(kWidth));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kWidth));

@@ -63,7 +63,6 @@ void pl2_text(const Pl2Params& p, Sink& out) {
             pg.line("TANGGAL    RELASI    NAMA PELANGGAN       NOMOR INVOICE   CABANG  KETERANGAN              "
                     "DEBET(Rp.) TG_TEMPO");
             pg.line(rule(kWidth));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kWidth));

@@ -46,7 +46,7 @@ private:
 class Report {
 public:
     Report(const PenaltyParams& p, Sink& out)
-        : p_(p), pager_(out, [this](Pager& pg) { heading(pg); }) {
+        : p_(p), pager_(out, [this](Pager& pg) { heading(pg); }, [](Pager& pg) { pg.line(rule(kWidth)); }) {
         except_ = p.except;
         except_.resize(std::max<std::size_t>(except_.size(), 30), ' ');
     }
@@ -147,9 +147,7 @@ private:
 
     void new_page() {
         emit();
-        pager_.line(rule(kWidth));
-        pager_.sink().page_break();
-        heading(pager_);
+        pager_.next_page();
         cur_.clear().blanks(kInvoiceCols);
         pending_ = true;
         pager_.count = 1;
@@ -157,12 +155,13 @@ private:
 
     void end() {
         emit();
-        Line ln;
-        pager_.line(rule(kWidth));
-        ln.str("            ** T O T A L **  ").num(piutang_, pic_total()).blanks(39).num(nilai_bg_, pic_total());
-        ln.blanks(4).num(money(penalty_), pic_fee()).num(money(reward_), pic_fee());
-        pager_.line(ln.view());
-        pager_.sink().page_break();
+        pager_.finish([this](Pager& pg) {
+            Line ln;
+            pg.line(rule(kWidth));
+            ln.str("            ** T O T A L **  ").num(piutang_, pic_total()).blanks(39).num(nilai_bg_, pic_total());
+            ln.blanks(4).num(money(penalty_), pic_fee()).num(money(reward_), pic_fee());
+            pg.line(ln.view());
+        });
     }
 
     void heading(Pager& pg) {

@@ -47,12 +47,12 @@ void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
     reports::Pager pg(
         out,
         [&](reports::Pager& pg) {
-            pg.sink().line("CETAK NOMOT TT : " + std::string(reports::rtrim(tt)), "SBH");
-            pg.sink().line(reports::rule(kCttWidth), "S");
-            pg.sink().line("No. TG. TT     NOMOR NOTA    CABANG SLS  TP RELASI    KET    NOMOR BUKTI     TG. BUKTI"
-                           "            JUMLAH",
-                           "S");
-            pg.sink().line(reports::rule(kCttWidth), "S");
+            pg.line("CETAK NOMOT TT : " + std::string(reports::rtrim(tt)), "SBH");
+            pg.line(reports::rule(kCttWidth), "S");
+            pg.line("No. TG. TT     NOMOR NOTA    CABANG SLS  TP RELASI    KET    NOMOR BUKTI     TG. BUKTI"
+                    "            JUMLAH",
+                    "S");
+            pg.line(reports::rule(kCttWidth), "S");
         },
         [&](reports::Pager& pg) {
             pg.line(reports::rule(kCttWidth));

@@ -102,7 +102,7 @@ std::vector<Customer> gather(const Pl14Params& p) {
 void pl14_text(const Pl14Params& p, Sink& out) {
     Sums page, grand;
     Line ln;
-    auto put = [&](Pager& pg, std::string_view text) { pg.sink().line(text, "C"); };
+    auto put = [&](Pager& pg, std::string_view text) { pg.line(text, "C"); };
     Pager pager(
         out,
         [&](Pager& pg) {

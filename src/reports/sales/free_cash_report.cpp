@@ -95,19 +95,16 @@ void LAPFRCHS() {
                       std::string("NO  RELASI    NAMA                                           NILAI SJ       TOTAL      "
                                   "    FREECASH     %   FREEGOODS     %"),
                       rule})
-                    pg.sink().line(l, "S");
+                    pg.line(l, "S");
             },
             [&](reports::Pager& pg) {
-                pg.sink().line(rule, "S");
-                pg.sink().line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
+                pg.line(rule, "S");
+                pg.line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
             });
         pager.start();
         int n = 0;
         for (const auto& [code, s] : per) {
-            if (pager.count >= per_page) {
-                pager.next_page();
-                pager.count = 0;
-            }
+            if (pager.count >= per_page) pager.next_page();
             running.add(s);
             sink.line(screen::format_number(Decimal::from_int(++n), "999 ") + shell::pad(code, 9) + " " +
                           shell::pad(shell::CNM(code), 40) + figures(s),

@@ -376,7 +376,6 @@ void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
             for (const char* h : kDiscNames) ln.str(centred(h, 12));
             pg.line(ln.view());
             pg.line(rule(kOszcabWidth));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kOszcabWidth));
@@ -627,7 +626,6 @@ void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Si
                 if (i != CASH) ln.str(centred(i == TRD_TERM ? "TRD TERM" : kDiscNames[i], 12));
             pg.line(ln.view());
             pg.line(rule(kOmzcabWidth));
-            pg.count = 0;
         },
         [&](Pager& pg) {
             pg.line(rule(kOmzcabWidth));

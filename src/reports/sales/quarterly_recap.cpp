@@ -116,10 +116,7 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
     Quarter q;
     auto emit = [&] {
         if (customer.empty() || !q.any()) return;
-        if (pager.count >= p.lines) {
-            pager.next_page();
-            pager.count = 0;
-        }
+        if (pager.count >= p.lines) pager.next_page();
         ln.clear().col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
         values(ln, q);
         pager.line(ln.view());

@@ -182,10 +182,7 @@ void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     auto emit = [&](bool customer_ends) {
         if (customer_ends && balance != kZero) pending.str(" ==> ").num(balance, pic::amount());
         if (customer_ends) balance = kZero;
-        if (pager.count >= p.lines) {
-            pager.next_page();
-            pager.count = 0;
-        }
+        if (pager.count >= p.lines) pager.next_page();
         pager.line(pending.view());
         t.add_line(pending_sums);
         ++pager.count;
@@ -221,10 +218,7 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     Sums sums = zero_sums();
     auto emit = [&] {
         if (customer.empty() || !any(sums)) return;
-        if (pager.count >= p.lines) {
-            pager.next_page();
-            pager.count = 0;
-        }
+        if (pager.count >= p.lines) pager.next_page();
         Line ln;
         ln.col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
         for (const auto& v : sums) ln.num(v, pic::amount_sp());

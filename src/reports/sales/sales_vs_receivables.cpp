@@ -156,10 +156,7 @@ void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>&
     static const Pic number("9999");
     int n = 0;
     for (const PpjRow& r : rows) {
-        if (pager.count >= kLinesPerPage) {
-            pager.next_page();
-            pager.count = 0;
-        }
+        if (pager.count >= kLinesPerPage) pager.next_page();
         Line ln;
         ln.num(storage::Decimal(++n, 0), number).blanks(1).col(r.invoice, 20).blanks(1).col(r.relasi, 9).blanks(1);
         ln.col(r.p_relasi, 9).blanks(1).date(r.tanggal).blanks(1).date(r.p_tanggal).blanks(1).date(r.tempo).blanks(1);
