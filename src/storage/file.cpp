@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,21 @@ bool File::names_this_file() const {
     struct stat a{}, b{};
     if (::fstat(fd_, &a) != 0 || ::stat(path_.c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+File::Cached File::read_cached_at(std::uint64_t off, void* buf, std::size_t n) const {
+    iovec v{buf, n};
+    for (;;) {
+        ssize_t r = ::preadv2(fd_, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
+        if (r >= 0) return static_cast<std::size_t>(r) == n ? Cached::Yes : Cached::No;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return Cached::No;
+        return Cached::Unknown;
+    }
+}
+
+void File::will_need(std::uint64_t off, std::uint64_t n) const {
+    ::posix_fadvise(fd_, static_cast<off_t>(off), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
 std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {

@@ -37,6 +37,13 @@ public:
 
     // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
     std::size_t read_at(std::uint64_t off, void* buf, std::size_t n) const;
+    // As read_at, only when all n bytes are in the system's page cache: Yes (read), No
+    // (the read would wait for the disk; nothing to rely on in buf), Unknown (the file
+    // system cannot tell; nothing read).
+    enum class Cached { Yes, No, Unknown };
+    Cached read_cached_at(std::uint64_t off, void* buf, std::size_t n) const;
+    // Tells the system these bytes are wanted soon: it starts reading them.
+    void will_need(std::uint64_t off, std::uint64_t n) const;
     // Writes exactly n bytes at off or throws Error(Io).
     void write_at(std::uint64_t off, const void* buf, std::size_t n);
     std::uint64_t size() const;

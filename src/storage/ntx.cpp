@@ -1405,6 +1405,18 @@ bool NtxIndex::eof() const { return impl_->pos == Impl::Pos::Eof; }
 bool NtxIndex::bof() const { return impl_->pos == Impl::Pos::Bof || impl_->empty_both; }
 const NtxEntry& NtxIndex::current() const { return impl_->cur; }
 
+std::vector<std::uint32_t> NtxIndex::leaf_ahead(int dir) const {
+    const Impl& im = *impl_;
+    std::vector<std::uint32_t> out;
+    if (im.pos != Impl::Pos::At || im.stack_gen != im.gen || im.stack.empty()) return out;
+    const Page& p = *im.stack.back().p;
+    if (!Impl::leaf(p)) return out;
+    const int n = static_cast<int>(Impl::count(p));
+    for (int i = im.stack.back().i + (dir > 0 ? 1 : -1); i >= 0 && i < n; i += dir > 0 ? 1 : -1)
+        out.push_back(Impl::recno(p, static_cast<unsigned>(i)));
+    return out;
+}
+
 void NtxIndex::walk(const std::function<void(const NtxEntry&)>& fn) {
     Impl& im = *impl_;
     Impl::Guard g(im, false);

@@ -81,6 +81,11 @@ public:
     bool eof() const;
     bool bof() const;
     const NtxEntry& current() const;
+    // The record numbers of the entries after (dir > 0) or before the current one in
+    // its leaf page, nearest first: the records a walk reads next, as a hint for reading
+    // ahead (the page as last read: changes by others since are not looked for). Empty
+    // off a leaf and when this handle changed the tree since the cursor was placed.
+    std::vector<std::uint32_t> leaf_ahead(int dir) const;
 
     // Walks every entry in order (for integrity checks and tests). Pages read here are
     // not kept in the cache.

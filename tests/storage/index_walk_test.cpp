@@ -1,8 +1,10 @@
 // Walking a table in index order while the tree and the rows change: by another
 // process or another open of this one, by the walking area itself, back and forth
 // across leaf pages, with deleted records hidden or shown.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,9 +36,12 @@ std::string key6(int v) {
     return b;
 }
 
-// Table WALK (K C 6, V N 8) with one index on K; row r holds the key keys[r-1], V = r.
-std::string make_table(const TempDir& dir, const std::vector<int>& keys) {
-    std::string path = Table::create(dir.file("WALK"), {{"K", 'C', 6, 0}, {"V", 'N', 8, 0}});
+// Table WALK (K C 6, V N 8, and a blank text of `filler` characters when asked) with one
+// index on K; row r holds the key keys[r-1], V = r.
+std::string make_table(const TempDir& dir, const std::vector<int>& keys, int filler = 0) {
+    std::vector<FieldDef> fields = {{"K", 'C', 6, 0}, {"V", 'N', 8, 0}};
+    if (filler > 0) fields.push_back({"F", 'C', filler, 0});
+    std::string path = Table::create(dir.file("WALK"), fields);
     Workspace ws;
     WorkArea& a = ws.use(path);
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -383,4 +388,68 @@ TEST(IndexWalk, WalksWhileAnotherProcessAppendsAndMovesKeys) {
     EXPECT_EQ(wait_exit(kid), 0);
     auto problems = integrity_check(path, {dir.file("WALK1.NTX")});
     EXPECT_TRUE(problems.empty()) << problems.size() << " problems, first: " << (problems.empty() ? "" : problems[0]);
+}
+
+// With the table's pages out of the system's file cache, the reads that wait ask for the
+// rest of the leaf at once: the walk still reads every row as it stands, both ways.
+TEST(IndexWalk, ColdFileCacheWalksReadTheRowsAsTheyStand) {
+    TempDir dir;
+    std::vector<int> keys;
+    for (int i = 0; i < 4000; ++i) keys.push_back(i * 7919 % 4000);
+    std::string path = make_table(dir, keys, 1000);  // 4 MB: more than the system reads ahead
+    auto drop = [&] {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ::fdatasync(fd);
+        EXPECT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+        ::close(fd);
+    };
+    std::vector<Row> all = model(path);
+    for (int dir_ : {1, -1}) {
+        drop();
+        Workspace ws;
+        WorkArea& a = open_walk(ws, dir, path);
+        if (dir_ > 0) a.go_top();
+        else a.go_bottom();
+        std::vector<Row> got{here(a)};
+        std::vector<Row> more = rest(a, dir_);
+        got.insert(got.end(), more.begin(), more.end());
+        std::vector<Row> want = all;
+        if (dir_ < 0) std::reverse(want.begin(), want.end());
+        EXPECT_EQ(show(got), show(want));
+    }
+}
+
+// The records a walk reads next: the rest of the leaf either way, nearest first.
+TEST(IndexWalk, LeafAheadListsTheRestOfTheLeaf) {
+    TempDir dir;
+    std::vector<NtxEntry> in;
+    for (std::uint32_t i = 1; i <= 500; ++i) in.push_back({key6(static_cast<int>(i)), 1000 + i});
+    NtxHeader h;
+    h.key_length = 6;
+    h.item_size = 14;
+    h.max_items = 62;
+    h.half_items = 31;
+    h.key_expr = "K";
+    NtxIndex::build(dir.file("LA.NTX"), h, in);
+    auto ix = NtxIndex::open(dir.file("LA.NTX"));
+    ASSERT_TRUE(ix->first());
+    std::vector<std::uint32_t> ahead = ix->leaf_ahead(1);
+    ASSERT_GE(ahead.size(), 30u);  // a leaf holds at least half a page
+    for (std::size_t i = 0; i < ahead.size(); ++i) EXPECT_EQ(ahead[i], 1002 + i);
+    EXPECT_TRUE(ix->leaf_ahead(-1).empty());
+    ASSERT_TRUE(ix->next());
+    ASSERT_TRUE(ix->next());
+    EXPECT_EQ(ix->leaf_ahead(-1), (std::vector<std::uint32_t>{1002, 1001}));
+    EXPECT_EQ(ix->leaf_ahead(1).size(), ahead.size() - 2);
+    // The entry after the leaf's last lies in a page above: nothing to read ahead there.
+    for (std::size_t i = 2; i < ahead.size() + 1; ++i) ASSERT_TRUE(ix->next());
+    EXPECT_TRUE(ix->leaf_ahead(1).empty());
+    ASSERT_TRUE(ix->next());
+    EXPECT_TRUE(ix->leaf_ahead(-1).empty());
+    // A change through this handle: nothing until the cursor is placed again.
+    ix->insert(key6(1000), 9);
+    EXPECT_TRUE(ix->leaf_ahead(1).empty());
+    ASSERT_TRUE(ix->seek(key6(3), false));
+    EXPECT_EQ(ix->leaf_ahead(-1), (std::vector<std::uint32_t>{1002, 1001}));
 }
