@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cctype>
 #include <algorithm>
+#include <utility>
 
 #include "storage/error.h"
 #include "storage/journal.h"
@@ -47,13 +48,8 @@ FileView::FileView(FileView&& o) noexcept : p_(o.p_), n_(o.n_) {
 }
 
 FileView& FileView::operator=(FileView&& o) noexcept {
-    if (this != &o) {
-        this->~FileView();
-        p_ = o.p_;
-        n_ = o.n_;
-        o.p_ = nullptr;
-        o.n_ = 0;
-    }
+    std::swap(p_, o.p_);  // o unmaps what this held
+    std::swap(n_, o.n_);
     return *this;
 }
 
