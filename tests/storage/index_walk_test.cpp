@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "storage/integrity.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -130,6 +131,14 @@ TEST(IndexWalk, ChangesByOthersInTheLeafBeingWalkedShowAtTheNextStep) {
          }},
         {"value changed, key kept", [&](WorkArea& w) { at_key(w, 100); w.put("V", 777); }},
         {"row deleted", [&](WorkArea& w) { at_key(w, 90); w.delete_record(); }},
+        {"key moved ahead in a transaction rolled back",
+         [&](WorkArea& w) {
+             Transaction tx;
+             at_key(w, 90);
+             w.put("K", key6(999999));
+             w.workspace().flush_all();
+             tx.rollback();
+         }},
         {"the walk's own row moved ahead", [&](WorkArea& w) { at_key(w, 60); w.put("K", key6(95)); }},
         {"the walk's own row moved behind", [&](WorkArea& w) { at_key(w, 60); w.put("K", key6(1)); }},
     };
