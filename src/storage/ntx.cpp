@@ -270,10 +270,11 @@ struct NtxIndex::Impl final : TxMember {
                get32(hi) == ver_high;
     }
 
-    // A step to a neighbour in the current leaf. A writer changes the header after its
-    // pages, so while the header is as last synced, the cached leaf is the tree as it
-    // stands and the step needs neither the lock nor a read; the lock and the full
-    // check are paid when the walk leaves the leaf. False when that does not apply.
+    // A step to a neighbour in the current leaf. Every change of the tree changes the
+    // header, so while it is as last synced the cached leaf (read under the lock) is
+    // the tree as it stands, or as it stood just before a writer now at work: the step
+    // needs neither the lock nor a read. The lock and the full check are paid when the
+    // walk leaves the leaf. False when that does not apply.
     bool quick_step(int dir) {
         if (pos != Pos::At || stack_gen != gen || lock_depth != 0 || stack.empty()) return false;
         Step& top = stack.back();
