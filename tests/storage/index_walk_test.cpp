@@ -350,7 +350,7 @@ TEST(IndexWalk, WalksWhileAnotherProcessAppendsAndMovesKeys) {
         std::mt19937 rng(7);
         std::vector<std::uint32_t> mine;
         started.send();
-        for (int i = 0;; ++i) {
+        for (int i = 0; i < 200000; ++i) {  // bounded, should the walks never end
             pollfd p{stop.fd[0], POLLIN, 0};
             if (::poll(&p, 1, 0) > 0) break;
             if (mine.size() < 50 || i % 3 == 0) {
