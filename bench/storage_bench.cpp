@@ -1,6 +1,7 @@
 // The storage engine against SQLite on a generated PIUTANG ledger (one million rows by
-// default): the build of PIUTANG1, a full scan summing DEBET - KREDIT, random prefix
-// seeks on PIUTANG1 and appends with all eight indexes open. Both sides hold the same
+// default): the build of PIUTANG1, a full scan summing DEBET - KREDIT, a walk in PIUTANG1
+// order (on a warm and on a cold file cache), random prefix seeks on PIUTANG1 and
+// appends with all eight indexes open. Both sides hold the same
 // rows on the same disk; the figures and the peak resident memory of each phase are
 // printed in a table at the end.
 //
@@ -12,6 +13,7 @@
 // --keep run left there when they still hold --rows rows (the appends grow them: use
 // --benchmark_filter to leave the appends out of such runs).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -369,6 +371,43 @@ void BM_Walk(benchmark::State& st) {
     counters(st, "walk.ours", "walk.sqlite");
 }
 
+// Drops a file's pages from the system's file cache (written back first).
+void drop_cache(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("open " + path);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// The same walk with a cold file cache: before each run that side's files leave the
+// system's cache (ours: the table and PIUTANG1; SQLite: its database), and ours opens
+// afresh (no index pages kept from an earlier run), so the rows come from the disk.
+void BM_WalkCold(benchmark::State& st) {
+    Stmt q("SELECT DEBET, KREDIT FROM piutang INDEXED BY PIUTANG1 ORDER BY RELASI, NOTA, TANGGAL");
+    for (auto _ : st) {
+        Decimal sum(0, 2);
+        {
+            Workspace ws;
+            WorkArea& a = open_ledger(ws);
+            const int fd = a.field("DEBET"), fk = a.field("KREDIT");
+            drop_cache(g_dbf);
+            drop_cache(g_dir + "/PIUTANG1.NTX");
+            run_side("walk_cold.ours", 1, [&] {
+                for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(fd) - a.num(fk);
+            });
+        }
+        std::int64_t ssum = 0;
+        drop_cache(g_db);
+        run_side("walk_cold.sqlite", 1, [&] {
+            while (sqlite3_step(q.s) == SQLITE_ROW) ssum += sqlite3_column_int64(q.s, 0) - sqlite3_column_int64(q.s, 1);
+            sqlite3_reset(q.s);
+        });
+        g_sums_ok = g_sums_ok && sum.units() == g_sum_ours.units() && ssum == g_sum_sql;
+    }
+    counters(st, "walk_cold.ours", "walk_cold.sqlite");
+}
+
 // Seek keys: RELASI + NOTA of random existing invoices (same list for both sides).
 struct SeekKey {
     std::string relasi, nota, key;
@@ -523,7 +562,8 @@ void report() {
     const Line lines[] = {
         {"build PIUTANG1 (per build)", "build.ours", "build.sqlite", "<= 1.5"},
         {"full scan SUM(DEBET-KREDIT)", "scan.ours", "scan.sqlite", "<= 1"},
-        {"walk in PIUTANG1 order, summing", "walk.ours", "walk.sqlite", ""},
+        {"walk in PIUTANG1 order, summing", "walk.ours", "walk.sqlite", "<= 1"},
+        {"the same walk, cold file cache", "walk_cold.ours", "walk_cold.sqlite", ""},
         {"seek RELASI+NOTA on PIUTANG1 (per seek)", "seek.ours", "seek.sqlite", "<= 1"},
         {"append, 8 indexes (per row) vs autocommit", "append.ours", "append.sqlite_row", ""},
         {"append, 8 indexes (per row) vs 1000/txn", "append.ours", "append.sqlite_1000", ""},
@@ -602,6 +642,7 @@ int main(int argc, char** argv) {
         reg("build_PIUTANG1/pair", BM_Build, 3);
         reg("full_scan_sum/pair", BM_Scan, 7);
         reg("walk_PIUTANG1_order/pair", BM_Walk, 2);
+        reg("walk_PIUTANG1_order_cold/pair", BM_WalkCold, 2);
         reg("seek_PIUTANG1/pair", BM_Seek, 3);
         reg("append_8_indexes/ours", BM_AppendOurs, 1);
         reg("append/sqlite_autocommit", BM_AppendSqliteRow, 1);

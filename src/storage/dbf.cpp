@@ -398,12 +398,35 @@ bool Table::read(std::uint32_t recno, bool sequential) {
         std::memcpy(rec_.data(), block_.data() + static_cast<std::size_t>(recno - block_first_) * rl, rl);
     } else {
         block_n_ = 0;
-        if (file_.read_at(data_offset(recno), rec_.data(), rl) != rl)
-            corrupt(path_, "record " + std::to_string(recno) + " terpotong");
+        File::Cached c = probe_cache_ ? file_.read_cached_at(data_offset(recno), rec_.data(), rl) : File::Cached::Unknown;
+        if (c == File::Cached::Unknown) probe_cache_ = false;
+        waited_ = c == File::Cached::No;
+        if (c != File::Cached::Yes) {
+            if (file_.read_at(data_offset(recno), rec_.data(), rl) != rl)
+                corrupt(path_, "record " + std::to_string(recno) + " terpotong");
+        }
     }
     recno_ = recno;
     dirty_ = false;
     return true;
+}
+
+void Table::will_need(std::vector<std::uint32_t> recnos) const {
+    std::sort(recnos.begin(), recnos.end());
+    const std::uint64_t rl = static_cast<std::uint64_t>(rec_len_);
+    std::uint64_t from = 0, to = 0;
+    for (std::uint32_t r : recnos) {
+        if (r == 0 || r > count_) continue;
+        const std::uint64_t at = data_offset(r);
+        if (to != 0 && at <= to + 4096) {
+            to = at + rl;
+            continue;
+        }
+        if (to != 0) file_.will_need(from, to - from);
+        from = at;
+        to = at + rl;
+    }
+    if (to != 0) file_.will_need(from, to - from);
 }
 
 Decimal Table::num(int fi) const {

@@ -77,6 +77,15 @@ public:
     // Returns false (and loads a blank record) when recno is not in the table.
     bool read(std::uint32_t recno, bool sequential = false);
     void blank();  // blank buffer, no record (eof)
+    // True, once, when the last read of a single record had to wait for the disk.
+    bool take_waited() {
+        bool w = waited_;
+        waited_ = false;
+        return w;
+    }
+    // Asks the system to start reading these records (any order; those past the
+    // count are left out), in record order, neighbours in one request.
+    void will_need(std::vector<std::uint32_t> recnos) const;
     std::uint32_t recno() const { return recno_; }
     bool deleted() const { return rec_[0] == '*'; }
     bool dirty() const { return dirty_; }
@@ -175,6 +184,9 @@ private:
     std::vector<char> block_;  // read-ahead for forward scans
     std::uint32_t block_first_ = 0;
     std::uint32_t block_n_ = 0;
+
+    bool probe_cache_ = true;  // the file system tells whether a read would wait
+    bool waited_ = false;
 
     std::vector<std::uint32_t> locks_;
     bool tx_header_ = false;                 // header lock held to the end of the transaction

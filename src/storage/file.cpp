@@ -1,7 +1,9 @@
 #include "storage/file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cctype>
 #include <algorithm>
+#include <utility>
 
 #include "storage/error.h"
 #include "storage/journal.h"
@@ -30,6 +33,30 @@ std::string sys_err(const std::string& what, const std::string& path) {
 }  // namespace
 
 void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
+
+FileView::FileView(const File& f, std::size_t n) {
+    if (!f.is_open() || n == 0) return;
+    void* m = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, f.fd_, 0);
+    if (m == MAP_FAILED) return;
+    p_ = static_cast<const volatile std::uint8_t*>(m);
+    n_ = n;
+}
+
+FileView::FileView(FileView&& o) noexcept : p_(o.p_), n_(o.n_) {
+    o.p_ = nullptr;
+    o.n_ = 0;
+}
+
+FileView& FileView::operator=(FileView&& o) noexcept {
+    std::swap(p_, o.p_);  // o unmaps what this held
+    std::swap(n_, o.n_);
+    return *this;
+}
+
+FileView::~FileView() {
+    if (p_) ::munmap(const_cast<std::uint8_t*>(p_), n_);
+    p_ = nullptr;
+}
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
@@ -67,6 +94,21 @@ bool File::names_this_file() const {
     struct stat a{}, b{};
     if (::fstat(fd_, &a) != 0 || ::stat(path_.c_str(), &b) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+File::Cached File::read_cached_at(std::uint64_t off, void* buf, std::size_t n) const {
+    iovec v{buf, n};
+    for (;;) {
+        ssize_t r = ::preadv2(fd_, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
+        if (r >= 0) return static_cast<std::size_t>(r) == n ? Cached::Yes : Cached::No;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return Cached::No;
+        return Cached::Unknown;
+    }
+}
+
+void File::will_need(std::uint64_t off, std::uint64_t n) const {
+    ::posix_fadvise(fd_, static_cast<off_t>(off), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
 }
 
 std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {

@@ -37,6 +37,13 @@ public:
 
     // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
     std::size_t read_at(std::uint64_t off, void* buf, std::size_t n) const;
+    // As read_at, only when all n bytes are in the system's page cache: Yes (read), No
+    // (the read would wait for the disk; nothing to rely on in buf), Unknown (the file
+    // system cannot tell; nothing read).
+    enum class Cached { Yes, No, Unknown };
+    Cached read_cached_at(std::uint64_t off, void* buf, std::size_t n) const;
+    // Tells the system these bytes are wanted soon: it starts reading them.
+    void will_need(std::uint64_t off, std::uint64_t n) const;
     // Writes exactly n bytes at off or throws Error(Io).
     void write_at(std::uint64_t off, const void* buf, std::size_t n);
     std::uint64_t size() const;
@@ -56,9 +63,29 @@ public:
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
+    friend class FileView;
     int fd_ = -1;
     std::string path_;
     bool journaled_ = false;
+};
+
+// A read-only view of the first bytes of an open file, shared with the file's pages:
+// a write by any process on this machine shows in it at once, without a system call.
+// Empty (data() null) when the system cannot map the file; the caller then reads.
+class FileView {
+public:
+    FileView() = default;
+    FileView(const File& f, std::size_t n);
+    FileView(FileView&& o) noexcept;
+    FileView& operator=(FileView&& o) noexcept;
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+    ~FileView();
+    const volatile std::uint8_t* data() const { return p_; }
+
+private:
+    const volatile std::uint8_t* p_ = nullptr;
+    std::size_t n_ = 0;
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns

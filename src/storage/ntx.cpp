@@ -124,6 +124,9 @@ struct NtxIndex::Impl final : TxMember {
     std::array<std::uint8_t, kPage> hpage{};
     std::uint32_t ver_high = 0;
     bool tx_held = false;  // the exclusive lock is kept to the end of the transaction
+    // The header page as it stands in the file, for the lock-free check of a step
+    // inside the current leaf (index files never shrink below their header).
+    FileView view;
 
     ~Impl() {
         if (tx_held) {
@@ -253,6 +256,36 @@ struct NtxIndex::Impl final : TxMember {
         hdr.free_page = fr;
         hpage = hb;
         synced = true;
+    }
+
+    // True when the file's header, seen through the view, still shows the tree the
+    // cached pages were read from: counter, root and free list as last synced.
+    bool header_unchanged() const {
+        const volatile std::uint8_t* h = view.data();
+        if (!h || !synced) return false;
+        std::uint8_t b[12], hi[4];
+        for (int j = 0; j < 12; ++j) b[j] = h[j];
+        for (int j = 0; j < 4; ++j) hi[j] = h[kNtxCounterHigh + static_cast<unsigned>(j)];
+        return get16(b + 2) == hdr.version && get32(b + 4) == hdr.root && get32(b + 8) == hdr.free_page &&
+               get32(hi) == ver_high;
+    }
+
+    // A step to a neighbour in the current leaf. Every change of the tree changes the
+    // header, so while it is as last synced the cached leaf (read under the lock) is
+    // the tree as it stands, or as it stood just before a writer now at work: the step
+    // needs neither the lock nor a read. The lock and the full check are paid when the
+    // walk leaves the leaf. False when that does not apply.
+    bool quick_step(int dir) {
+        if (pos != Pos::At || stack_gen != gen || lock_depth != 0 || stack.empty()) return false;
+        Step& top = stack.back();
+        const Page& p = *top.p;
+        const int ni = top.i + dir;
+        if (!leaf(p) || ni < 0 || ni >= static_cast<int>(count(p))) return false;
+        if (!header_unchanged()) return false;
+        walking(dir);
+        top.i = ni;
+        load_current();
+        return true;
     }
 
     struct Guard {
@@ -1252,6 +1285,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
         corrupt(path, "halaman kosong di luar file");
     im->set_geometry();
     im->synced = true;
+    im->view = FileView(im->f, kPage);
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
 }
 
@@ -1324,6 +1358,7 @@ bool NtxIndex::last() {
 
 bool NtxIndex::next() {
     Impl& im = *impl_;
+    if (im.quick_step(1)) return true;
     Impl::Guard g(im, false);
     Impl::Reset reset(im);
 
@@ -1341,6 +1376,7 @@ bool NtxIndex::next() {
 
 bool NtxIndex::prev() {
     Impl& im = *impl_;
+    if (im.quick_step(-1)) return true;
     Impl::Guard g(im, false);
     Impl::Reset reset(im);
     if (im.pos == Impl::Pos::None || im.pos == Impl::Pos::Eof) return im.do_last();
@@ -1369,6 +1405,18 @@ bool NtxIndex::go_to(std::string_view key, std::uint32_t recno) {
 bool NtxIndex::eof() const { return impl_->pos == Impl::Pos::Eof; }
 bool NtxIndex::bof() const { return impl_->pos == Impl::Pos::Bof || impl_->empty_both; }
 const NtxEntry& NtxIndex::current() const { return impl_->cur; }
+
+std::vector<std::uint32_t> NtxIndex::leaf_ahead(int dir) const {
+    const Impl& im = *impl_;
+    std::vector<std::uint32_t> out;
+    if (im.pos != Impl::Pos::At || im.stack_gen != im.gen || im.stack.empty()) return out;
+    const Page& p = *im.stack.back().p;
+    if (!Impl::leaf(p)) return out;
+    const int n = static_cast<int>(Impl::count(p));
+    for (int i = im.stack.back().i + (dir > 0 ? 1 : -1); i >= 0 && i < n; i += dir > 0 ? 1 : -1)
+        out.push_back(Impl::recno(p, static_cast<unsigned>(i)));
+    return out;
+}
 
 void NtxIndex::walk(const std::function<void(const NtxEntry&)>& fn) {
     Impl& im = *impl_;

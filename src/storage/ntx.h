@@ -4,7 +4,10 @@
 // Pages are read under a shared lock on the index file and changed under an
 // exclusive one; the header's update counter tells a reader its cached pages are stale.
 // The lock is on the byte at 0x7FFFFFF0 of the index file (beyond any page), held for
-// the whole of each call. Free pages are chained through their first 4 bytes.
+// the whole of each call; a step to a neighbour in the current leaf page reads the
+// counter through a shared view of the header instead, without the lock (every change
+// of the tree changes the header; the step reads no page). Free pages are chained
+// through their first 4 bytes.
 // A descending index reverses the whole order (keys, then record numbers). A unique
 // index keeps one entry per key: inserting a key already present changes nothing, and
 // a build keeps the lowest record number of each key.
@@ -81,6 +84,11 @@ public:
     bool eof() const;
     bool bof() const;
     const NtxEntry& current() const;
+    // The record numbers of the entries after (dir > 0) or before the current one in
+    // its leaf page, nearest first: the records a walk reads next, as a hint for reading
+    // ahead (the page as last read: changes by others since are not looked for). Empty
+    // off a leaf and when this handle changed the tree since the cursor was placed.
+    std::vector<std::uint32_t> leaf_ahead(int dir) const;
 
     // Walks every entry in order (for integrity checks and tests). Pages read here are
     // not kept in the cache.

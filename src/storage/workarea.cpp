@@ -515,7 +515,10 @@ bool WorkArea::settle_index(bool forward) {
     for (;;) {
         if (forward ? ntx.eof() : ntx.bof()) return false;
         std::uint32_t r = ntx.current().recno;
-        if (table_->read(r) && visible()) {
+        const bool there = table_->read(r);
+        // A record the disk had to give: the rest of the leaf is asked for at once.
+        if (table_->take_waited()) table_->will_need(ntx.leaf_ahead(forward ? 1 : -1));
+        if (there && visible()) {
             recno_ = r;
             eof_ = false;
             cursor_ok_ = true;
