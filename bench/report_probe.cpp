@@ -2,7 +2,7 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur or pl1 (all customers); the pages go to a recording
+// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12 or hp3b; the pages go to a recording
 // sink unless --sink text (page files) or --sink table (the line-buffer engine's tables).
 #include <chrono>
 #include <cstdio>
@@ -10,10 +10,12 @@
 #include <string>
 
 #include "datagen.h"
+#include "reports/due/open_invoices.h"
 #include "reports/due/payment_age.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/ledger_cards.h"
 #include "reports/ledger/ledger_by_date.h"
+#include "reports/sales/receivable_payment_recap.h"
 #include "screen/virtual.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -75,6 +77,18 @@ int main(int argc, char** argv) {
         p.start = from;
         p.end = to;
         sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+    } else if (what == "pl12") {
+        if (!reports::pl12_open()) return 1;
+        reports::Pl12Params p;
+        p.date = to;
+        sink_run([&](reports::Sink& s) { reports::pl12_text(p, s); });
+    } else if (what == "hp3b") {
+        if (!reports::hp3b_open()) return 1;
+        reports::Hp3bParams p;
+        p.start = from;
+        p.end = to;
+        p.cutoff = to;
+        sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;
