@@ -8,7 +8,10 @@
 // report/SQLite and report/bare-pass ratios and the large/small growth, and checks that
 // the figures agree.
 //
-//   report_bench [--small N] [--large N] [--dir DIR] [--verbose 1]
+//   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1]
+//
+// --huge N adds a run of the reports that read only the ledger over N invoices.
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +65,26 @@ double best_of(int n, F&& f) {
         best = std::min(best, seconds_since(t0));
     }
     return best;
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when not there.
+long status_kb(std::string_view key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+// The best time of n builds, and in `peak_mb` the most resident memory they took above
+// what the process held before (freed heap returned first, the peak mark reset).
+template <class F>
+double measured(double& peak_mb, int n, F&& f) {
+    malloc_trim(0);
+    const long base = status_kb("VmRSS:");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const double t = best_of(n, f);
+    peak_mb = static_cast<double>(std::max(0L, status_kb("VmHWM:") - base)) / 1024.0;
+    return t;
 }
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -300,12 +324,13 @@ Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
 // and the bare pass over the rows it reads.
 struct Family {
     std::string name;
-    double ours = 0, sql = 0, bare = 0;
+    double ours = 0, sql = 0, bare = 0, peak = 0;
 };
 
 struct Run {
     long invoices = 0, rows = 0, customers = 0;
     double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0, scan = 0;
+    double pl1_peak = 0, umur_peak = 0, umrr_peak = 0;
     std::vector<Family> families;
     int mismatches = 0;
 };
@@ -405,7 +430,7 @@ std::vector<long long> dated_lines_and_total(const std::vector<std::string>& lin
 }
 
 
-Run run(const std::string& root, long invoices, Date today) {
+Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
     Run r;
     r.invoices = invoices;
     const std::string dir = root + "/i" + std::to_string(invoices);
@@ -455,11 +480,11 @@ Run run(const std::string& root, long invoices, Date today) {
         Decimal sum;
         r.scan = best_of(3, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
     }
-    r.umur = best_of(3, [&] {
+    r.umur = measured(r.umur_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::umur_text(up, s);
     });
-    r.umrr = best_of(3, [&] {
+    r.umrr = measured(r.umrr_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::umrr_text(up, s);
     });
@@ -496,7 +521,7 @@ Run run(const std::string& root, long invoices, Date today) {
     pp.start = today.add_days(-90);
     pp.end = today;
     if (!reports::pl1_open(false)) std::exit(1);
-    r.pl1 = best_of(3, [&] {
+    r.pl1 = measured(r.pl1_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::pl1_text(pp, s);
     });
@@ -536,7 +561,7 @@ Run run(const std::string& root, long invoices, Date today) {
         py.end = today;
         if (!reports::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl1_text(py, s);
         });
@@ -575,7 +600,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p3.end = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl3_text(p3, s);
         });
@@ -612,7 +637,7 @@ Run run(const std::string& root, long invoices, Date today) {
         pk.to = today;
         if (!reports::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TableSink s;
             reports::kpiumur_lines(pk, s);
         });
@@ -644,7 +669,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.date = today;
         if (!reports::pl12_open()) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl12_text(p, s);
         });
@@ -666,63 +691,13 @@ Run run(const std::string& root, long invoices, Date today) {
         shell::close_all();
     }
 
-    // The settlement recap of the year per customer, credits by payment class.
-    {
-        reports::Pl14Params p;
-        p.from = year_from;
-        p.to = today;
-        if (!reports::pl14_open()) std::exit(1);
-        load_paycodes(db);
-        Family f{"PL14 settlement recap (line-buffer pages)"};
-        f.ours = best_of(2, [&] {
-            reports::TableSink s;
-            reports::pl14_text(p, s);
-        });
-        const char* sql =
-            "WITH c AS (SELECT relasi,"
-            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
-            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
-            "  SUM(debet - kredit) AS cl"
-            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
-            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
-            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
-            "  GROUP BY relasi)"
-            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
-            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
-            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
-            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
-        std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
-        f.bare = bare_ledger_pass();
-        reports::RecordingSink s;
-        reports::pl14_text(p, s);
-        std::vector<long long> got{0};
-        std::vector<long long> total;
-        for (const auto& line : s.all_lines()) {
-            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
-            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
-        }
-        total.resize(10);
-        got.insert(got.end(), total.begin(), total.end());
-        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
-        r.families.push_back(f);
-        shell::close_all();
-    }
-
     // The due-class recap per customer (MNK) as of the year's end.
     {
         reports::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = today;
         if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::due_recap_text(reports::DueRecap::MNK, p, s);
         });
@@ -782,7 +757,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl5_text(p, s);
         });
@@ -819,6 +794,62 @@ Run run(const std::string& root, long invoices, Date today) {
         shell::close_all();
     }
 
+    // The rest reads more than the ledger.
+    if (ledger_only) {
+        sqlite3_close(db);
+        return r;
+    }
+
+    // The settlement recap of the year per customer, credits by payment class.
+    {
+        reports::Pl14Params p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::pl14_open()) std::exit(1);
+        load_paycodes(db);
+        Family f{"PL14 settlement recap (line-buffer pages)"};
+        f.ours = measured(f.peak, 2, [&] {
+            reports::TableSink s;
+            reports::pl14_text(p, s);
+        });
+        const char* sql =
+            "WITH c AS (SELECT relasi,"
+            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
+            "  SUM(debet - kredit) AS cl"
+            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
+            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
+            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
+            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
+            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
+        std::vector<long long> want;
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.bare = bare_ledger_pass();
+        reports::RecordingSink s;
+        reports::pl14_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(10);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
+        r.families.push_back(f);
+        shell::close_all();
+    }
+
     // The year's receipts by type of receivable (PL7): credit and cash receipts by
     // class, cash sales and what the period sold not yet paid.
     {
@@ -827,7 +858,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl7_text(p, s);
         });
@@ -880,7 +911,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::pl7t_text(p, s);
         });
@@ -937,7 +968,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::penalty_text(p, s);
         });
@@ -991,7 +1022,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.last = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             giro::lbg1_text(p, s);
         });
@@ -1025,7 +1056,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.last = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             giro::lgr_text(p, s);
         });
@@ -1068,7 +1099,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::hp3b_text(p, s);
         });
@@ -1111,7 +1142,7 @@ Run run(const std::string& root, long invoices, Date today) {
             !ledger::open_piutang(ledger::PIUTANG6))
             std::exit(1);
         Family f{"OSZCAB net turnover per salesman"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, 2, [&] {
             reports::TextSink s;
             reports::oszcab_text(p, *reports::oszcab_rows(p), s);
         });
@@ -1155,29 +1186,47 @@ Run run(const std::string& root, long invoices, Date today) {
 }
 
 void print(const Run& r) {
-    std::printf("\n%ld invoices, %ld ledger rows, %ld customers\n", r.invoices, r.rows, r.customers);
-    std::printf("  PL1  (ledger cards, all customers) %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.pl1,
-                r.sql_cards, r.pl1 / r.sql_cards);
-    std::printf("  UMUR (aging detail)                %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umur,
-                r.sql_aging, r.umur / r.sql_aging);
-    std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umrr,
-                r.sql_aging, r.umrr / r.sql_aging);
+    std::printf("\n%ld invoices, %ld ledger rows, %ld customers (peak: resident memory a build takes, MB)\n", r.invoices,
+                r.rows, r.customers);
+    std::printf("  PL1  (ledger cards, all customers) %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.pl1,
+                r.sql_cards, r.pl1 / r.sql_cards, r.pl1_peak);
+    std::printf("  UMUR (aging detail)                %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.umur,
+                r.sql_aging, r.umur / r.sql_aging, r.umur_peak);
+    std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.umrr,
+                r.sql_aging, r.umrr / r.sql_aging, r.umrr_peak);
     std::printf("  bare pass over the ledger rows     %8.3f s\n", r.scan);
     for (const Family& f : r.families)
-        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f\n",
-                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare);
+        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f   peak %6.1f\n",
+                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare, f.peak);
     std::printf("  figures differing from SQLite: %d\n", r.mismatches);
+}
+
+// Each report's time and peak of `to` over `from` (families matched by name).
+void growth(const Run& from, const Run& to) {
+    const double rows = static_cast<double>(to.rows) / static_cast<double>(from.rows);
+    std::printf("\n%ld -> %ld invoices: rows %.1fx, bare pass %.1fx (goal: time at most %.0fx)\n", from.invoices,
+                to.invoices, rows, to.scan / from.scan, std::ceil(rows * 1.1));
+    const auto line = [](const std::string& name, double t0, double t1, double p0, double p1) {
+        std::printf("  %-40s time %5.1fx   peak %6.1f -> %6.1f MB\n", name.c_str(), t1 / t0, p0, p1);
+    };
+    line("PL1 (quarter)", from.pl1, to.pl1, from.pl1_peak, to.pl1_peak);
+    line("UMUR", from.umur, to.umur, from.umur_peak, to.umur_peak);
+    line("UMRR", from.umrr, to.umrr, from.umrr_peak, to.umrr_peak);
+    for (const Family& a : from.families)
+        for (const Family& b : to.families)
+            if (a.name == b.name) line(a.name, a.ours, b.ours, a.peak, b.peak);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long small = 50000, large = 500000;
+    long small = 50000, large = 500000, huge = 0;
     std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--small") small = std::atol(argv[i + 1]);
         else if (a == "--large") large = std::atol(argv[i + 1]);
+        else if (a == "--huge") huge = std::atol(argv[i + 1]);
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
     }
@@ -1188,10 +1237,14 @@ int main(int argc, char** argv) {
     print(s);
     Run l = run(root, large, today);
     print(l);
-    std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12); bare pass %.1f, SQLite %.1f/%.1f\n",
-                static_cast<double>(l.rows) / static_cast<double>(s.rows), l.pl1 / s.pl1, l.umur / s.umur,
-                l.umrr / s.umrr, l.scan / s.scan, l.sql_cards / s.sql_cards, l.sql_aging / s.sql_aging);
-    for (std::size_t i = 0; i < s.families.size() && i < l.families.size(); ++i)
-        std::printf("large/small %-40s %.1f\n", s.families[i].name.c_str(), l.families[i].ours / s.families[i].ours);
-    return s.mismatches + l.mismatches == 0 ? 0 : 1;
+    growth(s, l);
+    int mismatches = s.mismatches + l.mismatches;
+    if (huge > 0) {
+        // The reports that read only the ledger, at a size of several years.
+        Run h = run(root, huge, today, true);
+        print(h);
+        growth(l, h);
+        mismatches += h.mismatches;
+    }
+    return mismatches == 0 ? 0 : 1;
 }
