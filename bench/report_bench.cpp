@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -40,8 +41,11 @@
 #include "reports/ledger/pl7.h"
 #include "reports/ledger/pl7t.h"
 #include "reports/sales/hp3b.h"
+#include "reports/sales/nrdpio.h"
 #include "reports/sales/omzdis.h"
 #include "screen/virtual.h"
+#include "sheet/reader.h"
+#include "sheet/workbook.h"
 #include "shell/setup.h"
 #include "shell/state.h"
 #include "shell/tables.h"
@@ -295,20 +299,23 @@ struct Kpi {
     long long lines = 0, amount = 0, weight = 0;
 };
 
+// The cash and giro payments of a period with the date of their invoice's delivery row
+// (its first "PIUT+" row; NULL when none) and their age in days from it.
+constexpr const char* kKpiPayments =
+    "WITH pay0 AS ("
+    "  SELECT p.relasi, p.kredit AS amount, p.tanggal AS paid,"
+    "    (SELECT x.tanggal FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS d"
+    "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0')"
+    "    AND substr(p.ktr, 1, 1) IN ('C', 'B')),"
+    " pay AS (SELECT *, CAST(julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
+    "    - julianday(substr(d,1,4)||'-'||substr(d,5,2)||'-'||substr(d,7,2)) AS INTEGER) AS age FROM pay0)";
+
 Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
-    const char* sql =
-        "WITH pay AS ("
-        "  SELECT p.kredit AS amount, p.tanggal AS paid,"
-        "    (SELECT x.tanggal FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS d"
-        "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0')"
-        "    AND substr(p.ktr, 1, 1) IN ('C', 'B'))"
-        " SELECT COUNT(*), COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount END), 0),"
-        "  COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount * CAST("
-        "    julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
-        "    - julianday(substr(d,1,4)||'-'||substr(d,5,2)||'-'||substr(d,7,2)) AS INTEGER) END), 0)"
-        " FROM pay";
+    const std::string sql = std::string(kKpiPayments) +
+                            " SELECT COUNT(*), COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount END), 0),"
+                            "  COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount * age END), 0) FROM pay";
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare kpi");
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare kpi");
     sqlite3_bind_text(st, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
     Kpi k;
@@ -409,8 +416,8 @@ bool dated(const std::string& line) {
 
 // The bare pass the ledger reports are measured against: every row's debit summed in
 // record order.
-double bare_ledger_pass() {
-    reports::Ledger l(shell::ws().area("PIUTANG"));
+double bare_ledger_pass(const char* alias = "PIUTANG") {
+    reports::Ledger l(shell::ws().area(alias));
     Decimal sum;
     return best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
 }
@@ -429,6 +436,191 @@ std::vector<long long> dated_lines_and_total(const std::vector<std::string>& lin
     return got;
 }
 
+
+// The receipts of each invoice of a period by class (PL7 and PL7O). A receipt row is
+// "cash" when paid in its invoice's month, or when the invoice is older than the period,
+// falls due after it and is paid in its last month.
+constexpr const char* kPl7Invoices =
+    "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+    " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
+    "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
+    "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
+    "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
+    "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+    "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
+    " i AS (SELECT relasi,"
+    "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
+    "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
+    "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
+    "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
+    "  FROM r GROUP BY relasi, nota)";
+constexpr const char* kPl7Sums =
+    " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
+    "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
+    "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0)";
+
+// Giro and cash receipts spread over the month the paid invoice fell due (PL7T per
+// invoice, PL7I per receipt line): `c` holds per invoice or line the target base, the
+// amount received in hundredths of a cent (the weighted shares are exact), the head
+// (date, due date, type: its first row), whether it is consignment or return, whether
+// it counts as cash; ?1 and ?2 are the period, ?3 to ?6 its months.
+constexpr const char* kPl7tInvoices =
+    "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
+    " i AS (SELECT relasi, nota,"
+    "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
+    "       ELSE 0 END) AS base,"
+    "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
+    "       THEN kredit ELSE 0 END) * 100 AS rec,"
+    "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
+    "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
+    " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
+    "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
+    "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
+    "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota)";
+// The receipt lines of PL7I with the head of their invoice (its first "PIUT+" row).
+constexpr const char* kPl7iLines =
+    "WITH r AS (SELECT p.kredit * 100 AS rec, p.tanggal AS rd,"
+    "   (SELECT x.rowid FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS hid"
+    "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0') AND trim(p.tt) <> ''"
+    "   AND substr(p.ktr, 1, 1) IN ('B', 'C')),"
+    " c AS (SELECT 0 AS base, r.rec, h.tanggal AS ht, h.tempo AS hd, h.tipe AS hp, substr(h.tipe, 1, 1) AS t0,"
+    "   substr(h.tempo, 1, 6) AS dm, (substr(h.tipe, 1, 1) IN ('K', 'R') OR trim(h.tempo) = '') AS kons,"
+    "   (substr(r.rd, 1, 6) = substr(h.tanggal, 1, 6) OR h.tempo > ?2) AS tun"
+    "  FROM r JOIN piutang h ON h.rowid = r.hid)";
+// The sums of PL7T's and PL7I's total row over `c`: target, received, incentive, cash,
+// consignment, the four months with their weighted shares, and older.
+constexpr const char* kRealSums =
+    ", k AS (SELECT rec,"
+    "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
+    "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
+    "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
+    "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
+    " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
+    "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
+    "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
+    "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
+
+// Figures `from` to `to` from cents to the printed unit (100: rupiahs, 100000:
+// thousands), rounded half away from zero, as figures_after reads them (a printed whole
+// number n as n x 100).
+void round_to(std::vector<long long>& v, long long unit, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    for (std::size_t i = from; i < v.size() && i < to; ++i)
+        v[i] = (v[i] >= 0 ? (v[i] + unit / 2) / unit : -((-v[i] + unit / 2) / unit)) * 100;
+}
+
+// The first `n` figures after `marker` on the last line holding it.
+std::vector<long long> last_total(const std::vector<std::string>& lines, std::string_view marker, std::size_t n) {
+    std::vector<long long> total;
+    for (const auto& line : lines)
+        if (line.find(marker) != std::string::npos) total = figures_after(line, marker);
+    total.resize(n);
+    return total;
+}
+
+// The period and its four months (YYYYMM) for kRealSums.
+std::vector<std::string> real_args(const std::string& from, const std::string& to, Date end) {
+    std::vector<std::string> args{from, to};
+    const auto months = reports::real_months(end);
+    for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+    return args;
+}
+
+// A workbook report as a Case's build: `fill` writes the book, saved in `dir`; when the
+// sink records (the checking run), each row of each sheet comes back as a line
+// "SHEET|cell|cell|..." with numbers in cents.
+std::function<void(reports::Sink&)> workbook_build(const std::string& dir,
+                                                   std::function<void(sheet::Workbook&)> fill) {
+    return [dir, fill](reports::Sink& s) {
+        sheet::Workbook wb(dir, "bench");
+        fill(wb);
+        if (!wb.save()) {
+            std::fprintf(stderr, "workbook: %s\n", wb.message().c_str());
+            std::exit(1);
+        }
+        if (!dynamic_cast<reports::RecordingSink*>(&s)) return;
+        sheet::Book book;
+        if (!book.open(wb.path())) {
+            std::fprintf(stderr, "workbook: %s\n", book.message().c_str());
+            std::exit(1);
+        }
+        for (const std::string& name : book.sheet_names()) {
+            sheet::Sheet sh;
+            book.read(name, sh);
+            for (int r = 1; r <= sh.rows(); ++r) {
+                std::string line = name;
+                for (int c = 1; c <= sh.cols(); ++c) {
+                    const sheet::Cell& cell = sh.cell(r, c);
+                    line += '|';
+                    line += cell.type == sheet::Cell::Type::Number ? std::to_string(std::llround(cell.number * 100))
+                                                                   : cell.text;
+                }
+                s.line(line);
+            }
+        }
+    };
+}
+
+// The cells of the first row of a sheet (from workbook_build's lines) whose column
+// `col` (from 1) holds `text`; empty when none.
+std::vector<std::string> sheet_row(const std::vector<std::string>& lines, std::string_view sheet, std::size_t col,
+                                   std::string_view text) {
+    for (const auto& line : lines) {
+        std::vector<std::string> cells;
+        std::size_t at = 0;
+        for (std::size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+            cells.push_back(line.substr(at, bar - at));
+        cells.push_back(line.substr(at));
+        if (cells[0] == sheet && col < cells.size() && cells[col] == text) return cells;
+    }
+    return {};
+}
+
+long long cell_cents(const std::vector<std::string>& cells, std::size_t col) {
+    return col < cells.size() ? std::atoll(cells[col].c_str()) : 0;
+}
+
+// One report beside SQLite: `build` writes it to a sink (timed to page files, then
+// once recorded), `figures` reads the checked figures from the recorded lines; SQLite's
+// row of `sql` over `args`, put into printed units by `printed`, must equal them. The
+// report's tables are open; they are closed after.
+struct Case {
+    std::string name, what, sql;
+    std::vector<std::string> args;
+    std::function<void(reports::Sink&)> build;
+    std::function<std::vector<long long>(const std::vector<std::string>&)> figures;
+    std::function<void(std::vector<long long>&)> printed = [](std::vector<long long>&) {};
+    std::function<double()> bare = [] { return bare_ledger_pass(); };
+};
+
+void measure(Run& r, sqlite3* db, const Case& c) {
+    Family f{c.name};
+    f.ours = measured(f.peak, 2, [&] {
+        reports::TextSink s;
+        c.build(s);
+    });
+    std::vector<long long> want;
+    f.sql = best_of(2, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
+    c.printed(want);
+    f.bare = c.bare();
+    reports::RecordingSink s;
+    c.build(s);
+    compare(r, c.what, c.figures(s.all_lines()), want);
+    r.families.push_back(f);
+    shell::close_all();
+}
 
 Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
     Run r;
@@ -456,6 +648,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     copy_table(db, data + "/GIRO.DBF", "giro",
                {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
     copy_table(db, dir + "/SETUP.DBF", "setup", {"SETUP"});
+    copy_table(db, data + "/SALES.DBF", "sales", {"SALES"});
+    if (fs::exists(data + "/TITIPAN.DBF")) copy_table(db, data + "/TITIPAN.DBF", "titipan", {"RELASI", "DEBET", "KREDIT"});
     check(sqlite3_exec(db, "CREATE INDEX s1 ON setup(substr(setup, 1, 10)); CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
                        " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
                        nullptr, nullptr, nullptr),
@@ -862,35 +1056,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             reports::TextSink s;
             reports::pl7_text(p, s);
         });
-        // A receipt row is "cash" when paid in its invoice's month, or when the invoice is
-        // older than the period, falls due after it and is paid in its last month.
-        const char* sql =
-            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
-            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
-            "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
-            "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
-            "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
-            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
-            "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
-            " i AS (SELECT"
-            "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
-            "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
-            "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
-            "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
-            "  FROM r GROUP BY relasi, nota)"
-            " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
-            "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
-            "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0) FROM i";
+        const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -915,40 +1083,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             reports::TextSink s;
             reports::pl7t_text(p, s);
         });
-        // Amounts in hundredths of a cent (the weighted shares are exact). The invoice's
-        // head (date, due date, type) is its first row.
-        const char* sql =
-            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
-            " i AS (SELECT relasi, nota,"
-            "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
-            "       ELSE 0 END) AS base,"
-            "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
-            "       THEN kredit ELSE 0 END) * 100 AS rec,"
-            "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
-            "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
-            " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
-            "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
-            "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
-            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota),"
-            " k AS (SELECT rec,"
-            "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
-            "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
-            "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
-            "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
-            " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
-            "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
-            "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
-            "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
-        const auto months = reports::real_months(today);
-        std::vector<std::string> args{yf, yt};
-        for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+        const std::string sql = std::string(kPl7tInvoices) + kRealSums;
+        const std::vector<std::string> args = real_args(yf, yt, today);
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, args); });
+        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), args); });
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1181,6 +1319,198 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         shell::close_all();
     }
 
+    // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the
+    // customers with credit and with cash receipts.
+    {
+        reports::Pl7Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7_open(true, false)) std::exit(1);
+        measure(r, db,
+                {.name = "PL7O receipts per salesman (page files)",
+                 .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
+                 .sql = std::string(kPl7Invoices) + kPl7Sums +
+                        ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
+                        " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
+                 .args = {yf, yt},
+                 .build = [&](reports::Sink& s) { reports::pl7o_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         round_to(v, 100, 0, 12);
+                         round_to(v, 1, 12);  // counts
+                     }});
+    }
+
+    // The year's giro and cash receipt lines per salesman spread over the month their
+    // invoice fell due (PL7I): the total row without the target.
+    {
+        reports::RealParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7i_open()) std::exit(1);
+        measure(r, db,
+                {.name = "PL7I realisation per receipt line",
+                 .what = "PL7I received, incentive, cash, consignment, by due month",
+                 .sql = std::string(kPl7iLines) + kRealSums,
+                 .args = real_args(yf, yt, today),
+                 .build = [&](reports::Sink& s) { reports::pl7i_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         v.erase(v.begin());  // no target
+                         round_to(v, 10000);  // from hundredths of a cent
+                     },
+                 .bare = [] { return bare_ledger_pass("target"); }});
+    }
+
+    // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
+    // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
+    // salesman and branch sheets.
+    {
+        reports::KpiParams p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::kpi_open(true)) std::exit(1);
+        measure(r, db,
+                {.name = "RKPIUMUR payment-age recap (workbook)",
+                 .what = "RKPIUMUR customers, amount and weight per sheet",
+                 .sql = std::string(kKpiPayments) +
+                        ", a AS (SELECT relasi, amount, amount * age AS w FROM pay WHERE d IS NOT NULL)"
+                        " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
+                        "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
+                 .args = {yf, yt},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rkpiumur_book(p, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0};
+                         for (const auto& line : lines)
+                             got[0] += line.rfind("RELASI|", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[7]));
+                         for (const char* sheet : {"RELASI", "SALES", "CABANG"}) {
+                             const auto total = sheet_row(lines, sheet, 3, "TOTAL");
+                             got.push_back(cell_cents(total, 4));
+                             got.push_back(rounded_units(cell_cents(total, 5)) * 100);
+                         }
+                         return got;
+                     },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         for (std::size_t i = 2; i < v.size(); i += 2) v[i] = rounded_units(v[i]) * 100;
+                     },
+                 .bare = [] { return bare_ledger_pass("PIUTK"); }});
+    }
+
+    // The incentive base per salesman of the own branch over half a year (NRDPIO, sales
+    // tables read too): the ledger's figures, costs and the "DO" amount, the money
+    // collected by class and the returns by kind.
+    {
+        reports::InsentifParams p;
+        p.start = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
+        p.end = today;
+        const std::string half = p.start.dtos();
+        if (!reports::insentif_open("")) std::exit(1);
+        load_paycodes(db);
+        // The invoice's class from its date (its last "PIUT+" row's, else its first
+        // row's) and due date; the "DO" amount is its last "DO" row's of the period.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, sales AS hs FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " lp AS (SELECT relasi, nota, MAX(tanggal) AS lp FROM piutang WHERE form = 'PIUT+' GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.kredit, substr(p.ktr, 1, 2) AS code, k.digit FROM piutang p"
+            "  LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND p.tanggal BETWEEN ?1 AND ?2),"
+            " i AS (SELECT relasi, nota,"
+            "   SUM(CASE WHEN substr(code, 1, 1) = 'D' AND code NOT IN ('DP', 'DO') AND digit IS NOT NULL"
+            "       AND digit <> '4' THEN kredit ELSE 0 END) AS costs,"
+            "   MAX(code = 'DO') AS has_do,"
+            "   SUM(CASE WHEN code IN ('BS', 'BL', 'BT') OR substr(code, 1, 1) = 'C' THEN kredit ELSE 0 END) AS money,"
+            "   SUM(CASE WHEN code = 'RA' THEN kredit ELSE 0 END) AS r0, SUM(CASE WHEN code = 'RC' THEN kredit ELSE 0 END) AS r1,"
+            "   SUM(CASE WHEN code = 'RK' THEN kredit ELSE 0 END) AS r2, SUM(CASE WHEN code = 'RP' THEN kredit ELSE 0 END) AS r3,"
+            "   SUM(CASE WHEN code = 'RT' THEN kredit ELSE 0 END) AS r4"
+            "  FROM r GROUP BY relasi, nota),"
+            " c AS (SELECT i.*, CASE WHEN NOT has_do THEN 0 ELSE (SELECT x.kredit FROM piutang x"
+            "     WHERE x.relasi = i.relasi AND x.nota = i.nota AND substr(x.ktr, 1, 2) = 'DO'"
+            "     AND x.form IN ('PIUT+','PIUT-','PIUT0') AND x.tanggal BETWEEN ?1 AND ?2"
+            "     ORDER BY x.tanggal DESC, x.rowid DESC LIMIT 1) END AS dobb,"
+            "   CASE WHEN COALESCE(lp.lp, h.ht) >= ?1 THEN 2 WHEN trim(h.hd) = '' OR h.hd <= ?2 THEN 1 ELSE 3 END AS cls"
+            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota"
+            "  LEFT JOIN lp ON lp.relasi = i.relasi AND lp.nota = i.nota"
+            "  WHERE h.hs IN (SELECT sales FROM sales))"
+            " SELECT COALESCE(SUM(costs),0), COALESCE(SUM(dobb),0), COALESCE(SUM(CASE WHEN cls = 1 THEN money END),0),"
+            "  COALESCE(SUM(CASE WHEN cls = 2 THEN money END),0), COALESCE(SUM(CASE WHEN cls = 3 THEN money END),0),"
+            "  COALESCE(SUM(r0),0), COALESCE(SUM(r1),0), COALESCE(SUM(r2),0), COALESCE(SUM(r3),0), COALESCE(SUM(r4),0)"
+            " FROM c";
+        measure(r, db,
+                {.name = "NRDPIO incentive base (page files)",
+                 .what = "NRDPIO costs, DO amount, money collected by class, returns by kind",
+                 .sql = sql,
+                 .args = {half, yt},
+                 .build =
+                     [&](reports::Sink& s) {
+                         std::vector<reports::InsentifRow> rows = reports::insentif_build(p);
+                         reports::insentif_derive(rows);
+                         reports::insentif_text(p, rows, s);
+                     },
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<std::vector<long long>> totals;  // the five tables' total rows
+                         for (const auto& line : lines)
+                             if (line.find("-= JUMLAH =-") != std::string::npos)
+                                 totals.push_back(figures_after(line, "-= JUMLAH =-"));
+                         totals.resize(5);
+                         for (auto& t : totals) t.resize(6);
+                         return std::vector<long long>{totals[2][2], totals[2][3], totals[3][0], totals[3][1],
+                                                       totals[3][2], totals[4][0], totals[4][1], totals[4][2],
+                                                       totals[4][3], totals[4][4]};
+                     },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
+    }
+
+    // The receivable recap per customer in thousands by type family and due date, less
+    // deposits (PL4), as of the year's end.
+    {
+        reports::Pl4Params p;
+        p.sales_cut = p.due_cut = p.pay_cut = today;
+        if (!reports::pl4_open()) std::exit(1);
+        // The invoice's head is its first row; the eleven buckets: last year, due and not
+        // due (cash below 15 days' term), then the type families.
+        const char* sql =
+            "WITH inv AS (SELECT relasi, MIN(tanggal) AS tgl, tipe, tempo,"
+            "   SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?1 THEN debet - kredit ELSE 0 END) AS b"
+            "  FROM piutang GROUP BY relasi, nota),"
+            " c AS (SELECT relasi, b, CASE"
+            "   WHEN substr(tipe,1,1) = 'J' THEN 10 WHEN substr(tipe,1,1) = 'B' THEN 11"
+            "   WHEN substr(tipe,1,1) = 'C' THEN 12 WHEN substr(tipe,1,1) = 'R' THEN 7"
+            "   WHEN substr(tipe,1,1) = 'T' THEN 6 WHEN substr(tipe,1,2) = 'KS' OR trim(tempo) = '' THEN 8"
+            "   ELSE (SELECT CASE WHEN substr(tempo,1,4) < substr(?1,1,4) THEN CASE WHEN term < 15 THEN 0 ELSE 1 END"
+            "                     WHEN tempo <= ?1 THEN CASE WHEN term < 15 THEN 2 ELSE 3 END ELSE 4 END"
+            "         FROM (SELECT CAST(julianday(substr(tempo,1,4)||'-'||substr(tempo,5,2)||'-'||substr(tempo,7,2))"
+            "           - julianday(substr(tgl,1,4)||'-'||substr(tgl,5,2)||'-'||substr(tgl,7,2)) AS INTEGER) AS term))"
+            "   END AS col FROM inv WHERE tgl <= ?1),"
+            " cu AS (SELECT relasi, SUM(CASE WHEN col=0 THEN b ELSE 0 END) AS c0, SUM(CASE WHEN col=1 THEN b ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN col=2 THEN b ELSE 0 END) AS c2, SUM(CASE WHEN col=3 THEN b ELSE 0 END) AS c3,"
+            "   SUM(CASE WHEN col=4 THEN b ELSE 0 END) AS c4, SUM(CASE WHEN col=6 THEN b ELSE 0 END) AS c6,"
+            "   SUM(CASE WHEN col=7 THEN b ELSE 0 END) AS c7, SUM(CASE WHEN col=8 THEN b ELSE 0 END) AS c8,"
+            "   SUM(CASE WHEN col=10 THEN b ELSE 0 END) AS c10, SUM(CASE WHEN col=11 THEN b ELSE 0 END) AS c11,"
+            "   SUM(CASE WHEN col=12 THEN b ELSE 0 END) AS c12, SUM(b) AS e"
+            "  FROM c GROUP BY relasi HAVING SUM(b) / 100000 <> 0),"
+            " d AS (SELECT cu.*, COALESCE((SELECT SUM(CAST(ROUND(CAST(trim(t.kredit) AS REAL) * 100) AS INTEGER)"
+            "   - CAST(ROUND(CAST(trim(t.debet) AS REAL) * 100) AS INTEGER)) FROM titipan t"
+            "   WHERE rtrim(t.relasi) = rtrim(cu.relasi)), 0) AS dep FROM cu)"
+            " SELECT COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c2),0), COALESCE(SUM(c3),0),"
+            "  COALESCE(SUM(c4),0), COALESCE(SUM(c0 + c1 + c2 + c3 + c4),0), COALESCE(SUM(c6),0), COALESCE(SUM(c7),0),"
+            "  COALESCE(SUM(c8),0), COALESCE(SUM(e - dep),0), COALESCE(SUM(c10),0), COALESCE(SUM(c11),0),"
+            "  COALESCE(SUM(c12),0), COALESCE(SUM(dep),0) FROM d";
+        measure(r, db,
+                {.name = "PL4 receivable recap (page files)",
+                 .what = "PL4 due classes, total, tab, returnable, consignment, balance, families, deposits (thousands)",
+                 .sql = sql,
+                 .args = {yt},
+                 .build = [&](reports::Sink& s) { reports::pl4_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "** T O T A L **", 14); },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100000); }});
+    }
+
     sqlite3_close(db);
     return r;
 }
@@ -1230,6 +1560,7 @@ int main(int argc, char** argv) {
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24
     const Date today = *Date::from_ymd(2024, 12, 31);
