@@ -1,12 +1,14 @@
 // Report benchmark: the customer ledger report, the aging reports, the receipts journal,
-// the payment-age list, the open-invoice list, the settlement, due-class, movement and
-// receipt recaps, the realisation per salesman, reward and penalty, the giro use and
-// clearing lists, the sales-and-payments recap and the net turnover per salesman, over
+// the payment-age list and recap, the open-invoice list, the settlement, due-class,
+// movement, receivable and receipt recaps (per type, per salesman, per receipt line),
+// the realisation per salesman, reward and penalty, the giro use and clearing lists, the
+// sales-and-payments recap, the net turnover per salesman, the incentive base, the
+// active customers, the movements per salesman and the monthly recap per group, over
 // generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
-// files), each beside the SQLite query that computes the same figures over the same
-// rows (loaded into indexed in-memory tables beforehand). Prints the times, the
-// report/SQLite and report/bare-pass ratios and the large/small growth, and checks that
-// the figures agree.
+// files or workbooks), each beside the SQLite query that computes the same figures over
+// the same rows (loaded into indexed in-memory tables beforehand). Prints the times, the
+// report/SQLite and report/bare-pass ratios, each report's peak resident memory and the
+// large/small growth, and checks that the figures agree.
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1]
 //
@@ -43,6 +45,9 @@
 #include "reports/sales/hp3b.h"
 #include "reports/sales/nrdpio.h"
 #include "reports/sales/omzdis.h"
+#include "reports/sales/rbln.h"
+#include "reports/sales/rhp3s.h"
+#include "reports/sales/rlaktif.h"
 #include "screen/virtual.h"
 #include "sheet/reader.h"
 #include "sheet/workbook.h"
@@ -573,16 +578,22 @@ std::function<void(reports::Sink&)> workbook_build(const std::string& dir,
     };
 }
 
+// A line of workbook_build: the sheet's name, then the cells from column 1.
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+        cells.push_back(line.substr(at, bar - at));
+    cells.push_back(line.substr(at));
+    return cells;
+}
+
 // The cells of the first row of a sheet (from workbook_build's lines) whose column
 // `col` (from 1) holds `text`; empty when none.
 std::vector<std::string> sheet_row(const std::vector<std::string>& lines, std::string_view sheet, std::size_t col,
                                    std::string_view text) {
     for (const auto& line : lines) {
-        std::vector<std::string> cells;
-        std::size_t at = 0;
-        for (std::size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
-            cells.push_back(line.substr(at, bar - at));
-        cells.push_back(line.substr(at));
+        std::vector<std::string> cells = cells_of(line);
         if (cells[0] == sheet && col < cells.size() && cells[col] == text) return cells;
     }
     return {};
@@ -649,6 +660,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
     copy_table(db, dir + "/SETUP.DBF", "setup", {"SETUP"});
     copy_table(db, data + "/SALES.DBF", "sales", {"SALES"});
+    copy_table(db, data + "/OTL_GRP.DBF", "otl_grp", {"KODE"});
+    copy_table(db, data + "/OTL_MBR.DBF", "otl_mbr", {"KODE", "MEMBER"});
     if (fs::exists(data + "/TITIPAN.DBF")) copy_table(db, data + "/TITIPAN.DBF", "titipan", {"RELASI", "DEBET", "KREDIT"});
     check(sqlite3_exec(db, "CREATE INDEX s1 ON setup(substr(setup, 1, 10)); CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
                        " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
@@ -1462,6 +1475,135 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                          return std::vector<long long>{totals[2][2], totals[2][3], totals[3][0], totals[3][1],
                                                        totals[3][2], totals[4][0], totals[4][1], totals[4][2],
                                                        totals[4][3], totals[4][4]};
+                     },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
+    }
+
+    // The customers with a ledger movement in the last month, with their balances
+    // (RLAKTIF): how many, and the sum of the balances.
+    {
+        const Date from = today.add_days(-30);
+        if (!reports::rlaktif_open()) std::exit(1);
+        measure(r, db,
+                {.name = "RLAKTIF active customers (workbook)",
+                 .what = "RLAKTIF customers, balances",
+                 .sql = "WITH m AS (SELECT relasi, SUM(debet - kredit) AS saldo, MAX(tanggal) AS last FROM piutang"
+                        "  WHERE form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi)"
+                        " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
+                        "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
+                 .args = {from.dtos()},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rlaktif_sheet(from, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0, 0};
+                         for (const auto& line : lines) {
+                             const auto cells = cells_of(line);
+                             if (cells.size() <= 19 || cells[1] == "RELASI" || cells[19].empty()) continue;
+                             ++got[0];
+                             got[1] += std::atoll(cells[19].c_str());
+                         }
+                         return got;
+                     }});
+    }
+
+    // The year's movements per salesman of the invoice (RHP3S): opening, sales, receipts
+    // and closing, outright and consignment, and the doubtful balance.
+    {
+        reports::SalesRecapParams p;
+        p.first = year_from;
+        p.last = today;
+        if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG1))
+            std::exit(1);
+        // A row is consignment by its own type or its invoice's missing due date; doubtful
+        // by its own type. A salesman is listed with an opening or outright sales.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, sales AS hs FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " r AS (SELECT rtrim(h.hs) AS s, p.debet AS d, p.kredit AS k, p.tanggal AS t,"
+            "   substr(p.tipe, 1, 1) = 'B' AS bad, (substr(p.tipe, 1, 2) = 'KS' OR trim(h.hd) = '') AS ks"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND rtrim(h.hs) IN (SELECT rtrim(sales) FROM sales)),"
+            " s AS (SELECT s,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND (trim(t) = '' OR t < ?1) THEN d - k ELSE 0 END) AS o0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND (trim(t) = '' OR t < ?1) THEN d - k ELSE 0 END) AS o1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND t BETWEEN ?1 AND ?2 THEN d ELSE 0 END) AS s0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND t BETWEEN ?1 AND ?2 THEN d ELSE 0 END) AS s1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND t BETWEEN ?1 AND ?2 THEN k ELSE 0 END) AS k0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND t BETWEEN ?1 AND ?2 THEN k ELSE 0 END) AS k1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND (trim(t) = '' OR t <= ?2) THEN d - k ELSE 0 END) AS c0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND (trim(t) = '' OR t <= ?2) THEN d - k ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN bad THEN d - k ELSE 0 END) AS b"
+            "  FROM r GROUP BY s HAVING o0 + o1 + s0 <> 0)"
+            " SELECT COALESCE(SUM(o0),0), COALESCE(SUM(o1),0), COALESCE(SUM(o0 + o1),0), COALESCE(SUM(s0),0),"
+            "  COALESCE(SUM(s1),0), COALESCE(SUM(s0 + s1),0), COALESCE(SUM(k0),0), COALESCE(SUM(k1),0),"
+            "  COALESCE(SUM(k0 + k1),0), COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c0 + c1),0),"
+            "  COALESCE(SUM(b),0) FROM s";
+        measure(r, db,
+                {.name = "RHP3S movements per salesman (page files)",
+                 .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
+                 .sql = sql,
+                 .args = {yf, yt},
+                 .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
+                 .figures =
+                     [](const auto& lines) {
+                         // Figures of 12 digits fill their picture's width: read by column.
+                         std::vector<long long> got;
+                         for (const auto& line : lines)
+                             if (line.rfind("     ** T O T A L ** ", 0) == 0) {
+                                 got.clear();
+                                 for (std::size_t i = 0; i < 13; ++i) got.push_back(cents(line.substr(21 + 15 * i, 15)));
+                             }
+                         return got;
+                     }});
+    }
+
+    // The monthly receivable recap per customer and outlet group as of the year's end
+    // (RBLN): the total row.
+    {
+        reports::RblnParams p;
+        p.date = today;
+        if (!reports::open_tables({{"Relasi", {"Relasi"}},
+                                   {"Setup", {"Setup"}},
+                                   {"General", {"General"}},
+                                   {"otl_grp", {"otl_grp"}},
+                                   {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG1))
+            std::exit(1);
+        // ?1 the month's first day, ?2 its last, ?3 the date. Invoices of the ordinary
+        // kinds with a due date count; a customer once (in a listed group or in none),
+        // when its whole rupiahs of due, this month's due and receipts are not zero.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " i AS (SELECT p.relasi, h.hd,"
+            "   SUM(CASE WHEN trim(p.tanggal) = '' OR p.tanggal < ?1 THEN p.debet - p.kredit ELSE 0 END) AS o,"
+            "   SUM(CASE WHEN p.tanggal BETWEEN ?1 AND ?3 THEN p.kredit ELSE 0 END) AS g,"
+            "   SUM(CASE WHEN p.tanggal BETWEEN ?1 AND ?3 AND trim(h.ht) <> '' AND h.ht < ?1 AND h.hd <= ?2"
+            "       THEN p.kredit ELSE 0 END) AS e"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND substr(h.hp, 1, 1) NOT IN ('B', 'C', 'R')"
+            "   AND trim(h.hd) <> '' GROUP BY p.relasi, p.nota),"
+            " c AS (SELECT relasi, SUM(CASE WHEN hd < ?1 THEN o ELSE 0 END) AS a,"
+            "   SUM(CASE WHEN hd BETWEEN ?1 AND ?2 THEN o ELSE 0 END) AS b, SUM(e) AS e, SUM(g) - SUM(e) AS f, SUM(g) AS g"
+            "  FROM i GROUP BY relasi)"
+            " SELECT COALESCE(SUM(a),0), COALESCE(SUM(b),0), COALESCE(SUM(a + b),0), COALESCE(SUM(a + b - e),0),"
+            "  COALESCE(SUM(e),0), COALESCE(SUM(f),0), COALESCE(SUM(g),0) FROM c"
+            " WHERE (a + b + e + f) / 100 <> 0 AND (rtrim(relasi) NOT IN (SELECT rtrim(member) FROM otl_mbr)"
+            "  OR rtrim(relasi) IN (SELECT rtrim(m.member) FROM otl_mbr m JOIN otl_grp g ON rtrim(g.kode) = rtrim(m.kode)))";
+        const Date m0 = *Date::from_ymd(today.year(), today.month(), 1);
+        const Date m1 = *Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month()));
+        measure(r, db,
+                {.name = "RBLN monthly recap per customer and group (page files)",
+                 .what = "RBLN due to last month, this month, to date, shortfall, receipts",
+                 .sql = sql,
+                 .args = {m0.dtos(), m1.dtos(), yt},
+                 .build = [&](reports::Sink& s) { reports::rbln_text(p, s); },
+                 .figures =
+                     [](const auto& lines) {
+                         auto v = lines.empty() ? std::vector<long long>{} : figures_after(lines.back(), "");
+                         v.resize(7);
+                         return v;
                      },
                  .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
     }
