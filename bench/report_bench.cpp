@@ -61,6 +61,9 @@ using storage::Decimal;
 
 namespace {
 
+// Timed builds per report (one at the huge size).
+int runs = 2;
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -424,7 +427,7 @@ bool dated(const std::string& line) {
 double bare_ledger_pass(const char* alias = "PIUTANG") {
     reports::Ledger l(shell::ws().area(alias));
     Decimal sum;
-    return best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+    return best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
 }
 
 // A report's dated lines counted, then the first `figures` figures of its total line.
@@ -618,12 +621,12 @@ struct Case {
 
 void measure(Run& r, sqlite3* db, const Case& c) {
     Family f{c.name};
-    f.ours = measured(f.peak, 2, [&] {
+    f.ours = measured(f.peak, runs, [&] {
         reports::TextSink s;
         c.build(s);
     });
     std::vector<long long> want;
-    f.sql = best_of(2, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
+    f.sql = best_of(runs, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
     c.printed(want);
     f.bare = c.bare();
     reports::RecordingSink s;
@@ -703,7 +706,12 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
-            if (l.size() != 196 || l[4] != ' ' || ((l[3] < '0' || l[3] > '9') && l[3] != '*')) continue;  // "****" past 9999
+            // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
+            // past 99999.
+            const bool digit3 = l.size() > 4 && std::isdigit(static_cast<unsigned char>(l[3]));
+            if (l.size() != 196 || (l[4] != ' ' && !(digit3 && std::isdigit(static_cast<unsigned char>(l[4])))) ||
+                (!digit3 && l[3] != '*'))
+                continue;
             ++lines;
             auto it = aging.find(l.substr(5, 9));
             if (it == aging.end()) {
@@ -768,12 +776,12 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         py.end = today;
         if (!reports::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl1_text(py, s);
         });
         Cards yc;
-        f.sql = best_of(2, [&] { yc = sqlite_cards(db, yf, yt); });
+        f.sql = best_of(runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl1_text(py, s);
@@ -807,15 +815,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p3.end = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl3_text(p3, s);
         });
         Receipts want;
-        f.sql = best_of(2, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
+        f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
         reports::Ledger l(shell::ws().area("PIUTANG"));
         long long n = 0;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
@@ -844,15 +852,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         pk.to = today;
         if (!reports::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
             reports::kpiumur_lines(pk, s);
         });
         Kpi want;
-        f.sql = best_of(2, [&] { want = sqlite_kpi(db, yf, yt); });
+        f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
         reports::Ledger l(shell::ws().area("PIUTK"));
         long long n = 0;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
+        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
         reports::kpiumur_lines(pk, s);
         Kpi got;
@@ -876,7 +884,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.date = today;
         if (!reports::pl12_open()) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl12_text(p, s);
         });
@@ -888,7 +896,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             " SELECT COUNT(*), COALESCE(SUM(d), 0), COALESCE(SUM(b), 0), COALESCE(SUM(r), 0), COALESCE(SUM(s), 0)"
             " FROM inv WHERE s / 100 <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl12_text(p, s);
@@ -904,7 +912,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.d1 = p.d2 = p.d3 = today;
         if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::due_recap_text(reports::DueRecap::MNK, p, s);
         });
@@ -932,7 +940,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             "  COALESCE(SUM(c4),0), COALESCE(SUM(tot),0) FROM cu WHERE tot / 100 <> 0";
         std::vector<long long> want;
         const std::string d = today.dtos();
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {d, d, d}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {d, d, d}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -964,7 +972,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.end = today;
         if (!reports::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl5_text(p, s);
         });
@@ -981,7 +989,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             " SELECT COUNT(*), COALESCE(SUM(o),0), COALESCE(SUM(sa),0), COALESCE(SUM(pa),0), COALESCE(SUM(cl),0),"
             "  COALESCE(SUM(bd),0) FROM cu WHERE o <> 0 OR sa <> 0 OR pa <> 0 OR cl <> 0 OR bd <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1015,7 +1023,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         if (!reports::pl14_open()) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
             reports::pl14_text(p, s);
         });
@@ -1040,7 +1048,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
             "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl14_text(p, s);
@@ -1065,13 +1073,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.end = today;
         if (!reports::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl7_text(p, s);
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1092,14 +1100,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.end = today;
         if (!reports::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl7t_text(p, s);
         });
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), args); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), args); });
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1119,7 +1127,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.end = today;
         if (!reports::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::penalty_text(p, s);
         });
@@ -1150,7 +1158,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             "   ELSE 0 END), 0)"
             " FROM e";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         auto div_round = [](long long v, long long d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); };
         // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
         want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
@@ -1173,7 +1181,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.last = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             giro::lbg1_text(p, s);
         });
@@ -1181,12 +1189,12 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
             " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         want.erase(want.begin());  // the rows are not counted on the page
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
         });
         reports::RecordingSink s;
@@ -1207,7 +1215,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.last = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             giro::lgr_text(p, s);
         });
@@ -1218,11 +1226,11 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
                      : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_debet = a.field("DEBET");
         Decimal sum;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
         });
         reports::RecordingSink s;
@@ -1250,7 +1258,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.end = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::hp3b_text(p, s);
         });
@@ -1272,7 +1280,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             " SELECT COUNT(*), COALESCE(SUM(s0),0), COALESCE(SUM(s1),0), COALESCE(SUM(s2),0), COALESCE(SUM(s3),0),"
             "  COALESCE(SUM(s4),0) FROM s";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::hp3b_text(p, s);
@@ -1293,7 +1301,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             !ledger::open_piutang(ledger::PIUTANG6))
             std::exit(1);
         Family f{"OSZCAB net turnover per salesman"};
-        f.ours = measured(f.peak, 2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::oszcab_text(p, *reports::oszcab_rows(p), s);
         });
@@ -1316,7 +1324,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             "  COALESCE(SUM(d8),0), COALESCE(SUM(d9),0), COALESCE(SUM(d10),0), COALESCE(SUM(pp),0), COALESCE(SUM(pot),0),"
             "  COALESCE(SUM(br - pot),0) FROM s WHERE br - pot <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1506,11 +1514,12 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                      }});
     }
 
-    // The year's movements per salesman of the invoice (RHP3S): opening, sales, receipts
-    // and closing, outright and consignment, and the doubtful balance.
+    // The last month's movements per salesman of the invoice (RHP3S): opening, sales,
+    // receipts and closing, outright and consignment, and the doubtful balance. (A year's
+    // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
         reports::SalesRecapParams p;
-        p.first = year_from;
+        p.first = *Date::from_ymd(today.year(), today.month(), 1);
         p.last = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG1))
@@ -1543,7 +1552,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 {.name = "RHP3S movements per salesman (page files)",
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
-                 .args = {yf, yt},
+                 .args = {p.first.dtos(), yt},
                  .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {
@@ -1713,7 +1722,8 @@ int main(int argc, char** argv) {
     growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        // The reports that read only the ledger, at a size of several years.
+        // The reports that read only the ledger, at a size of several years, timed once.
+        runs = 1;
         Run h = run(root, huge, today, true);
         print(h);
         growth(l, h);
