@@ -350,6 +350,13 @@ struct Run {
     int mismatches = 0;
 };
 
+// A measured report joins the run; its line is printed at once (a huge run takes long).
+void add(Run& r, const Family& f) {
+    std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   peak %6.1f MB\n", f.name.c_str(), f.ours, f.sql, f.bare,
+                f.peak);
+    r.families.push_back(f);
+}
+
 long long cents(std::string_view s) {
     long long v = 0;
     bool neg = false;
@@ -632,7 +639,7 @@ void measure(Run& r, sqlite3* db, const Case& c) {
     reports::RecordingSink s;
     c.build(s);
     compare(r, c.what, c.figures(s.all_lines()), want);
-    r.families.push_back(f);
+    add(r, f);
     shell::close_all();
 }
 
@@ -803,7 +810,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         }
         if (blocks != yc.size())
             mismatch(r, "year cards " + std::to_string(blocks) + ", SQLite " + std::to_string(yc.size()));
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -841,43 +848,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                             std::to_string(want.lines) + ", receipts " + std::to_string(got.receipts) + "/" +
                             std::to_string(want.receipts) + ", sum " + std::to_string(got.sum) + "/" +
                             std::to_string(want.sum));
-        r.families.push_back(f);
+        add(r, f);
     }
     shell::close_all();
 
-    // The payment-age list over the year, to the line-buffer engine's page tables.
-    {
-        reports::KpiParams pk;
-        pk.from = year_from;
-        pk.to = today;
-        if (!reports::kpi_open(false)) std::exit(1);
-        Family f{"KPIUMUR year (page tables)"};
-        f.ours = measured(f.peak, runs, [&] {
-            reports::TableSink s;
-            reports::kpiumur_lines(pk, s);
-        });
-        Kpi want;
-        f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
-        reports::Ledger l(shell::ws().area("PIUTK"));
-        long long n = 0;
-        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
-        reports::RecordingSink s;
-        reports::kpiumur_lines(pk, s);
-        Kpi got;
-        for (const auto& line : s.all_lines()) {
-            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
-            ++got.lines;
-            if (line[75] == ' ') continue;  // no delivery row: no age
-            got.amount += cents(line.substr(96, 18));
-            got.weight += cents(line.substr(119, 19));
-        }
-        if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
-            mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
-                            std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
-                            std::to_string(got.weight) + "/" + std::to_string(want.weight));
-        r.families.push_back(f);
-        shell::close_all();
-    }
     // What is still owed at the year's end, one line per open invoice.
     {
         reports::Pl12Params p;
@@ -902,7 +876,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -961,7 +935,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(6);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "MNK customers, due classes, total", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1005,10 +979,43 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(5);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
+    // The payment-age list over the year, to the line-buffer engine's page tables.
+    {
+        reports::KpiParams pk;
+        pk.from = year_from;
+        pk.to = today;
+        if (!reports::kpi_open(false)) std::exit(1);
+        Family f{"KPIUMUR year (page tables)"};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TableSink s;
+            reports::kpiumur_lines(pk, s);
+        });
+        Kpi want;
+        f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
+        reports::Ledger l(shell::ws().area("PIUTK"));
+        long long n = 0;
+        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
+        reports::RecordingSink s;
+        reports::kpiumur_lines(pk, s);
+        Kpi got;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
+            ++got.lines;
+            if (line[75] == ' ') continue;  // no delivery row: no age
+            got.amount += cents(line.substr(96, 18));
+            got.weight += cents(line.substr(119, 19));
+        }
+        if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
+            mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
+                            std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
+                            std::to_string(got.weight) + "/" + std::to_string(want.weight));
+        add(r, f);
+        shell::close_all();
+    }
     // The rest reads more than the ledger.
     if (ledger_only) {
         sqlite3_close(db);
@@ -1061,7 +1068,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(10);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1088,7 +1095,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
         compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1116,7 +1123,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
         compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1170,7 +1177,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1203,7 +1210,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "LBG1 total", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1247,7 +1254,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(1);
         got.push_back(total[0]);
         compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1286,7 +1293,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::hp3b_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1336,7 +1343,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         got.push_back(all[1]);
         got.insert(got.end(), all.begin() + 3, all.begin() + 17);
         compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1715,18 +1722,18 @@ int main(int argc, char** argv) {
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24
     const Date today = *Date::from_ymd(2024, 12, 31);
-    Run s = run(root, small, today);
-    print(s);
-    Run l = run(root, large, today);
-    print(l);
-    growth(s, l);
+    // A size of 0 is left out.
+    Run s, l;
+    if (small > 0) print(s = run(root, small, today));
+    if (large > 0) print(l = run(root, large, today));
+    if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
         // The reports that read only the ledger, at a size of several years, timed once.
         runs = 1;
         Run h = run(root, huge, today, true);
         print(h);
-        growth(l, h);
+        if (large > 0) growth(l, h);
         mismatches += h.mismatches;
     }
     return mismatches == 0 ? 0 : 1;
