@@ -1,14 +1,19 @@
 // Report benchmark: the customer ledger report, the aging reports, the receipts journal,
-// the payment-age list, the open-invoice list, the settlement, due-class, movement and
-// receipt recaps, the realisation per salesman, reward and penalty, the giro use and
-// clearing lists, the sales-and-payments recap and the net turnover per salesman, over
+// the payment-age list and recap, the open-invoice list, the settlement, due-class,
+// movement, receivable and receipt recaps (per type, per salesman, per receipt line),
+// the realisation per salesman, reward and penalty, the giro use and clearing lists, the
+// sales-and-payments recap, the net turnover per salesman, the incentive base, the
+// active customers, the movements per salesman and the monthly recap per group, over
 // generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
-// files), each beside the SQLite query that computes the same figures over the same
-// rows (loaded into indexed in-memory tables beforehand). Prints the times, the
-// report/SQLite and report/bare-pass ratios and the large/small growth, and checks that
-// the figures agree.
+// files or workbooks), each beside the SQLite query that computes the same figures over
+// the same rows (loaded into indexed in-memory tables beforehand). Prints the times, the
+// report/SQLite and report/bare-pass ratios, each report's peak resident memory and the
+// large/small growth, and checks that the figures agree.
 //
-//   report_bench [--small N] [--large N] [--dir DIR] [--verbose 1]
+//   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1]
+//
+// --huge N adds a run of the reports that read only the ledger over N invoices.
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
@@ -17,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,14 +37,20 @@
 #include "reports/receipts/settlement_recap.h"
 #include "reports/due/aging.h"
 #include "reports/kernel/kernel.h"
-#include "reports/ledger/ledger_cards.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/due/monthly_recap.h"
 #include "reports/ledger/customer_recaps.h"
-#include "reports/receipts/receipt_recaps.h"
+#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/ledger_cards.h"
 #include "reports/receipts/receipt_realisation.h"
-#include "reports/sales/receivable_payment_recap.h"
+#include "reports/receipts/receipt_recaps.h"
+#include "reports/sales/active_customers.h"
+#include "reports/sales/incentive_base.h"
 #include "reports/sales/net_turnover.h"
+#include "reports/sales/receivable_payment_recap.h"
+#include "reports/sales/salesman_recaps.h"
 #include "screen/virtual.h"
+#include "sheet/reader.h"
+#include "sheet/workbook.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -47,6 +60,9 @@ using storage::Date;
 using storage::Decimal;
 
 namespace {
+
+// Timed builds per report (one at the huge size).
+int runs = 2;
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -61,6 +77,26 @@ double best_of(int n, F&& f) {
         best = std::min(best, seconds_since(t0));
     }
     return best;
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:"); 0 when not there.
+long status_kb(std::string_view key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+    return 0;
+}
+
+// The best time of n builds, and in `peak_mb` the most resident memory they took above
+// what the process held before (freed heap returned first, the peak mark reset).
+template <class F>
+double measured(double& peak_mb, int n, F&& f) {
+    malloc_trim(0);
+    const long base = status_kb("VmRSS:");
+    { std::ofstream("/proc/self/clear_refs") << "5"; }
+    const double t = best_of(n, f);
+    peak_mb = static_cast<double>(std::max(0L, status_kb("VmHWM:") - base)) / 1024.0;
+    return t;
 }
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -271,20 +307,23 @@ struct Kpi {
     long long lines = 0, amount = 0, weight = 0;
 };
 
+// The cash and giro payments of a period with the date of their invoice's delivery row
+// (its first "PIUT+" row; NULL when none) and their age in days from it.
+constexpr const char* kKpiPayments =
+    "WITH pay0 AS ("
+    "  SELECT p.relasi, p.kredit AS amount, p.tanggal AS paid,"
+    "    (SELECT x.tanggal FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS d"
+    "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0')"
+    "    AND substr(p.ktr, 1, 1) IN ('C', 'B')),"
+    " pay AS (SELECT *, CAST(julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
+    "    - julianday(substr(d,1,4)||'-'||substr(d,5,2)||'-'||substr(d,7,2)) AS INTEGER) AS age FROM pay0)";
+
 Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
-    const char* sql =
-        "WITH pay AS ("
-        "  SELECT p.kredit AS amount, p.tanggal AS paid,"
-        "    (SELECT x.tanggal FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS d"
-        "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0')"
-        "    AND substr(p.ktr, 1, 1) IN ('C', 'B'))"
-        " SELECT COUNT(*), COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount END), 0),"
-        "  COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount * CAST("
-        "    julianday(substr(paid,1,4)||'-'||substr(paid,5,2)||'-'||substr(paid,7,2))"
-        "    - julianday(substr(d,1,4)||'-'||substr(d,5,2)||'-'||substr(d,7,2)) AS INTEGER) END), 0)"
-        " FROM pay";
+    const std::string sql = std::string(kKpiPayments) +
+                            " SELECT COUNT(*), COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount END), 0),"
+                            "  COALESCE(SUM(CASE WHEN d IS NOT NULL THEN amount * age END), 0) FROM pay";
     sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare kpi");
+    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare kpi");
     sqlite3_bind_text(st, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
     Kpi k;
@@ -300,15 +339,23 @@ Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
 // and the bare pass over the rows it reads.
 struct Family {
     std::string name;
-    double ours = 0, sql = 0, bare = 0;
+    double ours = 0, sql = 0, bare = 0, peak = 0;
 };
 
 struct Run {
     long invoices = 0, rows = 0, customers = 0;
     double pl1 = 0, sql_cards = 0, umur = 0, umrr = 0, sql_aging = 0, scan = 0;
+    double pl1_peak = 0, umur_peak = 0, umrr_peak = 0;
     std::vector<Family> families;
     int mismatches = 0;
 };
+
+// A measured report joins the run; its line is printed at once (a huge run takes long).
+void add(Run& r, const Family& f) {
+    std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   peak %6.1f MB\n", f.name.c_str(), f.ours, f.sql, f.bare,
+                f.peak);
+    r.families.push_back(f);
+}
 
 long long cents(std::string_view s) {
     long long v = 0;
@@ -384,10 +431,10 @@ bool dated(const std::string& line) {
 
 // The bare pass the ledger reports are measured against: every row's debit summed in
 // record order.
-double bare_ledger_pass() {
-    reports::Ledger l(shell::ws().area("PIUTANG"));
+double bare_ledger_pass(const char* alias = "PIUTANG") {
+    reports::Ledger l(shell::ws().area(alias));
     Decimal sum;
-    return best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+    return best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
 }
 
 // A report's dated lines counted, then the first `figures` figures of its total line.
@@ -405,7 +452,198 @@ std::vector<long long> dated_lines_and_total(const std::vector<std::string>& lin
 }
 
 
-Run run(const std::string& root, long invoices, Date today) {
+// The receipts of each invoice of a period by class (PL7 and PL7O). A receipt row is
+// "cash" when paid in its invoice's month, or when the invoice is older than the period,
+// falls due after it and is paid in its last month.
+constexpr const char* kPl7Invoices =
+    "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
+    " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
+    "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
+    "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
+    "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
+    "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+    "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
+    " i AS (SELECT relasi,"
+    "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
+    "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
+    "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
+    "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
+    "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
+    "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
+    "  FROM r GROUP BY relasi, nota)";
+constexpr const char* kPl7Sums =
+    " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
+    "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
+    "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0)";
+
+// Giro and cash receipts spread over the month the paid invoice fell due (PL7T per
+// invoice, PL7I per receipt line): `c` holds per invoice or line the target base, the
+// amount received in hundredths of a cent (the weighted shares are exact), the head
+// (date, due date, type: its first row), whether it is consignment or return, whether
+// it counts as cash; ?1 and ?2 are the period, ?3 to ?6 its months.
+constexpr const char* kPl7tInvoices =
+    "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
+    " i AS (SELECT relasi, nota,"
+    "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
+    "       ELSE 0 END) AS base,"
+    "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
+    "       THEN kredit ELSE 0 END) * 100 AS rec,"
+    "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
+    "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
+    " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
+    "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
+    "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
+    "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota)";
+// The receipt lines of PL7I with the head of their invoice (its first "PIUT+" row).
+constexpr const char* kPl7iLines =
+    "WITH r AS (SELECT p.kredit * 100 AS rec, p.tanggal AS rd,"
+    "   (SELECT x.rowid FROM piutang x WHERE x.nota = p.nota AND x.form = 'PIUT+' ORDER BY x.rowid LIMIT 1) AS hid"
+    "  FROM piutang p WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT-','PIUT0') AND trim(p.tt) <> ''"
+    "   AND substr(p.ktr, 1, 1) IN ('B', 'C')),"
+    " c AS (SELECT 0 AS base, r.rec, h.tanggal AS ht, h.tempo AS hd, h.tipe AS hp, substr(h.tipe, 1, 1) AS t0,"
+    "   substr(h.tempo, 1, 6) AS dm, (substr(h.tipe, 1, 1) IN ('K', 'R') OR trim(h.tempo) = '') AS kons,"
+    "   (substr(r.rd, 1, 6) = substr(h.tanggal, 1, 6) OR h.tempo > ?2) AS tun"
+    "  FROM r JOIN piutang h ON h.rowid = r.hid)";
+// The sums of PL7T's and PL7I's total row over `c`: target, received, incentive, cash,
+// consignment, the four months with their weighted shares, and older.
+constexpr const char* kRealSums =
+    ", k AS (SELECT rec,"
+    "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
+    "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
+    "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
+    "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
+    "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
+    " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
+    "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
+    "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
+    "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
+
+// Figures `from` to `to` from cents to the printed unit (100: rupiahs, 100000:
+// thousands), rounded half away from zero, as figures_after reads them (a printed whole
+// number n as n x 100).
+void round_to(std::vector<long long>& v, long long unit, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    for (std::size_t i = from; i < v.size() && i < to; ++i)
+        v[i] = (v[i] >= 0 ? (v[i] + unit / 2) / unit : -((-v[i] + unit / 2) / unit)) * 100;
+}
+
+// The first `n` figures after `marker` on the last line holding it.
+std::vector<long long> last_total(const std::vector<std::string>& lines, std::string_view marker, std::size_t n) {
+    std::vector<long long> total;
+    for (const auto& line : lines)
+        if (line.find(marker) != std::string::npos) total = figures_after(line, marker);
+    total.resize(n);
+    return total;
+}
+
+// The period and its four months (YYYYMM) for kRealSums.
+std::vector<std::string> real_args(const std::string& from, const std::string& to, Date end) {
+    std::vector<std::string> args{from, to};
+    const auto months = reports::real_months(end);
+    for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+    return args;
+}
+
+// A workbook report as a Case's build: `fill` writes the book, saved in `dir`; when the
+// sink records (the checking run), each row of each sheet comes back as a line
+// "SHEET|cell|cell|..." with numbers in cents.
+std::function<void(reports::Sink&)> workbook_build(const std::string& dir,
+                                                   std::function<void(sheet::Workbook&)> fill) {
+    return [dir, fill](reports::Sink& s) {
+        sheet::Workbook wb(dir, "bench");
+        fill(wb);
+        if (!wb.save()) {
+            std::fprintf(stderr, "workbook: %s\n", wb.message().c_str());
+            std::exit(1);
+        }
+        if (!dynamic_cast<reports::RecordingSink*>(&s)) return;
+        sheet::Book book;
+        if (!book.open(wb.path())) {
+            std::fprintf(stderr, "workbook: %s\n", book.message().c_str());
+            std::exit(1);
+        }
+        for (const std::string& name : book.sheet_names()) {
+            sheet::Sheet sh;
+            book.read(name, sh);
+            for (int r = 1; r <= sh.rows(); ++r) {
+                std::string line = name;
+                for (int c = 1; c <= sh.cols(); ++c) {
+                    const sheet::Cell& cell = sh.cell(r, c);
+                    line += '|';
+                    line += cell.type == sheet::Cell::Type::Number ? std::to_string(std::llround(cell.number * 100))
+                                                                   : cell.text;
+                }
+                s.line(line);
+            }
+        }
+    };
+}
+
+// A line of workbook_build: the sheet's name, then the cells from column 1.
+std::vector<std::string> cells_of(const std::string& line) {
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    for (std::size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+        cells.push_back(line.substr(at, bar - at));
+    cells.push_back(line.substr(at));
+    return cells;
+}
+
+// The cells of the first row of a sheet (from workbook_build's lines) whose column
+// `col` (from 1) holds `text`; empty when none.
+std::vector<std::string> sheet_row(const std::vector<std::string>& lines, std::string_view sheet, std::size_t col,
+                                   std::string_view text) {
+    for (const auto& line : lines) {
+        std::vector<std::string> cells = cells_of(line);
+        if (cells[0] == sheet && col < cells.size() && cells[col] == text) return cells;
+    }
+    return {};
+}
+
+long long cell_cents(const std::vector<std::string>& cells, std::size_t col) {
+    return col < cells.size() ? std::atoll(cells[col].c_str()) : 0;
+}
+
+// One report beside SQLite: `build` writes it to a sink (timed to page files, then
+// once recorded), `figures` reads the checked figures from the recorded lines; SQLite's
+// row of `sql` over `args`, put into printed units by `printed`, must equal them. The
+// report's tables are open; they are closed after.
+struct Case {
+    std::string name, what, sql;
+    std::vector<std::string> args;
+    std::function<void(reports::Sink&)> build;
+    std::function<std::vector<long long>(const std::vector<std::string>&)> figures;
+    std::function<void(std::vector<long long>&)> printed = [](std::vector<long long>&) {};
+    std::function<double()> bare = [] { return bare_ledger_pass(); };
+};
+
+void measure(Run& r, sqlite3* db, const Case& c) {
+    Family f{c.name};
+    f.ours = measured(f.peak, runs, [&] {
+        reports::TextSink s;
+        c.build(s);
+    });
+    std::vector<long long> want;
+    f.sql = best_of(runs, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
+    c.printed(want);
+    f.bare = c.bare();
+    reports::RecordingSink s;
+    c.build(s);
+    compare(r, c.what, c.figures(s.all_lines()), want);
+    add(r, f);
+    shell::close_all();
+}
+
+Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
     Run r;
     r.invoices = invoices;
     const std::string dir = root + "/i" + std::to_string(invoices);
@@ -431,6 +669,10 @@ Run run(const std::string& root, long invoices, Date today) {
     copy_table(db, data + "/GIRO.DBF", "giro",
                {"FORM", "NOMOR", "KDCB", "TT", "TANGGAL", "DEBET", "KREDIT", "TG_JURNAL", "KET", "JURNAL", "RELASI"});
     copy_table(db, dir + "/SETUP.DBF", "setup", {"SETUP"});
+    copy_table(db, data + "/SALES.DBF", "sales", {"SALES"});
+    copy_table(db, data + "/OTL_GRP.DBF", "otl_grp", {"KODE"});
+    copy_table(db, data + "/OTL_MBR.DBF", "otl_mbr", {"KODE", "MEMBER"});
+    if (fs::exists(data + "/TITIPAN.DBF")) copy_table(db, data + "/TITIPAN.DBF", "titipan", {"RELASI", "DEBET", "KREDIT"});
     check(sqlite3_exec(db, "CREATE INDEX s1 ON setup(substr(setup, 1, 10)); CREATE UNIQUE INDEX r1 ON relasi(relasi); CREATE INDEX g1 ON giro(form, nomor, kdcb, tt);"
                        " CREATE INDEX g6 ON giro(form, tanggal); CREATE INDEX g8 ON giro(form, tg_jurnal); ANALYZE;",
                        nullptr, nullptr, nullptr),
@@ -455,11 +697,11 @@ Run run(const std::string& root, long invoices, Date today) {
         Decimal sum;
         r.scan = best_of(3, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
     }
-    r.umur = best_of(3, [&] {
+    r.umur = measured(r.umur_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::umur_text(up, s);
     });
-    r.umrr = best_of(3, [&] {
+    r.umrr = measured(r.umrr_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::umrr_text(up, s);
     });
@@ -471,7 +713,12 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
-            if (l.size() != 196 || l[4] != ' ' || ((l[3] < '0' || l[3] > '9') && l[3] != '*')) continue;  // "****" past 9999
+            // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
+            // past 99999.
+            const bool digit3 = l.size() > 4 && std::isdigit(static_cast<unsigned char>(l[3]));
+            if (l.size() != 196 || (l[4] != ' ' && !(digit3 && std::isdigit(static_cast<unsigned char>(l[4])))) ||
+                (!digit3 && l[3] != '*'))
+                continue;
             ++lines;
             auto it = aging.find(l.substr(5, 9));
             if (it == aging.end()) {
@@ -496,7 +743,7 @@ Run run(const std::string& root, long invoices, Date today) {
     pp.start = today.add_days(-90);
     pp.end = today;
     if (!reports::pl1_open(false)) std::exit(1);
-    r.pl1 = best_of(3, [&] {
+    r.pl1 = measured(r.pl1_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::pl1_text(pp, s);
     });
@@ -536,12 +783,12 @@ Run run(const std::string& root, long invoices, Date today) {
         py.end = today;
         if (!reports::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl1_text(py, s);
         });
         Cards yc;
-        f.sql = best_of(2, [&] { yc = sqlite_cards(db, yf, yt); });
+        f.sql = best_of(runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl1_text(py, s);
@@ -563,7 +810,7 @@ Run run(const std::string& root, long invoices, Date today) {
         }
         if (blocks != yc.size())
             mismatch(r, "year cards " + std::to_string(blocks) + ", SQLite " + std::to_string(yc.size()));
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -575,15 +822,15 @@ Run run(const std::string& root, long invoices, Date today) {
         p3.end = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl3_text(p3, s);
         });
         Receipts want;
-        f.sql = best_of(2, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
+        f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
         reports::Ledger l(shell::ws().area("PIUTANG"));
         long long n = 0;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
@@ -601,50 +848,17 @@ Run run(const std::string& root, long invoices, Date today) {
                             std::to_string(want.lines) + ", receipts " + std::to_string(got.receipts) + "/" +
                             std::to_string(want.receipts) + ", sum " + std::to_string(got.sum) + "/" +
                             std::to_string(want.sum));
-        r.families.push_back(f);
+        add(r, f);
     }
     shell::close_all();
 
-    // The payment-age list over the year, to the line-buffer engine's page tables.
-    {
-        reports::KpiParams pk;
-        pk.from = year_from;
-        pk.to = today;
-        if (!reports::kpi_open(false)) std::exit(1);
-        Family f{"KPIUMUR year (page tables)"};
-        f.ours = best_of(2, [&] {
-            reports::TableSink s;
-            reports::kpiumur_lines(pk, s);
-        });
-        Kpi want;
-        f.sql = best_of(2, [&] { want = sqlite_kpi(db, yf, yt); });
-        reports::Ledger l(shell::ws().area("PIUTK"));
-        long long n = 0;
-        f.bare = best_of(2, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
-        reports::RecordingSink s;
-        reports::kpiumur_lines(pk, s);
-        Kpi got;
-        for (const auto& line : s.all_lines()) {
-            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
-            ++got.lines;
-            if (line[75] == ' ') continue;  // no delivery row: no age
-            got.amount += cents(line.substr(96, 18));
-            got.weight += cents(line.substr(119, 19));
-        }
-        if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
-            mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
-                            std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
-                            std::to_string(got.weight) + "/" + std::to_string(want.weight));
-        r.families.push_back(f);
-        shell::close_all();
-    }
     // What is still owed at the year's end, one line per open invoice.
     {
         reports::Pl12Params p;
         p.date = today;
         if (!reports::pl12_open()) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl12_text(p, s);
         });
@@ -656,63 +870,13 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(d), 0), COALESCE(SUM(b), 0), COALESCE(SUM(r), 0), COALESCE(SUM(s), 0)"
             " FROM inv WHERE s / 100 <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
-        r.families.push_back(f);
-        shell::close_all();
-    }
-
-    // The settlement recap of the year per customer, credits by payment class.
-    {
-        reports::Pl14Params p;
-        p.from = year_from;
-        p.to = today;
-        if (!reports::pl14_open()) std::exit(1);
-        load_paycodes(db);
-        Family f{"PL14 settlement recap (line-buffer pages)"};
-        f.ours = best_of(2, [&] {
-            reports::TableSink s;
-            reports::pl14_text(p, s);
-        });
-        const char* sql =
-            "WITH c AS (SELECT relasi,"
-            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
-            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
-            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
-            "  SUM(debet - kredit) AS cl"
-            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
-            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
-            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
-            "  GROUP BY relasi)"
-            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
-            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
-            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
-            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
-        std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
-        f.bare = bare_ledger_pass();
-        reports::RecordingSink s;
-        reports::pl14_text(p, s);
-        std::vector<long long> got{0};
-        std::vector<long long> total;
-        for (const auto& line : s.all_lines()) {
-            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
-            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
-        }
-        total.resize(10);
-        got.insert(got.end(), total.begin(), total.end());
-        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -722,7 +886,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.d1 = p.d2 = p.d3 = today;
         if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::due_recap_text(reports::DueRecap::MNK, p, s);
         });
@@ -750,7 +914,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(c4),0), COALESCE(SUM(tot),0) FROM cu WHERE tot / 100 <> 0";
         std::vector<long long> want;
         const std::string d = today.dtos();
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {d, d, d}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {d, d, d}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -771,7 +935,7 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(6);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "MNK customers, due classes, total", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -782,7 +946,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl5_text(p, s);
         });
@@ -799,7 +963,7 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(o),0), COALESCE(SUM(sa),0), COALESCE(SUM(pa),0), COALESCE(SUM(cl),0),"
             "  COALESCE(SUM(bd),0) FROM cu WHERE o <> 0 OR sa <> 0 OR pa <> 0 OR cl <> 0 OR bd <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -815,7 +979,96 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(5);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
-        r.families.push_back(f);
+        add(r, f);
+        shell::close_all();
+    }
+
+    // The payment-age list over the year, to the line-buffer engine's page tables.
+    {
+        reports::KpiParams pk;
+        pk.from = year_from;
+        pk.to = today;
+        if (!reports::kpi_open(false)) std::exit(1);
+        Family f{"KPIUMUR year (page tables)"};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TableSink s;
+            reports::kpiumur_lines(pk, s);
+        });
+        Kpi want;
+        f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
+        reports::Ledger l(shell::ws().area("PIUTK"));
+        long long n = 0;
+        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
+        reports::RecordingSink s;
+        reports::kpiumur_lines(pk, s);
+        Kpi got;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
+            ++got.lines;
+            if (line[75] == ' ') continue;  // no delivery row: no age
+            got.amount += cents(line.substr(96, 18));
+            got.weight += cents(line.substr(119, 19));
+        }
+        if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
+            mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
+                            std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
+                            std::to_string(got.weight) + "/" + std::to_string(want.weight));
+        add(r, f);
+        shell::close_all();
+    }
+    // The rest reads more than the ledger.
+    if (ledger_only) {
+        sqlite3_close(db);
+        return r;
+    }
+
+    // The settlement recap of the year per customer, credits by payment class.
+    {
+        reports::Pl14Params p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::pl14_open()) std::exit(1);
+        load_paycodes(db);
+        Family f{"PL14 settlement recap (line-buffer pages)"};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TableSink s;
+            reports::pl14_text(p, s);
+        });
+        const char* sql =
+            "WITH c AS (SELECT relasi,"
+            "  SUM(CASE WHEN tanggal < ?1 THEN debet - kredit ELSE 0 END) AS o,"
+            "  SUM(CASE WHEN tanggal >= ?1 THEN debet ELSE 0 END) AS sa,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '3' THEN kredit ELSE 0 END) AS re,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '4' THEN kredit ELSE 0 END) AS po,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '5' THEN kredit ELSE 0 END) AS bi,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '6' THEN kredit ELSE 0 END) AS pp,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col NOT IN ('1','2','3','4','5','6') THEN kredit ELSE 0 END) AS fs,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '1' THEN kredit ELSE 0 END) AS bg,"
+            "  SUM(CASE WHEN tanggal >= ?1 AND col = '2' THEN kredit ELSE 0 END) AS ca,"
+            "  SUM(debet - kredit) AS cl"
+            "  FROM (SELECT p.relasi, p.tanggal, p.debet, p.kredit, COALESCE(k.digit, '7') AS col"
+            "        FROM piutang p LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "        WHERE p.tanggal <= ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0'))"
+            "  GROUP BY relasi)"
+            " SELECT COALESCE(SUM(o <> 0 OR sa <> 0 OR re <> 0 OR po <> 0 OR bi <> 0 OR pp <> 0 OR fs <> 0 OR bg <> 0"
+            "  OR ca <> 0), 0), COALESCE(SUM(o), 0), COALESCE(SUM(sa), 0), COALESCE(SUM(re), 0), COALESCE(SUM(po), 0),"
+            "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
+            "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
+        std::vector<long long> want;
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.bare = bare_ledger_pass();
+        reports::RecordingSink s;
+        reports::pl14_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
+            else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
+        }
+        total.resize(10);
+        got.insert(got.end(), total.begin(), total.end());
+        compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
+        add(r, f);
         shell::close_all();
     }
 
@@ -827,39 +1080,13 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl7_text(p, s);
         });
-        // A receipt row is "cash" when paid in its invoice's month, or when the invoice is
-        // older than the period, falls due after it and is paid in its last month.
-        const char* sql =
-            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd FROM piutang GROUP BY relasi, nota),"
-            " r AS (SELECT p.relasi, p.nota, p.debet, p.kredit, p.tanggal, substr(p.ktr, 1, 1) AS k, h.ht,"
-            "   trim(p.tt) <> '' AS rc, substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6) AS sm,"
-            "   (substr(h.ht, 1, 6) = substr(p.tanggal, 1, 6)"
-            "    OR (h.ht < ?1 AND h.hd > ?2 AND substr(p.tanggal, 1, 6) = substr(?2, 1, 6))) AS tn"
-            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
-            "  WHERE p.tanggal BETWEEN ?1 AND ?2 AND p.form IN ('PIUT+','PIUT-','PIUT0')),"
-            " i AS (SELECT"
-            "   SUM(CASE WHEN rc AND NOT tn THEN kredit ELSE 0 END) AS a0,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'B' THEN kredit ELSE 0 END) AS a1,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'C' THEN kredit ELSE 0 END) AS a2,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'R' THEN kredit ELSE 0 END) AS a3,"
-            "   SUM(CASE WHEN rc AND NOT tn AND k = 'D' THEN kredit ELSE 0 END) AS a4,"
-            "   SUM(CASE WHEN rc AND tn THEN kredit ELSE 0 END) AS a5,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'B' THEN kredit ELSE 0 END) AS a6,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'C' THEN kredit ELSE 0 END) AS a7,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'R' THEN kredit ELSE 0 END) AS a8,"
-            "   SUM(CASE WHEN rc AND tn AND k = 'D' THEN kredit ELSE 0 END) AS a9,"
-            "   SUM(debet) - SUM(CASE WHEN rc AND sm THEN kredit ELSE 0 END) AS a11,"
-            "   substr(MAX(ht), 1, 6) = substr(MAX(CASE WHEN rc THEN tanggal END), 1, 6) AS pc"
-            "  FROM r GROUP BY relasi, nota)"
-            " SELECT COALESCE(SUM(a0),0), COALESCE(SUM(a1),0), COALESCE(SUM(a2),0), COALESCE(SUM(a3),0),"
-            "  COALESCE(SUM(a4),0), COALESCE(SUM(a5),0), COALESCE(SUM(a6),0), COALESCE(SUM(a7),0), COALESCE(SUM(a8),0),"
-            "  COALESCE(SUM(a9),0), COALESCE(SUM(CASE WHEN pc THEN a6 + a7 ELSE 0 END),0), COALESCE(SUM(a11),0) FROM i";
+        const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -868,7 +1095,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
         compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -880,44 +1107,14 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::pl7t_text(p, s);
         });
-        // Amounts in hundredths of a cent (the weighted shares are exact). The invoice's
-        // head (date, due date, type) is its first row.
-        const char* sql =
-            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang GROUP BY relasi, nota),"
-            " i AS (SELECT relasi, nota,"
-            "   SUM(CASE WHEN cnt AND tanggal <= ?2 THEN CASE WHEN tanggal < ?1 THEN debet - kredit ELSE debet END"
-            "       ELSE 0 END) AS base,"
-            "   SUM(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' AND substr(ktr, 1, 1) IN ('B', 'C')"
-            "       THEN kredit ELSE 0 END) * 100 AS rec,"
-            "   MAX(CASE WHEN cnt AND tanggal BETWEEN ?1 AND ?2 AND trim(tt) <> '' THEN tanggal END) AS rd"
-            "  FROM (SELECT *, form IN ('PIUT+','PIUT-','PIUT0') AS cnt FROM piutang) GROUP BY relasi, nota),"
-            " c AS (SELECT i.base, i.rec, h.ht, h.hd, h.hp, substr(h.hp, 1, 1) AS t0, substr(h.hd, 1, 6) AS dm,"
-            "   (substr(h.hp, 1, 2) = 'KS' OR substr(h.hp, 1, 1) = 'R' OR trim(h.hd) = '') AS kons,"
-            "   ((i.rd IS NOT NULL AND substr(i.rd, 1, 6) = substr(h.ht, 1, 6)) OR h.hd > ?2) AS tun"
-            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota),"
-            " k AS (SELECT rec,"
-            "   CASE WHEN t0 IN ('B', 'C') THEN 0 WHEN trim(hd) = '' OR substr(hp, 1, 2) = 'KS' OR t0 = 'R' THEN base * 35"
-            "        WHEN ht < ?1 AND hd <= ?2 THEN base * 100 ELSE 0 END AS target,"
-            "   CASE WHEN kons THEN rec ELSE 0 END AS kr,"
-            "   CASE WHEN NOT kons AND tun THEN rec ELSE 0 END AS tu,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?3 THEN rec ELSE 0 END AS m0,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?4 THEN rec ELSE 0 END AS m1,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?5 THEN rec ELSE 0 END AS m2,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm = ?6 THEN rec ELSE 0 END AS m3,"
-            "   CASE WHEN NOT kons AND NOT tun AND dm NOT IN (?3, ?4, ?5, ?6) THEN rec ELSE 0 END AS ol FROM c)"
-            " SELECT COALESCE(SUM(target),0), COALESCE(SUM(rec),0),"
-            "  COALESCE(SUM(kr + tu + m0 + m1 * 75 / 100 + m2 / 2 + m3 / 4),0), COALESCE(SUM(tu),0), COALESCE(SUM(kr),0),"
-            "  COALESCE(SUM(m0),0), COALESCE(SUM(m1),0), COALESCE(SUM(m1 * 75 / 100),0), COALESCE(SUM(m2),0),"
-            "  COALESCE(SUM(m2 / 2),0), COALESCE(SUM(m3),0), COALESCE(SUM(m3 / 4),0), COALESCE(SUM(ol),0) FROM k";
-        const auto months = reports::real_months(today);
-        std::vector<std::string> args{yf, yt};
-        for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
+        const std::string sql = std::string(kPl7tInvoices) + kRealSums;
+        const std::vector<std::string> args = real_args(yf, yt, today);
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, args); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), args); });
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -926,7 +1123,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
         compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -937,7 +1134,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = today;
         if (!reports::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::penalty_text(p, s);
         });
@@ -968,7 +1165,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "   ELSE 0 END), 0)"
             " FROM e";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         auto div_round = [](long long v, long long d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); };
         // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
         want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
@@ -980,7 +1177,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -991,7 +1188,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.last = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             giro::lbg1_text(p, s);
         });
@@ -999,12 +1196,12 @@ Run run(const std::string& root, long invoices, Date today) {
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
             " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         want.erase(want.begin());  // the rows are not counted on the page
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
         });
         reports::RecordingSink s;
@@ -1013,7 +1210,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "LBG1 total", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1025,7 +1222,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.last = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             giro::lgr_text(p, s);
         });
@@ -1036,11 +1233,11 @@ Run run(const std::string& root, long invoices, Date today) {
             (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
                      : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_debet = a.field("DEBET");
         Decimal sum;
-        f.bare = best_of(2, [&] {
+        f.bare = best_of(runs, [&] {
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
         });
         reports::RecordingSink s;
@@ -1057,7 +1254,7 @@ Run run(const std::string& root, long invoices, Date today) {
         total.resize(1);
         got.push_back(total[0]);
         compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1068,7 +1265,7 @@ Run run(const std::string& root, long invoices, Date today) {
         p.end = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::hp3b_text(p, s);
         });
@@ -1090,13 +1287,13 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(s0),0), COALESCE(SUM(s1),0), COALESCE(SUM(s2),0), COALESCE(SUM(s3),0),"
             "  COALESCE(SUM(s4),0) FROM s";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::hp3b_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
     }
 
@@ -1111,7 +1308,7 @@ Run run(const std::string& root, long invoices, Date today) {
             !ledger::open_piutang(ledger::PIUTANG6))
             std::exit(1);
         Family f{"OSZCAB net turnover per salesman"};
-        f.ours = best_of(2, [&] {
+        f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
             reports::oszcab_text(p, *reports::oszcab_rows(p), s);
         });
@@ -1134,7 +1331,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(d8),0), COALESCE(SUM(d9),0), COALESCE(SUM(d10),0), COALESCE(SUM(pp),0), COALESCE(SUM(pot),0),"
             "  COALESCE(SUM(br - pot),0) FROM s WHERE br - pot <> 0";
         std::vector<long long> want;
-        f.sql = best_of(2, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1146,8 +1343,330 @@ Run run(const std::string& root, long invoices, Date today) {
         got.push_back(all[1]);
         got.insert(got.end(), all.begin() + 3, all.begin() + 17);
         compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
-        r.families.push_back(f);
+        add(r, f);
         shell::close_all();
+    }
+
+    // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the
+    // customers with credit and with cash receipts.
+    {
+        reports::Pl7Params p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7_open(true, false)) std::exit(1);
+        measure(r, db,
+                {.name = "PL7O receipts per salesman (page files)",
+                 .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
+                 .sql = std::string(kPl7Invoices) + kPl7Sums +
+                        ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
+                        " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
+                 .args = {yf, yt},
+                 .build = [&](reports::Sink& s) { reports::pl7o_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         round_to(v, 100, 0, 12);
+                         round_to(v, 1, 12);  // counts
+                     }});
+    }
+
+    // The year's giro and cash receipt lines per salesman spread over the month their
+    // invoice fell due (PL7I): the total row without the target.
+    {
+        reports::RealParams p;
+        p.start = year_from;
+        p.end = today;
+        if (!reports::pl7i_open()) std::exit(1);
+        measure(r, db,
+                {.name = "PL7I realisation per receipt line",
+                 .what = "PL7I received, incentive, cash, consignment, by due month",
+                 .sql = std::string(kPl7iLines) + kRealSums,
+                 .args = real_args(yf, yt, today),
+                 .build = [&](reports::Sink& s) { reports::pl7i_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         v.erase(v.begin());  // no target
+                         round_to(v, 10000);  // from hundredths of a cent
+                     },
+                 .bare = [] { return bare_ledger_pass("target"); }});
+    }
+
+    // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
+    // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
+    // salesman and branch sheets.
+    {
+        reports::KpiParams p;
+        p.from = year_from;
+        p.to = today;
+        if (!reports::kpi_open(true)) std::exit(1);
+        measure(r, db,
+                {.name = "RKPIUMUR payment-age recap (workbook)",
+                 .what = "RKPIUMUR customers, amount and weight per sheet",
+                 .sql = std::string(kKpiPayments) +
+                        ", a AS (SELECT relasi, amount, amount * age AS w FROM pay WHERE d IS NOT NULL)"
+                        " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
+                        "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
+                 .args = {yf, yt},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rkpiumur_book(p, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0};
+                         for (const auto& line : lines)
+                             got[0] += line.rfind("RELASI|", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[7]));
+                         for (const char* sheet : {"RELASI", "SALES", "CABANG"}) {
+                             const auto total = sheet_row(lines, sheet, 3, "TOTAL");
+                             got.push_back(cell_cents(total, 4));
+                             got.push_back(rounded_units(cell_cents(total, 5)) * 100);
+                         }
+                         return got;
+                     },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         for (std::size_t i = 2; i < v.size(); i += 2) v[i] = rounded_units(v[i]) * 100;
+                     },
+                 .bare = [] { return bare_ledger_pass("PIUTK"); }});
+    }
+
+    // The incentive base per salesman of the own branch over half a year (NRDPIO, sales
+    // tables read too): the ledger's figures, costs and the "DO" amount, the money
+    // collected by class and the returns by kind.
+    {
+        reports::InsentifParams p;
+        p.start = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
+        p.end = today;
+        const std::string half = p.start.dtos();
+        if (!reports::insentif_open("")) std::exit(1);
+        load_paycodes(db);
+        // The invoice's class from its date (its last "PIUT+" row's, else its first
+        // row's) and due date; the "DO" amount is its last "DO" row's of the period.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, sales AS hs FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " lp AS (SELECT relasi, nota, MAX(tanggal) AS lp FROM piutang WHERE form = 'PIUT+' GROUP BY relasi, nota),"
+            " r AS (SELECT p.relasi, p.nota, p.kredit, substr(p.ktr, 1, 2) AS code, k.digit FROM piutang p"
+            "  LEFT JOIN paycode k ON k.code = substr(p.ktr, 1, 2)"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND p.tanggal BETWEEN ?1 AND ?2),"
+            " i AS (SELECT relasi, nota,"
+            "   SUM(CASE WHEN substr(code, 1, 1) = 'D' AND code NOT IN ('DP', 'DO') AND digit IS NOT NULL"
+            "       AND digit <> '4' THEN kredit ELSE 0 END) AS costs,"
+            "   MAX(code = 'DO') AS has_do,"
+            "   SUM(CASE WHEN code IN ('BS', 'BL', 'BT') OR substr(code, 1, 1) = 'C' THEN kredit ELSE 0 END) AS money,"
+            "   SUM(CASE WHEN code = 'RA' THEN kredit ELSE 0 END) AS r0, SUM(CASE WHEN code = 'RC' THEN kredit ELSE 0 END) AS r1,"
+            "   SUM(CASE WHEN code = 'RK' THEN kredit ELSE 0 END) AS r2, SUM(CASE WHEN code = 'RP' THEN kredit ELSE 0 END) AS r3,"
+            "   SUM(CASE WHEN code = 'RT' THEN kredit ELSE 0 END) AS r4"
+            "  FROM r GROUP BY relasi, nota),"
+            " c AS (SELECT i.*, CASE WHEN NOT has_do THEN 0 ELSE (SELECT x.kredit FROM piutang x"
+            "     WHERE x.relasi = i.relasi AND x.nota = i.nota AND substr(x.ktr, 1, 2) = 'DO'"
+            "     AND x.form IN ('PIUT+','PIUT-','PIUT0') AND x.tanggal BETWEEN ?1 AND ?2"
+            "     ORDER BY x.tanggal DESC, x.rowid DESC LIMIT 1) END AS dobb,"
+            "   CASE WHEN COALESCE(lp.lp, h.ht) >= ?1 THEN 2 WHEN trim(h.hd) = '' OR h.hd <= ?2 THEN 1 ELSE 3 END AS cls"
+            "  FROM i JOIN h ON h.relasi = i.relasi AND h.nota = i.nota"
+            "  LEFT JOIN lp ON lp.relasi = i.relasi AND lp.nota = i.nota"
+            "  WHERE h.hs IN (SELECT sales FROM sales))"
+            " SELECT COALESCE(SUM(costs),0), COALESCE(SUM(dobb),0), COALESCE(SUM(CASE WHEN cls = 1 THEN money END),0),"
+            "  COALESCE(SUM(CASE WHEN cls = 2 THEN money END),0), COALESCE(SUM(CASE WHEN cls = 3 THEN money END),0),"
+            "  COALESCE(SUM(r0),0), COALESCE(SUM(r1),0), COALESCE(SUM(r2),0), COALESCE(SUM(r3),0), COALESCE(SUM(r4),0)"
+            " FROM c";
+        measure(r, db,
+                {.name = "NRDPIO incentive base (page files)",
+                 .what = "NRDPIO costs, DO amount, money collected by class, returns by kind",
+                 .sql = sql,
+                 .args = {half, yt},
+                 .build =
+                     [&](reports::Sink& s) {
+                         std::vector<reports::InsentifRow> rows = reports::insentif_build(p);
+                         reports::insentif_derive(rows);
+                         reports::insentif_text(p, rows, s);
+                     },
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<std::vector<long long>> totals;  // the five tables' total rows
+                         for (const auto& line : lines)
+                             if (line.find("-= JUMLAH =-") != std::string::npos)
+                                 totals.push_back(figures_after(line, "-= JUMLAH =-"));
+                         totals.resize(5);
+                         for (auto& t : totals) t.resize(6);
+                         return std::vector<long long>{totals[2][2], totals[2][3], totals[3][0], totals[3][1],
+                                                       totals[3][2], totals[4][0], totals[4][1], totals[4][2],
+                                                       totals[4][3], totals[4][4]};
+                     },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
+    }
+
+    // The customers with a ledger movement in the last month, with their balances
+    // (RLAKTIF): how many, and the sum of the balances.
+    {
+        const Date from = today.add_days(-30);
+        if (!reports::rlaktif_open()) std::exit(1);
+        measure(r, db,
+                {.name = "RLAKTIF active customers (workbook)",
+                 .what = "RLAKTIF customers, balances",
+                 .sql = "WITH m AS (SELECT relasi, SUM(debet - kredit) AS saldo, MAX(tanggal) AS last FROM piutang"
+                        "  WHERE form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi)"
+                        " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
+                        "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
+                 .args = {from.dtos()},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rlaktif_sheet(from, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0, 0};
+                         for (const auto& line : lines) {
+                             const auto cells = cells_of(line);
+                             if (cells.size() <= 19 || cells[1] == "RELASI" || cells[19].empty()) continue;
+                             ++got[0];
+                             got[1] += std::atoll(cells[19].c_str());
+                         }
+                         return got;
+                     }});
+    }
+
+    // The last month's movements per salesman of the invoice (RHP3S): opening, sales,
+    // receipts and closing, outright and consignment, and the doubtful balance. (A year's
+    // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
+    {
+        reports::SalesRecapParams p;
+        p.first = *Date::from_ymd(today.year(), today.month(), 1);
+        p.last = today;
+        if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG1))
+            std::exit(1);
+        // A row is consignment by its own type or its invoice's missing due date; doubtful
+        // by its own type. A salesman is listed with an opening or outright sales.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, sales AS hs FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " r AS (SELECT rtrim(h.hs) AS s, p.debet AS d, p.kredit AS k, p.tanggal AS t,"
+            "   substr(p.tipe, 1, 1) = 'B' AS bad, (substr(p.tipe, 1, 2) = 'KS' OR trim(h.hd) = '') AS ks"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND rtrim(h.hs) IN (SELECT rtrim(sales) FROM sales)),"
+            " s AS (SELECT s,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND (trim(t) = '' OR t < ?1) THEN d - k ELSE 0 END) AS o0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND (trim(t) = '' OR t < ?1) THEN d - k ELSE 0 END) AS o1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND t BETWEEN ?1 AND ?2 THEN d ELSE 0 END) AS s0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND t BETWEEN ?1 AND ?2 THEN d ELSE 0 END) AS s1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND t BETWEEN ?1 AND ?2 THEN k ELSE 0 END) AS k0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND t BETWEEN ?1 AND ?2 THEN k ELSE 0 END) AS k1,"
+            "   SUM(CASE WHEN NOT bad AND NOT ks AND (trim(t) = '' OR t <= ?2) THEN d - k ELSE 0 END) AS c0,"
+            "   SUM(CASE WHEN NOT bad AND ks AND (trim(t) = '' OR t <= ?2) THEN d - k ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN bad THEN d - k ELSE 0 END) AS b"
+            "  FROM r GROUP BY s HAVING o0 + o1 + s0 <> 0)"
+            " SELECT COALESCE(SUM(o0),0), COALESCE(SUM(o1),0), COALESCE(SUM(o0 + o1),0), COALESCE(SUM(s0),0),"
+            "  COALESCE(SUM(s1),0), COALESCE(SUM(s0 + s1),0), COALESCE(SUM(k0),0), COALESCE(SUM(k1),0),"
+            "  COALESCE(SUM(k0 + k1),0), COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c0 + c1),0),"
+            "  COALESCE(SUM(b),0) FROM s";
+        measure(r, db,
+                {.name = "RHP3S movements per salesman (page files)",
+                 .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
+                 .sql = sql,
+                 .args = {p.first.dtos(), yt},
+                 .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
+                 .figures =
+                     [](const auto& lines) {
+                         // Figures of 12 digits fill their picture's width: read by column.
+                         std::vector<long long> got;
+                         for (const auto& line : lines)
+                             if (line.rfind("     ** T O T A L ** ", 0) == 0) {
+                                 got.clear();
+                                 for (std::size_t i = 0; i < 13; ++i) got.push_back(cents(line.substr(21 + 15 * i, 15)));
+                             }
+                         return got;
+                     }});
+    }
+
+    // The monthly receivable recap per customer and outlet group as of the year's end
+    // (RBLN): the total row.
+    {
+        reports::RblnParams p;
+        p.date = today;
+        if (!reports::open_tables({{"Relasi", {"Relasi"}},
+                                   {"Setup", {"Setup"}},
+                                   {"General", {"General"}},
+                                   {"otl_grp", {"otl_grp"}},
+                                   {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) ||
+            !ledger::open_piutang(ledger::PIUTANG1))
+            std::exit(1);
+        // ?1 the month's first day, ?2 its last, ?3 the date. Invoices of the ordinary
+        // kinds with a due date count; a customer once (in a listed group or in none),
+        // when its whole rupiahs of due, this month's due and receipts are not zero.
+        const char* sql =
+            "WITH h AS (SELECT relasi, nota, MIN(tanggal) AS ht, tempo AS hd, tipe AS hp FROM piutang"
+            "  GROUP BY relasi, nota),"
+            " i AS (SELECT p.relasi, h.hd,"
+            "   SUM(CASE WHEN trim(p.tanggal) = '' OR p.tanggal < ?1 THEN p.debet - p.kredit ELSE 0 END) AS o,"
+            "   SUM(CASE WHEN p.tanggal BETWEEN ?1 AND ?3 THEN p.kredit ELSE 0 END) AS g,"
+            "   SUM(CASE WHEN p.tanggal BETWEEN ?1 AND ?3 AND trim(h.ht) <> '' AND h.ht < ?1 AND h.hd <= ?2"
+            "       THEN p.kredit ELSE 0 END) AS e"
+            "  FROM piutang p JOIN h ON h.relasi = p.relasi AND h.nota = p.nota"
+            "  WHERE p.form IN ('PIUT+','PIUT-','PIUT0') AND substr(h.hp, 1, 1) NOT IN ('B', 'C', 'R')"
+            "   AND trim(h.hd) <> '' GROUP BY p.relasi, p.nota),"
+            " c AS (SELECT relasi, SUM(CASE WHEN hd < ?1 THEN o ELSE 0 END) AS a,"
+            "   SUM(CASE WHEN hd BETWEEN ?1 AND ?2 THEN o ELSE 0 END) AS b, SUM(e) AS e, SUM(g) - SUM(e) AS f, SUM(g) AS g"
+            "  FROM i GROUP BY relasi)"
+            " SELECT COALESCE(SUM(a),0), COALESCE(SUM(b),0), COALESCE(SUM(a + b),0), COALESCE(SUM(a + b - e),0),"
+            "  COALESCE(SUM(e),0), COALESCE(SUM(f),0), COALESCE(SUM(g),0) FROM c"
+            " WHERE (a + b + e + f) / 100 <> 0 AND (rtrim(relasi) NOT IN (SELECT rtrim(member) FROM otl_mbr)"
+            "  OR rtrim(relasi) IN (SELECT rtrim(m.member) FROM otl_mbr m JOIN otl_grp g ON rtrim(g.kode) = rtrim(m.kode)))";
+        const Date m0 = *Date::from_ymd(today.year(), today.month(), 1);
+        const Date m1 = *Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month()));
+        measure(r, db,
+                {.name = "RBLN monthly recap per customer and group (page files)",
+                 .what = "RBLN due to last month, this month, to date, shortfall, receipts",
+                 .sql = sql,
+                 .args = {m0.dtos(), m1.dtos(), yt},
+                 .build = [&](reports::Sink& s) { reports::rbln_text(p, s); },
+                 .figures =
+                     [](const auto& lines) {
+                         auto v = lines.empty() ? std::vector<long long>{} : figures_after(lines.back(), "");
+                         v.resize(7);
+                         return v;
+                     },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
+    }
+
+    // The receivable recap per customer in thousands by type family and due date, less
+    // deposits (PL4), as of the year's end.
+    {
+        reports::Pl4Params p;
+        p.sales_cut = p.due_cut = p.pay_cut = today;
+        if (!reports::pl4_open()) std::exit(1);
+        // The invoice's head is its first row; the eleven buckets: last year, due and not
+        // due (cash below 15 days' term), then the type families.
+        const char* sql =
+            "WITH inv AS (SELECT relasi, MIN(tanggal) AS tgl, tipe, tempo,"
+            "   SUM(CASE WHEN form IN ('PIUT+','PIUT-','PIUT0') AND tanggal <= ?1 THEN debet - kredit ELSE 0 END) AS b"
+            "  FROM piutang GROUP BY relasi, nota),"
+            " c AS (SELECT relasi, b, CASE"
+            "   WHEN substr(tipe,1,1) = 'J' THEN 10 WHEN substr(tipe,1,1) = 'B' THEN 11"
+            "   WHEN substr(tipe,1,1) = 'C' THEN 12 WHEN substr(tipe,1,1) = 'R' THEN 7"
+            "   WHEN substr(tipe,1,1) = 'T' THEN 6 WHEN substr(tipe,1,2) = 'KS' OR trim(tempo) = '' THEN 8"
+            "   ELSE (SELECT CASE WHEN substr(tempo,1,4) < substr(?1,1,4) THEN CASE WHEN term < 15 THEN 0 ELSE 1 END"
+            "                     WHEN tempo <= ?1 THEN CASE WHEN term < 15 THEN 2 ELSE 3 END ELSE 4 END"
+            "         FROM (SELECT CAST(julianday(substr(tempo,1,4)||'-'||substr(tempo,5,2)||'-'||substr(tempo,7,2))"
+            "           - julianday(substr(tgl,1,4)||'-'||substr(tgl,5,2)||'-'||substr(tgl,7,2)) AS INTEGER) AS term))"
+            "   END AS col FROM inv WHERE tgl <= ?1),"
+            " cu AS (SELECT relasi, SUM(CASE WHEN col=0 THEN b ELSE 0 END) AS c0, SUM(CASE WHEN col=1 THEN b ELSE 0 END) AS c1,"
+            "   SUM(CASE WHEN col=2 THEN b ELSE 0 END) AS c2, SUM(CASE WHEN col=3 THEN b ELSE 0 END) AS c3,"
+            "   SUM(CASE WHEN col=4 THEN b ELSE 0 END) AS c4, SUM(CASE WHEN col=6 THEN b ELSE 0 END) AS c6,"
+            "   SUM(CASE WHEN col=7 THEN b ELSE 0 END) AS c7, SUM(CASE WHEN col=8 THEN b ELSE 0 END) AS c8,"
+            "   SUM(CASE WHEN col=10 THEN b ELSE 0 END) AS c10, SUM(CASE WHEN col=11 THEN b ELSE 0 END) AS c11,"
+            "   SUM(CASE WHEN col=12 THEN b ELSE 0 END) AS c12, SUM(b) AS e"
+            "  FROM c GROUP BY relasi HAVING SUM(b) / 100000 <> 0),"
+            " d AS (SELECT cu.*, COALESCE((SELECT SUM(CAST(ROUND(CAST(trim(t.kredit) AS REAL) * 100) AS INTEGER)"
+            "   - CAST(ROUND(CAST(trim(t.debet) AS REAL) * 100) AS INTEGER)) FROM titipan t"
+            "   WHERE rtrim(t.relasi) = rtrim(cu.relasi)), 0) AS dep FROM cu)"
+            " SELECT COALESCE(SUM(c0),0), COALESCE(SUM(c1),0), COALESCE(SUM(c2),0), COALESCE(SUM(c3),0),"
+            "  COALESCE(SUM(c4),0), COALESCE(SUM(c0 + c1 + c2 + c3 + c4),0), COALESCE(SUM(c6),0), COALESCE(SUM(c7),0),"
+            "  COALESCE(SUM(c8),0), COALESCE(SUM(e - dep),0), COALESCE(SUM(c10),0), COALESCE(SUM(c11),0),"
+            "  COALESCE(SUM(c12),0), COALESCE(SUM(dep),0) FROM d";
+        measure(r, db,
+                {.name = "PL4 receivable recap (page files)",
+                 .what = "PL4 due classes, total, tab, returnable, consignment, balance, families, deposits (thousands)",
+                 .sql = sql,
+                 .args = {yt},
+                 .build = [&](reports::Sink& s) { reports::pl4_text(p, s); },
+                 .figures = [](const auto& lines) { return last_total(lines, "** T O T A L **", 14); },
+                 .printed = [](std::vector<long long>& v) { round_to(v, 100000); }});
     }
 
     sqlite3_close(db);
@@ -1155,43 +1674,67 @@ Run run(const std::string& root, long invoices, Date today) {
 }
 
 void print(const Run& r) {
-    std::printf("\n%ld invoices, %ld ledger rows, %ld customers\n", r.invoices, r.rows, r.customers);
-    std::printf("  PL1  (ledger cards, all customers) %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.pl1,
-                r.sql_cards, r.pl1 / r.sql_cards);
-    std::printf("  UMUR (aging detail)                %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umur,
-                r.sql_aging, r.umur / r.sql_aging);
-    std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f\n", r.umrr,
-                r.sql_aging, r.umrr / r.sql_aging);
+    std::printf("\n%ld invoices, %ld ledger rows, %ld customers (peak: resident memory a build takes, MB)\n", r.invoices,
+                r.rows, r.customers);
+    std::printf("  PL1  (ledger cards, all customers) %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.pl1,
+                r.sql_cards, r.pl1 / r.sql_cards, r.pl1_peak);
+    std::printf("  UMUR (aging detail)                %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.umur,
+                r.sql_aging, r.umur / r.sql_aging, r.umur_peak);
+    std::printf("  UMRR (aging recap)                 %8.3f s   SQLite %8.3f s   report/SQLite %.2f   peak %6.1f\n", r.umrr,
+                r.sql_aging, r.umrr / r.sql_aging, r.umrr_peak);
     std::printf("  bare pass over the ledger rows     %8.3f s\n", r.scan);
     for (const Family& f : r.families)
-        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f\n",
-                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare);
+        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f   peak %6.1f\n",
+                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare, f.peak);
     std::printf("  figures differing from SQLite: %d\n", r.mismatches);
+}
+
+// Each report's time and peak of `to` over `from` (families matched by name).
+void growth(const Run& from, const Run& to) {
+    const double rows = static_cast<double>(to.rows) / static_cast<double>(from.rows);
+    std::printf("\n%ld -> %ld invoices: rows %.1fx, bare pass %.1fx (goal: time at most %.0fx)\n", from.invoices,
+                to.invoices, rows, to.scan / from.scan, std::ceil(rows * 1.1));
+    const auto line = [](const std::string& name, double t0, double t1, double p0, double p1) {
+        std::printf("  %-40s time %5.1fx   peak %6.1f -> %6.1f MB\n", name.c_str(), t1 / t0, p0, p1);
+    };
+    line("PL1 (quarter)", from.pl1, to.pl1, from.pl1_peak, to.pl1_peak);
+    line("UMUR", from.umur, to.umur, from.umur_peak, to.umur_peak);
+    line("UMRR", from.umrr, to.umrr, from.umrr_peak, to.umrr_peak);
+    for (const Family& a : from.families)
+        for (const Family& b : to.families)
+            if (a.name == b.name) line(a.name, a.ours, b.ours, a.peak, b.peak);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long small = 50000, large = 500000;
+    long small = 50000, large = 500000, huge = 0;
     std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--small") small = std::atol(argv[i + 1]);
         else if (a == "--large") large = std::atol(argv[i + 1]);
+        else if (a == "--huge") huge = std::atol(argv[i + 1]);
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24
     const Date today = *Date::from_ymd(2024, 12, 31);
-    Run s = run(root, small, today);
-    print(s);
-    Run l = run(root, large, today);
-    print(l);
-    std::printf("\nlarge/small: rows %.1f, PL1 %.1f, UMUR %.1f, UMRR %.1f (goal: at most 12); bare pass %.1f, SQLite %.1f/%.1f\n",
-                static_cast<double>(l.rows) / static_cast<double>(s.rows), l.pl1 / s.pl1, l.umur / s.umur,
-                l.umrr / s.umrr, l.scan / s.scan, l.sql_cards / s.sql_cards, l.sql_aging / s.sql_aging);
-    for (std::size_t i = 0; i < s.families.size() && i < l.families.size(); ++i)
-        std::printf("large/small %-40s %.1f\n", s.families[i].name.c_str(), l.families[i].ours / s.families[i].ours);
-    return s.mismatches + l.mismatches == 0 ? 0 : 1;
+    // A size of 0 is left out.
+    Run s, l;
+    if (small > 0) print(s = run(root, small, today));
+    if (large > 0) print(l = run(root, large, today));
+    if (small > 0 && large > 0) growth(s, l);
+    int mismatches = s.mismatches + l.mismatches;
+    if (huge > 0) {
+        // The reports that read only the ledger, at a size of several years, timed once.
+        runs = 1;
+        Run h = run(root, huge, today, true);
+        print(h);
+        if (large > 0) growth(l, h);
+        mismatches += h.mismatches;
+    }
+    return mismatches == 0 ? 0 : 1;
 }

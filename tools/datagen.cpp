@@ -63,11 +63,17 @@ std::string zeros(long v, int width) {
 // An invoice number as the forms print it, 12 characters: "FJ", the branch, then the
 // salesman's two digits in characters 8 and 9 (where the period import looks for them
 // when a row comes without its salesman) between the parts of a five-digit number
-// counted per branch and salesman: FJSBY 00 03 017.
+// counted per branch and salesman: FJSBY 00 03 017. Past 99,999 the thousands take a
+// capital and a digit or capital ("A0" for 100, "AZ" for 135, "B0" for 136), so that the
+// numbers still rise in key order.
 std::string invoice_number(std::string_view branch, const std::string& sales, long seq) {
-    if (seq > 99999)
-        throw std::invalid_argument("datagen: more than 99999 invoices for one salesman of one branch");
-    const std::string n = zeros(seq, 5);
+    constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const long high = seq / 1000;
+    if (high >= 100 + 26 * 36)
+        throw std::invalid_argument("datagen: more than 1,035,999 invoices for one salesman of one branch");
+    std::string n = zeros(seq % 1000, 3);
+    if (high < 100) n.insert(0, zeros(high, 2));
+    else n.insert(0, {static_cast<char>('A' + (high - 100) / 36), kDigits[static_cast<std::size_t>((high - 100) % 36)]});
     const std::string s = sales.size() >= 2 ? sales.substr(sales.size() - 2) : zeros(0, 2);
     return "FJ" + std::string(branch) + n.substr(0, 2) + s + n.substr(2);
 }

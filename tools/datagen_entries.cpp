@@ -131,6 +131,29 @@ void write_more_tables(const std::string& dir) {
     }
     table(master, {"pro_in1", giro::pro_in1_fields(), {{"pro_in11", "NOMOR"}}});
 
+    // Customers' deposits held against their receivables: every tenth of the first two
+    // hundred customers, dated on the ledger's first day.
+    {
+        std::vector<Row> deposits;
+        storage::Workspace w;
+        storage::WorkArea& p = w.use(master + "/PIUTANG.DBF", "P");
+        p.go_top();
+        const storage::Date day = p.eof() ? storage::Date() : p.date("TANGGAL");
+        storage::WorkArea& r = w.use(master + "/RELASI.DBF", "R");
+        long n = 0;
+        for (r.go_top(); !r.eof() && n < 200; r.skip(), ++n)
+            if (n % 10 == 0)
+                deposits.push_back({{"RELASI", storage::Value::text(r.str("RELASI"))},
+                                    {"NOMOR", storage::Value::text("TP" + std::to_string(100001 + n))},
+                                    {"TANGGAL", storage::Value::date(day)},
+                                    {"KREDIT", storage::Value::num(storage::Decimal((n / 10 + 1) * 250000, 0))}});
+        table(master,
+              {"titipan",
+               {{"RELASI", 'C', 9}, {"NOMOR", 'C', 10}, {"TANGGAL", 'D', 8}, {"DEBET", 'N', 14, 2}, {"KREDIT", 'N', 14, 2}},
+               ledger::index_defs("TITIPAN")},
+              deposits);
+    }
+
     // The exchange directory the settings name.
     table(kirim, {"KirimJB", ledger::piutang_layout().fields, {{"KirimJB", "KDCB+TT+NOTA"}}});
     table(kirim, {"KirimGr", giro::giro_layout().fields, {{"KirimGr", "FORM+NOMOR+KDCB+TT"}}});

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "reports/fixture.h"
+#include "reports/kernel/progress.h"
 #include "reports/sales/active_customers.h"
 #include "screen/keys.h"
 #include "reports/sheet_cells.h"
@@ -148,6 +149,20 @@ TEST_F(RlaktifRunTest, DateFromTheWindowThenBackUntilEsc) {
     EXPECT_EQ(c.find("\n6|1|"), std::string::npos) << c;
     EXPECT_TRUE(saw("C009  16"));  // the customer and record number while reading
     EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(RlaktifRunTest, EscWhileTheLedgerIsReadLeavesNoWorkbook) {
+    // Esc typed while the customers are read: the book is not saved, and the window is
+    // read again (the last Esc leaves it).
+    text("16032024");
+    keys({k::Esc, k::Esc});
+    reports::RLAKTIF();
+    EXPECT_TRUE(saw("     Per Tgl : "));
+    EXPECT_TRUE(workbooks().empty());
+    EXPECT_FALSE(saw("Tersimpan : "));
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_FALSE(reports::build_stopped());
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 

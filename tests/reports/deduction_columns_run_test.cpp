@@ -2,6 +2,7 @@
 // its thirteen slots and the report runs; Esc leaves with the tables closed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "reports/fixture.h"
@@ -79,6 +80,7 @@ TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
     keys({k::Enter, k::PgDn});
     text("Y");                // the question
     keys({k::Enter});         // "Transfer ke EXCELL": Ya
+    pause(std::chrono::seconds(1));  // the workbook is filled before the next key
     keys({k::Enter});         // past where the workbook is
     keys({k::Esc, k::Esc, k::Esc});
     reports::PL8(true);

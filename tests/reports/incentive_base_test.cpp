@@ -2,6 +2,7 @@
 // branch worked out by hand, the three text pages and the worksheet.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "books/sales_tables.h"
@@ -10,6 +11,7 @@
 #include "books/tax_invoices.h"
 #include "reports/fixture.h"
 #include "reports/screen_log.h"
+#include "reports/kernel/progress.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/incentive_base.h"
 #include "reports/sheet_cells.h"
@@ -560,6 +562,26 @@ TEST_F(NrdpoTest, ScreenRuns) {
         EXPECT_FALSE(vs.term->exhausted());
         EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
     }
+}
+
+TEST_F(NrdpoTest, EscWhileBuildingComesBackToTheForm) {
+    // Esc typed while the members' documents and ledger are read: no media are offered,
+    // nothing is written, and the form is read again (the last Esc leaves it).
+    ScreenLog shown(vs);
+    namespace k = screen::key;
+    text("G1");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    keys({k::Esc, k::Esc});
+    reports::NRDPO();
+    EXPECT_TRUE(shown.saw("Tunggu sedang buat laporan"));
+    EXPECT_FALSE(shown.saw("PILIHAN MEDIA LAPORAN"));
+    EXPECT_FALSE(vs.term->exhausted());
+    int written = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        written += e.path().extension() == ".xlsx" || e.path().extension() == ".txt";
+    EXPECT_EQ(written, 0);
+    EXPECT_FALSE(reports::build_stopped());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

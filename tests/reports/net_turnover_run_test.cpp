@@ -8,6 +8,7 @@
 #include "exchange/cross_branch_documents.h"
 #include "books/tax_invoices.h"
 #include "reports/fixture.h"
+#include "reports/kernel/progress.h"
 #include "reports/sales/net_turnover.h"
 #include "screen/keys.h"
 #include "shell/table_access.h"
@@ -87,6 +88,23 @@ TEST_F(OszcabRunTest, CustomerTurnoverWithOtherOfficesDocuments) {
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+TEST_F(OszcabRunTest, EscWhileGatheringComesBackToTheForm) {
+    // Esc typed while the month's rows are gathered: row 24 showed the gathering, no
+    // output is offered nor written, and the form is read again (the last Esc leaves).
+    text("01022024");
+    keys({k::Enter, k::Enter, k::Enter, k::Esc, k::Esc});
+    reports::OSZCAB();
+    EXPECT_TRUE(saw("Tunggu sedang Proses pengumpulan data"));
+    EXPECT_FALSE(saw("Transfer ke EXCELL"));
+    EXPECT_FALSE(vs.term->exhausted());
+    int books = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        books += e.path().extension() == ".xlsx";
+    EXPECT_EQ(books, 0);
+    EXPECT_FALSE(reports::build_stopped());
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 

@@ -9,8 +9,10 @@
 #include "reports/due/payment_age.h"
 #include "reports/fixture.h"
 #include "reports/kernel/progress.h"
+#include "reports/kernel/sink.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "sheet/workbook.h"
 #include "shell/lookups.h"
 
 namespace {
@@ -97,6 +99,34 @@ TEST_F(ProgressRunTest, RowTwentyFourCountsAndTheClockIsDrawn) {
     EXPECT_GE(clock_draws, 3);  // at the start and at each showing
     EXPECT_EQ(vs.term->text(24).find("Tunggu"), std::string::npos);  // cleared after the build
     screen::scr().set_idle_hook({});
+}
+
+TEST_F(ProgressRunTest, EscWhileAWorkbookIsFilledSavesNothing) {
+    // Esc typed while a workbook is filled: the fill sees the stop and nothing is saved;
+    // the same fill without Esc is saved (its path waits for a key).
+    int rows = 0;
+    auto fill = [&](sheet::Workbook& wb) {
+        for (int r = 1; r <= 200 && reports::keep_going(); ++r, ++rows) wb.text(r, 1, "x");
+        return true;
+    };
+    auto books = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            n += e.path().extension() == ".xlsx";
+        return n;
+    };
+    keys({k::Esc});
+    reports::build_workbook("UJI", fill);
+    EXPECT_LT(rows, 200);
+    EXPECT_EQ(books(), 0);
+    EXPECT_FALSE(reports::build_stopped());
+    EXPECT_GE(times_seen("Tunggu sedang buat laporan"), 1);
+    rows = 0;
+    keys({k::Enter});
+    reports::build_workbook("UJI", fill);
+    EXPECT_EQ(rows, 200);
+    EXPECT_EQ(books(), 1);
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 TEST(Progress, StepsWithoutARunningBuildGoOn) {

@@ -164,7 +164,8 @@ TEST_F(RealTest, PerReceiptLine) {
         {"branch", [](auto& q) { q.branch = "X"; }, "0"},
         {"customer", [](auto& q) { q.customer = "C004"; }, "540,000"},
         {"invoice", [](auto& q) { q.nota = "N"; }, "600,000"},
-        {"no row in the start month", [](auto& q) { q.start = ymd(2024, 4, 1); q.end = ymd(2024, 4, 30); }, "0"},
+        {"no row in the period", [](auto& q) { q.start = ymd(2024, 4, 1); q.end = ymd(2024, 4, 30); }, "0"},
+        {"no row in the start month, the later ones count", [](auto& q) { q.start = ymd(2023, 10, 1); }, "1,290,000"},
     };
     for (const auto& c : cases) {
         auto q = params();

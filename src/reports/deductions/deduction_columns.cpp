@@ -663,9 +663,10 @@ void PL8(bool per_group) {
             o.kind = std::string(trim(s.str("kind")));
             o.per_page = s.integer("per_page");
             if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-                auto wb = new_workbook("PL8");
-                pl8_group_sheet(p, o, *wb);
-                show_workbook(*wb);
+                build_workbook("PL8", [&](sheet::Workbook& wb) {
+                    pl8_group_sheet(p, o, wb);
+                    return true;
+                });
                 return;
             }
             pl8_group_text(p, o, out);

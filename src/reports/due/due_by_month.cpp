@@ -412,8 +412,7 @@ void MNZ() {
         p.lines = static_cast<int>(s.integer("lines"));
         const int choice = choose_output("Output Laporan ", {"Excel", "Printer", "Batal"});
         if (choice == 1) {
-            auto wb = new_workbook("MNZ");
-            if (mnz_sheet(p, *wb)) show_workbook(*wb);
+            build_workbook("MNZ", [&](sheet::Workbook& wb) { return mnz_sheet(p, wb); });
             return;
         }
         if (choice != 2) return;

@@ -243,9 +243,10 @@ void PL121() {
             pl121_text(p, out);
             out.show(162, "PIUTANG BELUM LUNAS : ", 25, 5);
         } else if (choice == 2) {
-            auto wb = new_workbook("SALDOR");
-            pl121_sheet(p, *wb);
-            show_workbook(*wb);
+            build_workbook("SALDOR", [&](sheet::Workbook& wb) {
+                pl121_sheet(p, wb);
+                return true;
+            });
         }
     };
     run_report(screen, r);

@@ -351,9 +351,10 @@ void lain_entry(BranchReport kind) {
         p.lines = static_cast<int>(s.integer("lines"));
         const int choice = bounced_only ? 2 : reports::choose_output("Output Laporan", {"Excel", "Monitor"});
         if (choice == 1) {
-            auto wb = reports::new_workbook("CBLAIN");
-            cblain_sheet(p, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("CBLAIN", [&](sheet::Workbook& wb) {
+                cblain_sheet(p, wb);
+                return true;
+            });
         } else if (choice == 2) {
             reports::TableSink out;
             cblain_text(p, out);

@@ -172,9 +172,10 @@ void run_received(bool by_due) {
             lbg2_text(p, out);
             out.show(118, "PENERIMAAN BG", 38, 5);
         } else if (choice == 2) {
-            auto wb = reports::new_workbook("TERIMAGR");
-            lbg2_sheet(p, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("TERIMAGR", [&](sheet::Workbook& wb) {
+                lbg2_sheet(p, wb);
+                return true;
+            });
         }
     };
     reports::run_report(screens[by_due ? 1 : 0], r);

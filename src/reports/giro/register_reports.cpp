@@ -431,9 +431,10 @@ void saldo_entry(std::string_view kind) {
         p.lines = static_cast<int>(s.integer("lines"));
         const int choice = reports::choose_output("Output Laporan", {"Excel", "Text"});
         if (choice == 1) {
-            auto wb = reports::new_workbook("SISAGR");
-            sg1_sheet(p, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("SISAGR", [&](sheet::Workbook& wb) {
+                sg1_sheet(p, wb);
+                return true;
+            });
         } else if (choice == 2) {
             reports::TableSink out;
             sg1_text(p, out);
@@ -529,9 +530,10 @@ void KGR(std::string_view kind) {
             kgr_text(p, out);
             out.show(160, "REALISASI GIRO");
         } else if (choice == 2) {
-            auto wb = reports::new_workbook("KGR");
-            kgr_sheet(p, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("KGR", [&](sheet::Workbook& wb) {
+                kgr_sheet(p, wb);
+                return true;
+            });
         }
     };
     reports::run_report(s, r);

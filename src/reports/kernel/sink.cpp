@@ -2,6 +2,7 @@
 
 #include "os/files.h"
 #include "os/paths.h"
+#include "reports/kernel/progress.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/table_access.h"
@@ -93,11 +94,21 @@ std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
 }
 
 void show_workbook(sheet::Workbook& wb) {
+    if (build_stopped()) return;  // a book stopped half-way is never saved
     if (!wb.save()) {
         shell::PESAN(shell::fit_row(wb.message()));
         return;
     }
     if (!sheet::open_with_desktop(wb.path())) shell::PESAN(shell::fit_row("Tersimpan : " + wb.path()));
+}
+
+void build_workbook(std::string_view stem, const std::function<bool(sheet::Workbook&)>& fill, std::string text) {
+    auto wb = new_workbook(stem);
+    {
+        Progress progress(std::move(text));
+        if (!fill(*wb) || progress.stopped()) return;
+    }
+    show_workbook(*wb);
 }
 
 }  // namespace reports

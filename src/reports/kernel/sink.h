@@ -126,5 +126,10 @@ private:
 void show_workbook(sheet::Workbook& wb);
 // A new workbook in the report work directory named after the stem ("KARTU01", ...).
 std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem);
+// A new workbook filled while row 24 shows the progress (`text` with a running count of
+// the rows read), then saved and shown when `fill` gives true; Esc stops the fill and
+// the unsaved book is dropped, nothing is written.
+void build_workbook(std::string_view stem, const std::function<bool(sheet::Workbook&)>& fill,
+                    std::string text = "Tunggu sedang buat laporan");
 
 }  // namespace reports

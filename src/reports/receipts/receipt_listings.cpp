@@ -296,9 +296,10 @@ void RTBYSLS() {
         p.relasi = s.str("relasi");
         p.start = s.date("start");
         p.end = s.date("end");
-        auto wb = reports::new_workbook("RTSALES");
-        EXCELLTTBYSALES(p, *wb);
-        reports::show_workbook(*wb);
+        reports::build_workbook("RTSALES", [&](sheet::Workbook& wb) {
+            EXCELLTTBYSALES(p, wb);
+            return true;
+        });
     };
     reports::run_report(s, r);
     shell::close_all();

@@ -234,7 +234,10 @@ void pl7i_text(const RealParams& p, Sink& out) {
     Ledger l(shell::ws().area("target"));
     storage::WorkArea& master_area = shell::ws().area("master");
     Ledger inv(master_area);
-    if (l.area().seek(dtos(p.start).substr(0, 6))) {
+    // From the first row of the start date's month, or the first after it when that
+    // month has none.
+    l.area().seek(dtos(p.start).substr(0, 6), true);
+    {
         const std::string last = dtos(p.end);
         for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
             const std::string_view form = l.form();

@@ -123,9 +123,10 @@ void CTT() {
             ctt_text(tt, static_cast<int>(s.integer("lines")), out);
             out.show(static_cast<int>(kCttWidth), "DAFTAR TT", 2, 0, 10);
         } else if (choice == 2) {
-            auto wb = reports::new_workbook("CTT");
-            ctt_sheet(tt, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("CTT", [&](sheet::Workbook& wb) {
+                ctt_sheet(tt, wb);
+                return true;
+            });
         }
     };
     reports::run_report(s, r);
@@ -278,9 +279,10 @@ void TTKPP() {
             ttkpp_text(p, out);
             out.show(static_cast<int>(kTtkppWidth), "FORM PELUNASAN", 2, 0, 8);
         } else if (choice == 2) {
-            auto wb = reports::new_workbook("TTKPP");
-            EXCELTTKPP(p, *wb);
-            reports::show_workbook(*wb);
+            reports::build_workbook("TTKPP", [&](sheet::Workbook& wb) {
+                EXCELTTKPP(p, wb);
+                return true;
+            });
         }
     };
     reports::run_report(s, r);

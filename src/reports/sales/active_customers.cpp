@@ -47,7 +47,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
 
     l.area().go_top();
-    while (!l.eof()) {
+    while (!l.eof() && keep_going()) {
         const std::string code(l.relasi());
         shell::WARNING(shell::trim(code) + "  " + std::to_string(l.area().recno()));
         storage::Decimal saldo;
@@ -88,9 +88,14 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
 }
 
 void EXCELRELASIAKTIF(storage::Date from) {
-    auto wb = new_workbook("RLAKTIF");
-    rlaktif_sheet(from, *wb);
-    show_workbook(*wb);
+    // Row 24 is the sheet's own (customer and record).
+    build_workbook(
+        "RLAKTIF",
+        [&](sheet::Workbook& wb) {
+            rlaktif_sheet(from, wb);
+            return true;
+        },
+        "");
 }
 
 void RLAKTIF() {

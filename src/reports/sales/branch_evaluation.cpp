@@ -267,9 +267,10 @@ void RKPTTNEW() {
         p.per_sales = choice == 2;
         shell::WARNING("Proses piutang");
         const std::vector<EvalEntry> rows = eval_rows(p);
-        auto wb = new_workbook("EVALUASI");
-        eval_sheet(p, rows, *wb);
-        show_workbook(*wb);
+        build_workbook("EVALUASI", [&](sheet::Workbook& wb) {
+            eval_sheet(p, rows, wb);
+            return true;
+        });
     };
     run_report(screen, r);
     shell::close_all();

@@ -136,7 +136,7 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& k = shell::ws().area(documents::kKartuAlias);
     const std::string last = dtos(p.end);
     h.seek(dtos(p.start), true);
-    for (; !h.eof(); h.skip()) {
+    for (; !h.eof() && keep_going(); h.skip()) {
         if (h.raw("TANGGAL") > std::string_view(last)) break;
         if (h.logical("BATAL")) continue;
         std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
@@ -175,7 +175,7 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& k = *kp;
     const std::string last = dtos(p.end);
     h.seek(dtos(p.start), true);
-    for (; !h.eof(); h.skip()) {
+    for (; !h.eof() && keep_going(); h.skip()) {
         if (h.raw("TANGGAL") > std::string_view(last)) break;
         if (h.logical("BATAL")) continue;
         std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
@@ -206,7 +206,7 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     piut.set_order(ledger::PIUTANG3);
     const std::string last = dtos(p.end);
     t0.seek(dtos(p.start), true);
-    for (; !t0.eof(); t0.skip()) {
+    for (; !t0.eof() && keep_going(); t0.skip()) {
         if (t0.raw("TANGGAL") > std::string_view(last)) break;
         const std::string key = std::string(t0.raw("KDCB")) + std::string(t0.raw("NOMOR"));
         if (!t1.seek(key)) continue;
@@ -264,7 +264,7 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
     for (const std::string& m : members) {
         const std::string code = pad(m, ledger::kRelasiWidth);
         if (!h.seek(code)) continue;
-        for (; !h.eof() && h.raw(frel) == code; h.skip()) {
+        for (; !h.eof() && h.raw(frel) == code && keep_going(); h.skip()) {
             const std::string_view form = rtrim(h.raw("FORM")), tipe = h.raw("TIPE");
             if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
             if (!f.tipe.match(tipe) || h.logical("BATAL") || f.type_excluded(tipe) || f.customer_excluded(code, 2))
@@ -464,7 +464,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         if (!area.seek(m)) continue;
         const std::string code = pad(m, ledger::kRelasiWidth);
         InvoiceHead h;
-        while (!l.eof() && l.relasi() == code) {
+        while (!l.eof() && l.relasi() == code && keep_going()) {
             h.take(l);
             do {
                 row(l, h);
@@ -906,6 +906,15 @@ std::optional<std::string> report_letter() {
     return letter;
 }
 
+// The rows built while row 24 shows the progress; nullopt when the clerk stopped the
+// build with Esc.
+std::optional<std::vector<InsentifRow>> build_rows(const InsentifParams& p) {
+    Progress progress;
+    std::vector<InsentifRow> rows = insentif_build(p);
+    if (progress.stopped()) return std::nullopt;
+    return rows;
+}
+
 // Shows the rows on the media the clerk picks, again until "Keluar".
 void show_insentif(const InsentifParams& p, const std::vector<InsentifRow>& rows, bool signature) {
     for (;;) {
@@ -944,9 +953,10 @@ void run(bool cartons) {
         p.except_tipe = s.str("except_tipe");
         p.data_jual = s.yes("jual");
         p.cartons = cartons;
-        std::vector<InsentifRow> rows = insentif_build(p);
-        insentif_derive(rows, cartons);
-        show_insentif(p, rows, true);
+        std::optional<std::vector<InsentifRow>> rows = build_rows(p);
+        if (!rows) return;  // stopped: back to the form
+        insentif_derive(*rows, cartons);
+        show_insentif(p, *rows, true);
     };
     run_report(screen, r);
     shell::close_all();
@@ -995,9 +1005,10 @@ void run_group(bool cartons) {
         p.xdoc = s.yes("xdoc");
         p.cartons = cartons;
         p.letters = letters;
-        std::vector<InsentifRow> rows = insentif_build(p);
-        insentif_derive(rows, cartons);
-        show_insentif(p, rows, false);
+        std::optional<std::vector<InsentifRow>> rows = build_rows(p);
+        if (!rows) return;  // stopped: back to the form
+        insentif_derive(*rows, cartons);
+        show_insentif(p, *rows, false);
     };
     run_report(screen, r);
     shell::close_all();

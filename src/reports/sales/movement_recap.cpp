@@ -133,10 +133,11 @@ void MNB() {
                 out.show(210, title, 1, 6);
             }
         } else if (choice == 2) {
-            auto wb = new_workbook("MNB");
-            if (rekap) mnb_rekap_sheet(p, *wb);
-            else mnb_sheet(p, *wb);
-            show_workbook(*wb);
+            build_workbook("MNB", [&](sheet::Workbook& wb) {
+                if (rekap) mnb_rekap_sheet(p, wb);
+                else mnb_sheet(p, wb);
+                return true;
+            });
         }
     };
     run_report(screen, r);

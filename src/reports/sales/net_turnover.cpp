@@ -134,7 +134,7 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     const int fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
     const std::string last = dtos(to);
     h.seek(dtos(from), true);
-    for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+    for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
         if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
         std::vector<documents::SalesLine> lines;
         documents::walk_lines(k, documents::kJualMinus, h.str(finv), [&] {
@@ -168,7 +168,7 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
         const int kinv = k.field("INVOICE");
         const std::string last = dtos(to);
         h.seek(dtos(from), true);
-        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
             if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
             const std::string inv(h.raw(finv));
             std::vector<documents::SalesLine> lines;
@@ -251,7 +251,7 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
         const int order = led.order();
         led.set_order(ledger::PIUTANG3);
         h.seek(dtos(from), true);
-        for (; !h.eof() && std::string(h.raw(hd)) <= last; h.skip(1)) {
+        for (; !h.eof() && std::string(h.raw(hd)) <= last && keep_going(); h.skip(1)) {
             const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
             for (bool ok = t.seek(key); ok && !t.eof(); t.skip(1)) {
                 if (std::string(t.raw(tk)) + std::string(t.raw(tn)) != key) break;
@@ -333,9 +333,10 @@ template <class Sheet, class Text>
 void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, Text&& text) {
     const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
     if (choice == 1) {
-        auto wb = new_workbook(stem);
-        sheet(*wb);
-        show_workbook(*wb);
+        build_workbook(stem, [&](sheet::Workbook& wb) {
+            sheet(wb);
+            return true;
+        });
     } else if (choice == 2) {
         TableSink out;
         text(out);
@@ -520,7 +521,7 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
         const int kinv = k.field("INVOICE");
         const std::string last = dtos(p.to);
         h.seek(dtos(p.from), true);
-        for (; !h.eof() && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
             const std::string form = trim_right(h.raw(fform));
             if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
             const std::string code = trim_right(h.raw(frel));
@@ -809,9 +810,14 @@ void OSZCAB() {
         p.to = s.date("to");
         p.tax_option = s.yes("tax");
         p.lines = static_cast<int>(s.integer("lines"));
-        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         p.letters = branch_letters(shell::g().PERWAKILAN);
-        const std::optional<SalesmanRows> found = oszcab_rows(p);
+        std::optional<SalesmanRows> found;
+        {
+            // Esc while the rows are gathered goes back to the form.
+            Progress progress("Tunggu sedang Proses pengumpulan data");
+            found = oszcab_rows(p);
+            if (progress.stopped()) return;
+        }
         if (!found) return;
         workbook_or_text(
             "OSZCAB", kOszcabWidth, [&](sheet::Workbook& wb) { oszcab_sheet(p, *found, wb); },
