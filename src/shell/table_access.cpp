@@ -19,6 +19,7 @@
 #include "shell/text.h"
 #include "storage/error.h"
 #include "storage/file.h"
+#include "storage/journal.h"
 
 namespace shell {
 
@@ -333,6 +334,7 @@ std::string report_dir() {
             if (!ec) {
                 lock->renamed(local + "/" + std::string(kReportLockFile));
                 own.lock = std::move(lock);
+                storage::set_private_directory(local);
             }
         }
     } catch (const std::exception&) {

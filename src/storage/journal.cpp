@@ -1,6 +1,7 @@
 #include "storage/journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -544,8 +545,34 @@ std::vector<std::string> finished_records(const std::string& dir, const std::str
     return found;
 }
 
+namespace {
+
+std::vector<std::pair<dev_t, ino_t>>& private_dirs() {
+    static std::vector<std::pair<dev_t, ino_t>> v;
+    return v;
+}
+
+}  // namespace
+
+void set_private_directory(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return;
+    auto& v = private_dirs();
+    const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(v.begin(), v.end(), id) == v.end()) v.push_back(id);
+}
+
+bool is_private_directory(const std::string& dir) {
+    const auto& v = private_dirs();
+    if (v.empty()) return false;
+    struct stat st {};
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return false;
+    return std::find(v.begin(), v.end(), std::pair<dev_t, ino_t>{st.st_dev, st.st_ino}) != v.end();
+}
+
 int recover_journals(const std::string& dir_in) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    if (is_private_directory(dir)) return 0;
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
     const std::vector<std::string> found = finished_records(dir, kJournalPrefix, ".jrn");

@@ -82,6 +82,12 @@ bool durable();
 // Returns how many were rolled back.
 int recover_journals(const std::string& dir);
 
+// A directory only this process writes (a report's own work directory, held by its
+// lock): opening a table or index there does not look for other processes' unfinished
+// saves and swaps, which would read the whole directory at every page of a long report.
+void set_private_directory(const std::string& dir);
+bool is_private_directory(const std::string& dir);
+
 // The paths of the directory's files named prefix...suffix; a prefix...".tmp" file never
 // finished being set up is removed on the way when nobody holds it.
 std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,

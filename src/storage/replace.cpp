@@ -239,6 +239,7 @@ int remove_stale_temporaries(const std::string& dir_in) {
 
 void finish_replacements(const std::string& dir_in, const std::string& opening) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    if (is_private_directory(dir)) return;
     // A ".tmp" record was never finished: no step was done.
     const std::vector<std::string> found = finished_records(dir, kIntentPrefix, ".int");
     const std::string want = opening.empty() ? std::string() : normal(opening);

@@ -10,6 +10,7 @@
 #include "shell_fixture.h"
 #include "support/process.h"
 #include "storage/error.h"
+#include "storage/journal.h"
 
 using namespace shell;
 using namespace shellcore;
@@ -325,6 +326,15 @@ TEST_F(TablesTest, BuatFileGivesTheNextFreeNameInTheReportDirectory) {
     storage::Table::create(os::to_local(BUATFILE()), kFields);
     EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap05");
     EXPECT_TRUE(BUKAFILE(shell::report_dir() + "\\lap03", false, 5));
+}
+
+// The report directory is this program's alone: its many page tables open without a
+// look for other processes' unfinished saves; the data directory still gets that look.
+TEST_F(TablesTest, OnlyTheOwnReportDirectoryIsPrivate) {
+    const std::string own = os::to_local(shell::report_dir());
+    EXPECT_TRUE(storage::is_private_directory(own));
+    EXPECT_FALSE(storage::is_private_directory(dir.path()));
+    EXPECT_FALSE(storage::is_private_directory(fs::path(own).parent_path().string()));
 }
 
 // Two programs of one account at once: each has its own report work directory, which
