@@ -1,7 +1,7 @@
 // Customer and group locks, and the list of locked customers.
 #include "deductions/credit_control.h"
 
-#include "deductions/entry_screen.h"
+#include "shell/entry_screen.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
@@ -135,7 +135,7 @@ bool open_relasi() { return shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI
 void OVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
     if (!open_or_close(shell::OPEN_SETUP() && open_relasi())) return;
-    with_screen(customer_lock);
+    shell::with_screen(customer_lock);
 }
 
 void GOVER() {
@@ -146,12 +146,12 @@ void GOVER() {
                        shell::SETINDEX(member_indexes) && shell::BUKAFILE("otl_grp", false, 5, "OTL_GRP") &&
                        shell::SETINDEX("otl_grp")))
         return;
-    with_screen(group_lock);
+    shell::with_screen(group_lock);
 }
 
 void BLIST() {
     if (!open_or_close(shell::OPEN_SETUP() && open_relasi())) return;
-    with_screen([] {
+    shell::with_screen([] {
         auto& s = screen::scr();
         const screen::Region under = s.save_all();
         shell::ISHADOW(8, 20, 13, 60, kBoxColour, true);

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "deductions/voucher_memo_tables.h"
-#include "deductions/entry_screen.h"
+#include "shell/entry_screen.h"
 #include "deductions/deduction_requests.h"
 #include "books/ledger.h"
 #include "os/host.h"
@@ -380,7 +380,7 @@ bool clear_printed(storage::WorkArea& a) {
 void BPT1() {
     shell::close_all();
     if (!OPENDATABASE()) return;
-    EntryScreen keep;
+    shell::EntryScreen keep;
     VoucherEntry e;
     e.run();
 }
@@ -388,7 +388,7 @@ void BPT1() {
 void BPT2() {
     shell::close_all();
     if (!OPENDATABASE()) return;
-    EntryScreen keep;
+    shell::EntryScreen keep;
     bpt().set_order(POTT_BPT1);
     each_voucher("       CETAK BPT       ", print_voucher);
 }
@@ -397,7 +397,7 @@ void BPT9() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     shell::close_all();
     if (!ledger::open_table(pott_bpt_layout())) return;
-    EntryScreen keep;
+    shell::EntryScreen keep;
     each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
 }
 
@@ -405,7 +405,7 @@ void BPT90() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     shell::close_all();
     if (!ledger::open_tt_hdr()) return;
-    EntryScreen keep;
+    shell::EntryScreen keep;
     storage::WorkArea& h = shell::ws().area("TT_HDR");
     for (;;) {
         shell::ISHADOW(9, 24, 14, 56, kBoxColour, true);

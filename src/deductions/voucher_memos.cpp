@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "deductions/voucher_memo_tables.h"
-#include "deductions/entry_screen.h"
+#include "shell/entry_screen.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -374,7 +374,7 @@ template <class F>
 void run(F&& body) {
     shell::close_all();
     if (!open_tables()) return;
-    with_screen(std::forward<F>(body));
+    shell::with_screen(std::forward<F>(body));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "giro/bank_statements.h"
 #include "giro/register_entry.h"
+#include "shell/entry_screen.h"
 #include "books/giro_register.h"
 #include "os/paths.h"
 #include "screen/alert.h"
@@ -776,7 +777,7 @@ void GIROB(std::string_view kind) {
     std::unique_ptr<BankDb> db = BankDb::connect();
     if (!db) return;
     if (!open_tables()) return;
-    on_saved_screen([&] {
+    shell::with_screen([&] {
         if (shell::TANYA(kClearExchange)) {
             try {
                 shell::ws().area("KirimGr").zap();

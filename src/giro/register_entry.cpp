@@ -74,14 +74,4 @@ void remove_unused(const std::string& nomor20, const std::function<bool(storage:
     g.unlock_record();
 }
 
-void on_saved_screen(const std::function<void()>& entry) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
-    entry();
-    shell::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
-}
-
 }  // namespace giro

@@ -59,8 +59,4 @@ bool number_in_use(const std::string& nomor20);
 // holds for it and the user says yes to "Yakin data akan dihapus (Y/T)".
 void remove_unused(const std::string& nomor20, const std::function<bool(storage::WorkArea&)>& removable);
 
-// Runs an entry on the screen as it stands; after it, every table is closed and the
-// screen and its colour are put back.
-void on_saved_screen(const std::function<void()>& entry);
-
 }  // namespace giro

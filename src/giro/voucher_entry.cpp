@@ -5,6 +5,7 @@
 
 #include "giro/giro_entry.h"
 #include "giro/register_entry.h"
+#include "shell/entry_screen.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -198,7 +199,7 @@ void GPOT(std::string_view) {
     if (storage::WorkArea* user = shell::ws().current()) shell::TAKE_USER(*user);
     shell::close_all();
     if (!open_tables()) return;
-    on_saved_screen([] {
+    shell::with_screen([] {
         VoucherEntry e;
         e.run();
     });

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "deductions/voucher_memo_tables.h"
-#include "deductions/entry_screen.h"
+#include "shell/entry_screen.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
@@ -261,7 +261,7 @@ void request_list(const ListParams& p, bool sheet) {
 void BPT3() {
     shell::close_all();
     if (!OPENDATABASE()) return;
-    with_screen([] {
+    shell::with_screen([] {
         ListParams p;
         p.from = p.to = shell::today();
         for (;;) {
@@ -283,7 +283,7 @@ void DFDRAF() {
         shell::close_all();
         return;
     }
-    with_screen([] {
+    shell::with_screen([] {
         ListParams p;
         p.from = p.to = shell::today();
         for (;;) {

@@ -1,19 +1,19 @@
 #pragma once
-// The screen of an entry or a list of this folder: saved when it starts and, when it
-// ends, every table closed and the screen and its colour put back.
+// The screen of an entry or a list: saved when it starts and, when it ends (or an error
+// leaves it), every table closed and the screen and its colour put back.
 #include <string>
 #include <utility>
 
 #include "screen/screen.h"
 #include "shell/table_access.h"
 
-namespace deductions {
+namespace shell {
 
 class EntryScreen {
 public:
     EntryScreen() : saved_(screen::scr().save_all()), colour_(screen::scr().colour()) {}
     ~EntryScreen() {
-        shell::close_all();
+        close_all();
         screen::scr().restore(saved_);
         screen::scr().set_colour(colour_);
     }
@@ -32,4 +32,4 @@ void with_screen(F&& body) {
     std::forward<F>(body)();
 }
 
-}  // namespace deductions
+}  // namespace shell
