@@ -234,8 +234,7 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
 
 std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     std::string want = with_extension(path_in, ".dbf");
-    finish_replacements(std::filesystem::path(want).parent_path().string(), want);
-    recover_journals(std::filesystem::path(want).parent_path().string());
+    settle_before_open(want);
     for (int attempt = 0;; ++attempt) {
         std::string path = find_case_insensitive(want);
         std::unique_ptr<Table> t(new Table());

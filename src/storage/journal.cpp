@@ -572,7 +572,6 @@ bool is_private_directory(const std::string& dir) {
 
 int recover_journals(const std::string& dir_in) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
-    if (is_private_directory(dir)) return 0;
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
     const std::vector<std::string> found = finished_records(dir, kJournalPrefix, ".jrn");

@@ -1239,8 +1239,7 @@ void NtxIndex::build(const std::string& path, const NtxHeader& hdr, std::vector<
 }
 
 std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
-    finish_replacements(std::filesystem::path(path).parent_path().string(), path);
-    recover_journals(std::filesystem::path(path).parent_path().string());
+    settle_before_open(path);
     auto im = std::make_unique<Impl>();
     im->path = path;
     im->f = File(path);

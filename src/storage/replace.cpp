@@ -239,7 +239,6 @@ int remove_stale_temporaries(const std::string& dir_in) {
 
 void finish_replacements(const std::string& dir_in, const std::string& opening) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
-    if (is_private_directory(dir)) return;
     // A ".tmp" record was never finished: no step was done.
     const std::vector<std::string> found = finished_records(dir, kIntentPrefix, ".int");
     const std::string want = opening.empty() ? std::string() : normal(opening);
@@ -289,6 +288,13 @@ void finish_replacements(const std::string& dir_in, const std::string& opening) 
                 throw Error(ErrorKind::Corrupt, "File " + fs::path(t).filename().string() + " belum selesai diganti oleh " +
                                                     p.maintenance + ": jalankan lagi " + p.maintenance);
     }
+}
+
+void settle_before_open(const std::string& path) {
+    const std::string dir = fs::path(path).parent_path().string();
+    if (is_private_directory(dir)) return;
+    finish_replacements(dir, path);
+    recover_journals(dir);
 }
 
 }  // namespace storage

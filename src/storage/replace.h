@@ -52,6 +52,11 @@ private:
 // empty) is named by one that cannot be finished.
 void finish_replacements(const std::string& dir, const std::string& opening = {});
 
+// Before a table or index file is opened: its directory's unfinished replacements are
+// finished and its hot journals rolled back, unless the directory is this process's
+// own (see set_private_directory).
+void settle_before_open(const std::string& path);
+
 inline constexpr const char* kIntentPrefix = ".piutang-intent-";
 
 // Start-up clean-up of a data directory: unfinished replacements are finished, hot
