@@ -643,6 +643,29 @@ void measure(Run& r, sqlite3* db, const Case& c) {
     shell::close_all();
 }
 
+// The cards' opening lines checked against SQLite's figures, card by card.
+template <class Lines>
+void check_cards(Run& r, const Lines& lines, const Cards& cards, const std::string& what) {
+    std::string code;
+    std::size_t blocks = 0;
+    for (const auto& line : lines) {
+        if (line.rfind("# RELASI : ", 0) == 0) code = line.substr(11, 9);
+        if (line.size() == 114 && line.rfind(std::string(29, ' ') + "Saldo Awal  :", 0) == 0) {
+            ++blocks;
+            auto it = cards.find(code);
+            if (it == cards.end()) {
+                mismatch(r, what + " not in SQLite: " + code);
+                continue;
+            }
+            for (int i = 0; i < 4; ++i)
+                if (cents(line.substr(42 + 18 * static_cast<std::size_t>(i), 18)) != it->second[static_cast<std::size_t>(i)])
+                    mismatch(r, what + " of " + code + ": " + line);
+        }
+    }
+    if (blocks != cards.size())
+        mismatch(r, what + "s " + std::to_string(blocks) + ", SQLite " + std::to_string(cards.size()));
+}
+
 Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
     Run r;
     r.invoices = invoices;
@@ -752,24 +775,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     {
         reports::RecordingSink s;
         reports::pl1_text(pp, s);
-        std::string code;
-        std::size_t blocks = 0;
-        for (const auto& l : s.all_lines()) {
-            if (l.rfind("# RELASI : ", 0) == 0) code = l.substr(11, 9);
-            if (l.size() == 114 && l.rfind(std::string(29, ' ') + "Saldo Awal  :", 0) == 0) {
-                ++blocks;
-                auto it = cards.find(code);
-                if (it == cards.end()) {
-                    mismatch(r, "card not in SQLite: " + code);
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i)
-                    if (cents(l.substr(42 + 18 * static_cast<std::size_t>(i), 18)) != it->second[static_cast<std::size_t>(i)])
-                        mismatch(r, "card of " + code + ": " + l);
-            }
-        }
-        if (blocks != cards.size())
-            mismatch(r, "cards " + std::to_string(blocks) + ", SQLite " + std::to_string(cards.size()));
+        check_cards(r, s.all_lines(), cards, "card");
     }
     shell::close_all();
 
@@ -792,24 +798,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::pl1_text(py, s);
-        std::string code;
-        std::size_t blocks = 0;
-        for (const auto& line : s.all_lines()) {
-            if (line.rfind("# RELASI : ", 0) == 0) code = line.substr(11, 9);
-            if (line.size() == 114 && line.rfind(std::string(29, ' ') + "Saldo Awal  :", 0) == 0) {
-                ++blocks;
-                auto it = yc.find(code);
-                if (it == yc.end()) {
-                    mismatch(r, "year card not in SQLite: " + code);
-                    continue;
-                }
-                for (int i = 0; i < 4; ++i)
-                    if (cents(line.substr(42 + 18 * static_cast<std::size_t>(i), 18)) != it->second[static_cast<std::size_t>(i)])
-                        mismatch(r, "year card of " + code + ": " + line);
-            }
-        }
-        if (blocks != yc.size())
-            mismatch(r, "year cards " + std::to_string(blocks) + ", SQLite " + std::to_string(yc.size()));
+        check_cards(r, s.all_lines(), yc, "year card");
         add(r, f);
         shell::close_all();
     }
