@@ -49,8 +49,8 @@ std::optional<Aligned> aligned(Wide x, int xs, Wide y, int ys) {
 Wide scale_down(Wide m, int n) {
     if (n > kMaxDigits) return 0;  // |m| < 10^38: less than half of 10^n
     const Wide d = kWide.p[n];
-    Wide q = m / d, r = m % d;
-    if (wabs(r) * 2 >= d) q += (m < 0 ? -1 : 1);
+    Wide q = m / d, r = wabs(m % d);
+    if (r >= d - r) q += (m < 0 ? -1 : 1);  // 2r >= d, without doubling a 38-digit r
     return q;
 }
 

@@ -84,6 +84,18 @@ TEST(DecimalWide, CasesThatOverflowedSixtyFourBits) {
     EXPECT_EQ(D("123.45").shifted(3).to_string(), "0.12345");
 }
 
+// A fraction of 38 digits rounded away: its remainder is past half of the 128-bit range.
+TEST(DecimalWide, ThirtyEightDigitFractionsRoundHalfAwayFromZero) {
+    const std::string nines(38, '9'), half = "5" + std::string(37, '0'), below = "4" + std::string(37, '9');
+    const struct {
+        std::string text;
+        const char* want;
+    } cases[] = {
+        {"0." + nines, "1"}, {"-0." + nines, "-1"}, {"0." + half, "1"}, {"-0." + half, "-1"}, {"0." + below, "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(D(c.text.c_str()).rescaled(0).to_string(), c.want) << c.text;
+}
+
 TEST(DecimalWide, ResultsBeyondThirtyEightDigitsAreErrorsNamingTheOperation) {
     const Decimal top = D("99999999999999999999999999999999999999");  // 38 nines
     EXPECT_EQ(top.to_string().size(), 38u);
