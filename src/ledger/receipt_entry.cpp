@@ -2,6 +2,7 @@
 // information panel and the save into TT_HDR, TT_DTL and the giro register.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +80,8 @@ struct Receipt {
     Decimal invoice_debit{0, 2};  // of the current line's invoice (for the percentage ceiling)
     std::string offered;           // the number the counter proposed for a new receipt
     bool is_new = false;           // no receipt of this number existed when it was chosen
+    std::string refusal;           // why the last save was refused, shown once it is rolled back
+    int refused_line = -1;         // and the line it is about
     std::string key() const { return receipt_key(kdcb, tt); }
 };
 
@@ -121,17 +124,6 @@ bool seek_posted(const std::string& key) {
     p.set_order(PIUTANG4);
     const bool found = p.seek(key + std::string(kPiutMinus));
     return found;
-}
-
-// The register row of a number a receipt line may use: "GIRO+", "GIROL", "RETR+" or
-// "RETRL", else the balance a register purge carried ("GIRO ", "RETR ") (seek on Giro2).
-bool seek_note(std::string_view nomor) {
-    storage::WorkArea& g = area("GIRO");
-    g.set_order(giro::GIRO2);
-    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
-                                  giro::kRetrCarried})
-        if (g.seek(pad(nomor, kNomorWidth) + std::string(form))) return true;
-    return false;
 }
 
 // The outlet group of a customer (OTL_MBR on otl_mbr2); empty when none.
@@ -459,6 +451,28 @@ bool line_limit_ok(Receipt& r, int row) {
 
 // ---- save -----------------------------------------------------------------------------
 
+// Each number's register balance (without this receipt's own earlier use rows; a new
+// receipt has none, whatever number it ends up with) still covers the receipt's lines
+// on it. Otherwise the save is refused with the remainder left, about the first line
+// on that number.
+bool remainders_hold(Receipt& r, const std::vector<ReceiptLine>& lines) {
+    std::map<std::string, Decimal> used;
+    for (const ReceiptLine& l : lines)
+        if (l.registered) used[l.nomor] += l.kredit;
+    for (const auto& [nomor, amount] : used) {
+        const Decimal left = giro::note_balance(nomor, r.is_new ? std::string() : r.key());
+        if (amount <= left) continue;
+        r.refusal = "Sisa nilai tinggal " + amount_text(left);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].registered && lines[i].nomor == nomor) {
+                r.refused_line = static_cast<int>(i);
+                break;
+            }
+        return false;
+    }
+    return true;
+}
+
 bool SIMPAN(Receipt& r) {
     const int with_amount = lines_with_amount(r);
     if (with_amount > r.limit) {
@@ -466,13 +480,33 @@ bool SIMPAN(Receipt& r) {
         return false;
     }
     if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
+    if (r.is_new && with_amount == 0) return true;  // a new receipt without amounts leaves nothing behind
+
+    // Receipt lines and the register rows of the numbers used.
+    std::vector<ReceiptLine> lines;
+    for (const Line& l : r.lines) {
+        ReceiptLine x;
+        x.code_id = l.code_id;
+        x.nota = l.nota;
+        x.id = l.id;
+        x.nomor = l.nomor;
+        x.relasi = l.relasi;
+        x.ktr = l.ktr;
+        x.kredit = l.jumlah;
+        x.giro = l.giro;
+        x.saved = l.has_nota() && l.has_amount();
+        x.registered = x.saved && !trim(l.nomor).empty() && ISINOMOR(l.id);
+        lines.push_back(std::move(x));
+    }
+    // The remainders the grid checked may have been spent meanwhile by another
+    // workstation: checked again under the numbers' locks, which last to the commit.
+    if (!lock_notes(lines) || !remainders_hold(r, lines)) return false;
+
     shell::NumberHold hold;  // another new receipt of the branch waits until this one is written
     if (r.is_new) {
-        // A new receipt without amounts leaves nothing behind; with amounts it takes its
-        // number under the counter's lock: when another workstation saved that number
-        // meanwhile, this one moves on to the next free number (and says so) instead of
-        // writing over the other receipt.
-        if (with_amount == 0) return true;
+        // A new receipt takes its number under the counter's lock: when another
+        // workstation saved that number meanwhile, this one moves on to the next free
+        // number (and says so) instead of writing over the other receipt.
         auto in_use = [&r](const std::string& n) {
             storage::WorkArea& hh = shell::ws().select("TT_HDR");
             storage::WorkArea& dd = shell::ws().select("TT_DTL");
@@ -491,23 +525,6 @@ bool SIMPAN(Receipt& r) {
     }
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
-
-    // Receipt lines and the register rows of the numbers used.
-    std::vector<ReceiptLine> lines;
-    for (const Line& l : r.lines) {
-        ReceiptLine x;
-        x.code_id = l.code_id;
-        x.nota = l.nota;
-        x.id = l.id;
-        x.nomor = l.nomor;
-        x.relasi = l.relasi;
-        x.ktr = l.ktr;
-        x.kredit = l.jumlah;
-        x.giro = l.giro;
-        x.saved = l.has_nota() && l.has_amount();
-        x.registered = x.saved && !trim(l.nomor).empty() && ISINOMOR(l.id);
-        lines.push_back(std::move(x));
-    }
     if (!save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
 
     // Header and counter.
@@ -674,9 +691,16 @@ void run_grid(Receipt& r) {
         }
         g.go(row + 1, ColNota);
     };
-    grid.on_save = [&r](screen::Grid&) {
-        return shell::SAVE_WHOLE([&r] { return SIMPAN(r); }) ? screen::Grid::Action::Leave
-                                                               : screen::Grid::Action::Continue;
+    grid.on_save = [&r](screen::Grid& g) {
+        r.refusal.clear();
+        r.refused_line = -1;
+        if (shell::SAVE_WHOLE([&r] { return SIMPAN(r); })) return screen::Grid::Action::Leave;
+        // Told once the save is rolled back and its locks are free; the lines stay.
+        if (!r.refusal.empty()) {
+            shell::PESAN(r.refusal);
+            if (r.refused_line >= 0) g.go(r.refused_line, ColJumlah);
+        }
+        return screen::Grid::Action::Continue;
     };
     grid.run();
 }

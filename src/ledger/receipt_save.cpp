@@ -1,6 +1,7 @@
 #include "ledger/receipt_save.h"
 
 #include <algorithm>
+#include <set>
 
 #include "books/giro_register.h"
 #include "books/ledger.h"
@@ -10,8 +11,31 @@
 
 namespace ledger {
 
+bool seek_note(std::string_view nomor) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(giro::GIRO2);
+    const std::string n = pad(nomor, kNomorWidth);
+    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
+                                  giro::kRetrCarried})
+        if (g.seek(n + std::string(form))) return true;
+    return false;
+}
+
+bool lock_notes(const std::vector<ReceiptLine>& lines) {
+    std::set<std::string> numbers;
+    for (const ReceiptLine& l : lines)
+        if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
+    for (const std::string& n : numbers) {
+        if (!seek_note(n)) continue;
+        shell::ws().select("GIRO");
+        if (!shell::LOCK_REC()) return false;
+    }
+    return true;
+}
+
 bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik) {
+    if (!lock_notes(lines)) return false;
     const std::string key = receipt_key(kdcb, tt);
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
 

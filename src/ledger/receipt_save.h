@@ -2,6 +2,7 @@
 // Writing a receipt: its TT_DTL lines, the register's use rows of the numbered payments
 // and its TT_HDR row. The receipt entry and the import from a workbook save this way.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/date.h"
@@ -18,9 +19,21 @@ struct ReceiptLine {
     bool registered = false;  // its number gets a "GIRO-" or "RETR-" use row in GIRO
 };
 
+// Makes the register row of a number current (GIRO on Giro2): its "GIRO+", "GIROL",
+// "RETR+" or "RETRL" row, else the balance a register purge carried ("GIRO ", "RETR ").
+bool seek_note(std::string_view nomor);
+
+// Locks the register row (seek_note) of every number the registered lines use, in the
+// order of the numbers, so that two receipts on the same giro save one after the other
+// and never wait for each other. Inside a save the locks last to its end. Numbers
+// without a register row are passed over; GIRO is left on Giro2. False when a lock
+// failed.
+bool lock_notes(const std::vector<ReceiptLine>& lines);
+
 // Saves the lines of receipt (kdcb, tt) by pairing: TT_DTL (on TT_DTL1) numbered by their
-// place, then the receipt's own use rows of GIRO (on Giro3, left on Giro2); rows of other
-// kinds under the same branch and number stay. False when a lock or an append failed.
+// place, then the receipt's own use rows of GIRO (on Giro3, left on Giro2), its numbers
+// locked first (lock_notes); rows of other kinds under the same branch and number stay.
+// False when a lock or an append failed.
 bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik);
 

@@ -580,6 +580,80 @@ TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
     shell::close_all();
 }
 
+// Two and then three workstations use one giro with 150,000 left, 100,000 each, and save
+// at the same instant, round after round on a fresh giro: one receipt takes it, every
+// other is refused with the remainder once its save is rolled back, its line still on
+// the screen; no giro goes below zero.
+TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
+    const std::vector<int> rounds = {2, 3, 2, 3};
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        const std::string nomor = "BGR" + std::to_string(round);
+        {
+            ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+            ASSERT_TRUE(shell::APP_REC());
+            storage::WorkArea& g = shell::ws().area("GIRO");
+            g.put("FORM", std::string(giro::kGiroPlus));
+            g.put("NOMOR", nomor);
+            g.put("RELASI", "C001");
+            g.put("TANGGAL", storage::Date::from_ymd(2024, 3, 10).value());
+            g.put("KET", "GIRO BCA");
+            g.put("DEBET", storage::Decimal::parse("150000").value());
+            g.put("REALISASI", true);
+            g.flush();
+            shell::close_all();
+        }
+        const auto codes = testsupport::race(rounds[round], [&](int i, const std::function<void()>& together) {
+            real_time_slices(std::chrono::milliseconds(5));
+            bool refused = false, line_kept = false;
+            vs.term->on_present([&] {
+                const std::string r24 = vs.term->text(24);
+                if (r24.find("Yakin data akan disimpan") != std::string::npos) together();
+                if (r24.find("Sisa nilai tinggal 50,000.00") != std::string::npos) {
+                    refused = true;
+                    const std::string grid = vs.term->text(7);  // the first line
+                    line_kept = grid.find("INV001            BS " + nomor) != std::string::npos &&
+                                grid.find("100,000.00 WS" + std::to_string(i)) != std::string::npos;
+                }
+            });
+            header();
+            entry_line("INV001", "BS", nomor.c_str(), "100000", ("WS" + std::to_string(i)).c_str());
+            save();
+            ledger::LN();  // the keys run out: Esc leaves
+            if (refused) return line_kept ? 2 : 8;
+            return 0;
+        });
+        std::vector<int> sorted = codes;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> expected(static_cast<std::size_t>(rounds[round]), 2);
+        expected[0] = 0;
+        EXPECT_EQ(sorted, expected) << "round " << round;
+        // One use of the giro, by a receipt that was saved whole.
+        storage::Decimal balance{0, 2};
+        std::vector<std::string> uses;
+        for (const auto& r : rows_of("GIRO", {"FORM", "NOMOR", "TT", "DEBET", "KREDIT"})) {
+            const auto f = [&r](int n) {
+                std::size_t b = 0;
+                for (int k = 0; k < n; ++k) b = r.find('|', b) + 1;
+                return r.substr(b, r.find('|', b) - b);
+            };
+            if (f(1) != nomor) continue;
+            balance += storage::Decimal::parse(f(3)).value() - storage::Decimal::parse(f(4)).value();
+            if (f(0) == "GIRO-") uses.push_back(f(2));
+        }
+        EXPECT_EQ(balance.to_string(), "50000.00") << "round " << round;
+        ASSERT_EQ(uses.size(), 1u) << "round " << round;
+        std::size_t lines_on_it = 0;
+        for (const auto& l : rows_of("TT_DTL", {"TT", "NOMOR", "KREDIT"}))
+            if (l.find("|" + nomor + "|") != std::string::npos) {
+                ++lines_on_it;
+                EXPECT_EQ(l, uses[0] + "|" + nomor + "|100000.00");
+            }
+        EXPECT_EQ(lines_on_it, 1u);
+        auto headers = rows_of("TT_HDR", {"TT"});
+        EXPECT_EQ(headers.size(), round + 1) << "round " << round;  // only the saved receipts
+    }
+}
+
 TEST_F(NewTtTest, QuestionMarksOpenTheInvoiceLookupAndTheCodeList) {
     header();
     // "INV00?" opens the ledger lookup at "INV00": Enter takes INV001.
