@@ -12,6 +12,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "shell/document_lock.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -31,6 +32,8 @@ using storage::Value;
 namespace key = screen::key;
 
 using namespace pt_colours;
+
+constexpr std::string_view kFileBusy = "File sedang dipakai, silakan simpan ulang";
 
 // One grid line: an invoice row.
 struct Line {
@@ -70,11 +73,28 @@ public:
     bool remove_row(int row) override { return erase(row, true); }
 };
 
+// The invoice's live rows as they stand, each with its record number and every field
+// (kind "PIUT+" only, or every kind): what another workstation's save would change.
+std::vector<std::string> rows_now(storage::WorkArea& a, const std::string& key, std::string_view form) {
+    std::vector<std::string> out;
+    a.set_order(PIUTANG3);
+    for (bool ok = a.seek(key + std::string(form)); ok && !a.eof() && a.raw("NOTA") == key; a.skip()) {
+        if (!form.empty() && a.str("FORM") != form) break;
+        std::string r = std::to_string(a.recno());
+        for (int f = 0; f < a.table().field_count(); ++f) r += "|" + a.str(f);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
 struct Pt1 {
     std::string nik;
     InvoiceHead h;
     std::vector<std::string> company;  // the company picker's name lines
     Lines lines;
+    bool existed = false;             // the invoice had rows when it was loaded
+    std::vector<std::string> loaded;  // its "PIUT+" rows then
+    std::string refusal;              // why the last save was refused, shown once it is rolled back
 
     void blank_line() {
         Line l;
@@ -88,6 +108,9 @@ struct Pt1 {
         a.set_order(PIUTANG3);
         lines.v.clear();
         const std::string key = pad(nota, kNotaWidth);
+        existed = a.seek(key);
+        loaded = existed ? rows_now(a, key, kPiutPlus) : std::vector<std::string>{};
+        a.set_order(PIUTANG3);
         if (a.seek(key)) {
             take_head(a, h);
             h.pajak = a.str("PAJAK");
@@ -110,9 +133,31 @@ struct Pt1 {
         return false;
     }
 
+    // The invoice as its own save left it.
+    void loaded_again() {
+        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        const std::string key = pad(h.nota, kNotaWidth);
+        existed = !rows_now(a, key, {}).empty();
+        loaded = rows_now(a, key, kPiutPlus);
+        a.set_order(PIUTANG3);
+    }
+
     bool save() {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
         storage::WorkArea& a = shell::ws().area("PIUTANG");
+        // Another workstation may have saved this invoice since it was loaded: its rows
+        // are neither doubled nor written over. Looked at under the invoice's lock,
+        // which lasts to the commit.
+        const std::string key = pad(h.nota, kNotaWidth);
+        if (!shell::HOLD_DOCUMENT(a, key)) {
+            refusal = std::string(kFileBusy);
+            return false;
+        }
+        const bool changed = existed ? rows_now(a, key, kPiutPlus) != loaded : !rows_now(a, key, {}).empty();
+        if (changed) {
+            refusal = "Nota " + trim(h.nota) + " sudah diisi workstation lain";
+            return false;
+        }
         a.set_order(PIUTANG3);
         const Date today = shell::today();
         auto write = [&](storage::WorkArea& r, const Line& l) {
@@ -293,7 +338,14 @@ void PT1() {
             };
             g.on_move = [&p](screen::Grid&) { show_sums(p.lines); };
             bool saved_ok = false;
-            g.on_save = shell::save_key([&] { return p.save(); }, &saved_ok);
+            const auto save = shell::save_key([&] { return p.save(); }, &saved_ok);
+            g.on_save = [&p, save](screen::Grid& gr) {
+                p.refusal.clear();
+                const screen::Grid::Action act = save(gr);
+                if (!p.refusal.empty()) shell::PESAN(p.refusal);  // the lines stay for the clerk
+                if (act == screen::Grid::Action::Leave) p.loaded_again();  // its own save is no one else's
+                return act;
+            };
             show_text(4, 14, trim(shell::CNM(p.h.relasi)), 25);
             shell::entry_key_help(16, 2, kKeyColour, kColour);
             g.go(0, kTanggal);

@@ -1,7 +1,12 @@
 // The receivable entry on the virtual screen: invoice rows entered, removed and moved
 // with their invoice's header.
+#include <algorithm>
+#include <functional>
+
 #include "ledger/receivable_entry.h"
 #include "receivable_entry_fixture.h"
+#include "support/process.h"
+#include "support/race.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -280,6 +285,104 @@ TEST_F(Pt1Test, AFailedAppendIsReportedAndNothingIsSaved) {
     EXPECT_TRUE(saw24("Gagal menambah record PIUTANG"));
     EXPECT_EQ(shell::ws().current(), nullptr);
     EXPECT_TRUE(live("PIUTANG").empty());
+}
+
+// A workstation racing others on one invoice: logs in, enters the invoice (a new one
+// with one line of `amount`, or the loaded one's first line changed to it), waits for
+// the others at the save's question (and then, with `after`, until it says so), and
+// saves. Returns 0 when saved untold; 2 when told the invoice was saved elsewhere meanwhile
+// with its line still on the grid; 8 when told without it.
+class Pt1RaceTest : public Pt1Test {
+protected:
+    int workstation(const std::string& nota, bool existing, const std::string& amount, const std::string& ktr,
+                    const std::function<void()>& together, const std::function<void()>& after = {}) {
+        real_time_slices(std::chrono::milliseconds(5));
+        bool waited = false, told = false, kept = false;
+        on_present([&] {
+            const std::string r24 = vs.term->text(24);
+            if (r24.find("Yakin data akan disimpan") != std::string::npos && !waited) {
+                waited = true;
+                together();
+                if (after) after();
+            }
+            if (r24.find("Nota " + nota + " sudah diisi workstation lain") != std::string::npos) {
+                told = true;
+                for (int row = 6; row <= 12; ++row) {
+                    const std::string t = vs.term->text(row);
+                    kept = kept || (t.find(amount) != std::string::npos && t.find(" " + ktr + " ") != std::string::npos);
+                }
+            }
+        });
+        login("ADM", "adm");
+        if (existing) {
+            text(nota);
+            keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+            keys({key::Right, key::Right});  // to the debit of the first line
+            text(amount);
+            keys({key::Enter, key::Enter});
+            text(ktr);
+            keys({key::Enter});
+        } else {
+            new_header(nota);
+            line("01032024", amount, ktr);
+        }
+        keys({key::F10, 'Y'});
+        ledger::PT1();  // the keys run out: Esc leaves
+        return told ? (kept ? 2 : 8) : 0;
+    }
+    void existing_invoice(const std::string& nota) {
+        add_piutang({{"RELASI", "C01"}, {"NOTA", nota}, {"TANGGAL", "20240301"}, {"FORM", "PIUT+"}, {"DEBET", "500"},
+                     {"KTR", "ASAL"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"CECKING", "20240301"}});
+    }
+};
+
+// Two and then three workstations enter one new invoice number at the same instant,
+// round after round: one opening row is kept, the others are told and keep their lines.
+TEST_F(Pt1RaceTest, WorkstationsEnteringOneNewInvoiceAtOnceKeepOneOpeningRow) {
+    const std::vector<int> rounds = {2, 3, 2, 3};
+    for (std::size_t round = 0; round < rounds.size(); ++round) {
+        const std::string nota = "INV-R" + std::to_string(round);
+        const auto codes = testsupport::race(rounds[round], [&](int i, const std::function<void()>& together) {
+            return workstation(nota, false, std::to_string(i + 1) + ",000.00", "WS" + std::to_string(i), together);
+        });
+        std::vector<int> sorted = codes;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<int> expected(static_cast<std::size_t>(rounds[round]), 2);
+        expected[0] = 0;
+        ASSERT_EQ(sorted, expected) << "round " << round;
+        const int w = static_cast<int>(std::find(codes.begin(), codes.end(), 0) - codes.begin());
+        const auto v = kind(nota, "PIUT+");
+        ASSERT_EQ(v.size(), 1u) << "round " << round;
+        EXPECT_EQ(v[0]["DEBET"], std::to_string(w + 1) + "000.00");
+        EXPECT_EQ(v[0]["KTR"], "WS" + std::to_string(w));
+    }
+}
+
+// One workstation saves an invoice while another has it on its screen, a new one or one
+// loaded with its rows; the second save, after the first, is refused: nothing is
+// written over and no second opening row appended.
+TEST_F(Pt1RaceTest, ASaveAfterAnotherWorkstationSavedTheInvoiceIsRefused) {
+    struct Case {
+        const char* nota;
+        bool existing;
+    };
+    for (const Case c : {Case{"INV-N", false}, Case{"INV-E", true}}) {
+        if (c.existing) existing_invoice(c.nota);
+        testsupport::Channel first_done;
+        const auto codes = testsupport::race(2, [&](int i, const std::function<void()>& together) {
+            if (i == 0) {
+                const int rc = workstation(c.nota, c.existing, "1,000.00", "PERTAMA", together);
+                first_done.send();
+                return rc;
+            }
+            return workstation(c.nota, c.existing, "2,000.00", "KEDUA", together, [&] { first_done.recv(); });
+        });
+        EXPECT_EQ(codes, (std::vector<int>{0, 2})) << c.nota;
+        const auto v = kind(c.nota, "PIUT+");
+        ASSERT_EQ(v.size(), 1u) << c.nota;
+        EXPECT_EQ(v[0]["DEBET"], "1000.00") << c.nota;
+        EXPECT_EQ(v[0]["KTR"], "PERTAMA") << c.nota;
+    }
 }
 
 TEST_F(Pt1Test, AUserBelowLevelSevenIsRefused) {
