@@ -69,6 +69,8 @@ constexpr const char* kMarkHolding =
     "UPDATE t_bank SET no_jurnal_pakai=? WHERE urutan=? AND pakai='Y' AND no_jurnal_pakai IS NULL";
 constexpr const char* kMarkOrdinary =
     "UPDATE t_bank SET nomor_gr=? WHERE urutan=? AND nomor_gr IS NULL AND no_jurnal IS NULL";
+constexpr const char* kUnmarkHolding = "UPDATE t_bank SET no_jurnal_pakai=NULL WHERE urutan=? AND no_jurnal_pakai=?";
+constexpr const char* kUnmarkOrdinary = "UPDATE t_bank SET nomor_gr=NULL WHERE urutan=? AND nomor_gr=?";
 
 // "yyyy-mm-dd" as the server gives a date.
 storage::Date parse_sql_date(const std::optional<std::string>& v) {
@@ -307,6 +309,12 @@ BankDb::Commit BankDb::commit() {
     if (u && u->affected == 1) return Commit::MarkedAgain;
     error_ = u ? std::string(kLineTaken) : os::utf8_to_cp437(impl_->c.error());
     return Commit::NotMarked;
+}
+
+bool BankDb::unmark(std::int64_t urutan, bool pakai, std::string_view nomor) {
+    error_.clear();
+    return run(pakai ? kUnmarkHolding : kUnmarkOrdinary, {SqlParam::num(urutan), SqlParam::str(std::string(nomor))})
+        .has_value();
 }
 
 void BankDb::rollback() {

@@ -126,6 +126,10 @@ public:
     enum class Commit { Marked, MarkedAgain, NotMarked };
     Commit commit();
     void rollback();
+    // Takes an instrument's mark off a line again where the line still carries that
+    // number (on its own, outside any claim). False after a server error (last_error();
+    // nothing is shown).
+    bool unmark(std::int64_t urutan, bool pakai, std::string_view nomor);
 
     // The text of the last server error (empty when the last statement went well).
     const std::string& last_error() const { return error_; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "giro/bank_pairs.h"
 #include "giro/bank_statements.h"
 #include "giro/register_entry.h"
 #include "shell/entry_screen.h"
@@ -29,12 +30,18 @@
 
 namespace giro {
 
-std::function<void()>& before_bank_commit() {
-    static std::function<void()> hook;
+std::function<void(SaveStep)>& save_step_hook() {
+    static std::function<void(SaveStep)> hook;
     return hook;
 }
 
-void set_before_bank_commit(std::function<void()> hook) { before_bank_commit() = std::move(hook); }
+void set_save_step_hook(std::function<void(SaveStep)> hook) { save_step_hook() = std::move(hook); }
+
+namespace {
+void step(SaveStep s) {
+    if (save_step_hook()) save_step_hook()(s);
+}
+}  // namespace
 
 std::vector<storage::FieldDef> perush_fields() {
     return {{"CODE_ID", 'C', 4, 0}, {"NAMA", 'C', 40, 0}};
@@ -202,16 +209,6 @@ private:
     void edit_customers();
 
     bool save() override;
-    // The rows a save writes under the number (instrument, hand-over, splits), with
-    // their values, and putting them back as they were; false when a row could not be.
-    struct Kept {
-        std::string alias;
-        int order;
-        std::string key;
-        std::vector<std::pair<std::uint32_t, std::vector<storage::Value>>> rows;
-    };
-    std::vector<Kept> rows_of_number(const std::string& nomor20);
-    bool take_back(const std::vector<Kept>& before, const std::string& nomor20);
     bool write_register(const std::string& nomor20);
     bool raise_counter(const std::string& key, const std::string& number);
     void remove() override;
@@ -633,10 +630,14 @@ bool Entry::save() {
         }
     }
 
-    // The bank line is claimed first and marked for good once the instrument stands.
-    bool claimed = false;
+    // The bank line is marked first, for good, and the instrument saved after it: a
+    // record of the pair bridges the two, so that whatever stops this workstation in
+    // between, the next start of the entry frees the line the register never got.
+    std::optional<std::uint32_t> pair;
+    bool marked_again = false;
     if (kunci_index_ != 0) {
-        const BankDb::Claim c = db_.claim(kunci_index_, kunci_pakai_ == "Y", nomor20);
+        const bool pakai = kunci_pakai_ == "Y";
+        const BankDb::Claim c = db_.claim(kunci_index_, pakai, nomor20);
         if (c == BankDb::Claim::Taken) {
             amount_ = Decimal(0, 2);
             kunci_index_ = 0;
@@ -644,15 +645,36 @@ bool Entry::save() {
             return false;
         }
         if (c == BankDb::Claim::Failed) return false;
-        claimed = true;
+        step(SaveStep::LineClaimed);
+        bool busy = false;
+        pair = note_pair(kunci_index_, pakai, nomor20, busy);
+        if (!pair) {
+            db_.rollback();
+            if (busy) shell::PESAN(kPairsBusy);
+            return false;
+        }
+        step(SaveStep::PairRecorded);
+        switch (db_.commit()) {
+            case BankDb::Commit::Marked:
+                break;
+            case BankDb::Commit::MarkedAgain:
+                marked_again = true;
+                break;
+            case BankDb::Commit::NotMarked: {
+                const std::string why = alert_safe(db_.last_error());
+                release_pair(db_, *pair);
+                screen::alert(why + ";" + std::string(kLineNotMarked) + ";" + std::string(kInstrumentTakenBack));
+                return false;
+            }
+        }
+        step(SaveStep::LineMarked);
     }
-    // What the number has now, to put back if the bank line cannot be marked.
-    const std::vector<Kept> before = claimed ? rows_of_number(nomor20) : std::vector<Kept>{};
     bool ok = false;
     try {
-        // The register rows of the instrument are kept together or not at all.
+        // The register rows of the instrument are kept together or not at all, and the
+        // record of the pair goes with them.
         storage::Transaction tx;
-        ok = write_register(nomor20);
+        ok = write_register(nomor20) && (!pair || drop_pair(*pair));
         if (ok) {
             shell::ws().flush_all();
             tx.commit();
@@ -661,80 +683,15 @@ bool Entry::save() {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
-    if (!claimed) return ok;
+    if (!pair) return ok;
     if (!ok) {
-        db_.rollback();
+        // The instrument does not stand: neither does the line's mark.
+        if (!release_pair(db_, *pair))
+            screen::alert(alert_safe(db_.last_error()) + ";" + std::string(kLineNotMarked));
         return false;
     }
-    if (before_bank_commit()) before_bank_commit()();
-    switch (db_.commit()) {
-        case BankDb::Commit::Marked:
-            return true;
-        case BankDb::Commit::MarkedAgain:
-            screen::alert(kLineMarkedAfterLoss);
-            return true;
-        case BankDb::Commit::NotMarked:
-            break;
-    }
-    // The instrument does not stand without its bank line.
-    const std::string why = alert_safe(db_.last_error());
-    const bool back = take_back(before, nomor20);
-    screen::alert(why + ";" + std::string(kLineNotMarked) + ";" +
-                  std::string(back ? kInstrumentTakenBack : kInstrumentToCheck));
-    return false;
-}
-
-std::vector<Entry::Kept> Entry::rows_of_number(const std::string& nomor20) {
-    std::vector<Kept> out = {{"GIRO", GIRO2, nomor20, {}},
-                             {"KirimGr", 1, std::string(kGiroL) + nomor20, {}},
-                             {"GIRO_PI", 1, nomor20, {}},
-                             {"GIRO_RL", 1, nomor20, {}}};
-    for (Kept& k : out) {
-        storage::WorkArea& a = shell::ws().area(k.alias);
-        const int before = a.order();
-        a.set_order(k.order);
-        for (bool more = a.seek(k.key); more && !a.eof(); a.skip()) {
-            if (a.str("NOMOR") != nomor20 || (k.alias == "KirimGr" && a.str("FORM") != kGiroL)) break;
-            std::vector<storage::Value> values;
-            for (int f = 0; f < a.table().field_count(); ++f) values.push_back(a.value(f));
-            k.rows.emplace_back(a.recno(), std::move(values));
-        }
-        a.set_order(before);
-    }
-    return out;
-}
-
-bool Entry::take_back(const std::vector<Kept>& before, const std::string& nomor20) {
-    try {
-        const std::vector<Kept> now = rows_of_number(nomor20);
-        for (std::size_t i = 0; i < before.size(); ++i) {
-            storage::WorkArea& a = shell::ws().select(before[i].alias);
-            auto was_there = [&](std::uint32_t r) {
-                return std::any_of(before[i].rows.begin(), before[i].rows.end(),
-                                   [r](const auto& row) { return row.first == r; });
-            };
-            // Rows the save added go; rows it changed or removed come back as they were.
-            for (const auto& row : now[i].rows) {
-                if (was_there(row.first)) continue;
-                a.go_to(row.first);
-                if (!shell::LOCK_REC()) return false;
-                a.delete_record();
-                a.flush();
-                a.unlock_record();
-            }
-            for (const auto& [recno, values] : before[i].rows) {
-                a.go_to(recno);
-                if (!shell::LOCK_REC()) return false;
-                if (a.deleted()) a.recall();
-                for (std::size_t f = 0; f < values.size(); ++f) a.put(static_cast<int>(f), values[f]);
-                a.flush();
-                a.unlock_record();
-            }
-        }
-    } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Data giro tidak bisa dikembalikan", e));
-        return false;
-    }
+    step(SaveStep::Saved);
+    if (marked_again) screen::alert(kLineMarkedAfterLoss);
     return true;
 }
 
@@ -760,7 +717,7 @@ bool open_tables() {
     bool ok = shell::OPEN_SETUP() && open_with("perush", "perush") &&
               open_with("Relasi", "Relasi") && open_giro(GIRO1) && open_giro_pi(GIRO_PI1) &&
               open_giro_rl(GIRO_RL1) && open_with("mastacc", "mastacc1", "account") &&
-              open_with("pro_in1", "pro_in11");
+              open_with("pro_in1", "pro_in11") && open_bank_pairs();
     if (ok) {
         std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
         const std::string dir = d ? trim(*d) : std::string(kGiroDirDefault);
@@ -777,6 +734,7 @@ void GIROB(std::string_view kind) {
     std::unique_ptr<BankDb> db = BankDb::connect();
     if (!db) return;
     if (!open_tables()) return;
+    settle_pairs(*db);  // lines left marked by a save that never came through
     shell::with_screen([&] {
         if (shell::TANYA(kClearExchange)) {
             try {

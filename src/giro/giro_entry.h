@@ -17,14 +17,15 @@ inline constexpr std::string_view kEntryQuestion = "S) simpan, K) koreksi, H) ha
 inline constexpr std::string_view kDeleteQuestion = "Yakin data akan dihapus (Y/T)";
 inline constexpr std::string_view kCustomerGridTitle = "-= ISI DATA RELASI =-";
 inline constexpr std::string_view kInstrumentTakenBack = "Data ini tidak disimpan, silakan simpan ulang";
-inline constexpr std::string_view kInstrumentToCheck = "Data ini tidak bisa dikembalikan: periksa dan simpan ulang";
 
 // The entry with kind "BG" (giro), "CS" (cash) or "BT" (transfer).
 void GIROB(std::string_view kind);
 
-// Runs between the save of an instrument and the commit of its bank line's mark
-// (tests: the server goes away there); empty: nothing.
-void set_before_bank_commit(std::function<void()> hook);
+// The steps of a save with a bank line, in order: the line's mark written but not
+// committed, the record of the pair kept, the mark committed, the instrument saved.
+// Tests stop the server or the program at them; empty: nothing.
+enum class SaveStep { LineClaimed, PairRecorded, LineMarked, Saved };
+void set_save_step_hook(std::function<void(SaveStep)> hook);
 
 // Layouts of the read-only masters the form looks things up in (for set-up and tests):
 // perush (index "perush" on CODE_ID), mastacc (index "mastacc1" on ACCOUNT) and

@@ -4,10 +4,16 @@
 // workstation, a failed mark, the counter, a server that is not there.
 #include "giro/giro_entry.h"
 
+#include <signal.h>
+
 #include <filesystem>
+#include <optional>
+#include <tuple>
 
 #include "bank_fixture.h"
+#include "storage/integrity.h"
 #include "support/mariadb.h"
+#include "support/process.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/keys.h"
@@ -522,7 +528,7 @@ namespace {
 
 // The bank server dies between the claim of the line and the commit of its mark. When
 // it is back by the time the entry reads the line again, the lost mark is written again
-// and the transfer stands; when it is not, the transfer is taken back. Either way the
+// and the transfer stands; when it is not, the transfer is not saved. Either way the
 // line and the register agree once the server is up.
 TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing) {
     testsupport::PrivateMariadb server;
@@ -566,7 +572,8 @@ TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing
         // earlier case left free is still offered).
         const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = std::to_string(650000 - 10000 * i)});
         bool hook_ran = false;
-        giro::set_before_bank_commit([&] {
+        giro::set_save_step_hook([&](giro::SaveStep at) {
+            if (at != giro::SaveStep::PairRecorded) return;  // just before the mark's commit
             hook_ran = true;
             server.kill_now();
             if (c.back_at_once) {
@@ -585,7 +592,7 @@ TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing
         keys({key::Enter});  // the alert
         keys({key::Esc});    // leave the form
         giro::GIROB("BT");
-        giro::set_before_bank_commit({});
+        giro::set_save_step_hook({});
         EXPECT_TRUE(hook_ran);
         EXPECT_FALSE(vs.term->exhausted());
         EXPECT_TRUE(saw(c.message)) << i;
@@ -617,6 +624,92 @@ TEST_F(GirobTest, ServerKilledBetweenClaimAndCommitLeavesLineAndTransferAgreeing
     EXPECT_TRUE(saw(db->last_error().substr(0, 20)));
     mysql_close(admin);
     admin = shared;
+}
+
+// A workstation killed at every step of a transfer's save with its bank line: after the
+// line's mark (uncommitted), after the record of the pair, after the mark's commit, at
+// every write of the register's save and after it. At the next start of the entry the
+// line and the register agree: the line carries the number exactly when the register
+// holds the transfer, and no record of a pair is left.
+TEST_F(GirobTest, AWorkstationKilledAtAnyStepOfASaveLeavesLineAndRegisterAgreeing) {
+    // One save in a child, which dies where `kill_at` says: a step, or the nth write after
+    // the mark's commit (counting writes, it leaves with their number when not killed).
+    struct Stop {
+        std::optional<giro::SaveStep> at;
+        int write = 0;
+    };
+    int scenario = 0;
+    auto run_child = [&](const Stop& stop) {
+        const std::string amount = std::to_string(900000 - 1000 * scenario++);
+        const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = amount});
+        const pid_t child = testsupport::spawn([&] {
+            static int writes = 0;
+            writes = 0;
+            giro::set_save_step_hook([&stop](giro::SaveStep s) {
+                if (stop.at && *stop.at == s) ::raise(SIGKILL);
+                if (s == giro::SaveStep::LineMarked)
+                    storage::set_write_fault_hook([&stop](const std::string&, std::size_t n) {
+                        if (++writes == stop.write) ::raise(SIGKILL);
+                        return n;
+                    });
+                if (s == giro::SaveStep::Saved) storage::set_write_fault_hook({});
+            });
+            text("T");
+            form_keys("C0001", "20032024");  // its line the smallest: the first offered
+            keys({key::Esc, key::Esc});
+            text("S");
+            keys({key::Esc});
+            giro::GIROB("BT");
+            return writes;
+        });
+        const int rc = testsupport::wait_exit(child);
+        return std::make_tuple(rc, line, amount);
+    };
+    // The next start of the entry, and what the line and the register say then.
+    auto check = [&](int line, const std::string& amount, const std::string& what) {
+        text("T");
+        keys({key::Esc});
+        giro::GIROB("BT");
+        const std::optional<std::string> mark = column_of(line, "nomor_gr");
+        std::vector<std::string> held;
+        for (const auto& r : rows_of(data + "GIRO.DBF", {"FORM", "NOMOR", "DEBET"}))
+            if (r[0] != '*' && r.size() > amount.size() && r.substr(r.size() - amount.size() - 3) == amount + ".00")
+                held.push_back(r.substr(0, r.rfind('|')));
+        if (mark)
+            EXPECT_EQ(held, std::vector<std::string>{"GIRO+|" + shellcore::trimmed(*mark)}) << what;
+        else
+            EXPECT_TRUE(held.empty()) << what;
+        for (const auto& r : rows_of(data + "GIROBANK.DBF", {"URUTAN"})) EXPECT_EQ(r[0], '*') << what;
+        std::vector<std::string> ix;
+        for (const char* x : {"GIRO1", "GIRO2", "GIRO3", "GIRO4", "GIRO5", "GIRO6", "GIRO7"})
+            ix.push_back(data + x + ".NTX");
+        EXPECT_EQ(storage::integrity_check(data + "GIRO.DBF", ix), std::vector<std::string>{}) << what;
+        return mark.has_value();
+    };
+
+    // A clean save counts the writes of the register's save.
+    const auto [writes, clean_line, clean_amount] = run_child({});
+    ASSERT_GT(writes, 0);
+    EXPECT_TRUE(check(clean_line, clean_amount, "clean"));
+
+    using S = giro::SaveStep;
+    const std::vector<std::pair<S, bool>> steps = {
+        {S::LineClaimed, false}, {S::PairRecorded, false}, {S::LineMarked, false}, {S::Saved, true}};
+    for (const auto& [at, stands] : steps) {
+        const auto [rc, line, amount] = run_child({at, 0});
+        const std::string what = "killed at step " + std::to_string(static_cast<int>(at));
+        EXPECT_EQ(rc, -SIGKILL) << what;
+        EXPECT_EQ(check(line, amount, what), stands) << what;
+    }
+    int stood = 0;
+    for (int n = 1; n <= writes; ++n) {
+        const auto [rc, line, amount] = run_child({std::nullopt, n});
+        const std::string what = "killed at write " + std::to_string(n) + " of " + std::to_string(writes);
+        EXPECT_EQ(rc, -SIGKILL) << what;
+        stood += check(line, amount, what);
+        if (HasFailure()) break;
+    }
+    EXPECT_LE(stood, 2);  // only a kill at the very end of the save keeps the transfer
 }
 
 }  // namespace
