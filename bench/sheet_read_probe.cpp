@@ -25,6 +25,13 @@
 
 namespace {
 
+// A code: its letters and a number ("INV100001").
+std::string tagged(const char* letters, long n) {
+    std::string s(letters);
+    s += std::to_string(n);
+    return s;
+}
+
 // A part whose text a generator gives piece by piece, so that no part is ever whole.
 struct Generated {
     std::function<bool(std::string&)> next;  // false when there is no more
@@ -147,17 +154,17 @@ void receipts(const std::string& path, int rows) {
             out += "<c r=\"" + std::string(col) + r + "\"><v>" + v + "</v></c>";
         };
         out += "<row r=\"" + r + "\">";
-        text("A", "C" + std::to_string(1000 + row % 5000));
+        text("A", tagged("C", 1000 + row % 5000));
         text("B", "TK");
         num("C", "45371");
-        text("D", "INV" + std::to_string(100000 + row));
+        text("D", tagged("INV", 100000 + row));
         text("E", "S1");
         text("F", "SBY");
-        text("G", "S" + std::to_string(100000 + row / 3));
+        text("G", tagged("S", 100000 + row / 3));
         text("H", "BS");
         num("J", std::to_string(1000 + row) + ".50");
         num("K", "45400");
-        text("L", "BG" + std::to_string(row));
+        text("L", tagged("BG", row));
         num("M", "45380");
         text("O", "A01");
         text("R", "P0001");
@@ -172,6 +179,11 @@ void measure(const char* what, const std::string& path) {
     const pid_t pid = fork();
     if (pid == 0) {
         screen::VirtualScreen vs;
+        std::string message;
+        vs.term->on_present([&] {
+            const std::string r = vs.term->text(24);
+            if (r.find_first_not_of(' ') != std::string::npos) message = r;
+        });
         vs.term->push_key(13);  // the refusal's key
         std::vector<std::vector<sheet::Cell>> rows;
         const auto t0 = std::chrono::steady_clock::now();
@@ -182,7 +194,7 @@ void measure(const char* what, const std::string& path) {
         std::printf("%-28s file %9.1f KB  %-8s rows %7zu  %6.2f s  peak %7.1f MB\n", what,
                     static_cast<double>(std::filesystem::file_size(path)) / 1024.0, ok ? "read" : "refused",
                     rows.size(), secs, static_cast<double>(ru.ru_maxrss) / 1024.0);
-        if (!ok) std::printf("%-28s message: %s\n", "", vs.term->text(24).c_str());
+        if (!ok) std::printf("%-28s message: %s\n", "", message.c_str());
         std::fflush(stdout);
         _exit(0);
     }

@@ -1,9 +1,6 @@
 // The exchange entries on the virtual screen: a journal sent and a number refused, the
 // emergency delete, clearing and importing returns through the SETUP directory.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
 
 #include "exchange/actions.h"
 #include "exchange/giro_exchange.h"
@@ -12,7 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/menu.h"
 #include "shell/table_access.h"
-#include "support/raw_field.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -120,14 +117,7 @@ TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
 TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
     shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
     table(ledger::piutang_layout(), live);
-    auto bytes = [&] {
-        std::map<std::string, std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(data)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return out;
-    };
+    auto bytes = [&] { return testsupport::files_of(data); };
     const auto& all = ledger::piutang_layout().fields;
     std::vector<storage::FieldDef> ten(all.begin(), all.begin() + 10);
     std::vector<storage::FieldDef> swapped = all;

@@ -18,7 +18,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/keys.h"
-#include "support/raw_field.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -366,16 +366,6 @@ TEST_F(CheckTest, DifferencesArePrintedPerGroup) {
 
 namespace {
 
-// Every file of a directory, byte for byte.
-std::map<std::string, std::string> bytes_of(const std::string& dir) {
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return out;
-}
-
 // A received date that is no real day refuses the import before anything is merged,
 // naming the file, the row and the field; the check report lists such ledger rows. An
 // all-blank date is an empty date and imports (the export writes many).
@@ -395,7 +385,7 @@ TEST_F(ImporTest, ReceivedDatesThatAreNoRealDayRefuseTheImport) {
         {"EKP04", 2, "TANGGAL", "2026013 ", "Ekp04 baris 2 field TANGGAL '2026013 ' bukan tanggal"},
         {"EKP02", 1, "TG_TERIMA", "2024 1 5", "Ekp02 baris 1 field TG_TERIMA '2024 1 5' bukan tanggal"},
     };
-    const auto before = bytes_of(pusat + "/DATA");
+    const auto before = testsupport::files_of(pusat + "/DATA");
     const std::string bad = dir.path() + "/drive/C/RUSAK";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -406,7 +396,7 @@ TEST_F(ImporTest, ReceivedDatesThatAreNoRealDayRefuseTheImport) {
         keys({screen::key::Enter});
         EXPECT_FALSE(exchange::import_branch_data("C:\\RUSAK"));
         EXPECT_TRUE(saw(std::string(c.message) + ", impor dibatalkan"));
-        EXPECT_TRUE(bytes_of(pusat + "/DATA") == before);
+        EXPECT_TRUE(testsupport::files_of(pusat + "/DATA") == before);
     }
     // Two bad rows: the first named, the other counted.
     testsupport::poke_field(bad + "/EKP05.DBF", 1, "GIRO", "99999999");
@@ -414,7 +404,7 @@ TEST_F(ImporTest, ReceivedDatesThatAreNoRealDayRefuseTheImport) {
     keys({screen::key::Enter});
     EXPECT_FALSE(exchange::import_branch_data("C:\\RUSAK"));
     EXPECT_TRUE(saw("Ekp02 baris 1 field TG_TERIMA '2024 1 5' bukan tanggal (dan 1 baris lain),"));
-    EXPECT_TRUE(bytes_of(pusat + "/DATA") == before);
+    EXPECT_TRUE(testsupport::files_of(pusat + "/DATA") == before);
 
     // The check report lists the ledger file's bad rows first.
     testsupport::poke_field(bad + "/EKP01.DBF", 2, "TANGGAL", "20260231");

@@ -2,9 +2,8 @@
 // receipts cut at changes of the receipt number, the stop at the first empty number,
 // numeric giro numbers as text, register rows of other kinds left alone, re-imports
 // that replace instead of doubling, and the refusals.
-#include <map>
-
 #include "other_branch_fixture.h"
+#include "support/file_bytes.h"
 
 using namespace ledgertest;
 
@@ -270,14 +269,7 @@ ws.append(["C001", "TK", "31-02-2026", "INV001", "S1", "SBY", "S000300", "DB", N
 ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000301", "DB", None, -1])
 ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000302", "DB", None, "abc"])
 )");
-    auto snapshot = [&] {
-        std::map<std::string, std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(data)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return out;
-    };
+    auto snapshot = [&] { return testsupport::files_of(data); };
     const auto before = snapshot();
     text("ADM");
     keys({k::Enter});

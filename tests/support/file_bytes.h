@@ -1,9 +1,13 @@
 #pragma once
-// Raw bytes over a field of a .dbf record, as a damaged or foreign file would hold them
-// (the table layer never writes such values itself).
+// Files as bytes: raw bytes over a field of a .dbf record, as a damaged or foreign file
+// would hold them (the table layer never writes such values itself), and every file of a
+// directory, to tell that a refused action left them byte for byte.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -25,6 +29,15 @@ inline void poke_field(const std::string& path, std::uint32_t recno, const std::
     }
     f.seekp(header + (recno - 1) * record + offset);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::map<std::string, std::string> files_of(const std::string& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
 }
 
 }  // namespace testsupport
