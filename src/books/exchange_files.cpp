@@ -236,6 +236,54 @@ bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, 
     return true;
 }
 
+namespace {
+
+bool real_dtos(std::string_view raw) {
+    if (raw.find_first_not_of(' ') == std::string_view::npos) return true;
+    if (raw.size() != 8 || raw.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return storage::Date::from_dtos(raw).has_value();
+}
+
+// A raw value as a message shows it: bytes outside printable ASCII as "?".
+std::string printable(std::string_view raw) {
+    std::string out(raw);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+    return out;
+}
+
+}  // namespace
+
+std::string row_date_fault(const storage::WorkArea& a, std::string_view name) {
+    const auto& fields = a.table().fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].type != 'D') continue;
+        const std::string_view raw = a.raw(static_cast<int>(i));
+        if (!real_dtos(raw))
+            return std::string(name) + " baris " + std::to_string(a.recno()) + " field " + rtrim(fields[i].name) +
+                   " '" + printable(raw) + "' bukan tanggal";
+    }
+    return {};
+}
+
+std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name, std::size_t limit,
+                                     std::size_t* count) {
+    std::vector<std::string> out;
+    std::size_t bad = 0;
+    const int order = a.order();
+    a.set_order(0);
+    for (a.go_top(); !a.eof(); a.skip()) {
+        std::string f = row_date_fault(a, name);
+        if (f.empty()) continue;
+        if (out.size() < limit) out.push_back(std::move(f));
+        ++bad;
+    }
+    a.set_order(order);
+    a.go_top();
+    if (count) *count = bad;
+    return out;
+}
+
 // ---- Positional copy ---------------------------------------------------------------
 
 RowImage take_row(const storage::WorkArea& from) {

@@ -66,6 +66,15 @@ bool open_exchange(std::string_view dir, std::string_view name, bool exclusive,
                    const std::vector<storage::FieldDef>* expected, bool with_index = true,
                    std::string_view alias = {}, const std::vector<storage::FieldDef>* also = nullptr);
 
+// Rows of a received file whose date fields hold no real day (all blanks is an empty
+// date; anything else must be eight digits of a day that exists), in record order, as
+// "<name> baris <recno> field <FIELD> '<value>' bukan tanggal"; at most `limit` of them.
+// `count`, when given, gets the number of such rows.
+std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name, std::size_t limit,
+                                     std::size_t* count = nullptr);
+// The same for the current row alone: its first such field, or empty.
+std::string row_date_fault(const storage::WorkArea& a, std::string_view name);
+
 // ---- Positional copy ---------------------------------------------------------------
 // A row held apart from its table: the raw value of each field, with the field's layout.
 struct RowImage {

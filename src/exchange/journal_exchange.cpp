@@ -126,6 +126,25 @@ int import_journals(std::string_view branch, const std::function<RunChoice(const
     return taken;
 }
 
+std::string journal_file_fault(std::string_view branch, std::size_t* count) {
+    WorkArea& k = shell::ws().area("KirimJB");
+    const std::string cb = pad(branch, 6);
+    const int fform = k.field("FORM");
+    std::string first;
+    std::size_t bad = 0;
+    for (k.seek(cb); !k.eof() && k.str("KDCB") == cb; k.skip()) {
+        std::string f = row_date_fault(k, "KirimJB");
+        if (f.empty() && k.raw(fform).substr(0, kJournalKind.size()) != kJournalKind)
+            f = "KirimJB baris " + std::to_string(k.recno()) + " field FORM '" + trim(k.raw(fform)) +
+                "' bukan Jurnal Balik";
+        if (f.empty()) continue;
+        if (first.empty()) first = std::move(f);
+        ++bad;
+    }
+    if (count) *count = bad;
+    return first;
+}
+
 void J1() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
@@ -254,7 +273,8 @@ void J3() {
 void J4() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, nullptr, true) ||
+    // A file of another layout is refused before anything is read from it.
+    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &ledger::piutang_layout().fields, true) ||
         !ledger::open_piutang(ledger::PIUTANG3)) {
         shell::close_all();
         return;
@@ -262,7 +282,10 @@ void J4() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     std::string branch;
-    if (ask_form("Import Kiriman TT", branch, nullptr, *dir) && shell::TANYA("Yakin data akan ditransfer (Y/T)")) {
+    std::size_t bad = 0;
+    std::string fault;
+    if (ask_form("Import Kiriman TT", branch, nullptr, *dir) && shell::TANYA("Yakin data akan ditransfer (Y/T)") &&
+        (fault = journal_file_fault(branch, &bad)).empty()) {
         const screen::Attr at = screen::parse_colour("W/n").standard();
         auto line = [&](const RowImage& r, int no) {
             const auto f = [&](std::string_view n) {
@@ -315,6 +338,10 @@ void J4() {
                                                               " sudah ditransfer, tekan [Enter] ditimpa");
             return k == screen::key::Enter ? RunChoice::Take : RunChoice::Skip;
         });
+    } else if (!fault.empty()) {
+        // Rows that are no reverse journal: nothing of the branch's file is taken.
+        if (bad > 1) fault += " (dan " + std::to_string(bad - 1) + " baris lain)";
+        shell::PESAN(shell::fit_row(fault + ", import dibatalkan"));
     }
     s.restore(saved);
     shell::close_all();

@@ -32,6 +32,12 @@ struct JournalRun {
 // What to do with a run: take it (replace the live rows), skip it, or end the import.
 enum class RunChoice { Take, Skip, Stop };
 
+// The first KirimJB row of the branch (KirimJB open under that name with its index)
+// that is no reverse journal: a date that is no real day, or a kind other than "PIUT0";
+// as "KirimJB baris <n> field <FIELD> '<value>' ...", empty when all are. `count` gets
+// the number of such rows.
+std::string journal_file_fault(std::string_view branch, std::size_t* count = nullptr);
+
 // Walks the KirimJB rows of the branch (from its first row, while rows carry it) run by
 // run; for each run the choice decides. A taken run replaces the live "PIUT0" rows of
 // its key (PIUTANG, PIUTANG8 attached as its eighth index). The number of runs taken;

@@ -1,5 +1,6 @@
 #include "exchange/period_import.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -247,6 +248,31 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     return true;
 }
 
+// Every received file is opened (its layout checked) and read through before anything is
+// merged: a date that is no real day ("20260231", "2026013 ", "ABCDEFGH", NULs) refuses
+// the import, naming the file, row and field of the first; false then.
+bool received_dates_ok(std::string_view folder) {
+    std::vector<std::string> first;
+    std::size_t bad = 0;
+    for (const auto& r : kReceived) {
+        const std::string name = r.name;
+        if (!open_exchange(folder, name, false, period_layout(name), false, "RECEIVED", period_layout_narrow(name))) {
+            shell::close_all();
+            return false;
+        }
+        std::size_t n = 0;
+        auto faults = date_faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
+        shell::ws().close("RECEIVED");
+        if (first.empty()) first = std::move(faults);
+        bad += n;
+    }
+    if (bad == 0) return true;
+    std::string m = first.front();
+    if (bad > 1) m += " (dan " + std::to_string(bad - 1) + " baris lain)";
+    shell::PESAN(shell::fit_row(m + ", impor dibatalkan"));
+    return false;
+}
+
 // The folder form of both entries; false on Esc or an empty folder.
 bool ask_folder(std::string& folder) {
     if (!shell::OPEN_SETUP()) return false;
@@ -304,6 +330,13 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
         shell::PESAN(m);
         return false;
     }
+    try {
+        if (!received_dates_ok(folder)) return false;
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Impor gagal", e));
+        shell::close_all();
+        return false;
+    }
     if (!build_received_indexes(folder, false)) return false;
     ImportCounts c;
     bool ok = false;
@@ -357,6 +390,13 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         auto& w = shell::ws();
         WorkArea& in = w.area("Ekp01");
         WorkArea& piut = w.area("PIUTANG");
+        // Rows the import refuses for a date that is no real day come first.
+        const auto faults = date_faults(in, "Ekp01", SIZE_MAX);
+        if (!faults.empty()) {
+            page_for();
+            for (const auto& f : faults) put(f);
+            put("");
+        }
         storage::Expr in_key = in.compile(kCheckKey);
         static const char* const kFields[] = {"RELASI", "TIPE",  "TANGGAL", "NOTA",   "SALES",   "KDCB",
                                               "TT",     "KTR",   "DEBET",   "KREDIT", "TEMPO",   "NOMOR",

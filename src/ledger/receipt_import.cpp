@@ -10,7 +10,6 @@
 #include "os/files.h"
 #include "screen/alert.h"
 #include "screen/form.h"
-#include "shell/counters.h"
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
 #include "shell/login.h"
@@ -39,8 +38,10 @@ struct Line {
 
 struct Receipt {
     std::string kdcb, tt;
+    std::string shown_tt;  // as the sheet gives it (a number too long for TT is shown whole)
     Date tanggal;
     std::vector<Line> lines;
+    std::string refusal;  // the first fault found in its rows; such a receipt is not saved
     std::string key() const { return receipt_key(kdcb, tt); }
 };
 
@@ -53,29 +54,93 @@ std::string number_text(const sheet::Cell& c) {
     return s;
 }
 
-// The receipts of the sheet: consecutive rows with the same receipt number.
+// A cell's value as the message shows it: cut, and quoted.
+std::string shown_value(const sheet::Cell& c) {
+    std::string t = trim(shell::cell_text(c));
+    if (t.size() > 16) t = t.substr(0, 15) + "~";
+    return "'" + t + "'";
+}
+
+// The checks of one sheet row: the first fault, as "baris 5 kolom J jumlah 'abc' bukan
+// angka", or empty. Each value is also taken into the row's line.
+class RowCheck {
+public:
+    RowCheck(const std::vector<sheet::Cell>& row, int sheet_row) : row_(row), sheet_row_(sheet_row) {}
+    const std::string& fault() const { return fault_; }
+
+    // Text that must fit its field; `required`: not empty either.
+    std::string text(int col, const char* what, int width, bool required = false) {
+        return checked(col, what, width, required, trim(shell::cell_text(cell(row_, col))));
+    }
+    // A giro or note number: a number cell as its digits without blanks.
+    std::string number(int col, const char* what, int width) {
+        return checked(col, what, width, false, trim(number_text(cell(row_, col))));
+    }
+    std::string checked(int col, const char* what, int width, bool required, std::string t) {
+        if (static_cast<int>(t.size()) > width) refuse(col, what, shown_value(cell(row_, col)) + " terlalu panjang");
+        else if (required && t.empty()) refuse(col, what, "kosong");
+        return t;
+    }
+    // A date cell, or a text "dd-mm-yyyy" of a real day; an empty cell is an empty date.
+    Date date(int col, const char* what, bool required = false) {
+        const sheet::Cell& c = cell(row_, col);
+        const auto d = shell::cell_date_checked(c);
+        if (!d) refuse(col, what, shown_value(c) + " bukan tanggal");
+        else if (required && d->empty()) refuse(col, what, "kosong");
+        return d.value_or(Date{});
+    }
+    // An amount of zero or more that fits KREDIT; an empty cell is zero.
+    Decimal amount(int col, const char* what) {
+        const sheet::Cell& c = cell(row_, col);
+        const auto v = shell::cell_number_checked(c, 2);
+        if (!v) refuse(col, what, shown_value(c) + " bukan angka");
+        else if (v->wide_units() < 0) refuse(col, what, v->to_string() + " negatif");
+        else if (!v->to_field(kKreditWidth, 2)) refuse(col, what, v->to_string() + " terlalu besar");
+        return v.value_or(Decimal{0, 2});
+    }
+
+private:
+    static constexpr int kKreditWidth = 16;
+    void refuse(int col, const char* what, const std::string& why) {
+        if (!fault_.empty()) return;
+        fault_ = "baris " + std::to_string(sheet_row_) + " kolom " + static_cast<char>('A' + col - 1) + " " + what +
+                 " " + why;
+    }
+    const std::vector<sheet::Cell>& row_;
+    int sheet_row_;
+    std::string fault_;
+};
+
+// The receipts of the sheet (its rows from row 2): consecutive rows with the same receipt
+// number. A receipt with a fault in any of its rows carries the first one.
 std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& rows) {
     std::vector<Receipt> out;
     std::string current;
-    for (const auto& row : rows) {
-        const std::string tt = shell::cell_text(cell(row, G));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& row = rows[i];
+        RowCheck check(row, static_cast<int>(i) + 2);
+        const std::string tt = trim(shell::cell_text(cell(row, G)));
         if (out.empty() || tt != current) {
             Receipt r;
-            r.kdcb = pad(shell::cell_text(cell(row, F)), kKdcbWidth);
-            r.tt = pad(tt, kTtWidth);
-            r.tanggal = shell::cell_date(cell(row, C));
+            r.shown_tt = tt;
+            r.tt = pad(check.text(G, "nomor TT", kTtWidth), kTtWidth);
+            r.kdcb = pad(check.text(F, "cabang", kKdcbWidth), kKdcbWidth);
+            r.tanggal = check.date(C, "tanggal", true);
             out.push_back(std::move(r));
             current = tt;
         }
         Line l;
-        l.relasi = pad(shell::cell_text(cell(row, A)), kRelasiWidth);
-        l.nota = pad(shell::cell_text(cell(row, D)), kNotaWidth);
-        l.id = pad(shell::cell_text(cell(row, H)), 2);
-        l.kredit = shell::cell_number(cell(row, J));
-        l.nomor = pad(number_text(cell(row, L)), kNomorWidth);
-        l.giro = shell::cell_date(cell(row, M));
-        l.code_id = pad(shell::cell_text(cell(row, O)), kCodeIdWidth);
-        out.back().lines.push_back(std::move(l));
+        l.relasi = pad(check.text(A, "relasi", kRelasiWidth), kRelasiWidth);
+        l.nota = pad(check.text(D, "nota", kNotaWidth), kNotaWidth);
+        l.kredit = check.amount(J, "jumlah");
+        const bool saved = l.has_data();
+        l.id = pad(check.text(H, "kode bayar", 2, saved), 2);
+        l.nomor = pad(check.number(L, "nomor giro", kNomorWidth), kNomorWidth);
+        l.giro = check.date(M, "tgl giro");
+        l.code_id = pad(check.text(O, "kode perusahaan", kCodeIdWidth), kCodeIdWidth);
+        Receipt& r = out.back();
+        if (r.refusal.empty()) r.refusal = check.fault();
+        r.lines.push_back(std::move(l));
     }
     return out;
 }
@@ -112,15 +177,6 @@ bool printed_or_posted(const Receipt& r) {
     return printed || p.seek(r.key() + std::string(kPiutMinus));
 }
 
-// A number of the receipt counter's shape: one letter and six digits.
-bool counter_shaped(const std::string& tt) {
-    const std::string t = trim(tt);
-    if (t.size() != static_cast<std::size_t>(shell::kReceiptNumber.prefix + shell::kReceiptNumber.digits)) return false;
-    for (std::size_t i = static_cast<std::size_t>(shell::kReceiptNumber.prefix); i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9') return false;
-    return true;
-}
-
 void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
@@ -129,21 +185,27 @@ void import_file(const std::string& path) {
         shell::close_all();
         return;
     }
+    // Each receipt is checked whole before anything of it is written; a refused one
+    // leaves its tables as they were and the others go on. The receipt counter is not
+    // touched: the entry moves past a number already in use when it saves.
+    int saved = 0, refused = 0;
     for (const Receipt& r : receipts_of(rows)) {
-        if (trim(r.tt).empty()) continue;
+        if (!r.refusal.empty()) {
+            ++refused;
+            shell::PESAN(shell::fit_row("TT " + r.shown_tt + " ditolak: " + r.refusal));
+            continue;
+        }
         if (printed_or_posted(r)) {
+            ++refused;
             shell::PESAN("TT " + trim(r.tt) + " sudah dicetak/diposting, tidak diimport");
             continue;
         }
-        // The receipt and the branch's counter, raised past the imported number so that
-        // the entry does not offer it again, are kept together or not at all.
-        const bool saved = shell::SAVE_WHOLE([&] {
-            return save_receipt(r) &&
-                   (!counter_shaped(r.tt) || shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), trim(r.tt)));
-        });
-        if (!saved) break;
+        if (!shell::SAVE_WHOLE([&] { return save_receipt(r); })) break;
+        ++saved;
     }
     shell::close_all();
+    shell::PESAN("Import selesai: " + std::to_string(saved) + " TT disimpan, " + std::to_string(refused) +
+                 " TT ditolak");
 }
 
 // The login of the import: the user who passes it is the run's user from now on.

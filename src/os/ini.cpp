@@ -1,5 +1,7 @@
 #include "os/ini.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -193,20 +195,27 @@ bool write_ini(std::string_view path, const Ini& ini, std::string* error) {
     std::string p = resolve_nocase(path);
     std::string tmp = p + ".tmp" + std::to_string(::getpid());
     std::string text = format_ini(ini);
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            if (error) *error = "cannot write " + tmp + ": " + std::strerror(errno);
-            return false;
-        }
-        f.write(text.data(), static_cast<std::streamsize>(text.size()));
-        f.flush();
-        if (!f) {
-            if (error) *error = "cannot write " + tmp;
-            f.close();
-            ::unlink(tmp.c_str());
-            return false;
-        }
+    // Created owner-only (the file holds the connection's user and password), so the
+    // renamed file has that mode whatever the old one had.
+    ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = "cannot write " + tmp + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = ::fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        if (error) *error = "cannot write " + tmp;
+        ::unlink(tmp.c_str());
+        return false;
     }
     if (::rename(tmp.c_str(), p.c_str()) != 0) {
         if (error) *error = "cannot write " + p + ": " + std::strerror(errno);

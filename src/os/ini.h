@@ -46,7 +46,8 @@ Ini parse_ini(std::string_view text);
 
 // Reads a file; false (with a message) when it cannot be read.
 bool read_ini(std::string_view path, Ini& out, std::string* error = nullptr);
-// Writes the whole file (to a temporary name first, then renamed into place).
+// Writes the whole file (to a temporary name first, then renamed into place), readable
+// and writable by its owner only.
 bool write_ini(std::string_view path, const Ini& ini, std::string* error = nullptr);
 
 // The string cipher. Reversible over every byte value under a key of any length (the program

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -73,18 +74,6 @@ std::string unescape(const std::string& s) {
         }
     }
     return out;
-}
-
-// The text of a string item: <t> or the runs' <t>, phonetic hints left out.
-std::string item_text(const pugi::xml_node& si) {
-    std::string out;
-    for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) continue;
-        if (std::strcmp(local(c), "t") == 0) out += c.text().get();
-        else if (std::strcmp(local(c), "r") == 0)
-            if (auto t = child(c, "t")) out += t.text().get();
-    }
-    return unescape(out);
 }
 
 // "AB12" -> column 28, row 12; false when malformed.
@@ -189,6 +178,274 @@ std::string resolve(const std::string& base_dir, const std::string& target) {
     return out;
 }
 
+// ------------------------------------------------------------------ streamed parts
+
+// A part of the package inflated chunk by chunk, counting what it gives: beyond the
+// bound the read fails with too_big set.
+class PartStream {
+public:
+    PartStream(zip_t* zip, const std::string& name, std::uint64_t limit) : limit_(limit) {
+        file_ = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
+    }
+    ~PartStream() {
+        if (file_) zip_fclose(file_);
+    }
+    PartStream(const PartStream&) = delete;
+    PartStream& operator=(const PartStream&) = delete;
+
+    bool opened() const { return file_ != nullptr; }
+    bool too_big() const { return too_big_; }
+    // Appends the next chunk; its size, 0 at the end, -1 on a failure or past the bound.
+    long read(std::string& to) {
+        if (!file_) return -1;
+        char buf[65536];
+        const zip_int64_t n = zip_fread(file_, buf, sizeof buf);
+        if (n < 0) return -1;
+        total_ += static_cast<std::uint64_t>(n);
+        if (total_ > limit_) {
+            too_big_ = true;
+            return -1;
+        }
+        to.append(buf, static_cast<std::size_t>(n));
+        return static_cast<long>(n);
+    }
+
+private:
+    zip_file_t* file_ = nullptr;
+    std::uint64_t limit_;
+    std::uint64_t total_ = 0;
+    bool too_big_ = false;
+};
+
+// A pull parser over a streamed part, enough for the parts of a workbook: elements with
+// their attributes (names without their namespace prefix), text with the entities of
+// XML undone, CDATA; declarations, comments and processing instructions skipped. A
+// document type is refused. Only the unread rest of the input and one tag are held.
+class XmlPull {
+public:
+    enum class Event { Start, End, Text, Eof, Error };
+    explicit XmlPull(PartStream& src) : src_(src) {}
+
+    Event next() {
+        if (pending_end_) {
+            pending_end_ = false;
+            return Event::End;
+        }
+        for (;;) {
+            compact();
+            if (!have(1)) return finish();
+            if (buf_[pos_] != '<') return text_event();
+            if (!have(2)) return Event::Error;
+            const char c = buf_[pos_ + 1];
+            if (c == '?') {
+                if (!skip_past("?>")) return Event::Error;
+            } else if (c == '!') {
+                if (!have(4)) return Event::Error;
+                if (buf_.compare(pos_, 4, "<!--") == 0) {
+                    if (!skip_past("-->")) return Event::Error;
+                } else if (have(9) && buf_.compare(pos_, 9, "<![CDATA[") == 0) {
+                    const std::size_t end = find("]]>", pos_ + 9);
+                    if (end == std::string::npos) return Event::Error;
+                    text_.assign(buf_, pos_ + 9, end - pos_ - 9);
+                    pos_ = end + 3;
+                    return Event::Text;
+                } else {
+                    return Event::Error;  // a document type: not in a workbook
+                }
+            } else if (c == '/') {
+                const std::size_t end = find(">", pos_ + 2);
+                if (end == std::string::npos) return Event::Error;
+                std::string n = buf_.substr(pos_ + 2, end - pos_ - 2);
+                while (!n.empty() && std::isspace(static_cast<unsigned char>(n.back()))) n.pop_back();
+                pos_ = end + 1;
+                name_ = local_name(n);
+                if (open_.empty() || open_.back() != n) return Event::Error;
+                open_.pop_back();
+                return Event::End;
+            } else {
+                return start_event();
+            }
+        }
+    }
+
+    const std::string& name() const { return name_; }  // of the last Start or End
+    const std::string& text() const { return text_; }  // of the last Text
+    const char* attr(const char* local) const {
+        for (const auto& [n, v] : attrs_)
+            if (n == local) return v.c_str();
+        return "";
+    }
+    bool too_big() const { return src_.too_big(); }
+
+private:
+    static constexpr std::size_t kMaxTag = 1 << 20;
+    static constexpr std::size_t kMaxDepth = 256;
+
+    static std::string local_name(const std::string& n) {
+        const auto colon = n.rfind(':');
+        return colon == std::string::npos ? n : n.substr(colon + 1);
+    }
+
+    void compact() {
+        if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+            buf_.erase(0, pos_);
+            pos_ = 0;
+        }
+    }
+    bool more() {
+        if (eof_) return false;
+        const long n = src_.read(buf_);
+        if (n <= 0) {
+            eof_ = true;
+            failed_ = n < 0;
+            return false;
+        }
+        return true;
+    }
+    bool have(std::size_t n) {
+        while (buf_.size() - pos_ < n)
+            if (!more()) return false;
+        return true;
+    }
+    // The position of `delim` at or after `from`, reading on as needed; npos at the end
+    // of the input or when a single tag grows past its bound.
+    std::size_t find(std::string_view delim, std::size_t from) {
+        for (;;) {
+            const std::size_t p = buf_.find(delim, from);
+            if (p != std::string::npos) return p;
+            if (buf_.size() - pos_ > kMaxTag) return std::string::npos;
+            from = buf_.size() >= delim.size() ? buf_.size() - delim.size() + 1 : pos_;
+            if (!more()) return std::string::npos;
+        }
+    }
+    bool skip_past(std::string_view delim) {
+        const std::size_t end = find(delim, pos_ + 2);
+        if (end == std::string::npos) return false;
+        pos_ = end + delim.size();
+        return true;
+    }
+    Event finish() {
+        if (failed_) return Event::Error;
+        return open_.empty() && seen_root_ ? Event::Eof : Event::Error;
+    }
+
+    // Text up to the next tag, given in pieces when long (never splitting an entity).
+    Event text_event() {
+        std::size_t end = buf_.find('<', pos_);
+        while (end == std::string::npos && buf_.size() - pos_ < 65536 && more()) end = buf_.find('<', pos_);
+        if (end == std::string::npos) {
+            end = buf_.size();
+            const std::size_t amp = buf_.rfind('&');
+            if (amp != std::string::npos && amp >= pos_ && buf_.find(';', amp) == std::string::npos) end = amp;
+            if (end == pos_) return Event::Error;
+        }
+        if (!decode(std::string_view(buf_).substr(pos_, end - pos_), text_)) return Event::Error;
+        pos_ = end;
+        return Event::Text;
+    }
+
+    Event start_event() {
+        // The end of the tag: the first '>' outside quoted values.
+        std::size_t i = pos_ + 1;
+        char quote = 0;
+        for (;; ++i) {
+            if (i >= buf_.size()) {
+                if (buf_.size() - pos_ > kMaxTag || !more()) return Event::Error;
+            }
+            const char c = buf_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        std::string_view tag = std::string_view(buf_).substr(pos_ + 1, i - pos_ - 1);
+        const bool empty = !tag.empty() && tag.back() == '/';
+        if (empty) tag.remove_suffix(1);
+        std::size_t k = 0;
+        while (k < tag.size() && !std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+        const std::string qname(tag.substr(0, k));
+        if (qname.empty()) return Event::Error;
+        attrs_.clear();
+        while (k < tag.size()) {
+            while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
+            if (k >= tag.size()) break;
+            const std::size_t eq = tag.find('=', k);
+            if (eq == std::string_view::npos) return Event::Error;
+            std::string an(tag.substr(k, eq - k));
+            while (!an.empty() && std::isspace(static_cast<unsigned char>(an.back()))) an.pop_back();
+            std::size_t q = eq + 1;
+            while (q < tag.size() && std::isspace(static_cast<unsigned char>(tag[q]))) ++q;
+            if (q >= tag.size() || (tag[q] != '"' && tag[q] != '\'')) return Event::Error;
+            const std::size_t close = tag.find(tag[q], q + 1);
+            if (close == std::string_view::npos) return Event::Error;
+            std::string value;
+            if (!decode(tag.substr(q + 1, close - q - 1), value)) return Event::Error;
+            attrs_.emplace_back(local_name(an), std::move(value));
+            k = close + 1;
+        }
+        pos_ = i + 1;
+        name_ = local_name(qname);
+        if (open_.empty() && seen_root_) return Event::Error;  // a second root
+        seen_root_ = true;
+        if (empty) {
+            pending_end_ = true;
+        } else {
+            if (open_.size() >= kMaxDepth) return Event::Error;
+            open_.push_back(qname);
+        }
+        return Event::Start;
+    }
+
+    static bool decode(std::string_view in, std::string& out) {
+        if (in.find('&') == std::string_view::npos) {
+            out.assign(in);
+            return true;
+        }
+        out.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (in[i] != '&') {
+                out += in[i];
+                continue;
+            }
+            const std::size_t semi = in.find(';', i);
+            if (semi == std::string_view::npos || semi - i > 12) return false;
+            const std::string_view e = in.substr(i + 1, semi - i - 1);
+            if (e == "lt") out += '<';
+            else if (e == "gt") out += '>';
+            else if (e == "amp") out += '&';
+            else if (e == "quot") out += '"';
+            else if (e == "apos") out += '\'';
+            else if (e.size() > 1 && e[0] == '#') {
+                const bool hex = e[1] == 'x' || e[1] == 'X';
+                const std::string digits(e.substr(hex ? 2 : 1));
+                if (digits.empty()) return false;
+                char* end = nullptr;
+                const unsigned long v = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
+                if (*end || v == 0 || v > 0x10FFFF) return false;
+                os::append_utf8(out, static_cast<char32_t>(v));
+            } else {
+                return false;
+            }
+            i = semi;
+        }
+        return true;
+    }
+
+    PartStream& src_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    bool eof_ = false;
+    bool failed_ = false;
+    bool pending_end_ = false;
+    bool seen_root_ = false;
+    std::vector<std::string> open_;
+    std::string name_, text_;
+    std::vector<std::pair<std::string, std::string>> attrs_;
+};
+
 }  // namespace
 
 storage::Date date_from_serial(double serial, bool date1904) {
@@ -240,18 +497,62 @@ struct Book::Impl {
         if (xls) freexl_close(xls);
     }
 
+    mutable bool too_big = false;  // a part read last went past its bound
+
+    // A small part whole; false when missing, unreadable or past its bound.
     bool entry(const std::string& name, std::string& out) const {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat(zip, name.c_str(), ZIP_FL_NOCASE, &st) != 0) return false;
-        zip_file_t* f = zip_fopen(zip, name.c_str(), ZIP_FL_NOCASE);
-        if (!f) return false;
+        PartStream in(zip, name, kMaxSmallPartBytes);
+        if (!in.opened()) return false;
         out.clear();
-        char buf[65536];
-        zip_int64_t n;
-        while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
-        zip_fclose(f);
+        long n;
+        while ((n = in.read(out)) > 0) {
+        }
+        if (in.too_big()) too_big = true;
         return n == 0;
+    }
+
+    // The shared strings, read as a stream.
+    bool strings(const std::string& part) {
+        PartStream in(zip, part, kMaxStringsBytes);
+        if (!in.opened()) return false;
+        XmlPull x(in);
+        int phonetic = 0;
+        bool in_item = false, in_text = false;
+        std::string item;
+        for (;;) {
+            switch (x.next()) {
+            case XmlPull::Event::Eof: return true;
+            case XmlPull::Event::Error:
+                too_big = x.too_big();
+                return false;
+            case XmlPull::Event::Start:
+                if (x.name() == "si") {
+                    in_item = true;
+                    item.clear();
+                } else if (x.name() == "rPh") {
+                    ++phonetic;
+                } else if (x.name() == "t" && in_item && phonetic == 0) {
+                    in_text = true;
+                }
+                break;
+            case XmlPull::Event::End:
+                if (x.name() == "si") {
+                    shared.push_back(unescape(item));
+                    in_item = false;
+                } else if (x.name() == "rPh") {
+                    --phonetic;
+                } else if (x.name() == "t") {
+                    in_text = false;
+                }
+                break;
+            case XmlPull::Event::Text:
+                if (in_text) item += x.text();
+                break;
+            }
+        }
     }
 
     bool xml(const std::string& name, pugi::xml_document& doc) const {
@@ -339,7 +640,7 @@ bool Book::open(const std::string& path) {
     }
     pugi::xml_document wb;
     if (!impl->xml(book_part, wb) || !child(wb, "workbook")) {
-        message_ = not_a_book;
+        message_ = impl->too_big ? path + " terlalu besar, tidak dibaca" : not_a_book;
         return false;
     }
     pugi::xml_node root = child(wb, "workbook");
@@ -374,13 +675,11 @@ bool Book::open(const std::string& path) {
                 else if (type.find("/styles") != std::string::npos) styles_part = target;
             });
     }
-    if (!shared_part.empty()) {
-        pugi::xml_document doc;
-        if (!impl->xml(shared_part, doc)) {
-            message_ = path + " rusak: daftar teks tidak bisa dibaca";
-            return false;
-        }
-        children(child(doc, "sst"), "si", [&](const pugi::xml_node& si) { impl->shared.push_back(item_text(si)); });
+    if (!shared_part.empty() && !impl->strings(shared_part)) {
+        message_ = impl->too_big ? path + " terlalu besar: daftar teksnya lebih dari " +
+                                       std::to_string(kMaxStringsBytes >> 20) + " MB, tidak dibaca"
+                                 : path + " rusak: daftar teks tidak bisa dibaca";
+        return false;
     }
     if (!styles_part.empty()) {
         pugi::xml_document doc;
@@ -412,6 +711,30 @@ bool Book::read(const std::string& name, Sheet& out) {
 
 bool Book::read(int index, Sheet& out) {
     out.clear();
+    if (impl_ && index >= 1 && index <= static_cast<int>(names_.size()))
+        out.set_name(names_[static_cast<std::size_t>(index - 1)]);
+    const bool ok = read_rows(index, 16384, [&](int row, const RowCells& cells) {
+        for (const auto& [col, cell] : cells) out.set(row, col, cell);
+        return true;
+    });
+    if (!ok) {
+        const std::string name = out.name();
+        out.clear();
+        out.set_name(name);
+    }
+    return ok;
+}
+
+namespace {
+
+// A cell of an .xlsx sheet from its type attribute, value and inline text; false when
+// the value cannot be what the type says.
+bool make_cell(const Book::Impl& im, const std::string& t, const std::string& v, bool has_v, const std::string& inline_text,
+               int style, Cell& cell);
+
+}  // namespace
+
+bool Book::read_rows(int index, int max_cols, const std::function<bool(int, const RowCells&)>& on_row) {
     if (!impl_) {
         if (message_.empty()) message_ = "Workbook belum dibuka";
         return false;
@@ -422,8 +745,8 @@ bool Book::read(int index, Sheet& out) {
     }
     const std::string& name = names_[static_cast<std::size_t>(index - 1)];
     const std::string unreadable = "Sheet " + name + " tidak bisa dibaca";
-    out.set_name(name);
     Impl& im = *impl_;
+    RowCells cells;
 
     if (im.kind == Kind::Xls) {
         unsigned int rows = 0;
@@ -433,8 +756,10 @@ bool Book::read(int index, Sheet& out) {
             message_ = unreadable;
             return false;
         }
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < cols; ++c) {
+        const unsigned short last = static_cast<unsigned short>(std::min<int>(cols, std::max(0, max_cols)));
+        for (unsigned int r = 0; r < rows; ++r) {
+            cells.clear();
+            for (unsigned short c = 0; c < last; ++c) {
                 FreeXL_CellValue v;
                 if (freexl_get_cell_value(im.xls, r, c, &v) != FREEXL_OK) {
                     message_ = unreadable;
@@ -460,110 +785,171 @@ bool Book::read(int index, Sheet& out) {
                     if (v.value.text_value && date_from_iso(v.value.text_value, cell.date)) {
                         cell.type = Cell::Type::Date;
                         cell.number = serial_of(cell.date, false);
-                        int h = 0, m = 0, s = 0;
+                        int h = 0, m = 0, sec = 0;
                         if (v.type == FREEXL_CELL_DATETIME &&
-                            std::sscanf(v.value.text_value + 10, " %d:%d:%d", &h, &m, &s) == 3)
-                            cell.number += (h * 3600 + m * 60 + s) / 86400.0;
+                            std::sscanf(v.value.text_value + 10, " %d:%d:%d", &h, &m, &sec) == 3)
+                            cell.number += (h * 3600 + m * 60 + sec) / 86400.0;
                     }
                     break;
                 case FREEXL_CELL_TIME: {
-                    int h = 0, m = 0, s = 0;
-                    if (v.value.text_value && std::sscanf(v.value.text_value, "%d:%d:%d", &h, &m, &s) == 3) {
+                    int h = 0, m = 0, sec = 0;
+                    if (v.value.text_value && std::sscanf(v.value.text_value, "%d:%d:%d", &h, &m, &sec) == 3) {
                         cell.type = Cell::Type::Number;
-                        cell.number = (h * 3600 + m * 60 + s) / 86400.0;
+                        cell.number = (h * 3600 + m * 60 + sec) / 86400.0;
                     }
                     break;
                 }
                 default: break;
                 }
-                if (!cell.empty()) out.set(static_cast<int>(r) + 1, c + 1, std::move(cell));
+                if (!cell.empty()) cells.emplace_back(c + 1, std::move(cell));
             }
+            if (!cells.empty() && !on_row(static_cast<int>(r) + 1, cells)) return true;
+        }
         return true;
     }
 
     const std::string& part = im.parts[static_cast<std::size_t>(index - 1)];
-    pugi::xml_document doc;
-    if (part.empty() || !im.xml(part, doc) || !child(doc, "worksheet")) {
+    if (part.empty()) {
         message_ = unreadable;
         return false;
     }
-    pugi::xml_node data = child(child(doc, "worksheet"), "sheetData");
-    int next_row = 1;
-    bool bad = false;
-    children(data, "row", [&](const pugi::xml_node& rnode) {
-        int row = next_row;
-        if (const char* r = attr(rnode, "r"); *r) row = std::atoi(r);
-        if (row < 1 || row > 1048576) {
-            bad = true;
-            return;
-        }
-        next_row = row + 1;
-        int next_col = 1;
-        children(rnode, "c", [&](const pugi::xml_node& c) {
-            int r = row, col = next_col;
-            if (const char* ref = attr(c, "r"); *ref && !parse_ref(ref, r, col)) {
-                bad = true;
-                return;
-            }
-            next_col = col + 1;
-            std::string t = attr(c, "t");
-            pugi::xml_node v = child(c, "v");
-            Cell cell;
-            if (t == "inlineStr") {
-                // A string cell, empty when it has no text at all.
-                cell.type = Cell::Type::Text;
-                if (auto is = child(c, "is")) cell.text = os::utf8_to_cp437(item_text(is));
-            } else if (!v || (t != "str" && !*v.text().get())) {
-                // No value (or a formula never calculated): an empty cell, whatever its style.
-            } else if (t == "s") {
-                long i = std::atol(v.text().get());
-                if (i < 0 || static_cast<std::size_t>(i) >= im.shared.size()) {
-                    bad = true;
-                    return;
-                }
-                cell.type = Cell::Type::Text;
-                cell.text = os::utf8_to_cp437(im.shared[static_cast<std::size_t>(i)]);
-            } else if (t == "str") {
-                cell.type = Cell::Type::Text;
-                cell.text = os::utf8_to_cp437(unescape(v.text().get()));
-            } else if (t == "b") {
-                cell.type = Cell::Type::Boolean;
-                cell.number = std::strcmp(v.text().get(), "1") == 0 || std::strcmp(v.text().get(), "true") == 0;
-            } else if (t == "e") {
-                cell.type = Cell::Type::Error;
-                cell.text = v.text().get();
-            } else if (t == "d") {
-                if (date_from_iso(v.text().get(), cell.date)) {
-                    cell.type = Cell::Type::Date;
-                    cell.number = serial_of(cell.date, im.date1904);
-                }
-            } else {
-                const char* text = v.text().get();
-                char* end = nullptr;
-                errno = 0;
-                double num = std::strtod(text, &end);
-                if (end == text) {
-                    bad = true;
-                    return;
-                }
-                cell.type = Cell::Type::Number;
-                cell.number = num;
-                int s = std::atoi(attr(c, "s"));
-                if (s >= 0 && static_cast<std::size_t>(s) < im.xf_date.size() && im.xf_date[static_cast<std::size_t>(s)]) {
-                    cell.type = Cell::Type::Date;
-                    cell.date = date_from_serial(num, im.date1904);
-                }
-            }
-            if (!cell.empty()) out.set(r, col, std::move(cell));
-        });
-    });
-    if (bad) {
-        out.clear();
-        out.set_name(name);
+    PartStream in(im.zip, part, kMaxSheetBytes);
+    if (!in.opened()) {
         message_ = unreadable;
         return false;
+    }
+    XmlPull x(in);
+    // Where the parser stands: 1 worksheet, 2 sheetData, 3 row, 4 c, 5 v / is, deeper in is.
+    int depth = 0;
+    bool in_data = false, in_row = false, in_cell = false, in_v = false, in_is = false, in_t = false;
+    int phonetic = 0;
+    int row = 0, last_row = 0, col = 0, last_col = 0, next_row = 1, next_col = 1, style = 0;
+    std::string type, value, inline_text;
+    bool has_v = false;
+    constexpr std::size_t kMaxValue = 1 << 20;
+    auto bad = [&] {
+        message_ = x.too_big() ? "Sheet " + name + " terlalu besar: isinya lebih dari " +
+                                     std::to_string(kMaxSheetBytes >> 20) + " MB, tidak dibaca"
+                               : unreadable;
+        return false;
+    };
+    for (;;) {
+        const XmlPull::Event e = x.next();
+        if (e == XmlPull::Event::Eof) return depth == 0 ? true : bad();
+        if (e == XmlPull::Event::Error) return bad();
+        const std::string& n = x.name();
+        if (e == XmlPull::Event::Text) {
+            if (in_v) value += x.text();
+            else if (in_t) inline_text += x.text();
+            if (value.size() > kMaxValue || inline_text.size() > kMaxValue) return bad();
+            continue;
+        }
+        if (e == XmlPull::Event::Start) {
+            ++depth;
+            if (depth == 1) {
+                if (n != "worksheet") return bad();
+            } else if (depth == 2) {
+                in_data = n == "sheetData";
+            } else if (depth == 3 && in_data && n == "row") {
+                row = next_row;
+                if (const char* r = x.attr("r"); *r) row = std::atoi(r);
+                if (row < 1 || row > 1048576 || row <= last_row) return bad();
+                in_row = true;
+                cells.clear();
+                next_col = 1;
+                last_col = 0;
+            } else if (depth == 4 && in_row && n == "c") {
+                int r = row;
+                col = next_col;
+                if (const char* ref = x.attr("r"); *ref && !parse_ref(ref, r, col)) return bad();
+                if (r != row || col <= last_col) return bad();
+                next_col = col + 1;
+                type = x.attr("t");
+                style = std::atoi(x.attr("s"));
+                value.clear();
+                inline_text.clear();
+                has_v = false;
+                in_cell = true;
+            } else if (depth == 5 && in_cell && n == "v") {
+                in_v = true;
+                has_v = true;
+            } else if (depth == 5 && in_cell && n == "is") {
+                in_is = true;
+            } else if (in_is && n == "rPh") {
+                ++phonetic;
+            } else if (in_is && n == "t" && phonetic == 0) {
+                in_t = true;
+            }
+            continue;
+        }
+        // End
+        if (depth == 5 && n == "v") in_v = false;
+        else if (depth == 5 && n == "is") in_is = false;
+        else if (in_is && n == "rPh") --phonetic;
+        else if (in_is && n == "t") in_t = false;
+        else if (depth == 4 && in_cell) {
+            in_cell = false;
+            last_col = col;
+            Cell cell;
+            if (!make_cell(im, type, value, has_v, inline_text, style, cell)) return bad();
+            if (col <= max_cols && !cell.empty()) cells.emplace_back(col, std::move(cell));
+        } else if (depth == 3 && in_row) {
+            in_row = false;
+            last_row = row;
+            next_row = row + 1;
+            if (!cells.empty() && !on_row(row, cells)) return true;
+        } else if (depth == 2) {
+            in_data = false;
+        }
+        --depth;
+    }
+}
+
+namespace {
+
+bool make_cell(const Book::Impl& im, const std::string& t, const std::string& v, bool has_v, const std::string& inline_text,
+               int style, Cell& cell) {
+    if (t == "inlineStr") {
+        // A string cell, empty when it has no text at all.
+        cell.type = Cell::Type::Text;
+        cell.text = os::utf8_to_cp437(unescape(inline_text));
+    } else if (!has_v || (t != "str" && v.empty())) {
+        // No value (or a formula never calculated): an empty cell, whatever its style.
+    } else if (t == "s") {
+        const long i = std::atol(v.c_str());
+        if (i < 0 || static_cast<std::size_t>(i) >= im.shared.size()) return false;
+        cell.type = Cell::Type::Text;
+        cell.text = os::utf8_to_cp437(im.shared[static_cast<std::size_t>(i)]);
+    } else if (t == "str") {
+        cell.type = Cell::Type::Text;
+        cell.text = os::utf8_to_cp437(unescape(v));
+    } else if (t == "b") {
+        cell.type = Cell::Type::Boolean;
+        cell.number = v == "1" || v == "true";
+    } else if (t == "e") {
+        cell.type = Cell::Type::Error;
+        cell.text = v;
+    } else if (t == "d") {
+        if (date_from_iso(v.c_str(), cell.date)) {
+            cell.type = Cell::Type::Date;
+            cell.number = serial_of(cell.date, im.date1904);
+        }
+    } else {
+        const char* text = v.c_str();
+        char* end = nullptr;
+        const double num = std::strtod(text, &end);
+        if (end == text) return false;
+        cell.type = Cell::Type::Number;
+        cell.number = num;
+        if (style >= 0 && static_cast<std::size_t>(style) < im.xf_date.size() &&
+            im.xf_date[static_cast<std::size_t>(style)]) {
+            cell.type = Cell::Type::Date;
+            cell.date = date_from_serial(num, im.date1904);
+        }
     }
     return true;
 }
+
+}  // namespace
 
 }  // namespace sheet

@@ -2,9 +2,11 @@
 // Reading workbooks: .xlsx (a zip of XML parts) and the older .xls. The kind is
 // told from the file's content, not its name. Rows and columns count from 1.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "storage/date.h"
@@ -41,6 +43,17 @@ private:
     int cols_ = 0;
 };
 
+// Bounds of reading a workbook: the inflated size of a sheet part and of the shared
+// strings (read as a stream, never held whole), and of the small parts (relationships,
+// the workbook, the styles), which are parsed whole. A part that inflates beyond its
+// bound is refused ("... terlalu besar ...") instead of filling the memory.
+inline constexpr std::uint64_t kMaxSheetBytes = 256ull << 20;
+inline constexpr std::uint64_t kMaxStringsBytes = 64ull << 20;
+inline constexpr std::uint64_t kMaxSmallPartBytes = 16ull << 20;
+
+// The cells of one row as a sheet holds them: (column from 1, cell), columns ascending.
+using RowCells = std::vector<std::pair<int, Cell>>;
+
 class Book {
 public:
     Book();
@@ -59,6 +72,10 @@ public:
     bool read(Sheet& out);  // the active sheet
     bool read(int index, Sheet& out);
     bool read(const std::string& name, Sheet& out);  // names compare case-insensitively
+    // The rows of a sheet one by one, in ascending row order, each with its cells of
+    // columns 1..max_cols (rows without such cells are not given); `row` returns false to
+    // stop reading (not a failure). Memory stays bounded whatever the sheet's size.
+    bool read_rows(int index, int max_cols, const std::function<bool(int row, const RowCells& cells)>& row);
 
     struct Impl;
 

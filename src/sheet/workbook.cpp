@@ -125,7 +125,9 @@ Workbook::Workbook(const std::string& dir, const std::string& name) : dir_(dir) 
 Workbook::~Workbook() = default;
 
 bool Workbook::fail(std::string msg) {
-    if (message_.empty()) message_ = std::move(msg);
+    if (!message_.empty()) return false;
+    message_ = std::move(msg);
+    if (on_fail_) on_fail_();
     return false;
 }
 
@@ -194,6 +196,8 @@ bool Workbook::select_sheet(const std::string& name) {
 // ------------------------------------------------------------------ cells
 
 bool Workbook::check_cell(int row, int col) {
+    if (row > kMaxRows && col >= 1 && col <= kMaxCols)
+        return fail("Data terlalu banyak: lebih dari " + std::to_string(kMaxRows) + " baris, batas satu sheet");
     if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
         return fail("Sel (" + std::to_string(row) + "," + std::to_string(col) + ") di luar batas sheet");
     return true;
@@ -395,7 +399,12 @@ bool Workbook::save() {
     if (fd < 0) return fail("Gagal menyimpan " + path_ + ": " + std::strerror(errno));
     ::close(fd);
 
+    // Cells go out in row order, so without merged ranges (which need the whole sheet)
+    // the library writes each row as it comes and keeps none of them.
     lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    for (const Sheet& sh : sheets_)
+        if (!sh.merges.empty()) options.constant_memory = LXW_FALSE;
     lxw_workbook* wb = workbook_new_opt(path_.c_str(), &options);
     if (!wb) return fail("Workbook " + path_ + " tidak bisa dibuat");
 

@@ -7,6 +7,7 @@
 // message() says why, and save() refuses to report success.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     const std::string& path() const { return path_; }
     bool ok() const { return message_.empty(); }
     const std::string& message() const { return message_; }
+
+    // Called once, when the book first fails (a filler can stop at once).
+    void on_fail(std::function<void()> f) { on_fail_ = std::move(f); }
 
     // Font of every cell of every sheet, e.g. ("Arial", 10).
     void set_font(const std::string& name, double size);
@@ -140,6 +144,7 @@ private:
     int current_ = 0;
     std::vector<std::string> formats_;
     bool saved_ = false;
+    std::function<void()> on_fail_;
 };
 
 // Opens a saved workbook with the desktop's opener (xdg-open) when there is one

@@ -271,18 +271,40 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
         return false;
     }
     sheet::Book book;
-    sheet::Sheet sh;
-    if (!book.open(local) || !book.read(sh)) {
+    if (!book.open(local)) {
         PESAN(fit_row(book.message()));
         return false;
     }
-    for (int r = 2;; ++r) {
-        const sheet::Cell& k = sh.cell(r, key_col);
-        if (k.empty() || (k.type == sheet::Cell::Type::Text && trim(k.text).empty())) break;
-        std::vector<sheet::Cell> row;
-        row.reserve(static_cast<std::size_t>(std::max(cols, 0)));
-        for (int c = 1; c <= cols; ++c) row.push_back(sh.cell(r, c));
+    // Rows are taken as the sheet is read, up to the first one missing or with an empty
+    // key; what they hold is bounded, so that a sheet of a million wide rows is refused
+    // instead of filling the memory.
+    const int width = std::max(cols, 0);
+    std::size_t held = 0;
+    bool too_many = false;
+    int expect = 2;
+    const bool read = book.read_rows(book.active_sheet(), width, [&](int r, const sheet::RowCells& cells) {
+        if (r < expect) return true;
+        if (r > expect) return false;
+        std::vector<sheet::Cell> row(static_cast<std::size_t>(width));
+        for (const auto& [c, cell] : cells) row[static_cast<std::size_t>(c - 1)] = cell;
+        const sheet::Cell* k = key_col >= 1 && key_col <= width ? &row[static_cast<std::size_t>(key_col - 1)] : nullptr;
+        if (!k || k->empty() || (k->type == sheet::Cell::Type::Text && trim(k->text).empty())) return false;
+        held += sizeof(sheet::Cell) * row.size();
+        for (const auto& c : row) held += c.text.capacity();
+        if (held > kMaxImportBytes) {
+            too_many = true;
+            return false;
+        }
         rows.push_back(std::move(row));
+        ++expect;
+        return true;
+    });
+    if (!read || too_many) {
+        rows.clear();
+        PESAN(fit_row(read ? shown + " terlalu besar: baris yang dibaca lebih dari " +
+                                 std::to_string(kMaxImportBytes >> 20) + " MB, tidak diimport"
+                           : book.message()));
+        return false;
     }
     return true;
 }
@@ -306,24 +328,39 @@ std::string cell_text(const sheet::Cell& c) {
     }
 }
 
-storage::Decimal cell_number(const sheet::Cell& c, int scale) {
+std::optional<storage::Decimal> cell_number_checked(const sheet::Cell& c, int scale) {
     using T = sheet::Cell::Type;
-    if (c.type == T::Number || c.type == T::Boolean) return storage::Decimal::from_double(c.number, scale);
+    if (c.type == T::Empty) return storage::Decimal{0, scale};
+    if (c.type == T::Number) {
+        if (!std::isfinite(c.number) || std::fabs(c.number) >= 1e17) return std::nullopt;
+        return storage::Decimal::from_double(c.number, scale);
+    }
     if (c.type == T::Text) {
         std::string t;
         for (char ch : trim(c.text))
             if (ch != ',') t += ch;
         if (auto d = storage::Decimal::parse(t)) return d->rescaled(scale);
     }
-    return {};
+    return std::nullopt;
 }
 
-storage::Date cell_date(const sheet::Cell& c) {
-    using T = sheet::Cell::Type;
-    if (c.type == T::Date) return c.date;
-    if (c.type == T::Number) return sheet::date_from_serial(c.number);
-    if (c.type == T::Text) return storage::Date::parse_dmy(trim(c.text)).value_or(storage::Date{});
-    return {};
+storage::Decimal cell_number(const sheet::Cell& c, int scale) {
+    if (c.type == sheet::Cell::Type::Boolean) return storage::Decimal::from_double(c.number, scale);
+    return cell_number_checked(c, scale).value_or(storage::Decimal{});
 }
+
+std::optional<storage::Date> cell_date_checked(const sheet::Cell& c) {
+    using T = sheet::Cell::Type;
+    if (c.type == T::Empty) return storage::Date{};
+    if (c.type == T::Date) return c.date.empty() ? std::nullopt : std::optional<storage::Date>(c.date);
+    if (c.type == T::Number) {
+        const storage::Date d = sheet::date_from_serial(c.number);
+        return d.empty() ? std::nullopt : std::optional<storage::Date>(d);
+    }
+    if (c.type == T::Text) return storage::Date::parse_dmy(trim(c.text));
+    return std::nullopt;
+}
+
+storage::Date cell_date(const sheet::Cell& c) { return cell_date_checked(c).value_or(storage::Date{}); }
 
 }  // namespace shell

@@ -128,6 +128,9 @@ private:
 // row whose key column is empty (no value, or only blanks), with cells 1..cols of each
 // (an empty cell stays Empty). A missing file gives path + " tidak ketemu"; a file that
 // cannot be read its own message; both shown on row 24, false.
+// The sheet is read as a stream; the rows kept may take at most kMaxImportBytes, else
+// the file is refused as too big.
+inline constexpr std::size_t kMaxImportBytes = 128u << 20;
 bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<std::vector<sheet::Cell>>& rows);
 
 // A cell's value as the imports take it: text as it is (a whole number without
@@ -136,5 +139,10 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
 std::string cell_text(const sheet::Cell& c);
 storage::Decimal cell_number(const sheet::Cell& c, int scale = 2);
 storage::Date cell_date(const sheet::Cell& c);
+// The same, strict: nullopt for a cell that holds no number (a text that does not read
+// as one, an error, a boolean) or no real day ("31-02-2026", "kemarin", a serial below
+// 1); an empty cell or a text of blanks is zero, or the empty date.
+std::optional<storage::Decimal> cell_number_checked(const sheet::Cell& c, int scale = 2);
+std::optional<storage::Date> cell_date_checked(const sheet::Cell& c);
 
 }  // namespace shell

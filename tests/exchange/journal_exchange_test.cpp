@@ -9,6 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/menu.h"
 #include "shell/table_access.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -108,6 +109,69 @@ TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
     EXPECT_EQ(rows_of("PIUTANG", {"TT", "FORM", "KREDIT"}),
               (std::vector<std::string>{"|PIUT+|0.00", "JB00001|PIUT0|50.00"}));
     EXPECT_FALSE(vs.term->exhausted());
+}
+
+// A received file of another layout, or with rows that are no reverse journal, is
+// refused with its message before anything is written: the data directory stays byte
+// for byte as it was. The same rows in a sound file are then taken.
+TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
+    shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
+    table(ledger::piutang_layout(), live);
+    auto bytes = [&] { return testsupport::files_of(data); };
+    const auto& all = ledger::piutang_layout().fields;
+    std::vector<storage::FieldDef> ten(all.begin(), all.begin() + 10);
+    std::vector<storage::FieldDef> swapped = all;
+    std::swap(swapped[0], swapped[1]);
+    shellcore::Rows swapped_rows = journal("INV1", "JB00001", "PIUT0", "1000");
+    std::swap(swapped_rows[0][0], swapped_rows[0][1]);
+    struct Case {
+        const char* what;
+        std::vector<storage::FieldDef> fields;
+        shellcore::Rows rows;
+        bool layout;  // refused when opened (an alert); else after the question
+        std::string message;
+    };
+    shellcore::Rows bad_date = journal("INV1", "JB00001", "PIUT0", "1000");
+    bad_date[0][2] = "20260230";  // made impossible on disk below
+    shellcore::Rows mixed = journal("INV1", "JB00001", "PIUT0", "1000");
+    mixed.push_back(journal("INV1", "JB00001", "", "1000")[0]);
+    mixed.push_back(journal("INV1", "JB00002", "PIUT+", "1000")[0]);
+    const std::vector<Case> cases = {
+        {"ten fields", ten, {{"C0001", "01", "20240310", "INV1", "S1", "P", "JB00001", "D", "0", "1000"}}, true,
+         "jumlah field 10, seharusnya 22"},
+        {"customer and type swapped", swapped, swapped_rows, true, "field ke-1: TIPE C 2, seharusnya RELASI C 9"},
+        {"a date that is no day", all, bad_date, false,
+         "KirimJB baris 1 field TANGGAL '20260231' bukan tanggal, import dibatalkan"},
+        {"rows of no kind and of another kind", all, mixed, false,
+         "KirimJB baris 2 field FORM '' bukan Jurnal Balik (dan 1 baris lain), import"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make_table(kirim, "KirimJB", c.fields, c.rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+        if (c.rows == bad_date) testsupport::poke_field(kirim + "/KIRIMJB.DBF", 1, "TANGGAL", "20260231");
+        const auto before = bytes();
+        screens.clear();
+        if (c.layout) {
+            keys({key::Enter});  // the alert
+        } else {
+            text("P");
+            keys({key::Enter, 'Y', key::Enter});  // the refusal waits for a key
+        }
+        exchange::J4();
+        EXPECT_FALSE(vs.term->exhausted());
+        if (c.layout) {
+            EXPECT_TRUE(saw("Struktur file KirimJB tidak sesuai"));
+        }
+        EXPECT_TRUE(saw(c.message));
+        EXPECT_TRUE(bytes() == before);
+    }
+    // The first row alone is a sound journal: taken.
+    make_table(kirim, "KirimJB", all, journal("INV1", "JB00001", "PIUT0", "1000"), {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    text("P");
+    keys({key::Enter, 'Y', key::Enter});
+    exchange::J4();
+    EXPECT_EQ(rows_of("PIUTANG", {"TT", "FORM", "KREDIT"}),
+              (std::vector<std::string>{"|PIUT+|0.00", "JB00001|PIUT0|1000.00"}));
 }
 
 TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -15,6 +18,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/keys.h"
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -361,6 +365,56 @@ TEST_F(CheckTest, DifferencesArePrintedPerGroup) {
 }  // namespace
 
 namespace {
+
+// A received date that is no real day refuses the import before anything is merged,
+// naming the file, the row and the field; the check report lists such ledger rows. An
+// all-blank date is an empty date and imports (the export writes many).
+TEST_F(ImporTest, ReceivedDatesThatAreNoRealDayRefuseTheImport) {
+    struct Case {
+        const char* file;
+        std::uint32_t recno;
+        const char* field;
+        std::string bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"EKP01", 1, "TANGGAL", "20260231", "Ekp01 baris 1 field TANGGAL '20260231' bukan tanggal"},
+        {"EKP01", 2, "TANGGAL", "ABCDEFGH", "Ekp01 baris 2 field TANGGAL 'ABCDEFGH' bukan tanggal"},
+        {"EKP01", 3, "TEMPO", "00000000", "Ekp01 baris 3 field TEMPO '00000000' bukan tanggal"},
+        {"EKP01", 1, "GIRO", std::string(8, '\0'), "Ekp01 baris 1 field GIRO '?\?\?\?\?\?\?\?' bukan tanggal"},
+        {"EKP04", 2, "TANGGAL", "2026013 ", "Ekp04 baris 2 field TANGGAL '2026013 ' bukan tanggal"},
+        {"EKP02", 1, "TG_TERIMA", "2024 1 5", "Ekp02 baris 1 field TG_TERIMA '2024 1 5' bukan tanggal"},
+    };
+    const auto before = testsupport::files_of(pusat + "/DATA");
+    const std::string bad = dir.path() + "/drive/C/RUSAK";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        fs::remove_all(bad);
+        fs::copy(folder, bad, fs::copy_options::recursive);
+        testsupport::poke_field(bad + "/" + c.file + ".DBF", c.recno, c.field, c.bytes);
+        screens.clear();
+        keys({screen::key::Enter});
+        EXPECT_FALSE(exchange::import_branch_data("C:\\RUSAK"));
+        EXPECT_TRUE(saw(std::string(c.message) + ", impor dibatalkan"));
+        EXPECT_TRUE(testsupport::files_of(pusat + "/DATA") == before);
+    }
+    // Two bad rows: the first named, the other counted.
+    testsupport::poke_field(bad + "/EKP05.DBF", 1, "GIRO", "99999999");
+    screens.clear();
+    keys({screen::key::Enter});
+    EXPECT_FALSE(exchange::import_branch_data("C:\\RUSAK"));
+    EXPECT_TRUE(saw("Ekp02 baris 1 field TG_TERIMA '2024 1 5' bukan tanggal (dan 1 baris lain),"));
+    EXPECT_TRUE(testsupport::files_of(pusat + "/DATA") == before);
+
+    // The check report lists the ledger file's bad rows first.
+    testsupport::poke_field(bad + "/EKP01.DBF", 2, "TANGGAL", "20260231");
+    bool ok = false;
+    const auto pages = exchange::check_branch_data("C:\\RUSAK", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_GE(pages[0].size(), 4u);
+    EXPECT_EQ(pages[0][3], "Ekp01 baris 2 field TANGGAL '20260231' bukan tanggal");
+}
 
 // Receipt lines taken in for invoices kept here: rows of one receipt and invoice that
 // the export did not write next to each other still make one group.

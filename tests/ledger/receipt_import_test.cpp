@@ -3,6 +3,7 @@
 // numeric giro numbers as text, register rows of other kinds left alone, re-imports
 // that replace instead of doubling, and the refusals.
 #include "other_branch_fixture.h"
+#include "support/file_bytes.h"
 
 using namespace ledgertest;
 
@@ -32,7 +33,9 @@ ws.append(["C001", "TK", d(2024, 3, 23), "INV001", "S1", "SBY", "S000999", "BS",
         text("adm");
         keys({k::Enter});
         text(path);
-        keys({k::Enter, answer, k::Esc});
+        keys({k::Enter, answer});
+        if (answer == 'Y') keys({k::Enter});  // the closing summary
+        keys({k::Esc});
         ledger::IMPORTT();
         EXPECT_FALSE(vs.term->exhausted());
     }
@@ -79,11 +82,12 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
         "GIRO-|123456|SBY|S000100|C001|20240322|20240322||0.00|250000.50|20240315|A01|INV001|ADM",
         "RETR-|RB002|SBY|S000101|C002|20240321|20240321||0.00|20000.00|20240315|B02|INV002|ADM"};
     EXPECT_EQ(used(), reg_rows);
-    // The ledger is not touched; the counter goes past the highest imported number.
+    // Neither the ledger nor the receipt counter is touched.
+    EXPECT_TRUE(saw24("Import selesai: 3 TT disimpan, 0 TT ditolak"));  // S000100 twice
     EXPECT_EQ(reccount("PIUTANG"), 7u);
     shell::BUKAFILE("SETUP", false, 5, "Setup");
     shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000101");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");
     shell::close_all();
 
     const auto n_dtl = reccount("TT_DTL"), n_giro = reccount("GIRO"), n_hdr = reccount("TT_HDR");
@@ -97,7 +101,7 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
 }
 
 // Printed and posted receipts are refused by name and keep their lines; the others of the
-// sheet are saved, and a counter already past the imported numbers stays where it is.
+// sheet are saved.
 TEST_F(ImportTtTest, PrintedOrPostedReceiptsAreRefusedByNameAndTheOthersSaved) {
     // S000010 has a posted line in the fixture's ledger; S000020 is printed.
     table(ledger::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
@@ -119,10 +123,11 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000030", "DB",
     text("adm");
     keys({k::Enter});
     text(sheet);
-    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Esc});
+    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Enter, k::Esc});
     ledger::IMPORTT();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("TT S000010 sudah dicetak/diposting, tidak diimport"));
+    EXPECT_TRUE(saw24("Import selesai: 1 TT disimpan, 2 TT ditolak"));
     EXPECT_TRUE(saw24("TT S000020 sudah dicetak/diposting, tidak diimport"));
     const std::vector<std::string> dtl = {"SBY|S000010|A01|INV001|BS||BG001||100000.00|1",
                                           "SBY|S000020|A01|INV004|CS||CS001||50000.00|1",
@@ -159,6 +164,158 @@ TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) 
     EXPECT_EQ(reccount("TT_DTL"), n_dtl);
     EXPECT_EQ(reccount("GIRO"), n_giro);
     EXPECT_EQ(reccount("TT_HDR"), 0u);
+}
+
+// Every row is checked before its receipt is saved: a bad date, amount or code refuses
+// the whole receipt with a message naming the sheet row and column, leaves its tables as
+// they were, and the other receipts are saved.
+TEST_F(ImportTtTest, BadRowsRefuseTheirReceiptByRowAndColumnAndTheOthersAreSaved) {
+    // S000200 is already saved; the sheet brings it back with a bad amount.
+    table(ledger::tt_hdr_layout(), {{"SBY", "S000200", "20240310", "20240310", "KASIR", "F"}});
+    table(ledger::tt_dtl_layout(), {{"SBY", "S000200", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"}});
+    append_rows(data.substr(0, data.size() - 1), giro::giro_layout(),
+                {reg("GIRO-", "BG001", "SBY", "S000200", "C001", "20240310", "", "0", "100000", "")});
+
+    struct Case {
+        const char* tt;
+        const char* row;  // Python: the values of columns A..O after the receipt number
+        const char* message;
+    };
+    // Columns: A relasi, C tanggal, D nota, F cabang, G TT, H kode, J jumlah, L nomor, M tgl giro, O kode perusahaan.
+    const std::vector<Case> bad = {
+        {"S000200", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000200", "BS", None, "abc")",
+         "baris {} kolom J jumlah 'abc' bukan angka"},
+        {"S000202", R"("C001", "TK", "31-02-2026", "INV001", "S1", "SBY", "S000202", "DB", None, 1000)",
+         "baris {} kolom C tanggal '31-02-2026' bukan tanggal"},
+        {"S000203", R"("C001", "TK", "29-02-2025", "INV001", "S1", "SBY", "S000203", "DB", None, 1000)",
+         "baris {} kolom C tanggal '29-02-2025' bukan tanggal"},
+        {"S000204", R"("C001", "TK", "kemarin", "INV001", "S1", "SBY", "S000204", "DB", None, 1000)",
+         "baris {} kolom C tanggal 'kemarin' bukan tanggal"},
+        {"S000205", R"("C001", "TK", None, "INV001", "S1", "SBY", "S000205", "DB", None, 1000)",
+         "baris {} kolom C tanggal kosong"},
+        {"S000206", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000206", "DB", None, "12.34.56")",
+         "baris {} kolom J jumlah '12.34.56' bukan angka"},
+        {"S000207", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000207", "DB", None, -500000)",
+         "baris {} kolom J jumlah -500000.00 negatif"},
+        {"S000208", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000208", "BS", None, 1000, None, "BG9", "32-01-2024")",
+         "baris {} kolom M tgl giro '32-01-2024' bukan tanggal"},
+        {"S000209", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000209", None, None, 1000)",
+         "baris {} kolom H kode bayar kosong"},
+        {"S0002100", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S0002100", "DB", None, 1000)",
+         "baris {} kolom G nomor TT 'S0002100' terlalu panjang"},
+        {"S000211", R"("C0000000001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000211", "DB", None, 1000)",
+         "baris {} kolom A relasi 'C0000000001' terlalu panjang"},
+        {"S000212", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000212", "DB", None, 100000000000000)",
+         "baris {} kolom J jumlah 100000000000000.00 terlalu besar"},
+        {"S000213", R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000213", "DB", None, True)",
+         "baris {} kolom J jumlah '1' bukan angka"},
+    };
+    // A receipt of two rows whose second row is bad, and the good receipts around them.
+    std::string body = "d = datetime.datetime\nws.append([\"RELASI\"])\n";
+    body += R"(ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000201", "BS", None, 100000, None, 777, d(2024, 3, 25), None, "A01"]))" "\n";
+    int row = 3;
+    std::vector<std::string> messages;
+    for (const Case& c : bad) {
+        body += std::string("ws.append([") + c.row + "])\n";
+        std::string m = c.message;
+        m.replace(m.find("{}"), 2, std::to_string(row++));
+        messages.push_back("TT " + std::string(c.tt) + " ditolak: " + m);
+    }
+    body += R"(ws.append(["C002", "TK", d(2024, 3, 21), "INV002", "S1", "SBY", "S000214", "DB", None, 5000, None, None, None, None, "B02"]))" "\n";
+    body += R"(ws.append(["C002", "TK", d(2024, 3, 21), "INV002", "S1", "SBY", "S000214", "RB", None, 7000, None, None, "1-2-24", None, "B02"]))" "\n";
+    row += 2;  // S000214, good: "1-2-24" is 01-02-2024
+    body += R"(ws.append(["C002", "TK", d(2024, 3, 22), "INV002", "S1", "SBY", "S000215", "DB", None, "1,250,000.50", None, None, None, None, "B02"]))" "\n";
+    // The same two-row receipt with its second row bad: nothing of it is saved.
+    body += R"(ws.append(["C002", "TK", d(2024, 3, 22), "INV002", "S1", "SBY", "S000216", "DB", None, 3000, None, None, None, None, "B02"]))" "\n";
+    body += R"(ws.append(["C002", "TK", d(2024, 3, 22), "INV002", "S1", "SBY", "S000216", "DB", None, "-", None, None, None, None, "B02"]))" "\n";
+    messages.push_back("TT S000216 ditolak: baris " + std::to_string(row + 2) + " kolom J jumlah '-' bukan angka");
+    const std::string path = workbook("bad.xlsx", body);
+
+    text("ADM");
+    keys({k::Enter});
+    text("adm");
+    keys({k::Enter});
+    text(path);
+    keys({k::Enter, 'Y'});
+    for (std::size_t i = 0; i < messages.size(); ++i) keys({k::Enter});
+    keys({k::Enter, k::Esc});
+    ledger::IMPORTT();
+    EXPECT_FALSE(vs.term->exhausted());
+    for (const auto& m : messages) EXPECT_TRUE(saw24(m)) << m;
+    EXPECT_TRUE(saw24("Import selesai: 3 TT disimpan, " + std::to_string(messages.size()) + " TT ditolak"));
+
+    // The refused S000200 keeps its line, header and register row; the good receipts are saved.
+    EXPECT_EQ(rows_of("TT_DTL", kDtl),
+              (std::vector<std::string>{"SBY|S000200|A01|INV001|BS||BG001||100000.00|1",
+                                        "SBY|S000201|A01|INV001|BS||777|20240325|100000.00|1",
+                                        "SBY|S000214|B02|INV002|DB||||5000.00|1",
+                                        "SBY|S000214|B02|INV002|RB|||20240201|7000.00|2",
+                                        "SBY|S000215|B02|INV002|DB||||1250000.50|1"}));
+    EXPECT_EQ(rows_of("TT_HDR", {"TT", "TANGGAL"}),
+              (std::vector<std::string>{"S000200|20240310", "S000201|20240320", "S000214|20240321",
+                                        "S000215|20240322"}));
+    std::vector<std::string> reg;
+    for (const auto& r : rows_of("GIRO", {"FORM", "NOMOR", "TT", "KREDIT"}))
+        if (r.find("|S0002") != std::string::npos) reg.push_back(r);
+    EXPECT_EQ(reg, (std::vector<std::string>{"GIRO-|BG001|S000200|100000.00", "GIRO-|777|S000201|100000.00"}));
+}
+
+// A sheet whose every receipt is refused leaves every table byte for byte as it was.
+TEST_F(ImportTtTest, ASheetOfRefusedReceiptsLeavesTheTablesByteForByte) {
+    const std::string path = workbook("allbad.xlsx", R"(
+d = datetime.datetime
+ws.append(["RELASI"])
+ws.append(["C001", "TK", "31-02-2026", "INV001", "S1", "SBY", "S000300", "DB", None, 1000])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000301", "DB", None, -1])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000302", "DB", None, "abc"])
+)");
+    auto snapshot = [&] { return testsupport::files_of(data); };
+    const auto before = snapshot();
+    text("ADM");
+    keys({k::Enter});
+    text("adm");
+    keys({k::Enter});
+    text(path);
+    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
+    ledger::IMPORTT();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24("TT S000300 ditolak: baris 2 kolom C tanggal '31-02-2026' bukan tanggal"));
+    EXPECT_TRUE(saw24("Import selesai: 0 TT disimpan, 3 TT ditolak"));
+    EXPECT_TRUE(snapshot() == before);
+}
+
+// The import leaves the branch's receipt counter alone: an imported high number does not
+// use the counter up, and the clerk's next new receipt takes the next free number.
+TEST_F(ImportTtTest, TheCounterIsLeftAloneAndANewReceiptTakesTheNextFreeNumber) {
+    const std::string path = workbook("high.xlsx", R"(
+d = datetime.datetime
+ws.append(["RELASI"])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S999999", "DB", None, 1000, None, None, None, None, "A01"])
+ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000050", "DB", None, 2000, None, None, None, None, "A01"])
+)");
+    run_import(path);
+    EXPECT_TRUE(saw24("Import selesai: 2 TT disimpan, 0 TT ditolak"));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");
+    shell::close_all();
+
+    // A clerk's new receipt: offered and saved as S000042, never "used up".
+    shown24.clear();
+    text("SBY");
+    keys({k::Enter, k::Enter, k::Enter});
+    entry_line("INV002", "DB", "", "3000", "BARU");
+    keys({k::F10});
+    text("Y");
+    keys({k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(saw24("Setup Nomerator NOTTSBY sudah habis, Hubungi Admin"));
+    EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "KREDIT"}),
+              (std::vector<std::string>{"S999999|INV001|1000.00", "S000050|INV004|2000.00", "S000042|INV002|3000.00"}));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000042");
+    shell::close_all();
 }
 
 }  // namespace

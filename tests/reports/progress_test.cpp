@@ -129,6 +129,28 @@ TEST_F(ProgressRunTest, EscWhileAWorkbookIsFilledSavesNothing) {
     EXPECT_FALSE(vs.term->exhausted());
 }
 
+// A fill that runs past the last row a sheet holds stops at that row, not at the end of
+// its data: the message says why at once and no file is written.
+TEST_F(ProgressRunTest, AFillPastTheSheetsLastRowStopsThereAndSavesNothing) {
+    long long last = 0;
+    auto fill = [&](sheet::Workbook& wb) {
+        wb.text(1, 1, "KARTU");
+        // Straight to the sheet's end, then on as a long report would.
+        for (long long r = sheet::kMaxRows - 2; r <= sheet::kMaxRows + 500 && reports::keep_going(); ++r) {
+            wb.text(static_cast<int>(r), 1, "x");
+            last = r;
+        }
+        return true;
+    };
+    // No key typed ahead: the build's own look at the keyboard would take it, and the
+    // message would be answered before it is shown.
+    reports::build_workbook("PENUH", fill);
+    EXPECT_EQ(last, sheet::kMaxRows + 1);
+    EXPECT_GE(times_seen("Data terlalu banyak: lebih dari 1048576 baris, batas satu sheet"), 1);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
+}
+
 TEST(Progress, StepsWithoutARunningBuildGoOn) {
     // Walks used outside a build (tests, benchmarks) are never stopped.
     EXPECT_TRUE(reports::keep_going());

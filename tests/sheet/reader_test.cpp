@@ -242,3 +242,84 @@ z.close()
     EXPECT_FALSE(book.open(dir.file("lain.zip")));
     EXPECT_EQ(book.message(), dir.file("lain.zip") + " bukan file Excel");
 }
+
+namespace {
+
+// A package around one sheet part whose body Python writes to the stream `f`.
+std::string sheet_package(Scratch& dir, const std::string& name, const std::string& body) {
+    const std::string path = dir.file(name);
+    int status = -1;
+    const std::string out = run_python(dir.path(), R"py(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+z.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Data" sheetId="1" r:id="rA"/></sheets></workbook>')
+z.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rA" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+)py" + body + "\nz.close()\n", "'" + path + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return path;
+}
+
+}  // namespace
+
+// A small file whose sheet inflates past the bound is refused with its message, read as
+// a stream (the rows before the bound were given one by one); a sheet just under it
+// reads. The XML is checked as it streams: tags that do not close, rows out of order.
+TEST(SheetReader, ASheetThatInflatesPastItsBoundIsRefused) {
+    Scratch dir;
+    const std::string bomb = sheet_package(dir, "bom.xlsx", R"py(
+    f.write(b'<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
+    f.write(b'<row r="2"><c r="A2" t="inlineStr"><is><t>awal</t></is></c></row>')
+    blank = b" " * (1 << 20)
+    for i in range(300):
+        f.write(blank)
+    f.write(b'</sheetData></worksheet>')
+)py");
+    EXPECT_LT(std::filesystem::file_size(bomb), 2u << 20);
+    sheet::Book book;
+    ASSERT_TRUE(book.open(bomb)) << book.message();
+    std::vector<int> rows;
+    EXPECT_FALSE(book.read_rows(1, 18, [&](int r, const sheet::RowCells&) {
+        rows.push_back(r);
+        return true;
+    }));
+    EXPECT_EQ(book.message(), "Sheet Data terlalu besar: isinya lebih dari 256 MB, tidak dibaca");
+    EXPECT_EQ(rows, (std::vector<int>{2}));
+
+    struct Case {
+        const char* what;
+        const char* body;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"just under the bound", R"py(
+    f.write(b'<worksheet><sheetData><row r="2"><c r="B2"><v>7</v></c></row>')
+    blank = b" " * (1 << 20)
+    for i in range(255):
+        f.write(blank)
+    f.write(b'</sheetData></worksheet>')
+)py", true},
+        {"a tag never closed", R"py(
+    f.write(b'<worksheet><sheetData><row r="2"><c r="B2"><v>7</v></c></sheetData></worksheet>')
+)py", false},
+        {"rows out of order", R"py(
+    f.write(b'<worksheet><sheetData><row r="3"><c r="B3"><v>7</v></c></row><row r="2"><c r="B2"><v>7</v></c></row></sheetData></worksheet>')
+)py", false},
+        {"a document type", R"py(
+    f.write(b'<!DOCTYPE x [<!ENTITY a "aaaa">]><worksheet><sheetData/></worksheet>')
+)py", false},
+        {"an unknown entity", R"py(
+    f.write(b'<worksheet><sheetData><row r="2"><c r="A2" t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>')
+)py", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = sheet_package(dir, "kasus.xlsx", c.body);
+        ASSERT_TRUE(book.open(path)) << book.message();
+        sheet::Sheet s;
+        EXPECT_EQ(book.read(s), c.ok) << book.message();
+        if (c.ok) EXPECT_DOUBLE_EQ(s.cell(2, 2).number, 7);
+        else EXPECT_EQ(book.message(), "Sheet Data tidak bisa dibaca");
+    }
+}

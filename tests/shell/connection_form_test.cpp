@@ -1,6 +1,7 @@
 // The connection set-up on the virtual screen: the form, "Piutang.ini" written and read
 // back, the Esc paths, an unreachable data directory and unreadable files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -213,6 +214,42 @@ TEST_F(Lisensi, AnUnreadableFileAsksAgainThroughTheForm) {
         ASSERT_TRUE(c) << "the form wrote a readable file";
         EXPECT_EQ(c->server, "BARU");
     }
+}
+
+// The file holds the connection's user and password: owner-only when first written,
+// and again when the form rewrites one that others could read, whatever the umask.
+TEST_F(Lisensi, TheFileIsReadableByItsOwnerOnly) {
+    auto mode = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(ini().c_str(), &st), 0);
+        return st.st_mode & 07777;
+    };
+    const mode_t old_mask = ::umask(0);
+    entry("SRV");
+    entry(data_);
+    entry("budi");
+    entry("rahasia");
+    ASSERT_TRUE(shell::LISENSI());
+    EXPECT_EQ(mode(), 0600u);
+
+    // An unreadable file left world-readable by an older program: the form writes it anew.
+    {
+        std::ofstream(ini(), std::ios::binary) << "[SourceData]\nHost_ID=ZZ\n";
+    }
+    ASSERT_EQ(::chmod(ini().c_str(), 0644), 0);
+    shell::reset_state();
+    entry("BARU");
+    entry(data_);
+    entry("budi");
+    entry("lain");
+    ASSERT_TRUE(shell::LISENSI());
+    ::umask(old_mask);
+    EXPECT_EQ(mode(), 0600u);
+    auto c = shell::read_connection(ini());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->password, "lain");
+    for (const auto& e : std::filesystem::directory_iterator(cwd_.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 TEST_F(Lisensi, LineEntryKeys) {

@@ -48,7 +48,7 @@ void Progress::show() {
 }
 
 bool Progress::step() {
-    if (stopped_) return false;
+    if (stopped_ || halted_) return false;
     ++count_;
     // The time is read once in 64 rows: a row costs far less than a clock read.
     if ((count_ & 63) != 1) return true;

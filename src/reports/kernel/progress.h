@@ -24,6 +24,10 @@ public:
     // is left to the report.
     void detail(std::string_view d) { detail_.assign(d); }
     bool stopped() const { return stopped_; }
+    // Ends the build from within (its output cannot take more, and says why itself):
+    // step() is false from now on, but the build counts as not stopped by the user.
+    void halt() { halted_ = true; }
+    bool halted() const { return halted_; }
     long count() const { return count_; }
 
 private:
@@ -31,6 +35,7 @@ private:
     std::string text_, colour_, detail_;
     long count_ = 0;
     bool stopped_ = false;
+    bool halted_ = false;
     bool shown_ = false;
     std::chrono::steady_clock::time_point next_{};
     Progress* outer_ = nullptr;

@@ -89,7 +89,15 @@ std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
         std::string num = std::to_string(n);
         if (num.size() < 2) num = "0" + num;
         std::string name = std::string(stem) + num + ".xlsx";
-        if (!os::exists(os::join(work, name))) return std::make_unique<sheet::Workbook>(dir, name);
+        if (!os::exists(os::join(work, name))) {
+            auto wb = std::make_unique<sheet::Workbook>(dir, name);
+            // A book that cannot take more (a sheet full) ends the build at once; saving
+            // it then shows why.
+            wb->on_fail([] {
+                if (Progress* p = running_progress()) p->halt();
+            });
+            return wb;
+        }
     }
 }
 

@@ -1,0 +1,96 @@
+// Time and peak memory of filling a workbook in the ledger card's shape (ten cells a row:
+// dates, texts, amounts), each run in a child process of its own:
+//
+//   sheet_write_probe DIR [ROWS]
+//
+// First a fill that runs past the last row a sheet holds, stopping where the book
+// refuses the row; then ROWS rows (default 300,000) filled and saved.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "sheet/workbook.h"
+
+namespace {
+
+// A code: its letters and a number ("INV100001").
+std::string tagged(const char* letters, long n) {
+    std::string s(letters);
+    s += std::to_string(n);
+    return s;
+}
+
+double peak_mb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// One ledger-card row; false once the book refused a cell.
+bool card_row(sheet::Workbook& wb, int r) {
+    const storage::Date d = *storage::Date::from_ymd(2024, 1 + r % 12, 1 + r % 28);
+    wb.date(r, 1, d);
+    wb.text(r, 2, tagged("INV", 100000 + r));
+    wb.text(r, 3, "TK");
+    wb.text(r, 4, tagged("S", 100000 + r / 3));
+    wb.text(r, 5, "GIRO BCA");
+    wb.number(r, 6, storage::Decimal(100000 + r, 2));
+    wb.number(r, 7, storage::Decimal(0, 2));
+    wb.number(r, 8, storage::Decimal(5000000 + r, 2));
+    wb.text(r, 9, tagged("BG", r));
+    wb.date(r, 10, d);
+    return wb.ok();
+}
+
+void run(const char* what, const std::function<void()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const auto t0 = std::chrono::steady_clock::now();
+        body();
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("%-34s %6.2f s  peak %7.1f MB\n", what, secs, peak_mb());
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: sheet_write_probe DIR [ROWS]\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
+    std::filesystem::create_directories(dir);
+    run("past the sheet's last row", [&] {
+        sheet::Workbook wb(dir, "PENUH.xlsx");
+        int r = 5;
+        while (card_row(wb, r)) ++r;
+        std::printf("  refused at row %d: %s\n", r, wb.message().c_str());
+    });
+    run((std::to_string(rows) + " rows filled and saved").c_str(), [&] {
+        sheet::Workbook wb(dir, "KARTU.xlsx");
+        wb.set_font("Arial", 10);
+        wb.column_format(6, 8, "#,##0.00_);[Red](#,##0.00)");
+        for (int r = 5; r < 5 + rows; ++r) card_row(wb, r);
+        wb.borders(4, 1, 4 + rows, 10, sheet::kThin);
+        wb.autofit(2, 10);
+        const double filled = peak_mb();
+        const bool saved = wb.save();
+        std::printf("  %s, peak after the fill %.1f MB, file %.1f MB\n", saved ? "saved" : wb.message().c_str(), filled,
+                    saved ? static_cast<double>(std::filesystem::file_size(wb.path())) / 1048576.0 : 0.0);
+    });
+    return 0;
+}
