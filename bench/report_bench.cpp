@@ -1191,7 +1191,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
         f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
+            a.set_order(order);
         });
         reports::RecordingSink s;
         giro::lbg1_text(p, s);
@@ -1227,7 +1230,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         const int f_debet = a.field("DEBET");
         Decimal sum;
         f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
+            a.set_order(order);
         });
         reports::RecordingSink s;
         giro::lgr_text(p, s);

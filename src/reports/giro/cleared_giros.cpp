@@ -30,6 +30,8 @@ const Pic& number_pic() { static const Pic p("9999 "); return p; }
 // Clearing is counted only for giros due after the cut-over to this register.
 const Date kCutOver = Date::from_dtos("20071231").value_or(Date{});
 
+std::string account_name(std::string_view code) { return rep::account_name("account", code); }
+
 bool no_account(const ClearParams& p) { return reports::trim(p.account).empty(); }
 
 std::string title1(const ClearParams& p) {
@@ -45,23 +47,30 @@ std::string title2(const ClearParams& p) {
     return t;
 }
 
-// The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order.
+// The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order (as Giro1 orders them), read
+// in record order.
 template <class Fn>
 void walk(const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
-    rep::walk(
-        GIRO1, kGiroPlus, [](const GiroRow& r) { return r.form == kGiroPlus && reports::keep_going(); },
-        [&](const GiroRow& r) {
-            if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
-            if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
-            const Date due = r.tanggal, cleared = r.tg_jurnal;
-            bool in = false;
-            if (p.cleared)
-                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
-            else
-                in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
-            if (in) fn(r);
-        });
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const int f_form = a.field("FORM");
+    rep::KeyedRows<GiroRow> rows;
+    GiroRow r;
+    rep::each_record([&](storage::WorkArea& g) {
+        if (g.raw(f_form) != kGiroPlus) return;
+        reader.read(r);
+        if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
+        if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
+        const Date due = r.tanggal, cleared = r.tg_jurnal;
+        bool in = false;
+        if (p.cleared)
+            in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+        else
+            in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+        if (in) rows.add(r.nomor + r.kdcb + r.tt, g.recno(), r);
+    });
+    rows.each(fn);
 }
 
 }  // namespace
@@ -101,13 +110,14 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     pager.start();
     Line ln;
     long n = 0;
+    rep::NameCache customers, accounts;
     walk(p, [&](const GiroRow& r) {
         if (pager.count >= p.lines) pager.next_page();
         total += r.debet;
         ln.clear().num(Decimal(++n, 0), number_pic()).col(r.nomor, 20).blanks(1).date(r.tg_terima);
         ln.blanks(1).date(r.tg_jurnal).blanks(1).date(r.tanggal).num(r.debet, amount());
-        ln.blanks(1).col(r.relasi, 9).blanks(1).col(rep::customer_name(r.relasi), 20);
-        if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(rep::account_name("account", r.account), 30);
+        ln.blanks(1).col(r.relasi, 9).blanks(1).col(customers.get(r.relasi, rep::customer_name), 20);
+        if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(accounts.get(r.account, account_name), 30);
         pager.line(ln.view());
         pager.count += 1;
     });
@@ -126,19 +136,20 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     int row = 5;
     long n = 0;
     Decimal total = kZero;
+    rep::NameCache customers, accounts;
     walk(p, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
         GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));)
         wb.text(row, 3, std::string(reports::rtrim(r.kdcb)));
         wb.text(row, 4, std::string(reports::rtrim(r.account)));
-        wb.text(row, 5, std::string(reports::rtrim(rep::account_name("account", r.account))));
+        wb.text(row, 5, std::string(reports::rtrim(accounts.get(r.account, account_name))));
         wb.date(row, 6, r.tg_terima);  // an empty date leaves the cell empty
         wb.date(row, 7, r.tg_jurnal);
         wb.date(row, 8, r.tanggal);
         wb.number(row, 9, r.debet);
         wb.text(row, 10, std::string(reports::rtrim(r.relasi)));
-        wb.text(row, 11, std::string(reports::rtrim(rep::customer_name(r.relasi))));
+        wb.text(row, 11, std::string(reports::rtrim(customers.get(r.relasi, rep::customer_name))));
         ++row;
     });
     wb.text(row, 8, "JUMLAH");

@@ -1,5 +1,7 @@
 // How giros were used on receipts: grouped by receipt (LBG1, with a spreadsheet),
 // grouped by giro number (LBG11) and per customer and giro (LBG1REL).
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
@@ -47,8 +49,10 @@ public:
 class UseWalk {
 public:
     UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) {}
-    void before(const GiroRow& r) {
-        if (listed_ && key(r) != last_key_) close();
+    void before(const GiroRow& r) { before(key(r)); }
+    // The same for a row not listed, known by its key alone.
+    void before(std::string_view key) {
+        if (listed_ && key != last_key_) close();
     }
     void list(const GiroRow& r) {
         listed_ = true;
@@ -56,7 +60,7 @@ public:
         Decimal k = r.kredit;
         sum_ += k;
         total_ += k;
-        out_.row(group_, r, shell::CNM(r.relasi));
+        out_.row(group_, r, names_.get(r.relasi, shell::CNM));
     }
     void end() {
         if (listed_) close();
@@ -74,22 +78,56 @@ private:
     }
     UseOut& out_;
     bool by_giro_;
+    rep::NameCache names_;
     bool listed_ = false;
     std::string last_key_;
     Decimal sum_ = kZero, total_ = kZero;
     int group_ = 1;
 };
 
-// LBG1: "GIRO-" rows in date order (Giro6).
+// LBG1: "GIRO-" rows in date order (as Giro6 orders them), read in record order. Every
+// row of the period closes a receipt's group by its TT, listed or not.
 void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    rep::walk(
-        GIRO6, p.first.dtos(), [&](const GiroRow& r) { return r.tanggal <= p.last && reports::keep_going(); },
-        [&](const GiroRow& r) {
-            w.before(r);
-            if (r.form == kGiroMinus && filter.match(r)) w.list(r);
-        });
+    struct Seen {
+        char tt[7];
+        std::uint8_t tt_len;
+        std::int32_t listed;  // in `rows`; -1: not listed
+    };
+    rep::KeyedRows<Seen> seen;
+    std::vector<GiroRow> rows;
+    const std::string first = p.first.dtos(), last = p.last.dtos();
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const int f_tanggal = a.field("TANGGAL"), f_tt = a.field("TT"), f_form = a.field("FORM");
+    GiroRow r;
+    rep::each_record([&](storage::WorkArea& g) {
+        const std::string_view d = g.raw(f_tanggal);
+        if (d < first || d > last) return;
+        Seen s{};
+        const std::string_view tt = g.raw(f_tt);
+        s.tt_len = static_cast<std::uint8_t>(std::min(tt.size(), sizeof s.tt));
+        std::copy_n(tt.data(), s.tt_len, s.tt);
+        s.listed = -1;
+        if (g.raw(f_form) == kGiroMinus) {
+            reader.read(r);
+            if (filter.match(r)) {
+                s.listed = static_cast<std::int32_t>(rows.size());
+                rows.push_back(r);
+            }
+        }
+        seen.add(d, g.recno(), s);
+    });
+    seen.each([&](const Seen& s) {
+        if (s.listed < 0) {
+            w.before(std::string_view(s.tt, s.tt_len));
+        } else {
+            const GiroRow& row = rows[static_cast<std::size_t>(s.listed)];
+            w.before(row);
+            w.list(row);
+        }
+    });
     w.end();
 }
 

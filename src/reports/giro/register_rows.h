@@ -2,6 +2,8 @@
 // Register rows as the giro reports read them (private to src/reports/giro): the row of
 // the fields they use, the walk of GIRO in an index order from a start key, the runs of
 // one number, and the selection by company, branch, customer and account.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "reports/kernel/filter.h"
+#include "reports/kernel/keyed.h"
+#include "reports/kernel/progress.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
@@ -72,6 +76,60 @@ void each_run(int order, std::string_view start, Key&& key_of, More&& more, Fn&&
     });
     if (!rows.empty()) fn(std::as_const(rows));
 }
+
+// Every visible GIRO record in record order (a pass block by block, where a walk in an
+// index order reads each record on its own): fn(area) at each. The area's order is put
+// back after.
+template <class Fn>
+void each_record(Fn&& fn) {
+    storage::WorkArea& a = giro_area();
+    const int keep = a.order();
+    a.set_order(0);
+    for (a.go_top(); !a.eof() && reports::keep_going(); a.skip(1)) fn(a);
+    a.set_order(keep);
+}
+
+// Rows picked in record order and handed out in the order of their index key, equal
+// keys by record number (as the index orders them).
+template <class Item>
+class KeyedRows {
+public:
+    void add(std::string_view key, std::uint32_t rec, Item item) {
+        refs_.push_back({std::string(key), rec, static_cast<std::uint32_t>(items_.size())});
+        items_.push_back(std::move(item));
+    }
+    template <class Fn>
+    void each(Fn&& fn) {
+        std::sort(refs_.begin(), refs_.end(), [](const Ref& x, const Ref& y) {
+            const int c = x.key.compare(y.key);
+            return c < 0 || (c == 0 && x.rec < y.rec);
+        });
+        for (const Ref& r : refs_) fn(std::as_const(items_[r.item]));
+    }
+
+private:
+    struct Ref {
+        std::string key;
+        std::uint32_t rec, item;
+    };
+    std::vector<Ref> refs_;
+    std::vector<Item> items_;
+};
+
+// Names looked up once per code in a report: get(code, look) calls look(code) for a
+// code not seen before. The reference holds until the next call.
+class NameCache {
+public:
+    template <class Look>
+    const std::string& get(std::string_view code, Look&& look) {
+        if (const std::string* n = map_.find(code)) return *n;
+        std::string n = look(code);
+        return map_[code] = std::move(n);
+    }
+
+private:
+    reports::CodeMap<std::string> map_;
+};
 
 // The runs of one number (under Giro5: one kind group and number) from `start` in the
 // given order (Giro2 or Giro5), while more(key) holds for the row's key (Giro5: the
