@@ -14,6 +14,9 @@
 #include <thread>
 #include <chrono>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "os/files.h"
 #include "os/host.h"
 #include "os/paths.h"
@@ -147,24 +150,35 @@ void close_pages_of(std::string_view base) {
 }
 
 // Writes lines (CR LF after each) to a file, checking every step.
-bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
-    std::ofstream out(local_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+// Writes `bytes` as the whole file at local_path with one write.
+bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = "File " + local_path + " tidak bisa dibuat: " + std::strerror(errno);
         return false;
     }
-    for (const auto& l : lines) out << l << "\r\n";
-    out.flush();
-    if (!out) {
-        error = "Gagal menulis ke " + local_path;
-        return false;
+    bool ok = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        at += static_cast<std::size_t>(n);
     }
-    out.close();
-    if (!out) {
-        error = "Gagal menulis ke " + local_path;
-        return false;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) error = "Gagal menulis ke " + local_path;
+    return ok;
+}
+
+bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
+    std::string bytes;
+    for (const auto& l : lines) {
+        bytes += l;
+        bytes += "\r\n";
     }
-    return true;
+    return write_bytes(local_path, bytes, error);
 }
 
 // A line without trailing blanks and without a last marker character (code above 250).
@@ -873,7 +887,9 @@ TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {
 TextReport::~TextReport() { reserved().erase(base_); }
 
 void TextReport::line(std::string_view text) {
-    page_.emplace_back(text);
+    page_ += text;
+    page_ += "\r\n";
+    ++lines_;
     has_page_ = true;
 }
 
@@ -882,8 +898,9 @@ void TextReport::flush() {
     ++written_;
     has_page_ = false;
     std::string error;
-    if (ok() && !write_lines(text_page_file(local_base_, written_), page_, error)) message_ = error;
+    if (ok() && !write_bytes(text_page_file(local_base_, written_), page_, error)) message_ = error;
     page_.clear();
+    lines_ = 0;
 }
 
 void TextReport::page_break() { flush(); }
