@@ -7,6 +7,8 @@
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
+#include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -48,14 +50,17 @@ std::string title2(const ClearParams& p) {
 }
 
 // The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order (as Giro1 orders them), read
-// in record order.
+// in record order and sorted within the report's budget.
 template <class Fn>
 void walk(const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
+    const rep::GiroCopier copier(a);
     const int f_form = a.field("FORM");
-    rep::KeyedRows<GiroRow> rows;
+    // NOMOR, KDCB, TT, the record number, the row.
+    constexpr std::size_t kNomor = 20, kKdcb = 6, kTt = 7, kKey = kNomor + kKdcb + kTt + 4;
+    reports::SortedSpill rows(kKey + copier.size(), kKey, rep::kRowBudget);
     GiroRow r;
     rep::each_record([&](storage::WorkArea& g) {
         if (g.raw(f_form) != kGiroPlus) return;
@@ -68,9 +73,23 @@ void walk(const ClearParams& p, Fn&& fn) {
             in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
         else
             in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
-        if (in) rows.add(r.nomor + r.kdcb + r.tt, g.recno(), r);
+        if (!in) return;
+        char* to = rows.add();
+        rep::put_key(to, r.nomor, kNomor);
+        rep::put_key(to + kNomor, r.kdcb, kKdcb);
+        rep::put_key(to + kNomor + kKdcb, r.tt, kTt);
+        rep::put_recno(to + kNomor + kKdcb + kTt, g.recno());
+        copier.copy(to + kKey);
     });
-    rows.each(fn);
+    rows.finish();
+    if (!rows.ok()) {
+        shell::PESAN(shell::fit_row(rows.error()));
+        return;
+    }
+    while (const char* row = rows.next()) {
+        copier.read(row + kKey, r);
+        fn(std::as_const(r));
+    }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // How giros were used on receipts: grouped by receipt (LBG1, with a spreadsheet),
 // grouped by giro number (LBG11) and per customer and giro (LBG1REL).
-#include <algorithm>
-#include <cstdint>
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
@@ -9,9 +7,11 @@
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
+#include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 #include "os/gcc_restrict.h"
@@ -85,49 +85,45 @@ private:
     int group_ = 1;
 };
 
-// LBG1: "GIRO-" rows in date order (as Giro6 orders them), read in record order. Every
-// row of the period closes a receipt's group by its TT, listed or not.
+// LBG1: "GIRO-" rows in date order (as Giro6 orders them), read in record order and
+// sorted within the report's budget. Every row of the period closes a receipt's group by
+// its TT, listed or not.
 void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    struct Seen {
-        char tt[7];
-        std::uint8_t tt_len;
-        std::int32_t listed;  // in `rows`; -1: not listed
-    };
-    rep::KeyedRows<Seen> seen;
-    std::vector<GiroRow> rows;
     const std::string first = p.first.dtos(), last = p.last.dtos();
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
-    const int f_tanggal = a.field("TANGGAL"), f_tt = a.field("TT"), f_form = a.field("FORM");
+    const rep::GiroCopier copier(a);
+    const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
+    // DTOS(TANGGAL), the record number, whether it is listed, the row.
+    constexpr std::size_t kKey = 8 + 4;
+    reports::SortedSpill rows(kKey + 1 + copier.size(), kKey, rep::kRowBudget);
     GiroRow r;
     rep::each_record([&](storage::WorkArea& g) {
         const std::string_view d = g.raw(f_tanggal);
         if (d < first || d > last) return;
-        Seen s{};
-        const std::string_view tt = g.raw(f_tt);
-        s.tt_len = static_cast<std::uint8_t>(std::min(tt.size(), sizeof s.tt));
-        std::copy_n(tt.data(), s.tt_len, s.tt);
-        s.listed = -1;
+        bool listed = false;
         if (g.raw(f_form) == kGiroMinus) {
             reader.read(r);
-            if (filter.match(r)) {
-                s.listed = static_cast<std::int32_t>(rows.size());
-                rows.push_back(r);
-            }
+            listed = filter.match(r);
         }
-        seen.add(d, g.recno(), s);
+        char* to = rows.add();
+        rep::put_key(to, d, 8);
+        rep::put_recno(to + 8, g.recno());
+        to[kKey] = listed ? 'L' : ' ';
+        copier.copy(to + kKey + 1);
     });
-    seen.each([&](const Seen& s) {
-        if (s.listed < 0) {
-            w.before(std::string_view(s.tt, s.tt_len));
-        } else {
-            const GiroRow& row = rows[static_cast<std::size_t>(s.listed)];
-            w.before(row);
-            w.list(row);
-        }
-    });
+    rows.finish();
+    if (!rows.ok()) {
+        shell::PESAN(shell::fit_row(rows.error()));
+        return;
+    }
+    while (const char* row = rows.next()) {
+        copier.read(row + kKey + 1, r);
+        w.before(r);
+        if (row[kKey] == 'L') w.list(r);
+    }
     w.end();
 }
 

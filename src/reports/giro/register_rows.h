@@ -89,32 +89,41 @@ void each_record(Fn&& fn) {
     a.set_order(keep);
 }
 
-// Rows picked in record order and handed out in the order of their index key, equal
-// keys by record number (as the index orders them).
-template <class Item>
-class KeyedRows {
+// The most memory a report holds its sorted rows in; past it they go to the work
+// directory in sorted runs.
+inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
+
+// A register row's fields copied flat (the raw bytes of each field GiroReader reads), to
+// be held or sorted and read back into a row later without the table.
+class GiroCopier {
 public:
-    void add(std::string_view key, std::uint32_t rec, Item item) {
-        refs_.push_back({std::string(key), rec, static_cast<std::uint32_t>(items_.size())});
-        items_.push_back(std::move(item));
-    }
-    template <class Fn>
-    void each(Fn&& fn) {
-        std::sort(refs_.begin(), refs_.end(), [](const Ref& x, const Ref& y) {
-            const int c = x.key.compare(y.key);
-            return c < 0 || (c == 0 && x.rec < y.rec);
-        });
-        for (const Ref& r : refs_) fn(std::as_const(items_[r.item]));
-    }
+    explicit GiroCopier(const storage::WorkArea& a);
+    std::size_t size() const { return size_; }
+    // The area's current record.
+    void copy(char* to) const;
+    void read(const char* from, GiroRow& r) const;
 
 private:
-    struct Ref {
-        std::string key;
-        std::uint32_t rec, item;
+    struct Field {
+        int index;
+        std::size_t offset, length;
+        int decimals;
     };
-    std::vector<Ref> refs_;
-    std::vector<Item> items_;
+    const storage::WorkArea& a_;
+    std::vector<Field> fields_;  // in GiroRow's order
+    std::size_t size_ = 0;
 };
+
+// Puts `key` at `to`, blank-padded or cut to n bytes.
+inline void put_key(char* to, std::string_view key, std::size_t n) {
+    const std::size_t k = std::min(n, key.size());
+    std::copy_n(key.data(), k, to);
+    std::fill_n(to + k, n - k, ' ');
+}
+// Puts a record number at `to` as four bytes, most significant first (sorts as bytes).
+inline void put_recno(char* to, std::uint32_t rec) {
+    for (int i = 0; i < 4; ++i) to[i] = static_cast<char>(rec >> (24 - 8 * i));
+}
 
 // Names looked up once per code in a report: get(code, look) calls look(code) for a
 // code not seen before. The reference holds until the next call.
