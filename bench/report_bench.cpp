@@ -7,15 +7,20 @@
 // generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
 // files or workbooks), each beside the SQLite query that computes the same figures over
 // the same rows (loaded into indexed in-memory tables beforehand). Prints the times, the
-// report/SQLite and report/bare-pass ratios, each report's peak resident memory and the
+// report/SQLite and report/bare-pass ratios, each report's output floor (writing and
+// erasing as many page files of the same sizes) and its report/(bare pass + output floor)
+// ratio, the ten highest of those, each report's peak resident memory and the
 // large/small growth, and checks that the figures agree.
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1]
 //
 // --huge N adds a run of the reports that read only the ledger over N invoices.
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -51,6 +56,7 @@
 #include "screen/virtual.h"
 #include "sheet/reader.h"
 #include "sheet/workbook.h"
+#include "os/paths.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -339,7 +345,7 @@ Kpi sqlite_kpi(sqlite3* db, const std::string& from, const std::string& to) {
 // and the bare pass over the rows it reads.
 struct Family {
     std::string name;
-    double ours = 0, sql = 0, bare = 0, peak = 0;
+    double ours = 0, sql = 0, bare = 0, peak = 0, floor = 0;
 };
 
 struct Run {
@@ -350,10 +356,43 @@ struct Run {
     int mismatches = 0;
 };
 
-// A measured report joins the run; its line is printed at once (a huge run takes long).
-void add(Run& r, const Family& f) {
-    std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   peak %6.1f MB\n", f.name.c_str(), f.ours, f.sql, f.bare,
-                f.peak);
+// The output floor of a report: writing as many page files of the same sizes as its
+// pages (one write each) to the report work directory and erasing them. Page tables of
+// the line-buffer engine count 524 bytes a line; a workbook counts as one file of its
+// rows' text.
+double output_floor(const std::string& name, const reports::RecordingSink& s) {
+    const bool table = name.find("page tables") != std::string::npos || name.find("line-buffer") != std::string::npos;
+    const bool book = name.find("workbook") != std::string::npos;
+    std::vector<std::size_t> sizes;
+    for (const auto& page : s.recorded()) {
+        std::size_t n = table ? 130 : 0;
+        for (const auto& l : page.lines) n += table ? 524 : l.size() + 2;
+        if (book && !sizes.empty()) sizes.back() += n;
+        else sizes.push_back(n);
+    }
+    const std::string dir = os::to_local(shell::report_dir());
+    std::size_t most = 0;
+    for (std::size_t n : sizes) most = std::max(most, n);
+    const std::string bytes(most, 'x');
+    return best_of(runs, [&] {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string path = dir + "/FLOOR" + std::to_string(i + 1) + ".txt";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            if (::write(fd, bytes.data(), sizes[i]) < 0) std::perror(path.c_str());
+            ::close(fd);
+        }
+        for (std::size_t i = 0; i < sizes.size(); ++i)
+            ::unlink((dir + "/FLOOR" + std::to_string(i + 1) + ".txt").c_str());
+    });
+}
+
+// A measured report joins the run with the output floor of its pages (from the checking
+// run's recording); its line is printed at once (a huge run takes long).
+void add(Run& r, Family f, const reports::RecordingSink& s) {
+    f.floor = output_floor(f.name, s);
+    std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   floor %8.3f s   peak %6.1f MB\n", f.name.c_str(), f.ours,
+                f.sql, f.bare, f.floor, f.peak);
     r.families.push_back(f);
 }
 
@@ -639,7 +678,7 @@ void measure(Run& r, sqlite3* db, const Case& c) {
     reports::RecordingSink s;
     c.build(s);
     compare(r, c.what, c.figures(s.all_lines()), want);
-    add(r, f);
+    add(r, f, s);
     shell::close_all();
 }
 
@@ -799,7 +838,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::RecordingSink s;
         reports::pl1_text(py, s);
         check_cards(r, s.all_lines(), yc, "year card");
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -837,7 +876,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                             std::to_string(want.lines) + ", receipts " + std::to_string(got.receipts) + "/" +
                             std::to_string(want.receipts) + ", sum " + std::to_string(got.sum) + "/" +
                             std::to_string(want.sum));
-        add(r, f);
+        add(r, f, s);
     }
     shell::close_all();
 
@@ -865,7 +904,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -924,7 +963,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(6);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "MNK customers, due classes, total", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -968,7 +1007,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(5);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1002,7 +1041,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
                             std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
                             std::to_string(got.weight) + "/" + std::to_string(want.weight));
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
     // The rest reads more than the ledger.
@@ -1057,7 +1096,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(10);
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1084,7 +1123,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
         compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1112,7 +1151,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
         compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1166,7 +1205,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1191,7 +1230,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
         f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
+            a.set_order(order);
         });
         reports::RecordingSink s;
         giro::lbg1_text(p, s);
@@ -1199,7 +1241,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "LBG1 total", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1227,7 +1269,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         const int f_debet = a.field("DEBET");
         Decimal sum;
         f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
             for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
+            a.set_order(order);
         });
         reports::RecordingSink s;
         giro::lgr_text(p, s);
@@ -1243,7 +1288,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         total.resize(1);
         got.push_back(total[0]);
         compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1282,7 +1327,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::hp3b_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1332,7 +1377,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         got.push_back(all[1]);
         got.insert(got.end(), all.begin() + 3, all.begin() + 17);
         compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
-        add(r, f);
+        add(r, f, s);
         shell::close_all();
     }
 
@@ -1673,9 +1718,20 @@ void print(const Run& r) {
                 r.sql_aging, r.umrr / r.sql_aging, r.umrr_peak);
     std::printf("  bare pass over the ledger rows     %8.3f s\n", r.scan);
     for (const Family& f : r.families)
-        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   report/SQLite %.2f   report/bare %.2f   peak %6.1f\n",
-                    f.name.c_str(), f.ours, f.sql, f.bare, f.ours / f.sql, f.ours / f.bare, f.peak);
+        std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   floor %8.3f s   report/SQLite %.2f   report/bare %.2f"
+                    "   report/(bare+floor) %.2f   peak %6.1f\n",
+                    f.name.c_str(), f.ours, f.sql, f.bare, f.floor, f.ours / f.sql, f.ours / f.bare,
+                    f.ours / (f.bare + f.floor), f.peak);
     std::printf("  figures differing from SQLite: %d\n", r.mismatches);
+    // The reports furthest above their bare pass and output floor.
+    std::vector<const Family*> v;
+    for (const Family& f : r.families) v.push_back(&f);
+    std::sort(v.begin(), v.end(), [](const Family* a, const Family* b) {
+        return a->ours / (a->bare + a->floor) > b->ours / (b->bare + b->floor);
+    });
+    std::printf("  highest report/(bare pass + output floor):\n");
+    for (std::size_t i = 0; i < v.size() && i < 10; ++i)
+        std::printf("    %2zu. %-40s %.2f\n", i + 1, v[i]->name.c_str(), v[i]->ours / (v[i]->bare + v[i]->floor));
 }
 
 // Each report's time and peak of `to` over `from` (families matched by name).

@@ -2,7 +2,7 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12 or hp3b; the pages go to a recording
+// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages go to a recording
 // sink unless --sink text (page files) or --sink table (the line-buffer engine's tables).
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 
 #include "datagen.h"
 #include "reports/due/open_invoices.h"
+#include "reports/giro/giro_reports.h"
 #include "reports/due/payment_age.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/ledger_cards.h"
@@ -89,6 +90,19 @@ int main(int argc, char** argv) {
         p.end = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
+    } else if (what == "lbg1") {
+        if (!giro::lbg1_open(false)) return 1;
+        giro::UseParams p;
+        p.first = from;
+        p.last = to;
+        sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
+    } else if (what == "lgr") {
+        if (!giro::lgr_open()) return 1;
+        giro::ClearParams p;
+        p.cleared = true;
+        p.first = from;
+        p.last = to;
+        sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;

@@ -13,6 +13,12 @@
 #include <set>
 #include <thread>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "os/files.h"
 #include "os/host.h"
@@ -114,12 +120,88 @@ std::set<std::string>& reserved() {
     return s;
 }
 
+// Erases the files of finished reports of many pages on a thread of its own, so that
+// neither the user nor the next report waits for thousands of files to go. A base stays
+// taken until its files are gone (and with it every base it begins or that begins
+// it, whose page files could bear the same names). Waits for the last files at exit.
+class PageEraser {
+public:
+    void erase(std::string base, std::vector<std::string> paths) {
+        if (!owner()) {  // a forked process erases its own at once
+            for (const std::string& p : paths) ::unlink(p.c_str());
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        busy_.insert(base);
+        jobs_.push_back({std::move(base), std::move(paths)});
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] { run(); });
+            std::atexit([] { page_eraser().finish(); });
+        }
+        cv_.notify_all();
+    }
+    bool busy(std::string_view base) {
+        if (!owner()) return false;
+        std::lock_guard<std::mutex> lock(m_);
+        for (const std::string& b : busy_)
+            if (b.rfind(base, 0) == 0 || base.substr(0, b.size()) == b) return true;
+        return false;
+    }
+    // Erases what is left and ends the thread (at exit).
+    void finish() {
+        if (!owner() || !worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        worker_.join();
+    }
+    static PageEraser& page_eraser();
+
+private:
+    struct Job {
+        std::string base;
+        std::vector<std::string> paths;
+    };
+    // The process that made the eraser (a forked child has its memory but not its thread).
+    bool owner() const { return ::getpid() == pid_; }
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            for (const std::string& p : job.paths) ::unlink(p.c_str());
+            lock.lock();
+            busy_.erase(busy_.find(job.base));
+        }
+    }
+    const pid_t pid_ = ::getpid();
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    std::multiset<std::string> busy_;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+// Never destroyed: its thread is ended at exit by the process that started it.
+PageEraser& PageEraser::page_eraser() {
+    static PageEraser* e = new PageEraser;
+    return *e;
+}
+
+PageEraser& page_eraser() { return PageEraser::page_eraser(); }
+
 // First base dir\prefixNN (NN from 01) for which base + probe does not exist.
 std::string first_free(std::string_view prefix, std::string_view probe) {
     const std::string dir = report_dir();
     for (int n = 1;; ++n) {
         std::string base = os::join(dir, std::string(prefix) + two_digits(n));
-        if (!reserved().count(base) && !os::exists(base + std::string(probe))) return base;
+        if (!reserved().count(base) && !os::exists(base + std::string(probe)) && !page_eraser().busy(base)) return base;
     }
 }
 
@@ -147,24 +229,35 @@ void close_pages_of(std::string_view base) {
 }
 
 // Writes lines (CR LF after each) to a file, checking every step.
-bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
-    std::ofstream out(local_path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+// Writes `bytes` as the whole file at local_path with one write.
+bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = "File " + local_path + " tidak bisa dibuat: " + std::strerror(errno);
         return false;
     }
-    for (const auto& l : lines) out << l << "\r\n";
-    out.flush();
-    if (!out) {
-        error = "Gagal menulis ke " + local_path;
-        return false;
+    bool ok = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        at += static_cast<std::size_t>(n);
     }
-    out.close();
-    if (!out) {
-        error = "Gagal menulis ke " + local_path;
-        return false;
+    if (::close(fd) != 0) ok = false;
+    if (!ok) error = "Gagal menulis ke " + local_path;
+    return ok;
+}
+
+bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
+    std::string bytes;
+    for (const auto& l : lines) {
+        bytes += l;
+        bytes += "\r\n";
     }
-    return true;
+    return write_bytes(local_path, bytes, error);
 }
 
 // A line without trailing blanks and without a last marker character (code above 250).
@@ -614,8 +707,17 @@ void erase_report_files(std::string_view base, std::string_view ext) {
     auto [dir, name] = split_base(base);
     if (name.empty()) return;
     const std::string local_dir = os::to_local(dir.empty() ? "." : dir);
-    for (const auto& e : os::list_dir(local_dir, name + "*" + std::string(ext)))
-        os::erase_file(local_dir + "/" + e.name);
+    const auto files = os::list_dir(local_dir, name + "*" + std::string(ext));
+    // A few files go at once; many go on the eraser's thread.
+    constexpr std::size_t kAtOnce = 16;
+    if (files.size() <= kAtOnce) {
+        for (const auto& e : files) os::erase_file(local_dir + "/" + e.name);
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const auto& e : files) paths.push_back(local_dir + "/" + e.name);
+    page_eraser().erase(std::string(base), std::move(paths));
 }
 
 // ---------------------------------------------------------------- text printer
@@ -873,7 +975,9 @@ TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {
 TextReport::~TextReport() { reserved().erase(base_); }
 
 void TextReport::line(std::string_view text) {
-    page_.emplace_back(text);
+    page_ += text;
+    page_ += "\r\n";
+    ++lines_;
     has_page_ = true;
 }
 
@@ -882,8 +986,9 @@ void TextReport::flush() {
     ++written_;
     has_page_ = false;
     std::string error;
-    if (ok() && !write_lines(text_page_file(local_base_, written_), page_, error)) message_ = error;
+    if (ok() && !write_bytes(text_page_file(local_base_, written_), page_, error)) message_ = error;
     page_.clear();
+    lines_ = 0;
 }
 
 void TextReport::page_break() { flush(); }

@@ -110,7 +110,7 @@ public:
     void line(std::string_view text = "");
     void page_break();
     int pages() const { return written_ + (has_page_ ? 1 : 0); }
-    int lines_on_page() const { return static_cast<int>(page_.size()); }
+    int lines_on_page() const { return lines_; }
 
     // Ends the last page and shows the output choice (a write failure is shown instead).
     void LAPORAN(int width, std::string_view title, int fixed = 1, int header_lines = -1,
@@ -121,7 +121,8 @@ private:
     std::string base_;
     std::string local_base_;  // the base in the local file system, found once
     ReportFiles files_;
-    std::vector<std::string> page_;
+    std::string page_;  // the page's lines, each ended by CR LF, written at once
+    int lines_ = 0;
     bool has_page_ = false;
     int written_ = 0;
     std::string message_;

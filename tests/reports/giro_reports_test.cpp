@@ -686,3 +686,50 @@ TEST_F(GiroRep2Test, ReceivedWindowCancelThenSpreadsheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The register is read in record order and listed in its index's order: rows appended
+// out of date (or number) order come out in order, rows of one date keep their record
+// order, and a deleted row stays out.
+TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
+    rows({{"GIRO-", "BG05", "SBY", "T000005", "C0001", "", "20240309", "20240301", "BG", "0", "100", "01", "N-1", ""},
+          {"GIRO-", "BG06", "SBY", "T000006", "C0002", "", "20240308", "20240301", "BG", "0", "200", "01", "N-2", ""},
+          {"GIRO-", "BG05", "SBY", "T000005", "C0001", "", "20240309", "20240301", "BG", "0", "300", "01", "N-3", ""},
+          {"GIRO-", "BG07", "SBY", "T000007", "C0001", "", "20240309", "20240301", "BG", "0", "400", "01", "N-4", ""},
+          {"GIRO-", "BG06", "SBY", "T000006", "C0002", "", "20240307", "20240301", "BG", "0", "50", "01", "N-5", ""},
+          {"GIRO+", "L9", "SBY", "", "C0001", "111001", "20240310", "20240301", "GIRO", "9", "0", "01", "", "20240312"},
+          {"GIRO+", "L8", "SBY", "", "C0002", "222002", "20240310", "20240301", "GIRO", "8", "0", "01", "", "20240312"},
+          {"GIRO+", "L8", "B201", "", "C0001", "111001", "20240310", "20240301", "GIRO", "80", "0", "02", "", "20240313"}});
+    ASSERT_TRUE(giro::lbg1_open(false));
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.go_to(4);
+    g.lock_record();
+    g.delete_record();
+    g.unlock_record();
+    reports::RecordingSink use;
+    giro::lbg1_text(march(), use);
+    std::vector<std::string> want = {"REALISASI GIRO, RELASI :          ",
+                                     "Periode : 01-03-2024 s/d 31-03-2024", ch(122), kUseHead1, ch(122)};
+    want.push_back(use_row("1", "07-03-2024", "T000006", "BG06", "BG", "N-5", "C0002", "UD JAYA", "50.00"));
+    want.push_back(use_row("1", "08-03-2024", "T000006", "BG06", "BG", "N-2", "C0002", "UD JAYA", "200.00"));
+    append(want, use_sub("T000006", 7, 59, "250.00"));
+    want.push_back(use_row("2", "09-03-2024", "T000005", "BG05", "BG", "N-1", "C0001", "TOKO MAJU", "100.00"));
+    want.push_back(use_row("2", "09-03-2024", "T000005", "BG05", "BG", "N-3", "C0001", "TOKO MAJU", "300.00"));
+    append(want, use_sub("T000005", 7, 59, "400.00"));
+    append(want, use_foot("650.00"));
+    EXPECT_EQ(use.page(1), want);
+    shell::close_all();
+
+    ASSERT_TRUE(giro::lgr_open());
+    reports::RecordingSink cleared;
+    giro::lgr_text(clear_march(true), cleared);
+    // NOMOR, then KDCB: L8 of B201 before L8 of SBY, both before L9.
+    EXPECT_EQ(listed(cleared), (std::vector<std::string>{"L8", "L8", "L9"}));
+    const auto lines = cleared.all_lines();
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_NE(lines[5].find(ra("80.00", 18) + " C0001"), std::string::npos) << lines[5];
+    EXPECT_NE(lines[6].find(ra("8.00", 18) + " C0002"), std::string::npos) << lines[6];
+}
+
+}  // namespace

@@ -309,6 +309,27 @@ TEST(ReportKeyed, ShortCodesInAFlatTable) {
     EXPECT_EQ(total, 4999L * 5000 / 2);
 }
 
+// Twenty-byte numbers inline: positions taken when a number is added stay valid while
+// the table grows, and numbers differing only in their last byte stay apart.
+TEST(ReportKeyed, LongCodesInlineKeepTheirPositions) {
+    reports::InlineKeys<20, long> m;
+    std::vector<std::uint32_t> kept;
+    for (int i = 0; i < 20000; ++i) {
+        char code[24];
+        std::snprintf(code, sizeof code, "BG-%016d", i % 7000);  // 19 bytes, the 20th a blank
+        const std::uint32_t at = m.add(code);
+        m.at(at) += i;
+        if (i < 7000) kept.push_back(at);
+        else EXPECT_EQ(at, kept[static_cast<std::size_t>(i % 7000)]);
+    }
+    ASSERT_EQ(m.size(), 7000u);
+    EXPECT_EQ(m.at(kept[5]), 5 + 7005 + 14005);
+    EXPECT_EQ(m.find("BG-0000000000000005 "), kept[5]);
+    EXPECT_EQ(m.key(kept[5]), "BG-0000000000000005 ");
+    EXPECT_EQ(m.find("BG-0000000000000005X"), (reports::InlineKeys<20, long>::kNone));
+    EXPECT_EQ(m.find("BG-0000000000007000"), (reports::InlineKeys<20, long>::kNone));
+}
+
 TEST(ReportSink, RecordingPagesAndPager) {
     reports::RecordingSink rec;
     int closings = 0;

@@ -1,12 +1,18 @@
 // Customer ledger report on the fixture ledger; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
+#include "reports/kernel/spill.h"
+#include "os/paths.h"
+#include "shell/table_access.h"
 #include "reports/ledger/ledger_cards.h"
 #include "sheet/workbook.h"
 
@@ -320,6 +326,40 @@ TEST_F(Pl1Test, SpreadsheetReadBack) {
     for (const char* w : {"5|2|str|C004", "9|4|str|Saldo Awal", "11|2|str|C001", "17|2|str|C001"})
         EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
     EXPECT_EQ(cells.find("\n10|"), std::string::npos) << cells;
+}
+
+}  // namespace
+
+namespace {
+
+// Records sorted within a budget: in memory when they fit, else in runs on unnamed files
+// of the work directory merged back; either way every record once, in key order, and
+// nothing left in the work directory.
+TEST_F(ReportsTest, SortedSpillGivesEveryRecordOnceInKeyOrder) {
+    constexpr std::size_t kRecord = 16, kKey = 8;
+    for (std::size_t budget : {std::size_t(1) << 20, std::size_t(4000), std::size_t(600)}) {
+        reports::SortedSpill s(kRecord, kKey, budget);
+        std::vector<std::string> want;
+        unsigned x = 12345;
+        for (int i = 0; i < 3000; ++i) {
+            x = x * 1103515245u + 12345u;
+            char rec[kRecord + 1];
+            std::snprintf(rec, sizeof rec, "%04u%04d%08d", (x >> 8) % 500, i, i * 7);  // keys repeat in their first half
+            std::memcpy(s.add(), rec, kRecord);
+            want.emplace_back(rec, kRecord);
+        }
+        s.finish();
+        EXPECT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(s.runs() > 0, budget < (std::size_t(1) << 20)) << budget;
+        std::sort(want.begin(), want.end());
+        std::vector<std::string> got;
+        while (const char* r = s.next()) got.emplace_back(r, kRecord);
+        EXPECT_EQ(s.next(), nullptr);
+        EXPECT_EQ(got, want) << budget;
+    }
+    const std::string dir = os::to_local(shell::report_dir());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

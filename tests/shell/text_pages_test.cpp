@@ -1,7 +1,10 @@
 // Text report pages: names, printed pages with their markers and boxes, the output
 // choice, the viewer and the copy to a file.
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "report_fixture.h"
 
@@ -64,6 +67,36 @@ TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
     }
     // Gone with the report; other files stay.
     EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
+}
+
+// The pages of a long report go after it on a thread of their own: until they are all
+// gone no new report takes its name (a new page could fall to the eraser), and then
+// they are gone and other files stay.
+TEST_F(TextReportTest, ManyPagesAreErasedAfterTheReportWithoutLendingItsName) {
+    std::ofstream(workdir + "/keep.txt") << "x";
+    std::string first;
+    {
+        TextReport r;
+        first = r.base();
+        build(r, 300, 2, 20);
+        EXPECT_EQ(r.pages(), 300);
+    }
+    {
+        TextReport next;
+        const bool gone = !fs::exists(workdir + "/I01300.txt") && !fs::exists(workdir + "/I011.txt");
+        if (next.base() == first) {
+            EXPECT_TRUE(gone);
+        }
+        build(next, 2, 1, 10);
+        EXPECT_TRUE(fs::exists(os::to_local(next.base()) + "2.txt"));
+    }
+    std::vector<std::string> left;
+    for (int wait = 0; wait < 500; ++wait) {
+        left = work_files();
+        if (left.size() == 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
 }
 
 TEST(TextPrint, MarkersWidthAndBoxes) {

@@ -107,6 +107,24 @@ const Pic& pic_usd() { static const Pic p(" 9,999,999,999.99 "); return p; }
 const Pic& pic_usd_sum() { static const Pic p(" 9,999,999,999.99"); return p; }
 const Pic& pic_cust_usd() { static const Pic p(" 99,999,999.99"); return p; }
 
+// The name and town of the customer listed last, looked up once per customer.
+class NameAndTown {
+public:
+    void of(const std::string& code) {
+        if (looked_ && code == code_) return;
+        code_ = code;
+        looked_ = true;
+        name_ = shell::CNM(code);
+        town_ = shell::CKT(code);
+    }
+    const std::string& name() const { return name_; }
+    const std::string& town() const { return town_; }
+
+private:
+    std::string code_, name_, town_;
+    bool looked_ = false;
+};
+
 struct Five {
     Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero, usd = kZero;
     void add(const Open& o, Decimal u) {
@@ -168,6 +186,7 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
         has_pending = false;
     };
     bool started = false;
+    NameAndTown names;
     const bool found = each_open(
         p,
         [&](const Listed& x) {
@@ -181,8 +200,9 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
             const InvoiceHead& h = *x.head;
             const Open& o = *x.inv;
             ln.clear().date(h.tanggal).blanks(1).col(h.nota, 15).blanks(1).col(h.code_id, 4).blanks(1).col(h.tipe, 2);
-            ln.blanks(1).col(h.sales, 4).blanks(1).col(h.relasi, 9).blanks(1).col(shell::CNM(h.relasi), 25);
-            ln.blanks(1).col(shell::CKT(h.relasi), 12);
+            names.of(h.relasi);
+            ln.blanks(1).col(h.sales, 4).blanks(1).col(h.relasi, 9).blanks(1).col(names.name(), 25);
+            ln.blanks(1).col(names.town(), 12);
             ln.num(o.piutang, pic::amount_sp()).num(o.bayar, pic::amount_sp()).num(o.retur, pic_retur());
             ln.num(o.saldo, pic_saldo()).num(x.usd, pic_usd()).date(o.tempo);
             pending = ln.text();
@@ -232,14 +252,16 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
         wb.number(row, 12, f.retur);
         wb.number(row, 13, f.saldo);
     };
+    NameAndTown names;
     const bool found = each_open(
         p,
         [&](const Listed& x) {
             const InvoiceHead& h = *x.head;
             const Open& o = *x.inv;
             wb.text(row, 1, rtrim(h.relasi));
-            wb.text(row, 2, rtrim(shell::CNM(h.relasi)));
-            wb.text(row, 3, rtrim(shell::CKT(h.relasi)));
+            names.of(h.relasi);
+            wb.text(row, 2, rtrim(names.name()));
+            wb.text(row, 3, rtrim(names.town()));
             put_date(4, h.tanggal);
             wb.text(row, 5, rtrim(h.nota));
             wb.text(row, 6, rtrim(h.tipe));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
@@ -46,21 +45,18 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
     const std::string first = dtos(p.from), last = dtos(p.to);
-    constexpr std::size_t kNota = 20;
-    struct Pick {
-        char key[8 + kNota];  // DTOS(TANGGAL) + NOTA
-        std::uint32_t rec;
-    };
-    auto put = [](char* to, std::string_view v, std::size_t n) {
-        const std::size_t c = std::min(n, v.size());
-        std::memcpy(to, v.data(), c);
-        std::memset(to + c, ' ', n - c);
-    };
     struct Delivery {
         std::uint32_t rec = 0;
         Date date;
     };
-    std::unordered_map<std::string, Delivery, KeyHash, std::equal_to<>> deliveries;
+    // The invoices' deliveries by NOTA (inline keys); each payment keeps its invoice's
+    // position, and sorts by date, NOTA (the key at that position) and record number.
+    InlineKeys<20, Delivery> deliveries;
+    struct Pick {
+        char date[8];
+        std::uint32_t nota;  // position in `deliveries`
+        std::uint32_t rec;
+    };
     std::vector<Pick> picks;
     scan_rows(k, [&](Ledger& r) {
         const std::string_view d = r.tanggal_raw();
@@ -73,24 +69,27 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             except_sales.excludes(r.sales()))
             return;
         Pick& pk = picks.emplace_back();
-        put(pk.key, d, 8);
-        put(pk.key + 8, r.nota(), kNota);
+        std::memset(pk.date, ' ', sizeof pk.date);
+        std::memcpy(pk.date, d.data(), std::min(d.size(), sizeof pk.date));
+        pk.nota = deliveries.add(r.nota());
         pk.rec = a.recno();
-        if (deliveries.find(r.nota()) == deliveries.end()) deliveries.emplace(std::string(r.nota()), Delivery{});
     });
     if (build_stopped()) return;
     if (!deliveries.empty()) {
         scan_rows(k, [&](Ledger& r) {
             if (r.form() != "PIUT+") return;
-            auto it = deliveries.find(r.nota());
-            if (it == deliveries.end() || it->second.rec != 0) return;  // records come in rising order
-            it->second.rec = a.recno();
-            it->second.date = raw_date(r.tanggal_raw());
+            const std::uint32_t at = deliveries.find(r.nota());
+            if (at == deliveries.kNone) return;
+            Delivery& dv = deliveries.at(at);
+            if (dv.rec != 0) return;  // records come in rising order
+            dv.rec = a.recno();
+            dv.date = raw_date(r.tanggal_raw());
         });
         if (build_stopped()) return;
     }
-    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
-        const int c = std::memcmp(x.key, y.key, sizeof x.key);
+    std::sort(picks.begin(), picks.end(), [&](const Pick& x, const Pick& y) {
+        int c = std::memcmp(x.date, y.date, sizeof x.date);
+        if (c == 0 && x.nota != y.nota) c = deliveries.key(x.nota).compare(deliveries.key(y.nota));
         return c < 0 || (c == 0 && x.rec < y.rec);
     });
     Payment pay;
@@ -108,9 +107,9 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.kdcb.assign(r.kdcb());
         pay.paid = r.tanggal();
         pay.amount = r.kredit();
-        auto it = deliveries.find(r.nota());
-        pay.aged = it != deliveries.end() && it->second.rec != 0;
-        pay.delivery = pay.aged ? it->second.date : Date{};
+        const Delivery& dv = deliveries.at(pk.nota);
+        pay.aged = dv.rec != 0;
+        pay.delivery = pay.aged ? dv.date : Date{};
         // A payment without a delivery row has no age: it is listed without one and
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;

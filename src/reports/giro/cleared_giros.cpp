@@ -7,6 +7,8 @@
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
+#include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -30,6 +32,8 @@ const Pic& number_pic() { static const Pic p("9999 "); return p; }
 // Clearing is counted only for giros due after the cut-over to this register.
 const Date kCutOver = Date::from_dtos("20071231").value_or(Date{});
 
+std::string account_name(std::string_view code) { return rep::account_name("account", code); }
+
 bool no_account(const ClearParams& p) { return reports::trim(p.account).empty(); }
 
 std::string title1(const ClearParams& p) {
@@ -45,23 +49,47 @@ std::string title2(const ClearParams& p) {
     return t;
 }
 
-// The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order.
+// The "GIRO+" rows of the list in FORM+NOMOR+KDCB+TT order (as Giro1 orders them), read
+// in record order and sorted within the report's budget.
 template <class Fn>
 void walk(const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
-    rep::walk(
-        GIRO1, kGiroPlus, [](const GiroRow& r) { return r.form == kGiroPlus && reports::keep_going(); },
-        [&](const GiroRow& r) {
-            if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
-            if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
-            const Date due = r.tanggal, cleared = r.tg_jurnal;
-            bool in = false;
-            if (p.cleared)
-                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
-            else
-                in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
-            if (in) fn(r);
-        });
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const rep::GiroCopier copier(a);
+    const int f_form = a.field("FORM");
+    // NOMOR, KDCB, TT, the record number, the row.
+    constexpr std::size_t kNomor = 20, kKdcb = 6, kTt = 7, kKey = kNomor + kKdcb + kTt + 4;
+    reports::SortedSpill rows(kKey + copier.size(), kKey, rep::kRowBudget);
+    GiroRow r;
+    rep::each_record([&](storage::WorkArea& g) {
+        if (g.raw(f_form) != kGiroPlus) return;
+        reader.read(r);
+        if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
+        if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
+        const Date due = r.tanggal, cleared = r.tg_jurnal;
+        bool in = false;
+        if (p.cleared)
+            in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+        else
+            in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+        if (!in) return;
+        char* to = rows.add();
+        rep::put_key(to, r.nomor, kNomor);
+        rep::put_key(to + kNomor, r.kdcb, kKdcb);
+        rep::put_key(to + kNomor + kKdcb, r.tt, kTt);
+        rep::put_recno(to + kNomor + kKdcb + kTt, g.recno());
+        copier.copy(to + kKey);
+    });
+    rows.finish();
+    if (!rows.ok()) {
+        shell::PESAN(shell::fit_row(rows.error()));
+        return;
+    }
+    while (const char* row = rows.next()) {
+        copier.read(row + kKey, r);
+        fn(std::as_const(r));
+    }
 }
 
 }  // namespace
@@ -101,13 +129,14 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     pager.start();
     Line ln;
     long n = 0;
+    rep::NameCache customers, accounts;
     walk(p, [&](const GiroRow& r) {
         if (pager.count >= p.lines) pager.next_page();
         total += r.debet;
         ln.clear().num(Decimal(++n, 0), number_pic()).col(r.nomor, 20).blanks(1).date(r.tg_terima);
         ln.blanks(1).date(r.tg_jurnal).blanks(1).date(r.tanggal).num(r.debet, amount());
-        ln.blanks(1).col(r.relasi, 9).blanks(1).col(rep::customer_name(r.relasi), 20);
-        if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(rep::account_name("account", r.account), 30);
+        ln.blanks(1).col(r.relasi, 9).blanks(1).col(customers.get(r.relasi, rep::customer_name), 20);
+        if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(accounts.get(r.account, account_name), 30);
         pager.line(ln.view());
         pager.count += 1;
     });
@@ -126,19 +155,20 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     int row = 5;
     long n = 0;
     Decimal total = kZero;
+    rep::NameCache customers, accounts;
     walk(p, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
         GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));)
         wb.text(row, 3, std::string(reports::rtrim(r.kdcb)));
         wb.text(row, 4, std::string(reports::rtrim(r.account)));
-        wb.text(row, 5, std::string(reports::rtrim(rep::account_name("account", r.account))));
+        wb.text(row, 5, std::string(reports::rtrim(accounts.get(r.account, account_name))));
         wb.date(row, 6, r.tg_terima);  // an empty date leaves the cell empty
         wb.date(row, 7, r.tg_jurnal);
         wb.date(row, 8, r.tanggal);
         wb.number(row, 9, r.debet);
         wb.text(row, 10, std::string(reports::rtrim(r.relasi)));
-        wb.text(row, 11, std::string(reports::rtrim(rep::customer_name(r.relasi))));
+        wb.text(row, 11, std::string(reports::rtrim(customers.get(r.relasi, rep::customer_name))));
         ++row;
     });
     wb.text(row, 8, "JUMLAH");

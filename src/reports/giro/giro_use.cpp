@@ -7,9 +7,11 @@
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
+#include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 #include "os/gcc_restrict.h"
@@ -47,8 +49,10 @@ public:
 class UseWalk {
 public:
     UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) {}
-    void before(const GiroRow& r) {
-        if (listed_ && key(r) != last_key_) close();
+    void before(const GiroRow& r) { before(key(r)); }
+    // The same for a row not listed, known by its key alone.
+    void before(std::string_view key) {
+        if (listed_ && key != last_key_) close();
     }
     void list(const GiroRow& r) {
         listed_ = true;
@@ -56,7 +60,7 @@ public:
         Decimal k = r.kredit;
         sum_ += k;
         total_ += k;
-        out_.row(group_, r, shell::CNM(r.relasi));
+        out_.row(group_, r, names_.get(r.relasi, shell::CNM));
     }
     void end() {
         if (listed_) close();
@@ -74,22 +78,52 @@ private:
     }
     UseOut& out_;
     bool by_giro_;
+    rep::NameCache names_;
     bool listed_ = false;
     std::string last_key_;
     Decimal sum_ = kZero, total_ = kZero;
     int group_ = 1;
 };
 
-// LBG1: "GIRO-" rows in date order (Giro6).
+// LBG1: "GIRO-" rows in date order (as Giro6 orders them), read in record order and
+// sorted within the report's budget. Every row of the period closes a receipt's group by
+// its TT, listed or not.
 void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    rep::walk(
-        GIRO6, p.first.dtos(), [&](const GiroRow& r) { return r.tanggal <= p.last && reports::keep_going(); },
-        [&](const GiroRow& r) {
-            w.before(r);
-            if (r.form == kGiroMinus && filter.match(r)) w.list(r);
-        });
+    const std::string first = p.first.dtos(), last = p.last.dtos();
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const rep::GiroCopier copier(a);
+    const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
+    // DTOS(TANGGAL), the record number, whether it is listed, the row.
+    constexpr std::size_t kKey = 8 + 4;
+    reports::SortedSpill rows(kKey + 1 + copier.size(), kKey, rep::kRowBudget);
+    GiroRow r;
+    rep::each_record([&](storage::WorkArea& g) {
+        const std::string_view d = g.raw(f_tanggal);
+        if (d < first || d > last) return;
+        bool listed = false;
+        if (g.raw(f_form) == kGiroMinus) {
+            reader.read(r);
+            listed = filter.match(r);
+        }
+        char* to = rows.add();
+        rep::put_key(to, d, 8);
+        rep::put_recno(to + 8, g.recno());
+        to[kKey] = listed ? 'L' : ' ';
+        copier.copy(to + kKey + 1);
+    });
+    rows.finish();
+    if (!rows.ok()) {
+        shell::PESAN(shell::fit_row(rows.error()));
+        return;
+    }
+    while (const char* row = rows.next()) {
+        copier.read(row + kKey + 1, r);
+        w.before(r);
+        if (row[kKey] == 'L') w.list(r);
+    }
     w.end();
 }
 

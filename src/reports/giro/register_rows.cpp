@@ -2,6 +2,7 @@
 #include "reports/giro/register_rows.h"
 
 #include "books/giro_register.h"
+#include "reports/kernel/ledger.h"
 #include "reports/kernel/text.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -31,6 +32,50 @@ void GiroReader::read(GiroRow& r) const {
     r.debet = a_.num(debet_);
     r.kredit = a_.num(kredit_);
     r.realisasi = a_.logical(realisasi_);
+}
+
+GiroCopier::GiroCopier(const storage::WorkArea& a) : a_(a) {
+    for (const char* name : {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "ACCOUNT", "KET", "JURNAL", "CODE_ID", "TANGGAL",
+                             "TG_TERIMA", "TG_JURNAL", "DEBET", "KREDIT", "REALISASI"}) {
+        const int fi = a.field(name);
+        const auto& def = a.table().fields()[static_cast<std::size_t>(fi)];
+        const std::size_t length = static_cast<std::size_t>(def.length);
+        fields_.push_back({fi, size_, length, def.decimals});
+        size_ += length;
+    }
+}
+
+void GiroCopier::copy(char* to) const {
+    for (const Field& f : fields_) {
+        const std::string_view v = a_.raw(f.index);
+        std::copy_n(v.data(), std::min(v.size(), f.length), to + f.offset);
+    }
+}
+
+void GiroCopier::read(const char* from, GiroRow& r) const {
+    auto text = [&](std::size_t i) { return std::string_view(from + fields_[i].offset, fields_[i].length); };
+    auto num = [&](std::size_t i) {
+        const std::string_view t = reports::trim(text(i));
+        const int d = fields_[i].decimals;
+        if (t.empty()) return storage::Decimal(0, d);
+        return storage::Decimal::parse(t).value_or(storage::Decimal(0, d)).rescaled(d);
+    };
+    r.form.assign(text(0));
+    r.nomor.assign(text(1));
+    r.kdcb.assign(text(2));
+    r.tt.assign(text(3));
+    r.relasi.assign(text(4));
+    r.account.assign(text(5));
+    r.ket.assign(text(6));
+    r.jurnal.assign(text(7));
+    r.code_id.assign(text(8));
+    r.tanggal = reports::raw_date(text(9));
+    r.tg_terima = reports::raw_date(text(10));
+    r.tg_jurnal = reports::raw_date(text(11));
+    r.debet = num(12);
+    r.kredit = num(13);
+    const char l = text(14).empty() ? ' ' : text(14)[0];
+    r.realisasi = l == 'T' || l == 't' || l == 'Y' || l == 'y';
 }
 
 storage::WorkArea& giro_area() { return shell::ws().area("GIRO"); }

@@ -2,6 +2,8 @@
 // Register rows as the giro reports read them (private to src/reports/giro): the row of
 // the fields they use, the walk of GIRO in an index order from a start key, the runs of
 // one number, and the selection by company, branch, customer and account.
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "reports/kernel/filter.h"
+#include "reports/kernel/keyed.h"
+#include "reports/kernel/progress.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
@@ -72,6 +76,69 @@ void each_run(int order, std::string_view start, Key&& key_of, More&& more, Fn&&
     });
     if (!rows.empty()) fn(std::as_const(rows));
 }
+
+// Every visible GIRO record in record order (a pass block by block, where a walk in an
+// index order reads each record on its own): fn(area) at each. The area's order is put
+// back after.
+template <class Fn>
+void each_record(Fn&& fn) {
+    storage::WorkArea& a = giro_area();
+    const int keep = a.order();
+    a.set_order(0);
+    for (a.go_top(); !a.eof() && reports::keep_going(); a.skip(1)) fn(a);
+    a.set_order(keep);
+}
+
+// The most memory a report holds its sorted rows in; past it they go to the work
+// directory in sorted runs.
+inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
+
+// A register row's fields copied flat (the raw bytes of each field GiroReader reads), to
+// be held or sorted and read back into a row later without the table.
+class GiroCopier {
+public:
+    explicit GiroCopier(const storage::WorkArea& a);
+    std::size_t size() const { return size_; }
+    // The area's current record.
+    void copy(char* to) const;
+    void read(const char* from, GiroRow& r) const;
+
+private:
+    struct Field {
+        int index;
+        std::size_t offset, length;
+        int decimals;
+    };
+    const storage::WorkArea& a_;
+    std::vector<Field> fields_;  // in GiroRow's order
+    std::size_t size_ = 0;
+};
+
+// Puts `key` at `to`, blank-padded or cut to n bytes.
+inline void put_key(char* to, std::string_view key, std::size_t n) {
+    const std::size_t k = std::min(n, key.size());
+    std::copy_n(key.data(), k, to);
+    std::fill_n(to + k, n - k, ' ');
+}
+// Puts a record number at `to` as four bytes, most significant first (sorts as bytes).
+inline void put_recno(char* to, std::uint32_t rec) {
+    for (int i = 0; i < 4; ++i) to[i] = static_cast<char>(rec >> (24 - 8 * i));
+}
+
+// Names looked up once per code in a report: get(code, look) calls look(code) for a
+// code not seen before. The reference holds until the next call.
+class NameCache {
+public:
+    template <class Look>
+    const std::string& get(std::string_view code, Look&& look) {
+        if (const std::string* n = map_.find(code)) return *n;
+        std::string n = look(code);
+        return map_[code] = std::move(n);
+    }
+
+private:
+    reports::CodeMap<std::string> map_;
+};
 
 // The runs of one number (under Giro5: one kind group and number) from `start` in the
 // given order (Giro2 or Giro5), while more(key) holds for the row's key (Giro5: the

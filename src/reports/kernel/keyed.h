@@ -108,4 +108,76 @@ private:
     std::vector<Acc> values_;
 };
 
+// Values keyed by codes of up to N bytes (longer ones are cut), the codes blank-padded
+// and inline beside their values in one vector, found through an open-addressing table
+// of positions: no heap block per code. A position stays valid while the map lives, so
+// a row may keep it instead of looking its code up again.
+template <std::size_t N, class Value>
+class InlineKeys {
+public:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+    // The code's position; added with a default value when new.
+    std::uint32_t add(std::string_view code) {
+        Entry e;
+        fill(e.key, code);
+        const std::size_t h = hash(e.key);
+        std::size_t i = h & mask();
+        for (; slots_[i] != 0; i = (i + 1) & mask())
+            if (std::memcmp(entries_[slots_[i] - 1].key, e.key, N) == 0) return slots_[i] - 1;
+        entries_.push_back(e);
+        slots_[i] = static_cast<std::uint32_t>(entries_.size());
+        if (entries_.size() * 2 > slots_.size()) grow();
+        return static_cast<std::uint32_t>(entries_.size() - 1);
+    }
+    // The code's position, kNone when it was never added.
+    std::uint32_t find(std::string_view code) const {
+        char key[N];
+        fill(key, code);
+        for (std::size_t i = hash(key) & mask(); slots_[i] != 0; i = (i + 1) & mask())
+            if (std::memcmp(entries_[slots_[i] - 1].key, key, N) == 0) return slots_[i] - 1;
+        return kNone;
+    }
+    Value& at(std::uint32_t pos) { return entries_[pos].value; }
+    const Value& at(std::uint32_t pos) const { return entries_[pos].value; }
+    std::string_view key(std::uint32_t pos) const { return std::string_view(entries_[pos].key, N); }
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    struct Entry {
+        char key[N];
+        Value value{};
+    };
+    static void fill(char* to, std::string_view code) {
+        const std::size_t n = std::min(N, code.size());
+        std::memcpy(to, code.data(), n);
+        std::memset(to + n, ' ', N - n);
+    }
+    static std::size_t hash(const char* key) {
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        std::size_t i = 0;
+        for (; i + 8 <= N; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, key + i, 8);
+            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        }
+        for (; i < N; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ull;
+        h ^= h >> 32;
+        return static_cast<std::size_t>(h);
+    }
+    std::size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        slots_.assign(slots_.size() * 2, 0);
+        for (std::size_t n = 0; n < entries_.size(); ++n) {
+            std::size_t i = hash(entries_[n].key) & mask();
+            while (slots_[i] != 0) i = (i + 1) & mask();
+            slots_[i] = static_cast<std::uint32_t>(n + 1);
+        }
+    }
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(256, 0);
+    std::vector<Entry> entries_;
+};
+
 }  // namespace reports

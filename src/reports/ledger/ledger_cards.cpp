@@ -2,8 +2,15 @@
 
 #include "reports/kernel/pickers.h"
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/spill.h"
+#include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
@@ -66,8 +73,12 @@ struct Opening {
 
 // One customer: opening from the rows before the start, then the period's rows. With
 // the openings gathered beforehand, `period` holds the rows from the start date on.
+// The period's rows of one customer in order, each as the ledger's current row; a
+// routine returning false ends them.
+using RowsOf = std::function<void(const std::string& code, const std::function<bool(Ledger&)>& row)>;
+
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
-                    storage::Date end, const CodeMap<Opening>* openings, CustomerRows* period, Blocks& out) {
+                    storage::Date end, const CodeMap<Opening>* openings, const RowsOf* period, Blocks& out) {
     Period b(start, end);
     storage::Decimal running = kZero;
     bool header = false;
@@ -104,7 +115,7 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
         out.detail(row, ktr(row.ktr()), running);
         return true;
     };
-    if (period) period->each(l, c.code, row_fn);
+    if (period) (*period)(c.code, row_fn);
     else walk_customer(l, c.code, openings ? start : storage::Date{}, row_fn);
     if (!header && b.has_opening) {
         out.before_row();
@@ -142,8 +153,9 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
                 });
 }
 
-// The most the period's rows may take in memory at once. A longer period is listed in
-// runs of customers, each gathered by a pass of its own.
+// The most the period's rows may take in memory at once. Over all customers a longer
+// period is sorted in runs written to the work directory and read back merged; the
+// members of groups (listed in group order) are held whole.
 constexpr std::size_t kRowBudget = std::size_t(32) << 20;
 std::size_t& row_budget() {
     static std::size_t b = kRowBudget;
@@ -152,27 +164,24 @@ std::size_t& row_budget() {
 
 void walk(const Pl1Params& p, Blocks& out) {
     Ledger l(shell::ws().area("PIUTANG"));
+    storage::WorkArea& a = l.area();
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
     // Over all or most customers one pass over the ledger gathers the openings and the
     // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
     CodeMap<Opening> openings;
-    CustomerRows period;
     const std::string first = dtos(p.start), last = dtos(p.end);
-    // Runs of customers (first and last code) when the period's rows do not fit at once.
-    std::vector<std::pair<std::string, std::string>> runs;
-    std::size_t run = 0;
+    // Over customers in code order: records of RELASI, DTOS(TANGGAL), the record number
+    // (big-endian) and the row's copy, in that order.
+    const std::size_t rel_len =
+        static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(a.field("RELASI"))].length);
+    const std::size_t key_len = rel_len + 8 + 4;
+    std::unique_ptr<SortedSpill> sorted;
+    CustomerRows grouped;
+    if (broad && !p.groups) sorted = std::make_unique<SortedSpill>(key_len + l.copy_size(), key_len, row_budget());
     if (broad) {
-        struct Size {
-            std::string code;
-            std::size_t bytes = 0;
-        };
-        CodeMap<Size> sizes;
-        bool over = false;
-        const std::size_t budget = row_budget();
         scan_rows(l, [&](Ledger& r) {
-            if (!keep_going()) return;
             std::string_view d = r.tanggal_raw();
             if (d < first) {
                 if (r.pass(filter)) {
@@ -181,62 +190,48 @@ void walk(const Pl1Params& p, Blocks& out) {
                     o.any = true;
                 }
             } else if (d <= last) {
-                Size& z = sizes[r.relasi()];
-                if (z.bytes == 0) z.code.assign(r.relasi());
-                z.bytes += l.copy_size() + 32;
-                if (over) return;
-                period.add(r, r.area().recno());
-                if (period.bytes() > budget && !p.groups) {
-                    over = true;
-                    period.clear();
+                if (!sorted) {
+                    grouped.add(r, a.recno());
+                    return;
                 }
+                char* to = sorted->add();
+                const std::string_view rel = r.relasi();
+                std::memset(to, ' ', rel_len + 8);
+                std::memcpy(to, rel.data(), std::min(rel.size(), rel_len));
+                std::memcpy(to + rel_len, d.data(), std::min<std::size_t>(d.size(), 8));
+                const std::uint32_t rec = a.recno();
+                for (int i = 0; i < 4; ++i) to[rel_len + 8 + i] = static_cast<char>(rec >> (24 - 8 * i));
+                r.copy_row(to + key_len);
             }
         });
-        if (over) {
-            // Runs in code order, each within the budget (a customer is never split).
-            std::vector<std::pair<std::string, std::size_t>> v;
-            sizes.each([&](const Size& z) { v.emplace_back(z.code, z.bytes); });
-            std::sort(v.begin(), v.end());
-            std::size_t in_run = 0;
-            for (const auto& [code, n] : v) {
-                if (runs.empty() || (in_run > 0 && in_run + n > budget)) {
-                    runs.push_back({code, code});
-                    in_run = 0;
-                }
-                runs.back().second = code;
-                in_run += n;
-            }
-            run = runs.size();  // none gathered yet
-        } else {
-            period.sort();
-        }
+        if (sorted) sorted->finish();
+        else grouped.sort();
     }
-    // Gathers the run holding the customer, when the rows are listed in runs.
-    auto gather = [&](const std::string& code) {
-        if (runs.empty()) return;
-        auto it = std::upper_bound(runs.begin(), runs.end(), code,
-                                   [](const std::string& c, const auto& r) { return c < r.first; });
-        if (it == runs.begin()) return;
-        const std::size_t n = static_cast<std::size_t>(it - runs.begin()) - 1;
-        if (n == run || code > runs[n].second) return;
-        run = n;
-        period.clear();
-        const std::string& lo = runs[n].first;
-        const std::string& hi = runs[n].second;
-        scan_rows(l, [&](Ledger& r) {
-            if (!keep_going()) return;
-            std::string_view d = r.tanggal_raw();
-            if (d < first || d > last) return;
-            std::string_view rel = r.relasi();
-            if (rel < lo || rel > hi) return;
-            period.add(r, r.area().recno());
-        });
-        period.sort();
+    if (sorted && !sorted->ok()) {  // a run could not be written: no cards with rows missing
+        shell::PESAN(shell::fit_row(sorted->error()));
+        return;
+    }
+    const char* cur = sorted ? sorted->next() : nullptr;
+    std::string key;
+    const RowsOf rows_of = [&](const std::string& code, const std::function<bool(Ledger&)>& row) {
+        if (!sorted) {
+            grouped.each(l, code, row);
+            return;
+        }
+        key.assign(code, 0, std::min(code.size(), rel_len));
+        key.resize(rel_len, ' ');
+        while (cur && std::memcmp(cur, key.data(), rel_len) < 0) cur = sorted->next();
+        bool go_on = true;
+        for (; cur && std::memcmp(cur, key.data(), rel_len) == 0; cur = sorted->next()) {
+            if (!go_on) continue;
+            l.use_copy(cur + key_len);
+            go_on = row(l);
+            l.use_copy(nullptr);
+        }
     };
     each_customer(p, [&](const Customer& c) {
         if (!keep_going()) return;
-        if (broad) gather(c.code);
-        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &period : nullptr,
+        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &rows_of : nullptr,
                        out);
     });
 }

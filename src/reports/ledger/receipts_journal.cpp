@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "books/giro_register.h"
@@ -63,12 +62,13 @@ struct Sums {
 
 // The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order
 // (NOMOR+FORM, equal keys by record number). The numbers the lines need are gathered
-// first and then found in one pass over the register in record order.
+// first (each line keeps its number's position) and then found in one pass over the
+// register in record order.
 class GiroDates {
 public:
-    void need(std::string_view nomor) {
-        if (!rtrim(nomor).empty() && hits_.find(nomor) == hits_.end()) hits_.emplace(std::string(nomor), Hit{});
-    }
+    static constexpr std::uint32_t kNone = InlineKeys<20, int>::kNone;
+    // The number's position; kNone for a blank number.
+    std::uint32_t need(std::string_view nomor) { return rtrim(nomor).empty() ? kNone : hits_.add(nomor); }
     void gather() {
         if (hits_.empty()) return;
         storage::WorkArea& g = shell::ws().area("GIRO");
@@ -76,29 +76,29 @@ public:
         const int order = g.order();
         g.set_order(0);
         for (g.go_top(); !g.eof(); g.skip(1)) {
-            auto it = hits_.find(g.raw(f_nomor));
-            if (it == hits_.end()) continue;
-            Hit& h = it->second;
+            const std::uint32_t at = hits_.find(g.raw(f_nomor));
+            if (at == kNone) continue;
+            Hit& h = hits_.at(at);
             const std::string_view form = g.raw(f_form);
-            if (h.rec != 0 && form >= h.form) continue;  // records come in rising order
-            h.form.assign(form);
+            char f[sizeof h.form];
+            std::memset(f, ' ', sizeof f);
+            std::memcpy(f, form.data(), std::min(form.size(), sizeof f));
+            if (h.rec != 0 && std::memcmp(f, h.form, sizeof f) >= 0) continue;  // records come in rising order
+            std::memcpy(h.form, f, sizeof f);
             h.rec = g.recno();
             h.date = raw_date(g.raw(f_tanggal));
         }
         g.set_order(order);
     }
-    storage::Date operator()(std::string_view nomor) const {
-        auto it = hits_.find(nomor);
-        return it == hits_.end() ? storage::Date{} : it->second.date;
-    }
+    storage::Date operator()(std::uint32_t at) const { return at == kNone ? storage::Date{} : hits_.at(at).date; }
 
 private:
     struct Hit {
-        std::string form;
+        char form[5];
         std::uint32_t rec = 0;
         storage::Date date;
     };
-    std::unordered_map<std::string, Hit, KeyHash, std::equal_to<>> hits_;
+    InlineKeys<20, Hit> hits_;
 };
 
 // What the two outputs do with the walk.
@@ -127,6 +127,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     struct Pick {
         char key[18];  // KDCB 6 + TT 7 + FORM 5
         std::uint32_t rec;
+        std::uint32_t giro;  // the number's position in `giro`
     };
     std::vector<Pick> picks;
     GiroDates giro;
@@ -145,7 +146,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         put(k.key + 6, r.tt(), 7);
         put(k.key + 13, r.form(), 5);
         k.rec = a.recno();
-        giro.need(r.nomor());
+        k.giro = giro.need(r.nomor());
     });
     if (build_stopped()) return;
     std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
@@ -173,7 +174,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l);
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
-        out.detail(l, number, c, giro(l.nomor()));
+        out.detail(l, number, c, giro(k.giro));
         receipt.add(c, l.kredit());
         kdcb.assign(l.kdcb());
         tt.assign(l.tt());

@@ -1,8 +1,12 @@
 // Daftar relasi aktif.
 #include "reports/sales/active_customers.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
@@ -46,20 +50,51 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     GCC12_NO_FALSE_RESTRICT(auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };)
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
 
-    l.area().go_top();
-    while (!l.eof() && keep_going()) {
-        const std::string code(l.relasi());
-        shell::WARNING(shell::trim(code) + "  " + std::to_string(l.area().recno()));
+    // Each customer's balance and last movement date, gathered in one pass in record
+    // order and listed in customer order (as PIUTANG2 gives them).
+    struct Moves {
         storage::Decimal saldo;
-        storage::Date last;
-        bool moved = false;
-        for (; !l.eof() && l.relasi() == code; l.skip()) {
-            if (!movement(shell::trim(l.form()))) continue;
-            saldo = saldo + l.debet() - l.kredit();
-            last = l.tanggal();
-            moved = true;
+        char last[8];   // DTOS of the latest movement
+        char first[8];  // DTOS of the customer's first row, and its record number
+        std::uint32_t first_rec;
+        bool moved;
+    };
+    auto dtos_of = [](std::string_view d, char* to) {
+        std::memset(to, ' ', 8);
+        std::memcpy(to, d.data(), std::min<std::size_t>(d.size(), 8));
+    };
+    InlineKeys<16, Moves> customers;
+    std::size_t code_len = 0;
+    scan_rows(l, [&](Ledger& r) {
+        code_len = r.relasi().size();
+        const std::size_t before = customers.size();
+        Moves& m = customers.at(customers.add(r.relasi()));
+        char date[8];
+        dtos_of(r.tanggal_raw(), date);
+        const std::uint32_t rec = l.area().recno();
+        const int c = std::memcmp(date, m.first, sizeof date);
+        if (customers.size() > before || c < 0 || (c == 0 && rec < m.first_rec)) {
+            std::memcpy(m.first, date, sizeof date);
+            m.first_rec = rec;
         }
-        if (!moved || last.empty() || last < from) continue;
+        if (!movement(shell::trim(r.form()))) return;
+        m.saldo = m.saldo + r.debet() - r.kredit();
+        if (!m.moved || std::memcmp(date, m.last, sizeof date) > 0) std::memcpy(m.last, date, sizeof date);
+        m.moved = true;
+    });
+    if (build_stopped()) return 0;
+    std::vector<std::uint32_t> order(customers.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return customers.key(x) < customers.key(y); });
+    for (const std::uint32_t at : order) {
+        if (!keep_going()) break;
+        const std::string code(customers.key(at).substr(0, code_len));
+        const Moves& m = customers.at(at);
+        shell::WARNING(shell::trim(code) + "  " + std::to_string(m.first_rec));
+        if (!m.moved) continue;
+        const storage::Decimal saldo = m.saldo;
+        const storage::Date last = raw_date(std::string_view(m.last, sizeof m.last));
+        if (last.empty() || last < from) continue;
         const std::string key = shell::trim(code);
         if (key.empty() || !rel.seek(key) || shell::trim(rel.str("RELASI")) != key) continue;
 

@@ -1,0 +1,168 @@
+#include "reports/kernel/spill.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "os/files.h"
+#include "os/paths.h"
+#include "shell/table_access.h"
+
+namespace reports {
+
+namespace {
+
+// An unnamed file in the report work directory: gone when closed, even after a crash.
+int unnamed_file() {
+    const std::string dir = os::to_local(shell::report_dir());
+    os::make_dirs(shell::report_dir());
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string path = dir + "/SORTXXXXXX";
+    fd = ::mkstemp(path.data());
+    if (fd >= 0) ::unlink(path.c_str());
+    return fd;
+}
+
+}  // namespace
+
+// A run on file, read back through a buffer of whole records.
+struct SortedSpill::Run {
+    int fd = -1;
+    off_t at = 0, end = 0;
+    std::vector<char> buf;
+    std::size_t pos = 0, len = 0;
+    ~Run() {
+        if (fd >= 0) ::close(fd);
+    }
+    // The current record, nullptr at the end.
+    const char* current(std::size_t record) {
+        if (pos + record <= len) return buf.data() + pos;
+        if (at >= end) return nullptr;
+        const std::size_t want = std::min<std::size_t>(buf.size() / record * record, static_cast<std::size_t>(end - at));
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::pread(fd, buf.data() + got, want - got, at + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        at += static_cast<off_t>(got);
+        pos = 0;
+        len = got - got % record;
+        if (len < record) {
+            at = end;
+            return nullptr;
+        }
+        return buf.data();
+    }
+};
+
+SortedSpill::SortedSpill(std::size_t record, std::size_t key, std::size_t budget)
+    : record_(std::max<std::size_t>(record, 1)), key_(key),
+      per_batch_(std::max<std::size_t>(budget / (record_ + sizeof(const char*)), 1)) {}
+
+SortedSpill::~SortedSpill() = default;
+
+char* SortedSpill::add() {
+    if (in_batch_ == per_batch_) spill();
+    if (batch_.size() < (in_batch_ + 1) * record_)
+        batch_.resize(std::min(per_batch_, std::max<std::size_t>(in_batch_ * 2, 1024)) * record_);
+    ++count_;
+    return batch_.data() + record_ * in_batch_++;
+}
+
+void SortedSpill::sort_batch() {
+    order_.resize(in_batch_);
+    for (std::size_t i = 0; i < in_batch_; ++i) order_[i] = batch_.data() + i * record_;
+    const std::size_t k = key_;
+    std::sort(order_.begin(), order_.end(), [k](const char* x, const char* y) { return std::memcmp(x, y, k) < 0; });
+}
+
+void SortedSpill::spill() {
+    sort_batch();
+    auto run = std::make_unique<Run>();
+    run->fd = unnamed_file();
+    if (run->fd < 0) {
+        if (error_.empty()) error_ = std::string("File sementara tidak bisa dibuat: ") + std::strerror(errno);
+        in_batch_ = 0;
+        return;
+    }
+    // Written in large pieces: the sorted records gathered into one block at a time.
+    std::vector<char> out;
+    out.reserve(std::min<std::size_t>(in_batch_ * record_, std::size_t(1) << 20));
+    off_t at = 0;
+    auto flush = [&] {
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::pwrite(run->fd, out.data() + done, out.size() - done, at + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (error_.empty()) error_ = std::string("Gagal menulis file sementara: ") + std::strerror(errno);
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        at += static_cast<off_t>(done);
+        out.clear();
+    };
+    for (const char* r : order_) {
+        out.insert(out.end(), r, r + record_);
+        if (out.size() >= (std::size_t(1) << 20)) flush();
+    }
+    flush();
+    run->end = at;
+    run->buf.resize(std::max<std::size_t>(record_, (std::size_t(256) << 10) / record_ * record_));
+    runs_.push_back(std::move(run));
+    in_batch_ = 0;
+    order_.clear();
+}
+
+void SortedSpill::finish() {
+    if (runs_.empty()) {
+        sort_batch();
+        pos_ = 0;
+        return;
+    }
+    if (in_batch_ > 0) spill();
+    // The memory of the batch is given back; the merge reads through the runs' buffers.
+    std::vector<char>().swap(batch_);
+    std::vector<const char*>().swap(order_);
+    merging_ = true;
+    pos_ = 0;
+    heap_.clear();
+    for (std::size_t i = 0; i < runs_.size(); ++i)
+        if (runs_[i]->current(record_)) heap_.push_back(i);
+    auto greater = [this](std::size_t x, std::size_t y) {
+        return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;
+    };
+    std::make_heap(heap_.begin(), heap_.end(), greater);
+}
+
+const char* SortedSpill::next() {
+    if (!merging_) return pos_ < order_.size() ? order_[pos_++] : nullptr;
+    if (heap_.empty()) return nullptr;
+    auto greater = [this](std::size_t x, std::size_t y) {
+        return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;
+    };
+    // The run handed out last moves on first.
+    if (pos_ != 0) {
+        const std::size_t last = heap_.front();
+        std::pop_heap(heap_.begin(), heap_.end(), greater);
+        heap_.pop_back();
+        runs_[last]->pos += record_;
+        if (runs_[last]->current(record_)) {
+            heap_.push_back(last);
+            std::push_heap(heap_.begin(), heap_.end(), greater);
+        }
+    }
+    if (heap_.empty()) return nullptr;
+    pos_ = 1;
+    Run& r = *runs_[heap_.front()];
+    return r.buf.data() + r.pos;
+}
+
+}  // namespace reports

@@ -1,0 +1,49 @@
+#pragma once
+// Rows a report holds, in key order, within a fixed memory budget: fixed-size records
+// are gathered in memory; past the budget each batch is sorted and written as a run to
+// an unnamed file of the report's own work directory, and the runs are read back merged.
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace reports {
+
+class SortedSpill {
+public:
+    // Records of `record` bytes ordered by their first `key` bytes (compared as bytes;
+    // equal keys in no set order: put a record number in the key to keep one).
+    SortedSpill(std::size_t record, std::size_t key, std::size_t budget);
+    ~SortedSpill();
+    SortedSpill(const SortedSpill&) = delete;
+    SortedSpill& operator=(const SortedSpill&) = delete;
+
+    // Room for the next record, to be filled by the caller before the next call.
+    char* add();
+    std::size_t size() const { return count_; }
+    // Ends the adding; the records can then be read in key order with next().
+    void finish();
+    // The next record in key order, nullptr after the last. Valid until the next call.
+    const char* next();
+    // Runs written to files (0 when everything fitted in memory).
+    std::size_t runs() const { return runs_.size(); }
+    // A failed write of a run (the work directory full or gone).
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+
+private:
+    struct Run;
+    void sort_batch();
+    void spill();
+    std::size_t record_, key_, per_batch_;
+    std::vector<char> batch_;
+    std::vector<const char*> order_;
+    std::size_t in_batch_ = 0, count_ = 0, pos_ = 0;
+    std::vector<std::unique_ptr<Run>> runs_;
+    std::vector<std::size_t> heap_;  // runs by their current record, smallest first
+    bool merging_ = false;
+    std::string error_;
+};
+
+}  // namespace reports
