@@ -236,7 +236,6 @@ TEST(ReportBalance, AccumulatorsByDate) {
     EXPECT_TRUE(p.has_opening);
     EXPECT_EQ(p.opening, Decimal(100000, 2));
     EXPECT_EQ(p.closing(), Decimal(85000, 2));
-    EXPECT_EQ(reports::ratio(5, 0), 0.0);
 }
 
 TEST(ReportBuckets, AgingColumnsAtTheBandEdges) {

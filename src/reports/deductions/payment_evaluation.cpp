@@ -43,7 +43,7 @@ struct Sums {
         deductions += o.deductions;
     }
     Decimal average() const {
-        return late == 0 ? Decimal(0, 2) : Decimal::from_double(static_cast<double>(days) / static_cast<double>(late), 2);
+        return Decimal::quotient(Decimal(days, 0), Decimal(late, 0), 2);  // zero without late invoices
     }
 };
 

@@ -70,7 +70,4 @@ struct Period {
 // -1.00 is.
 inline bool visible(Decimal balance) { return balance.wide_int_part() != 0; }
 
-// A quotient for a report figure: zero when the divisor is zero.
-inline double ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }
-
 }  // namespace reports

@@ -362,10 +362,9 @@ void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {
     out.line(rule(125));
     auto put = [&](std::string_view code, std::string_view name, std::string_view market, const Inst1Row& row) {
         const Decimal received = row.v[INST_D] + row.v[INST_F];
-        const double t = row.v[INST_TARGET].to_double();
         ln.clear().col(code, 4).blanks(1).col(name, 20).blanks(1).col(market, 2);
         ln.num(row.v[INST_TARGET], amount15()).num(received, amount15());
-        ln.num(Decimal::from_double(t == 0 ? 0.0 : received.to_double() / t * 100.0, 2), pct);
+        ln.num(storage::percent_of(received, row.v[INST_TARGET], 2), pct);
         ln.num(row.v[INST_D], amount15()).num(kNil, amount15()).num(row.v[INST_F], amount15()).num(kNil, amount15());
         out.line(ln.view());
     };
