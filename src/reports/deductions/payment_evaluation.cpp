@@ -48,7 +48,7 @@ struct Sums {
 };
 
 bool counted_form(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
-bool in_range(Date d, const EvaParams& p) { return !(d < p.from) && !(p.to < d); }
+bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.from, p.to); }
 
 // One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).
 struct InvoiceEval {

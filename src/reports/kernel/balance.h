@@ -12,6 +12,10 @@ using storage::Decimal;
 
 inline constexpr Decimal kZero{0, 2};
 
+// Dates compare by one rule in every report: an empty date is earlier than every date
+// (Date's own order). The date lies in from..to, both included.
+inline bool within(Date d, Date from, Date to) { return !(d < from) && !(to < d); }
+
 // DEBET less KREDIT of the rows dated on or before the cut-off date.
 struct AsOf {
     Date cut;

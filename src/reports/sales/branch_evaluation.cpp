@@ -119,7 +119,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
                 due = induk.date("TEMPO");
             }
         }
-        const bool due_by_end = !due.empty() && !(p.end < due);
+        const bool due_by_end = !(p.end < due);  // an empty due date is due by every date
         EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
         const storage::Date t = r.tanggal();
         const Decimal k = r.kredit();

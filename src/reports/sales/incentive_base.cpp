@@ -251,7 +251,7 @@ void group_tax(const InsentifParams& p, std::string_view member, std::string_vie
     if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
     const Decimal ppn = t1->num("NILAIPPN");
     storage::Date date;
-    if (PENJUALANTUNAI(member, inv, date)) r.p[!date.empty() && date < p.start ? C3 : C2] += ppn;
+    if (PENJUALANTUNAI(member, inv, date)) r.p[date < p.start ? C3 : C2] += ppn;
     else r.p[C1] += ppn;
     r.p[PPN] += ppn;
 }

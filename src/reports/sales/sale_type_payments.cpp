@@ -21,7 +21,7 @@ namespace {
 const Decimal kNil{0, 2};
 constexpr int kRowsPerPage = 50;
 
-bool in(storage::Date d, storage::Date from, storage::Date to) { return !d.empty() && !(d < from) && !(to < d); }
+bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d, from, to); }
 bool same_month(storage::Date a, storage::Date b) {
     return !a.empty() && !b.empty() && a.year() == b.year() && a.month() == b.month();
 }
@@ -337,7 +337,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             const auto v = inv;
             inv.fill(kNil);
             if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
-            if (h.tanggal.empty() || !(h.tanggal < p.start) || (!h.tempo.empty() && p.end < h.tempo)) return;
+            if (!(h.tanggal < p.start) || p.end < h.tempo) return;
             for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
             auto it = at.find(std::string(rtrim(h.sales)));
             if (it == at.end()) return;
