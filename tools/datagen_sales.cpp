@@ -58,7 +58,7 @@ void write_notes(const std::string& master, std::string_view letter, const std::
         // roughly; every third note has a free line and every fourth a second warehouse.
         const Item& a = kItems[i % 4];
         const long qty = 10 + static_cast<long>(i % 5) * 5;
-        const Decimal price = Decimal::from_double(v.debet.to_double() / static_cast<double>(qty), 2);
+        const Decimal price = Decimal::quotient(v.debet, Decimal::from_int(qty), 2);
         append(k, {{"INVOICE", Value::text(v.nota)}, {"FORM", Value::text(form)}, {"KODE", Value::text(a.kode)},
                    {"RELASI", Value::text(v.relasi)}, {"TANGGAL", Value::date(v.tanggal)},
                    {"I_BOX", Value::num(Decimal::from_int(qty / 10))}, {"I_PAK", Value::num(Decimal::from_int(qty % 10))},

@@ -78,7 +78,7 @@ TaxSummary write_tax_tables(const std::string& dir, long invoices) {
                         {"TANGGAL", storage::Value::date(v.tanggal)},
                         {"TARIFDPP", storage::Value::num(Decimal(9167, 2))},
                         {"TARIFPPN", storage::Value::num(Decimal(1200, 2))}});
-            const Decimal ppn = Decimal::from_double(v.debet.to_double() * 0.11, 2);
+            const Decimal ppn = (v.debet * Decimal(11, 2)).rescaled(2);
             append(c1, {{"KDCB", storage::Value::text(v.kdcb)},
                         {"NOMOR", storage::Value::text(nomor)},
                         {"INVOICE", storage::Value::text(v.nota)},

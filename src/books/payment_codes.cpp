@@ -97,7 +97,7 @@ bool khusus_allows(std::string_view code, std::string_view tipe) {
 
 storage::Decimal Ceiling::limit(storage::Decimal invoice_debit) const {
     if (kind != '%') return value;
-    return storage::Decimal::from_double(invoice_debit.to_double() * value.to_double() / 100.0, 2);
+    return (invoice_debit * value).shifted(2).rescaled(2);
 }
 
 std::optional<Ceiling> MAXDC(std::string_view branch, std::string_view code) {

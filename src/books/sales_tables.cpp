@@ -84,17 +84,16 @@ void walk_lines(storage::WorkArea& lines, std::string_view form, std::string_vie
     lines.set_order(old_order);
 }
 
-storage::Decimal document_value(const std::vector<SalesLine>& lines, double h1, double h2) {
-    double total = 0;
-    for (const SalesLine& l : lines) {
-        double v = (l.keluar - l.masuk).to_double() * l.harga.to_double();
-        v *= (100.0 - l.d1) / 100.0;
-        v *= (100.0 - l.d2) / 100.0;
-        v *= (100.0 - h1) / 100.0;
-        v *= (100.0 - h2) / 100.0;
-        total += v;
-    }
-    return storage::Decimal::from_double(total, 2);
+storage::Decimal line_value(const SalesLine& l, storage::Decimal h1, storage::Decimal h2) {
+    using storage::after_discount;
+    return (l.keluar - l.masuk) * l.harga * after_discount(l.d1) * after_discount(l.d2) * after_discount(h1) *
+           after_discount(h2);
+}
+
+storage::Decimal document_value(const std::vector<SalesLine>& lines, storage::Decimal h1, storage::Decimal h2) {
+    storage::Decimal total;
+    for (const SalesLine& l : lines) total += line_value(l, h1, h2);
+    return total;
 }
 
 storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& lines) {
@@ -104,11 +103,11 @@ storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& li
         l.keluar = lines.num("KELUAR");
         l.masuk = lines.num("MASUK");
         l.harga = lines.num("HARGA");
-        l.d1 = lines.num("DISCOUNT").to_double();
-        l.d2 = lines.num("DISCOUNT2").to_double();
+        l.d1 = lines.num("DISCOUNT");
+        l.d2 = lines.num("DISCOUNT2");
         v.push_back(l);
     });
-    return document_value(v, header.num("DISCOUNT").to_double(), header.num("DISCOUNT2").to_double());
+    return document_value(v, header.num("DISCOUNT"), header.num("DISCOUNT2"));
 }
 
 }  // namespace documents

@@ -67,12 +67,14 @@ void walk_lines(storage::WorkArea& lines, std::string_view form, std::string_vie
 // One item line as the value of a document reads it.
 struct SalesLine {
     storage::Decimal keluar{0, 0}, masuk{0, 0}, harga{0, 2};
-    double d1 = 0, d2 = 0;
+    storage::Decimal d1{0, 2}, d2{0, 2};
 };
-// The value of a sales document: over its lines (KELUAR − MASUK) × HARGA less the two
-// line discounts, then less the document's two discounts, each percentage applied to
-// what the one before left; rounded to the rupiah cent.
-storage::Decimal document_value(const std::vector<SalesLine>& lines, double h1, double h2);
+// The value of one line: (KELUAR − MASUK) × HARGA less the two line discounts, then
+// less the document's two discounts, each percentage applied to what the one before
+// left; exact (unrounded).
+storage::Decimal line_value(const SalesLine& line, storage::Decimal h1, storage::Decimal h2);
+// The value of a sales document: the sum of its line values, exact (unrounded).
+storage::Decimal document_value(const std::vector<SalesLine>& lines, storage::Decimal h1, storage::Decimal h2);
 // The same for the document the header area stands on, from its lines in the line area
 // (controlled by kind + number).
 storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& lines);

@@ -259,7 +259,7 @@ std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
     }
     c[C_TARIF].valid = [&r](screen::Grid&, int row, Value& v) {
         Line& l = r.lines[static_cast<std::size_t>(row)];
-        const Decimal amount = Decimal::from_double(l.nilai.to_double() * v.n.to_double() / 100.0, 2);
+        const Decimal amount = (l.nilai * v.n).shifted(2).rescaled(2);  // the rate's share, in cents
         if (amount > l.nilai) return false;
         l.nominal = amount;
         return true;

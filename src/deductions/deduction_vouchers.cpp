@@ -273,8 +273,7 @@ void VoucherEntry::run() {
         }));
         f.number(13, 23, rate_, "999.99").valid([this](screen::Form& fm, screen::Field& fl) {
             if (!fl.num().is_zero()) {
-                const double v = value_.to_double() * fl.num().to_double() / 100.0;
-                fm.field(F_AMOUNT).set_num(Decimal::from_double(v, 2));
+                fm.field(F_AMOUNT).set_num((value_ * fl.num()).shifted(2).rescaled(2));  // the rate's share, in cents
             }
             return true;
         });

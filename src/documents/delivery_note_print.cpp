@@ -45,9 +45,6 @@ constexpr std::string_view kAmount = " 9,999,999,999.99";
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
-std::string num(double v, std::string_view picture, int scale = 2) {
-    return screen::format_number(Decimal::from_double(v, scale), picture);
-}
 std::string num(Decimal v, std::string_view picture) { return screen::format_number(v, picture); }
 // Right-aligned in the width (cut to it).
 std::string right(std::string_view s, int w) {
@@ -59,9 +56,9 @@ struct PrintLine {
     std::string kode, nama, c_box, c_pak;
     Decimal box{0, 0}, pak{0, 0}, qty{0, 0}, c_qty{0, 0};
     Decimal harga{0, 2}, c_harga{0, 2};
-    double d1 = 0, d2 = 0;
-    // Figures as printed.
-    double unit = 0, col1 = 0, col2 = 0;
+    Decimal d1{0, 2}, d2{0, 2};
+    // Figures as printed (the unit price unrounded, the amount in cents).
+    Decimal unit{0, 2}, col1{0, 2}, col2{0, 2};
     Decimal amount{0, 2};
 };
 
@@ -74,7 +71,7 @@ struct Note {
     std::string invoice, form, nomor, relasi, sales, tipe, ktr1, ktr2, op, operator_name, code_id;
     Date tanggal, pesan, kirim, tempo, tg_cetak;
     bool batal = false, cetak = false;
-    double h1 = 0, h2 = 0, tax = 10;
+    Decimal h1{0, 2}, h2{0, 2}, tax{10, 0};
     std::string nama, alamat, alamat2, telp, kota;
     std::vector<PrintLine> lines;
     std::vector<AttachLine> attach;
@@ -85,14 +82,14 @@ struct Note {
     Decimal box{0, 0}, pak{0, 0};
     Decimal total{0, 2}, free{0, 2};
     bool has_free = false;
-    std::vector<std::pair<double, Decimal>> header_cuts;  // rate, amount
+    std::vector<std::pair<Decimal, Decimal>> header_cuts;  // rate, amount
     Decimal ppn{0, 2}, net{0, 2};
 };
 
-double tax_rate() {
+Decimal tax_rate() {
     if (auto raw = shell::SETUP_RAW("POTONGPPN"))
-        if (auto d = Decimal::parse(trim(*raw))) return d->to_double();
-    return 10;
+        if (auto d = Decimal::parse(trim(*raw))) return *d;
+    return Decimal(10, 0);
 }
 
 std::string user_name(const std::string& nik) {
@@ -125,8 +122,8 @@ Note build(const NoteOptions& o) {
     n.tg_cetak = h.date("TG_CETAK");
     n.batal = h.logical("BATAL");
     n.cetak = h.logical("CETAK");
-    n.h1 = h.num("DISCOUNT").to_double();
-    n.h2 = h.num("DISCOUNT2").to_double();
+    n.h1 = h.num("DISCOUNT");
+    n.h2 = h.num("DISCOUNT2");
     n.tax = tax_rate();
 
     storage::WorkArea& r = area("Relasi");
@@ -165,8 +162,8 @@ Note build(const NoteOptions& o) {
         l.c_qty = k.num("C_QTY");
         l.harga = k.num("HARGA");
         l.c_harga = k.num("C_HARGA");
-        l.d1 = k.num("DISCOUNT").to_double();
-        l.d2 = k.num("DISCOUNT2").to_double();
+        l.d1 = k.num("DISCOUNT");
+        l.d2 = k.num("DISCOUNT2");
         const std::string gudang = k.str("GUDANG");
         n.attach.push_back({l.kode, l.nama, gudang, l.box, l.pak, l.qty});
         if (std::find(n.gudang.begin(), n.gudang.end(), gudang) == n.gudang.end()) n.gudang.push_back(gudang);
@@ -190,49 +187,48 @@ Note build(const NoteOptions& o) {
 
     // Prices and amounts.
     const bool oy = trim(n.tipe) == "OY";
+    const Decimal hundred(100, 0), one(1, 0), zero(0, 2);
+    // The base price is p / ((100 + tax) / 100), that is p * 100 / (100 + tax): the
+    // division is taken once, for the unit price and for the amount each.
+    const Decimal divisor = o.ppn ? hundred + n.tax : one;
     for (PrintLine& l : n.lines) {
         const bool alt = !l.c_qty.is_zero();
-        const double q = (alt ? l.c_qty : l.qty).to_double();
-        const double p = (alt ? l.c_harga : l.harga).to_double();
-        const double base = o.ppn ? p / ((100.0 + n.tax) / 100.0) : p;
-        const double f1 = (100.0 - l.d1) / 100.0;
-        const double f2 = l.d2 < 100 ? (100.0 - l.d2) / 100.0 : 1.0;
-        const bool shown = oy ? l.d1 != 0 : o.disc;
-        double amount;
+        const Decimal q = alt ? l.c_qty : l.qty;
+        const Decimal p = (alt ? l.c_harga : l.harga).times(o.ppn ? 100 : 1);
+        const Decimal f1 = storage::after_discount(l.d1);
+        const Decimal f2 = l.d2 < hundred ? storage::after_discount(l.d2) : one;
+        const bool shown = oy ? !l.d1.is_zero() : o.disc;
+        Decimal unit_factor = f1 * f2, amount_factor = f1 * f2;
         if (o.netto) {
-            l.unit = base * f1 * f2 * (100.0 - n.h1) / 100.0 * (100.0 - n.h2) / 100.0;
-            amount = q * l.unit;
+            unit_factor = amount_factor = f1 * f2 * storage::after_discount(n.h1) * storage::after_discount(n.h2);
         } else if (shown) {
-            l.unit = base;
-            amount = q * l.unit * f1 * f2;
+            unit_factor = one;
             l.col1 = l.d1;
-            l.col2 = l.d2 < 100 ? l.d2 : 0;
-        } else {
-            l.unit = base * f1 * f2;
-            amount = q * l.unit;
+            l.col2 = l.d2 < hundred ? l.d2 : zero;
         }
-        l.amount = Decimal::from_double(amount, 2);
+        l.unit = Decimal::quotient(p * unit_factor, divisor, storage::kQuotientScale);
+        l.amount = Decimal::quotient(q * p * amount_factor, divisor, 2);  // printed in cents, and summed so
         if (o.tanpa_harga) {
-            l.unit = l.col1 = l.col2 = 0;
-            l.amount = Decimal(0, 2);
+            l.unit = l.col1 = l.col2 = zero;
+            l.amount = zero;
         }
         n.box += l.box;
         n.pak += l.pak;
         n.total += l.amount;
-        if (l.d2 == 100) {
+        if (l.d2 == hundred) {
             n.has_free = true;
             n.free += l.amount;
         }
     }
     Decimal running = n.total - n.free;
     if (!o.netto)
-        for (double rate : {n.h1, n.h2})
-            if (rate != 0) {
-                const Decimal cut = Decimal::from_double(running.to_double() * rate / 100.0, 2);
+        for (const Decimal& rate : {n.h1, n.h2})
+            if (!rate.is_zero()) {
+                const Decimal cut = (running * rate).shifted(2).rescaled(2);
                 n.header_cuts.push_back({rate, cut});
                 running -= cut;
             }
-    if (o.ppn) n.ppn = Decimal::from_double(running.to_double() * n.tax / 100.0, 2);
+    if (o.ppn) n.ppn = (running * n.tax).shifted(2).rescaled(2);
     n.net = running + n.ppn;
     return n;
 }

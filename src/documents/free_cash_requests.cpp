@@ -170,8 +170,8 @@ bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Li
     }
     l.include = l.include.rescaled(2);
     l.retur = l.retur.rescaled(2);
-    l.exclude = Decimal::from_double((l.include - l.retur).to_double() / 1.1, 2);
-    l.amount = Decimal::from_double(l.exclude.to_double() * h.rate.to_double() / 100.0, 2);
+    l.exclude = Decimal::quotient(l.include - l.retur, Decimal(11, 1), 2);  // without the 10 % tax
+    l.amount = (l.exclude * h.rate).shifted(2).rescaled(2);
     bool first = true;
     walk_lines(area(kKartuAlias), kJualPlus, nota, [&] {
         if (!first) return;
@@ -353,7 +353,7 @@ std::vector<std::string> memo_lines() {
     int i = 0;
     ledger::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] {
         storage::WorkArea& d = area("FREECH2");
-        const Decimal ret = Decimal::from_double(d.num("N_RETUR").to_double() / 1.1, 2);
+        const Decimal ret = Decimal::quotient(d.num("N_RETUR"), Decimal(11, 1), 2);
         v.push_back("|" + fmt(Decimal::from_int(++i), "99") + "|" + d.date("TG_SJ").dmy() + "|" +
                     pad(d.str("NO_SJ"), 15) + "|" + fmt(d.num("DISC1"), "999.99") + "+" + fmt(d.num("DISC2"), "999.99") +
                     "+" + fmt(d.num("DISC3"), "999.99") + "+" + fmt(d.num("DISC4"), "999.99") + "|" +

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 
+#include "books/sales_tables.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/picture.h"
@@ -375,12 +376,6 @@ const std::vector<ExchangeFile>& xdoc_files() {
     return f;
 }
 
-Decimal line_value(Decimal keluar, Decimal masuk, Decimal harga, double d1, double d2, double h1, double h2) {
-    const double v = (keluar - masuk).to_double() * harga.to_double() * (100 - d1) / 100 * (100 - d2) / 100 *
-                     (100 - h1) / 100 * (100 - h2) / 100;
-    return Decimal::from_double(v, 2);
-}
-
 bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     auto& w = shell::ws();
     XdocCounts c;
@@ -455,13 +450,14 @@ void CD1() {
 }
 
 Decimal invoice_value(WorkArea& header, WorkArea& lines) {
-    const double h1 = header.num("DISCOUNT").to_double(), h2 = header.num("DISCOUNT2").to_double();
+    const Decimal h1 = header.num("DISCOUNT"), h2 = header.num("DISCOUNT2");
     const std::string key = key_width(shell::rtrim(header.str("INVOICE")), lines, "INVOICE");
     const int fi = lines.field("INVOICE");
     Decimal sum = Decimal::from_int(0).rescaled(2);
     for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
-        sum += line_value(lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
-                          lines.num("DISCOUNT").to_double(), lines.num("DISCOUNT2").to_double(), h1, h2);
+        sum += documents::line_value({lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
+                                      lines.num("DISCOUNT"), lines.num("DISCOUNT2")},
+                                     h1, h2);
     return sum;
 }
 

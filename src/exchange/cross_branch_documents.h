@@ -22,10 +22,6 @@ const ledger::TableLayout& cr_doc4_layout();  // FORM C5, INVOICE C15, NOMOR C10
 // The exchange files in order; dt_xdoc3 has the PIUTANG layout, dt_xdoc5 the RELASI one.
 const std::vector<ExchangeFile>& xdoc_files();
 
-// The value of an invoice line: (KELUAR - MASUK) x HARGA less the line's two discounts
-// and the header's two discounts (percentages), rounded to cents.
-storage::Decimal line_value(storage::Decimal keluar, storage::Decimal masuk, storage::Decimal harga, double d1,
-                            double d2, double h1, double h2);
 
 // The sales tables of a branch letter (empty: this office's own "Invoice" and "KStock").
 std::string xdoc_header_table(std::string_view letter);

@@ -63,12 +63,13 @@ void create_kwit_tables(const std::string& dir) {
     create_table(dir, kwit3_layout());
 }
 
-KwitSplit kwit_split(Decimal debit, double ppn_rate, double dpp_rate) {
+KwitSplit kwit_split(Decimal debit, Decimal ppn_rate, Decimal dpp_rate) {
     KwitSplit s;
     s.total = debit;
-    const double base = (100.0 + dpp_rate) / 100.0;
-    s.dpp = base == 0 ? 0 : debit.to_double() / base;
-    s.ppn = s.dpp * ppn_rate / 100.0;
+    // debit / ((100 + base rate) / 100), and the tax on it, each taken once from the debit
+    const Decimal divisor = Decimal(100, 0) + dpp_rate;
+    s.dpp = Decimal::quotient(debit.times(100), divisor, storage::kQuotientScale);
+    s.ppn = Decimal::quotient(debit * ppn_rate, divisor, storage::kQuotientScale);
     return s;
 }
 
@@ -372,7 +373,7 @@ void take_fields(const HeadFields& hf, Head& h) {
 
 struct CutOff {
     Date date = *Date::from_ymd(2022, 4, 1);
-    double old_rate = 10;
+    Decimal old_rate{10, 0};
 };
 
 CutOff cut_off() {
@@ -381,13 +382,13 @@ CutOff cut_off() {
         std::string v = *raw;
         v.resize(std::max<std::size_t>(v.size(), 15), ' ');
         if (auto d = Date::parse_dmy(v.substr(0, 10))) c.date = *d;
-        if (auto r = Decimal::parse(trim(v.substr(11, 4)))) c.old_rate = r->to_double();
+        if (auto r = Decimal::parse(trim(v.substr(11, 4)))) c.old_rate = *r;
     }
     return c;
 }
 
 // PPN and base rates of an invoice.
-std::pair<double, double> rates_of(const std::string& nota, Date tanggal, const CutOff& c) {
+std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, const CutOff& c) {
     storage::WorkArea* pj = shell::ws().find("PAJAK");
     if (pj) {
         pj->set_order(1);
@@ -395,22 +396,20 @@ std::pair<double, double> rates_of(const std::string& nota, Date tanggal, const 
             storage::WorkArea* tr = shell::ws().find("TRFPAJAK");
             if (tr && tr->field_index("TARIF_PPN") >= 0 && tr->field_index("TARIF_DPP") >= 0) {
                 tr->set_order(1);
-                if (tr->seek(pad(nota, kNotaWidth))) return {tr->num("TARIF_PPN").to_double(), tr->num("TARIF_DPP").to_double()};
+                if (tr->seek(pad(nota, kNotaWidth))) return {tr->num("TARIF_PPN"), tr->num("TARIF_DPP")};
             }
             if (pj->field_index("PPN") >= 0 && pj->field_index("DPP") >= 0) {
-                const double dpp = pj->num("DPP").to_double();
-                const double r = dpp == 0 ? 0 : storage::round_half_away(pj->num("PPN").to_double() / dpp * 100, 0);
+                const Decimal r = storage::percent_of(pj->num("PPN"), pj->num("DPP"), 0);
                 return {r, r};
             }
         }
     }
-    const double r = !tanggal.empty() && tanggal < c.date ? c.old_rate : 11;
+    const Decimal r = !tanggal.empty() && tanggal < c.date ? c.old_rate : Decimal(11, 0);
     return {r, r};
 }
 
-std::string whole(double v, std::string_view picture) {
-    return screen::format_number(Decimal::from_double(storage::round_half_away(v, 0), 0), picture);
-}
+// Rounded to the rupiah, half away from zero.
+std::string whole(Decimal v, std::string_view picture) { return screen::format_number(v.rescaled(0), picture); }
 
 std::string place() {
     std::string p = shell::SETUP_VALUE("KWITANSI1");
@@ -460,7 +459,7 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
         KwitSplit s;
     };
     std::vector<Row> rows;
-    double sdpp = 0, sppn = 0;
+    Decimal sdpp{0, 2}, sppn{0, 2};
     Decimal amount{0, 2};
     walk_key(area("KWIT_2"), 1, pad(nomor, kKwitNoWidth), "NOMOR", [&] {
         Row r;
@@ -482,7 +481,7 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
     std::string b = heading();
     b += "Nomor              : " + tall(nomor) + std::string(NL);
     b += received_from("Telah terima dari  : ", k.str("DARI"), 21);
-    b += "Uang sejumlah      : " + tall(" " + whole(amount.to_double(), "999,999,999,999")) + std::string(NL);
+    b += "Uang sejumlah      : " + tall(" " + whole(amount, "999,999,999,999")) + std::string(NL);
     b += "Untuk pembayaran   : " + std::string(NL);
     const std::string rule(with_ppn ? 66 : 36, '-');
     b += rule + std::string(NL);
@@ -495,13 +494,13 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
         ++n;
         std::string l = screen::format_number(Decimal::from_int(n), "99") + ". " + pad(r.nota, 15);
         if (with_ppn) l += " " + whole(r.s.dpp, "99,999,999,999") + " " + whole(r.s.ppn, "99,999,999,999");
-        l += "  " + whole(r.s.total.to_double(), "999,999,999,999");
+        l += "  " + whole(r.s.total, "999,999,999,999");
         b += l + std::string(NL);
     }
     b += rule + std::string(NL);
     std::string j = pad("Jumlah", 19);
     if (with_ppn) j += " " + whole(sdpp, "99,999,999,999") + " " + whole(sppn, "99,999,999,999");
-    j += "  " + whole(amount.to_double(), "999,999,999,999");
+    j += "  " + whole(amount, "999,999,999,999");
     b += j + std::string(NL);
     const auto words = shell::TERBILANG(amount, 65);
     b += "Terbilang          : " + words.first + std::string(NL);
@@ -521,7 +520,7 @@ std::string free_text_bytes(storage::WorkArea& k) {
     std::string b = heading();
     b += "Nomor              : " + tall(k.str("NOMOR")) + std::string(NL);
     b += received_from("Telah terima dari  : ", k.str("DARI"), 21);
-    b += "Uang Sejumlah      : " + tall(" " + whole(0, "999,999,999,999")) + std::string(NL);
+    b += "Uang Sejumlah      : " + tall(" " + whole(Decimal(0, 0), "999,999,999,999")) + std::string(NL);
     b += "Untuk pembayaran   :" + std::string(NL);
     storage::WorkArea& t = area("KWIT_3");
     t.set_order(1);

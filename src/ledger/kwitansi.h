@@ -26,11 +26,11 @@ inline constexpr std::string_view kKwitDefaultPlace = "Jakarta";
 
 // The tax split of one invoice line: base (DPP), tax (PPN) and total (the debit).
 struct KwitSplit {
-    double dpp = 0, ppn = 0;
+    storage::Decimal dpp{0, 2}, ppn{0, 2};  // unrounded
     storage::Decimal total{0, 2};
 };
 // Base = debit / ((100 + base rate) / 100); tax = base * tax rate / 100.
-KwitSplit kwit_split(storage::Decimal debit, double ppn_rate, double dpp_rate);
+KwitSplit kwit_split(storage::Decimal debit, storage::Decimal ppn_rate, storage::Decimal dpp_rate);
 
 // Entry routines of the menu.
 void KW1();   // invoice kwitansi entry

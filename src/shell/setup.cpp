@@ -32,28 +32,9 @@ std::string_view sub(std::string_view s, std::size_t pos1, std::size_t len) {
     return s.substr(pos1 - 1, len);
 }
 
-// The number at the start of a text (leading blanks skipped, digits with one point and
-// a sign); 0 when there is none.
-double val(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    std::string num;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) num += s[i++];
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        char c = s[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) {
-            num += c;
-        } else if (c == '.' && !point) {
-            point = true;
-            num += c;
-        } else {
-            break;
-        }
-    }
-    if (num.empty() || num == "-" || num == "+" || num == ".") return 0;
-    return std::strtod(num.c_str(), nullptr);
-}
+// The number at the start of a text (a count of days or minutes, a margin); 0 when
+// there is none.
+double val(std::string_view s) { return leading_number(s).to_double(); }
 
 // A number as STR(n, 2): right-aligned in two columns, "**" when it does not fit.
 std::string str2(double v) {

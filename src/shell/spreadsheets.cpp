@@ -52,7 +52,6 @@ std::string_view format_of(XlsKind k) {
 
 std::optional<storage::Decimal> as_decimal(const XlsValue& v) {
     if (auto d = std::get_if<storage::Decimal>(&v)) return *d;
-    if (auto x = std::get_if<double>(&v)) return storage::Decimal::from_double(*x, 4);
     if (auto n = std::get_if<long long>(&v)) return storage::Decimal::from_int(*n);
     return std::nullopt;
 }
@@ -165,8 +164,6 @@ void XlsReport::put(int row, int col, const XlsValue& v) {
     }
     if (auto x = std::get_if<storage::Decimal>(&v))
         book_->number(row, col, *x);
-    else if (auto y = std::get_if<double>(&v))
-        book_->number(row, col, *y);
     else if (auto n = std::get_if<long long>(&v))
         book_->number(row, col, static_cast<double>(*n));
     else

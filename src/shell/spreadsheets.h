@@ -56,8 +56,8 @@ struct XlsColumn {
         : heading(std::move(heading_)), kind(kind_), group(std::move(group_)), width(width_) {}
 };
 
-// A cell: nothing, text, an exact amount, a number or a date.
-using XlsValue = std::variant<std::monostate, std::string, storage::Decimal, double, long long, storage::Date>;
+// A cell: nothing, text, an exact amount or rate, a count or a date.
+using XlsValue = std::variant<std::monostate, std::string, storage::Decimal, long long, storage::Date>;
 
 class XlsReport {
 public:

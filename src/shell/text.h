@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/decimal.h"
+
 namespace shell {
 
 // Without leading and trailing blanks.
@@ -40,6 +42,30 @@ inline std::string upper(std::string_view s) {
     std::string r(s);
     for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return r;
+}
+
+// The number a text begins with (leading blanks skipped, a sign, digits with one point),
+// such as the exchange rate at the start of an invoice's KTR; zero when there is none.
+inline storage::Decimal leading_number(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    std::string num;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) num += s[i++];
+    bool point = false, digits = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            num += c;
+            digits = true;
+        } else if (c == '.' && !point) {
+            point = true;
+            num += c;
+        } else {
+            break;
+        }
+    }
+    if (!digits) return storage::Decimal();
+    return storage::Decimal::parse(num).value_or(storage::Decimal());
 }
 
 }  // namespace shell

@@ -59,11 +59,12 @@ std::string describe(Decimal a, const char* op, Decimal b) {
 }
 
 // The double read at 15 significant digits (what it was meant to be: 2.675, not
-// 2.67499999...), rounded half away from zero to `scale` decimals.
+// 2.67499999...; 21.9 * 0.35 is 7.665, not 7.66499999999999), rounded half away from
+// zero to `scale` decimals.
 Wide round_scaled(double v, int scale) {
     if (!std::isfinite(v)) return 0;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15e", v);  // d.ddddddddddddddde[+-]XX
+    std::snprintf(buf, sizeof buf, "%.14e", v);  // d.dddddddddddddde[+-]XX: 15 digits
     // Digits and exponent.
     const char* p = buf;
     bool neg = *p == '-';
@@ -87,7 +88,118 @@ Wide round_scaled(double v, int scale) {
     if (!fits(m)) throw NumberTooLarge(std::to_string(v));
     return neg ? -m : m;
 }
+__extension__ typedef unsigned __int128 Unsigned;
+
+Unsigned magnitude(Wide v) { return v < 0 ? Unsigned(-v) : Unsigned(v); }
+
+// A 256-bit unsigned number in four 64-bit words, least significant first: room for
+// the product of two mantissas.
+struct Wide256 {
+    std::uint64_t w[4] = {0, 0, 0, 0};
+};
+
+Wide256 multiply_wide(Unsigned a, Unsigned b) {
+    const std::uint64_t x[2] = {static_cast<std::uint64_t>(a), static_cast<std::uint64_t>(a >> 64)};
+    const std::uint64_t y[2] = {static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(b >> 64)};
+    Wide256 r;
+    for (int i = 0; i < 2; ++i) {
+        Unsigned carry = 0;
+        for (int j = 0; j < 2; ++j) {
+            const Unsigned t = Unsigned(x[i]) * y[j] + r.w[i + j] + carry;
+            r.w[i + j] = static_cast<std::uint64_t>(t);
+            carry = t >> 64;
+        }
+        r.w[i + 2] = static_cast<std::uint64_t>(carry);
+    }
+    return r;
+}
+
+// Divides by 10 in place; the digit dropped.
+int drop_digit(Wide256& v) {
+    Unsigned rem = 0;
+    for (int i = 3; i >= 0; --i) {
+        const Unsigned cur = (rem << 64) | v.w[i];
+        v.w[i] = static_cast<std::uint64_t>(cur / 10);
+        rem = cur % 10;
+    }
+    return static_cast<int>(rem);
+}
+
+// The value when it is below the mantissa limit.
+std::optional<Unsigned> narrow(const Wide256& v) {
+    if (v.w[3] != 0 || v.w[2] != 0) return std::nullopt;
+    const Unsigned u = (Unsigned(v.w[1]) << 64) | v.w[0];
+    if (u >= Unsigned(kLimit)) return std::nullopt;
+    return u;
+}
+
+// The next decimal digit of a long division: 10 * r = digit * d + r (in place), for
+// r < d < 10^38; summed in steps so that nothing passes 2 * d.
+int next_digit(Unsigned& r, Unsigned d) {
+    Unsigned acc = 0;
+    int digit = 0;
+    for (int i = 0; i < 10; ++i) {
+        acc += r;
+        if (acc >= d) {
+            acc -= d;
+            ++digit;
+        }
+    }
+    r = acc;
+    return digit;
+}
 }  // namespace
+
+Decimal Decimal::multiply(Decimal a, Decimal b) {
+    Wide r;
+    const int scale = a.scale_ + b.scale_;
+    if (!__builtin_mul_overflow(a.m_, b.m_, &r) && fits(r) && scale <= kMaxDigits) return raw(r, scale);
+    const bool neg = (a.m_ < 0) != (b.m_ < 0);
+    Wide256 p = multiply_wide(magnitude(a.m_), magnitude(b.m_));
+    int s = scale, last = 0;
+    while (!narrow(p) || s > kMaxDigits) {
+        if (s == 0) throw NumberTooLarge(describe(a, "*", b));
+        last = drop_digit(p);  // the most significant digit dropped decides the rounding
+        --s;
+    }
+    Unsigned m = *narrow(p) + (last >= 5 ? 1 : 0);
+    if (m == Unsigned(kLimit)) {  // 99..9 rounded up to 10^38: one decimal fewer, exactly
+        if (s == 0) throw NumberTooLarge(describe(a, "*", b));
+        m /= 10;
+        --s;
+    }
+    const Wide w = static_cast<Wide>(m);
+    return raw(neg ? -w : w, s);
+}
+
+Decimal Decimal::quotient(Decimal a, Decimal b, int scale) {
+    if (b.m_ == 0 || a.m_ == 0) return raw(0, scale);
+    const bool neg = (a.m_ < 0) != (b.m_ < 0);
+    const Unsigned x = magnitude(a.m_), d = magnitude(b.m_);
+    // result mantissa = x * 10^e / d
+    const int e = scale + b.scale_ - a.scale_;
+    Unsigned q = x / d, r = x % d;
+    if (e >= 0) {
+        for (int i = 0; i < e; ++i) {
+            const int digit = next_digit(r, d);
+            if (q > (Unsigned(kLimit) - 1 - digit) / 10)
+                throw NumberTooLarge(describe(a, "/", b) + " dengan " + std::to_string(scale) + " desimal");
+            q = q * 10 + digit;
+        }
+        if (r >= d - r) ++q;  // the rest is at least half of d
+    } else {
+        // Fewer decimals than the integer quotient has: drop -e digits of it. What the
+        // division left over is below one unit there, so the dropped digits alone decide.
+        const int k = -e;
+        if (k > kMaxDigits) return raw(0, scale);
+        const Unsigned p = Unsigned(kWide.p[k]), rem = q % p;
+        q /= p;
+        if (rem >= p - rem) ++q;
+    }
+    if (q >= Unsigned(kLimit)) throw NumberTooLarge(describe(a, "/", b));
+    const Wide w = static_cast<Wide>(q);
+    return raw(neg ? -w : w, scale);
+}
 
 Decimal Decimal::wide(Wide units, int scale) {
     if (!fits(units)) throw NumberTooLarge(wide_to_string(units));

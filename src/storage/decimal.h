@@ -1,8 +1,9 @@
 #pragma once
 // Exact decimal: a 128-bit integer mantissa with a scale (digits after the point).
-// Money is added, subtracted, compared and summed exactly; products and quotients
-// go through double and are rounded half away from zero where they are stored. A
-// result the mantissa cannot hold throws NumberTooLarge, never a wrong value.
+// Money is added, subtracted, compared, summed and multiplied exactly; a quotient is
+// taken at the scale its caller asks for. Rounding is half away from zero and only
+// where a caller asks for it. A result the mantissa cannot hold throws NumberTooLarge,
+// never a wrong value.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,7 +31,9 @@ public:
     // From a wide mantissa; NumberTooLarge past 38 digits.
     static Decimal wide(Wide units, int scale);
     static constexpr Decimal from_int(std::int64_t v) { return Decimal(v, 0); }
-    // Rounded half away from zero to the given scale.
+    // A double as the 15 significant digits it holds reliably (2.675 stays 2.675),
+    // rounded half away from zero to the given scale. For values that arrive as
+    // doubles (a workbook cell); money computed here never goes through a double.
     static Decimal from_double(double v, int scale);
     // Parses "-123.45", " 12", "1e3" is refused; blanks around are allowed; empty is zero.
     // nullopt too when the digits do not fit the mantissa.
@@ -71,6 +74,13 @@ public:
         return sub_slow(a, b);
     }
     friend Decimal operator-(Decimal a) { return raw(-a.m_, a.scale_); }
+    // The exact product, at the sum of the scales. Only when that needs more than 38
+    // digits are the last decimals dropped (rounded half away from zero) until it fits;
+    // NumberTooLarge when its integer part alone does not fit.
+    friend Decimal operator*(Decimal a, Decimal b) { return multiply(a, b); }
+    Decimal& operator*=(Decimal b) { return *this = *this * b; }
+    // a / b at `scale` decimals, rounded half away from zero; zero when b is zero.
+    static Decimal quotient(Decimal a, Decimal b, int scale);
     Decimal& operator+=(Decimal b) { return *this = *this + b; }
     Decimal& operator-=(Decimal b) { return *this = *this - b; }
     friend int compare(Decimal a, Decimal b) {
@@ -96,6 +106,7 @@ private:
     static Decimal add_slow(Decimal a, Decimal b);
     static Decimal sub_slow(Decimal a, Decimal b);
     static int compare_slow(Decimal a, Decimal b);
+    static Decimal multiply(Decimal a, Decimal b);
     Wide m_ = 0;
     int scale_ = 0;
 };
@@ -114,7 +125,20 @@ constexpr std::int64_t pow10(int n) { return kPow10[n < 0 ? 0 : (n > 18 ? 18 : n
 // 10 to the power n as a wide integer, for n in 0..38.
 Wide pow10_wide(int n);
 
-// Rounds half away from zero to the given number of decimals.
+// Decimals kept by a quotient that is not rounded yet (a rate, a share, a ratio):
+// enough that rounding it later to a field's or a picture's decimals is exact.
+inline constexpr int kQuotientScale = 12;
+
+// (100 - pct) / 100, exactly: what is left after a discount of pct percent.
+inline Decimal after_discount(Decimal pct) { return (Decimal(100, 0) - pct).shifted(2); }
+
+// part / whole * 100 at `scale` decimals, rounded half away from zero; zero for a zero whole.
+inline Decimal percent_of(Decimal part, Decimal whole, int scale = kQuotientScale) {
+    return Decimal::quotient(part.times(100), whole, scale);
+}
+
+// Rounds half away from zero to the given number of decimals, reading the double as
+// its 15 significant digits.
 double round_half_away(double v, int decimals);
 
 }  // namespace storage

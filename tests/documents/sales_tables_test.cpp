@@ -20,29 +20,35 @@ TEST(SalesTables, NamesOfABranchSet) {
 
 TEST(SalesValue, LinesLessLineAndDocumentDiscountsOneAfterAnother) {
     using L = documents::SalesLine;
-    auto line = [](long out, long in, const char* price, double d1 = 0, double d2 = 0) {
-        return L{Decimal::from_int(out), Decimal::from_int(in), *Decimal::parse(price), d1, d2};
+    auto line = [](long out, long in, const char* price, const char* d1 = "0", const char* d2 = "0") {
+        return L{Decimal::from_int(out), Decimal::from_int(in), *Decimal::parse(price), *Decimal::parse(d1),
+                 *Decimal::parse(d2)};
     };
     struct Case {
         const char* what;
         std::vector<L> lines;
-        double h1, h2;
+        const char *h1, *h2;
         const char* want;
     };
     const std::vector<Case> cases = {
-        {"plain", {line(10, 0, "1000")}, 0, 0, "10000.00"},
-        {"quantity in is taken off", {line(10, 3, "1000")}, 0, 0, "7000.00"},
-        {"two line discounts, the second on what the first left", {line(10, 0, "1000", 10, 5)}, 0, 0, "8550.00"},
-        {"then the two document discounts", {line(10, 0, "1000", 10, 5)}, 10, 5, "7310.25"},
+        {"plain", {line(10, 0, "1000")}, "0", "0", "10000"},
+        {"quantity in is taken off", {line(10, 3, "1000")}, "0", "0", "7000"},
+        {"two line discounts, the second on what the first left", {line(10, 0, "1000", "10", "5")}, "0", "0", "8550"},
+        {"then the two document discounts", {line(10, 0, "1000", "10", "5")}, "10", "5", "7310.25"},
         {"lines summed before the document discount",
-         {line(10, 0, "1000"), line(2, 0, "500", 50)}, 20, 0, "8400.00"},
-        {"a return is negative", {line(0, 4, "250")}, 0, 0, "-1000.00"},
-        {"a free line is worth nothing", {line(5, 0, "1000", 0, 100)}, 0, 0, "0.00"},
-        {"rounded to the cent at the end", {line(3, 0, "333.33", 15)}, 0, 0, "849.99"},
-        {"no lines", {}, 10, 0, "0.00"},
+         {line(10, 0, "1000"), line(2, 0, "500", "50")}, "20", "0", "8400"},
+        {"a return is negative", {line(0, 4, "250")}, "0", "0", "-1000"},
+        {"a free line is worth nothing", {line(5, 0, "1000", "0", "100")}, "0", "0", "0"},
+        {"kept exact, not rounded to the cent", {line(3, 0, "333.33", "15")}, "0", "0", "849.9915"},
+        {"a half cent stays a half cent", {line(1, 0, "21.90", "65")}, "0", "0", "7.665"},
+        {"four discounts with decimals, exact",
+         {line(7, 0, "1234567.89", "2.5", "1.25")}, "0.75", "3.33", "7983199.29396168206015625"},
+        {"no lines", {}, "10", "0", "0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(documents::document_value(c.lines, c.h1, c.h2).to_string(), c.want) << c.what;
+        EXPECT_EQ(documents::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)),
+                  *Decimal::parse(c.want))
+            << c.what << ": " << documents::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)).to_string();
 }
 
 class SalesValueTables : public DocumentsTest {};
@@ -61,9 +67,9 @@ TEST_F(SalesValueTables, ValueOfADocumentFromItsOwnKindOfLines) {
     h.set_order(documents::INVOICE3);
     ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL+"));
     // (9000 + 500) less 10%.
-    EXPECT_EQ(documents::document_value(h, k).to_string(), "8550.00");
+    EXPECT_EQ(documents::document_value(h, k), Decimal::from_int(8550));
     ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL-"));
-    EXPECT_EQ(documents::document_value(h, k).to_string(), "-2000.00");
+    EXPECT_EQ(documents::document_value(h, k), Decimal::from_int(-2000));
     shell::close_all();
 }
 

@@ -1,5 +1,6 @@
 // Cross-branch sales documents: the import of dt_xdoc1..5 into the document copies,
 // PIUTANG and RELASI, the clearing of the exchange files and the line value.
+#include "books/sales_tables.h"
 #include "exchange/cross_branch_documents.h"
 
 #include <algorithm>
@@ -102,17 +103,18 @@ protected:
 };
 
 TEST_F(XdocTest, LineValueTakesBothDiscountPairs) {
-    struct Case { const char *keluar, *masuk, *harga; double d1, d2, h1, h2; const char* want; };
+    struct Case { const char *keluar, *masuk, *harga, *d1, *d2, *h1, *h2, *want; };
     const Case cases[] = {
-        {"10", "0", "1000", 10, 0, 5, 0, "8550.00"},
-        {"0", "3", "1000", 0, 0, 0, 0, "-3000.00"},     // a return line counts against
-        {"3", "0", "33.33", 12.5, 2.5, 1, 1, "83.61"},   // 99.99 x .875 x .975 x .99 x .99 = 83.606
-        {"5", "5", "1000", 0, 0, 0, 0, "0.00"},
+        {"10", "0", "1000", "10", "0", "5", "0", "8550"},
+        {"0", "3", "1000", "0", "0", "0", "0", "-3000"},     // a return line counts against
+        // 99.99 x .875 x .975 x .99 x .99, exact
+        {"3", "0", "33.33", "12.5", "2.5", "1", "1", "83.606419771875"},
+        {"5", "5", "1000", "0", "0", "0", "0", "0"},
     };
+    auto D = [](const char* s) { return *Decimal::parse(s); };
     for (const auto& c : cases) {
-        const Decimal v = exchange::line_value(*Decimal::parse(c.keluar), *Decimal::parse(c.masuk),
-                                               *Decimal::parse(c.harga), c.d1, c.d2, c.h1, c.h2);
-        EXPECT_EQ(v.to_string(), c.want) << c.keluar << " " << c.harga;
+        const Decimal v = documents::line_value({D(c.keluar), D(c.masuk), D(c.harga), D(c.d1), D(c.d2)}, D(c.h1), D(c.h2));
+        EXPECT_EQ(v, D(c.want)) << c.keluar << " " << c.harga << ": " << v.to_string();
     }
 }
 

@@ -513,10 +513,21 @@ TEST_F(KwitTest, TheMenuReachesEveryEntry) {
 }
 
 TEST_F(KwitTest, TaxSplitOfOneLine) {
-    const auto s = ledger::kwit_split(storage::Decimal(111000000, 2), 11, 11);
-    EXPECT_DOUBLE_EQ(s.dpp, 1000000);
-    EXPECT_DOUBLE_EQ(s.ppn, 110000);
-    EXPECT_EQ(s.total, storage::Decimal(111000000, 2));
+    auto D = [](const char* v) { return *storage::Decimal::parse(v); };
+    struct Case {
+        const char *debit, *ppn_rate, *dpp_rate, *dpp, *ppn;
+    } cases[] = {
+        {"1110000.00", "11", "11", "1000000", "110000"},
+        {"16.50", "10", "10", "15", "1.5"},  // a half rupiah of tax, exact (printed 2)
+        {"1000.00", "11", "12", "892.857142857143", "98.214285714286"},
+        {"0.00", "11", "11", "0", "0"},
+    };
+    for (const Case& c : cases) {
+        const auto s = ledger::kwit_split(D(c.debit), D(c.ppn_rate), D(c.dpp_rate));
+        EXPECT_EQ(s.dpp, D(c.dpp)) << c.debit << ": " << s.dpp.to_string();
+        EXPECT_EQ(s.ppn, D(c.ppn)) << c.debit << ": " << s.ppn.to_string();
+        EXPECT_EQ(s.total, D(c.debit));
+    }
 }
 
 }  // namespace

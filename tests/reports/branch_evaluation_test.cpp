@@ -67,7 +67,7 @@ protected:
     }
     static V values(const reports::EvalEntry& e) {
         V v;
-        for (const auto& x : e.v) v.push_back(static_cast<long>(x.to_double()));
+        for (const auto& x : e.v) v.push_back(static_cast<long>(x.int_part()));
         return v;
     }
 };
@@ -124,6 +124,36 @@ TEST_F(RkpttnewTest, PerSalesmanAndTheWorkbooks) {
                              "14|3|int|1500000", "14|9|int|48", "29|2|str|Tambahan", "30|2|str|JUMLAH",
                              "30|3|int|1830000", "SIZE|12.0|12.0|10.0"})
         EXPECT_NE(cells.find(std::string(want) + "\n"), std::string::npos) << want << "\n" << cells;
+}
+
+// An invoice without a due date is due by every date: before the period it adds to the
+// target, and its collections and costs in the period are credit ones.
+TEST_F(RkpttnewTest, AnInvoiceWithoutDueDateIsDueByThePeriodEnd) {
+    {
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
+        for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        const std::vector<std::vector<std::pair<const char*, const char*>>> rows = {
+            {{"RELASI", "JK002"}, {"TIPE", "A1"}, {"TANGGAL", "20240215"}, {"NOTA", "E1"}, {"SALES", "S02"},
+             {"DEBET", "4200000"}, {"CODE_ID", "01"}, {"FORM", "PIUT+"}},
+            {{"RELASI", "JK002"}, {"TIPE", "A1"}, {"TANGGAL", "20240310"}, {"NOTA", "E1"}, {"SALES", "S02"},
+             {"TT", "T7"}, {"KTR", "CS TUNAI"}, {"KREDIT", "100000"}, {"CODE_ID", "01"}, {"FORM", "PIUT-"}},
+            {{"RELASI", "JK002"}, {"TIPE", "A1"}, {"TANGGAL", "20240311"}, {"NOTA", "E1"}, {"SALES", "S02"},
+             {"TT", "T7"}, {"KTR", "DB BIAYA"}, {"KREDIT", "8000"}, {"CODE_ID", "01"}, {"FORM", "PIUT-"}}};
+        for (const auto& r : rows) {
+            a.append_blank();
+            for (const auto& [name, v] : r) put_text(a, name, v);
+            a.flush();
+        }
+        w.close_all();
+    }
+    open();
+    const auto branches = reports::eval_rows(params(false));
+    ASSERT_EQ(branches[8].key, "JK");
+    EXPECT_EQ(values(branches[8]), (V{1500000 + 4200000, 300000 + 100000, 400000, 20000 + 8000, 0, 720000 + 108000}));
+    const auto sales = reports::eval_rows(params(true));
+    ASSERT_EQ(sales.size(), 2u);
+    EXPECT_EQ(values(sales[1]), (V{350000 + 4200000, 100000, 400000, 8000, 0, 508000}));
 }
 
 TEST_F(RkpttnewTest, ScreenRun) {

@@ -31,14 +31,19 @@ void append_row(storage::WorkArea& a, const Row& r) {
     a.flush();
 }
 
-// Appends rows to a table created empty from its layout.
-void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
-    std::string path = ledger::create_table(dir, desc);
+// Appends rows to a table of the layout, with its index files.
+void add(const std::string& path, const std::string& dir, const ledger::TableLayout& desc,
+         const std::vector<Row>& rows) {
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
     for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
     for (const Row& r : rows) append_row(a, r);
     w.close_all();
+}
+
+// Appends rows to a table created empty from its layout.
+void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
+    add(ledger::create_table(dir, desc), dir, desc, rows);
 }
 
 Row lrow(const char* relasi, const char* tipe, const char* tanggal, const char* nota, const char* sales,
@@ -134,7 +139,7 @@ protected:
     bool open() { return reports::insentif_open(""); }
     std::vector<reports::InsentifRow> build(const reports::InsentifParams& p) {
         auto rows = reports::insentif_build(p);
-        reports::insentif_derive(rows, p.cartons);
+        reports::insentif_derive(rows);
         return rows;
     }
     static const reports::InsentifRow& by(const std::vector<reports::InsentifRow>& rows, const char* s) {
@@ -143,8 +148,9 @@ protected:
         throw std::runtime_error("no row");
     }
     static long long at(const reports::InsentifRow& r, int pos) {
-        return static_cast<long long>(r.p[static_cast<std::size_t>(pos)].to_double());
+        return r.p[static_cast<std::size_t>(pos)].int_part();
     }
+    static storage::Decimal dec(const char* s) { return *storage::Decimal::parse(s); }
 };
 
 // Positions of the rows, worked out by hand.
@@ -177,6 +183,36 @@ TEST_F(NrdpioTest, PositionsPerSalesman) {
     };
     for (const Case& c : cases) EXPECT_EQ(at(by(rows, c.sales), c.pos), c.value) << c.sales << " pos " << c.pos;
     for (int i = 3; i <= 99; ++i) EXPECT_EQ(at(by(rows, "S04"), i), 0) << i;
+}
+
+// Line values and the 35 % share of a target stay exact until printed: a document of
+// 1,000.495 prints 1,000 under a and h (not 1,001 from a value rounded to the cent
+// first), a share of 2,310,995.71 is 808,848.4985 and prints 808,848.
+TEST_F(NrdpioTest, LineValuesAndTargetSharesStayUnrounded) {
+    add(data + "/INVOICE.DBF", data, documents::header_layout(""),
+        {{{"INVOICE", "D6"}, {"FORM", "JUAL+"}, {"RELASI", "C002"}, {"SALES", "S04"}, {"TANGGAL", "20240312"},
+          {"TIPE", "A1"}, {"DISCOUNT", "50"}}});
+    add(data + "/KSTOCK.DBF", data, documents::line_layout(""),
+        {{{"INVOICE", "D6"}, {"FORM", "JUAL+"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "2000.99"}}});
+    add(data + "/PIUTANG.DBF", data, ledger::piutang_layout(),
+        {lrow("C002", "KS", "20240201", "K9", "S04", "", "2310995.71", "0", "20240315", "PIUT+")});
+    ASSERT_TRUE(open());
+    const auto p = params();
+    auto rows = build(p);
+    const auto& s04 = by(rows, "S04");
+    EXPECT_EQ(s04.p[3], dec("1000.495"));
+    EXPECT_EQ(s04.p[17], dec("1000.495"));
+    EXPECT_EQ(s04.p[19], dec("1000.495"));
+    EXPECT_EQ(s04.p[22], dec("808848.4985"));
+    reports::RecordingSink rec;
+    reports::insentif_text(p, rows, rec);
+    std::vector<std::string> lines;
+    for (const auto& l : rec.all_lines())
+        if (l.rfind("S04", 0) == 0) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(20, 15), ra("1,000", 15));                      // a
+    EXPECT_EQ(lines[1].substr(20 + 4 * 15, 3 * 15), ra("1,000", 15) + ra("0", 15) + ra("1,000", 15));  // f g h
+    EXPECT_EQ(lines[2].substr(20, 15), ra("808,848", 15));                    // t
 }
 
 // Without sales data neither documents nor PPN count; the ledger still does.
@@ -240,21 +276,33 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
 }
 
 // Cartons: units per carton from the item master, KONVERT by the longest head of the
-// code down to 8 characters, value / 600000 without units, no divisor gives zero.
+// code as stored (a 10-character field: its blanks count) down to 8 characters,
+// value / 600000 without units, no divisor gives zero.
 TEST_F(NrdpioTest, CartonConversion) {
     shellcore::make_table(data, "KONVERT", {{"KODE", 'C', 10}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}},
-                          {{"ABCDEFGH", "3", "2"}, {"ZERO0000", "1", "0"}}, {{"KONVERT.NTX", "KODE"}});
+                          {{"ABCDEFGH", "3", "2"}, {"ZERO0000", "1", "0"}, {"BRG002", "1", "12"}},
+                          {{"KONVERT.NTX", "KODE"}});
     shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
                           {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
     ASSERT_TRUE(reports::insentif_open("", true));
     struct Case {
         const char* code;
-        double qty, dos, value, boxes;
+        const char *qty, *dos, *value, *boxes;
     };
-    const Case cases[] = {{"B1", 10, 4, 0, 2.5},           {"B1", 10, 0, 1200000, 2},
-                          {"ABCDEFGHIJ", 4, 12, 0, 6},     {"ABCDEFGH", 4, 12, 0, 6},
-                          {"ABCDEFGX", 6, 12, 0, 0.5},     {"ZERO00001", 5, 5, 0, 0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(reports::KONVERSIBOX(c.code, c.qty, c.dos, c.value), c.boxes) << c.code;
+    const Case cases[] = {{"B1", "10", "4", "0", "2.5"},
+                          {"B1", "10", "0", "1200000", "2"},
+                          {"B1", "1", "3", "0", "0.333333333333"},  // a quotient keeps 12 decimals
+                          {"ABCDEFGHIJ", "4", "12", "0", "6"},
+                          {"ABCDEFGH", "4", "12", "0", "6"},
+                          {"ABCDEFGX", "6", "12", "0", "0.5"},
+                          {"ZERO00001", "5", "5", "0", "0"},
+                          // a short code as the stock card holds it: found at its full width
+                          {"BRG002    ", "24", "144", "0", "2"},
+                          {"BRG002    ", "1", "144", "0", "0.083333333333"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(reports::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)), dec(c.boxes))
+            << "'" << c.code << "' " << c.qty << ": "
+            << reports::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)).to_string();
 }
 
 // The carton variant: sales in cartons, free goods into d1, no PPN, no ledger discounts
@@ -272,16 +320,16 @@ TEST_F(NrdpioTest, CartonVariant) {
     p.cartons = true;
     auto rows = build(p);
     const auto& s01 = by(rows, "S01");
-    EXPECT_DOUBLE_EQ(s01.p[3].to_double(), 2.5);   // 10 units of 4 a carton
-    EXPECT_DOUBLE_EQ(s01.p[9].to_double(), 2.5);   // free goods only
-    EXPECT_DOUBLE_EQ(s01.p[12].to_double(), 2.5);
-    EXPECT_DOUBLE_EQ(by(rows, "S02").p[4].to_double(), 0.5);
+    EXPECT_EQ(s01.p[3], dec("2.5"));   // 10 units of 4 a carton
+    EXPECT_EQ(s01.p[9], dec("2.5"));   // free goods only
+    EXPECT_EQ(s01.p[12], dec("2.5"));
+    EXPECT_EQ(by(rows, "S02").p[4], dec("0.5"));
     for (int pos : {5, 6, 7, 8, 13, 14, 15, 16}) EXPECT_EQ(at(s01, pos), 0) << pos;
     EXPECT_EQ(at(s01, 28), 300000);  // CS and BL count
     EXPECT_EQ(at(s01, 27), 300000);  // BS counts
     EXPECT_EQ(at(s01, 24), 2000);
-    // f and h are not computed in cartons; g is money
-    EXPECT_EQ(at(s01, 17), 0);
+    // f, g, h by the formulas: f = a - b - c1 - d1 - d2 - x2 = 2.5 - 2.5 - 300000
+    EXPECT_EQ(s01.p[17], dec("-300000"));
     EXPECT_EQ(at(s01, 18), 300000);
     EXPECT_EQ(at(s01, 19), 0);
     reports::RecordingSink rec;
@@ -291,7 +339,7 @@ TEST_F(NrdpioTest, CartonVariant) {
         if (l.rfind("S01", 0) == 0) s01_lines.push_back(l);
     ASSERT_EQ(s01_lines.size(), 2u);
     EXPECT_EQ(s01_lines[1], "S01  BUDI SANTOSO PA" + ra("0", 15) + ra("0", 15) + ra("0", 15) + ra("0", 15) +
-                                ra("0", 15) + ra("300,000", 15) + ra("0", 15) + ra("0", 15) + ra("300,000", 15));
+                                ra("-300,000", 15) + ra("300,000", 15) + ra("0", 15) + ra("0", 15) + ra("300,000", 15));
     std::string path;
     {
         sheet::Workbook wb(dir.path(), "ins");
@@ -301,21 +349,20 @@ TEST_F(NrdpioTest, CartonVariant) {
     }
     std::string cells = sheet_cells(dir.path(), path, {});
     EXPECT_NE(cells.find("6|3|float|2.5\n"), std::string::npos) << cells;
-    EXPECT_NE(cells.find("6|17|int|0\n"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("6|17|int|-300000\n"), std::string::npos) << cells;
     EXPECT_NE(cells.find("6|18|int|300000\n"), std::string::npos) << cells;
     EXPECT_NE(cells.find("6|19|int|0\n"), std::string::npos) << cells;
     EXPECT_NE(cells.find("SIZE|12.0|12.0|10.0\n"), std::string::npos) << cells;
 }
 
-// Derived positions: in cartons f and h would mix cartons with money, so they stay zero;
-// g, i and j are money in both variants.
-TEST(InsentifDerive, CartonsAndMoneyKeptApart) {
+// Derived positions by the formulas of the table, in money and in cartons alike.
+TEST(InsentifDerive, FormulasOfTheDerivedPositions) {
     struct Case {
         bool cartons;
         long long f, g, h, i, j;
     };
     // a 100, b 10, c1 1, c2 2, c3 3, d1 4, d2 5, d3 6, e2 7, e3 8, x1 50, x2 40, x3 30
-    const Case cases[] = {{false, 40, 31, 71, 13, 44}, {true, 0, 31, 0, 13, 44}};
+    const Case cases[] = {{false, 40, 31, 71, 13, 44}, {true, 40, 31, 71, 13, 44}};
     for (const Case& c : cases) {
         reports::InsentifRow r;
         for (auto& v : r.p) v = storage::Decimal(0, 2);
@@ -323,7 +370,7 @@ TEST(InsentifDerive, CartonsAndMoneyKeptApart) {
                                           {14, 7}, {15, 8}, {27, 50}, {28, 40}, {29, 30}};
         for (auto [pos, v] : in) r.p[static_cast<std::size_t>(pos)] = storage::Decimal(v, 0);
         std::vector<reports::InsentifRow> rows{r};
-        reports::insentif_derive(rows, c.cartons);
+        reports::insentif_derive(rows);
         const auto& q = rows[0].p;
         EXPECT_EQ(q[17], storage::Decimal(c.f, 0)) << c.cartons;
         EXPECT_EQ(q[18], storage::Decimal(c.g, 0)) << c.cartons;
@@ -455,16 +502,17 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
     struct Case {
         const char* group;
         bool cartons, xdoc;
-        double s01_a;
+        const char* s01_a;
         long s01_c2, s01_d1, s01_f, s02_a, s02_t, s02_x1, s02_x3;
     };
     const Case cases[] = {
-        {"G1", false, false, 9000, 900, 10000, -310000, 0, 0, 0, 0},
+        {"G1", false, false, "9000", 900, 10000, -310000, 0, 0, 0, 0},
         // all groups: C001 of both groups counts once; C002 with its credit and cash invoices
-        {"G", false, false, 9000, 900, 10000, -310000, 0, 35000, 50000, 80000},
-        {"G", false, true, 9000, 900, 10000, -310000, 5000, 35000, 50000, 80000},
-        // cartons: no PPN, the ledger's discounts still count, f not computed
-        {"G1", true, false, 2.5, 0, 10000, 0, 0, 0, 0, 0},
+        {"G", false, false, "9000", 900, 10000, -310000, 0, 35000, 50000, 80000},
+        {"G", false, true, "9000", 900, 10000, -310000, 5000, 35000, 50000, 80000},
+        // cartons: no PPN, the ledger's discounts still count, f by its formula:
+        // 2.5 - 10000 - 309000 = -318997.5
+        {"G1", true, false, "2.5", 0, 10000, -318997, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         shell::close_all();
@@ -474,7 +522,7 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
         const auto& s01 = by(rows, "S01");
         const auto& s02 = by(rows, "S02");
         SCOPED_TRACE(std::string(c.group) + (c.cartons ? " cartons" : "") + (c.xdoc ? " x-doc" : ""));
-        EXPECT_DOUBLE_EQ(s01.p[3].to_double(), c.s01_a);
+        EXPECT_EQ(s01.p[3], dec(c.s01_a));
         EXPECT_EQ(at(s01, 5), 0);  // c1
         EXPECT_EQ(at(s01, 6), c.s01_c2);
         EXPECT_EQ(at(s01, 8), c.s01_c2);
@@ -489,7 +537,7 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
         EXPECT_EQ(at(s01, 37), 1000);     // RT
         for (int pos : {30, 31, 38, 69}) EXPECT_EQ(at(s01, pos), 0) << pos;  // no payment days
         EXPECT_EQ(at(s02, 3), c.s02_a);
-        EXPECT_DOUBLE_EQ(s02.p[4].to_double(), c.cartons ? 0.5 : 3000);  // b: the return of C001
+        EXPECT_EQ(s02.p[4], dec(c.cartons ? "0.5" : "3000"));  // b: the return of C001
         EXPECT_EQ(at(s02, 5), c.cartons ? 0 : 300);  // c1: no payment by the due date
         EXPECT_EQ(at(s02, 22), c.s02_t);
         EXPECT_EQ(at(s02, 27), c.s02_x1);

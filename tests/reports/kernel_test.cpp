@@ -236,7 +236,12 @@ TEST(ReportBalance, AccumulatorsByDate) {
     EXPECT_TRUE(p.has_opening);
     EXPECT_EQ(p.opening, Decimal(100000, 2));
     EXPECT_EQ(p.closing(), Decimal(85000, 2));
-    EXPECT_EQ(reports::ratio(5, 0), 0.0);
+    // One rule for dates: an empty date is earlier than every date.
+    EXPECT_TRUE(reports::within(ymd(2024, 3, 1), ymd(2024, 3, 1), ymd(2024, 3, 31)));
+    EXPECT_TRUE(reports::within(ymd(2024, 3, 31), ymd(2024, 3, 1), ymd(2024, 3, 31)));
+    EXPECT_FALSE(reports::within(ymd(2024, 4, 1), ymd(2024, 3, 1), ymd(2024, 3, 31)));
+    EXPECT_FALSE(reports::within(storage::Date(), ymd(2024, 3, 1), ymd(2024, 3, 31)));
+    EXPECT_TRUE(reports::within(storage::Date(), storage::Date(), ymd(2024, 3, 31)));
 }
 
 TEST(ReportBuckets, AgingColumnsAtTheBandEdges) {

@@ -407,7 +407,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
     const reports::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
     struct Case {
         const char* inv;
-        double h1;
+        int h1;
         const char* want;
     } cases[] = {
         // A: 100,000 a unit x 2 less 10 %: 180,000 -> base 165,000, PPN 19,800; its member A2:
@@ -417,10 +417,10 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
         {"Z", 0, "0"},  // PPN rate zero
         {"L", 0, "0"},  // left out
         {"N", 0, "0"},  // no tax invoice
-        {"C", 0, "29.73"},  // unit 90.09 (rounded) x 3 = 270.27 -> base 247.7475 -> 29.7297
+        {"C", 0, "29.7297"},  // unit 90.09 (rounded) x 3 = 270.27 -> base 247.7475 -> 29.7297, unrounded
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reports::document_ppn(tax, ws.area("Kartu"), "JUAL+", c.inv, c.h1, 0, ymd(2024, 2, 1),
+        EXPECT_EQ(reports::document_ppn(tax, ws.area("Kartu"), "JUAL+", c.inv, Decimal(c.h1, 0), Decimal(0, 0), ymd(2024, 2, 1),
                                         ymd(2024, 2, 29)),
                   *Decimal::parse(c.want))
             << c.inv;
@@ -608,12 +608,12 @@ TEST_F(OmzdisTest, GroupsOfTheKindHighestPercentageFirst) {
     EXPECT_EQ(g1.t.disc[reports::TRD_TERM], Decimal(2000, 0));
     EXPECT_EQ(g1.t.netto, Decimal(83000, 0));
     EXPECT_EQ(g1.dasar_bb, Decimal(43000, 0));
-    EXPECT_DOUBLE_EQ(g1.percent, 83.0);
+    EXPECT_EQ(g1.percent, Decimal(83, 0));
     // C001 counts in G2 as well; a zero target sorts as 0 %
     EXPECT_EQ(r.groups[1].t.code, "G2");
     EXPECT_EQ(r.groups[1].t.bruto, Decimal(50000, 0));
     EXPECT_EQ(r.groups[1].t.potongan, Decimal(6000, 0));
-    EXPECT_EQ(r.groups[1].percent, 0.0);
+    EXPECT_TRUE(r.groups[1].percent.is_zero());
     EXPECT_EQ(r.groups[2].t.code, "G3");
     EXPECT_TRUE(r.groups[2].t.bruto.is_zero());
     // one group by its code

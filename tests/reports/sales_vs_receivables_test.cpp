@@ -75,6 +75,8 @@ protected:
               hdr("A4", "JUAL+", "C001", "20240320", "0", "X1"),  // NOMOR_ID: skipped
               hdr("A5", "JUAL+", "C001", "20240321"),           // no ledger row at all
               hdr("A6", "JUAL+", "C001", "20240322"),           // carton price, ledger on it
+              hdr("A9", "JUAL+", "C001", "20240323"),           // 1,000.99989 against 1,001.00
+              hdr("R3", "JUAL-", "C001", "20240324"),           // a half cent, no note
               hdr("A7", "JUAL+", "C001", "20240410"),           // after the end
               hdr("A8", "JUAL+", "C001", "20240502")});         // carton price, no ledger row
         fill(data, documents::line_layout(""),
@@ -86,13 +88,15 @@ protected:
               line("A4", "JUAL+", "1", "0", "7"), line("A5", "JUAL+", "4", "0", "250"),
               line("A6", "JUAL+", "24", "0", "100", "2", "1300"),    // 2 × 1300
               line("A7", "JUAL+", "1", "0", "9"),
+              line("A9", "JUAL+", "1", "0", "1001.10", "0", "0", "0.01"),   // 1,000.99989
+              line("R3", "JUAL-", "0", "1", "1000.26", "0", "0", "25"),     // 750.195
               line("A8", "JUAL+", "24", "0", "100", "2", "1300"),    // 2400 in units, 2600 in cartons
               line("A8", "JUAL+", "1", "0", "50")});
         fill(data, ledger::piutang_layout(),
              {piut("A0", "C001", "20240301", "1"), piut("A1", "C001", "20240315", "10000"),
               piut("A1", "C001", "20240320", "900", "PIUT0"), piut("A2", "D002", "20240316", "8999"),
               piut("A3", "C001", "20240317", "999.50"), piut("A4", "C001", "20240320", "1"),
-              piut("A6", "C001", "20240322", "2600")});
+              piut("A6", "C001", "20240322", "2600"), piut("A9", "C001", "20240323", "1001")});
         fill(data, giro::giro_layout(),
              {{{"FORM", "RETR+"}, {"NOMOR", "R1"}, {"RELASI", "C001"}, {"DEBET", "500000"}},
               {{"FORM", "GIRO+"}, {"NOMOR", "R2"}, {"RELASI", "C001"}, {"DEBET", "500000"}}});
@@ -106,7 +110,7 @@ protected:
 TEST_F(PpjTest, ListsOnlyTheInvoicesWhoseRupiahsDiffer) {
     ASSERT_TRUE(reports::ppj_open(""));
     auto rows = reports::ppj_rows(ymd(2024, 3, 15), ymd(2024, 3, 31));
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].invoice, "A2");
     EXPECT_EQ(rows[0].sales, storage::Decimal(900000, 2));
     EXPECT_EQ(rows[0].piutang, storage::Decimal(899900, 2));
@@ -121,6 +125,14 @@ TEST_F(PpjTest, ListsOnlyTheInvoicesWhoseRupiahsDiffer) {
     EXPECT_EQ(rows[2].invoice, "A5");
     EXPECT_EQ(rows[2].sales, storage::Decimal(100000, 2));
     EXPECT_TRUE(rows[2].p_tanggal.empty());
+    // The integer parts of the exact values differ (1,000 against 1,001), though the sales
+    // value in cents is 1,001.00.
+    EXPECT_EQ(rows[3].invoice, "A9");
+    EXPECT_EQ(rows[3].sales, storage::Decimal(100100, 2));
+    EXPECT_EQ(rows[3].piutang, storage::Decimal(100100, 2));
+    // 750.195 is a half cent: away from zero.
+    EXPECT_EQ(rows[4].invoice, "R3");
+    EXPECT_EQ(rows[4].sales, storage::Decimal(-75020, 2));
 }
 
 TEST_F(PpjTest, PagesCarryTheRunningTotals) {
@@ -130,7 +142,7 @@ TEST_F(PpjTest, PagesCarryTheRunningTotals) {
     reports::RecordingSink out;
     reports::ppj_text(start, end, rows, out);
     auto l = out.all_lines();
-    ASSERT_EQ(l.size(), 9u);
+    ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[0], "PERBANDINGAN PANJUALAN vs PIUTANG 15-03-2024 s/d 31-03-2024");
     EXPECT_EQ(l[1], std::string(125, '='));
     EXPECT_EQ(l[2].size(), 125u);
@@ -139,8 +151,10 @@ TEST_F(PpjTest, PagesCarryTheRunningTotals) {
               "          9,000.00          8,999.00");
     EXPECT_EQ(l[5].substr(0, 27), "   2 R2                   C");
     EXPECT_EQ(l[5].substr(90), "      -500,000.00              0.00");
-    EXPECT_EQ(l[7], std::string(125, '='));
-    EXPECT_EQ(l[8], std::string(90, ' ') + "      -490,000.00          8,999.00");
+    EXPECT_EQ(l[8].substr(90), "          -750.20              0.00");
+    EXPECT_EQ(l[9], std::string(125, '='));
+    // The sum of the printed values: -500,000.00 + 9,000.00 + 1,000.00 + 1,001.00 - 750.20.
+    EXPECT_EQ(l[10], std::string(90, ' ') + "      -489,749.20         10,000.00");
 }
 
 TEST_F(PpjTest, PageBreaksAfterFiftyLines) {

@@ -68,7 +68,7 @@ TEST_F(ExcelTest, ReportWorkbookReadBack) {
     EXPECT_EQ(x.row({ymd(2024, 3, 1), std::string("'00123"), std::string("TOKO \x82" "LOK"), dec("1500000.50"),
                      dec("0"), 12LL, std::string("")}),
               5);
-    x.row({storage::Date{}, std::string("007"), std::string("CV MAJU"), dec("0.25"), dec("-200.75"), 3.0});
+    x.row({storage::Date{}, std::string("007"), std::string("CV MAJU"), dec("0.25"), dec("-200.75"), 3LL});
     EXPECT_EQ(x.group({std::string("GROUP A")}, 36, true), 7);
     x.row({ymd(2024, 3, 31), std::string("'0099"), std::string("PT JAYA"), dec("10"), dec("1"), 1LL});
     EXPECT_EQ(x.sum(4), dec("1500010.75"));

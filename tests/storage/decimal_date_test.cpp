@@ -34,6 +34,59 @@ TEST(Decimal, RoundingHalfAwayFromZero) {
     EXPECT_DOUBLE_EQ(storage::round_half_away(2.675, 2), 2.68);
 }
 
+// Half-cent ties of a product that a double holds a hair below the tie: read at 15
+// significant digits they are ties and round up.
+TEST(Decimal, TiesOfDoubleProductsRoundUp) {
+    struct Case { double a, b; const char* out; } cases[] = {
+        {21.90, 0.35, "7.67"}, {16.50, 0.35, "5.78"}, {1282679.90, 0.650, "833741.94"},
+        {-21.90, 0.35, "-7.67"}, {0.07, 0.5, "0.04"}, {10.10, 0.35, "3.54"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Decimal::from_double(c.a * c.b, 2).to_string(), c.out) << c.a << " x " << c.b;
+        EXPECT_DOUBLE_EQ(storage::round_half_away(c.a * c.b, 2), std::stod(c.out)) << c.a << " x " << c.b;
+    }
+    // The same products taken exactly never meet the question.
+    for (auto& c : cases) {
+        const Decimal exact = *Decimal::parse(std::to_string(c.a)) * *Decimal::parse(std::to_string(c.b));
+        EXPECT_EQ(exact.rescaled(2).to_string(), c.out) << c.a << " x " << c.b;
+    }
+}
+
+TEST(Decimal, ExactProductsAndQuotients) {
+    auto D = [](const char* s) { return *Decimal::parse(s); };
+    struct Product { const char* a; const char* b; const char* out; } products[] = {
+        {"21.90", "0.35", "7.6650"},
+        {"-3", "1.5", "-4.5"},
+        {"0", "-12.34", "0.00"},
+        // 41 digits at scale 6: three decimals (zeros) dropped
+        {"12345678901234567890.123", "1000000000000000.000", "12345678901234567890123000000000000.000"},
+        // 41 digits: the last three decimals ("500") dropped, half away from zero
+        {"1234567890123456789.0123456789", "1.000000000500", "1234567890740740734.0740740734061728395"},
+        {"1234567890.12", "1234567890.12", "1524157875315348393.6144"},
+        {"-0.5", "0.0000000000000000000000000000000000001", "-0.00000000000000000000000000000000000005"},
+    };
+    for (auto& c : products) EXPECT_EQ((D(c.a) * D(c.b)).to_string(), c.out) << c.a << " * " << c.b;
+    EXPECT_THROW(D("99999999999999999999") * D("9999999999999999999"), storage::NumberTooLarge);
+
+    struct Quotient { const char* a; const char* b; int scale; const char* out; } quotients[] = {
+        {"1", "3", 10, "0.3333333333"},
+        {"2", "3", 2, "0.67"},
+        {"-2", "3", 2, "-0.67"},
+        {"1", "8", 2, "0.13"},          // 0.125: half away from zero
+        {"-1", "8", 2, "-0.13"},
+        {"2080560.998", "1", 2, "2080561.00"},
+        {"1250", "100", 0, "13"},      // fewer decimals than the quotient's integer part has
+        {"1249.99", "100", 0, "12"},
+        {"5", "0", 2, "0.00"},         // no divisor: zero
+        {"99999999999999.99", "0.000001", 6, "99999999999999990000.000000"},
+        {"1", "99999999999999999999999999999999999999", 38, "0.00000000000000000000000000000000000001"},
+    };
+    for (auto& c : quotients)
+        EXPECT_EQ(Decimal::quotient(D(c.a), D(c.b), c.scale).to_string(), c.out) << c.a << " / " << c.b;
+    EXPECT_EQ(storage::percent_of(D("50115786.5"), D("85179323.4488"), 2).to_string(), "58.84");
+    EXPECT_EQ(storage::after_discount(D("12.5")).to_string(), "0.875");
+}
+
 TEST(Decimal, FieldText) {
     EXPECT_EQ(*Decimal::parse("-1234.5")->to_field(16, 2), "        -1234.50");
     EXPECT_EQ(*Decimal::parse("12")->to_field(3, 0), " 12");

@@ -20,7 +20,7 @@ const Pic& p_pct() { static const Pic p(" 999.99"); return p; }
 
 // Cost as a percentage of sales; nothing when there are no sales.
 storage::Decimal percent(storage::Decimal biaya, storage::Decimal jual) {
-    return storage::Decimal::from_double(ratio(biaya.to_double(), jual.to_double()) * 100.0, 2);
+    return storage::percent_of(biaya, jual, 2);
 }
 
 // Whether a deduction code of the payment-code table counts as cost ("5" first in its

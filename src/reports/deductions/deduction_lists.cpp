@@ -166,7 +166,7 @@ void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
     for (const auto& v : rows) {
         shell::WARNING(v.nomor);
         x.row({++n, shell::trim(v.kdcb), shell::trim(v.nomor), v.tanggal, shell::trim(v.nota), shell::trim(v.relasi),
-               shell::trim(v.nama), v.tarif.to_double(), v.nilai, shell::trim(v.kdtt), shell::trim(v.notes)});
+               shell::trim(v.nama), v.tarif, v.nilai, shell::trim(v.kdtt), shell::trim(v.notes)});
     }
     x.total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                          std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
@@ -226,7 +226,7 @@ void request_list(const ListParams& p, bool sheet) {
                 if (count == 0) row = {static_cast<long long>(n), shell::trim(nomor), h.date("TANGGAL")};
                 for (shell::XlsValue v : std::vector<shell::XlsValue>{
                          shell::trim(d.str("NO_BPT")), shell::trim(d.str("NOTA")), shell::trim(relasi), shell::trim(nama),
-                         d.num("TARIF").to_double(), d.num("POTONGAN"), shell::trim(d.str("KDTT"))})
+                         d.num("TARIF"), d.num("POTONGAN"), shell::trim(d.str("KDTT"))})
                     row.push_back(v);
                 x->row(row);
             }

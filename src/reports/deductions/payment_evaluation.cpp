@@ -43,12 +43,12 @@ struct Sums {
         deductions += o.deductions;
     }
     Decimal average() const {
-        return late == 0 ? Decimal(0, 2) : Decimal::from_double(static_cast<double>(days) / static_cast<double>(late), 2);
+        return Decimal::quotient(Decimal(days, 0), Decimal(late, 0), 2);  // zero without late invoices
     }
 };
 
 bool counted_form(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
-bool in_range(Date d, const EvaParams& p) { return !(d < p.from) && !(p.to < d); }
+bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.from, p.to); }
 
 // One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).
 struct InvoiceEval {

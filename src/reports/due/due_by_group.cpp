@@ -19,6 +19,7 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/table_access.h"
+#include "shell/text.h"
 #include "sheet/workbook.h"
 
 namespace reports {
@@ -50,7 +51,7 @@ std::string row_key(std::string_view group, std::string_view outlet, std::string
 // the last "/" and the rate before it (zero when there is none).
 struct Currency {
     std::string code;
-    double rate = 0;
+    Decimal rate;
 };
 Currency currency_of(std::string_view ktr) {
     Currency c;
@@ -60,12 +61,11 @@ Currency currency_of(std::string_view ktr) {
         return c;
     }
     c.code = fit(upper(trim(ktr.substr(slash + 1))), 6);
-    const std::string left(trim(ktr.substr(0, slash)));
-    c.rate = std::strtod(left.c_str(), nullptr);
+    c.rate = shell::leading_number(ktr.substr(0, slash));
     return c;
 }
 
-Decimal thousands(Decimal v) { return Decimal(v.units(), v.scale() + 3).rescaled(2); }
+Decimal thousands(Decimal v) { return v.shifted(3).rescaled(2); }
 
 std::string field_or_blank(storage::WorkArea& a, std::string_view name) {
     const int f = a.field_index(name);
@@ -161,8 +161,8 @@ private:
                     amount = thousands(rupiah);
                 } else {
                     const Currency cur = currency_of(ktr);
-                    if (cur.rate == 0) return;
-                    amount = Decimal::from_double(rupiah.to_double() / cur.rate, 2);
+                    if (cur.rate.is_zero()) return;
+                    amount = Decimal::quotient(rupiah, cur.rate, 2);
                     valas = cur.code;
                 }
                 Row& row = row_of(group, outlet, valas, *name, *city, h.kdcb);

@@ -46,15 +46,17 @@ int pl13_column(Date invoice, Date due, Date d1, Date d2) {
 }
 
 // Share of a "TD" balance that goes to T A B, by the month of D2.
-double td_share(int month, bool distributor) {
+Decimal td_share(int month, bool distributor) {
+    int tenths = 0;
     switch (month) {
-        case 4: return 0.1;
-        case 5: return distributor ? 0.0 : 0.2;
-        case 6: return distributor ? 0.4 : 0.2;
-        case 7: return distributor ? 0.0 : 0.2;
-        case 8: return distributor ? 0.5 : 0.3;
-        default: return 0.0;
+        case 4: tenths = 1; break;
+        case 5: tenths = distributor ? 0 : 2; break;
+        case 6: tenths = distributor ? 4 : 2; break;
+        case 7: tenths = distributor ? 0 : 2; break;
+        case 8: tenths = distributor ? 5 : 3; break;
+        default: break;
     }
+    return Decimal(tenths, 1);
 }
 
 struct Invoice {
@@ -233,8 +235,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
                 else if (starts("C")) customer[kColCompensation] += b;
                 else if (starts("R")) customer[kReturnable] += b;
                 else if (starts("TD"))
-                    customer[kTab] += Decimal::from_double(
-                        b.to_double() * td_share(p.d2.month(), shell::CHKDISTRIBUTOR(h.relasi)), 2);
+                    customer[kTab] += b * td_share(p.d2.month(), shell::CHKDISTRIBUTOR(h.relasi));
                 else if (starts("T") || starts("A")) customer[kTab] += b;
                 else if (starts("KS")) customer[kColConsignment] += b;
                 else customer[column_of(due_class(inv.tanggal, inv.tempo, p.d1, p.d2))] += b;

@@ -61,7 +61,7 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
                 b += l.debet() - l.kredit();
             l.skip();
         } while (!l.eof() && l.sales() == h.sales && h.same(l));
-        if (std::trunc(b.to_double()) == 0 || h.tempo.empty() || h.tempo < p.first || p.last < h.tempo) continue;
+        if (b.wide_int_part() == 0 || h.tempo.empty() || h.tempo < p.first || p.last < h.tempo) continue;
         Line ln;
         ln.date(h.tanggal).blanks(1).col(h.nota, 17).blanks(1).col(h.tipe, 2).blanks(1).col(h.relasi, 9).blanks(1);
         ln.str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi)).num(b, balance_pic).date(h.tempo);

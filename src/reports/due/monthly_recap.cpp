@@ -27,7 +27,7 @@ void add(RblnSums& to, const RblnSums& s) {
     for (std::size_t i = 0; i < to.size(); ++i) to[i] += s[i];
 }
 
-bool counts(const RblnSums& s) { return std::trunc((s[A] + s[B] + s[E] + s[F]).to_double()) != 0; }
+bool counts(const RblnSums& s) { return (s[A] + s[B] + s[E] + s[F]).wide_int_part() != 0; }
 bool nonzero(const RblnSums& s) {
     for (const Decimal& v : s)
         if (!v.is_zero()) return true;
@@ -61,7 +61,7 @@ RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
                 } else if (prev < t && !(p.date < t)) {
                     const Decimal k = l.kredit();
                     s[G] += k;
-                    if (!h.tanggal.empty() && h.tanggal < m0 && !(m1 < h.tempo)) s[E] += k;
+                    if (h.tanggal < m0 && !(m1 < h.tempo)) s[E] += k;
                     else s[F] += k;
                 }
             }

@@ -11,28 +11,12 @@
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
+#include "shell/text.h"
 
 namespace reports {
 
 namespace {
 
-// The number a text begins with (blanks first, a sign, digits, a point): the exchange
-// rate at the start of an invoice's KTR. 0 when there is none.
-double leading_number(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    std::string num;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) num += s[i++];
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) num += c;
-        else if (c == '.' && !point) { point = true; num += c; }
-        else break;
-    }
-    if (num.empty() || num == "-" || num == "+" || num == ".") return 0.0;
-    return std::strtod(num.c_str(), nullptr);
-}
 
 struct Open {
     Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero;
@@ -91,8 +75,8 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
                                 visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.from) &&
                                 (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);
             if (listed) {
-                const double rate = leading_number(inv.ktr);
-                const Decimal usd = rate == 0 ? kZero : Decimal::from_double(inv.saldo.to_double() / rate, 2);
+                // in the currency of the exchange rate that begins KTR; zero without one
+                const Decimal usd = Decimal::quotient(inv.saldo, shell::leading_number(inv.ktr), 2);
                 invoice(Listed{&h, &inv, usd});
             }
             inv = Open{};

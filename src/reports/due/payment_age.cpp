@@ -129,7 +129,7 @@ std::string filter_line(const KpiParams& p) {
 }
 
 Decimal kpi(Decimal weight, Decimal amount) {
-    return Decimal::from_double(ratio(weight.to_double(), amount.to_double()), 2);
+    return Decimal::quotient(weight, amount, 2);
 }
 
 const std::string kHeading =

@@ -48,7 +48,7 @@ struct LainRow {
     Decimal sisa() const { return amount - before - total; }
 };
 
-bool in_range(Date d, const LainParams& p) { return !d.empty() && !(d < p.start) && !(p.end < d); }
+bool in_range(Date d, const LainParams& p) { return reports::within(d, p.start, p.end); }
 
 // A "PIUT+" row of the invoice in the ledger.
 bool normal_invoice(std::string_view nota) {
@@ -70,7 +70,7 @@ bool COCOKGIRO(std::string_view nomor, std::string_view branch) {
     bool ok = false;
     walk(
         GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
-        [&](const GiroRow& r) { ok = !r.tg_terima.empty() && r.tg_terima < cblain_cutover(); });
+        [&](const GiroRow& r) { ok = r.tg_terima < cblain_cutover(); });
     return ok;
 }
 
@@ -134,7 +134,7 @@ std::vector<LainRow> gather(const LainParams& p) {
                         c = column_of(r.kdcb);
                     } else {
                         if (r.form != kGiroMinus || !normal_invoice(r.jurnal)) continue;
-                        if (p.kind == BranchReport::Before && !r.tanggal.empty() && r.tanggal < p.start) {
+                        if (p.kind == BranchReport::Before && r.tanggal < p.start) {
                             row.before += r.kredit;
                             continue;
                         }

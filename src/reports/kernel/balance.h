@@ -12,6 +12,10 @@ using storage::Decimal;
 
 inline constexpr Decimal kZero{0, 2};
 
+// Dates compare by one rule in every report: an empty date is earlier than every date
+// (Date's own order). The date lies in from..to, both included.
+inline bool within(Date d, Date from, Date to) { return !(d < from) && !(to < d); }
+
 // DEBET less KREDIT of the rows dated on or before the cut-off date.
 struct AsOf {
     Date cut;
@@ -69,8 +73,5 @@ struct Period {
 // The integer part of a balance is what makes an invoice visible: 0.60 is not shown,
 // -1.00 is.
 inline bool visible(Decimal balance) { return balance.wide_int_part() != 0; }
-
-// A quotient for a report figure: zero when the divisor is zero.
-inline double ratio(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
 }  // namespace reports

@@ -22,8 +22,6 @@ const Pic& pic_days() { static const Pic p(" 9999"); return p; }
 const Pic& pic_fee() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& pic_total() { static const Pic p("999,999,999,999"); return p; }
 
-storage::Decimal money(double v) { return storage::Decimal::from_double(v, 2); }
-
 // Dates of received giros ("GIRO+" rows of GIRO in GIRO1 order) by number.
 class ReceivedGiros {
 public:
@@ -120,13 +118,15 @@ private:
             if (known) cur_.num(storage::Decimal(days, 0), pic_days());
             else cur_.blanks(5);
             if (days > 0) {
-                const double penalty = kredit.to_double() * days * 2 / 100 / 30;
+                // 2 % a month, pro rata per day: KREDIT x days x 2 / 100 / 30
+                const storage::Decimal penalty =
+                    storage::Decimal::quotient(kredit.times(2LL * days), storage::Decimal(3000, 0), storage::kQuotientScale);
                 penalty_ += penalty;
-                cur_.num(money(penalty), pic_fee()).blanks(14);
+                cur_.num(penalty, pic_fee()).blanks(14);
             } else {
-                const double reward = kredit.to_double() * 0.5 / 100;
+                const storage::Decimal reward = kredit * storage::Decimal(5, 3);  // 0.5 %
                 reward_ += reward;
-                cur_.blanks(14).num(money(reward), pic_fee());
+                cur_.blanks(14).num(reward, pic_fee());
             }
         } else {
             cur_.blanks(33);
@@ -159,7 +159,7 @@ private:
             Line ln;
             pg.line(rule(kWidth));
             ln.str("            ** T O T A L **  ").num(piutang_, pic_total()).blanks(39).num(nilai_bg_, pic_total());
-            ln.blanks(4).num(money(penalty_), pic_fee()).num(money(reward_), pic_fee());
+            ln.blanks(4).num(penalty_, pic_fee()).num(reward_, pic_fee());
             pg.line(ln.view());
         });
     }
@@ -181,7 +181,7 @@ private:
     Line cur_;
     bool pending_ = false;
     storage::Decimal invoice_ = kZero, balance_ = kZero, piutang_ = kZero, nilai_bg_ = kZero;
-    double penalty_ = 0, reward_ = 0;
+    storage::Decimal penalty_ = kZero, reward_ = kZero;  // unrounded until written
 };
 
 ParamScreen make_screen() {

@@ -102,7 +102,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
         if (!type_passes(p, tipe)) continue;
         const Decimal saldo = so.num("SALDO");
         entries.of(so.raw("RELASI"), so.raw("KDCB"), so.raw("SALES")).v[EV_TARGET] +=
-            part_type(tipe) ? Decimal::from_double(saldo.to_double() * 0.35, 2) : saldo;
+            part_type(tipe) ? saldo * Decimal(35, 2) : saldo;  // 35 %, exact
     }
     // 2. The ledger from the day after the cut-off to the period end.
     storage::WorkArea& induk = ws.area("induk");
@@ -119,7 +119,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
                 due = induk.date("TEMPO");
             }
         }
-        const bool due_by_end = !due.empty() && !(p.end < due);
+        const bool due_by_end = !(p.end < due);  // an empty due date is due by every date
         EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
         const storage::Date t = r.tanggal();
         const Decimal k = r.kredit();
@@ -188,8 +188,7 @@ void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::
     total.fill(kNil);
     auto amounts = [&](int row, const std::array<Decimal, kEvalColumns>& v) {
         for (int i = 0; i < kEvalColumns; ++i) wb.number(row, first + i, v[static_cast<std::size_t>(i)]);
-        const double t = v[EV_TARGET].to_double();
-        wb.number(row, last, t == 0 ? 0.0 : v[EV_TOTAL].to_double() / t * 100.0);
+        wb.number(row, last, storage::percent_of(v[EV_TOTAL], v[EV_TARGET]));
     };
     int row = 6;
     std::string branch;

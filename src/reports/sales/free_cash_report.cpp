@@ -32,8 +32,7 @@ struct Sums {
 };
 
 std::string share(Decimal part, Decimal whole) {
-    const double w = whole.to_double();
-    return screen::format_number(Decimal::from_double(w == 0 ? 0 : part.to_double() / w * 100.0, 2), " 99.99");
+    return screen::format_number(storage::percent_of(part, whole, 2), " 99.99");
 }
 
 std::string figures(const Sums& s) {

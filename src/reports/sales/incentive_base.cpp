@@ -1,6 +1,5 @@
 #include "reports/sales/incentive_base.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +25,7 @@ namespace {
 using storage::Decimal;
 
 const Decimal kNil{0, 2};
+const Decimal kThirtyFivePercent{35, 2};  // 0.35
 
 // Row positions.
 enum Pos {
@@ -93,18 +93,18 @@ Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 
 // The value of a document in the unit of the variant: money, or cartons per line.
 Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLine>& lines,
-                  const std::vector<std::string>& codes, double h1, double h2) {
+                  const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
     if (!p.cartons) return documents::document_value(lines, h1, h2);
-    double boxes = 0;
+    Decimal boxes = kNil;
     storage::WorkArea& m = shell::ws().area("MASTBRJ");
     const int f_dos = m.field_index("DOS");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Decimal qty = lines[i].keluar - lines[i].masuk;
-        double dos = 0;
-        if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos).to_double();
-        boxes += KONVERSIBOX(codes[i], qty.to_double(), dos, documents::document_value({lines[i]}, h1, h2).to_double());
+        Decimal dos = kNil;
+        if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos);
+        boxes += KONVERSIBOX(codes[i], qty, dos, documents::line_value(lines[i], h1, h2));
     }
-    return Decimal::from_double(boxes, 4);
+    return boxes;
 }
 
 // The lines of the document the header stands on (line area in kind + number order, or
@@ -118,8 +118,8 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
         l.keluar = k.num("KELUAR");
         l.masuk = k.num("MASUK");
         l.harga = k.num("HARGA");
-        l.d1 = k.num("DISCOUNT").to_double();
-        l.d2 = k.num("DISCOUNT2").to_double();
+        l.d1 = k.num("DISCOUNT");
+        l.d2 = k.num("DISCOUNT2");
         lines.push_back(l);
         codes.emplace_back(k.raw("KODE"));
     };
@@ -150,7 +150,7 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         std::vector<documents::SalesLine> lines;
         std::vector<std::string> codes;
         read_lines(k, h.raw("FORM"), std::string(h.raw("INVOICE")), true, lines, codes);
-        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
         if (form == documents::kJualPlus) {
             r->p[A] += v;
             if (p.cartons && GRATISAN(tipe)) {
@@ -190,7 +190,7 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         std::vector<documents::SalesLine> lines;
         std::vector<std::string> codes;
         read_lines(k, {}, std::string(h.raw("INVOICE")), false, lines, codes);
-        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
         if (form == documents::kJualPlus) r->p[A] += v;
         else r->p[B] += abs_dec(v);
     }
@@ -251,7 +251,7 @@ void group_tax(const InsentifParams& p, std::string_view member, std::string_vie
     if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
     const Decimal ppn = t1->num("NILAIPPN");
     storage::Date date;
-    if (PENJUALANTUNAI(member, inv, date)) r.p[!date.empty() && date < p.start ? C3 : C2] += ppn;
+    if (PENJUALANTUNAI(member, inv, date)) r.p[date < p.start ? C3 : C2] += ppn;
     else r.p[C1] += ppn;
     r.p[PPN] += ppn;
 }
@@ -277,7 +277,7 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
             std::vector<std::string> codes;
             const std::string inv(h.raw("INVOICE"));
             read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
-            const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+            const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
             if (form == documents::kJualPlus) r->p[A] += v;
             else r->p[B] += abs_dec(v);
             if (with_tax) group_tax(p, m, inv, *r);
@@ -426,7 +426,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         if (s.date < p.start) {
             if (h.tempo.empty() || h.tempo <= p.end) {
                 const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
-                q[T] += part ? Decimal::from_double(s.opening.to_double() * 0.35, 2) : s.opening;
+                q[T] += part ? s.opening * kThirtyFivePercent : s.opening;
                 if (ledger_de) {
                     q[D1] += s.disc;
                     q[E1] += fee_abs;
@@ -479,13 +479,8 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
 // more than zero.
 bool shows(const InsentifRow& r, int from, int to) {
     for (int i = from; i <= to; ++i)
-        if (std::trunc(std::fabs(r.p[static_cast<std::size_t>(i)].to_double())) != 0) return true;
+        if (r.p[static_cast<std::size_t>(i)].wide_int_part() != 0) return true;
     return false;
-}
-
-double percent(Decimal part, Decimal whole) {
-    double w = whole.to_double();
-    return w == 0 ? 0.0 : part.to_double() / w * 100.0;
 }
 
 const Pic& amount15() {
@@ -499,16 +494,18 @@ const Pic& percent8() {
 
 }  // namespace
 
-double KONVERSIBOX(std::string_view code, double qty, double dos, double value) {
-    double boxes = dos != 0 ? qty / dos : value / 600000.0;
+Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
+    using storage::kQuotientScale;
+    const Decimal boxes = !dos.is_zero() ? Decimal::quotient(qty, dos, kQuotientScale)
+                                         : Decimal::quotient(value, Decimal(600000, 0), kQuotientScale);
     storage::WorkArea* k = shell::ws().find("KONVERT");
     if (!k) return boxes;
-    const std::string_view c = rtrim(code);
-    for (std::size_t n = c.size(); n >= 8; --n) {
-        if (k->seek(pad(c.substr(0, n), 10)) && rtrim(k->raw("KODE")) == rtrim(c.substr(0, n))) {
-            const double dibagi = k->num("DIBAGI").to_double();
-            // A conversion without a divisor gives no cartons rather than infinity.
-            return dibagi == 0 ? 0.0 : qty * k->num("DIKALI").to_double() / dibagi;
+    // From the code as stored (its trailing blanks count) down to its first 8 characters.
+    for (std::size_t n = code.size(); n >= 8; --n) {
+        const std::string key = pad(code.substr(0, n), 10);
+        if (k->seek(key) && k->raw("KODE") == std::string_view(key)) {
+            // A conversion without a divisor gives no cartons (quotient by zero).
+            return Decimal::quotient(qty * k->num("DIKALI"), k->num("DIBAGI"), kQuotientScale);
         }
     }
     return boxes;
@@ -562,18 +559,12 @@ std::vector<InsentifRow> insentif_build(const InsentifParams& p) {
     return rows.take();
 }
 
-void insentif_derive(std::vector<InsentifRow>& rows, bool cartons) {
+void insentif_derive(std::vector<InsentifRow>& rows) {
     for (InsentifRow& r : rows) {
         auto& q = r.p;
         q[G] = q[X2] - q[C2] - q[E2];
-        if (cartons) {
-            // a, b and d1 are cartons, the rest money: no sum of the two.
-            q[F] = kNil;
-            q[H] = kNil;
-        } else {
-            q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
-            q[H] = q[F] + q[G];
-        }
+        q[F] = q[A] - q[B] - q[C1] - q[D1] - q[D2] - q[X2];
+        q[H] = q[F] + q[G];
         q[I] = q[X3] - q[C3] - q[D3] - q[E3];
         q[J] = q[G] + q[I];
         q[UVW] = q[U] + q[V] + q[W];
@@ -620,7 +611,7 @@ private:
     void amounts(const std::array<Decimal, 100>& q, const std::vector<int>& pos, int pct_of, int pct_base) {
         for (int i : pos) ln_.num(q[static_cast<std::size_t>(i)], amount15());
         if (pct_of)
-            ln_.num(Decimal::from_double(percent(q[static_cast<std::size_t>(pct_of)], q[static_cast<std::size_t>(pct_base)]), 2),
+            ln_.num(storage::percent_of(q[static_cast<std::size_t>(pct_of)], q[static_cast<std::size_t>(pct_base)], 2),
                     percent8());
     }
     const std::vector<InsentifRow>& rows_;
@@ -767,7 +758,7 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
     // The group variants keep no 7-day and no per-day figures: those columns stay empty.
     auto put = [&](int row, const std::array<Decimal, 100>& q) {
         for (int pos = 3; pos <= 26; ++pos) wb.number(row, pos, q[static_cast<std::size_t>(pos)]);
-        wb.number(row, 27, percent(q[UVW], q[T]));
+        wb.number(row, 27, storage::percent_of(q[UVW], q[T]));
         for (int pos = 27; pos <= 99; ++pos) {
             if (p.group && (pos == CASH7 || pos == CASH7_BL || pos > RET + 4)) continue;
             wb.number(row, pos + 1, q[static_cast<std::size_t>(pos)]);
@@ -955,7 +946,7 @@ void run(bool cartons) {
         p.cartons = cartons;
         std::optional<std::vector<InsentifRow>> rows = build_rows(p);
         if (!rows) return;  // stopped: back to the form
-        insentif_derive(*rows, cartons);
+        insentif_derive(*rows);
         show_insentif(p, *rows, true);
     };
     run_report(screen, r);
@@ -1007,7 +998,7 @@ void run_group(bool cartons) {
         p.letters = letters;
         std::optional<std::vector<InsentifRow>> rows = build_rows(p);
         if (!rows) return;  // stopped: back to the form
-        insentif_derive(*rows, cartons);
+        insentif_derive(*rows);
         show_insentif(p, *rows, false);
     };
     run_report(screen, r);

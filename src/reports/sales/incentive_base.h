@@ -57,13 +57,15 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
 // (kind + number order) and CORETAX0 (date), CORETAX1 (KDCB + NOMOR), CORETAX5.
 std::vector<InsentifRow> insentif_build(const InsentifParams& p);
 // Cartons of a line: quantity over units per carton (value / 600000 without them),
-// or by the KONVERT entry of the longest head of the code down to 8 characters.
-double KONVERSIBOX(std::string_view code, double qty, double dos, double value);
+// or by the KONVERT entry of the longest head of the code as stored (trailing blanks
+// included) down to 8 characters.
+storage::Decimal KONVERSIBOX(std::string_view code, storage::Decimal qty, storage::Decimal dos,
+                             storage::Decimal value);
 // Sales of the type are free goods ("GRATISAN" + type in SETUP).
 bool GRATISAN(std::string_view tipe);
-// Fills the derived positions f, g, h, i, j, u + v + w and x. With sales in cartons f
-// and h (cartons less money) are not computed and stay zero.
-void insentif_derive(std::vector<InsentifRow>& rows, bool cartons = false);
+// Fills the derived positions f, g, h, i, j, u + v + w and x, by the same formulas
+// whether the sales are in money or in cartons.
+void insentif_derive(std::vector<InsentifRow>& rows);
 // The three pages of the text report (rows derived beforehand).
 void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows, Sink& out);
 // The worksheet (rows derived beforehand).

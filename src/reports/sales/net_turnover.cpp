@@ -94,10 +94,7 @@ void add_return(SalesmanRows& rows, std::string_view salesman, storage::Decimal 
 }
 
 storage::Decimal thousands(storage::Decimal v) {
-    const std::int64_t d = 1000 * storage::pow10(v.scale());
-    std::int64_t q = v.units() / d, rem = v.units() % d;
-    if (2 * (rem < 0 ? -rem : rem) >= d) q += v.units() < 0 ? -1 : 1;
-    return storage::Decimal(q, 0);
+    return v.shifted(3).rescaled(0);
 }
 
 }  // namespace reports
@@ -141,13 +138,13 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
             documents::SalesLine l;
             l.masuk = k.num("MASUK");
             l.harga = k.num("HARGA");
-            l.d1 = k.num("DISCOUNT").to_double();
-            l.d2 = k.num("DISCOUNT2").to_double();
+            l.d1 = k.num("DISCOUNT");
+            l.d2 = k.num("DISCOUNT2");
             lines.push_back(l);
         });
         if (lines.empty()) continue;
         add_return(rows, h.raw(fsales),
-                   -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+                   -documents::document_value(lines, h.num(fd1), h.num(fd2)));
     }
     shell::ws().close(kHead);
     shell::ws().close(kLines);
@@ -176,13 +173,13 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
                 documents::SalesLine l;
                 l.masuk = k.num("MASUK");
                 l.harga = k.num("HARGA");
-                l.d1 = k.num("DISCOUNT").to_double();
-                l.d2 = k.num("DISCOUNT2").to_double();
+                l.d1 = k.num("DISCOUNT");
+                l.d2 = k.num("DISCOUNT2");
                 lines.push_back(l);
             }
             if (lines.empty()) continue;
             add_return(rows, h.raw(fsales),
-                       -documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double()));
+                       -documents::document_value(lines, h.num(fd1), h.num(fd2)));
         }
     }
     ws.close(kHead);
@@ -191,8 +188,8 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
 }
 
 storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
-                              std::string_view invoice, double h1, double h2, storage::Date from,
-                              storage::Date to) {
+                              std::string_view invoice, storage::Decimal h1, storage::Decimal h2,
+                              storage::Date from, storage::Date to) {
     const std::string inv = trim_right(invoice);
     const storage::Decimal zero(0, 2);
     if (inv.empty()) return zero;
@@ -203,34 +200,36 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
         return zero;
     const storage::Date dated = tax.head.date("TANGGAL");
     if (dated.empty() || dated < from || to < dated) return zero;
-    const double dpp = tax.head.num("TARIFDPP").to_double(), rate = tax.head.num("TARIFPPN").to_double();
-    if (rate == 0) return zero;
+    const storage::Decimal dpp = tax.head.num("TARIFDPP"), rate = tax.head.num("TARIFPPN");
+    if (rate.is_zero()) return zero;
     std::vector<std::string> docs{inv};
     for (bool ok = tax.members.seek(inv); ok && !tax.members.eof(); tax.members.skip(1)) {
         if (trim_right(tax.members.raw("INVOICE")) != inv) break;
         const std::string m = trim_right(tax.members.raw("MEMBER"));
         if (!m.empty()) docs.push_back(m);
     }
-    double sum = 0;
+    using storage::after_discount;
+    using storage::Decimal;
+    // HARGA / ((100 + DPP rate) / 100) is HARGA * 100 / (100 + DPP rate).
+    const Decimal price_divisor = Decimal(100, 0) + dpp;
+    Decimal sum = zero;
     for (const std::string& doc : docs) {
         documents::walk_lines(card, form, doc, [&] {
-            const double harga = card.num("HARGA").to_double(), keluar = card.num("KELUAR").to_double();
-            const double d1 = card.num("DISCOUNT").to_double(), d2 = card.num("DISCOUNT2").to_double();
-            double unit, gross, disc;
-            if (d2 < 100) {
-                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100 * (100 - d2) / 100, 2);
-                gross = unit * keluar;
-                disc = gross - gross * (100 - h1) / 100 * (100 - h2) / 100;
-            } else {
-                unit = storage::round_half_away(harga / ((100 + dpp) / 100) * (100 - d1) / 100, 2);
-                gross = unit * keluar;
-                disc = gross - gross * (100 - d2) / 100 * (100 - h1) / 100 * (100 - h2) / 100;
-            }
-            const double base = (gross - disc) * dpp / rate;
-            sum += base * rate / 100;
+            const Decimal harga = card.num("HARGA"), keluar = card.num("KELUAR");
+            const Decimal d1 = card.num("DISCOUNT"), d2 = card.num("DISCOUNT2");
+            const bool free_line = !(d2 < Decimal(100, 0));
+            Decimal unit_factor = after_discount(d1);
+            if (!free_line) unit_factor = unit_factor * after_discount(d2);
+            const Decimal unit = Decimal::quotient(harga.times(100) * unit_factor, price_divisor, 2);
+            const Decimal gross = unit * keluar;
+            Decimal left = gross * after_discount(h1) * after_discount(h2);
+            if (free_line) left = left * after_discount(d2);
+            const Decimal disc = gross - left;
+            // base = (gross - disc) * DPP / PPN rate; PPN = base * PPN rate / 100
+            sum += Decimal::quotient((gross - disc) * dpp * rate, rate.times(100), storage::kQuotientScale);
         });
     }
-    return storage::Decimal::from_double(sum, 2);
+    return sum;
 }
 
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
@@ -480,8 +479,8 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
             }
             if (p.tax_option) {
                 const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
-                row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
-                                                    h.num("DISCOUNT2").to_double(), p.from, p.to));
+                row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
+                                                    h.num("DISCOUNT2"), p.from, p.to));
             }
         }
     }
@@ -533,8 +532,8 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
                 ln.keluar = k.num("KELUAR");
                 ln.masuk = k.num("MASUK");
                 ln.harga = k.num("HARGA");
-                ln.d1 = k.num("DISCOUNT").to_double();
-                ln.d2 = k.num("DISCOUNT2").to_double();
+                ln.d1 = k.num("DISCOUNT");
+                ln.d2 = k.num("DISCOUNT2");
                 lines.push_back(ln);
             }
             if (lines.empty()) continue;
@@ -548,7 +547,7 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
                 it = by_code.emplace(code, rows.size() - 1).first;
             }
             const storage::Decimal v =
-                documents::document_value(lines, h.num(fd1).to_double(), h.num(fd2).to_double());
+                documents::document_value(lines, h.num(fd1), h.num(fd2));
             rows[it->second].bruto += v;
             rows[it->second].netto += v;
         }
@@ -912,8 +911,8 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                             const TaxAreas tx{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"),
                                               ws.area("OmzTax5")};
                             const storage::Decimal ppn =
-                                document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT").to_double(),
-                                             h.num("DISCOUNT2").to_double(), p.from, p.to);
+                                document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
+                                             h.num("DISCOUNT2"), p.from, p.to);
                             g.t.discount(PPN_DISC, ppn);
                             g.dasar_bb -= ppn;
                         }
@@ -939,8 +938,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                 g.dasar_bb -= r.kredit();
             });
         }
-        const double target = g.target.to_double();
-        g.percent = target == 0 ? 0.0 : g.t.netto.to_double() / 1000.0 / target * 100.0;
+        g.percent = storage::percent_of(g.t.netto.shifted(3), g.target);
     }
     std::stable_sort(res.groups.begin(), res.groups.end(),
                      [](const GroupTurnover& a, const GroupTurnover& b) { return a.percent > b.percent; });

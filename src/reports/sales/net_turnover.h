@@ -81,9 +81,10 @@ struct TaxAreas {
 // The PPN of a sales document (kind, number, its two discounts) whose tax invoice is
 // dated in the period, from the stock-card lines (KSTOCK2 order) of the document and of
 // the documents grouped under it; zero when it has none, is left out, its tax invoice
-// is outside the period or the PPN rate is zero. Rounded to the cent.
+// is outside the period or the PPN rate is zero. Unrounded: only each unit price is
+// rounded to the cent.
 storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
-                              std::string_view invoice, double h1, double h2, storage::Date from,
+                              std::string_view invoice, storage::Decimal h1, storage::Decimal h2, storage::Date from,
                               storage::Date to);
 
 // A figure in thousands, rounded half away from zero.
@@ -140,7 +141,7 @@ struct GroupTurnover {
     std::string kdcb;
     storage::Decimal target{0, 2}, nonbb{0, 2}, dasar_bb{0, 2};
     TurnoverRow t;  // code, name, gross, discounts, PPN, total discounts, net
-    double percent = 0;  // net in thousands over the target
+    storage::Decimal percent{0, 2};  // net in thousands over the target
 };
 struct OmzdisResult {
     std::vector<GroupTurnover> groups;  // highest percentage first

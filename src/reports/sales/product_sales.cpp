@@ -40,8 +40,6 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
     return s;
 }
 
-double off(Decimal pct) { return (100.0 - pct.to_double()) / 100.0; }
-
 }  // namespace
 
 void p10_text(const P10Params& p, Sink& out) {
@@ -101,10 +99,11 @@ void p10_text(const P10Params& p, Sink& out) {
             if (d < from || d > to || !sales.match(card.raw(card.field("SALES")))) continue;
             const std::string invoice(card.raw(card.field("INVOICE")));
             const Decimal qty = card.num("KELUAR") - card.num("MASUK");
-            double v = qty.to_double() * card.num("HARGA").to_double() * off(card.num("DISCOUNT")) *
-                       off(card.num("DISCOUNT2"));
-            if (inv.seek(invoice + form)) v *= off(inv.num("DISCOUNT")) * off(inv.num("DISCOUNT2"));
-            const Decimal value = Decimal::from_double(v, 2);
+            const bool head = inv.seek(invoice + form);
+            // unrounded: rounded only where printed
+            const Decimal value = documents::line_value(
+                {card.num("KELUAR"), card.num("MASUK"), card.num("HARGA"), card.num("DISCOUNT"), card.num("DISCOUNT2")},
+                head ? inv.num("DISCOUNT") : Decimal(), head ? inv.num("DISCOUNT2") : Decimal());
             const Settlement s = settlement(invoice, p.paid);
             Sums line;
             line[kValue] = value;

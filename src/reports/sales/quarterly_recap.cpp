@@ -47,8 +47,7 @@ void values(Line& ln, const Quarter& q) {
     ln.num(q.awal, amount14());
     for (std::size_t i = 0; i < 4; ++i) {
         ln.num(q.sales[i], amount14()).num(q.paid[i], amount14());
-        const double r = ratio(q.paid[i].to_double(), q.sales[i].to_double()) * 100.0;
-        ln.num(storage::Decimal::from_double(r, 2), percent());
+        ln.num(storage::percent_of(q.paid[i], q.sales[i], 2), percent());
     }
     ln.num(q.saldo, amount14());
 }

@@ -21,7 +21,7 @@ namespace {
 const Decimal kNil{0, 2};
 constexpr int kRowsPerPage = 50;
 
-bool in(storage::Date d, storage::Date from, storage::Date to) { return !d.empty() && !(d < from) && !(to < d); }
+bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d, from, to); }
 bool same_month(storage::Date a, storage::Date b) {
     return !a.empty() && !b.empty() && a.year() == b.year() && a.month() == b.month();
 }
@@ -337,7 +337,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             const auto v = inv;
             inv.fill(kNil);
             if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
-            if (h.tanggal.empty() || !(h.tanggal < p.start) || (!h.tempo.empty() && p.end < h.tempo)) return;
+            if (!(h.tanggal < p.start) || p.end < h.tempo) return;
             for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
             auto it = at.find(std::string(rtrim(h.sales)));
             if (it == at.end()) return;
@@ -362,10 +362,9 @@ void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {
     out.line(rule(125));
     auto put = [&](std::string_view code, std::string_view name, std::string_view market, const Inst1Row& row) {
         const Decimal received = row.v[INST_D] + row.v[INST_F];
-        const double t = row.v[INST_TARGET].to_double();
         ln.clear().col(code, 4).blanks(1).col(name, 20).blanks(1).col(market, 2);
         ln.num(row.v[INST_TARGET], amount15()).num(received, amount15());
-        ln.num(Decimal::from_double(t == 0 ? 0.0 : received.to_double() / t * 100.0, 2), pct);
+        ln.num(storage::percent_of(received, row.v[INST_TARGET], 2), pct);
         ln.num(row.v[INST_D], amount15()).num(kNil, amount15()).num(row.v[INST_F], amount15()).num(kNil, amount15());
         out.line(ln.view());
     };

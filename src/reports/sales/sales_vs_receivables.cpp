@@ -27,7 +27,7 @@ storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
 
 // Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
 // C_QTY × C_HARGA when C_QTY is set and `carton_price`), a return over MASUK × HARGA;
-// positive both ways.
+// positive both ways; exact (unrounded).
 storage::Decimal sales_value(bool retur, bool carton_price = true) {
     storage::WorkArea& h = invoices();
     storage::WorkArea& k = lines();
@@ -44,11 +44,11 @@ storage::Decimal sales_value(bool retur, bool carton_price = true) {
             l.keluar = k.num("KELUAR");
             l.harga = k.num("HARGA");
         }
-        l.d1 = k.num("DISCOUNT").to_double();
-        l.d2 = k.num("DISCOUNT2").to_double();
+        l.d1 = k.num("DISCOUNT");
+        l.d2 = k.num("DISCOUNT2");
         v.push_back(l);
     });
-    return documents::document_value(v, h.num("DISCOUNT").to_double(), h.num("DISCOUNT2").to_double());
+    return documents::document_value(v, h.num("DISCOUNT"), h.num("DISCOUNT2"));
 }
 
 // Ledger rows of an invoice (NOTA + FORM order): `row` on each; false when none.
@@ -126,8 +126,9 @@ std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
                 }
             }
         }
+        // Compared on the integer parts of the exact values; printed (and summed) in cents.
         if (value.int_part() == r.piutang.int_part()) return;
-        r.sales = retur ? -value : value;
+        r.sales = (retur ? -value : value).rescaled(2);
         out.push_back(std::move(r));
     });
     return out;
@@ -175,8 +176,8 @@ std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::D
         if (rtrim(h.raw("FORM")) != documents::kJualPlus) return;
         const std::string inv(rtrim(h.raw("INVOICE")));
         if (inv.empty() || walk_nota(inv, [](storage::WorkArea&, bool) {})) return;
-        // The ledger row is valued on the unit quantity and price only.
-        const storage::Decimal value = sales_value(false, false);
+        // The ledger row is valued on the unit quantity and price only, in cents as DEBET holds it.
+        const storage::Decimal value = sales_value(false, false).rescaled(2);
         if (value == storage::Decimal(0, 0)) return;
         out.push_back({h.recno(), inv, value});
     });

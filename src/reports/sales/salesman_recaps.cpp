@@ -66,7 +66,7 @@ std::string company_rule(std::size_t n, const std::string& company) {
     return rule(n) + c;
 }
 
-bool in(storage::Date d, storage::Date from, storage::Date to) { return !d.empty() && !(d < from) && !(to < d); }
+bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d, from, to); }
 
 template <class Row, class Done>
 void walk(const SalesRecapParams& p, Row&& row, Done&& done) {
@@ -153,7 +153,7 @@ SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
             const storage::Date t = r.tanggal();
             if (!in(t, p.first, p.receipts)) return;
             if (in(t, p.first, p.last)) s[0] += r.debet();
-            if (h.tanggal.empty() || t < h.tanggal) return;
+            if (t < h.tanggal) return;
             const std::string_view ktr = r.ktr();
             const char c = ktr.empty() ? ' ' : ktr[0];
             const Decimal k = r.kredit();
@@ -217,7 +217,7 @@ SalesRecap rhp302_rows(const SalesRecapParams& p) {
         [&](const InvoiceHead& h) {
             const Decimal b = balance;
             balance = kNil;
-            if (h.tanggal.empty() || p.last < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
+            if (p.last < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
             int col;
             if (!h.tipe.empty() && h.tipe[0] == 'B') col = 4;
             else if (h.tempo.empty() || h.tipe[0] == 'K') col = 2;
