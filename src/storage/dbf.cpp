@@ -339,6 +339,15 @@ void Table::parse_header() {
     // The size after the count was read: another process's append writes its record
     // before the count, so only a size taken before the count can look short.
     size = file_.size();
+    if (size < need && !exclusive_ && file_.lock_within(kHeaderLockOffset, 1, false, tx_lock_wait_ms())) {
+        // A rollback puts the count back and then cuts the file, under the header lock:
+        // once it is done, both are read again together.
+        char b[4];
+        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+        size = file_.size();
+        file_.unlock(kHeaderLockOffset, 1);
+        need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
+    }
     if (size < need) corrupt(path_, "file lebih pendek dari jumlah record");
     rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
     recno_ = 0;
