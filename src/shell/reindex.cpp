@@ -177,11 +177,30 @@ const std::vector<IndexedTable>& INDEX_TABLES() {
     return t;
 }
 
-std::vector<IndexRow> INDEX_LIST() {
+std::vector<std::string> data_directories() {
     const RunState& st = g();
     std::vector<std::string> dirs = {"."};
     if (!trim(st.DRVDATA).empty()) dirs.push_back(os::resolve_nocase(trim(st.DRVDATA)));
     if (!trim(st.STP[13]).empty()) dirs.push_back(os::resolve_nocase(trim(st.STP[13])));
+    return dirs;
+}
+
+int remove_leftovers() {
+    std::vector<std::filesystem::path> done;
+    int removed = 0;
+    for (const auto& d : data_directories()) {
+        std::error_code ec;
+        const std::filesystem::path c = std::filesystem::weakly_canonical(d, ec);
+        if (ec || !std::filesystem::is_directory(c, ec)) continue;
+        if (std::find(done.begin(), done.end(), c) != done.end()) continue;
+        done.push_back(c);
+        removed += storage::remove_stale_temporaries(d);
+    }
+    return removed;
+}
+
+std::vector<IndexRow> INDEX_LIST() {
+    std::vector<std::string> dirs = data_directories();
     std::vector<IndexRow> rows;
     for (const auto& t : INDEX_TABLES()) {
         IndexRow r;
@@ -236,6 +255,8 @@ bool FINDEX() {
 std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
     std::vector<std::string> skipped, why;
     RunState& st = g();
+    // What killed rebuilds left behind goes first (never what a live one is writing).
+    remove_leftovers();
     for (const auto& r : rows) {
         if (!r.selected || r.size == 0 || !r.table) continue;
         const IndexedTable& t = *r.table;

@@ -221,6 +221,7 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
     std::string tmp = temp_name(path);
     try {
         File f(tmp, File::Mode::CreateTruncate);
+        f.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
         f.write_at(0, hdr.data(), hdr.size());
         f.close();
         replace_file(tmp, path);
