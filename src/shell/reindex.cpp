@@ -25,7 +25,6 @@
 #include "storage/error.h"
 #include "storage/workarea.h"
 #include "storage/replace.h"
-#include <unistd.h>
 
 namespace shell {
 
@@ -178,11 +177,30 @@ const std::vector<IndexedTable>& INDEX_TABLES() {
     return t;
 }
 
-std::vector<IndexRow> INDEX_LIST() {
+std::vector<std::string> data_directories() {
     const RunState& st = g();
     std::vector<std::string> dirs = {"."};
     if (!trim(st.DRVDATA).empty()) dirs.push_back(os::resolve_nocase(trim(st.DRVDATA)));
     if (!trim(st.STP[13]).empty()) dirs.push_back(os::resolve_nocase(trim(st.STP[13])));
+    return dirs;
+}
+
+int remove_leftovers() {
+    std::vector<std::filesystem::path> done;
+    int removed = 0;
+    for (const auto& d : data_directories()) {
+        std::error_code ec;
+        const std::filesystem::path c = std::filesystem::weakly_canonical(d, ec);
+        if (ec || !std::filesystem::is_directory(c, ec)) continue;
+        if (std::find(done.begin(), done.end(), c) != done.end()) continue;
+        done.push_back(c);
+        removed += storage::remove_stale_temporaries(d);
+    }
+    return removed;
+}
+
+std::vector<IndexRow> INDEX_LIST() {
+    std::vector<std::string> dirs = data_directories();
     std::vector<IndexRow> rows;
     for (const auto& t : INDEX_TABLES()) {
         IndexRow r;
@@ -237,6 +255,8 @@ bool FINDEX() {
 std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
     std::vector<std::string> skipped, why;
     RunState& st = g();
+    // What killed rebuilds left behind goes first (never what a live one is writing).
+    remove_leftovers();
     for (const auto& r : rows) {
         if (!r.selected || r.size == 0 || !r.table) continue;
         const IndexedTable& t = *r.table;
@@ -261,39 +281,22 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
         bool failed = false;
         // The packed table and every index are built aside, then swapped in together
         // under one intent record: a run killed anywhere leaves the old set or the new.
-        const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
-        std::vector<std::string> aside;
         try {
-            const std::string packed = path + tag;
-            aside.push_back(packed);
-            area->table().pack_to(packed);
-            storage::Replacement swap(r.dir, "Index");
-            swap.rename(packed, path);
-            {
-                storage::Workspace w;
-                storage::WorkArea& p = w.use(packed, "PACKED", true);
-                const std::uint32_t total = p.reccount();
-                for (const auto& [name, key] : t.indexes) {
+            std::vector<storage::WorkArea::IndexSpec> specs;
+            for (const auto& ix : t.indexes) specs.push_back({r.dir + "/" + upper(ix.first) + ".NTX", ix.second, {}, false, false});
+            area->pack_with(
+                specs, "Index",
+                [&](std::size_t i) {
+                    const std::uint32_t total = area->reccount();
                     set_index_progress_total(total);
                     st.JC = 0;
                     st.XC = static_cast<long>(total / 50);
-                    JINDEX(name);
-                    const std::string file = upper(name) + ".NTX";
-                    p.create_index(r.dir + "/" + file + tag, key, {}, false,
-                                   [](std::uint32_t, std::uint32_t) { FINDEX(); });
-                    aside.push_back(p.index_path(p.index_count()));
-                    swap.rename(aside.back(), r.dir + "/" + file);
-                }
-            }
-            aside.clear();  // named by the intent record from now on: never removed here
-            swap.run();
+                    JINDEX(t.indexes[i].first);
+                },
+                [](std::uint32_t, std::uint32_t) { FINDEX(); });
             for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
         } catch (const std::exception&) {
             failed = true;  // before the swap: the old files are whole; after: finished on the next open
-            for (const auto& f : aside) {
-                std::error_code ec;
-                std::filesystem::remove(f, ec);
-            }
         }
         if (failed) {
             skipped.push_back(t.file);

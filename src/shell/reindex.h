@@ -32,6 +32,13 @@ struct IndexRow {
 // the master-data directory (STP slot 13); the first match gives size, date and place.
 std::vector<IndexRow> INDEX_LIST();
 
+// The directories tables are looked up in (current, data, master data), each once.
+std::vector<std::string> data_directories();
+// Removes from each of them our temporaries that no running process holds (left by a
+// rebuild or save that was killed), after finishing unfinished swaps and rolling back
+// hot journals. Returns the number of files removed.
+int remove_leftovers();
+
 // The "Index" screen: login, the list with Space (toggle), F2 (all), F3 (none), Up,
 // Down, Enter (go on) and Esc (leave); after "Y" to the question, the rebuild.
 void INDEK();

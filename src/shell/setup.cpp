@@ -11,6 +11,7 @@
 #include "os/paths.h"
 #include "screen/alert.h"
 #include "shell/messages.h"
+#include "shell/reindex.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 #include "shell/calendar_words.h"
@@ -228,6 +229,8 @@ bool load_setup() {
         s.NBARISPORT = static_cast<int>(val(sub(*m, 23, 2)));
     }
     s.STP[13] = s.DRVDATA + s.STP[13];
+    // The master data and the program's own directory too (the data one was done above).
+    remove_leftovers();
     CARISAVER();
     // Saves sync the journal and the data to disk (power-loss safety) unless the
     // settings say "T"; every workstation reads the same row.

@@ -221,6 +221,7 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
     std::string tmp = temp_name(path);
     try {
         File f(tmp, File::Mode::CreateTruncate);
+        f.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
         f.write_at(0, hdr.data(), hdr.size());
         f.close();
         replace_file(tmp, path);
@@ -339,6 +340,15 @@ void Table::parse_header() {
     // The size after the count was read: another process's append writes its record
     // before the count, so only a size taken before the count can look short.
     size = file_.size();
+    if (size < need && !exclusive_ && file_.lock_within(kHeaderLockOffset, 1, false, tx_lock_wait_ms())) {
+        // A rollback puts the count back and then cuts the file, under the header lock:
+        // once it is done, both are read again together.
+        char b[4];
+        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+        size = file_.size();
+        file_.unlock(kHeaderLockOffset, 1);
+        need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
+    }
     if (size < need) corrupt(path_, "file lebih pendek dari jumlah record");
     rec_.assign(static_cast<std::size_t>(rec_len_), ' ');
     recno_ = 0;
@@ -729,17 +739,23 @@ std::vector<char> write_whole(File& nf, std::vector<char> hdr, std::uint64_t hdr
 
 }  // namespace
 
-void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill) {
+void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_t&)>& fill, const std::string& aside) {
     write();
-    std::string tmp = temp_name(path_);
+    std::string tmp = aside.empty() ? temp_name(path_) : aside;
     File nf;
     try {
         nf = File(tmp, File::Mode::CreateTruncate);
         // Exclusive use of the new file before it has the table's name, so nobody
-        // can open it between the rename and our taking it over.
+        // can open it between the rename and our taking it over (and the start-up
+        // clean-up leaves it while it is written).
         if (!nf.try_lock(kUseLockOffset, 1, true)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + tmp);
         std::uint32_t n = 0;
         std::vector<char> hdr = write_whole(nf, header_, static_cast<std::uint64_t>(hdr_len_), fill, n);
+        if (!aside.empty()) {
+            nf.close();
+            blank();  // fill may have used the buffer (append from): nothing of it to write
+            return;
+        }
         replace_file(tmp, path_);
         nf.renamed(path_);
         header_ = std::move(hdr);
@@ -748,6 +764,7 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
         nf.close();
         std::error_code ec;
         std::filesystem::remove(tmp, ec);
+        blank();
         throw;
     }
     locks_.clear();
@@ -756,25 +773,33 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
     block_n_ = 0;
 }
 
-void Table::zap() {
+void Table::zap(const std::string& aside) {
     require_exclusive("ZAP");
-    rewrite([](File&, std::uint64_t&, std::uint32_t&) {});
+    rewrite([](File&, std::uint64_t&, std::uint32_t&) {}, aside);
 }
 
-void Table::pack() {
+void Table::pack(const std::string& aside) {
     require_exclusive("PACK");
-    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) { copy_live(nf, off, n); });
+    rewrite([this](File& nf, std::uint64_t& off, std::uint32_t& n) { copy_live(nf, off, n); }, aside);
 }
 
-void Table::pack_to(const std::string& to) {
-    require_exclusive("PACK");
-    write();
-    File nf(to, File::Mode::CreateTruncate);
-    nf.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
-    std::uint32_t n = 0;
-    write_whole(
-        nf, header_, static_cast<std::uint64_t>(hdr_len_),
-        [this](File& f, std::uint64_t& off, std::uint32_t& count) { copy_live(f, off, count); }, n);
+void Table::swap_contents(Table& o) {
+    std::swap(file_, o.file_);
+    std::swap(fields_, o.fields_);
+    std::swap(offsets_, o.offsets_);
+    std::swap(header_, o.header_);
+    std::swap(hdr_len_, o.hdr_len_);
+    std::swap(rec_len_, o.rec_len_);
+    std::swap(count_, o.count_);
+    std::swap(rec_, o.rec_);
+    std::swap(recno_, o.recno_);
+    std::swap(dirty_, o.dirty_);
+    std::swap(block_, o.block_);
+    std::swap(block_first_, o.block_first_);
+    std::swap(block_n_, o.block_n_);
+    std::swap(probe_cache_, o.probe_cache_);
+    std::swap(waited_, o.waited_);
+    std::swap(locks_, o.locks_);
 }
 
 void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {
@@ -798,7 +823,8 @@ void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {
     }
 }
 
-std::uint32_t Table::append_from(const std::string& source, bool by_position, bool include_deleted) {
+std::uint32_t Table::append_from(const std::string& source, bool by_position, bool include_deleted,
+                                 const std::string& aside) {
     auto src = Table::open(source, false);
     std::vector<int> map(fields_.size(), -1);
     for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -858,7 +884,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
         if (!buf.empty()) nf.write_at(off, buf.data(), buf.size());
         off += buf.size();
         n += added;
-    });
+    }, aside);
     return added ? old + 1 : 0;
 }
 

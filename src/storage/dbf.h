@@ -131,18 +131,21 @@ public:
     const std::vector<std::uint32_t>& locked_records() const { return locks_; }
 
     // Whole-table operations: exclusive use only (else Error(Usage)); the new contents
-    // are written to a new file that is renamed into place.
-    void zap();
-    void pack();
-    // Writes the live records to a new table file `to` (exclusive use), this one unchanged:
-    // the first half of a pack whose swap is done with other files' (its indexes).
-    void pack_to(const std::string& to);
+    // are written to a new file that is renamed into place, or, when `aside` names a
+    // file, written there (locked while written) and this table left unchanged: the
+    // first half of a replacement whose swap is done with other files' (its indexes).
+    void zap(const std::string& aside = {});
+    void pack(const std::string& aside = {});
     // Appends every record of `source` (deleted ones only when include_deleted, and
     // those stay deleted),
     // fields matched by name or by position. Under exclusive use the table is
-    // rewritten and renamed into place; under shared use the rows are appended one
-    // by one. Returns the first record number added (0 when none).
-    std::uint32_t append_from(const std::string& source, bool by_position, bool include_deleted = false);
+    // rewritten (renamed into place, or written to `aside`); under shared use the
+    // rows are appended one by one. Returns the first record number added (0 when none).
+    std::uint32_t append_from(const std::string& source, bool by_position, bool include_deleted = false,
+                              const std::string& aside = {});
+    // Exchanges everything read from the file (the file itself, header, count, buffer,
+    // locks) with another open table of the same fields; the names stay.
+    void swap_contents(Table& other);
     // Creates an empty table with this one's fields.
     std::string copy_structure(const std::string& to_path) const;
 
@@ -163,8 +166,9 @@ private:
     void require_exclusive(const char* what) const;
     [[noreturn]] void too_wide(int fi) const;
     // Writes a new file holding the header and the given records and renames it into
-    // place, keeping exclusive use across the swap.
-    void rewrite(const std::function<void(File&, std::uint64_t& off, std::uint32_t& n)>& fill);
+    // place, keeping exclusive use across the swap (or leaves it at `aside`).
+    void rewrite(const std::function<void(File&, std::uint64_t& off, std::uint32_t& n)>& fill,
+                 const std::string& aside = {});
 
     File file_;
     std::string path_;

@@ -80,15 +80,12 @@ std::vector<std::string> integrity_check(const std::string& table_path, const st
         for (auto& [r, n] : seen)
             if (n > 1) problems.push_back(name + ": record " + std::to_string(r) + " ada " + std::to_string(n) + " kali");
         if (h.unique) {
-            // One entry per key value, each for a record that has that key.
+            // At most one entry per key value, each for a record that has that key. A key
+            // may be missing: a record whose key was already present got no entry, and when
+            // the record holding the entry takes another key its old key leaves the index
+            // while the other records of that key stay out of it.
             for (std::size_t i = 1; i < have.size(); ++i)
                 if (have[i].key == have[i - 1].key) problems.push_back(name + ": kunci ganda di indeks unik: " + have[i].key);
-            std::vector<std::string> wk, hk;
-            for (auto& e : want) if (wk.empty() || wk.back() != e.key) wk.push_back(e.key);
-            for (auto& e : have) hk.push_back(e.key);
-            std::vector<std::string> miss;
-            std::set_difference(wk.begin(), wk.end(), hk.begin(), hk.end(), std::back_inserter(miss));
-            for (auto& k : miss) problems.push_back(name + ": kunci '" + k + "' tidak ada di indeks");
             for (auto& e : have)
                 if (!std::binary_search(want.begin(), want.end(), e, less))
                     problems.push_back(name + ": record " + std::to_string(e.recno) + " dengan kunci salah '" + e.key + "'");

@@ -1033,6 +1033,7 @@ struct NtxBuilder::Impl {
     std::vector<char> buf;
     std::vector<std::uint32_t> order;
     std::vector<std::string> runs;
+    std::vector<File> run_locks;  // each run held while it exists (start-up clean-up leaves it)
     std::vector<std::uint64_t> run_counts;
     bool done = false;
 
@@ -1063,6 +1064,7 @@ struct NtxBuilder::Impl {
         std::string name = path + ".run" + std::to_string(runs.size()) + "." + std::to_string(::getpid()) + ".tmp";
         runs.push_back(name);
         File f(name, File::Mode::CreateTruncate);
+        f.lock(0, 1, true);
         std::vector<char> out;
         out.reserve(std::min<std::size_t>(buf.size(), 1 << 20) + rec);
         std::uint64_t off = 0;
@@ -1075,6 +1077,7 @@ struct NtxBuilder::Impl {
             }
         }
         if (!out.empty()) f.write_at(off, out.data(), out.size());
+        run_locks.push_back(std::move(f));
         run_counts.push_back(order.size());
         buf.clear();
         order.clear();
@@ -1083,6 +1086,7 @@ struct NtxBuilder::Impl {
     void remove_runs() {
         for (const auto& r : runs) ::unlink(r.c_str());
         runs.clear();
+        run_locks.clear();
     }
 
     // Feeds every gathered entry in index order (from memory, or merging the runs).

@@ -166,6 +166,7 @@ void Replacement::run() {
         f.renamed(path_);
         lock_ = std::move(f);
     }
+    recorded_ = true;
     if (sync) sync_dir(dir_);
     // From here on the record finishes the work if this process does not.
     try {

@@ -33,6 +33,9 @@ public:
     // Writes the intent record, does every step and removes the record. A failure after
     // the record is written leaves it for the next open to finish.
     void run();
+    // True once run() has written the intent record (a failure after it is finished
+    // by the next open; before it, nothing was changed).
+    bool recorded() const { return recorded_; }
 
 private:
     struct Step {
@@ -45,6 +48,7 @@ private:
     std::vector<Step> steps_;
     File lock_;
     std::string path_;
+    bool recorded_ = false;
 };
 
 // Finishes the unfinished replacements of the directory (waiting while their writer

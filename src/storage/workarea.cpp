@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "storage/error.h"
+#include "storage/replace.h"
+
+#include <unistd.h>
 
 namespace storage {
 
@@ -353,7 +356,7 @@ int WorkArea::set_index(const std::string& path_in) {
 }
 
 void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
-                     const Progress& progress) {
+                     bool descending, const Progress& progress) {
     Expr key = compile(key_text_in);
     Expr cond;
     if (!cond_text.empty()) cond = compile(cond_text);
@@ -387,6 +390,7 @@ void WorkArea::build(const std::string& path, const std::string& key_text_in, co
     h.max_items = static_cast<std::uint16_t>(m);
     h.half_items = static_cast<std::uint16_t>(m / 2);
     h.unique = unique;
+    h.descending = descending;
 
     // The keys go to the builder as the table is read: its memory stays bounded
     // whatever the table's size.
@@ -411,7 +415,7 @@ int WorkArea::create_index(const std::string& path_in, std::string_view key, std
             indexes_.erase(indexes_.begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
-    build(path, std::string(key), std::string(for_cond), unique, progress);
+    build(path, std::string(key), std::string(for_cond), unique, false, progress);
     attach(NtxIndex::open(path), path);
     order_ = static_cast<int>(indexes_.size());
     cursor_ok_ = false;
@@ -423,9 +427,9 @@ void WorkArea::reindex(const Progress& progress) {
     commit();
     for (auto& p : indexes_) {
         std::string path = p->path, key = p->ntx->header().key_expr, cond = p->ntx->header().for_expr;
-        bool unique = p->unique;
+        bool unique = p->unique, descending = p->ntx->header().descending;
         p->ntx.reset();
-        build(path, key, cond, unique, progress);
+        build(path, key, cond, unique, descending, progress);
         p->ntx = NtxIndex::open(path);
         p->snapped = false;
     }
@@ -699,26 +703,92 @@ void WorkArea::clear_relations() { relations_.clear(); }
 // =================================================================================
 // Whole-table operations
 
-void WorkArea::pack(const Progress& progress) {
+std::vector<WorkArea::IndexSpec> WorkArea::attached_specs() const {
+    std::vector<IndexSpec> v;
+    for (const auto& ix : indexes_) {
+        const NtxHeader& h = ix->ntx->header();
+        v.push_back({ix->path, h.key_expr, h.for_expr, ix->unique, h.descending});
+    }
+    return v;
+}
+
+void WorkArea::replace_aside(const std::function<void(const std::string&)>& write, const std::vector<IndexSpec>& specs,
+                             const std::string& maintenance, const std::function<void(std::size_t)>& starting,
+                             const Progress& progress) {
     commit();
-    table_->pack();
-    reindex(progress);
+    if (!table_->exclusive())
+        throw Error(ErrorKind::Usage, maintenance + " " + table_->name() + " memerlukan pemakaian eksklusif");
+    const std::string path = table_->path();
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
+    std::vector<std::string> targets;
+    for (const auto& sp : specs) targets.push_back(with_extension(sp.path, ".NTX"));
+    std::vector<std::string> aside{path + tag};
+    std::unique_ptr<Table> old;
+    Replacement swap(dir, maintenance);
+    try {
+        write(aside[0]);
+        swap.rename(aside[0], path);
+        // This area reads the new table while its indexes are built, so that their
+        // keys see every alias of the workspace; the old file stays open (and used)
+        // until the swap is done.
+        old = Table::open(aside[0], true);
+        table_->swap_contents(*old);
+        for (std::size_t i = 0; i < specs.size(); ++i) {
+            if (starting) starting(i);
+            aside.push_back(upper_file_name(targets[i] + tag));
+            build(aside.back(), specs[i].key, specs[i].cond, specs[i].unique, specs[i].descending, progress);
+            swap.rename(aside.back(), targets[i]);
+        }
+        swap.run();
+    } catch (...) {
+        // Once its intent record is written, the swap is finished by the next open.
+        if (!swap.recorded()) {
+            if (old) table_->swap_contents(*old);
+            old.reset();
+            for (const auto& f : aside) {
+                std::error_code ec;
+                std::filesystem::remove(f, ec);
+            }
+            cursor_ok_ = false;
+            go_top();
+        }
+        throw;
+    }
+    table_->file().renamed(path);
+    old.reset();
+    const int keep = order_;
+    indexes_.clear();
+    order_ = 0;
+    for (const auto& t : targets) attach(NtxIndex::open(t), t);
+    if (!indexes_.empty()) order_ = keep >= 1 && keep <= static_cast<int>(indexes_.size()) ? keep : 1;
+    cursor_ok_ = false;
+    go_top();
+}
+
+void WorkArea::pack(const Progress& progress) {
+    replace_aside([this](const std::string& aside) { table_->pack(aside); }, attached_specs(), "PACK", {}, progress);
+}
+
+void WorkArea::pack_with(const std::vector<IndexSpec>& indexes, const std::string& maintenance,
+                         const std::function<void(std::size_t)>& starting, const Progress& progress) {
+    replace_aside([this](const std::string& aside) { table_->pack(aside); }, indexes, maintenance, starting, progress);
+    if (!indexes_.empty()) set_order(1);
+    go_top();
 }
 
 void WorkArea::zap() {
-    commit();
-    table_->zap();
-    reindex();
+    replace_aside([this](const std::string& aside) { table_->zap(aside); }, attached_specs(), "ZAP", {}, {});
 }
 
 std::uint32_t WorkArea::append_from(const std::string& source, bool by_position) {
     commit();
     if (table_->exclusive()) {
         std::uint32_t before = table_->known_count();
-        table_->append_from(source, by_position, !hide());
-        std::uint32_t added = table_->known_count() - before;
-        reindex();
-        return added;
+        replace_aside([&](const std::string& aside) { table_->append_from(source, by_position, !hide(), aside); },
+                      attached_specs(), "APPEND FROM", {}, {});
+        return table_->known_count() - before;
     }
     auto src = Table::open(source, false);
     std::vector<int> map(static_cast<std::size_t>(table_->field_count()), -1);

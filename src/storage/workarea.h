@@ -133,8 +133,24 @@ public:
     void flush();
 
     // --- whole-table operations (exclusive use)
+    // Each writes the new table and every attached index aside and swaps them into
+    // place under one intent record: a run killed anywhere leaves the old table and
+    // indexes or the new ones.
     void pack(const Progress& progress = {});
     void zap();
+    struct IndexSpec {
+        std::string path;  // ".NTX" added when there is no extension
+        std::string key;
+        std::string cond;
+        bool unique = false;
+        bool descending = false;
+    };
+    // A pack that builds these indexes (their files replaced) instead of the attached
+    // ones; they become the area's indexes, the first one controlling. `starting` is
+    // told before each index is built (its position in `indexes`); `maintenance` is
+    // what the user runs again should the swap be left unfinished.
+    void pack_with(const std::vector<IndexSpec>& indexes, const std::string& maintenance,
+                   const std::function<void(std::size_t)>& starting = {}, const Progress& progress = {});
     // Appends the rows of another table (by field name or by position; text cut or
     // padded, types converted). Exclusive use rewrites the table and rebuilds the
     // indexes; shared use appends row by row. Returns the number of rows added.
@@ -172,7 +188,13 @@ private:
     Expr compile_for(std::string_view text, std::vector<char>* deps);
     void attach(std::unique_ptr<NtxIndex> ntx, const std::string& path);
     void build(const std::string& path, const std::string& key, const std::string& cond, bool unique,
-               const Progress& progress);
+               bool descending, const Progress& progress);
+    std::vector<IndexSpec> attached_specs() const;
+    // Writes the new table aside (write(aside path)), builds `indexes` aside over it,
+    // then swaps all of them in under one intent record and reattaches the indexes.
+    void replace_aside(const std::function<void(const std::string&)>& write, const std::vector<IndexSpec>& indexes,
+                       const std::string& maintenance, const std::function<void(std::size_t)>& starting,
+                       const Progress& progress);
     bool sync_cursor();
     // Moves within the controlling index from its cursor to the next visible record.
     bool settle_index(bool forward);

@@ -585,3 +585,56 @@ TEST_F(ReindTest, APackAndRebuildKilledAtAnyRenameOrWriteLeavesTheOldSetOrTheNew
         if (HasFailure()) break;
     }
 }
+
+// Rebuilds killed at several moments, in the data directory (PIUTANG) and the master
+// one (TT_HDR): the clean-up the start-up runs leaves no work file of ours in either.
+TEST_F(ReindTest, WorkFilesOfKilledRebuildsAreGoneAfterTheStartUpCleanUp) {
+    ledger_fixture();
+    Rows hdr;
+    for (int i = 0; i < 200; ++i) hdr.push_back({"JKT", std::to_string(1000000 + i), "20240301", "", "ADM", "T"});
+    make_table(master, "TT_HDR", tt_hdr_fields(), hdr);
+    const std::string dir = data.substr(0, data.size() - 1), mdir = master.substr(0, master.size() - 1);
+    testsupport::TempDir saved;
+    testsupport::copy_dir(dir, saved.path());
+    testsupport::copy_dir(mdir, saved.path() + "/MASTER");
+    std::vector<IndexRow> rows = INDEX_LIST();
+    for (auto& r : rows) r.selected = r.table->file == "PIUTANG.DBF" || r.table->file == "TT_HDR.DBF";
+    keys({Enter});
+    const int writes = testsupport::count_writes([&] { EXPECT_TRUE(REINDEKS(rows).empty()); });
+    auto ours = [](const std::string& d) {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(d)) {
+            std::string n = e.path().filename().string();
+            for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (n.find(".tmp") != std::string::npos || n.rfind(".piutang-", 0) == 0) v.push_back(n);
+        }
+        return v;
+    };
+    int left_behind = 0;
+    for (int n : {writes / 10, writes / 3, writes / 2, 2 * writes / 3, writes - 3}) {
+        testsupport::copy_dir(saved.path(), dir);
+        fs::remove_all(dir + "/MASTER");
+        testsupport::copy_dir(saved.path() + "/MASTER", mdir);
+        pid_t child = testsupport::spawn([&] {
+            int seen = 0;
+            storage::set_write_fault_hook([&](const std::string&, std::size_t b) -> std::size_t {
+                if (++seen == n) ::raise(SIGKILL);
+                return b;
+            });
+            keys({Enter});
+            REINDEKS(rows);
+            return 0;
+        });
+        ASSERT_EQ(testsupport::wait_exit(child), -SIGKILL) << n;
+        left_behind += static_cast<int>(ours(dir).size() + ours(mdir).size());
+        remove_leftovers();
+        EXPECT_EQ(ours(dir), std::vector<std::string>{}) << "killed at write " << n;
+        EXPECT_EQ(ours(mdir), std::vector<std::string>{}) << "killed at write " << n;
+        // The master table was rebuilt whole or not touched.
+        if (fs::exists(master + "TT_HDR1.NTX")) {
+            EXPECT_TRUE(storage::integrity_check(master + "TT_HDR.DBF", {master + "TT_HDR1.NTX", master + "TT_HDR2.NTX"}).empty())
+                << n;
+        }
+    }
+    EXPECT_GT(left_behind, 0);  // the kills did leave work files to clean
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 
@@ -160,8 +161,8 @@ void make_ledger(const std::string& dir, int rows) {
     ws.close_all();
 }
 
-WorkArea& open_ledger(Workspace& ws, const std::string& dir) {
-    WorkArea& a = ws.use(dir + "/PIUTANG");
+WorkArea& open_ledger(Workspace& ws, const std::string& dir, bool exclusive = false) {
+    WorkArea& a = ws.use(dir + "/PIUTANG", "", exclusive);
     for (int k = 1; k <= 8; ++k) a.set_index(dir + "/PIUTANG" + std::to_string(k) + ".NTX");
     return a;
 }
@@ -237,7 +238,7 @@ TEST(Journal, EverySaveIsWholeOrAbsentWhateverWriteFailsOrKills) {
             TempDir before, work;
             c.make(before.path());
             set_durable(c.durable);
-            testsupport::FaultRun run{before.path(), work.path(), *c.files, c.save, {}};
+            testsupport::FaultRun run{before.path(), work.path(), *c.files, c.save, {}, {}};
             run.run(c.name);
             set_durable(true);
             if (HasFailure()) return;
@@ -249,6 +250,72 @@ TEST(Journal, EverySaveIsWholeOrAbsentWhateverWriteFailsOrKills) {
                 EXPECT_GT(std::filesystem::file_size(work.file("WIDE1.NTX")), size0);
             }
         }
+    }
+}
+
+// A whole table rewritten with its eight indexes (a pack, an exclusive append from
+// another table, a zap): killed or failed at any write, the old table and indexes or
+// the new ones, never a new table under old indexes; no file of the work left behind
+// once the next start-up has cleaned the directory.
+TEST(Journal, APackAppendOrZapWithItsIndexesIsOldOrNewWhateverWriteFailsOrKills) {
+    TempDir src_dir;
+    Table::create(src_dir.file("SRC"), {{"NOTA", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"DEBET", 'N', 16, 2}});
+    {
+        Workspace ws;
+        WorkArea& s = ws.use(src_dir.file("SRC"));
+        for (int i = 0; i < 5; ++i) {
+            s.append_blank();
+            s.put("NOTA", "NEW" + num(i, 3));
+            s.put("RELASI", "C9999");
+            s.put("DEBET", 5 + i);
+        }
+    }
+    struct Case {
+        const char* name;
+        std::function<void(WorkArea&)> run;
+    };
+    const std::string src = src_dir.file("SRC.DBF");
+    const Case cases[] = {
+        {"pack", [](WorkArea& a) { a.pack(); }},
+        {"append from", [&src](WorkArea& a) { EXPECT_EQ(a.append_from(src), 5u); }},
+        {"zap", [](WorkArea& a) { a.zap(); }},
+    };
+    for (const auto& c : cases) {
+        TempDir before, work;
+        make_ledger(before.path(), 60);
+        {
+            Workspace ws;
+            WorkArea& a = ws.use(before.file("PIUTANG"), "", true);
+            for (std::uint32_t r = 1; r <= 60; r += 3) {
+                a.go_to(r);
+                a.delete_record();
+            }
+        }
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(before.path())) names.insert(e.path().filename().string());
+        auto save = [&c](const std::string& dir) {
+            Workspace ws;
+            WorkArea& a = open_ledger(ws, dir, true);
+            c.run(a);
+            // The area goes on with the new table and indexes.
+            auto count = [&a](int order) {
+                a.set_order(order);
+                int n = 0;
+                for (a.go_top(); !a.eof(); a.skip()) ++n;
+                return n;
+            };
+            EXPECT_EQ(count(2), count(0)) << c.name;
+            return true;
+        };
+        testsupport::FaultRun run{before.path(), work.path(), kLedgerFiles, save, {}, {}};
+        run.check = [&names](const std::string& dir, const std::string& what, bool killed) {
+            if (killed) remove_stale_temporaries(dir);
+            std::set<std::string> now;
+            for (const auto& e : std::filesystem::directory_iterator(dir)) now.insert(e.path().filename().string());
+            EXPECT_EQ(now, names) << what;
+        };
+        run.run(c.name);
+        if (HasFailure()) return;
     }
 }
 

@@ -12,6 +12,8 @@
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/ntx.h"
+#include "storage/replace.h"
+#include "support/process.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -133,5 +135,46 @@ TEST(NtxBuilder, FailuresLeaveNoRunsAndTheOldIndexWhole) {
         EXPECT_EQ(writes, nth);
         EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"X.NTX"});
         EXPECT_TRUE(slurp(dir.file("X.NTX")) == before);
+    }
+}
+
+// The sorted runs of a big build are held while they exist: another workstation's
+// start-up clean-up leaves a live build's files alone and removes a killed one's.
+TEST(NtxBuilder, RunsOfALiveBuildAreLeftAloneAndThoseOfAKilledOneRemoved) {
+    testsupport::TempDir dir;
+    NtxHeader h;
+    h.key_length = 8;
+    h.key_expr = "NOTA";
+    auto count_files = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().filename() != "K.NTX";
+        return n;
+    };
+    for (bool kill : {false, true}) {
+        testsupport::Channel spilled, go;
+        const pid_t child = testsupport::spawn([&] {
+            NtxBuilder b(dir.file("K.NTX"), h, 4096);
+            for (std::uint32_t r = 1; r <= 3000; ++r) b.add(std::to_string(10000000 + (r * 7919) % 3000), r);
+            spilled.send();
+            go.recv();
+            b.finish();
+            return 0;
+        });
+        spilled.recv();
+        EXPECT_GT(count_files(), 1);
+        if (kill) {
+            ::kill(child, SIGKILL);
+            testsupport::wait_exit(child);
+            EXPECT_EQ(remove_stale_temporaries(dir.path()), count_files());
+            EXPECT_EQ(count_files(), 0);
+        } else {
+            EXPECT_EQ(remove_stale_temporaries(dir.path()), 0);
+            go.send();
+            EXPECT_EQ(testsupport::wait_exit(child), 0);
+            EXPECT_EQ(count_files(), 0);
+            std::uint32_t n = 0;
+            NtxIndex::open(dir.file("K.NTX"))->walk([&](const NtxEntry&) { ++n; });
+            EXPECT_EQ(n, 3000u);
+        }
     }
 }

@@ -114,6 +114,8 @@ struct FaultRun {
     std::function<bool(const std::string& dir)> save;  // true: saved
     // Called before every run in the working directory's process (e.g. reopen tables).
     std::function<void()> reset;
+    // Called after every failed or killed run, once the state was compared (further checks).
+    std::function<void(const std::string& dir, const std::string& what, bool killed)> check;
 
     void run(const char* what) {
         copy_dir(before_dir, work_dir);
@@ -144,6 +146,7 @@ struct FaultRun {
             EXPECT_EQ(snapshot(work_dir, tables), before) << what << ": write " << n << " failed";
             EXPECT_EQ(integrity(work_dir, tables), std::vector<std::string>{}) << what << ": write " << n;
             EXPECT_EQ(journal_files(work_dir), 0) << what << ": write " << n;
+            if (check) check(work_dir, std::string(what) + ": write " + std::to_string(n) + " failed", false);
 
             // Killed at the write.
             copy_dir(before_dir, work_dir);
@@ -162,6 +165,7 @@ struct FaultRun {
             EXPECT_TRUE(got == before || got == after) << what << ": killed at write " << n << "\n" << got;
             EXPECT_EQ(integrity(work_dir, tables), std::vector<std::string>{}) << what << ": killed at write " << n;
             EXPECT_EQ(journal_files(work_dir), 0) << what << ": killed at write " << n;
+            if (check) check(work_dir, std::string(what) + ": killed at write " + std::to_string(n), true);
             if (::testing::Test::HasFailure()) return;
         }
     }

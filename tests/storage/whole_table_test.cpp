@@ -1,0 +1,165 @@
+// Rebuilds keep what an index is (its order, its unique rule), the integrity check
+// follows that rule, and a table opened while another process rolls a save back is
+// never taken for a damaged one.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+
+#include <functional>
+
+#include "storage/dbf.h"
+#include "storage/error.h"
+#include "storage/integrity.h"
+#include "storage/journal.h"
+#include "storage/ntx.h"
+#include "storage/workarea.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+using namespace storage;
+using testsupport::TempDir;
+
+namespace {
+
+std::string make_notes(const TempDir& dir, const std::vector<std::string>& notes) {
+    std::string path = Table::create(dir.file("T"), {{"NOTA", 'C', 4, 0}});
+    Workspace ws;
+    WorkArea& a = ws.use(path);
+    for (const auto& n : notes) {
+        a.append_blank();
+        a.put("NOTA", n);
+    }
+    return path;
+}
+
+std::vector<std::string> keys_in_order(WorkArea& a) {
+    std::vector<std::string> v;
+    for (a.go_top(); !a.eof(); a.skip()) v.push_back(a.str("NOTA"));
+    return v;
+}
+
+}  // namespace
+
+TEST(WholeTable, ADescendingIndexStaysDescendingThroughEveryRebuild) {
+    struct Case {
+        const char* name;
+        std::function<void(WorkArea&, const TempDir&)> run;
+        std::vector<std::string> want;
+    };
+    const Case cases[] = {
+        {"reindex", [](WorkArea& a, const TempDir&) { a.reindex(); }, {"C   ", "A   ", "A   "}},
+        {"pack", [](WorkArea& a, const TempDir&) { a.pack(); }, {"C   ", "A   ", "A   "}},
+        {"append from",
+         [](WorkArea& a, const TempDir& d) {
+             const std::string src = Table::create(d.file("SRC"), {{"NOTA", 'C', 4, 0}});
+             Workspace w;
+             WorkArea& s = w.use(src);
+             s.append_blank();
+             s.put("NOTA", "D");
+             w.close_all();
+             a.append_from(src);
+         },
+         {"D   ", "C   ", "A   ", "A   "}},
+        {"zap", [](WorkArea& a, const TempDir&) { a.zap(); }, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string dbf = make_notes(dir, {"B", "A", "C", "A"});
+        NtxHeader h;
+        h.key_length = 4;
+        h.key_expr = "NOTA";
+        h.descending = true;
+        NtxIndex::build(dir.file("DESC.NTX"), h, {{"B   ", 1}, {"A   ", 2}, {"C   ", 3}, {"A   ", 4}});
+        {
+            Workspace ws;
+            WorkArea& a = ws.use(dbf, "", true);
+            a.set_index(dir.file("DESC.NTX"));
+            a.go_to(1);
+            a.delete_record();  // what a pack takes away
+            c.run(a, dir);
+            EXPECT_TRUE(a.index(1).header().descending) << c.name;
+            EXPECT_EQ(keys_in_order(a), c.want) << c.name;
+        }
+        EXPECT_TRUE(NtxIndex::open(dir.file("DESC.NTX"))->header().descending) << c.name;
+        EXPECT_EQ(integrity_check(dbf, {dir.file("DESC.NTX")}), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A unique index holds one entry per key: a record whose key is already there gets
+// none, and when the record holding a key's entry takes another key, the old key
+// leaves the index although other records still have it.
+TEST(WholeTable, IntegrityCheckFollowsTheUniqueRuleAndStillFindsWrongEntries) {
+    TempDir dir;
+    const std::string dbf = make_notes(dir, {"A", "A", "B"});
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        a.create_index(dir.file("U"), "NOTA", "", true);
+        EXPECT_EQ(keys_in_order(a), (std::vector<std::string>{"A   ", "B   "}));
+        // Record 1 holds A's entry; it becomes C. Record 2 is still A, not in the index.
+        a.go_to(1);
+        a.lock_record();
+        a.put("NOTA", "C");
+        a.unlock_record();
+        EXPECT_EQ(keys_in_order(a), (std::vector<std::string>{"B   ", "C   "}));
+        // A new record of a key already present gets no entry.
+        a.append_blank();
+        a.put("NOTA", "B");
+        a.unlock_record();
+    }
+    EXPECT_EQ(integrity_check(dbf, {dir.file("U.NTX")}), std::vector<std::string>{});
+
+    // An entry for a key its record does not have is still a fault.
+    NtxHeader h;
+    h.key_length = 4;
+    h.key_expr = "NOTA";
+    h.unique = true;
+    NtxIndex::build(dir.file("BAD.NTX"), h, {{"A   ", 4}, {"B   ", 3}, {"C   ", 1}});
+    const auto problems = integrity_check(dbf, {dir.file("BAD.NTX")});
+    ASSERT_EQ(problems.size(), 1u) << problems.size();
+    EXPECT_NE(problems[0].find("record 4 dengan kunci salah 'A   '"), std::string::npos) << problems[0];
+}
+
+// One process keeps appending rows, writing the count and rolling the save back (the
+// count put back, then the file cut), while another opens the table again and again.
+TEST(WholeTable, ATableOpenedWhileAnotherProcessRollsBackIsNeverCalledDamaged) {
+    TempDir dir;
+    const std::string dbf = make_notes(dir, {"A", "B", "C"});
+    testsupport::Channel ready;
+    const pid_t child = testsupport::spawn([&] {
+        set_durable(false);
+        auto t = Table::open(dbf, false);
+        ready.send();
+        for (int i = 0; i < 1500; ++i) {
+            Transaction tx;
+            std::uint32_t n = 0;
+            for (int k = 0; k < 4; ++k) {
+                n = t->append_blank();
+                t->put(0, "X");
+                t->write();
+            }
+            // The count as a commit writes it, then taken back.
+            char b[4] = {static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                         static_cast<char>(n >> 24)};
+            t->file().write_at(4, b, 4);
+            tx.rollback();
+        }
+        return 0;
+    });
+    ready.recv();
+    int opens = 0, refused = 0;
+    std::string first;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        try {
+            auto t = Table::open(dbf, false);
+            ++opens;
+        } catch (const Error& e) {
+            if (first.empty()) first = e.what();
+            ++refused;
+        }
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(opens, 100);
+    EXPECT_EQ(refused, 0) << first;
+    EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
+}
