@@ -5,13 +5,12 @@
 // REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12 or hp3b; the pages go to a recording
 // sink unless --sink text (page files) or --sink table (the line-buffer engine's tables); pl1
 // with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "child_run.h"
 #include "datagen.h"
 #include "reports/due/open_invoices.h"
 #include "reports/due/payment_age.h"
@@ -86,10 +85,8 @@ int main(int argc, char** argv) {
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
             reports::pl1_sheet(p, wb);
             const bool saved = wb.save();
-            rusage ru{};
-            getrusage(RUSAGE_SELF, &ru);
             std::printf("pl1 workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
-                        static_cast<double>(ru.ru_maxrss) / 1024.0);
+                        bench::peak_mb());
         } else {
             sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
         }
