@@ -2,13 +2,15 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages go to a recording
-// sink unless --sink text (page files) or --sink table (the line-buffer engine's tables).
+// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages
+// go to a recording sink unless --sink text (page files) or --sink table (the line-buffer engine's
+// tables); pl1 with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "child_run.h"
 #include "datagen.h"
 #include "reports/due/open_invoices.h"
 #include "reports/giro/giro_reports.h"
@@ -18,23 +20,25 @@
 #include "reports/ledger/ledger_by_date.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "screen/virtual.h"
+#include "sheet/workbook.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy] [--sink text|table]\n");
+        std::fprintf(stderr, "usage: report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy] [--sink text|table|sheet]\n");
         return 2;
     }
     const std::string dir = argv[1], what = argv[2];
     storage::Date from = *storage::Date::from_ymd(2024, 1, 1), to = *storage::Date::from_ymd(2024, 12, 31);
-    bool text = false, table = false;
+    bool text = false, table = false, sheet = false;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--from")) from = *storage::Date::parse_dmy(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--to")) to = *storage::Date::parse_dmy(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--sink")) {
             text = std::string(argv[i + 1]) == "text";
             table = std::string(argv[i + 1]) == "table";
+            sheet = std::string(argv[i + 1]) == "sheet";
         }
     }
     screen::VirtualScreen vs;
@@ -77,7 +81,16 @@ int main(int argc, char** argv) {
         reports::Pl1Params p;
         p.start = from;
         p.end = to;
-        sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+        if (sheet) {
+            // The workbook the card's "Excell" output fills and saves, and the peak memory.
+            sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
+            reports::pl1_sheet(p, wb);
+            const bool saved = wb.save();
+            std::printf("pl1 workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
+                        bench::peak_mb());
+        } else {
+            sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+        }
     } else if (what == "pl12") {
         if (!reports::pl12_open()) return 1;
         reports::Pl12Params p;

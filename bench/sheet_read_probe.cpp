@@ -8,9 +8,6 @@
 // cells, about 270 MB of XML from a file of a few hundred KB), a blank-filled bomb past
 // the inflated bound, and 100,000 receipt rows of 18 cells. Prints the file size, the
 // outcome, the rows taken, the time and the child's peak resident memory.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
@@ -20,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "screen/virtual.h"
 #include "shell/spreadsheets.h"
 
@@ -175,9 +173,7 @@ void receipts(const std::string& path, int rows) {
 }
 
 void measure(const char* what, const std::string& path) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    bench::in_child([&] {
         screen::VirtualScreen vs;
         std::string message;
         vs.term->on_present([&] {
@@ -189,17 +185,11 @@ void measure(const char* what, const std::string& path) {
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = shell::read_sheet_rows(path, 7, 18, rows);
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        rusage ru{};
-        getrusage(RUSAGE_SELF, &ru);
         std::printf("%-28s file %9.1f KB  %-8s rows %7zu  %6.2f s  peak %7.1f MB\n", what,
                     static_cast<double>(std::filesystem::file_size(path)) / 1024.0, ok ? "read" : "refused",
-                    rows.size(), secs, static_cast<double>(ru.ru_maxrss) / 1024.0);
+                    rows.size(), secs, bench::peak_mb());
         if (!ok) std::printf("%-28s message: %s\n", "", message.c_str());
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
 }
 
 }  // namespace

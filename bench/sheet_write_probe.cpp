@@ -3,12 +3,9 @@
 //
 //   sheet_write_probe DIR [ROWS]
 //
-// First a fill that runs past the last row a sheet holds, stopping where the book
-// refuses the row; then ROWS rows (default 300,000) filled and saved.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A fill that runs past the last row a sheet holds, stopping where the book refuses the
+// row, and ROWS rows (default 300,000) filled and saved: each with the book kept whole
+// until the save, and written out row by row (stream_rows, as the ledger card does).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "child_run.h"
 #include "sheet/workbook.h"
 
 namespace {
@@ -25,12 +23,6 @@ std::string tagged(const char* letters, long n) {
     std::string s(letters);
     s += std::to_string(n);
     return s;
-}
-
-double peak_mb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
 // One ledger-card row; false once the book refused a cell.
@@ -50,18 +42,12 @@ bool card_row(sheet::Workbook& wb, int r) {
 }
 
 void run(const char* what, const std::function<void()>& body) {
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
+    bench::in_child([&] {
         const auto t0 = std::chrono::steady_clock::now();
         body();
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("%-34s %6.2f s  peak %7.1f MB\n", what, secs, peak_mb());
-        std::fflush(stdout);
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+        std::printf("%-34s %6.2f s  peak %7.1f MB\n", what, secs, bench::peak_mb());
+    });
 }
 
 }  // namespace
@@ -74,23 +60,32 @@ int main(int argc, char** argv) {
     const std::string dir = argv[1];
     const int rows = argc > 2 ? std::atoi(argv[2]) : 300000;
     std::filesystem::create_directories(dir);
-    run("past the sheet's last row", [&] {
-        sheet::Workbook wb(dir, "PENUH.xlsx");
-        int r = 5;
-        while (card_row(wb, r)) ++r;
-        std::printf("  refused at row %d: %s\n", r, wb.message().c_str());
-    });
-    run((std::to_string(rows) + " rows filled and saved").c_str(), [&] {
-        sheet::Workbook wb(dir, "KARTU.xlsx");
-        wb.set_font("Arial", 10);
-        wb.column_format(6, 8, "#,##0.00_);[Red](#,##0.00)");
-        for (int r = 5; r < 5 + rows; ++r) card_row(wb, r);
-        wb.borders(4, 1, 4 + rows, 10, sheet::kThin);
-        wb.autofit(2, 10);
-        const double filled = peak_mb();
-        const bool saved = wb.save();
-        std::printf("  %s, peak after the fill %.1f MB, file %.1f MB\n", saved ? "saved" : wb.message().c_str(), filled,
-                    saved ? static_cast<double>(std::filesystem::file_size(wb.path())) / 1048576.0 : 0.0);
-    });
+    for (const bool streamed : {false, true}) {
+        const std::string how = streamed ? ", row by row" : ", kept whole";
+        run(("past the sheet's last row" + how).c_str(), [&] {
+            sheet::Workbook wb(dir, "PENUH.xlsx");
+            if (streamed) wb.stream_rows();
+            int r = 5;
+            while (card_row(wb, r)) ++r;
+            std::printf("  refused at row %d: %s\n", r, wb.message().c_str());
+        });
+        run((std::to_string(rows) + " rows saved" + how).c_str(), [&] {
+            sheet::Workbook wb(dir, "KARTU.xlsx");
+            wb.set_font("Arial", 10);
+            wb.column_format(6, 8, "#,##0.00_);[Red](#,##0.00)");
+            wb.borders(4, 1, 4, 10, sheet::kThin);
+            if (streamed) wb.stream_rows();
+            for (int r = 5; r < 5 + rows; ++r) {
+                card_row(wb, r);
+                if (streamed) wb.borders(r, 1, r, 10, sheet::kThin);
+            }
+            if (!streamed) wb.borders(5, 1, 4 + rows, 10, sheet::kThin);
+            wb.autofit(2, 10);
+            const double filled = bench::peak_mb();
+            const bool saved = wb.save();
+            std::printf("  %s, peak after the fill %.1f MB, file %.1f MB\n", saved ? "saved" : wb.message().c_str(),
+                        filled, saved ? static_cast<double>(std::filesystem::file_size(wb.path())) / 1048576.0 : 0.0);
+        });
+    }
     return 0;
 }

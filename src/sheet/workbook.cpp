@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +124,132 @@ Workbook::Workbook(const std::string& dir, const std::string& name) : dir_(dir) 
     if (name.empty()) fail("Nama file belum diisi");
 }
 
+// The library's book, opened at the save or, for a sheet filled in row order, when the
+// first rows are written out; formats made once per style.
+struct Workbook::Writer {
+    const Workbook& book;
+    lxw_workbook* wb = nullptr;
+    std::vector<lxw_worksheet*> sheets;
+    std::map<std::pair<Style, bool>, lxw_format*> formats;  // (style, is a date)
+    lxw_error err = LXW_NO_ERROR;
+
+    explicit Writer(const Workbook& b) : book(b) {}
+    ~Writer() {
+        if (wb) lxw_workbook_free(wb);
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void check(lxw_error e) {
+        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR) err = e;
+    }
+    bool styled_font() const { return !book.font_name_.empty() || book.font_size_ > 0; }
+
+    // Cells go out in row order, so without merged ranges (which need the whole sheet)
+    // the library writes each row as it comes and keeps none of them.
+    bool open(bool constant_memory) {
+        lxw_workbook_options options{};
+        options.constant_memory = constant_memory ? LXW_TRUE : LXW_FALSE;
+        wb = workbook_new_opt(book.path_.c_str(), &options);
+        sheets.assign(book.sheets_.size(), nullptr);
+        return wb != nullptr;
+    }
+
+    lxw_format* format(const Style& st, bool is_date) {
+        auto key = std::make_pair(st, is_date);
+        if (auto it = formats.find(key); it != formats.end()) return it->second;
+        lxw_format* f = workbook_add_format(wb);
+        if (!book.font_name_.empty()) format_set_font_name(f, book.font_name_.c_str());
+        if (st.size > 0) format_set_font_size(f, st.size);
+        else if (book.font_size_ > 0) format_set_font_size(f, book.font_size_);
+        if (st.bold) format_set_bold(f);
+        if (st.center) {
+            format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        }
+        if (st.border) format_set_border(f, lxw_border(st.border));
+        if (st.fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color(st.fill));
+        }
+        if (st.numfmt >= 0)
+            format_set_num_format(f, book.formats_[static_cast<std::size_t>(st.numfmt)].c_str());
+        else if (is_date)
+            format_set_num_format(f, kDefaultDateFormat);
+        formats.emplace(key, f);
+        return f;
+    }
+
+    bool add_sheet(std::size_t si) {
+        if (sheets[si]) return true;
+        const Sheet& sh = book.sheets_[si];
+        sheets[si] = workbook_add_worksheet(wb, os::cp437_to_utf8(sh.name, false).c_str());
+        if (!sheets[si]) return false;
+        if (static_cast<int>(si) == book.current_) worksheet_activate(sheets[si]);
+        return true;
+    }
+
+    // The style a cell is written with: its own, the column's number format under it.
+    static Style effective(const Sheet& sh, const Cell& cell, int c) {
+        Style st = cell.style;
+        if (st.numfmt < 0 && static_cast<std::size_t>(c) < sh.columns.size())
+            st.numfmt = sh.columns[static_cast<std::size_t>(c)].numfmt;
+        return st;
+    }
+
+    void write(std::size_t si, int r, int c, const Cell& cell, lxw_format* f) {
+        lxw_worksheet* ws = sheets[si];
+        auto row = static_cast<lxw_row_t>(r);
+        auto col = static_cast<lxw_col_t>(c);
+        switch (cell.kind) {
+        case Cell::Kind::Text: check(worksheet_write_string(ws, row, col, cell.text.c_str(), f)); break;
+        case Cell::Kind::Number:
+        case Cell::Kind::Date: check(worksheet_write_number(ws, row, col, cell.number, f)); break;
+        case Cell::Kind::Blank:
+            if (f) check(worksheet_write_blank(ws, row, col, f));
+            break;
+        }
+    }
+
+    void write(std::size_t si, int r, int c, const Cell& cell) {
+        const Sheet& sh = book.sheets_[si];
+        Style st = effective(sh, cell, c);
+        bool is_date = cell.kind == Cell::Kind::Date;
+        lxw_format* f = (styled_font() || st != Style{} || is_date) ? format(st, is_date) : nullptr;
+        write(si, r, c, cell, f);
+    }
+
+    // Columns: each described one alone, then the rest of the sheet in one go; then the
+    // merged ranges with their first cell.
+    void finish_sheet(std::size_t si) {
+        const Sheet& sh = book.sheets_[si];
+        lxw_worksheet* ws = sheets[si];
+        int col_count = static_cast<int>(sh.columns.size());
+        for (int c = 0; c < col_count; ++c) {
+            const Column& col = sh.columns[static_cast<std::size_t>(c)];
+            Style st;
+            st.numfmt = col.numfmt;
+            lxw_format* f = (styled_font() || col.numfmt >= 0) ? format(st, false) : nullptr;
+            if (col.width >= 0 || f)
+                check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                           col.width >= 0 ? col.width : LXW_DEF_COL_WIDTH, f));
+        }
+        if (styled_font() && col_count < kMaxCols)
+            check(worksheet_set_column(ws, static_cast<lxw_col_t>(col_count), kMaxCols - 1, LXW_DEF_COL_WIDTH,
+                                       format(Style{}, false)));
+        for (const auto& m : sh.merges) {
+            auto it = sh.cells.find({m[0], m[1]});
+            Cell first = it != sh.cells.end() ? it->second : Cell{};
+            Style st = effective(sh, first, m[1]);
+            bool is_date = first.kind == Cell::Kind::Date;
+            lxw_format* f = format(st, is_date);
+            check(worksheet_merge_range(ws, static_cast<lxw_row_t>(m[0]), static_cast<lxw_col_t>(m[1]),
+                                        static_cast<lxw_row_t>(m[2]), static_cast<lxw_col_t>(m[3]), "", f));
+            if (first.kind != Cell::Kind::Blank) write(si, m[0], m[1], first, f);
+        }
+    }
+};
+
 Workbook::~Workbook() = default;
 
 bool Workbook::fail(std::string msg) {
@@ -144,9 +272,44 @@ bool Workbook::declare_rows(long long rows) {
     return true;
 }
 
+bool Workbook::stream_rows() {
+    if (sheets_.size() != 1) return fail("Sheet yang ditulis per baris harus satu-satunya sheet");
+    if (!sheets_[0].merges.empty()) return fail("Sheet yang ditulis per baris tidak boleh ada range gabungan");
+    streaming_ = true;
+    return true;
+}
+
+bool Workbook::flush_before(int row) {
+    Sheet& sh = sheets_[0];
+    if (sh.cells.empty() || sh.cells.begin()->first.first >= row) {
+        flushed_ = std::max(flushed_, row);
+        return true;
+    }
+    if (!writer_) {
+        writer_ = std::make_unique<Writer>(*this);
+        if (!writer_->open(true) || !writer_->add_sheet(0)) return fail("Workbook " + path_ + " tidak bisa dibuat");
+    }
+    auto it = sh.cells.begin();
+    for (; it != sh.cells.end() && it->first.first < row; ++it) {
+        const int c = it->first.second;
+        const double w = cell_width(sh, c, it->second);
+        if (static_cast<int>(widest_.size()) <= c) widest_.resize(static_cast<std::size_t>(c) + 1, -1);
+        widest_[static_cast<std::size_t>(c)] = std::max(widest_[static_cast<std::size_t>(c)], w);
+        writer_->write(0, it->first.first, c, it->second);
+    }
+    sh.cells.erase(sh.cells.begin(), it);
+    flushed_ = std::max(flushed_, row);
+    if (writer_->err != LXW_NO_ERROR) return fail(std::string("Gagal menulis ") + path_ + ": " + lxw_strerror(writer_->err));
+    return true;
+}
+
 // ------------------------------------------------------------------ sheets
 
 int Workbook::add_sheet() {
+    if (streaming_) {
+        fail("Sheet yang ditulis per baris harus satu-satunya sheet");
+        return sheet_count();
+    }
     int n = static_cast<int>(sheets_.size()) + 1;
     std::string name;
     for (int k = n;; ++k) {
@@ -211,12 +374,23 @@ bool Workbook::check_range(int& r1, int& c1, int& r2, int& c2) {
 
 Workbook::Cell* Workbook::put(int row, int col) {
     if (!check_cell(row, col)) return nullptr;
+    if (streaming_) {
+        if (row - 1 < flushed_) {
+            fail("Baris " + std::to_string(row) + " sudah ditulis");
+            return nullptr;
+        }
+        if (!flush_before(row - 1)) return nullptr;
+    }
     return &sheet().cells[{row - 1, col - 1}];
 }
 
 template <class F>
 void Workbook::each(int r1, int c1, int r2, int c2, F f) {
     if (!check_range(r1, c1, r2, c2)) return;
+    if (streaming_ && r1 - 1 < flushed_) {
+        fail("Baris " + std::to_string(r1) + " sudah ditulis");
+        return;
+    }
     for (int r = r1 - 1; r < r2; ++r)
         for (int c = c1 - 1; c < c2; ++c) f(sheet().cells[{r, c}]);
 }
@@ -276,6 +450,10 @@ void Workbook::empty(int row, int col) {
 
 void Workbook::merge(int r1, int c1, int r2, int c2) {
     if (!check_range(r1, c1, r2, c2)) return;
+    if (streaming_) {
+        fail("Sheet yang ditulis per baris tidak boleh ada range gabungan");
+        return;
+    }
     if (r1 == r2 && c1 == c2) return;
     std::array<int, 4> m = {r1 - 1, c1 - 1, r2 - 1, c2 - 1};
     for (const auto& o : sheet().merges)
@@ -346,6 +524,20 @@ void Workbook::column_width(int c1, int c2, double width) {
     for (int c = c1; c <= c2; ++c) cols[static_cast<std::size_t>(c - 1)].width = std::clamp(width, 0.0, 255.0);
 }
 
+double Workbook::cell_width(const Sheet& sh, int c, const Cell& cell) const {
+    if (cell.kind == Cell::Kind::Blank) return -1;
+    const double scale = font_size_ > 0 ? font_size_ / 10.0 : 1.1;
+    int fid = cell.style.numfmt >= 0 ? cell.style.numfmt
+              : static_cast<std::size_t>(c) < sh.columns.size() ? sh.columns[static_cast<std::size_t>(c)].numfmt
+                                                                 : -1;
+    std::string format = fid >= 0 ? formats_[static_cast<std::size_t>(fid)] : std::string();
+    std::size_t len = cell.kind == Cell::Kind::Text     ? utf8_length(cell.text)
+                      : cell.kind == Cell::Kind::Number ? number_width(cell.number, format)
+                                                        : date_width(format);
+    const double size_scale = cell.style.size > 0 ? cell.style.size / 10.0 : scale;
+    return static_cast<double>(len) * size_scale * (cell.style.bold ? 1.1 : 1.0);
+}
+
 void Workbook::autofit(int c1, int c2, int first_row, long long last_row) {
     int r1 = std::max(first_row, 1);
     int r2 = static_cast<int>(std::min(last_row, kMaxRows));
@@ -357,24 +549,16 @@ void Workbook::autofit(int c1, int c2, int first_row, long long last_row) {
             if (m[1] != m[3] && r >= m[0] && r <= m[2] && c >= m[1] && c <= m[3]) return true;
         return false;
     };
-    const double scale = font_size_ > 0 ? font_size_ / 10.0 : 1.1;
     std::vector<double> widest(static_cast<std::size_t>(c2 - c1 + 1), -1);
+    // Rows already written out count as they were (a sheet filled in row order).
+    for (int c = c1 - 1; c < c2 && c < static_cast<int>(widest_.size()); ++c)
+        widest[static_cast<std::size_t>(c - (c1 - 1))] = widest_[static_cast<std::size_t>(c)];
     for (auto it = sh.cells.lower_bound({r1 - 1, 0}); it != sh.cells.end() && it->first.first < r2; ++it) {
         int c = it->first.second;
         if (c < c1 - 1 || c >= c2) continue;
-        const Cell& cell = it->second;
-        if (cell.kind == Cell::Kind::Blank || merged_across(it->first.first, c)) continue;
-        int fid = cell.style.numfmt >= 0 ? cell.style.numfmt
-                  : static_cast<std::size_t>(c) < sh.columns.size() ? sh.columns[static_cast<std::size_t>(c)].numfmt
-                                                                     : -1;
-        std::string format = fid >= 0 ? formats_[static_cast<std::size_t>(fid)] : std::string();
-        std::size_t len = cell.kind == Cell::Kind::Text     ? utf8_length(cell.text)
-                          : cell.kind == Cell::Kind::Number ? number_width(cell.number, format)
-                                                            : date_width(format);
-        const double size_scale = cell.style.size > 0 ? cell.style.size / 10.0 : scale;
-        double w = static_cast<double>(len) * size_scale * (cell.style.bold ? 1.1 : 1.0);
+        if (it->second.kind == Cell::Kind::Blank || merged_across(it->first.first, c)) continue;
         auto& slot = widest[static_cast<std::size_t>(c - (c1 - 1))];
-        slot = std::max(slot, w);
+        slot = std::max(slot, cell_width(sh, c, it->second));
     }
     if (static_cast<int>(sh.columns.size()) < c2) sh.columns.resize(static_cast<std::size_t>(c2));
     for (int c = c1; c <= c2; ++c) {
@@ -399,89 +583,23 @@ bool Workbook::save() {
     if (fd < 0) return fail("Gagal menyimpan " + path_ + ": " + std::strerror(errno));
     ::close(fd);
 
-    // Cells go out in row order, so without merged ranges (which need the whole sheet)
-    // the library writes each row as it comes and keeps none of them.
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    for (const Sheet& sh : sheets_)
-        if (!sh.merges.empty()) options.constant_memory = LXW_FALSE;
-    lxw_workbook* wb = workbook_new_opt(path_.c_str(), &options);
-    if (!wb) return fail("Workbook " + path_ + " tidak bisa dibuat");
-
-    std::map<std::pair<Style, bool>, lxw_format*> cache;  // (style, is a date)
-    auto format_for = [&](const Style& st, bool is_date) -> lxw_format* {
-        auto key = std::make_pair(st, is_date);
-        if (auto it = cache.find(key); it != cache.end()) return it->second;
-        lxw_format* f = workbook_add_format(wb);
-        if (!font_name_.empty()) format_set_font_name(f, font_name_.c_str());
-        if (st.size > 0) format_set_font_size(f, st.size);
-        else if (font_size_ > 0) format_set_font_size(f, font_size_);
-        if (st.bold) format_set_bold(f);
-        if (st.center) {
-            format_set_align(f, LXW_ALIGN_CENTER);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (!writer_) {
+        bool merged = false;
+        for (const Sheet& sh : sheets_) merged = merged || !sh.merges.empty();
+        writer_ = std::make_unique<Writer>(*this);
+        if (!writer_->open(!merged)) {
+            writer_.reset();
+            return fail("Workbook " + path_ + " tidak bisa dibuat");
         }
-        if (st.border) format_set_border(f, lxw_border(st.border));
-        if (st.fill) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, lxw_color(st.fill));
-        }
-        if (st.numfmt >= 0)
-            format_set_num_format(f, formats_[static_cast<std::size_t>(st.numfmt)].c_str());
-        else if (is_date)
-            format_set_num_format(f, kDefaultDateFormat);
-        cache.emplace(key, f);
-        return f;
-    };
-    const bool styled_font = !font_name_.empty() || font_size_ > 0;
-
-    lxw_error err = LXW_NO_ERROR;
-    auto check = [&err](lxw_error e) {
-        if (e != LXW_NO_ERROR && err == LXW_NO_ERROR) err = e;
-    };
-    for (std::size_t si = 0; si < sheets_.size() && err == LXW_NO_ERROR; ++si) {
+    }
+    Writer& w = *writer_;
+    for (std::size_t si = 0; si < sheets_.size() && w.err == LXW_NO_ERROR; ++si) {
         const Sheet& sh = sheets_[si];
-        lxw_worksheet* ws = workbook_add_worksheet(wb, os::cp437_to_utf8(sh.name, false).c_str());
-        if (!ws) {
-            lxw_workbook_free(wb);
+        if (!w.add_sheet(si)) {
+            writer_.reset();
             std::filesystem::remove(path_, ec);
             return fail("Sheet " + sh.name + " tidak bisa dibuat");
         }
-        if (static_cast<int>(si) == current_) worksheet_activate(ws);
-
-        // Columns: each described one alone, then the rest of the sheet in one go.
-        int col_count = static_cast<int>(sh.columns.size());
-        for (int c = 0; c < col_count; ++c) {
-            const Column& col = sh.columns[static_cast<std::size_t>(c)];
-            Style st;
-            st.numfmt = col.numfmt;
-            lxw_format* f = (styled_font || col.numfmt >= 0) ? format_for(st, false) : nullptr;
-            if (col.width >= 0 || f)
-                check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                           col.width >= 0 ? col.width : LXW_DEF_COL_WIDTH, f));
-        }
-        if (styled_font && col_count < kMaxCols)
-            check(worksheet_set_column(ws, static_cast<lxw_col_t>(col_count), kMaxCols - 1, LXW_DEF_COL_WIDTH,
-                                       format_for(Style{}, false)));
-
-        auto effective = [&sh](const Cell& cell, int c) {
-            Style st = cell.style;
-            if (st.numfmt < 0 && static_cast<std::size_t>(c) < sh.columns.size())
-                st.numfmt = sh.columns[static_cast<std::size_t>(c)].numfmt;
-            return st;
-        };
-        auto write = [&](int r, int c, const Cell& cell, lxw_format* f) {
-            auto row = static_cast<lxw_row_t>(r);
-            auto col = static_cast<lxw_col_t>(c);
-            switch (cell.kind) {
-            case Cell::Kind::Text: check(worksheet_write_string(ws, row, col, cell.text.c_str(), f)); break;
-            case Cell::Kind::Number:
-            case Cell::Kind::Date: check(worksheet_write_number(ws, row, col, cell.number, f)); break;
-            case Cell::Kind::Blank:
-                if (f) check(worksheet_write_blank(ws, row, col, f));
-                break;
-            }
-        };
         auto in_merge = [&sh](int r, int c) {
             for (const auto& m : sh.merges)
                 if (r >= m[0] && r <= m[2] && c >= m[1] && c <= m[3]) return true;
@@ -489,28 +607,19 @@ bool Workbook::save() {
         };
         for (const auto& [rc, cell] : sh.cells) {
             if (!sh.merges.empty() && in_merge(rc.first, rc.second)) continue;
-            Style st = effective(cell, rc.second);
-            bool is_date = cell.kind == Cell::Kind::Date;
-            lxw_format* f = (styled_font || st != Style{} || is_date) ? format_for(st, is_date) : nullptr;
-            write(rc.first, rc.second, cell, f);
+            w.write(si, rc.first, rc.second, cell);
         }
-        for (const auto& m : sh.merges) {
-            auto it = sh.cells.find({m[0], m[1]});
-            Cell first = it != sh.cells.end() ? it->second : Cell{};
-            Style st = effective(first, m[1]);
-            bool is_date = first.kind == Cell::Kind::Date;
-            lxw_format* f = format_for(st, is_date);
-            check(worksheet_merge_range(ws, static_cast<lxw_row_t>(m[0]), static_cast<lxw_col_t>(m[1]),
-                                        static_cast<lxw_row_t>(m[2]), static_cast<lxw_col_t>(m[3]), "", f));
-            if (first.kind != Cell::Kind::Blank) write(m[0], m[1], first, f);
-        }
+        w.finish_sheet(si);
     }
-    if (err != LXW_NO_ERROR) {
-        lxw_workbook_free(wb);
+    if (w.err != LXW_NO_ERROR) {
+        const lxw_error err = w.err;
+        writer_.reset();
         std::filesystem::remove(path_, ec);
         return fail("Gagal menulis " + path_ + ": " + lxw_strerror(err));
     }
-    err = workbook_close(wb);
+    const lxw_error err = workbook_close(w.wb);
+    w.wb = nullptr;
+    writer_.reset();
     if (err != LXW_NO_ERROR) {
         std::filesystem::remove(path_, ec);
         return fail("Gagal menyimpan " + path_ + ": " + lxw_strerror(err));

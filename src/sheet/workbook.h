@@ -58,6 +58,14 @@ public:
     // anything is written, when it is more than a sheet holds.
     bool declare_rows(long long rows);
 
+    // From now on the book's only sheet is filled in row order: once a cell of a later
+    // row is written, the rows before it are final and written out (the memory stays
+    // that of a row or two however long the sheet grows). Cells and styles of a row
+    // written out are refused, as are merged ranges and more sheets; autofit() counts
+    // every row written out. False (with message()) when the book has more sheets or
+    // merged ranges.
+    bool stream_rows();
+
     // Sheets, counted from 1.
     int sheet_count() const { return static_cast<int>(sheets_.size()); }
     int add_sheet();  // appended as "SheetN"; returns its number; the selection stays
@@ -125,8 +133,12 @@ public:
         long long declared_rows = 0;
     };
 
+    struct Writer;
+
 private:
     bool fail(std::string msg);
+    bool flush_before(int row);  // streaming: writes out the rows before `row` (from 0)
+    double cell_width(const Sheet& sh, int col, const Cell& cell) const;  // -1 when blank
     bool check_cell(int row, int col);
     bool check_range(int& r1, int& c1, int& r2, int& c2);
     Cell* put(int row, int col);
@@ -145,6 +157,10 @@ private:
     std::vector<std::string> formats_;
     bool saved_ = false;
     std::function<void()> on_fail_;
+    bool streaming_ = false;
+    int flushed_ = 0;              // streaming: rows before this one (from 0) are written out
+    std::vector<double> widest_;   // streaming: widest value written out, per column
+    std::unique_ptr<Writer> writer_;
 };
 
 // Opens a saved workbook with the desktop's opener (xdg-open) when there is one

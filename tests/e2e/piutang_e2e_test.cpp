@@ -83,6 +83,65 @@ TEST_F(PiutangRun, LoginWalkTheMenuAndLeave) {
     EXPECT_EQ(pane("#{cursor_flag}"), "1\n");
 }
 
+// Receipts from a workbook through the menu: the good receipt saved, the one with an
+// impossible date refused by sheet row and column, and the summary.
+TEST_F(PiutangRun, ReceiptImportRefusesABadRowAndSavesTheRest) {
+    const std::string book = dir_.file("tt.xlsx");
+    int status = -1;
+    const std::string out = testsupport::run_python(dir_.path(), R"py(
+import sys, datetime, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "CABANG", "TT", "ID", "", "JUMLAH"])
+ws.append(["C0001", "TK", datetime.datetime(2024, 3, 20), "NOTA-1", "S1", "SBY", "S900001", "DB", None, 1500])
+ws.append(["C0001", "TK", "31-02-2026", "NOTA-1", "S1", "SBY", "S900002", "DB", None, 2500])
+wb.save(sys.argv[1])
+)py", quoted(book), &status);
+    ASSERT_EQ(status, 0) << out;
+
+    ASSERT_TRUE(wait_for("OPERATOR YANG DIIJINKAN")) << capture();
+    text("ADMIN");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("ADMINISTRATOR")) << capture();
+    text("rahasia");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("Pendataan Piutang")) << capture();
+    // Input > PELUNASAN > "TT dari Excell", then the import's own login.
+    keys("Down");
+    keys("Down");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("Realisasi Pelunasan")) << capture();
+    for (int i = 0; i < 13; ++i) keys("Down");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("OPERATOR YANG DIIJINKAN")) << capture();
+    text("ADMIN");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("ADMINISTRATOR")) << capture();
+    text("rahasia");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("IMPORT TT DARI EXCELL")) << capture();
+    text(book);
+    keys("Enter");
+    ASSERT_TRUE(wait_for("TRANSFER TT DARI EXCELL")) << capture();
+    keys("Right");
+    keys("Enter");
+    ASSERT_TRUE(wait_for("TT S900002 ditolak: baris 3 kolom C tanggal '31-02-2026' bukan tanggal")) << capture();
+    keys("Enter");
+    ASSERT_TRUE(wait_for("Import selesai: 1 TT disimpan, 1 TT ditolak")) << capture();
+    keys("Enter");
+    keys("Escape");
+    ASSERT_TRUE(wait_for("Pendataan Piutang")) << capture();
+
+    // The receipt headers as another program reads them.
+    const std::string hdr = testsupport::run_python(dir_.path(), R"py(
+import sys, glob, dbfread
+path = [p for p in glob.glob(sys.argv[1] + "/**/*.DBF", recursive=True) if p.upper().endswith("/TT_HDR.DBF")][0]
+print(sorted(r["TT"] for r in dbfread.DBF(path)))
+)py", quoted(dir_.file("demo")), &status);
+    EXPECT_NE(hdr.find("'S900001'"), std::string::npos) << hdr;
+    EXPECT_EQ(hdr.find("S900002"), std::string::npos) << hdr;
+}
+
 TEST_F(PiutangRun, WrongPasswordThreeTimesEndsTheRun) {
     ASSERT_TRUE(wait_for("OPERATOR YANG DIIJINKAN")) << capture();
     text("ADMIN");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,4 +346,114 @@ TEST(SheetWriter, FontSizePerCell) {
               "A2 PERIODE Arial 12.0 False\n"
               "A3 KODE Arial 10.0 False\n"
               "B4 1.5 Arial 10.0 False\n");
+}
+
+namespace {
+
+// Every cell of the active sheet with its value and style, and the column widths.
+const char* kFullDump = R"py(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+for row in ws.iter_rows():
+    for c in row:
+        v = c.value
+        if hasattr(v, "strftime"):
+            v = v.strftime("%Y-%m-%d")
+        print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|border=%s%s%s%s" % (
+            c.coordinate, v, c.font.b, c.font.sz,
+            c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
+            c.alignment.horizontal, c.border.left.style, c.border.right.style, c.border.top.style,
+            c.border.bottom.style))
+for k in sorted(ws.column_dimensions):
+    print("width%s=%s" % (k, ws.column_dimensions[k].width))
+)py";
+
+// A card in the ledger card's shape: title, headings, blocks of rows with a coloured
+// closing row and an empty row after each block; each row bordered as it is left when
+// `per_row`, else the whole block at the end.
+void write_card(sheet::Workbook& wb, bool per_row, int blocks) {
+    wb.set_font("Arial", 10);
+    wb.text(1, 1, "KARTU  PIUTANG");
+    wb.font_size(1, 1, 1, 1, 12);
+    for (int c = 1; c <= 6; ++c) wb.text(4, c, "KOLOM " + std::to_string(c));
+    wb.bold(4, 1, 4, 6);
+    wb.center(4, 1, 4, 6);
+    wb.borders(4, 1, 4, 6, sheet::kThin);
+    wb.column_width(1, 1, 12);
+    wb.column_format(4, 5, kAmount);
+    if (per_row) {
+        ASSERT_TRUE(wb.stream_rows()) << wb.message();
+    }
+    int row = 5;
+    auto next = [&] {
+        if (per_row) wb.borders(row, 1, row, 6, sheet::kThin);
+        ++row;
+    };
+    for (int b = 0; b < blocks; ++b) {
+        wb.text(row, 1, "# RELASI : ");
+        wb.text(row, 2, "C" + std::to_string(1000 + b));
+        next();
+        for (int i = 0; i < 3 + b % 4; ++i) {
+            wb.date(row, 1, ymd(2024, 1 + i, 1 + b % 28));
+            wb.text(row, 2, "NOTA-" + std::to_string(b * 10 + i) + std::string(static_cast<std::size_t>(b % 7), 'X'));
+            wb.number(row, 4, storage::Decimal(123456 * (i + 1) + b, 2));
+            wb.number(row, 5, -1.5 * b);
+            wb.text(row, 6, "");
+            next();
+        }
+        wb.text(row, 3, "Saldo");
+        wb.number(row, 4, 99999.5 + b);
+        wb.fill(row, 1, row, 6, 36);
+        wb.number_format(row, 3, row, 6, kWhole);
+        next();
+        next();
+    }
+    if (!per_row) wb.borders(5, 1, row - 1, 6, sheet::kThin);
+    wb.autofit(2, 6);
+}
+
+}  // namespace
+
+// A sheet filled in row order and written out row by row gives the same workbook as the
+// same sheet kept whole until the save: values, styles, borders, column widths.
+TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
+    Scratch dir;
+    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
+    write_card(whole, false, 40);
+    write_card(streamed, true, 40);
+    ASSERT_TRUE(whole.save()) << whole.message();
+    ASSERT_TRUE(streamed.save()) << streamed.message();
+    int status = -1;
+    const std::string a = run_python(dir.path(), kFullDump, "'" + whole.path() + "'", &status);
+    ASSERT_EQ(status, 0) << a;
+    const std::string b = run_python(dir.path(), kFullDump, "'" + streamed.path() + "'", &status);
+    ASSERT_EQ(status, 0) << b;
+    EXPECT_GT(lines(a).size(), 1000u);
+    EXPECT_EQ(a, b);
+
+    // A row written out takes nothing more; merged ranges and more sheets are refused.
+    struct Case {
+        const char* what;
+        std::function<void(sheet::Workbook&)> act;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"a cell of a row written out", [](sheet::Workbook& wb) { wb.text(3, 1, "x"); }, "Baris 3 sudah ditulis"},
+        {"a style over it", [](sheet::Workbook& wb) { wb.bold(2, 1, 9, 1); }, "Baris 2 sudah ditulis"},
+        {"a merged range", [](sheet::Workbook& wb) { wb.merge(9, 1, 9, 2); },
+         "Sheet yang ditulis per baris tidak boleh ada range gabungan"},
+        {"another sheet", [](sheet::Workbook& wb) { wb.add_sheet(); },
+         "Sheet yang ditulis per baris harus satu-satunya sheet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sheet::Workbook wb(dir.path(), "tolak");
+        ASSERT_TRUE(wb.stream_rows());
+        wb.text(1, 1, "a");
+        wb.text(8, 1, "b");
+        c.act(wb);
+        EXPECT_EQ(wb.message(), c.message);
+        EXPECT_FALSE(wb.save());
+        EXPECT_FALSE(std::filesystem::exists(dir.path() + "/tolak.xlsx"));
+    }
 }

@@ -311,11 +311,11 @@ public:
         wb_.borders(4, 1, 4, 10, sheet::kThin);
         wb_.column_width(1, 1, 12);
         wb_.column_format(6, 8, kAmountFormat);
+        // Filled row by row: each row is bordered as it is finished and written out, so
+        // the book never holds more than a row however many customers there are.
+        wb_.stream_rows();
     }
-    void finish() {
-        wb_.autofit(2, 10);
-        wb_.borders(4, 1, row_ - 1, 10, sheet::kThin);
-    }
+    void finish() { wb_.autofit(2, 10); }
 
     void header(const Customer& c, const Period& b) override {
         wb_.text(row_, 1, "# RELASI : ");
@@ -324,11 +324,11 @@ public:
         wb_.text(row_, 5, std::string(rtrim(c.name)));
         wb_.text(row_, 6, "KOTA :");
         wb_.text(row_, 7, std::string(rtrim(c.city)));
-        ++row_;
+        next_row();
         wb_.text(row_, 5, "Saldo Awal  :");
         wb_.number(row_, 8, b.opening);
         if (b.has_opening) wb_.number(row_, 6, b.opening);
-        ++row_;
+        next_row();
     }
     void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
         storage::Date d = l.tanggal();
@@ -345,7 +345,7 @@ public:
         storage::Date g = raw_date(l.giro_raw());
         if (g.empty()) wb_.text(row_, 10, "");
         else wb_.date(row_, 10, g);
-        ++row_;
+        next_row();
     }
     void closing(const Period& b) override {
         wb_.text(row_, 4, "Saldo Awal");
@@ -356,12 +356,16 @@ public:
         if (p_.groups) {
             wb_.fill(row_, 1, row_, 10, 36);
             wb_.number_format(row_, 5, row_, 10, kAmountFormat);
-            ++row_;
+            next_row();
         }
-        ++row_;
+        next_row();
     }
 
 private:
+    void next_row() {
+        wb_.borders(row_, 1, row_, 10, sheet::kThin);
+        ++row_;
+    }
     const Pl1Params& p_;
     sheet::Workbook& wb_;
     int row_ = 5;
