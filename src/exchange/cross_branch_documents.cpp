@@ -154,9 +154,10 @@ bool import_customers(XdocCounts& c) {
             ++c.customers.rewritten;
             continue;
         }
+        // A new customer starts with no turnover and no balance here.
         RowImage row = take_row(in);
         for (std::size_t i = 0; i < row.fields.size(); ++i)
-            if (shell::upper(row.fields[i].name) == "SALDO") {
+            if (const std::string f = shell::upper(row.fields[i].name); f == "SALDO" || f == "SALES" || f == "TERIMA") {
                 const int dec = row.fields[i].decimals;
                 const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
                 const std::size_t w = row.raw[i].size();
