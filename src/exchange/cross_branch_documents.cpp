@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 
+#include "books/tax_invoices.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/picture.h"
@@ -359,11 +360,7 @@ const ledger::TableLayout& cr_doc2_layout() {
 
 const ledger::TableLayout& cr_doc4_layout() {
     static const ledger::TableLayout s{
-        "CR_DOC4",
-        {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
-         C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
-         D("AUDIT"), L("TD"), D("KIRIM"), C("CABANG", 6), C("JENIS", 1), C("STATUS", 1), C("DOCUMEN", 1)},
-        ledger::index_defs("CR_DOC4")};
+        "CR_DOC4", ledger::pajak_layout().fields, ledger::index_defs("CR_DOC4")};
     return s;
 }
 
