@@ -620,6 +620,19 @@ std::uint32_t Table::append_blank() {
         recno = count_ + 1;
         std::vector<char>& r = rec_;
         std::fill(r.begin(), r.end(), ' ');
+        // A numeric field of a new record holds zero, never blanks (other readers take
+        // blanks for a missing value).
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            const FieldDef& f = fields_[i];
+            if (f.type != 'N' || f.length < 1) continue;
+            const int cut = f.decimals > 0 && f.length >= f.decimals + 2 ? f.decimals + 2 : 1;
+            char* end = r.data() + offsets_[i] + f.length;
+            end[-cut] = '0';
+            if (cut > 1) {
+                end[-cut + 1] = '.';
+                std::fill(end - cut + 2, end, '0');
+            }
+        }
         r.push_back(0x1A);
         std::uint64_t off = data_offset(recno);
         try {
