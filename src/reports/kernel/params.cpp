@@ -110,7 +110,10 @@ bool ParamScreen::yes(std::string_view name) const { return (*this)[name].value.
 bool ParamScreen::read() {
     // The title sits on the top edge with a blank either side and border beyond, never
     // on a corner: a box too narrow for it grows on both sides.
-    const std::string title = title_.empty() ? std::string() : " " + shell::trim(title_) + " ";
+    std::string title;
+    if (!title_.empty()) {
+        GCC12_NO_FALSE_RESTRICT(title = " " + shell::trim(title_) + " ";)
+    }
     const int need = static_cast<int>(title.size()) + 4;
     int left = left_, right = right_;
     if (!title.empty() && right - left + 1 < need) {
