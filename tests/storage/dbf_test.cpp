@@ -180,11 +180,21 @@ TEST(Dbf, NumericFieldsOfANewRecordAreZeroForOtherReaders) {
         t->read(1);
         const char* raw[] = {"0", "  0", "0.00", "            0.00", " 0.000"};
         for (int i = 1; i <= 5; ++i) EXPECT_EQ(std::string(t->raw(i)), raw[i - 1]) << i;
+        // Rows appended from a table without those fields get the same zeros.
+        std::string from = Table::create(dir.file("SUMBER"), {{"NAMA", 'C', 5, 0}});
+        {
+            auto src = Table::open(from, false);
+            src->append_blank();
+            src->put(0, "B");
+            src->write();
+            src->unlock_all();
+        }
+        t->append_from(from, false, false);
     }
     std::string out = run_python(dir, "import dbfread\n"
                                       "for r in dbfread.DBF('" + path + "'):\n"
                                       "    print(r['NAMA'], r['N1'], r['N3'], r['N42'], r['N162'], r['N63'])\n");
-    EXPECT_EQ(out, "A 0 0 0.0 0.0 0.0\n");
+    EXPECT_EQ(out, "A 0 0 0.0 0.0 0.0\nB 0 0 0.0 0.0 0.0\n");
 }
 
 TEST(Dbf, WeReadATableWrittenByPythonDbf) {
