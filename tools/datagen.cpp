@@ -309,7 +309,8 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
         row(std::string("CABANG") + br.code, pad(br.code, 9) + pad(br.name, 20) + pad("110" + std::to_string(b + 1), 10));
         row(std::string("NOTT") + br.code, std::string(1, br.tt_prefix) + zeros(last_tt[b], 6));
         row(std::string("NOTG") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
-        row(std::string("NTDB") + br.code, std::string(1, br.tt_prefix) + zeros(0, 6));
+        // Reversing journals share the receipts' TT numbers: a prefix of their own.
+        row(std::string("NTDB") + br.code, "DB" + zeros(0, 5));
         row(std::string("NOBT") + br.code, zeros(last_bt[b], 12));
         row(std::string("NOCS") + br.code, zeros(last_cs[b], 12));
         // Deduction requests, vouchers and memos: prefixes apart from the receipts'.

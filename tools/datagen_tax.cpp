@@ -24,7 +24,7 @@ std::string zeros(long v, int width) {
 }
 
 struct Invoice {
-    std::string nota, relasi, kdcb;
+    std::string nota, relasi, kdcb, sales;
     Date tanggal;
     Decimal debet;
 };
@@ -34,6 +34,13 @@ storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, co
     storage::WorkArea& a = w.use((fs::path(dir) / (desc.name + ".DBF")).string(), desc.name);
     for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
     return a;
+}
+
+// The tax base of an amount that holds 11 % tax: amount x 100 / 111 in cents, rounded
+// half away from zero (the amounts here are positive).
+Decimal base_of(Decimal amount) {
+    const storage::Wide cents = amount.rescaled(2).wide_units();
+    return Decimal::wide((cents * 200 + 111) / 222, 2);
 }
 
 void append(storage::WorkArea& a, const std::vector<std::pair<const char*, storage::Value>>& fields) {
@@ -53,7 +60,8 @@ TaxSummary write_tax_tables(const std::string& dir, long invoices) {
         std::set<std::string> seen;
         for (p.go_top(); !p.eof() && static_cast<long>(inv.size()) < invoices; p.skip()) {
             if (p.str("FORM") != "PIUT+" || !seen.insert(p.str("NOTA")).second) continue;
-            inv.push_back({p.str("NOTA"), p.str("RELASI"), p.str("KDCB"), p.date("TANGGAL"), p.num("DEBET")});
+            inv.push_back({p.str("NOTA"), p.str("RELASI"), p.str("KDCB"), p.str("SALES"), p.date("TANGGAL"),
+                           p.num("DEBET")});
         }
         w.close_all();
     }
@@ -68,9 +76,20 @@ TaxSummary write_tax_tables(const std::string& dir, long invoices) {
         const Invoice& v = inv[i];
         const std::string yy = zeros(v.tanggal.year() % 100, 2);
         if (i % 2 == 0) {
-            append(pajak, {{"NOTA", storage::Value::text(v.nota)},
-                           {"NOMOR", storage::Value::text("010.000-" + yy + "." + zeros(++sum.pajak, 8))},
-                           {"TANGGAL", storage::Value::date(v.tanggal)}});
+            // A sale's register row: the invoice value with 11 % tax in it.
+            const Decimal dpp = base_of(v.debet);
+            append(pajak, {{"FORM", storage::Value::text("JUAL")},
+                           {"INVOICE", storage::Value::text(v.nota.substr(0, 15))},
+                           {"NOMOR", storage::Value::text(yy + "." + zeros(++sum.pajak, 7))},
+                           {"NO_SJ", storage::Value::text(v.nota)},
+                           {"TANGGAL", storage::Value::date(v.tanggal)},
+                           {"RELASI", storage::Value::text(v.relasi)},
+                           {"SALES", storage::Value::text(v.sales)},
+                           {"DPP", storage::Value::num(dpp)},
+                           {"PPN", storage::Value::num(v.debet - dpp)},
+                           {"NOMINAL", storage::Value::num(v.debet)},
+                           {"AUDIT", storage::Value::date(v.tanggal)},
+                           {"CABANG", storage::Value::text(v.kdcb)}});
         } else {
             const std::string nomor = "CT" + yy + zeros(++sum.coretax, 6);
             append(c0, {{"KDCB", storage::Value::text(v.kdcb)},

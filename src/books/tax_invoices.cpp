@@ -11,7 +11,12 @@ using namespace shell::fields;
 }  // namespace
 
 const TableLayout& pajak_layout() {
-    static const TableLayout s{"Pajak", {C("NOTA", 20), C("NOMOR", 20), D("TANGGAL")}, {{"Pajak1", "NOTA"}}};
+    static const TableLayout s{
+        "Pajak",
+        {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
+         C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
+         D("AUDIT"), L("TD"), D("KIRIM"), C("CABANG", 6), C("JENIS", 1), C("STATUS", 1), C("DOCUMEN", 1)},
+        {{"Pajak1", "NO_SJ"}, {"pajak6", "DTOS(TANGGAL)"}}};
     return s;
 }
 

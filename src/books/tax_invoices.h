@@ -7,10 +7,13 @@
 
 namespace ledger {
 
-// Pajak: NOTA C20 (the invoice), NOMOR C20 (tax-invoice number), TANGGAL D.
-// Index Pajak1 on NOTA.
+// Pajak: FORM C5 ("JUAL" for a sale), INVOICE C15, NOMOR C10 (tax-invoice number),
+// NO_SJ C20 (the delivery note: the ledger's invoice), NO_PO C15, TANGGAL D, RELASI C9,
+// SALES C4, NPWP C15, DPP, PPN, NOMINAL N14.2, AUDIT D, TD L, KIRIM D, CABANG C6,
+// JENIS, STATUS, DOCUMEN C1 (the layout the cross-branch exchange sends as is).
+// Index Pajak1 on NO_SJ, pajak6 on DTOS(TANGGAL).
 const TableLayout& pajak_layout();
-enum PajakOrder { PAJAK1 = 1 };
+enum PajakOrder { PAJAK1 = 1, PAJAK6 };
 
 // CORETAX0: KDCB C6, NOMOR C20, TANGGAL D, TARIFDPP N6.2, TARIFPPN N6.2.
 // Index CORETAX01 "KDCB+NOMOR", CORETAX02 "DTOS(TANGGAL)".

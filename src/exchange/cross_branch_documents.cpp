@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "books/sales_tables.h"
+#include "books/tax_invoices.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/picture.h"
@@ -155,9 +156,10 @@ bool import_customers(XdocCounts& c) {
             ++c.customers.rewritten;
             continue;
         }
+        // A new customer starts with no turnover and no balance here.
         RowImage row = take_row(in);
         for (std::size_t i = 0; i < row.fields.size(); ++i)
-            if (shell::upper(row.fields[i].name) == "SALDO") {
+            if (const std::string f = shell::upper(row.fields[i].name); f == "SALDO" || f == "SALES" || f == "TERIMA") {
                 const int dec = row.fields[i].decimals;
                 const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
                 const std::size_t w = row.raw[i].size();
@@ -359,11 +361,7 @@ const ledger::TableLayout& cr_doc2_layout() {
 
 const ledger::TableLayout& cr_doc4_layout() {
     static const ledger::TableLayout s{
-        "CR_DOC4",
-        {C("FORM", 5), C("INVOICE", 15), C("NOMOR", 10), C("NO_SJ", 20), C("NO_PO", 15), D("TANGGAL"),
-         C("RELASI", 9), C("SALES", 4), C("NPWP", 15), N("DPP", 14, 2), N("PPN", 14, 2), N("NOMINAL", 14, 2),
-         D("AUDIT"), L("TD"), D("KIRIM"), C("CABANG", 6), C("JENIS", 1), C("STATUS", 1), C("DOCUMEN", 1)},
-        ledger::index_defs("CR_DOC4")};
+        "CR_DOC4", ledger::pajak_layout().fields, ledger::index_defs("CR_DOC4")};
     return s;
 }
 

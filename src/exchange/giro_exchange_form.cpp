@@ -182,13 +182,14 @@ void input(bool giro) {
         s.put(11, 21, giro ? " Nomor Giro : ...................." : " Nomor Retur : ....................", at);
         NoteSelection sel;
         screen::Form f("Gr+/b,W/r");
-        f.text(10, 35, pad(branch, 6), "@!").valid([](screen::Form&, screen::Field& fl) {
+        const int fc = giro ? 35 : 36;  // where the labels' dots begin
+        f.text(10, fc, pad(branch, 6), "@!").valid([](screen::Form&, screen::Field& fl) {
             std::string code = fl.str();
             const bool okb = shell::CARICABANG(code, false);
             fl.set_str(pad(code, 6));
             return okb;
         });
-        f.text(11, 35, pad(number, 20), "@!").valid([&](screen::Form& form, screen::Field& fl) {
+        f.text(11, fc, pad(number, 20), "@!").valid([&](screen::Form& form, screen::Field& fl) {
             std::string t = fl.str();
             if (trim(t).empty()) return false;
             if (t.find('?') != std::string::npos) {

@@ -151,9 +151,11 @@ std::string row_line(int no, std::string_view nota, std::string_view name, const
     return l;
 }
 
+// The sums' wider pictures end under their columns: the label takes 3 columns less than
+// a row's number, invoice and name, so the line stays within the form's width.
 std::string sum_line(std::string_view label, const Sums& s, bool bars) {
     const std::string bar = bars ? "|" : " ";
-    std::string l = pad(label, 41);
+    std::string l = pad(label, 38);
     for (int i = 0; i < 3; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "99,999,999,999") + " " + std::string(7, ' ');
     l += " " + num(s.v[3], "99,999,999,999");
     l += bar + num(s.v[4], "999,999,999");
@@ -235,13 +237,13 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
         }
         new_page_if_full();
         rep.line(std::string(kWidth, '-'), "C");
-        rep.line(sum_line("                        ** SUB TOTAL **", group, true), "C");
+        rep.line(sum_line("                     ** SUB TOTAL **", group, true), "C");
         rep.line(std::string(kWidth, '-'), "C");
         body += 3;
         total.add(group);
     }
     rep.line(std::string(kWidth, '='), "C");
-    rep.line(sum_line("                        ** T O T A L **", total, false), "C");
+    rep.line(sum_line("                     ** T O T A L **", total, false), "C");
     rep.line("", "C");
     rep.line("tg. input : " + c.cecking.dmy() + ", operator : " + c.operator_text, "C");
     p.set_order(PIUTANG3);

@@ -234,12 +234,13 @@ struct Pt2 {
         for (const auto& l : lower.v) wanted = wanted || (l.fresh && l.has_data() && trim(l.jb) == offered);
         if (!wanted) return true;
         const std::string branch = pad(h.kdcb, kKdcbWidth);
+        // A number is taken by a posted row or by a receipt of the branch (printed or not).
         auto in_use = [&branch](const std::string& n) {
             storage::WorkArea& a = area("PIUTANG");
             a.set_order(PIUTANG4);
             const bool found = a.seek(branch + pad(n, kTtWidth));
             a.set_order(PIUTANG3);
-            return found;
+            return found || area("TT_HDR").seek(branch + pad(n, kTtWidth));
         };
         const auto taken = shell::TAKE_NUMBER(counter_key(), offered, shell::kJournalNumber, in_use);
         if (!taken) return false;
@@ -446,6 +447,7 @@ bool open_tables() {
     if (!open_indexed("TIPE", "TIPE", {"TIPE"})) return false;
     if (!open_indexed("GENERAL", "GENERAL", {"GENERAL"})) return false;
     if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
+    if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;
     if (!open_table(coretax1_layout(), CORETAX12, "CORETAX1")) return false;
     area("CORETAX1").set_relation(area("CORETAX0"), "FIELD->KDCB+FIELD->NOMOR");

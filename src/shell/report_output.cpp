@@ -30,6 +30,7 @@
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "screen/viewer.h"
+#include "sheet/workbook.h"
 #include "shell/messages.h"
 #include "shell/laser_printer.h"
 #include "shell/menu.h"
@@ -699,6 +700,19 @@ bool ensure_report_dir() {
         return false;
     }
     return true;
+}
+
+std::string workbook_dir() {
+    const std::string local = os::to_local(kReportRoot);
+    if (os::Status st = os::make_dirs(std::string(kReportRoot)); !st && !os::is_directory(std::string(kReportRoot))) {
+        PESAN(fit_row("Direktori " + local + " tidak bisa dibuat: " + st.message));
+        return {};
+    }
+    return os::resolve_nocase(kReportRoot);
+}
+
+void show_saved_workbook(const std::string& path) {
+    if (!sheet::open_with_desktop(path)) PESAN(fit_row("Tersimpan : " + path));
 }
 
 void erase_report_files(std::string_view base, std::string_view ext) {

@@ -22,6 +22,14 @@ namespace shell {
 // it cannot be made.
 bool ensure_report_dir();
 
+// Workbooks are kept in the report directory "C:\tmplap" itself, where they stay after
+// the program ends (its own work directory under it goes at the next start): the local
+// directory, made when missing (empty, with a message on row 24, when it cannot be made).
+std::string workbook_dir();
+// Opens a saved workbook with the desktop's opener, else says where it is
+// ("Tersimpan : " + path on row 24).
+void show_saved_workbook(const std::string& path);
+
 // Erases the files of the work directory named base + anything + ext ("C:\tmplap\X01"
 // and ".dbf": X011.DBF, X012.DBF, ...). Page tables of the base still open in a work
 // area of the run are closed first.

@@ -59,11 +59,10 @@ std::optional<storage::Decimal> as_decimal(const XlsValue& v) {
 }  // namespace
 
 XlsReport::XlsReport(std::string_view name, double font_size) {
-    ensure_report_dir();
-    const std::string dir = os::resolve_nocase(report_dir());
+    const std::string dir = workbook_dir();
     const std::string stem = file_stem(name);
     std::string file = stem + ".xlsx";
-    for (int n = 2; os::exists(dir + "/" + file); ++n) file = stem + "_" + std::to_string(n) + ".xlsx";
+    for (int n = 2; !dir.empty() && os::exists(dir + "/" + file); ++n) file = stem + "_" + std::to_string(n) + ".xlsx";
     book_ = std::make_unique<sheet::Workbook>(dir, file);
     book_->set_font("Arial", font_size);
 }
@@ -253,7 +252,7 @@ bool XlsReport::finish() {
         PESAN(fit_row(book_->message()));
         return false;
     }
-    if (!sheet::open_with_desktop(book_->path())) PESAN(fit_row("File tersimpan di " + book_->path()));
+    show_saved_workbook(book_->path());
     return true;
 }
 

@@ -61,7 +61,7 @@ std::vector<PopupMenu> build_tools() {
          {},
          {call("RV1"), call("RV3"), call("RV4")},
          {}},
-        {"FCROSS", 9, 30, 15, 42, "w+/b",
+        {"FCROSS", 9, 30, 15, 45, "w+/b",
          {"Expor Data", "Impor Data", "Hapus", "Cetak Data", "Omset CrossDoc"},
          {},
          {call("CD1"), call("CD2"), call("CD3"), call("CD4"), call("CD5")},

@@ -20,6 +20,23 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
+// The bytes of a new record: blanks, but a numeric field holds zero in its width (other
+// readers take blanks for a missing value).
+void new_record(std::vector<char>& r, const std::vector<FieldDef>& fields, const std::vector<int>& offsets) {
+    std::fill(r.begin(), r.end(), ' ');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldDef& f = fields[i];
+        if (f.type != 'N' || f.length < 1) continue;
+        const int cut = f.decimals > 0 && f.length >= f.decimals + 2 ? f.decimals + 2 : 1;
+        char* end = r.data() + offsets[i] + f.length;
+        end[-cut] = '0';
+        if (cut > 1) {
+            end[-cut + 1] = '.';
+            std::fill(end - cut + 2, end, '0');
+        }
+    }
+}
+
 std::uint32_t get32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return static_cast<std::uint32_t>(u[0]) | (static_cast<std::uint32_t>(u[1]) << 8) |
@@ -629,7 +646,7 @@ std::uint32_t Table::append_blank() {
         }
         recno = count_ + 1;
         std::vector<char>& r = rec_;
-        std::fill(r.begin(), r.end(), ' ');
+        new_record(r, fields_, offsets_);
         r.push_back(0x1A);
         std::uint64_t off = data_offset(recno);
         try {
@@ -833,7 +850,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
     }
     std::uint32_t total = src->refresh_count();
     auto convert = [&]() {
-        std::fill(rec_.begin(), rec_.end(), ' ');
+        new_record(rec_, fields_, offsets_);
         rec_[0] = src->deleted() ? '*' : ' ';  // deleted rows copied stay deleted
         for (std::size_t i = 0; i < fields_.size(); ++i)
             if (map[i] >= 0) put_converted(static_cast<int>(i), src->fields_[static_cast<std::size_t>(map[i])], src->raw(map[i]));

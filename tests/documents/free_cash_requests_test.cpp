@@ -25,8 +25,8 @@ protected:
         add_piutang({{"RELASI", "C01"}, {"NOTA", "SJ-005"}, {"TANGGAL", "20240311"}, {"DEBET", "2200000"}, {"FORM", "PIUT+"}});
         add_piutang({{"RELASI", "C01"}, {"NOTA", "SJ-006"}, {"TANGGAL", "20240311"}, {"DEBET", "500000"}, {"FORM", "PIUT+"}});
         add_piutang({{"RELASI", "C02"}, {"NOTA", "SJ-007"}, {"TANGGAL", "20240311"}, {"DEBET", "500000"}, {"FORM", "PIUT+"}});
-        add("PAJAK", {{"NOTA", "SJ-001"}, {"NOMOR", "FP-0001"}}, {"PAJAK1"});
-        add("PAJAK", {{"NOTA", "GRP-1"}, {"NOMOR", "FP-0009"}}, {"PAJAK1"});
+        add("PAJAK", {{"NO_SJ", "SJ-001"}, {"NOMOR", "FP-0001"}}, {"PAJAK1"});
+        add("PAJAK", {{"NO_SJ", "GRP-1"}, {"NOMOR", "FP-0009"}}, {"PAJAK1"});
         add("GRUP_F2", {{"NO_SJ", "SJ-005"}, {"ID_SJ", "GRP-1"}}, {"GRUP_F22", "GRUP_F21"});
         header({{"INVOICE", "SJ-001"}, {"FORM", "JUAL+"}, {"RELASI", "C01"}, {"DISCOUNT", "3"}, {"DISCOUNT2", "1"}});
         item({{"INVOICE", "SJ-001"}, {"FORM", "JUAL+"}, {"KODE", "A1"}, {"DISCOUNT", "5"}, {"DISCOUNT2", "2"}});

@@ -161,19 +161,22 @@ TEST_F(XdocTest, ImportMergesHeadersLinesLedgerTaxAndCustomers) {
 // A customer the receiving office has keeps its balance and its credit-control marks;
 // only what describes it comes from the sender. A new one starts without a balance.
 TEST_F(XdocTest, CustomersKeepTheirBalanceAndLocksHere) {
-    auto customer = [](const char* code, const char* nama, const char* tempo3, const char* saldo, const char* op) {
+    auto customer = [](const char* code, const char* nama, const char* tempo3, const char* sales,
+                       const char* terima, const char* saldo, const char* op) {
         std::vector<std::string> r(26);
         r[0] = code, r[1] = nama, r[4] = "KOTA " + std::string(nama), r[10] = "G1", r[11] = "30", r[13] = tempo3,
-        r[20] = saldo, r[25] = op;
+        r[18] = sales, r[19] = terima, r[20] = saldo, r[25] = op;
         return r;
     };
-    live({}, {}, {}, {}, {customer("R1", "LAMA", "999", "5000", "OVER")});
+    live({}, {}, {}, {}, {customer("R1", "LAMA", "999", "9000", "4000", "5000", "OVER")});
     exchange_files({}, {}, {}, {},
-                   {customer("R1", "BARU", "0", "1", ""), customer("R3", "TIGA", "0", "777", "")});
+                   {customer("R1", "BARU", "0", "3", "2", "1", ""), customer("R3", "TIGA", "0", "900", "123", "777", "")});
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(exchange::import_xdoc(xdir));
-        EXPECT_EQ(sorted(rows_of("RELASI", {"RELASI", "NAMA", "KOTA", "TEMPO3", "SALDO", "OPERATOR"})),
-                  (std::vector<std::string>{"R1|BARU|KOTA BARU|999|5000.00|OVER", "R3|TIGA|KOTA TIGA|0|0.00|"}))
+        // A new customer's turnovers start at zero with its balance (sales less receipts is the balance).
+        EXPECT_EQ(sorted(rows_of("RELASI", {"RELASI", "NAMA", "KOTA", "TEMPO3", "SALES", "TERIMA", "SALDO", "OPERATOR"})),
+                  (std::vector<std::string>{"R1|BARU|KOTA BARU|999|9000.00|4000.00|5000.00|OVER",
+                                            "R3|TIGA|KOTA TIGA|0|0.00|0.00|0.00|"}))
             << round;
     }
 }

@@ -20,6 +20,7 @@
 #include "shell/lookups.h"
 #include "giro/actions.h"
 #include "shell/menu.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -164,6 +165,18 @@ TEST_F(GirobTest, TransferIsSavedWithItsSplitsAndMarksTheBankLine) {
     const std::string nomor = "000000000042";
     EXPECT_EQ(giro_rows(), (std::vector<std::string>{"GIRO+|" + nomor + "|SBY|C0001|111001|20-03-2024|15-03-2024|TRSO|"
                                                      "750000.00|0.00|PT01|T|15-03-2024"}));
+    // Another program reads every numeric field of the new row as a number.
+    int status = -1;
+    const std::string out = testsupport::run_python(dir.path(), R"py(
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1])
+nums = [f.name for f in t.fields if f.type == 'N']
+for r in t:
+    print(r['FORM'], r['DEBET'], r['KREDIT'], [n for n in nums if r[n] is None])
+)py", "'" + data + "GIRO.DBF'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "GIRO+ 750000.0 0.0 []\n");
     EXPECT_EQ(rows_of(data + "GIRO_PI.DBF", {"NOMOR", "PRO_IN", "RELASI", "NILAI_PRO"}),
               (std::vector<std::string>{nomor + "|PRO-1|C0001|5000.00", nomor + "|PRO-3|C0001|9000.00"}));
     EXPECT_EQ(rows_of(data + "GIRO_RL.DBF", {"NOMOR", "RELASI", "NILAI"}),

@@ -318,7 +318,7 @@ TEST_F(KwitTest, PrintWithoutTaxShowsTotalsOnlyAndTaxTablesGiveTheRates) {
     shellcore::make_table(data, "trfpajak",
                           {{"NOTA", 'C', 20, 0}, {"TARIF_PPN", 'N', 6, 2}, {"TARIF_DPP", 'N', 6, 2}},
                           {{"INV-2", "12", "11"}}, {{"TRFPAJAK.NTX", "NOTA"}});
-    add("Pajak", {{"NOTA", "INV-2"}, {"NOMOR", "010.000-24.1"}, {"TANGGAL", "20240301"}}, {"Pajak1"});
+    add("Pajak", {{"NO_SJ", "INV-2"}, {"NOMOR", "24.0000001"}, {"TANGGAL", "20240301"}}, {"Pajak1"});
     kwitansi("K000001", "TOKO SATU", true, {"INV-2"});
     text("K000001");
     keys({'N', key::Enter});  // without PPN

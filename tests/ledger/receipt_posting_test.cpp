@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -86,6 +87,37 @@ TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
     const std::string golden_path = std::string(PROJECT_SOURCE_DIR) + "/tests/ledger/golden/cln_form.txt";
     if (std::getenv("UPDATE_GOLDEN")) std::ofstream(golden_path, std::ios::binary) << got;
     EXPECT_EQ(got, testsupport::read_file(golden_path));
+    // Within the form's 225 columns (after the margin of 2), every sum's last digit under
+    // the last digit of its column in the rows.
+    std::vector<std::string> lines;
+    for (std::size_t a = 0, b; a < got.size(); a = b + 1) {
+        b = got.find('\n', a);
+        if (b == std::string::npos) b = got.size();
+        lines.push_back(got.substr(a, b - a));
+    }
+    std::string row, sub, total;
+    for (const auto& l : lines) {
+        EXPECT_LE(l.size(), 2u + 225u) << l;
+        if (l.find("INV001") != std::string::npos) row = l;
+        if (l.find("SUB TOTAL") != std::string::npos && sub.empty()) sub = l;
+        if (l.find("T O T A L **") != std::string::npos) total = l;
+    }
+    auto ends = [](const std::string& l) {
+        std::vector<std::size_t> v;
+        for (std::size_t i = 0; i + 1 < l.size(); ++i)
+            if (std::isdigit(static_cast<unsigned char>(l[i])) && !std::isdigit(static_cast<unsigned char>(l[i + 1])) &&
+                l[i + 1] != ',' && l[i + 1] != '.' && l[i + 1] != '-')
+                v.push_back(i);
+        if (!l.empty() && std::isdigit(static_cast<unsigned char>(l.back()))) v.push_back(l.size() - 1);
+        return v;
+    };
+    std::vector<std::size_t> row_ends = ends(row);
+    row_ends.erase(row_ends.begin(), row_ends.begin() + 2);  // the line number and the invoice
+    std::vector<std::size_t> sum_ends;
+    for (std::size_t e : row_ends)
+        if (row[e - 4] != '-' || row[e - 7] != '-') sum_ends.push_back(e);  // not the dates
+    EXPECT_EQ(ends(sub), sum_ends) << row << "\n" << sub;
+    EXPECT_EQ(ends(total), sum_ends) << row << "\n" << total;
 
     EXPECT_EQ(posted_rows(),
               (std::vector<std::string>{

@@ -127,6 +127,21 @@ TEST_F(Pt2Test, JournalLinesWriteTheirRegisterRowsAndRaiseTheCounter) {
     EXPECT_EQ(setup_value("NTDBP"), "DB00042");
 }
 
+// A receipt entered but not yet printed holds DB00042 without any ledger row: the
+// journal moves past it instead of sharing its branch and number.
+TEST_F(Pt2Test, JournalNumberSkipsANumberAnUnprintedReceiptHolds) {
+    add_receipt_header("P", "DB00042", "20240311");
+    open_invoice("ADM", "adm");
+    keys({key::Tab});
+    jline("11032024", "10", "cs tunai", "");
+    keys({key::F10, 'Y', key::Esc});
+    ledger::PT2();
+    const auto j = journal_rows();
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0]["TT"], "DB00043");
+    EXPECT_EQ(setup_value("NTDBP"), "DB00043");
+}
+
 // Two workstations add a journal to two invoices of one branch, both offered DB00042,
 // and save at the same instant: two journal numbers, and the one that moved is told.
 TEST_F(Pt2Test, TwoWorkstationsSavingJournalsAtOnceGetDistinctNumbers) {

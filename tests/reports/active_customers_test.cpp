@@ -10,6 +10,7 @@
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
+#include "shell/report_output.h"
 #include "shell/table_access.h"
 #include "support/tempdir.h"
 
@@ -124,7 +125,7 @@ protected:
     }
     std::vector<std::string> workbooks() const {
         std::vector<std::string> out;
-        std::filesystem::path d = os::to_local(shell::report_dir());
+        std::filesystem::path d = shell::workbook_dir();
         if (!std::filesystem::exists(d)) return out;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".xlsx") out.push_back(e.path().string());

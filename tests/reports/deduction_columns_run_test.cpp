@@ -11,6 +11,7 @@
 #include "reports/receipts/receipts_by_columns.h"
 #include "screen/keys.h"
 #include "shell/login.h"
+#include "shell/report_output.h"
 #include "shell/table_access.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
     reports::PL8(true);
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
-    EXPECT_TRUE(std::filesystem::exists(os::to_local(shell::report_dir()) + "/PL801.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/PL801.xlsx"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
 

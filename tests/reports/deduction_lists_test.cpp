@@ -2,6 +2,7 @@
 // running totals over pages, sub-totals of requests of several lines.
 #include "reports/deductions/deduction_lists.h"
 #include "os/paths.h"
+#include "shell/report_output.h"
 #include "shell/table_access.h"
 #include "deductions/deductions_fixture.h"
 #include "support/tempdir.h"
@@ -146,7 +147,7 @@ TEST_F(ListsTest, RequestListWorkbookTitleRows) {
     keys({key::Esc});
     deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string path = os::to_local(shell::report_dir()) + "/DRAFTPOT.xlsx";
+    const std::string path = shell::workbook_dir() + "/DRAFTPOT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
     int status = 0;
     const std::string out = testsupport::run_python(dir.path(), R"py(
@@ -179,7 +180,7 @@ TEST_F(ListsTest, VoucherListAsASpreadsheet) {
     keys({key::Esc});
     deductions::BPT3();
     EXPECT_FALSE(vs.term->exhausted());
-    const std::string path = os::to_local(shell::report_dir()) + "/DAFTARBPT.xlsx";
+    const std::string path = shell::workbook_dir() + "/DAFTARBPT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
     int status = 0;
     const std::string out = testsupport::run_python(dir.path(), R"py(

@@ -53,7 +53,7 @@ TEST_F(DueRunTest, BalanceByTypeThroughTheEngine) {
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Esc, k::Esc, k::Esc});
     reports::LBDBT();
-    EXPECT_TRUE(saw("  REKAP PIUTANG by TIPE  "));
+    EXPECT_TRUE(saw(" REKAP PIUTANG by TIPE "));
     EXPECT_TRUE(saw("  Tipe    : B "));
     EXPECT_TRUE(saw("  Relasi  : C001"));
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);

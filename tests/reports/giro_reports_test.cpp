@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "reports/actions.h"
 #include "reports/giro/giro_reports.h"
@@ -11,6 +12,7 @@
 #include "reports/kernel/text.h"
 #include "sheet/workbook.h"
 #include "shell/menu.h"
+#include "shell/report_output.h"
 #include "shell/table_access.h"
 #include "support/tempdir.h"
 
@@ -680,8 +682,7 @@ TEST_F(GiroRep2Test, ReceivedWindowCancelThenSpreadsheet) {
     giro::LBG2();
     EXPECT_TRUE(saw("PENERIMAAN BG"));
     EXPECT_TRUE(saw("Yang dicetak : G   [G/V/ ]"));
-    const auto files = work_files();
-    EXPECT_NE(std::find(files.begin(), files.end(), "TERIMAGR01.xlsx"), files.end());
+    EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/TERIMAGR01.xlsx"));
     EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
 }
 

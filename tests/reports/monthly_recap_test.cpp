@@ -125,7 +125,7 @@ TEST_F(RblnTest, ScreenRun) {
     text("15032024");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
     reports::RBLN();
-    EXPECT_TRUE(saw("    REKAP LAPORAN PIUTANG    "));
+    EXPECT_TRUE(saw(" REKAP LAPORAN PIUTANG "));
     EXPECT_TRUE(saw("REKAP PIUTANG RELASI : , SALES : , TIPE : , per TANGGAL : 15-03-2024"));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);

@@ -48,7 +48,7 @@ TEST_F(PenaltyRunTest, WindowReportViewerAndBack) {
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
     reports::PENALTY();
-    EXPECT_TRUE(saw("     PENALTY and REWORD       "));
+    EXPECT_TRUE(saw(" PENALTY and REWORD "));
     EXPECT_TRUE(saw("Kecuali Tipe"));
     EXPECT_TRUE(saw("RELASI : C001      Tanggal : 15-03-2024 s/d 15-03-2024"));  // today by the run's clock
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
@@ -64,7 +64,7 @@ TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
     EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
     EXPECT_FALSE(saw("Laporan Mau Dicetak Ke"));  // no output offered
     EXPECT_FALSE(saw("RELASI : C001      Tanggal"));
-    EXPECT_GE(times_seen("     PENALTY and REWORD       "), 2);
+    EXPECT_GE(times_seen(" PENALTY and REWORD "), 2);
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(text_files(), 0);
     EXPECT_FALSE(reports::build_stopped());
@@ -75,7 +75,7 @@ TEST_F(PenaltyRunTest, UnknownCustomerIsRefused) {
     text("ZZ");
     keys({k::Enter, k::Esc, k::Esc});
     reports::PTBPD2();
-    EXPECT_TRUE(saw("    EVALUASI TEPAT BAYAR      "));
+    EXPECT_TRUE(saw(" EVALUASI TEPAT BAYAR "));
     EXPECT_TRUE(saw("Relasi tidak terdaftar"));
     EXPECT_FALSE(saw("RELASI : ZZ"));
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);

@@ -199,7 +199,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     // The form shows the stored columns only: RT in IX, nothing left of the first layout.
     bool form_seen = false;
     for (const auto& screen : seen) {
-        if (screen.find("RETUR SAJA") == std::string::npos || screen.find(" Kolom     IX :") == std::string::npos)
+        if (screen.find("RETUR SAJA") == std::string::npos || screen.find("Kolom     IX :") == std::string::npos)
             continue;
         form_seen = true;
         EXPECT_EQ(screen.substr(16 * 81 + 16, 6), "RT    ");

@@ -2,8 +2,14 @@
 // no output is offered, the page files are erased, and the parameter screen comes back.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "reports/due/payment_age.h"
@@ -14,6 +20,8 @@
 #include "screen/screen.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
+#include "shell/report_output.h"
+#include "shell/table_access.h"
 
 namespace {
 
@@ -149,6 +157,36 @@ TEST_F(ProgressRunTest, AFillPastTheSheetsLastRowStopsThereAndSavesNothing) {
     EXPECT_GE(times_seen("Data terlalu banyak: lebih dari 1048576 baris, batas satu sheet"), 1);
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         EXPECT_NE(e.path().extension(), ".xlsx") << e.path();
+}
+
+// A workbook outlives the program that made it: a program's own work directory goes
+// at the next start, the workbook stays in the report directory and the user was told
+// where it is.
+TEST_F(ProgressRunTest, AWorkbookStaysAfterItsProgramEnds) {
+    const std::string told = dir.path() + "/told.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        shell::report_dir();  // the program's own work directory, as any report makes it
+        keys({k::Enter});
+        reports::build_workbook("UJI", [](sheet::Workbook& wb) {
+            wb.text(1, 1, "x");
+            return true;
+        });
+        std::FILE* f = std::fopen(told.c_str(), "w");
+        for (const auto& s : seen) std::fputs(s.c_str(), f);
+        std::fclose(f);
+        ::_exit(0);
+    }
+    int st = 0;
+    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_GE(shell::remove_unheld_report_dirs(), 1);  // what the next start does
+    const std::string path = shell::workbook_dir() + "/UJI01.xlsx";
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::ifstream in(told);
+    const std::string screens((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(screens.find("Tersimpan : " + path), std::string::npos) << screens;
 }
 
 TEST(Progress, StepsWithoutARunningBuildGoOn) {

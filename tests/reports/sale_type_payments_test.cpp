@@ -185,7 +185,7 @@ TEST_F(DpptdTest, ScreenRuns) {
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc, k::Esc});
         if (per_sales) reports::DPPSL();
         else reports::DPPTD();
-        EXPECT_TRUE(saw(per_sales ? " REKAP PENJ. & PELUNASAN/SALES  " : "  DAFTAR PENJUALAN & PELUNASAN  "));
+        EXPECT_TRUE(saw(per_sales ? " REKAP PENJ. & PELUNASAN/SALES " : " DAFTAR PENJUALAN & PELUNASAN "));
         EXPECT_TRUE(saw("Type Jual :      TD"));
         EXPECT_TRUE(saw("yakin akan diproses (Y/T)"));
         EXPECT_TRUE(saw(per_sales ? "DAFTAR PENJUALAN dan PELUNASAN PIUTANG Per SALES" : "C001      TOKO ABADI"));

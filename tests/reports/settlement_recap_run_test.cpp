@@ -60,7 +60,7 @@ TEST_F(Pl14RunTest, PeriodToTheWorkbookAndBack) {
     keys({k::Enter, 'Y', k::Enter, k::Esc});
     reports::PL14();
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
-    EXPECT_TRUE(saw("File tersimpan di "));
+    EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
     int books = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))

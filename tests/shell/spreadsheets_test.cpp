@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "report_fixture.h"
+#include "shell/report_output.h"
 #include "shell/spreadsheets.h"
 #include "support/tempdir.h"
 
@@ -82,9 +83,11 @@ TEST_F(ExcelTest, ReportWorkbookReadBack) {
     x.row({std::string("catatan")});
     keys({key::Enter});
     ASSERT_TRUE(x.finish());
-    EXPECT_TRUE(saw24("File tersimpan di "));
+    EXPECT_TRUE(saw24("Tersimpan : "));
     const std::string path = x.path();
-    EXPECT_EQ(fs::path(path).parent_path(), fs::path(workdir));
+    // Kept in the report directory, not in the program's own work directory under it.
+    EXPECT_EQ(fs::path(path).parent_path(), fs::path(shell::workbook_dir()));
+    EXPECT_NE(fs::path(path).parent_path(), fs::path(workdir));
     EXPECT_EQ(fs::path(path).filename(), "Kartu_Piutang.xlsx");
 
     const std::string out = dump(path);
@@ -154,7 +157,7 @@ TEST_F(ExcelTest, TooManyRowsAndFailedSavesAreReported) {
         XlsReport x("HILANG");
         x.sheet("Data", {"HILANG"}, {{"A", XlsKind::Text}});
         x.row({std::string("x")});
-        fs::remove_all(workdir);
+        fs::remove_all(shell::workbook_dir());
         keys({key::Enter});
         shown24.clear();
         EXPECT_FALSE(x.finish());

@@ -186,14 +186,14 @@ TEST_F(Popup, EdgesSoundATone) {
     EXPECT_EQ(vs.term->tones(), (std::vector<int>{60, 60}));
 }
 
-// "Omset CrossDoc" is wider than its frame: the list cuts it at the frame.
-TEST_F(Popup, LongPromptIsCutAtTheFrame) {
+// "Omset CrossDoc", the longest prompt, shows whole inside its frame.
+TEST_F(Popup, LongestPromptShowsWholeInItsFrame) {
     keys({k::End});
     pause();
     keys({k::Esc});
     shell::FCROSS();
     ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(line_of(shots[0].dump, 14).substr(30, 13), "|Omset Cross|");
+    EXPECT_EQ(line_of(shots[0].dump, 14).substr(30, 16), "|Omset CrossDoc|");
 }
 
 TEST_F(Popup, EscLeftAndRightLeave) {

@@ -165,6 +165,38 @@ TEST(Dbf, PythonDbfreadReadsOurTable) {
               "N2 3703.18 14 2022-03-12 True 302 c\n");
 }
 
+// Numeric fields a new record's writer never set hold zero in their width: another
+// program reads a number, not a missing value.
+TEST(Dbf, NumericFieldsOfANewRecordAreZeroForOtherReaders) {
+    TempDir dir;
+    std::string path = Table::create(dir.file("BARU"), {{"NAMA", 'C', 5, 0}, {"N1", 'N', 1, 0}, {"N3", 'N', 3, 0},
+                                                        {"N42", 'N', 4, 2}, {"N162", 'N', 16, 2}, {"N63", 'N', 6, 3}});
+    {
+        auto t = Table::open(path, false);
+        t->append_blank();
+        t->put(0, "A");
+        t->write();
+        t->unlock_all();
+        t->read(1);
+        const char* raw[] = {"0", "  0", "0.00", "            0.00", " 0.000"};
+        for (int i = 1; i <= 5; ++i) EXPECT_EQ(std::string(t->raw(i)), raw[i - 1]) << i;
+        // Rows appended from a table without those fields get the same zeros.
+        std::string from = Table::create(dir.file("SUMBER"), {{"NAMA", 'C', 5, 0}});
+        {
+            auto src = Table::open(from, false);
+            src->append_blank();
+            src->put(0, "B");
+            src->write();
+            src->unlock_all();
+        }
+        t->append_from(from, false, false);
+    }
+    std::string out = run_python(dir, "import dbfread\n"
+                                      "for r in dbfread.DBF('" + path + "'):\n"
+                                      "    print(r['NAMA'], r['N1'], r['N3'], r['N42'], r['N162'], r['N63'])\n");
+    EXPECT_EQ(out, "A 0 0 0.0 0.0 0.0\nB 0 0 0.0 0.0 0.0\n");
+}
+
 TEST(Dbf, WeReadATableWrittenByPythonDbf) {
     TempDir dir;
     std::string path = dir.file("theirs.dbf");

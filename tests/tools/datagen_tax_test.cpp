@@ -46,7 +46,13 @@ TEST(DatagenTax, RowsForGeneratedInvoicesWithSoundIndexes) {
 
     storage::WorkArea& pj = w.use(master + "Pajak.DBF", "Pajak");
     long n = 0;
-    for (pj.go_top(); !pj.eof(); pj.skip(), ++n) EXPECT_TRUE(p.seek(pj.str("NOTA"))) << pj.str("NOTA");
+    for (pj.go_top(); !pj.eof(); pj.skip(), ++n) {
+        EXPECT_TRUE(p.seek(pj.str("NO_SJ"))) << pj.str("NO_SJ");
+        // The register's amounts hold together: base plus tax is the invoice, the tax 11 %.
+        EXPECT_EQ((pj.num("DPP") + pj.num("PPN")).to_string(), p.num("DEBET").rescaled(2).to_string());
+        const storage::Wide off = (pj.num("DPP").times(11) - pj.num("PPN").times(100)).rescaled(2).wide_units();
+        EXPECT_LE(off < 0 ? -off : off, 56) << pj.str("NO_SJ");  // 111 x half a cent
+    }
     EXPECT_EQ(n, 6);
 
     storage::WorkArea& c0 = w.use(master + "CORETAX0.DBF", "CORETAX0");

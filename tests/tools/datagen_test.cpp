@@ -195,6 +195,10 @@ TEST_F(Generated, ReceiptsGirosAndCountersFitTogether) {
     for (const auto& [branch, tt] : last_tt) {
         ASSERT_TRUE(s.seek("NOTT" + branch)) << branch;
         EXPECT_EQ(trim(s.str("KET")), tt);
+        // Reversing journals number in the receipts' TT column: a prefix no receipt has.
+        ASSERT_TRUE(s.seek("NTDB" + branch)) << branch;
+        EXPECT_NE(trim(s.str("KET"))[0], tt[0]) << branch;
+        EXPECT_EQ(trim(s.str("KET")), "DB00000") << branch;
     }
     const std::map<std::string, char> classes = {{"BS", '1'}, {"BT", '1'}, {"CS", '2'}, {"RB", '3'}, {"DB", '4'}, {"DP", '6'}};
     for (const auto& [code, digit] : classes) {

@@ -25,6 +25,7 @@
 #include "shell/program_start.h"
 #include "shell/tool_popups.h"
 #include "shell/run_state.h"
+#include "demo_fixture.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -68,50 +69,20 @@ bool allowed_unbuilt(const shell::Action& a) {
            a.args[0].logical;
 }
 
-class DemoEntries : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new testsupport::TempDir();
-        datagen::Options o;
-        o.dir = dir_->path();
-        o.invoices = 40;
-        os::set_drive_root(dir_->path() + "/drive");
-        datagen::generate(o);
-        datagen::write_fixed_exchange_tables();
-        ASSERT_TRUE(shell::write_connection(dir_->path() + "/Piutang.ini",
-                                            shell::Connection{"SRV", "", "", dir_->path()}));
-    }
-    static void TearDownTestSuite() {
-        os::set_drive_root("");
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static testsupport::TempDir* dir_;
-};
-testsupport::TempDir* DemoEntries::dir_ = nullptr;
+class DemoEntries : public demotest::DemoDirTest {};
 
 // The child: logs in through the program's start, leaves the menu, runs the entry with
 // every wait answered by Esc (and the login by the administrator), and writes what it
 // saw that it should not have into `report`. Exit code 0: nothing wrong.
 int run_entry(const std::string& dir, const shell::Action& action, const std::string& report) {
-    ::alarm(90);  // a hang ends the child with SIGALRM
-    std::filesystem::current_path(dir);
-    os::set_drive_root(dir + "/drive");
     if (const char* sock = std::getenv("PIUTANG_TEST_MYSQL_SOCKET")) {
         giro::BankServer s;
         s.socket = sock;
         s.user = "root";
         giro::set_bank_server(s);
     }
-    program::install_all_actions();
     screen::VirtualScreen vs;
-    vs.term->push_text(datagen::kAdminNik);
-    vs.term->push_key(screen::key::Enter);
-    vs.term->push_text(datagen::kAdminPassword);
-    vs.term->push_key(screen::key::Enter);
-    vs.term->push_key(screen::key::Esc);
-    vs.term->push_key('Y');
-    shell::MULAI();
+    demotest::start_logged_in(dir, vs);
     if (shell::g().MNIK.find(datagen::kAdminNik) != 0) return 3;
 
     std::set<std::string> bad;

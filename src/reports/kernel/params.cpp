@@ -1,5 +1,6 @@
 #include "reports/kernel/params.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "reports/kernel/text.h"
@@ -7,6 +8,7 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/setup.h"
+#include "shell/text.h"
 #include "os/gcc_restrict.h"
 
 namespace reports {
@@ -15,6 +17,17 @@ ParamScreen::ParamScreen(std::string title, int top, int left, int bottom, int r
     : title_(std::move(title)), top_(top), left_(left), bottom_(bottom), right_(right) {}
 
 namespace {
+// The dots a label line holds where its field goes ("Relasi : ........."): the field
+// is drawn there itself, so they are left out, and none stays beside a narrower field.
+std::string without_template_dots(std::string line) {
+    for (std::size_t i = line.find(':'); i != std::string::npos; i = line.find(':', i + 1)) {
+        std::size_t j = i + 1;
+        if (j < line.size() && line[j] == ' ') ++j;
+        while (j < line.size() && line[j] == '.') line[j++] = ' ';
+    }
+    return line;
+}
+
 Param& add(std::vector<Param>& ps, Param p) {
     p.value = p.initial;
     ps.push_back(std::move(p));
@@ -95,18 +108,39 @@ long ParamScreen::integer(std::string_view name) const {
 bool ParamScreen::yes(std::string_view name) const { return (*this)[name].value.b; }
 
 bool ParamScreen::read() {
-    shell::SHADOW(top_, left_, bottom_, right_, colour_);
+    // The title sits on the top edge with a blank either side and border beyond, never
+    // on a corner: a box too narrow for it grows on both sides.
+    std::string title;
     if (!title_.empty()) {
-        int w = right_ - left_ + 1;
-        int c = left_ + (w - static_cast<int>(title_.size())) / 2;
-        shell::CETAK(top_, c < left_ ? left_ : c, title_, colour_);
+        GCC12_NO_FALSE_RESTRICT(title = " " + shell::trim(title_) + " ";)
+    }
+    const int need = static_cast<int>(title.size()) + 4;
+    int left = left_, right = right_;
+    if (!title.empty() && right - left + 1 < need) {
+        left = std::max(0, left - (need - (right - left + 1)) / 2);
+        right = std::min(79, left + need - 1);
+        left = std::max(0, right - need + 1);
+    }
+    shell::SHADOW(top_, left, bottom_, right, colour_);
+    if (!title.empty()) {
+        const int w = right - left + 1;
+        shell::CETAK(top_, left + (w - static_cast<int>(title.size())) / 2, title, colour_);
     }
     for (std::size_t i = 0; i < lines_.size(); ++i)
-        shell::CETAK(top_ + 1 + static_cast<int>(i), left_ + 1, lines_[i], colour_);
+        shell::CETAK(top_ + 1 + static_cast<int>(i), left_ + 1, without_template_dots(lines_[i]), colour_);
     screen::Form form(colour_);
     for (auto& p : params_) {
         if (p.reset) p.value = p.initial;
-        if (p.prompt_col >= 0) shell::CETAK(p.row, p.prompt_col, p.prompt, colour_);
+        if (p.prompt_col >= 0) {
+            // A label never covers the left border: its leading blanks give way.
+            std::string_view prompt = p.prompt;
+            int col = p.prompt_col;
+            if (col == left && !prompt.empty() && prompt.front() == ' ') {
+                prompt.remove_prefix(1);
+                ++col;
+            }
+            shell::CETAK(p.row, col, without_template_dots(std::string(prompt)), colour_);
+        }
         screen::Field* f = nullptr;
         switch (p.value.type) {
             case storage::Type::Date: f = &form.date(p.row, p.col, p.value.d); break;

@@ -6,6 +6,7 @@ namespace reports {
 
 namespace {
 bool digit_place(char c) { return c == '9' || c == '#'; }
+bool number_place(char c) { return digit_place(c) || c == ',' || c == '.'; }
 }  // namespace
 
 Pic::Pic(std::string_view mask) : mask_(mask) {
@@ -65,21 +66,32 @@ void Pic::put(std::string& out, storage::Decimal v) const {
     }
     if (!overflow) return;
     // Too wide for the picture: the plain figure (sign, digits, point, decimals; no
-    // thousands separators) right-aligned in the picture's whole width, blanks around
-    // the digit places included; stars only when even that does not fit.
-    const int plain = (negative ? 1 : 0) + (nd - decimals_) + (decimals_ > 0 ? decimals_ + 1 : 0);
-    if (plain <= n) {
-        int w = n - 1;
-        for (int d = 0; d < nd; ++d) {
-            if (decimals_ > 0 && d == decimals_) o[w--] = '.';
-            o[w--] = dig[d];
-        }
-        if (negative) o[w--] = '-';
-        while (w >= 0) o[w--] = ' ';
+    // thousands separators) right-aligned where the picture's digits, commas and point
+    // stand; wider still, the line grows by what it needs. The picture's own blanks and
+    // marks around the number stay, so the figure never runs into the next column.
+    std::array<char, 48> fig{};
+    int len = 0;
+    for (int d = nd - 1; d >= 0; --d) {
+        fig[static_cast<std::size_t>(len++)] = dig[static_cast<std::size_t>(d)];
+        if (decimals_ > 0 && d == decimals_) fig[static_cast<std::size_t>(len++)] = '.';
+    }
+    int lo = 0, hi = n - 1;
+    while (lo < n && !number_place(mask_[static_cast<std::size_t>(lo)])) ++lo;
+    while (hi > lo && !number_place(mask_[static_cast<std::size_t>(hi)])) --hi;
+    const int room = hi - lo + 1;
+    const int need = len + (negative ? 1 : 0);
+    if (need > room) {
+        out.resize(base);
+        out.append(mask_, 0, static_cast<std::size_t>(lo));
+        if (negative) out.push_back('-');
+        out.append(fig.data(), static_cast<std::size_t>(len));
+        out.append(mask_, static_cast<std::size_t>(hi + 1));
         return;
     }
-    for (int i = 0; i < n; ++i)
-        if (digit_place(mask_[i]) || mask_[i] == ',') o[i] = '*';
+    int w = hi;
+    for (int i = len - 1; i >= 0; --i) o[w--] = fig[static_cast<std::size_t>(i)];
+    if (negative) o[w--] = '-';
+    while (w >= lo) o[w--] = ' ';
 }
 
 }  // namespace reports

@@ -5,10 +5,10 @@
 // point, commas only between digits, rounding half away from zero to the mask's
 // decimals), except that the "-" of a negative number stands right before its first
 // digit even where the mask has a comma ("      -250,001" in " 9,999,999,999"), and
-// that a figure too wide for the mask is printed without thousands separators across
-// the mask's whole width when it fits there ("  132978804000.00" in
-// "99,999,999,999.99", "10000" in "9999 "); only then "*" fills every digit and comma
-// place.
+// that a figure too wide for the mask never turns to stars: it drops its thousands
+// separators where that makes it fit in the places of digits, commas and point
+// ("  132978804000.00" in "99,999,999,999.99"), else it is printed whole and the line
+// grows ("10000 " in "9999 "); the mask's blanks around the number always stay.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,6 +29,7 @@ public:
         put(s, v);
         return s;
     }
+    // The mask's width: what every figure that fits takes.
     int width() const { return static_cast<int>(mask_.size()); }
     int decimals() const { return decimals_; }
     const std::string& mask() const { return mask_; }

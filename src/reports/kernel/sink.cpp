@@ -82,14 +82,12 @@ void Pager::finish(const Part& last) {
 }
 
 std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
-    const std::string work = shell::report_dir();
-    const std::string dir = os::to_local(work);
-    os::make_dirs(work);
+    const std::string dir = shell::workbook_dir();
     for (int n = 1;; ++n) {
         std::string num = std::to_string(n);
         if (num.size() < 2) num = "0" + num;
         std::string name = std::string(stem) + num + ".xlsx";
-        if (!os::exists(os::join(work, name))) {
+        if (dir.empty() || !os::exists(os::join(dir, name))) {
             auto wb = std::make_unique<sheet::Workbook>(dir, name);
             // A book that cannot take more (a sheet full) ends the build at once; saving
             // it then shows why.
@@ -107,7 +105,7 @@ void show_workbook(sheet::Workbook& wb) {
         shell::PESAN(shell::fit_row(wb.message()));
         return;
     }
-    if (!sheet::open_with_desktop(wb.path())) shell::PESAN(shell::fit_row("Tersimpan : " + wb.path()));
+    shell::show_saved_workbook(wb.path());
 }
 
 void build_workbook(std::string_view stem, const std::function<bool(sheet::Workbook&)>& fill, std::string text) {

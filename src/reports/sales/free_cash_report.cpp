@@ -9,6 +9,7 @@
 #include "documents/free_cash_requests.h"
 #include "ledger/receivable_entry_common.h"
 #include "reports/kernel/params.h"
+#include "reports/kernel/picture.h"
 #include "reports/kernel/sink.h"
 #include "screen/picture.h"
 #include "shell/lookups.h"
@@ -105,7 +106,7 @@ void LAPFRCHS() {
         for (const auto& [code, s] : per) {
             if (pager.count >= per_page) pager.next_page();
             running.add(s);
-            sink.line(screen::format_number(Decimal::from_int(++n), "999 ") + shell::pad(code, 9) + " " +
+            sink.line(reports::Pic("999 ")(Decimal::from_int(++n)) + shell::pad(code, 9) + " " +
                           shell::pad(shell::CNM(code), 40) + figures(s),
                       "S");
             ++pager.count;
