@@ -20,6 +20,7 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
+#include "shell/document_lock.h"
 #include "shell/messages.h"
 #include "shell/pairing_save.h"
 #include "shell/setup.h"
@@ -670,11 +671,18 @@ bool Entry::save() {
         step(SaveStep::LineMarked);
     }
     bool ok = false;
+    std::string_view refused;  // told once the save is rolled back and the line let go
     try {
         // The register rows of the instrument are kept together or not at all, and the
-        // record of the pair goes with them.
+        // record of the pair goes with them. A new number is looked at again under its
+        // lock, which lasts to the commit: another workstation may have saved it since
+        // the check above.
         storage::Transaction tx;
-        ok = write_register(nomor20) && (!pair || drop_pair(*pair));
+        if (!existed_) {
+            if (!shell::HOLD_DOCUMENT(shell::ws().area("GIRO"), nomor20)) refused = kPairsBusy;
+            else if (number_in_use(nomor20)) refused = kNumberTaken;
+        }
+        ok = refused.empty() && write_register(nomor20) && (!pair || drop_pair(*pair));
         if (ok) {
             shell::ws().flush_all();
             tx.commit();
@@ -683,13 +691,14 @@ bool Entry::save() {
         shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
-    if (!pair) return ok;
     if (!ok) {
         // The instrument does not stand: neither does the line's mark.
-        if (!release_pair(db_, *pair))
+        if (pair && !release_pair(db_, *pair))
             screen::alert(alert_safe(db_.last_error()) + ";" + std::string(kLineNotMarked));
+        if (!refused.empty()) shell::PESAN(refused);
         return false;
     }
+    if (!pair) return true;
     step(SaveStep::Saved);
     if (marked_again) screen::alert(kLineMarkedAfterLoss);
     return true;

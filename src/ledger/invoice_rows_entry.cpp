@@ -81,7 +81,10 @@ std::vector<std::string> rows_now(storage::WorkArea& a, const std::string& key, 
     for (bool ok = a.seek(key + std::string(form)); ok && !a.eof() && a.raw("NOTA") == key; a.skip()) {
         if (!form.empty() && a.str("FORM") != form) break;
         std::string r = std::to_string(a.recno());
-        for (int f = 0; f < a.table().field_count(); ++f) r += "|" + a.str(f);
+        for (int f = 0; f < a.table().field_count(); ++f) {
+            r += '|';
+            r += a.raw(f);
+        }
         out.push_back(std::move(r));
     }
     return out;

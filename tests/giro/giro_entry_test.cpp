@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <tuple>
@@ -723,6 +724,42 @@ TEST_F(GirobTest, AWorkstationKilledAtAnyStepOfASaveLeavesLineAndRegisterAgreein
         if (HasFailure()) break;
     }
     EXPECT_LE(stood, 2);  // only a kill at the very end of the save keeps the transfer
+}
+
+// Another program saves the transfer's number after the entry's check and before the
+// transfer is written (here: once the bank line's mark is committed). The entry looks
+// again under the number's lock: its transfer is not written over the other, the line's
+// mark is taken off again and the clerk is told the number is taken.
+TEST_F(GirobTest, ANumberSavedElsewhereWhileTheLineIsMarkedIsNotWrittenOver) {
+    const int line = add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "80000"});
+    giro::set_save_step_hook([this](giro::SaveStep at) {
+        if (at != giro::SaveStep::LineMarked) return;
+        storage::Workspace w;
+        storage::WorkArea& g = w.use(data + "GIRO.DBF", "G");
+        for (const char* ix : {"GIRO1", "GIRO2", "GIRO3", "GIRO4", "GIRO5", "GIRO6", "GIRO7"})
+            g.set_index(data + ix + ".NTX");
+        g.append_blank();
+        g.put("FORM", "GIRO+");
+        g.put("NOMOR", "000000000042");
+        g.put("KDCB", "MLG");
+        g.put("DEBET", Decimal(99, 0));
+        g.flush();
+        g.unlock_record();
+    });
+    text("T");
+    form_keys("C0001", "20032024");
+    keys({key::Esc, key::Esc});
+    text("S");
+    keys({key::Enter});  // the message
+    keys({key::Esc});    // the form comes back: leave
+    giro::GIROB("BT");
+    giro::set_save_step_hook({});
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_TRUE(saw24(std::string(giro::kNumberTaken)));
+    EXPECT_EQ(rows_of(data + "GIRO.DBF", {"FORM", "NOMOR", "KDCB", "DEBET"}),
+              std::vector<std::string>{"GIRO+|000000000042|MLG|99.00"});
+    EXPECT_EQ(column_of(line, "nomor_gr"), std::nullopt);
+    for (const auto& r : rows_of(data + "GIROBANK.DBF", {"URUTAN"})) EXPECT_EQ(r[0], '*');
 }
 
 }  // namespace

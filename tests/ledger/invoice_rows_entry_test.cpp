@@ -19,30 +19,6 @@ protected:
         PtTest::SetUp();
         masters();
     }
-    // The header of a new invoice: number, customer, due date (kept), branch, salesman,
-    // company (empty), type (two characters fill the field and end the read).
-    void new_header(const std::string& nota) {
-        text(nota);
-        keys({key::Enter});
-        text("C01");
-        keys({key::Enter, key::Enter});
-        text("P");
-        keys({key::Enter});
-        text("S1");
-        keys({key::Enter, key::Enter});
-        text("T1");
-    }
-    // One grid line from the date column: date, debit, text; Enter in the last column
-    // adds the next line.
-    void line(const std::string& ddmmyyyy, const std::string& debet, const std::string& ktr) {
-        text(ddmmyyyy);           // fills the date and moves on to "NO. TT"
-        keys({key::Enter});       // "NO. TT" cannot be edited: on to the debit
-        text(debet);
-        keys({key::Enter});       // on to "Kredit", which cannot be edited
-        keys({key::Enter});       // on to "Keterangan"
-        text(ktr);
-        keys({key::Enter});
-    }
     void save_and_leave() {
         keys({key::F10, 'Y', key::Esc});
     }

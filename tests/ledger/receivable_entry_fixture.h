@@ -99,6 +99,31 @@ protected:
         return "<none>";
     }
 
+    // The invoice rows entry: the header of a new invoice: number, customer, due date
+    // (kept), branch, salesman, company (empty), type (two characters fill the field and
+    // end the read).
+    void new_header(const std::string& nota) {
+        text(nota);
+        keys({screen::key::Enter});
+        text("C01");
+        keys({screen::key::Enter, screen::key::Enter});
+        text("P");
+        keys({screen::key::Enter});
+        text("S1");
+        keys({screen::key::Enter, screen::key::Enter});
+        text("T1");
+    }
+    // One grid line from the date column: date, debit, text; Enter in the last column
+    // adds the next line.
+    void line(const std::string& ddmmyyyy, const std::string& debet, const std::string& ktr) {
+        text(ddmmyyyy);           // fills the date and moves on to "NO. TT"
+        keys({screen::key::Enter});       // "NO. TT" cannot be edited: on to the debit
+        text(debet);
+        keys({screen::key::Enter});       // on to "Kredit", which cannot be edited
+        keys({screen::key::Enter});       // on to "Keterangan"
+        text(ktr);
+        keys({screen::key::Enter});
+    }
     // The keys of a login: NIK, Enter, password, Enter.
     void login(const std::string& nik, const std::string& password) {
         text(nik);

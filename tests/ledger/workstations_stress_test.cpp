@@ -132,23 +132,8 @@ protected:
     // An invoice of two lines of 1,000 under one of a few numbers all workstations use.
     void invoice(std::mt19937& rng, const std::string& nota) {
         login("ADM", "adm");
-        text(nota);
-        keys({key::Enter});
-        text("C01");
-        keys({key::Enter, key::Enter});
-        text("P");
-        keys({key::Enter});
-        text("S1");
-        keys({key::Enter, key::Enter});
-        text("T1");
-        for (int l = 0; l < 2; ++l) {
-            text("0" + std::to_string(1 + rng() % 9) + "032024");
-            keys({key::Enter});
-            text("1000");
-            keys({key::Enter, key::Enter});
-            text("BARANG");
-            keys({key::Enter});
-        }
+        new_header(nota);
+        for (int l = 0; l < 2; ++l) line("0" + std::to_string(1 + rng() % 9) + "032024", "1000", "BARANG");
         keys({key::F10, 'Y'});
         ledger::PT1();
     }
