@@ -8,6 +8,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -50,14 +51,13 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         Date date;
     };
     // The invoices' deliveries by NOTA (inline keys); each payment keeps its invoice's
-    // position, and sorts by date, NOTA (the key at that position) and record number.
+    // position.
     InlineKeys<20, Delivery> deliveries;
-    struct Pick {
-        char date[8];
-        std::uint32_t nota;  // position in `deliveries`
-        std::uint32_t rec;
-    };
-    std::vector<Pick> picks;
+    // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
+    // first), the invoice's position in `deliveries`; sorted within a fixed budget (runs
+    // in the work directory past it).
+    constexpr std::size_t kKey = 8 + 20 + 4;
+    SortedSpill picks(kKey + 4, kKey, std::size_t(16) << 20);
     scan_rows(k, [&](Ledger& r) {
         const std::string_view d = r.tanggal_raw();
         if (d < first || d > last) return;
@@ -68,11 +68,14 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
             except_sales.excludes(r.sales()))
             return;
-        Pick& pk = picks.emplace_back();
-        std::memset(pk.date, ' ', sizeof pk.date);
-        std::memcpy(pk.date, d.data(), std::min(d.size(), sizeof pk.date));
-        pk.nota = deliveries.add(r.nota());
-        pk.rec = a.recno();
+        char* pk = picks.add();
+        std::memset(pk, ' ', 28);
+        std::memcpy(pk, d.data(), std::min<std::size_t>(d.size(), 8));
+        const std::string_view nota = r.nota();
+        std::memcpy(pk + 8, nota.data(), std::min<std::size_t>(nota.size(), 20));
+        const std::uint32_t rec = a.recno(), at = deliveries.add(nota);
+        for (int i = 0; i < 4; ++i) pk[28 + i] = static_cast<char>(rec >> (24 - 8 * i));
+        std::memcpy(pk + kKey, &at, 4);
     });
     if (build_stopped()) return;
     if (!deliveries.empty()) {
@@ -87,17 +90,20 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         });
         if (build_stopped()) return;
     }
-    std::sort(picks.begin(), picks.end(), [&](const Pick& x, const Pick& y) {
-        int c = std::memcmp(x.date, y.date, sizeof x.date);
-        if (c == 0 && x.nota != y.nota) c = deliveries.key(x.nota).compare(deliveries.key(y.nota));
-        return c < 0 || (c == 0 && x.rec < y.rec);
-    });
+    picks.finish();
+    if (!picks.ok()) {
+        shell::PESAN(shell::fit_row(picks.error()));
+        return;
+    }
     Payment pay;
     const int order = a.order();
     a.set_order(0);
-    for (const Pick& pk : picks) {
+    while (const char* pk = picks.next()) {
         if (!keep_going()) break;
-        a.go_to(pk.rec);
+        std::uint32_t rec = 0, at = 0;
+        for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(pk[28 + i]);
+        std::memcpy(&at, pk + kKey, 4);
+        a.go_to(rec);
         Ledger& r = k;
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
@@ -107,7 +113,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.kdcb.assign(r.kdcb());
         pay.paid = r.tanggal();
         pay.amount = r.kredit();
-        const Delivery& dv = deliveries.at(pk.nota);
+        const Delivery& dv = deliveries.at(at);
         pay.aged = dv.rec != 0;
         pay.delivery = pay.aged ? dv.date : Date{};
         // A payment without a delivery row has no age: it is listed without one and

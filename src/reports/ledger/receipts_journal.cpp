@@ -6,6 +6,7 @@
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/spill.h"
 #include "reports/kernel/names.h"
 #include "reports/ledger/ledger_by_date.h"
 #include "sheet/workbook.h"
@@ -101,6 +102,9 @@ private:
     InlineKeys<20, Hit> hits_;
 };
 
+// The most memory the picked lines are sorted in.
+constexpr std::size_t kPickBudget = std::size_t(16) << 20;
+
 // What the two outputs do with the walk.
 class Out {
 public:
@@ -124,12 +128,11 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const RowFilter filter(p.company, p.tipe);
     const std::string first = dtos(p.start), last = dtos(p.end);
     const bool text_by_input = p.by_input && !sheet;
-    struct Pick {
-        char key[18];  // KDCB 6 + TT 7 + FORM 5
-        std::uint32_t rec;
-        std::uint32_t giro;  // the number's position in `giro`
-    };
-    std::vector<Pick> picks;
+    // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
+    // first), the position of the line's giro number in `giro`; sorted within a fixed
+    // budget (runs in the work directory past it).
+    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4;
+    SortedSpill picks(kPick, kKey, kPickBudget);
     GiroDates giro;
     auto put = [](char* to, std::string_view v, std::size_t n) {
         const std::size_t k = std::min(n, v.size());
@@ -141,40 +144,45 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() || !customer.match(r.relasi()) ||
             !sales.match(r.sales()) || !r.pass(filter))
             return;
-        Pick& k = picks.emplace_back();
-        put(k.key, r.kdcb(), 6);
-        put(k.key + 6, r.tt(), 7);
-        put(k.key + 13, r.form(), 5);
-        k.rec = a.recno();
-        k.giro = giro.need(r.nomor());
+        char* k = picks.add();
+        put(k, r.kdcb(), 6);
+        put(k + 6, r.tt(), 7);
+        put(k + 13, r.form(), 5);
+        const std::uint32_t rec = a.recno(), number = giro.need(r.nomor());
+        for (int i = 0; i < 4; ++i) k[18 + i] = static_cast<char>(rec >> (24 - 8 * i));
+        std::memcpy(k + kKey, &number, 4);
     });
     if (build_stopped()) return;
-    std::sort(picks.begin(), picks.end(), [](const Pick& x, const Pick& y) {
-        const int c = std::memcmp(x.key, y.key, sizeof x.key);
-        return c < 0 || (c == 0 && x.rec < y.rec);
-    });
+    picks.finish();
+    if (!picks.ok()) {
+        shell::PESAN(shell::fit_row(picks.error()));
+        return;
+    }
     giro.gather();
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
-    int number = 1;
+    int receipt_no = 1;
     auto close = [&] {
         if (!open) return;
         out.subtotal(receipt);
         receipt = Sums{};
         open = false;
-        ++number;
+        ++receipt_no;
     };
     // The lines are read by record number in the table's own order.
     const int order = a.order();
     a.set_order(0);
-    for (const Pick& k : picks) {
+    while (const char* k = picks.next()) {
         if (!keep_going()) break;
-        a.go_to(k.rec);
+        std::uint32_t rec = 0, number = 0;
+        for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(k[18 + i]);
+        std::memcpy(&number, k + kKey, 4);
+        a.go_to(rec);
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l);
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
-        out.detail(l, number, c, giro(k.giro));
+        out.detail(l, receipt_no, c, giro(number));
         receipt.add(c, l.kredit());
         kdcb.assign(l.kdcb());
         tt.assign(l.tt());
