@@ -241,6 +241,19 @@ TEST_F(Stk2eTest, ReturnToBranchMergesByItemAndTypeOyShowsOnlyLinesWithADiscount
     EXPECT_NE(got.find("JUMLAH BERSIH : Rp.         5,000.00"), std::string::npos);
 }
 
+// A unit price of 21.90 less 65 % is 7.665: a half cent, printed 7.67 (half away from
+// zero) for the unit and the amount alike.
+TEST_F(Stk2eTest, HalfCentPricesRoundAwayFromZero) {
+    header({{"INVOICE", "SJ-004"}, {"FORM", "JUAL+"}, {"RELASI", "C01"}, {"SALES", "S1"}, {"TIPE", "T1"},
+            {"TANGGAL", "20240312"}, {"OPERATOR", "ADM"}});
+    item({{"INVOICE", "SJ-004"}, {"FORM", "JUAL+"}, {"KODE", "A1"}, {"KELUAR", "1"}, {"HARGA", "21.90"},
+          {"DISCOUNT", "65"}, {"GUDANG", "G1"}});
+    print_note("SJ-004", {"", "T"}, 'P');
+    const std::string got = printed();
+    EXPECT_NE(got.find("       1       7.67   0.00+  0.00             7.67"), std::string::npos) << got;
+    EXPECT_NE(got.find("JUMLAH BERSIH : Rp.             7.67"), std::string::npos) << got;
+}
+
 // The price options on SJ-001: (netto, disc, ppn, tanpa harga) typed as Y/T.
 TEST_F(Stk2eTest, PriceOptions) {
     struct Case {

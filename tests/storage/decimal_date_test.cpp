@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "storage/date.h"
 #include "storage/decimal.h"
 
@@ -50,6 +52,21 @@ TEST(Decimal, TiesOfDoubleProductsRoundUp) {
         const Decimal exact = *Decimal::parse(std::to_string(c.a)) * *Decimal::parse(std::to_string(c.b));
         EXPECT_EQ(exact.rescaled(2).to_string(), c.out) << c.a << " x " << c.b;
     }
+}
+
+// Every amount of cents up to 10,000.00 times 35 % and 65 %: read back at 15 digits the
+// double product rounds as the exact one does.
+TEST(Decimal, DoubleProductsOfCentsAndRatesRoundAsTheExactOnes) {
+    int wrong = 0;
+    for (std::int64_t cents = 1; cents <= 1000000; ++cents) {
+        for (std::int64_t rate : {35, 65}) {
+            const double product = static_cast<double>(cents) / 100.0 * (static_cast<double>(rate) / 100.0);
+            const Decimal exact = (Decimal(cents, 2) * Decimal(rate, 2)).rescaled(2);
+            if (Decimal::from_double(product, 2) != exact && ++wrong <= 5)
+                ADD_FAILURE() << Decimal(cents, 2).to_string() << " x 0." << rate;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Decimal, ExactProductsAndQuotients) {
