@@ -134,7 +134,7 @@ inline Decimal after_discount(Decimal pct) { return (Decimal(100, 0) - pct).shif
 
 // part / whole * 100 at `scale` decimals, rounded half away from zero; zero for a zero whole.
 inline Decimal percent_of(Decimal part, Decimal whole, int scale = kQuotientScale) {
-    return Decimal::quotient(part.times(100), whole, scale);
+    return Decimal::quotient(part, whole.shifted(2), scale);  // part / (whole / 100): no digits added
 }
 
 // Rounds half away from zero to the given number of decimals, reading the double as

@@ -101,6 +101,12 @@ TEST(Decimal, ExactProductsAndQuotients) {
     for (auto& c : quotients)
         EXPECT_EQ(Decimal::quotient(D(c.a), D(c.b), c.scale).to_string(), c.out) << c.a << " / " << c.b;
     EXPECT_EQ(storage::percent_of(D("50115786.5"), D("85179323.4488"), 2).to_string(), "58.84");
+    EXPECT_EQ(storage::percent_of(D("-1"), D("8"), 1).to_string(), "-12.5");
+    EXPECT_EQ(storage::percent_of(D("5"), D("0"), 2).to_string(), "0.00");
+    // a part of 37 digits still has its percentage
+    EXPECT_EQ(storage::percent_of(D("1234567890123456789.012345678901234567"), D("1234567890123456789.012345678901234567"), 2)
+                  .to_string(),
+              "100.00");
     EXPECT_EQ(storage::after_discount(D("12.5")).to_string(), "0.875");
 }
 
