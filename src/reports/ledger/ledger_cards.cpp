@@ -156,7 +156,7 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
 // The most the period's rows may take in memory at once. Over all customers a longer
 // period is sorted in runs written to the work directory and read back merged; the
 // members of groups (listed in group order) are held whole.
-constexpr std::size_t kRowBudget = std::size_t(32) << 20;
+constexpr std::size_t kRowBudget = std::size_t(24) << 20;
 std::size_t& row_budget() {
     static std::size_t b = kRowBudget;
     return b;
