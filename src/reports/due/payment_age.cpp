@@ -69,12 +69,10 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             except_sales.excludes(r.sales()))
             return;
         char* pk = picks.add();
-        std::memset(pk, ' ', 28);
-        std::memcpy(pk, d.data(), std::min<std::size_t>(d.size(), 8));
-        const std::string_view nota = r.nota();
-        std::memcpy(pk + 8, nota.data(), std::min<std::size_t>(nota.size(), 20));
-        const std::uint32_t rec = a.recno(), at = deliveries.add(nota);
-        for (int i = 0; i < 4; ++i) pk[28 + i] = static_cast<char>(rec >> (24 - 8 * i));
+        put_key(pk, d, 8);
+        put_key(pk + 8, r.nota(), 20);
+        put_recno(pk + 28, a.recno());
+        const std::uint32_t at = deliveries.add(r.nota());
         std::memcpy(pk + kKey, &at, 4);
     });
     if (build_stopped()) return;
@@ -100,10 +98,9 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     a.set_order(0);
     while (const char* pk = picks.next()) {
         if (!keep_going()) break;
-        std::uint32_t rec = 0, at = 0;
-        for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(pk[28 + i]);
+        std::uint32_t at = 0;
         std::memcpy(&at, pk + kKey, 4);
-        a.go_to(rec);
+        a.go_to(recno_at(pk + 28));
         Ledger& r = k;
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());

@@ -75,10 +75,10 @@ void walk(const ClearParams& p, Fn&& fn) {
             in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
         if (!in) return;
         char* to = rows.add();
-        rep::put_key(to, r.nomor, kNomor);
-        rep::put_key(to + kNomor, r.kdcb, kKdcb);
-        rep::put_key(to + kNomor + kKdcb, r.tt, kTt);
-        rep::put_recno(to + kNomor + kKdcb + kTt, g.recno());
+        reports::put_key(to, r.nomor, kNomor);
+        reports::put_key(to + kNomor, r.kdcb, kKdcb);
+        reports::put_key(to + kNomor + kKdcb, r.tt, kTt);
+        reports::put_recno(to + kNomor + kKdcb + kTt, g.recno());
         copier.copy(to + kKey);
     });
     rows.finish();

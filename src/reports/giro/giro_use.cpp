@@ -109,8 +109,8 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
             listed = filter.match(r);
         }
         char* to = rows.add();
-        rep::put_key(to, d, 8);
-        rep::put_recno(to + 8, g.recno());
+        reports::put_key(to, d, 8);
+        reports::put_recno(to + 8, g.recno());
         to[kKey] = listed ? 'L' : ' ';
         copier.copy(to + kKey + 1);
     });

@@ -114,17 +114,6 @@ private:
     std::size_t size_ = 0;
 };
 
-// Puts `key` at `to`, blank-padded or cut to n bytes.
-inline void put_key(char* to, std::string_view key, std::size_t n) {
-    const std::size_t k = std::min(n, key.size());
-    std::copy_n(key.data(), k, to);
-    std::fill_n(to + k, n - k, ' ');
-}
-// Puts a record number at `to` as four bytes, most significant first (sorts as bytes).
-inline void put_recno(char* to, std::uint32_t rec) {
-    for (int i = 0; i < 4; ++i) to[i] = static_cast<char>(rec >> (24 - 8 * i));
-}
-
 // Names looked up once per code in a report: get(code, look) calls look(code) for a
 // code not seen before. The reference holds until the next call.
 class NameCache {

@@ -69,6 +69,9 @@ SortedSpill::~SortedSpill() = default;
 
 char* SortedSpill::add() {
     if (in_batch_ == per_batch_) spill();
+    // The whole batch is reserved at once (untouched memory costs nothing): growing it
+    // by copies would hold the old and the new block at once, past the budget.
+    if (batch_.capacity() < per_batch_ * record_) batch_.reserve(per_batch_ * record_);
     if (batch_.size() < (in_batch_ + 1) * record_)
         batch_.resize(std::min(per_batch_, std::max<std::size_t>(in_batch_ * 2, 1024)) * record_);
     ++count_;
@@ -76,6 +79,7 @@ char* SortedSpill::add() {
 }
 
 void SortedSpill::sort_batch() {
+    order_.reserve(per_batch_);
     order_.resize(in_batch_);
     for (std::size_t i = 0; i < in_batch_; ++i) order_[i] = batch_.data() + i * record_;
     const std::size_t k = key_;

@@ -2,10 +2,13 @@
 // Rows a report holds, in key order, within a fixed memory budget: fixed-size records
 // are gathered in memory; past the budget each batch is sorted and written as a run to
 // an unnamed file of the report's own work directory, and the runs are read back merged.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace reports {
@@ -45,5 +48,21 @@ private:
     bool merging_ = false;
     std::string error_;
 };
+
+// Pieces of a sort key: a text blank-padded or cut to n bytes, and a record number as
+// four bytes, most significant first (so that the key sorts as bytes).
+inline void put_key(char* to, std::string_view text, std::size_t n) {
+    const std::size_t k = std::min(n, text.size());
+    std::copy_n(text.data(), k, to);
+    std::fill_n(to + k, n - k, ' ');
+}
+inline void put_recno(char* to, std::uint32_t rec) {
+    for (int i = 0; i < 4; ++i) to[i] = static_cast<char>(rec >> (24 - 8 * i));
+}
+inline std::uint32_t recno_at(const char* from) {
+    std::uint32_t rec = 0;
+    for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(from[i]);
+    return rec;
+}
 
 }  // namespace reports

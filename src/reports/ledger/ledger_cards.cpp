@@ -156,7 +156,7 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
 // The most the period's rows may take in memory at once. Over all customers a longer
 // period is sorted in runs written to the work directory and read back merged; the
 // members of groups (listed in group order) are held whole.
-constexpr std::size_t kRowBudget = std::size_t(32) << 20;
+constexpr std::size_t kRowBudget = std::size_t(24) << 20;
 std::size_t& row_budget() {
     static std::size_t b = kRowBudget;
     return b;
@@ -195,12 +195,9 @@ void walk(const Pl1Params& p, Blocks& out) {
                     return;
                 }
                 char* to = sorted->add();
-                const std::string_view rel = r.relasi();
-                std::memset(to, ' ', rel_len + 8);
-                std::memcpy(to, rel.data(), std::min(rel.size(), rel_len));
-                std::memcpy(to + rel_len, d.data(), std::min<std::size_t>(d.size(), 8));
-                const std::uint32_t rec = a.recno();
-                for (int i = 0; i < 4; ++i) to[rel_len + 8 + i] = static_cast<char>(rec >> (24 - 8 * i));
+                put_key(to, r.relasi(), rel_len);
+                put_key(to + rel_len, d, 8);
+                put_recno(to + rel_len + 8, a.recno());
                 r.copy_row(to + key_len);
             }
         });

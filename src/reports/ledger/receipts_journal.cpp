@@ -134,22 +134,17 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4;
     SortedSpill picks(kPick, kKey, kPickBudget);
     GiroDates giro;
-    auto put = [](char* to, std::string_view v, std::size_t n) {
-        const std::size_t k = std::min(n, v.size());
-        std::memcpy(to, v.data(), k);
-        std::memset(to + k, ' ', n - k);
-    };
     scan_rows(l, [&](Ledger& r) {
         const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
         if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() || !customer.match(r.relasi()) ||
             !sales.match(r.sales()) || !r.pass(filter))
             return;
         char* k = picks.add();
-        put(k, r.kdcb(), 6);
-        put(k + 6, r.tt(), 7);
-        put(k + 13, r.form(), 5);
-        const std::uint32_t rec = a.recno(), number = giro.need(r.nomor());
-        for (int i = 0; i < 4; ++i) k[18 + i] = static_cast<char>(rec >> (24 - 8 * i));
+        put_key(k, r.kdcb(), 6);
+        put_key(k + 6, r.tt(), 7);
+        put_key(k + 13, r.form(), 5);
+        put_recno(k + 18, a.recno());
+        const std::uint32_t number = giro.need(r.nomor());
         std::memcpy(k + kKey, &number, 4);
     });
     if (build_stopped()) return;
@@ -175,10 +170,9 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     a.set_order(0);
     while (const char* k = picks.next()) {
         if (!keep_going()) break;
-        std::uint32_t rec = 0, number = 0;
-        for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(k[18 + i]);
+        std::uint32_t number = 0;
         std::memcpy(&number, k + kKey, 4);
-        a.go_to(rec);
+        a.go_to(recno_at(k + 18));
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l);
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
