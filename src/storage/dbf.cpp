@@ -1,5 +1,6 @@
 #include "storage/dbf.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -157,7 +158,58 @@ Decimal parse_num(std::string_view t, int dec) {
 
 bool truthy(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
 
+// Rows appended inside a transaction are written at once, the header's record count
+// only when it commits: a reader, which reads up to that count, sees a save's new rows
+// all together or none of them. The transaction holds the table's append lock to its
+// end, so no other process appends meanwhile; this process's opens of the table count
+// the rows already. One per table file.
+struct PendingCount final : TxMember {
+    File f;  // an open of its own: the count is written at the commit even when the
+             // tables that appended were closed before it
+    std::pair<std::uint64_t, std::uint64_t> id;
+    std::uint32_t count = 0;
+
+    void tx_committing() override;
+    void tx_finished(bool rolled_back) override;
+};
+
+std::vector<std::unique_ptr<PendingCount>>& pending_counts() {
+    static std::vector<std::unique_ptr<PendingCount>> v;
+    return v;
+}
+
+PendingCount* pending_for(const std::pair<std::uint64_t, std::uint64_t>& id) {
+    for (auto& p : pending_counts())
+        if (p->id == id) return p.get();
+    return nullptr;
+}
+
+// A forked child runs none of its parent's transaction.
+struct ForgetPendingInChild {
+    ForgetPendingInChild() {
+        ::pthread_atfork(nullptr, nullptr, [] { pending_counts().clear(); });
+    }
+} g_forget_pending;
+
 }  // namespace
+
+void PendingCount::tx_committing() {
+    if (count == 0) return;
+    char b[7];
+    stamp_date(b);
+    set32(b + 3, count);
+    f.write_at(1, b, 7);
+    count = 0;
+}
+
+void PendingCount::tx_finished(bool) {
+    auto& v = pending_counts();
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->get() == this) {
+            v.erase(it);  // deletes this
+            return;
+        }
+}
 
 std::string upper_file_name(const std::string& path) {
     std::filesystem::path p(path);
@@ -264,6 +316,7 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
         t->path_ = path;
         t->name_ = upper(std::filesystem::path(path).stem().string());
         t->exclusive_ = exclusive;
+        t->id_ = t->file_.identity();
         t->parse_header();
         return t;
     }
@@ -312,7 +365,7 @@ void Table::parse_header() {
     std::uint64_t size = file_.size();
     char h[32];
     if (size < 32 || file_.read_at(0, h, 32) != 32) corrupt(path_, "header terpotong");
-    count_ = get32(h + 4);
+    count_ = header_count(get32(h + 4));
     hdr_len_ = get16(h + 8);
     rec_len_ = get16(h + 10);
     if (hdr_len_ < 32 + 32 + 1) corrupt(path_, "panjang header salah");
@@ -361,7 +414,7 @@ void Table::parse_header() {
         // A rollback puts the count back and then cuts the file, under the header lock:
         // once it is done, both are read again together.
         char b[4];
-        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+        if (file_.read_at(4, b, 4) == 4) count_ = header_count(get32(b));
         size = file_.size();
         file_.unlock(kHeaderLockOffset, 1);
         need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
@@ -388,8 +441,27 @@ int Table::field_at(std::string_view nm) const {
 std::uint32_t Table::refresh_count() {
     if (exclusive_) return count_;
     char b[4];
-    if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+    if (file_.read_at(4, b, 4) == 4) count_ = header_count(get32(b));
     return count_;
+}
+
+std::uint32_t Table::header_count(std::uint32_t in_header) const {
+    if (pending_counts().empty()) return in_header;
+    const PendingCount* p = pending_for(id_);
+    return p ? std::max(in_header, p->count) : in_header;
+}
+
+void Table::defer_count(std::uint32_t n) {
+    PendingCount* p = pending_for(id_);
+    if (!p) {
+        auto fresh = std::make_unique<PendingCount>();
+        fresh->f = File(file_.path(), File::Mode::ReadWrite);
+        fresh->id = id_;
+        p = fresh.get();
+        pending_counts().push_back(std::move(fresh));
+        tx_join(p);
+    }
+    p->count = std::max(p->count, n);
 }
 
 // ---------------------------------------------------------------------------------
@@ -642,7 +714,7 @@ std::uint32_t Table::append_blank() {
         if (!exclusive_) {
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
-            count_ = get32(b);
+            count_ = header_count(get32(b));
         }
         recno = count_ + 1;
         std::vector<char>& r = rec_;
@@ -663,7 +735,8 @@ std::uint32_t Table::append_blank() {
             }
             throw;
         }
-        write_count(recno);
+        if (in_transaction() && !exclusive_) defer_count(recno);
+        else write_count(recno);
         count_ = recno;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
     } catch (...) {
@@ -786,6 +859,7 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
     }
     locks_.clear();
     file_ = std::move(nf);
+    id_ = file_.identity();
     blank();
     block_n_ = 0;
 }
@@ -802,6 +876,7 @@ void Table::pack(const std::string& aside) {
 
 void Table::swap_contents(Table& o) {
     std::swap(file_, o.file_);
+    std::swap(id_, o.id_);
     std::swap(fields_, o.fields_);
     std::swap(offsets_, o.offsets_);
     std::swap(header_, o.header_);

@@ -11,7 +11,9 @@
 //   kRecordLockBase + recno one byte per record: the record lock
 // An append takes the header lock, re-reads the record count, writes the record and
 // the 0x1A, then the new count, leaves the new record locked and drops the header lock.
-// Readers re-read the count when they move past the records they know.
+// Inside a transaction the new count is written only when it commits (this process's
+// opens of the table count the new rows at once), so that a reader, which re-reads the
+// count when it moves past the records it knows, sees a save's rows together or none.
 // Inside a transaction the header lock and every record lock released meanwhile are
 // kept to its end, so that nobody builds on rows a rollback may take back.
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "storage/date.h"
@@ -160,6 +163,9 @@ public:
 private:
     Table() = default;
     void parse_header();
+    // The count in the header, or more while this process's transaction appends.
+    std::uint32_t header_count(std::uint32_t in_header) const;
+    void defer_count(std::uint32_t n);
     void write_count(std::uint32_t n);
     void tx_finished(bool rolled_back) override;
     void copy_live(File& nf, std::uint64_t& off, std::uint32_t& n);
@@ -171,6 +177,7 @@ private:
                  const std::string& aside = {});
 
     File file_;
+    std::pair<std::uint64_t, std::uint64_t> id_;  // the file's device and inode
     std::string path_;
     std::string name_;
     bool exclusive_ = false;

@@ -432,6 +432,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!outer_ || done_) return;
     Tx& tx = *g_tx;
+    for (TxMember* m : std::vector<TxMember*>(tx.members)) m->tx_committing();
     if (tx.jf.is_open()) {
         if (g_durable) {
             for (auto& s : tx.files) {

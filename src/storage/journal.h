@@ -25,6 +25,8 @@ class File;
 // running transaction ends (tables holding the append lock, indexes holding theirs).
 class TxMember {
 public:
+    // Before the commit's syncs: the member's last writes (a table's record count).
+    virtual void tx_committing() {}
     virtual void tx_finished(bool rolled_back) = 0;
 
 protected:
