@@ -14,6 +14,7 @@
 #include <thread>
 #include <chrono>
 
+#include "os/cause.h"
 #include "os/files.h"
 #include "os/host.h"
 #include "os/paths.h"
@@ -104,7 +105,7 @@ std::string make_page_table(const std::string& local_name) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(empty.data(), static_cast<std::streamsize>(empty.size()));
     out.close();
-    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + std::strerror(errno));
+    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + os::cause_text(errno));
     return path;
 }
 
@@ -150,7 +151,7 @@ void close_pages_of(std::string_view base) {
 bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
     std::ofstream out(local_path, std::ios::binary | std::ios::trunc);
     if (!out) {
-        error = "File " + local_path + " tidak bisa dibuat: " + std::strerror(errno);
+        error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
         return false;
     }
     for (const auto& l : lines) out << l << "\r\n";

@@ -18,6 +18,7 @@
 
 #include "storage/error.h"
 #include "storage/journal.h"
+#include "os/cause.h"
 #include "os/gcc_restrict.h"
 
 namespace storage {
@@ -28,7 +29,7 @@ WriteFaultHook& hook() {
     return h;
 }
 std::string sys_err(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return what + " " + path + ": " + os::cause_text(errno);
 }
 }  // namespace
 
