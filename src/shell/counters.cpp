@@ -122,6 +122,11 @@ bool NUMBER_ABOVE(std::string_view a, std::string_view b, NumberShape shape) {
     return da > db;  // equal values: the text decides ("0042" and "42" are one number)
 }
 
+bool IS_OFFERED(std::string_view number, std::string_view offered) {
+    const std::string n = trim(number);
+    return !n.empty() && n == trim(offered);
+}
+
 std::string counter_full_message(std::string_view key) {
     return "Setup Nomerator " + trim(key) + " sudah habis, Hubungi Admin";
 }
