@@ -342,7 +342,7 @@ bool SIMPAN(Request& r) {
     const std::vector<Line> kept = counted == 0 ? std::vector<Line>{} : r.lines;
     if (!save_lines("POTT_DTL", nomor, kept, [&](const Line&) { return kdtt; })) return false;
     r.nomor = nomor;
-    if (is_new) screen::alert("Nomor PENGAJUAN POTONGAN : " + trim(nomor));
+    if (is_new) shell::TELL_AFTER_SAVE("Nomor PENGAJUAN POTONGAN : " + trim(nomor), "W+/R", true);
     return true;
 }
 

@@ -241,7 +241,7 @@ bool VoucherEntry::save() {
             b.put("NOTES", remark_);
             b.flush();
             b.unlock_record();
-            if (shell::trim_view(nomor_).empty()) screen::alert("Nomor BPT : " + nomor);
+            if (shell::trim_view(nomor_).empty()) shell::TELL_AFTER_SAVE("Nomor BPT : " + nomor, "W+/R", true);
         }
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("BPT tidak tersimpan", e));

@@ -194,7 +194,7 @@ bool save_memo(Memo& m) {
         shell::PESAN(shell::fault_message("Memo tidak tersimpan", e));
         return false;
     }
-    if (is_new && count > 0) screen::alert("Nomor MEMO BUKTI POTONG : " + shell::trim(m.nomor));
+    if (is_new && count > 0) shell::TELL_AFTER_SAVE("Nomor MEMO BUKTI POTONG : " + shell::trim(m.nomor), "W+/R", true);
     return true;
 }
 

@@ -349,8 +349,9 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
             tx.commit();
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Impor gagal", e));
+        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Impor gagal", e));
     }
+    shell::SHOW_AFTER_SAVE(ok);  // what the import had to say while it held its locks
     shell::close_all();
     if (counts) *counts = c;
     return ok;

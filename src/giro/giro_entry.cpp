@@ -688,9 +688,10 @@ bool Entry::save() {
             tx.commit();
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Data giro tidak tersimpan", e));
+        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
+    shell::SHOW_AFTER_SAVE(ok);  // what the save had to say while it held its locks
     if (!ok) {
         // The instrument does not stand: neither does the line's mark.
         if (pair && !release_pair(db_, *pair))

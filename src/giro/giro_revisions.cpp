@@ -373,10 +373,11 @@ void IGR2() {
                 tx.commit();
             }
         }
+        shell::SHOW_AFTER_SAVE(ok);  // what the import had to say while it held its locks
         if (ok)
             for (const char* t : kRevisionTables) w.area(t).zap();
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Impor revisi giro gagal", e));
+        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Impor revisi giro gagal", e));
         ok = false;
     }
     shell::close_all();

@@ -358,7 +358,14 @@ void DT1() {
                     return true;
                 }
                 d.nomor = t;
-                d.load(t);
+                // The number offered for a new list, saved meanwhile by another
+                // workstation, stays a new one (the save moves it on).
+                if (shell::IS_OFFERED(t, d.offered)) {
+                    d.existed = false;
+                    d.lines.v.clear();
+                } else {
+                    d.load(t);
+                }
                 if (d.existed) {
                     fdate.set_date(d.tanggal);
                     fsales.set_str(d.penagih);

@@ -192,7 +192,9 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
     if (trim(h.nomor).empty()) return true;
     storage::WorkArea& k = area("KWIT_1");
     k.set_order(1);
-    h.existed = k.seek(h.nomor);
+    // The number offered for a new kwitansi, saved meanwhile by another workstation,
+    // stays a new one (the save moves it on).
+    h.existed = !shell::IS_OFFERED(h.nomor, h.offered) && k.seek(h.nomor);
     if (!h.existed) {
         default_lines(h);
         for (auto& n : h.notes) n = std::string(60, ' ');

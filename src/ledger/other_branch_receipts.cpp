@@ -201,9 +201,12 @@ void show_group(const std::string& kdcb, const std::string& tt, const std::strin
     block("Data yg telah ada", existing);
 }
 
-// A group's ledger rows. False when the user ends the whole import.
-bool import_ledger_rows(const std::string& kdcb, const std::string& tt, const std::string& nota,
-                        const std::vector<HeldRow>& rows) {
+// What the clerk wants done with a group's ledger rows, asked before the save begins (no
+// workstation waits for the answer): write them, leave them, or end the whole import.
+enum class LedgerChoice { Write, Skip, Stop };
+
+LedgerChoice ask_ledger_rows(const std::string& kdcb, const std::string& tt, const std::string& nota,
+                             const std::vector<HeldRow>& rows) {
     storage::WorkArea& p = area("PIUTANG");
     const std::string key = kdcb + tt + nota + std::string(kPiutMinus);
     std::vector<HeldRow> existing;
@@ -215,17 +218,23 @@ bool import_ledger_rows(const std::string& kdcb, const std::string& tt, const st
     p.set_order(PIUTANG3);
     if (!p.seek(nota)) {
         const int k = shell::PESAN("Surat Jalan No : " + trim(nota) + " belum terdaftar, Esc) Batal");
-        return k != screen::key::Esc;
+        return k == screen::key::Esc ? LedgerChoice::Stop : LedgerChoice::Skip;
     }
     const int k = existing.empty()
                       ? shell::PESAN("Tekan Enter bila yakin akan ditransfer")
                       : shell::PESAN("No. TT : " + trim(tt) + " u/ Sj : " + trim(nota) +
                                      " sudah ditransfer, tekan [Enter] ditimpa");
-    if (k != screen::key::Enter) return true;
+    return k == screen::key::Enter ? LedgerChoice::Write : LedgerChoice::Skip;
+}
+
+// A group's ledger rows written (inside the group's save).
+bool write_ledger_rows(const std::string& kdcb, const std::string& tt, const std::string& nota,
+                       const std::vector<HeldRow>& rows) {
+    storage::WorkArea& p = area("PIUTANG");
     p.set_order(PIUTANG8);
-    save_rows(p, key, rows);
+    const bool ok = save_rows(p, kdcb + tt + nota + std::string(kPiutMinus), rows);
     p.set_order(PIUTANG3);
-    return true;
+    return ok;
 }
 
 void run_p4(const std::string& kdcb) {
@@ -245,9 +254,11 @@ void run_p4(const std::string& kdcb) {
         p.set_order(PIUTANG3);
         const bool piutp = p.seek(nota + std::string(kPiutP));
         const std::vector<HeldRow> none;
+        const LedgerChoice choice = piutp ? LedgerChoice::Skip : ask_ledger_rows(kdcb, tt, nota, group);
+        if (choice == LedgerChoice::Stop) return;
         if (!shell::SAVE_WHOLE([&] {
                 return save_tt_tn(kdcb + tt + nota, piutp ? group : none) &&
-                       (piutp || import_ledger_rows(kdcb, tt, nota, group));
+                       (choice != LedgerChoice::Write || write_ledger_rows(kdcb, tt, nota, group));
             }))
             return;
     }

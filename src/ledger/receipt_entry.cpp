@@ -578,7 +578,10 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
         return true;
     }
     const std::string key = r.key();
-    if (seek_posted(key)) {
+    // The number offered for a new receipt, saved meanwhile by another workstation, stays
+    // a new one (the save moves it on).
+    const bool offered = shell::IS_OFFERED(r.tt, r.offered);
+    if (!offered && seek_posted(key)) {
         const Date posted = area("PIUTANG").date("TANGGAL");
         area("PIUTANG").set_order(PIUTANG3);
         if (!shell::HAS_TOKEN("\\ACC")) {
@@ -590,7 +593,7 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
     storage::WorkArea& h = area("TT_HDR");
     h.set_order(TT_HDR1);
     r.lines.clear();
-    r.is_new = !h.seek(key);
+    r.is_new = offered || !h.seek(key);
     if (!r.is_new) {
         const Date date = h.date("TANGGAL");
         if (h.logical("CETAK") && shell::g().MLEVEL < std::string("8")) {

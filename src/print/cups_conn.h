@@ -9,7 +9,7 @@
 
 namespace print::detail {
 
-inline constexpr const char* kNoScheduler = "Server printer (CUPS) tidak aktif";
+inline constexpr const char* kNoScheduler = "Layanan cetak (CUPS) tidak berjalan";
 inline constexpr const char* kNoDefault = "Tidak ada printer default";
 
 // A new connection to the scheduler libcups is pointed at; nullptr when none answers.

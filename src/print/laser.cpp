@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <cups/cups.h>
 
+#include "os/cause.h"
 #include "os/cp437.h"
 #include "print/cups_conn.h"
 #include "print/print.h"
@@ -124,7 +125,7 @@ Status write_pdf(const LaserJob& job, const std::string& path) {
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Status::fail("File " + path + " tidak bisa dibuka: " + std::strerror(errno));
+    if (fd < 0) return Status::fail("File " + path + " tidak bisa dibuka: " + os::cause_text(errno));
     std::size_t pos = 0;
     while (pos < pdf.size()) {
         ssize_t n = ::write(fd, pdf.data() + pos, pdf.size() - pos);
@@ -132,12 +133,12 @@ Status write_pdf(const LaserJob& job, const std::string& path) {
         if (n <= 0) {
             int err = n < 0 ? errno : EIO;
             ::close(fd);
-            return Status::fail("Gagal menulis ke " + path + ": " + std::strerror(err));
+            return Status::fail("Gagal menulis ke " + path + ": " + os::cause_text(err));
         }
         pos += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0 && errno != EINTR)
-        return Status::fail("Gagal menulis ke " + path + ": " + std::strerror(errno));
+        return Status::fail("Gagal menulis ke " + path + ": " + os::cause_text(errno));
     return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include <cups/cups.h>
 
+#include "os/cause.h"
 #include "os/cp437.h"
 #include "print/print.h"
 #include "print/cups_conn.h"
@@ -270,8 +271,13 @@ bool RawJob::open(const Target& target, const std::string& cp437_title) {
         fd_ = ::open(target.name.c_str(), flags, 0644);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
+        const std::string cause = os::cause_text(errno);
+        // A device is the stand-in for a scheduler that is not running: that is what the
+        // clerk must hear of, the device's own failure in brackets.
+        if (target.kind == Target::Kind::Device && !cups_available())
+            return fail(std::string(kNoScheduler) + " (" + target.name + ": " + cause + ")");
         std::string what = target.kind == Target::Kind::File ? "File " : "Printer ";
-        return fail(what + target.name + " tidak bisa dibuka: " + std::strerror(errno));
+        return fail(what + target.name + " tidak bisa dibuka: " + cause);
     }
     open_ = true;
     return true;
@@ -297,7 +303,7 @@ bool RawJob::write(std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0)
             return fail("Gagal menulis ke " + target_.name + ": " +
-                        std::strerror(n < 0 ? errno : EIO));
+                        os::cause_text(n < 0 ? errno : EIO));
         pos += static_cast<std::size_t>(n);
     }
     return true;
@@ -329,7 +335,7 @@ bool RawJob::finish() {
         return true;
     }
     if (target_.kind == Target::Kind::File && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        fail("Gagal menulis ke " + target_.name + ": " + std::strerror(errno));
+        fail("Gagal menulis ke " + target_.name + ": " + os::cause_text(errno));
         cancel();
         return false;
     }
@@ -337,7 +343,7 @@ bool RawJob::finish() {
     fd_ = -1;
     open_ = false;
     if (rc != 0 && errno != EINTR)
-        return fail("Gagal menulis ke " + target_.name + ": " + std::strerror(errno));
+        return fail("Gagal menulis ke " + target_.name + ": " + os::cause_text(errno));
     return true;
 }
 

@@ -75,8 +75,18 @@ int message_box(std::string_view text, std::string_view colour) {
     return k;
 }
 
+namespace {
+AlertHolder& holder() {
+    static AlertHolder h;
+    return h;
+}
+}  // namespace
+
+void set_alert_holder(AlertHolder h) { holder() = std::move(h); }
+
 int alert(std::string_view text, const std::vector<std::string>& buttons_in, std::string_view colour,
           std::string_view button_colour) {
+    if (buttons_in.size() <= 1 && holder() && holder()(text, colour)) return 1;
     Screen& s = scr();
     std::vector<std::string> lines = split_lines(text);
     std::vector<std::string> buttons = buttons_in.empty() ? std::vector<std::string>{"Ok"} : buttons_in;

@@ -9,6 +9,8 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 #include "storage/dbf.h"
+#include "storage/error.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -78,7 +80,10 @@ std::optional<std::string> first_free(std::string base, NumberShape shape,
 constexpr std::uint64_t kCounterCreateLock = storage::kUseLockOffset - 1;
 
 CounterCreateLock::CounterCreateLock(storage::WorkArea& a) : file_(a.table().file()) {
-    file_.lock(kCounterCreateLock, 1, true);
+    // Inside a save the wait is the save's bounded one.
+    if (!storage::in_transaction()) file_.lock(kCounterCreateLock, 1, true);
+    else if (!file_.lock_within(kCounterCreateLock, 1, true, storage::tx_lock_wait_ms()))
+        throw storage::Error(storage::ErrorKind::Sharing, "File sedang dipakai: " + file_.path());
 }
 
 CounterCreateLock::~CounterCreateLock() {
@@ -120,6 +125,11 @@ bool NUMBER_ABOVE(std::string_view a, std::string_view b, NumberShape shape) {
     const std::uint64_t va = digits_value(da), vb = digits_value(db);
     if (va != vb) return va > vb;
     return da > db;  // equal values: the text decides ("0042" and "42" are one number)
+}
+
+bool IS_OFFERED(std::string_view number, std::string_view offered) {
+    const std::string n = trim(number);
+    return !n.empty() && n == trim(offered);
 }
 
 std::string counter_full_message(std::string_view key) {
@@ -165,7 +175,10 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
         if (!a) return std::nullopt;
         try {
             for (;;) {
-                {
+                // The create lock only while the row is missing: a save that appended a
+                // counter row keeps the index locked, and another workstation holding the
+                // create lock waits for that index.
+                if (!a->seek(k)) {
                     CounterCreateLock create(*a);
                     if (!a->seek(k)) {
                         taken = first_free(offered.empty() ? FIRST_NUMBER(shape) : offered, shape, in_use);
@@ -212,7 +225,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
         PESAN(counter_full_message(key));
         return std::nullopt;
     }
-    if (!offered.empty() && *taken != offered) PESAN(number_moved_message(offered, *taken));
+    if (!offered.empty() && *taken != offered) TELL_AFTER_SAVE(number_moved_message(offered, *taken));
     return taken;
 }
 

@@ -58,6 +58,11 @@ std::optional<std::string> OFFER_NUMBER(const std::optional<std::string>& stored
 // (as text for well-formed numbers, and right for counters whose zeros were not kept).
 bool NUMBER_ABOVE(std::string_view a, std::string_view b, NumberShape shape);
 
+// True when `number` is the one offered for a new document (and not blank). Such a
+// number stays a new document even when another workstation saved it meanwhile: the
+// form does not open the other's document, and the save moves on to the next free one.
+bool IS_OFFERED(std::string_view number, std::string_view offered);
+
 // The message of a counter that is used up.
 std::string counter_full_message(std::string_view key);
 // The message of a document saved under another number than the one offered.

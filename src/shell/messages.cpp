@@ -8,10 +8,41 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/text.h"
+#include "storage/journal.h"
 
 namespace shell {
 
 namespace {
+
+// Messages that came up while a save held its locks, shown when it has ended.
+struct Held {
+    std::string text;
+    std::string colour;
+    bool kept_only = false;  // about a save that was kept: dropped when it rolled back
+    bool box = false;        // an alert box rather than row 24
+};
+std::vector<Held>& held() {
+    static std::vector<Held> v;
+    return v;
+}
+
+void hold(std::string_view text, std::string_view colour, bool kept_only, bool box = false) {
+    const std::string t(box ? std::string(text) : std::string(trim_view(text)));
+    if (t.empty()) return;
+    for (const auto& h : held())
+        if (h.text == t) return;  // told once
+    held().push_back({t, std::string(colour), kept_only, box});
+}
+
+// A message alert inside a save waits for the save's end as PESAN does.
+[[maybe_unused]] const bool g_alerts_held = [] {
+    screen::set_alert_holder([](std::string_view text, std::string_view colour) {
+        if (!storage::in_transaction()) return false;
+        hold(text, colour, false, true);
+        return true;
+    });
+    return true;
+}();
 
 using screen::Attr;
 using screen::scr;
@@ -24,9 +55,8 @@ Attr attr_or_current(std::string_view colour) {
     return colour.empty() ? scr().colour_set().standard() : screen::parse_colour(colour).standard();
 }
 
-}  // namespace
-
-int PESAN(std::string_view text, std::string_view colour, bool show) {
+// The message on row 24, waiting for the key.
+int show_and_wait(std::string_view text, std::string_view colour, bool show) {
     auto& s = scr();
     const std::string old_colour = s.colour();
     const screen::Region row = s.save(kMsgRow, 0, kMsgRow, screen::kCols - 1);
@@ -51,8 +81,39 @@ int PESAN(std::string_view text, std::string_view colour, bool show) {
     return k;
 }
 
+}  // namespace
+
+int PESAN(std::string_view text, std::string_view colour, bool show) {
+    // Nobody waits for this clerk's key while the save holds its locks.
+    if (storage::in_transaction()) {
+        if (show) hold(text, colour, false);
+        return 0;
+    }
+    if (!held().empty()) SHOW_AFTER_SAVE(true);
+    return show_and_wait(text, colour, show);
+}
+
+void TELL_AFTER_SAVE(std::string_view text, std::string_view colour, bool box) {
+    if (storage::in_transaction()) hold(text, colour, true, box);
+    else if (box) screen::alert(text, {}, colour);
+    else PESAN(text, colour);
+}
+
+void SHOW_AFTER_SAVE(bool kept, std::string_view failure) {
+    if (storage::in_transaction()) return;  // an outer save is still running
+    if (!failure.empty()) hold(failure, "Gr+/r", false);
+    std::vector<Held> v;
+    v.swap(held());
+    for (const auto& h : v) {
+        if (!kept && h.kept_only) continue;
+        if (h.box) screen::alert(h.text, {}, h.colour);
+        else PESAN(h.text, h.colour);
+    }
+}
+
 bool TANYA(std::string_view text, std::string_view colour) {
-    const int k = PESAN(text, colour);
+    if (!storage::in_transaction() && !held().empty()) SHOW_AFTER_SAVE(true);
+    const int k = show_and_wait(text, colour, true);
     return k == 'Y' || k == 'y';
 }
 

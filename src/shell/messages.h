@@ -13,7 +13,21 @@ namespace shell {
 // show = false it only waits, leaving row 24 alone); row 24, the colour are put back,
 // the cursor is shown. Returns the key code.
 int PESAN(std::string_view text = "", std::string_view colour = "Gr+/r", bool show = true);
-// A yes/no question on row 24 (PESAN): true only for "Y" or "y".
+// Inside a save (a running transaction) PESAN does not wait: the message is held and
+// shown, once, when the save has ended (SHOW_AFTER_SAVE), so that no workstation waits
+// for this clerk's key. It returns 0 then. A message alert box (screen::alert with one
+// button) inside a save is held the same way.
+//
+// A notice about a save that is kept (say, the number it was saved under): inside a
+// save it is shown only when the save has been committed; outside one at once.
+// With box, an alert box (screen::alert) rather than row 24.
+void TELL_AFTER_SAVE(std::string_view text, std::string_view colour = "Gr+/r", bool box = false);
+// Shows what was held while the save ran, the save's own failure last (when given);
+// notices of TELL_AFTER_SAVE only when the save was kept. Nothing while an outer save
+// still runs.
+void SHOW_AFTER_SAVE(bool kept, std::string_view failure = {});
+// A yes/no question on row 24 (PESAN): true only for "Y" or "y". Never asked inside a
+// save.
 bool TANYA(std::string_view text, std::string_view colour = "Gr+/r");
 // Clears row 24 in the colour (the current colour when empty) and writes the text
 // centred; does not wait.

@@ -252,6 +252,21 @@ bool FINDEX() {
     return true;
 }
 
+namespace {
+
+// Why a table was not rebuilt: the cause at the end of the failure's text ("Gagal menulis
+// ...: Ruang disk penuh (No space left on device)"), without the system's own words.
+std::string failed_because(const std::exception& e) {
+    std::string c = e.what();
+    const auto colon = c.rfind(": ");
+    if (colon != std::string::npos) c = c.substr(colon + 2);
+    const auto bracket = c.find(" (");
+    if (bracket != std::string::npos && bracket > 0) c = c.substr(0, bracket);
+    return c.empty() ? std::string("gagal") : "gagal: " + c;
+}
+
+}  // namespace
+
 std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
     std::vector<std::string> skipped, why;
     RunState& st = g();
@@ -271,14 +286,14 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             area = &ws().use(path, stem(t.file), true);
         } catch (const storage::Error& e) {
             skipped.push_back(t.file);
-            why.push_back(e.kind() == storage::ErrorKind::Sharing ? "dipakai" : "gagal");
+            why.push_back(e.kind() == storage::ErrorKind::Sharing ? "dipakai" : failed_because(e));
             continue;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             skipped.push_back(t.file);
-            why.push_back("gagal");
+            why.push_back(failed_because(e));
             continue;
         }
-        bool failed = false;
+        std::string failed;
         // The packed table and every index are built aside, then swapped in together
         // under one intent record: a run killed anywhere leaves the old set or the new.
         try {
@@ -295,12 +310,12 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
                 },
                 [](std::uint32_t, std::uint32_t) { FINDEX(); });
             for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
-        } catch (const std::exception&) {
-            failed = true;  // before the swap: the old files are whole; after: finished on the next open
+        } catch (const std::exception& e) {
+            failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open
         }
-        if (failed) {
+        if (!failed.empty()) {
             skipped.push_back(t.file);
-            why.push_back("gagal");
+            why.push_back(failed);
         }
         close_all();
     }

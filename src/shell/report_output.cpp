@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "os/cause.h"
 #include "os/files.h"
 #include "os/host.h"
 #include "os/paths.h"
@@ -111,7 +112,7 @@ std::string make_page_table(const std::string& local_name) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(empty.data(), static_cast<std::streamsize>(empty.size()));
     out.close();
-    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + std::strerror(errno));
+    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + os::cause_text(errno));
     return path;
 }
 
@@ -234,7 +235,7 @@ void close_pages_of(std::string_view base) {
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
     const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = "File " + local_path + " tidak bisa dibuat: " + std::strerror(errno);
+        error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
         return false;
     }
     bool ok = true;

@@ -134,7 +134,8 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number) {
     if (!a) return false;
     ws().select(a->number());
     try {
-        {
+        // The create lock only while the row is missing (as TAKE_NUMBER takes it).
+        if (!a->seek(exact_key(key))) {
             CounterCreateLock create(*a);
             if (!a->seek(exact_key(key))) {
                 if (!APP_REC()) return false;

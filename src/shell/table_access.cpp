@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -74,6 +75,8 @@ void clear_row24() {
 std::string fit_row(std::string text) { return text; }
 
 std::string fault_message(std::string_view head, const std::exception& e) {
+    const auto* se = dynamic_cast<const storage::Error*>(&e);
+    if (se && se->kind() == storage::ErrorKind::Sharing && storage::in_transaction()) return std::string(kSaveBusy);
     return fit_row(std::string(head) + ": " + e.what());
 }
 
@@ -190,46 +193,69 @@ bool LOCK_REC() {
     if (!area || area->eof() || area->recno() == 0) return false;
     auto& s = scr();
     const auto start = s.clock().now();
+    // Inside a save the locks already taken are held meanwhile: the wait is bounded, and
+    // giving up rolls the whole save back.
+    const bool in_save = storage::in_transaction();
+    const auto real_start = std::chrono::steady_clock::now();
+    const auto until = real_start + std::chrono::milliseconds(storage::tx_lock_wait_ms());
     std::optional<screen::Region> row24;
+    auto put_back = [&] {
+        if (!row24) return;
+        s.restore(*row24);
+        s.refresh();
+    };
     for (;;) {
         bool locked = false;
         try {
             locked = area->try_lock_record();
         } catch (const std::exception& e) {
-            if (row24) s.restore(*row24);
+            put_back();
             PESAN(fault_message("Record tidak dapat dikunci", e));
             return false;
         }
         if (locked) {
-            if (row24) {
-                s.restore(*row24);
-                s.refresh();
-            }
+            put_back();
             return true;
         }
-        if (!row24 && s.clock().now() - start >= std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000))) {
+        if (in_save && std::chrono::steady_clock::now() >= until) {
+            put_back();
+            storage::File::note_given_up();
+            throw storage::Error(storage::ErrorKind::Sharing, "File sedang dipakai: " + area->alias());
+        }
+        const auto notice_after = std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000));
+        const bool notice_due = in_save ? std::chrono::steady_clock::now() - real_start >= notice_after
+                                        : s.clock().now() - start >= notice_after;
+        if (!row24 && notice_due) {
             row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
             WARNING(kLockNotice, "gr+/r");
         }
-        s.read_key(std::chrono::milliseconds(100));
+        if (in_save) {
+            // Keys typed meanwhile are left for the screen that follows the save.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // Outside a save Esc gives the wait up once row 24 tells of it.
+        if (s.read_key(std::chrono::milliseconds(100)) == screen::key::Esc && row24) {
+            put_back();
+            return false;
+        }
     }
 }
 
 bool APP_REC() {
     storage::WorkArea* area = ws().current();
     if (!area) return false;
-    for (;;) {
-        try {
-            area->append_blank();
-            return true;
-        } catch (const storage::Error& e) {
-            if (e.kind() == storage::ErrorKind::Sharing) continue;
-            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
-            return false;
-        } catch (const std::exception& e) {
-            PESAN(fault_message("Gagal menambah record " + area->alias(), e));
-            return false;
-        }
+    try {
+        area->append_blank();
+        return true;
+    } catch (const storage::Error& e) {
+        // A lock not had within the bound: inside a save the save rolls back whole.
+        if (e.kind() == storage::ErrorKind::Sharing && storage::in_transaction()) throw;
+        PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+        return false;
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+        return false;
     }
 }
 

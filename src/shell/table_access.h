@@ -40,17 +40,22 @@ bool SETINDEX(const std::vector<std::string>& names);
 bool SETINDEX(std::string_view name);
 
 // Locks the current record of the selected area, trying again every 0.1 second (or at a
-// key) for as long as it takes; after a few seconds row 24 says the record is held by
-// another workstation until the lock is taken. False only when there is no record to
+// key); after a few seconds row 24 says the record is held by another workstation, and
+// Esc then gives up (false). Inside a save no key is read (keys typed ahead stay for
+// what follows) and the wait is bounded by the transaction's lock wait instead: it ends
+// in Error(Sharing), which rolls the save back. False also when there is no record to
 // lock or the lock cannot be asked for at all.
 bool LOCK_REC();
 // Seconds of waiting before LOCK_REC says so on row 24.
 inline constexpr double kLockNoticeSeconds = 3.0;
 inline constexpr std::string_view kLockNotice = "Record sedang dipakai workstation lain, menunggu...";
+// A save that gave up waiting for another workstation's lock, rolled back whole.
+inline constexpr std::string_view kSaveBusy = "File sedang dipakai, silakan simpan ulang";
 
-// Appends a blank record to the selected area (current and locked), trying again at
-// once while the append meets another workstation's lock. Any other failure (disk full,
-// a file that cannot be written) is reported and gives false; no record is written over.
+// Appends a blank record to the selected area (current and locked). A failure (disk full,
+// a file that cannot be written, a lock not had in time) is reported and gives false; no
+// record is written over. Inside a save a lock not had in time throws Error(Sharing)
+// instead, which rolls the save back.
 bool APP_REC();
 
 // Copies each listed file that exists in the source directory to the target directory
@@ -80,6 +85,7 @@ std::string BUATFILE();
 
 // A row-24 text for a failure of the platform layers: the head, ": " and the reason,
 // whole (PESAN shows a text too long for the row in a box).
+// Inside a save, a lock not had in time is kSaveBusy whatever the head.
 std::string fault_message(std::string_view head, const std::exception& e);
 // A message for row 24, kept whole: its cause is usually at its end, and PESAN and
 // the alert box wrap what does not fit rather than cut it.

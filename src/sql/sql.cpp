@@ -45,6 +45,7 @@ void Connection::take_error(unsigned code, const char* text) {
     // The client's codes for a connection that is gone (2006 gone away, 2013 lost during
     // a query, 2055 lost while reading) and the server's for a killed connection.
     lost_ = code == 2006 || code == 2013 || code == 2055 || code == 1927 || code == 1053;
+    if (lost_) error_ = std::string(kConnectionLost) + " (" + error_ + ")";
 }
 
 void Connection::close() {
@@ -67,7 +68,10 @@ bool Connection::open(const Options& o) {
     if (!mysql_real_connect(m, o.host.c_str(), o.user.c_str(), o.password.c_str(),
                             o.database.empty() ? nullptr : o.database.c_str(), o.port,
                             o.socket.empty() ? nullptr : o.socket.c_str(), 0)) {
-        error_ = mysql_error(m);
+        // 2002/2003: no server on the socket or host, 2005: an unknown host.
+        const unsigned code = mysql_errno(m);
+        const bool unreachable = code == 2002 || code == 2003 || code == 2005;
+        error_ = unreachable ? std::string(kServerUnreachable) + " (" + mysql_error(m) + ")" : std::string(mysql_error(m));
         mysql_close(m);
         return false;
     }
@@ -80,7 +84,7 @@ std::optional<Result> Connection::run(std::string_view statement, const std::vec
     lost_ = false;
     MYSQL* m = impl_->m;
     if (!m) {
-        error_ = "not connected";
+        error_ = std::string(kNotConnected) + " (not connected)";
         lost_ = true;
         return std::nullopt;
     }
@@ -194,7 +198,7 @@ bool Connection::begin() {
     error_.clear();
     lost_ = false;
     if (!impl_->m) {
-        error_ = "not connected";
+        error_ = std::string(kNotConnected) + " (not connected)";
         lost_ = true;
         return false;
     }
@@ -210,7 +214,7 @@ bool Connection::commit() {
     error_.clear();
     lost_ = false;
     if (!impl_->m) {
-        error_ = "not connected";
+        error_ = std::string(kNotConnected) + " (not connected)";
         lost_ = true;
         return false;
     }
@@ -225,7 +229,7 @@ bool Connection::rollback() {
     error_.clear();
     lost_ = false;
     if (!impl_->m) {
-        error_ = "not connected";
+        error_ = std::string(kNotConnected) + " (not connected)";
         lost_ = true;
         return false;
     }

@@ -64,6 +64,12 @@ struct Result {
     std::uint64_t affected = 0;        // rows changed by a statement that gives no rows
 };
 
+// How error() begins for a connection that is gone, for a server that cannot be reached
+// and for a connection never opened; the client's own words follow in brackets.
+inline constexpr const char* kConnectionLost = "Hubungan ke server terputus";
+inline constexpr const char* kServerUnreachable = "Server tidak bisa dihubungi";
+inline constexpr const char* kNotConnected = "Tidak terhubung ke server";
+
 class Connection {
 public:
     Connection();

@@ -771,7 +771,11 @@ void Table::lock_record(std::uint32_t recno) {
         locks_.push_back(recno);
         return;
     }
-    file_.lock(kRecordLockBase + recno, 1, true);
+    // Inside a transaction two workstations could each hold the record the other waits
+    // for: the wait is bounded as the transaction's other lock waits are.
+    if (!in_transaction()) file_.lock(kRecordLockBase + recno, 1, true);
+    else if (!file_.lock_within(kRecordLockBase + recno, 1, true, tx_lock_wait_ms()))
+        throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
     locks_.push_back(recno);
 }
 

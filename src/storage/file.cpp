@@ -18,6 +18,7 @@
 
 #include "storage/error.h"
 #include "storage/journal.h"
+#include "os/cause.h"
 #include "os/gcc_restrict.h"
 
 namespace storage {
@@ -28,7 +29,7 @@ WriteFaultHook& hook() {
     return h;
 }
 std::string sys_err(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + std::strerror(errno);
+    return what + " " + path + ": " + os::cause_text(errno);
 }
 }  // namespace
 
@@ -175,17 +176,13 @@ bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
     }
 }
 
+// Open-file-description locks know no deadlocks, so no wait here is without end: a lock
+// is polled, and one still held elsewhere after kLockWaitLimitMs is given up with an
+// Error(Sharing). A live workstation holds no lock that long (a save gives up its own
+// waits sooner and rolls back), so only a stopped process makes that happen.
 void File::lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
-    struct flock fl{};
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
-    for (;;) {
-        if (::fcntl(fd_, F_OFD_SETLKW, &fl) == 0) return;
-        if (errno == EINTR) continue;
-        throw Error(ErrorKind::Io, sys_err("Gagal mengunci", path_));
-    }
+    if (!lock_within(off, len, exclusive, kLockWaitLimitMs))
+        throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
 }
 
 bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms) {
@@ -195,8 +192,16 @@ bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (try_lock(off, len, exclusive)) return true;
     }
+    note_given_up();
     return false;
 }
+
+namespace {
+std::uint64_t g_given_up = 0;
+}
+
+std::uint64_t File::waits_given_up() { return g_given_up; }
+void File::note_given_up() { ++g_given_up; }
 
 std::pair<std::uint64_t, std::uint64_t> File::identity() const {
     struct stat st{};

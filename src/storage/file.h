@@ -51,12 +51,17 @@ public:
     void sync();
 
     // Byte-range locks. try_lock returns false on a conflict with another open
-    // file description; lock waits.
+    // file description; lock waits, at most kLockWaitLimitMs, then throws Error(Sharing).
     bool try_lock(std::uint64_t off, std::uint64_t len, bool exclusive);
     void lock(std::uint64_t off, std::uint64_t len, bool exclusive);
+    static constexpr int kLockWaitLimitMs = 120000;
     void unlock(std::uint64_t off, std::uint64_t len);
     // As lock, giving up after ms milliseconds (returns false then).
     bool lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int ms);
+    // How many lock waits of this process gave up so far (a save that saw one roll back
+    // whole); note_given_up counts one given up by a caller's own wait.
+    static std::uint64_t waits_given_up();
+    static void note_given_up();
     // True when another open of this file (any process) holds a lock on any byte of it.
     bool locked_elsewhere() const;
     // Device and inode: the same for every open of one file.

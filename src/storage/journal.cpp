@@ -38,7 +38,8 @@ constexpr std::uint8_t kRegion = 1;
 constexpr std::uint8_t kSize = 2;
 // How long a change waits for another workstation's lock inside a transaction before
 // giving up (locks held to the end of a transaction could otherwise wait on each other).
-constexpr int kTxLockWaitMs = 20000;
+// Tests shorten it to see a give-up quickly.
+int g_tx_lock_wait_ms = 20000;
 
 void put32(char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
@@ -354,7 +355,7 @@ void restore(const std::vector<Entry>& entries, bool take_locks) {
         if (take_locks) {
             const bool ix = is_index(o.path);
             if ((ix || is_table(o.path)) &&
-                !o.f.lock_within(ix ? kNtxLockOffset : kHeaderLockOffset, 1, true, kTxLockWaitMs))
+                !o.f.lock_within(ix ? kNtxLockOffset : kHeaderLockOffset, 1, true, g_tx_lock_wait_ms))
                 throw Error(ErrorKind::Sharing, "File sedang dipakai: " + o.path);
         }
         if (is_index(o.path)) o.counter = read_counter(o.f);
@@ -503,7 +504,8 @@ void tx_keep_open(File&& f) {
     if (g_tx && f.is_open()) g_tx->kept.push_back(std::move(f));
 }
 
-int tx_lock_wait_ms() { return kTxLockWaitMs; }
+int tx_lock_wait_ms() { return g_tx_lock_wait_ms; }
+void set_tx_lock_wait_ms(int ms) { g_tx_lock_wait_ms = ms > 0 ? ms : 20000; }
 
 void tx_before_write(File& f, std::uint64_t off, std::uint64_t n) {
     if (!g_tx || g_tx->rolling) return;

@@ -69,6 +69,7 @@ void tx_hold(const File& f, std::uint64_t off);
 void tx_keep_open(File&& f);
 // How long a lock taken inside a transaction is waited for before giving up.
 int tx_lock_wait_ms();
+void set_tx_lock_wait_ms(int ms);  // 0: the default again (tests)
 // Journals a region now, without writing it (a batch of pages then costs one sync).
 void tx_protect(File& f, std::uint64_t off, std::uint64_t n);
 

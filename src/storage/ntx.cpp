@@ -309,11 +309,12 @@ struct NtxIndex::Impl final : TxMember {
                 }
                 return;
             }
-            // A change inside a transaction keeps the lock to its end; a wait for it is
-            // bounded, since two workstations could hold what the other wants.
+            // A change inside a transaction keeps the lock to its end. Any wait inside a
+            // transaction (a read too) is bounded, since two workstations could hold what
+            // the other wants.
             const bool in_tx = excl && in_transaction();
-            if (!in_tx) im.f.lock(kLockOffset, 1, excl);
-            else if (!im.f.lock_within(kLockOffset, 1, true, tx_lock_wait_ms()))
+            if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
+            else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
                 throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
             im.lock_excl = excl;
             im.lock_depth = 1;

@@ -12,6 +12,7 @@
 #include "shell/report_output.h"
 #include "shell/menu.h"
 #include "storage/integrity.h"
+#include "storage/journal.h"
 #include "support/cupsd.h"
 #include "support/printed.h"
 #include "support/race.h"
@@ -78,6 +79,27 @@ protected:
             if (r["NOMOR"] == nomor) v.push_back(r["NOTA"] + "|" + r["FORM"]);
         return v;
     }
+    // True when another workstation can lock the kwitansi counter row now.
+    bool counter_free_elsewhere() const {
+        const pid_t other = testsupport::spawn([this] {
+            storage::Workspace w;
+            storage::WorkArea& s = w.use(data + "SETUP.DBF", "S");
+            for (s.go_top(); !s.eof(); s.skip(1))
+                if (s.str("SETUP").rfind("KWITANSI2", 0) == 0) return s.try_lock_record() ? 0 : 1;
+            return 2;
+        });
+        return testsupport::wait_exit(other) == 0;
+    }
+    // The kwitansi saved: number, received-from and invoice lines, for each header.
+    std::set<std::string> saved_kwitansi() {
+        std::set<std::string> out;
+        for (auto& r : live("KWIT_1")) {
+            std::string one = r["NOMOR"] + "|" + r["DARI"];
+            for (const auto& l : lines_of(r["NOMOR"])) one += "|" + l;
+            out.insert(one);
+        }
+        return out;
+    }
     // The value of a SETUP row.
     std::string setup_value(const std::string& k) {
         for (auto& r : live("SETUP"))
@@ -128,6 +150,7 @@ TEST_F(KwitTest, EntrySavesLinesHeaderAndCounterAndReSavesByPairing) {
 }
 
 TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationMovesToTheNextFree) {
+    bool told_inside_save = false;
     header("K000009", "TOKO SATU");
     invoice("INV-2");
     keys({key::F10, 'Y'});
@@ -146,10 +169,14 @@ TEST_F(KwitTest, ANewNumberSavedMeanwhileByAnotherWorkstationMovesToTheNextFree)
         }
         std::string r = vs.term->text(24);
         if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
+        // Told after the commit: the save holds nothing while the clerk reads it.
+        if (r.find("sudah dipakai, disimpan dengan nomor") != std::string::npos)
+            told_inside_save = told_inside_save || storage::in_transaction() || !counter_free_elsewhere();
     });
     ledger::KW1();
     EXPECT_FALSE(vs.term->exhausted());
     ASSERT_TRUE(done);
+    EXPECT_FALSE(told_inside_save);
     EXPECT_TRUE(saw24("Nomor K000009 sudah dipakai, disimpan dengan nomor K000010"));
     EXPECT_EQ(lines_of("K000009"), (std::vector<std::string>{"INV-1|PIUT+"}));
     EXPECT_EQ(lines_of("K000010"), (std::vector<std::string>{"INV-2|PIUT+"}));
@@ -229,6 +256,128 @@ TEST_F(KwitTest, TwoWorkstationsSavingNewKwitansiAtOnceKeepBoth) {
     EXPECT_EQ(kept, (std::set<std::string>{"K000042|TOKO " + std::to_string(first),
                                             "K000043|TOKO " + std::to_string(1 - first)}));
     EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
+}
+
+// Workstations saving the first kwitansi of a counter that has no row yet, at the same
+// instant, two and three of them, round after round: every kwitansi under its own number
+// with its own invoice, the ones that moved told, the counter past them all, and nobody
+// waiting for ever (a workstation that hangs is ended by its alarm and fails).
+TEST_F(KwitTest, FirstKwitansiOfAFreshCounterSavedAtOnceNeverHang) {
+    const char* notas[] = {"INV-1|PIUT+", "INV-2|PIUT+", "INV-3|PIUTP"};
+    for (const int n : {2, 3}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::to_string(n) + " workstations, round " + std::to_string(round));
+            masters();  // no "KWITANSI2" row
+            ledger::create_kwit_tables(data);
+            const auto codes = testsupport::race(n, [&](int i, const std::function<void()>& together) {
+                ::alarm(60);
+                meet_at_save_question(together);
+                keys({key::Enter, key::Enter});
+                text("TOKO " + std::to_string(i));
+                keys({key::Enter, key::Enter, key::Enter, key::Enter});
+                invoice(std::string(notas[i]).substr(0, 5));
+                keys({key::F10, 'Y'});
+                ledger::KW1();  // the keys run out: Esc leaves
+                return save_told();
+            });
+            for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+            EXPECT_EQ(testsupport::told_moved(codes), n - 1);
+            // Each number holds the header and the invoice of one workstation.
+            std::set<std::string> numbers, workstations;
+            for (const auto& k : saved_kwitansi()) {
+                numbers.insert(k.substr(0, 7));
+                const int i = k[k.find("|TOKO ") + 6] - '0';
+                ASSERT_TRUE(i >= 0 && i < n) << k;
+                EXPECT_EQ(k.substr(k.find("|INV")), "|" + std::string(notas[i])) << k;
+                workstations.insert(k.substr(k.find("|TOKO "), 7));
+            }
+            std::set<std::string> want;
+            for (int i = 1; i <= n; ++i) want.insert("000000" + std::to_string(i));
+            EXPECT_EQ(numbers, want);
+            EXPECT_EQ(workstations.size(), static_cast<std::size_t>(n));
+            EXPECT_EQ(setup_value("KWITANSI2"), "000000" + std::to_string(n));
+            for (const char* t : {"SETUP", "KWIT_1", "KWIT_2"})
+                EXPECT_TRUE(storage::integrity_check(data + t + ".DBF", {data + t + ".NTX"}).empty()) << t;
+        }
+    }
+}
+
+// The number offered when the form opened, saved meanwhile by another workstation, is
+// not opened for correction when the clerk takes it with Enter: the clerk's kwitansi is
+// saved under the next free number (and the clerk is told), the other's stays as it was.
+TEST_F(KwitTest, TheOfferedNumberSavedMeanwhileElsewhereMovesOnInsteadOfOpening) {
+    setup_rows.push_back({"KWITANSI2", "K000041"});
+    masters();
+    ledger::create_kwit_tables(data);
+    bool other_saved = false;
+    on_present([&] {
+        if (other_saved || vs.term->text(3).find("K000042") == std::string::npos) return;
+        other_saved = true;
+        pid_t other = testsupport::spawn([&] {
+            kwitansi("K000042", "TOKO LAIN", false, {"INV-1"});
+            return 0;
+        });
+        EXPECT_EQ(testsupport::wait_exit(other), 0);
+    });
+    keys({key::Enter, key::Enter});  // the number as offered, the date
+    text("TOKO BARU");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    invoice("INV-2");
+    keys({key::F10, 'Y', key::Enter, key::Esc});
+    ledger::KW1();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_TRUE(other_saved);
+    EXPECT_TRUE(saw24("Nomor K000042 sudah dipakai, disimpan dengan nomor K000043"));
+    EXPECT_EQ(saved_kwitansi(), (std::set<std::string>{std::string("K000042|TOKO LAIN") + "|INV-1|PIUT+",
+                                                        std::string("K000043|TOKO BARU") + "|INV-2|PIUT+"}));
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000043");
+}
+
+// Another workstation holds the counter longer than a save waits: the save gives up, is
+// rolled back whole and says so; the kwitansi stays on the screen and saves again once
+// the counter is free.
+TEST_F(KwitTest, ASaveThatCannotHaveTheCounterIsRefusedWholeAndSavesAgainLater) {
+    storage::set_tx_lock_wait_ms(300);
+    setup_rows.push_back({"KWITANSI2", "K000041"});
+    masters();
+    ledger::create_kwit_tables(data);
+    testsupport::Channel ready, release;
+    pid_t other = testsupport::spawn([&] {
+        storage::Workspace w;
+        storage::WorkArea& s = w.use(data + "SETUP.DBF", "S");
+        for (s.go_top(); !s.eof(); s.skip(1))
+            if (s.str("SETUP").rfind("KWITANSI2", 0) == 0) s.lock_record();
+        ready.send();
+        release.recv();
+        return 0;
+    });
+    ready.recv();
+    bool refused = false, kept_on_screen = false;
+    std::size_t saved_while_refused = 99;
+    on_present([&] {
+        if (refused || vs.term->text(24).find("File sedang dipakai, silakan simpan ulang") == std::string::npos) return;
+        refused = true;
+        kept_on_screen = vs.term->dump_text().find("INV-2") != std::string::npos &&
+                         vs.term->dump_text().find("TOKO BARU") != std::string::npos;
+        saved_while_refused = live("KWIT_1").size() + live("KWIT_2").size();
+        release.send();
+        EXPECT_EQ(testsupport::wait_exit(other), 0);
+    });
+    keys({key::Enter, key::Enter});
+    text("TOKO BARU");
+    keys({key::Enter, key::Enter, key::Enter, key::Enter});
+    invoice("INV-2");
+    keys({key::F10, 'Y', key::Enter});  // refused: the message
+    keys({key::F10, 'Y', key::Esc});    // saved again
+    ledger::KW1();
+    storage::set_tx_lock_wait_ms(0);
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(kept_on_screen);
+    EXPECT_EQ(saved_while_refused, 0u);
+    EXPECT_EQ(saved_kwitansi(), (std::set<std::string>{std::string("K000042|TOKO BARU") + "|INV-2|PIUT+"}));
+    EXPECT_EQ(rows("KWIT_2").size(), 1u);  // the refused save left no row behind
+    EXPECT_EQ(setup_value("KWITANSI2"), "K000042");
 }
 
 // The same for two free-text kwitansi: two numbers, each kwitansi its own text lines.

@@ -55,6 +55,20 @@ protected:
             if (r.find("Yakin data akan disimpan") != std::string::npos) together();
         });
     }
+    // One racing workstation: a new receipt of SBY as offered, one deduction line on the
+    // invoice, saved once every workstation reached the save question. What it was told:
+    // kToldMoved or kKeptOffered; 9 never asked to save, 12 refused.
+    int save_new_receipt_racing(const std::string& nota, int i, const std::function<void()>& together) {
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        header();
+        deduction(nota, "1000", "WS" + std::to_string(i));
+        save();
+        ledger::LN();  // the keys run out: Esc leaves
+        if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
+        if (saw24(std::string(shell::kSaveBusy))) return 12;
+        return save_told();
+    }
     std::string pause_row(int r) const { return at_pause.empty() ? std::string() : at_pause[static_cast<std::size_t>(r)]; }
     std::vector<std::string> at_pause;
 };
@@ -550,14 +564,7 @@ TEST_F(NewTtTest, AUsedUpCounterStillLetsAReceiptBeCorrected) {
 TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
     const char* notas[] = {"INV001", "INV002", "S000042"};
     const auto codes = testsupport::race(3, [&](int i, const std::function<void()>& together) {
-        real_time_slices(std::chrono::milliseconds(5));
-        hold_at_save_question(together);
-        header();
-        deduction(notas[i], "1000", "WS" + std::to_string(i));
-        save();
-        ledger::LN();  // the keys run out: Esc leaves
-        if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
-        return save_told();
+        return save_new_receipt_racing(notas[i], i, together);
     });
     for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
     EXPECT_EQ(testsupport::told_moved(codes), 2);
@@ -651,6 +658,49 @@ TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
         EXPECT_EQ(lines_on_it, 1u);
         auto headers = rows_of("TT_HDR", {"TT"});
         EXPECT_EQ(headers.size(), round + 1) << "round " << round;  // only the saved receipts
+    }
+}
+
+// The first receipts of a branch whose counter row is new, saved at the same instant by
+// two and by three workstations: every receipt under its own number with its own line,
+// the ones that moved told, the counter past them all, nobody waiting for ever (a
+// workstation that hangs is ended by its alarm and fails).
+TEST_F(NewTtTest, FirstReceiptsOfABranchWithoutACounterSavedAtOnceNeverHang) {
+    setup_rows.erase(std::remove_if(setup_rows.begin(), setup_rows.end(), [](const auto& r) { return r[0] == "NOTTSBY"; }),
+                     setup_rows.end());
+    const char* notas[] = {"INV001", "INV002", "S000042"};
+    for (const int n : {2, 3}) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(std::to_string(n) + " workstations, round " + std::to_string(round));
+            table(ledger::tt_hdr_layout(), {});
+            table(ledger::tt_dtl_layout(), {});
+            table(ledger::tt_tn_layout(), {});
+            write_setup();
+            const auto codes = testsupport::race(n, [&](int i, const std::function<void()>& together) {
+                ::alarm(60);
+                return save_new_receipt_racing(notas[i], i, together);
+            });
+            for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+            EXPECT_EQ(testsupport::told_moved(codes), n - 1);
+            std::vector<std::string> want;
+            for (int i = 1; i <= n; ++i) want.push_back("SBY|000000" + std::to_string(i));
+            auto headers = rows_of("TT_HDR", {"KDCB", "TT"});
+            std::sort(headers.begin(), headers.end());
+            EXPECT_EQ(headers, want);
+            const auto lines = rows_of("TT_DTL", {"TT", "KTR"});
+            ASSERT_EQ(lines.size(), static_cast<std::size_t>(n));
+            std::set<std::string> numbers, texts;
+            for (const auto& l : lines) {
+                numbers.insert(l.substr(0, 7));
+                texts.insert(l.substr(8, 3));
+            }
+            EXPECT_EQ(numbers.size(), static_cast<std::size_t>(n));
+            EXPECT_EQ(texts.size(), static_cast<std::size_t>(n));
+            shell::BUKAFILE("SETUP", false, 5, "Setup");
+            shell::SETINDEX("SETUP");
+            EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "000000" + std::to_string(n));
+            shell::close_all();
+        }
     }
 }
 

@@ -109,6 +109,14 @@ TEST(PrintRaw, WithoutSchedulerFallsBackToTheDevice) {
     EXPECT_FALSE(st);
     EXPECT_NE(st.message.find("CUPS"), std::string::npos) << st.message;
 
+    // The device stands in for the scheduler: where it cannot be opened either, the
+    // clerk reads that the print service is not running, the device's failure after it.
+    st = print::print_raw(print::Target::device(dir.file("no-such-lp0")), "Laporan", "abc");
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.message.rfind("Layanan cetak (CUPS) tidak berjalan (", 0), 0u) << st.message;
+    EXPECT_NE(st.message.find("no-such-lp0: File atau folder tidak ada (No such file or directory))"), std::string::npos)
+        << st.message;
+
     // A CUPS job without a scheduler fails at once.
     st = print::print_raw(print::Target::cups(), "Laporan", "abc");
     EXPECT_FALSE(st);

@@ -8,7 +8,12 @@
 
 #include "shell/lookups.h"
 #include "shell/counters.h"
+#include "shell/messages.h"
+#include "shell/whole_save.h"
 #include "shell_fixture.h"
+#include "storage/integrity.h"
+#include "storage/journal.h"
+#include "support/race.h"
 
 using namespace shell;
 using namespace shellcore;
@@ -305,6 +310,56 @@ TEST_F(CounterRaceTest, ManySavesFromTwoProcessesNeverShareANumber) {
     EXPECT_EQ(*numbers.begin(), "0000001");
     EXPECT_EQ(*numbers.rbegin(), "0000050");  // no gaps either
     EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{"0000050"});
+}
+
+// Workstations saving the first document of a counter that has no row yet, at the same
+// instant, as a kwitansi or a receipt save does: the number taken (appending the counter
+// row, which keeps SETUP's index locked to the end of the save), the document written,
+// the counter saved again. None may wait on another for ever: a child that hangs is
+// ended by its alarm and fails the test.
+TEST_F(CounterTest, FirstDocumentsOfANewCounterSavedAtOnceNeverHang) {
+    for (const int workstations : {2, 3}) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(std::to_string(workstations) + " workstations, round " + std::to_string(round));
+            make_setup({{"CABANGSBY01", "SBY01"}});
+            make_table(data, "KWIT", {{"NOMOR", 'C', 7, 0}}, {}, {{"KWIT.NTX", "NOMOR"}});
+            const auto codes = testsupport::race(workstations, [&](int, const std::function<void()>& together) {
+                ::alarm(60);
+                reset_workspace();
+                if (!BUKAFILE("SETUP", false, 5, "Setup") || !SETINDEX("SETUP")) return 10;
+                if (!BUKAFILE("KWIT") || !SETINDEX("KWIT")) return 11;
+                const std::string offered = OFFER_NUMBER(std::nullopt, kReceiptNumber).value_or("");
+                together();
+                const bool saved = SAVE_WHOLE([&] {
+                    NumberHold hold;
+                    auto in_use = [](const std::string& n) { return ws().area("KWIT").seek(n); };
+                    const auto taken = TAKE_NUMBER(kKey, offered, kReceiptNumber, in_use, false, &hold);
+                    if (!taken) return false;
+                    ws().select("KWIT");
+                    if (!APP_REC()) return false;
+                    ws().area("KWIT").put("NOMOR", *taken);
+                    ws().area("KWIT").unlock_record();
+                    return SETUP_COUNTER(kKey, *taken);
+                });
+                reset_workspace();
+                if (!saved) return saw24(std::string(kSaveBusy)) ? 12 : 13;
+                return saw24("sudah dipakai, disimpan dengan nomor") ? testsupport::kToldMoved : testsupport::kKeptOffered;
+            });
+            for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+            EXPECT_EQ(testsupport::told_moved(codes), workstations - 1);
+            std::set<std::string> numbers;
+            storage::Workspace w;
+            storage::WorkArea& k = w.use(data + "KWIT.DBF", "K");
+            int rows = 0;
+            for (k.go_top(); !k.eof(); k.skip(1), ++rows) numbers.insert(k.str("NOMOR"));
+            EXPECT_EQ(rows, workstations);
+            EXPECT_EQ(numbers.size(), static_cast<std::size_t>(workstations));
+            EXPECT_EQ(counter_rows(kKey), std::vector<std::string>{"000000" + std::to_string(workstations)});
+            EXPECT_TRUE(storage::integrity_check(data + "SETUP.DBF", {data + "SETUP.NTX"}).empty());
+            EXPECT_TRUE(storage::integrity_check(data + "KWIT.DBF", {data + "KWIT.NTX"}).empty());
+            w.close_all();
+        }
+    }
 }
 
 }  // namespace

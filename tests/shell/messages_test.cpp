@@ -9,6 +9,7 @@
 #include "screen/screen.h"
 #include "screen/virtual.h"
 #include "shell/messages.h"
+#include "storage/journal.h"
 
 using namespace shell;
 using screen::scr;
@@ -346,6 +347,54 @@ TEST(Splash, BannerCastsAShadow) {
     EXPECT_EQ(scr().at(10, 4).attr, 0x08);  // below and right of the top bar of "P": shadow
     EXPECT_EQ(scr().at(10, 4).ch, ' ');
     for (int r = 0; r < 9; ++r) EXPECT_EQ(scr().row_text(r), std::string(80, ' '));
+}
+
+
+// Inside a save no message waits for a key: it is held and comes after the save, once;
+// a notice about the saved document only when the save was kept.
+TEST(Pesan, InsideASaveMessagesWaitForTheSaveToEnd) {
+    struct Case {
+        const char* name;
+        bool kept;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"kept", true, {"Baris 3 dilewati", "Nomor A000001 sudah dipakai, disimpan dengan nomor A000002"}},
+        {"rolled back", false, {"Baris 3 dilewati"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen::VirtualScreen vs;
+        std::vector<std::string> shown;
+        vs.term->on_present([&] {
+            const std::string r = vs.term->text(24);
+            const auto b = r.find_first_not_of(' '), e = r.find_last_not_of(' ');
+            const std::string t = b == std::string::npos ? "" : r.substr(b, e - b + 1);
+            if (!t.empty() && (shown.empty() || shown.back() != t)) shown.push_back(t);
+        });
+        vs.term->push_keys({screen::key::Enter, screen::key::Enter});
+        {
+            storage::Transaction tx;
+            EXPECT_EQ(PESAN("Baris 3 dilewati"), 0);
+            EXPECT_EQ(PESAN("Baris 3 dilewati"), 0);  // told once
+            TELL_AFTER_SAVE("Nomor A000001 sudah dipakai, disimpan dengan nomor A000002");
+            EXPECT_TRUE(shown.empty());
+            if (c.kept) tx.commit();
+        }
+        SHOW_AFTER_SAVE(c.kept);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(vs.term->exhausted());
+    }
+    // Outside a save a notice is a message at once.
+    screen::VirtualScreen vs;
+    std::string during;
+    vs.term->on_present([&] {
+        if (during.empty()) during = vs.term->text(24);
+    });
+    vs.term->push_key(screen::key::Enter);
+    TELL_AFTER_SAVE("Nomor A000001 sudah dipakai, disimpan dengan nomor A000002");
+    EXPECT_NE(during.find("disimpan dengan nomor A000002"), std::string::npos);
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 }  // namespace

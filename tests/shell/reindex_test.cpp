@@ -278,7 +278,7 @@ TEST_F(ReindTest, AFailedPackOrBuildLeavesTheOldFilesWhole) {
     keys({Enter});
     EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
     storage::set_write_fault_hook({});
-    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal)"));
+    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal: Ruang disk penuh)"));
     EXPECT_EQ(rows_of(data + "PIUTANG.DBF").size(), 10u);
     EXPECT_EQ(key_of(data + "PIUTANG1.NTX"), "NOTA");
     EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", {data + "PIUTANG1.NTX", data + "PIUTANG7.NTX"}).empty());
@@ -309,7 +309,7 @@ TEST_F(ReindTest, AnIndexThatFailsToBuildLeavesTheTableAndEveryIndexAsTheyWere) 
     keys({Enter});
     EXPECT_EQ(REINDEKS(rows), std::vector<std::string>{"PIUTANG.DBF"});
     storage::set_write_fault_hook({});
-    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal)"));
+    EXPECT_TRUE(saw24("Tidak diindex: PIUTANG.DBF (gagal: Ruang disk penuh)"));
     // The pack and the seven indexes built aside are dropped with the failed one: the
     // table never meets indexes of another generation.
     std::map<std::string, std::string> after;

@@ -245,14 +245,17 @@ TEST_F(EngineTest, ResultAfterMonitorPrinterAndFailingPrinter) {
         EXPECT_TRUE(saw24("Gagal menulis ke /dev/full"));
         EXPECT_TRUE(work_files().empty());
     }
-    // No printer reachable at all.
+    // No printer reachable at all: no print service running, and the device that stands
+    // in for it missing. The clerk reads about the service (the device follows in the box).
     {
+        print::set_cups_server(dir.path() + "/no-cupsd.sock");
         set_text_printer(print::Target::device(dir.path() + "/no/such/lp0"));
         LineReport r;
         build(r, 1);
         keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'B'});
         EXPECT_FALSE(r.CETLAPOR(80, "TES"));
-        EXPECT_TRUE(saw24("tidak bisa dibuka"));
+        print::set_cups_server("");
+        EXPECT_TRUE(saw24("Layanan cetak (CUPS) tidak berjalan ("));
     }
 }
 

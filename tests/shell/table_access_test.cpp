@@ -10,7 +10,9 @@
 #include "shell_fixture.h"
 #include "support/process.h"
 #include "storage/error.h"
+#include "storage/integrity.h"
 #include "storage/journal.h"
+#include "shell/whole_save.h"
 
 using namespace shell;
 using namespace shellcore;
@@ -218,6 +220,104 @@ TEST_F(TablesTest, LockOnAFreeRecordIsImmediateAndAtEndOfFileRefused) {
     a.skip(1);
     ASSERT_TRUE(a.eof());
     EXPECT_FALSE(LOCK_REC());
+}
+
+TEST_F(TablesTest, OutsideASaveEscGivesTheWaitUpOnceRowTwentyFourSaysSo) {
+    const std::string path = make_piutang();
+    ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
+    ws().current()->go_to(1);
+    pid_t child = hold_in_child(path, false, true, 2000ms);
+    pause(5s);  // the notice shows after 3 seconds
+    keys({screen::key::Esc});
+    EXPECT_FALSE(LOCK_REC());
+    EXPECT_TRUE(saw24(std::string(kLockNotice)));
+    EXPECT_FALSE(ws().current()->table().is_locked(1));
+    EXPECT_EQ(wait_child(child), 0);
+}
+
+// Another workstation holds what a save needs for longer than a save waits: the save
+// gives up after the bounded wait, every change of it is rolled back, and the clerk reads
+// that the file is in use and to save again.
+TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
+    storage::set_tx_lock_wait_ms(300);
+    struct Case {
+        const char* name;
+        std::function<void(storage::WorkArea&)> other;  // run in the other workstation, then held
+        std::function<bool()> save;
+    };
+    auto change_second = [] {
+        storage::WorkArea& a = *ws().current();
+        a.go_to(2);
+        if (!LOCK_REC()) return false;
+        a.put("NAMA", "DIUBAH");
+        return true;
+    };
+    auto append_one = [] {
+        if (!APP_REC()) return false;
+        ws().current()->put("KODE", "C3");
+        return true;
+    };
+    const std::vector<Case> cases = {
+        {"the record", [](storage::WorkArea& o) { o.go_to(1); o.lock_record(); },
+         [&] {
+             if (!append_one()) return false;
+             ws().current()->go_to(1);
+             return LOCK_REC();
+         }},
+        {"the append", [](storage::WorkArea& o) { o.table().file().lock(storage::kHeaderLockOffset, 1, true); },
+         [&] { return change_second() && append_one(); }},
+        {"the index, in the other's save", [](storage::WorkArea& o) {
+             new storage::Transaction();  // held to the child's end
+             o.append_blank();
+             o.put("KODE", "Z9");
+             o.flush();
+         },
+         [&] { return change_second() && ws().current()->seek("A1"); }},
+        {"the record, by a step that went on without it", [](storage::WorkArea& o) { o.go_to(1); o.lock_record(); },
+         [&] {
+             if (!append_one()) return false;
+             ws().current()->go_to(1);
+             try {
+                 LOCK_REC();
+             } catch (const std::exception&) {
+             }
+             return true;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_piutang();
+        ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
+        ASSERT_TRUE(SETINDEX("PIUTANG1"));
+        testsupport::Channel ready, done;
+        const pid_t other = testsupport::spawn([&] {
+            storage::Workspace w;
+            storage::WorkArea& o = w.use(path, "O");
+            o.set_index(data + "PIUTANG1.NTX");
+            c.other(o);
+            ready.send();
+            done.recv();
+            return 0;
+        });
+        ready.recv();
+        shown24.clear();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(SAVE_WHOLE(c.save));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        done.send();
+        EXPECT_EQ(testsupport::wait_exit(other), 0);
+        EXPECT_TRUE(saw24(std::string(kSaveBusy)));
+        reset_workspace();
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(path, "P");
+        std::vector<std::string> rows;
+        for (a.go_top(); !a.eof(); a.skip(1)) rows.push_back(trimmed(a.str("KODE")) + " " + trimmed(a.str("NAMA")));
+        // (The other's unfinished save is rolled back too, as its process ended.)
+        EXPECT_EQ(rows, (std::vector<std::string>{"A1 SATU", "B2 DUA"}));
+        w.close_all();
+        EXPECT_TRUE(storage::integrity_check(path, {data + "PIUTANG1.NTX"}).empty());
+    }
+    storage::set_tx_lock_wait_ms(0);
 }
 
 // ---------------------------------------------------------------------------------

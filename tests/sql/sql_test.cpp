@@ -181,7 +181,9 @@ TEST_F(SqlTest, FailuresGiveTheServerText) {
     ASSERT_TRUE(id && !id->rows.empty());
     ASSERT_TRUE(admin.run("KILL CONNECTION " + *id->rows[0][0]));
     EXPECT_FALSE(db.run("SELECT 1"));
-    EXPECT_FALSE(db.error().empty());
+    // Said in Indonesian, the client's own words after it.
+    EXPECT_EQ(db.error().rfind("Hubungan ke server terputus (", 0), 0u) << db.error();
+    EXPECT_GT(db.error().size(), std::string("Hubungan ke server terputus ()").size()) << db.error();
 }
 
 TEST_F(SqlTest, MissingDatabaseIsAConnectError) {
@@ -196,16 +198,17 @@ TEST(SqlConnection, DeadSocketAndNoConnectionAreErrors) {
         (std::filesystem::temp_directory_path() / ("piutang-no-server-" + std::to_string(getpid()) + ".sock")).string();
     sql::Connection c;
     EXPECT_FALSE(c.open(root_at(dead)));
+    EXPECT_EQ(c.error().rfind("Server tidak bisa dihubungi (", 0), 0u) << c.error();
     EXPECT_NE(c.error().find("connect"), std::string::npos) << c.error();
     EXPECT_NE(c.error().find(dead), std::string::npos) << c.error();
     EXPECT_FALSE(c.is_open());
 
     EXPECT_FALSE(c.run("SELECT 1"));
-    EXPECT_EQ(c.error(), "not connected");
+    EXPECT_EQ(c.error(), "Tidak terhubung ke server (not connected)");
     EXPECT_FALSE(c.begin());
     EXPECT_FALSE(c.commit());
     EXPECT_FALSE(c.rollback());
-    EXPECT_EQ(c.error(), "not connected");
+    EXPECT_EQ(c.error(), "Tidak terhubung ke server (not connected)");
 }
 
 }  // namespace
