@@ -118,6 +118,7 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
                                   shell::close_all();
                                   return ok;
                               },
+                              {},
                               {}};
     run.run("giro note for branch P");
 }
