@@ -246,6 +246,8 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
         t->path_ = path;
         t->name_ = upper(std::filesystem::path(path).stem().string());
         t->exclusive_ = exclusive;
+        t->ds_ = dir_state_of(path);
+        t->seen_ = dir_generation(t->ds_);
         t->parse_header();
         return t;
     }
@@ -254,11 +256,13 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
 Table::~Table() {
     try {
         write();
+        batch_flush();
     } catch (...) {
     }
     tx_leave(this);
-    if (tx_header_ || !tx_unlocks_.empty()) {
+    if (tx_header_ || !tx_unlocks_.empty() || (in_transaction() && !locks_.empty())) {
         // Closed inside a transaction: its locks must last to the end.
+        for (auto r : locks_) tx_hold(file_, kRecordLockBase + r);
         tx_keep_open(std::move(file_));
         return;
     }
@@ -358,7 +362,17 @@ int Table::field_at(std::string_view nm) const {
     return i;
 }
 
+void Table::settle() {
+    if (!dir_settle(ds_, seen_, path_)) return;
+    block_n_ = 0;
+    char b[4];
+    if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+    if (recno_ == 0 || dirty_) return;
+    if (recno_ > count_ || file_.read_at(data_offset(recno_), rec_.data(), rec_.size()) != rec_.size()) blank();
+}
+
 std::uint32_t Table::refresh_count() {
+    settle();
     if (exclusive_) return count_;
     char b[4];
     if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
@@ -384,6 +398,13 @@ bool Table::read(std::uint32_t recno, bool sequential) {
         return false;
     }
     std::size_t rl = static_cast<std::size_t>(rec_len_);
+    if (!(sequential && block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
+        settle();
+        if (recno > count_) {
+            blank();
+            return false;
+        }
+    }
     if (sequential) {
         if (!(block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
             std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
@@ -579,8 +600,11 @@ void Table::set_deleted(bool del) {
 
 void Table::write() {
     if (!dirty_ || recno_ == 0) return;
-    if (in_transaction()) tx_join(this);
-    file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
+    atomically([this] {
+        settle();
+        tx_join(this);
+        file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
+    });
     dirty_ = false;
     if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
         std::memcpy(block_.data() + static_cast<std::size_t>(recno_ - block_first_) * rec_.size(), rec_.data(), rec_.size());
@@ -598,6 +622,11 @@ void Table::write_count(std::uint32_t n) {
 
 std::uint32_t Table::append_blank() {
     write();
+    batch_step();
+    return atomically([this] { return append_in_tx(); });
+}
+
+std::uint32_t Table::append_in_tx() {
     const bool hold = !exclusive_ && !tx_header_ && !(in_transaction() && tx_holds(file_, kHeaderLockOffset));
     if (hold) {
         if (!in_transaction()) {
@@ -612,6 +641,7 @@ std::uint32_t Table::append_blank() {
     }
     std::uint32_t recno = 0;
     try {
+        settle();
         if (!exclusive_) {
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
@@ -813,6 +843,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
             if (map[i] >= 0) put_converted(static_cast<int>(i), src->fields_[static_cast<std::size_t>(map[i])], src->raw(map[i]));
     };
     if (!exclusive_) {
+        Batch batch;
         std::uint32_t first = 0;
         for (std::uint32_t r = 1; r <= total; ++r) {
             src->read(r, true);

@@ -89,6 +89,14 @@ public:
     std::uint32_t recno() const { return recno_; }
     bool deleted() const { return rec_[0] == '*'; }
     bool dirty() const { return dirty_; }
+    // The buffer's bytes, and putting changed ones back (after a failed write was undone:
+    // the next write tries them again).
+    const std::vector<char>& buffer() const { return rec_; }
+    void restore_buffer(std::uint32_t recno, const std::vector<char>& bytes) {
+        rec_ = bytes;
+        recno_ = recno;
+        dirty_ = true;
+    }
 
     std::string_view raw(int fi) const {
         return std::string_view(rec_.data() + offsets_[static_cast<std::size_t>(fi)],
@@ -157,6 +165,10 @@ public:
 private:
     Table() = default;
     void parse_header();
+    // Hot journals of the directory rolled back first; after a rollback anywhere, the
+    // count, the read-ahead and the record buffer (unless changed) are read again.
+    void settle();
+    std::uint32_t append_in_tx();
     void write_count(std::uint32_t n);
     void tx_finished(bool rolled_back) override;
     void copy_live(File& nf, std::uint64_t& off, std::uint32_t& n);
@@ -189,6 +201,8 @@ private:
     bool waited_ = false;
 
     std::vector<std::uint32_t> locks_;
+    DirState* ds_ = nullptr;  // the directory's rollbacks
+    std::uint64_t seen_ = 0;
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
 };
