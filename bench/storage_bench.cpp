@@ -270,6 +270,7 @@ void setup() {
     {
         auto t = Table::open(g_dbf, true);
         Stmt ins(kInsert);
+        storage::Batch batch;  // as SQLite's one transaction below
         sql_exec("BEGIN");
         Row r;
         for (long i = 0; i < opt.rows; ++i) {
@@ -473,6 +474,7 @@ void BM_AppendOurs(benchmark::State& st) {
     Row r;
     for (auto _ : st) {
         run_side("append.ours", opt.appends, [&] {
+            storage::Batch batch;  // the rows of a load, not one transaction each
             for (long i = 0; i < opt.appends; ++i) {
                 gen.next(r);
                 a.append_blank();

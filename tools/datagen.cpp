@@ -27,6 +27,7 @@
 #include "shell/setup.h"
 #include "shell/text.h"
 #include "storage/dbf.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -538,6 +539,7 @@ Summary generate(const Options& opt) {
     fs::create_directories(fs::path(opt.dir) / "KIRIM");
     Rng rng{opt.seed * 0x2545F4914F6CDD1Dull + 12345};
     Summary sum;
+    storage::Batch batch;  // rows committed in thousands, not one by one
 
     // Customers (written last, when their balances are known).
     const long n_inv = std::max(0L, opt.invoices);

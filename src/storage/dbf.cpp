@@ -1,6 +1,5 @@
 #include "storage/dbf.h"
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,58 +157,7 @@ Decimal parse_num(std::string_view t, int dec) {
 
 bool truthy(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
 
-// Rows appended inside a transaction are written at once, the header's record count
-// only when it commits: a reader, which reads up to that count, sees a save's new rows
-// all together or none of them. The transaction holds the table's append lock to its
-// end, so no other process appends meanwhile; this process's opens of the table count
-// the rows already. One per table file.
-struct PendingCount final : TxMember {
-    File f;  // an open of its own: the count is written at the commit even when the
-             // tables that appended were closed before it
-    std::pair<std::uint64_t, std::uint64_t> id;
-    std::uint32_t count = 0;
-
-    void tx_committing() override;
-    void tx_finished(bool rolled_back) override;
-};
-
-std::vector<std::unique_ptr<PendingCount>>& pending_counts() {
-    static std::vector<std::unique_ptr<PendingCount>> v;
-    return v;
-}
-
-PendingCount* pending_for(const std::pair<std::uint64_t, std::uint64_t>& id) {
-    for (auto& p : pending_counts())
-        if (p->id == id) return p.get();
-    return nullptr;
-}
-
-// A forked child runs none of its parent's transaction.
-struct ForgetPendingInChild {
-    ForgetPendingInChild() {
-        ::pthread_atfork(nullptr, nullptr, [] { pending_counts().clear(); });
-    }
-} g_forget_pending;
-
 }  // namespace
-
-void PendingCount::tx_committing() {
-    if (count == 0) return;
-    char b[7];
-    stamp_date(b);
-    set32(b + 3, count);
-    f.write_at(1, b, 7);
-    count = 0;
-}
-
-void PendingCount::tx_finished(bool) {
-    auto& v = pending_counts();
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->get() == this) {
-            v.erase(it);  // deletes this
-            return;
-        }
-}
 
 std::string upper_file_name(const std::string& path) {
     std::filesystem::path p(path);
@@ -317,6 +265,8 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
         t->name_ = upper(std::filesystem::path(path).stem().string());
         t->exclusive_ = exclusive;
         t->id_ = t->file_.identity();
+        t->ds_ = dir_state_of(path);
+        t->seen_ = dir_generation(t->ds_);
         t->parse_header();
         return t;
     }
@@ -325,11 +275,13 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
 Table::~Table() {
     try {
         write();
+        batch_flush();
     } catch (...) {
     }
     tx_leave(this);
-    if (tx_header_ || !tx_unlocks_.empty()) {
+    if (tx_header_ || !tx_unlocks_.empty() || (in_transaction() && !locks_.empty())) {
         // Closed inside a transaction: its locks must last to the end.
+        for (auto r : locks_) tx_hold(file_, kRecordLockBase + r);
         tx_keep_open(std::move(file_));
         return;
     }
@@ -365,7 +317,7 @@ void Table::parse_header() {
     std::uint64_t size = file_.size();
     char h[32];
     if (size < 32 || file_.read_at(0, h, 32) != 32) corrupt(path_, "header terpotong");
-    count_ = header_count(get32(h + 4));
+    count_ = get32(h + 4);
     hdr_len_ = get16(h + 8);
     rec_len_ = get16(h + 10);
     if (hdr_len_ < 32 + 32 + 1) corrupt(path_, "panjang header salah");
@@ -414,7 +366,7 @@ void Table::parse_header() {
         // A rollback puts the count back and then cuts the file, under the header lock:
         // once it is done, both are read again together.
         char b[4];
-        if (file_.read_at(4, b, 4) == 4) count_ = header_count(get32(b));
+        if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
         size = file_.size();
         file_.unlock(kHeaderLockOffset, 1);
         need = static_cast<std::uint64_t>(hdr_len_) + static_cast<std::uint64_t>(count_) * static_cast<std::uint64_t>(rec_len_);
@@ -438,30 +390,21 @@ int Table::field_at(std::string_view nm) const {
     return i;
 }
 
+void Table::settle() {
+    if (!dir_settle(ds_, seen_, path_)) return;
+    block_n_ = 0;
+    char b[4];
+    if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
+    if (recno_ == 0 || dirty_) return;
+    if (recno_ > count_ || file_.read_at(data_offset(recno_), rec_.data(), rec_.size()) != rec_.size()) blank();
+}
+
 std::uint32_t Table::refresh_count() {
+    settle();
     if (exclusive_) return count_;
     char b[4];
-    if (file_.read_at(4, b, 4) == 4) count_ = header_count(get32(b));
+    if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
     return count_;
-}
-
-std::uint32_t Table::header_count(std::uint32_t in_header) const {
-    if (pending_counts().empty()) return in_header;
-    const PendingCount* p = pending_for(id_);
-    return p ? std::max(in_header, p->count) : in_header;
-}
-
-void Table::defer_count(std::uint32_t n) {
-    PendingCount* p = pending_for(id_);
-    if (!p) {
-        auto fresh = std::make_unique<PendingCount>();
-        fresh->f = File(file_.path(), File::Mode::ReadWrite);
-        fresh->id = id_;
-        p = fresh.get();
-        pending_counts().push_back(std::move(fresh));
-        tx_join(p);
-    }
-    p->count = std::max(p->count, n);
 }
 
 // ---------------------------------------------------------------------------------
@@ -483,6 +426,13 @@ bool Table::read(std::uint32_t recno, bool sequential) {
         return false;
     }
     std::size_t rl = static_cast<std::size_t>(rec_len_);
+    if (!(sequential && block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
+        settle();
+        if (recno > count_) {
+            blank();
+            return false;
+        }
+    }
     if (sequential) {
         if (!(block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
             std::size_t per = std::max<std::size_t>(1, kReadAhead / rl);
@@ -678,8 +628,11 @@ void Table::set_deleted(bool del) {
 
 void Table::write() {
     if (!dirty_ || recno_ == 0) return;
-    if (in_transaction()) tx_join(this);
-    file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
+    atomically([this] {
+        settle();
+        tx_join(this);
+        file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
+    });
     dirty_ = false;
     if (block_n_ > 0 && recno_ >= block_first_ && recno_ < block_first_ + block_n_)
         std::memcpy(block_.data() + static_cast<std::size_t>(recno_ - block_first_) * rec_.size(), rec_.data(), rec_.size());
@@ -697,6 +650,11 @@ void Table::write_count(std::uint32_t n) {
 
 std::uint32_t Table::append_blank() {
     write();
+    batch_step();
+    return atomically([this] { return append_in_tx(); });
+}
+
+std::uint32_t Table::append_in_tx() {
     const bool hold = !exclusive_ && !tx_header_ && !(in_transaction() && tx_holds(file_, kHeaderLockOffset));
     if (hold) {
         if (!in_transaction()) {
@@ -711,10 +669,11 @@ std::uint32_t Table::append_blank() {
     }
     std::uint32_t recno = 0;
     try {
+        settle();
         if (!exclusive_) {
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
-            count_ = header_count(get32(b));
+            count_ = get32(b);
         }
         recno = count_ + 1;
         std::vector<char>& r = rec_;
@@ -735,8 +694,7 @@ std::uint32_t Table::append_blank() {
             }
             throw;
         }
-        if (in_transaction() && !exclusive_) defer_count(recno);
-        else write_count(recno);
+        write_count(recno);
         count_ = recno;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
     } catch (...) {
@@ -935,6 +893,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
             if (map[i] >= 0) put_converted(static_cast<int>(i), src->fields_[static_cast<std::size_t>(map[i])], src->raw(map[i]));
     };
     if (!exclusive_) {
+        Batch batch;
         std::uint32_t first = 0;
         for (std::uint32_t r = 1; r <= total; ++r) {
             src->read(r, true);

@@ -11,9 +11,10 @@
 //   kRecordLockBase + recno one byte per record: the record lock
 // An append takes the header lock, re-reads the record count, writes the record and
 // the 0x1A, then the new count, leaves the new record locked and drops the header lock.
-// Inside a transaction the new count is written only when it commits (this process's
-// opens of the table count the new rows at once), so that a reader, which re-reads the
-// count when it moves past the records it knows, sees a save's rows together or none.
+// Inside a transaction the records and the count reach the file only when it commits
+// (journal.h; this process's opens see them at once), records before the count, so that
+// a reader, which re-reads the count when it moves past the records it knows, sees a
+// save's rows together or none.
 // Inside a transaction the header lock and every record lock released meanwhile are
 // kept to its end, so that nobody builds on rows a rollback may take back.
 #include <cstdint>
@@ -92,6 +93,14 @@ public:
     std::uint32_t recno() const { return recno_; }
     bool deleted() const { return rec_[0] == '*'; }
     bool dirty() const { return dirty_; }
+    // The buffer's bytes, and putting changed ones back (after a failed write was undone:
+    // the next write tries them again).
+    const std::vector<char>& buffer() const { return rec_; }
+    void restore_buffer(std::uint32_t recno, const std::vector<char>& bytes) {
+        rec_ = bytes;
+        recno_ = recno;
+        dirty_ = true;
+    }
 
     std::string_view raw(int fi) const {
         return std::string_view(rec_.data() + offsets_[static_cast<std::size_t>(fi)],
@@ -163,9 +172,10 @@ public:
 private:
     Table() = default;
     void parse_header();
-    // The count in the header, or more while this process's transaction appends.
-    std::uint32_t header_count(std::uint32_t in_header) const;
-    void defer_count(std::uint32_t n);
+    // Hot journals of the directory rolled back first; after a rollback anywhere, the
+    // count, the read-ahead and the record buffer (unless changed) are read again.
+    void settle();
+    std::uint32_t append_in_tx();
     void write_count(std::uint32_t n);
     void tx_finished(bool rolled_back) override;
     void copy_live(File& nf, std::uint64_t& off, std::uint32_t& n);
@@ -200,6 +210,8 @@ private:
     bool waited_ = false;
 
     std::vector<std::uint32_t> locks_;
+    DirState* ds_ = nullptr;  // the directory's rollbacks
+    std::uint64_t seen_ = 0;
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
 };

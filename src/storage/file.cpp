@@ -87,8 +87,20 @@ File& File::operator=(File&& o) noexcept {
 File::~File() { close(); }
 
 void File::close() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        tx_closed(fd_);
+        ::close(fd_);
+    }
     fd_ = -1;
+}
+
+File File::dup() const {
+    File d;
+    d.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (d.fd_ < 0) throw Error(ErrorKind::Io, sys_err("Tidak dapat membuka", path_));
+    d.path_ = path_;
+    d.journaled_ = false;
+    return d;
 }
 
 bool File::names_this_file() const {
@@ -98,6 +110,8 @@ bool File::names_this_file() const {
 }
 
 File::Cached File::read_cached_at(std::uint64_t off, void* buf, std::size_t n) const {
+    if (std::size_t got = 0; journaled_ && in_transaction() && tx_read(*this, off, buf, n, got))
+        return got == n ? Cached::Yes : Cached::No;
     iovec v{buf, n};
     for (;;) {
         ssize_t r = ::preadv2(fd_, &v, 1, static_cast<off_t>(off), RWF_NOWAIT);
@@ -114,6 +128,7 @@ void File::will_need(std::uint64_t off, std::uint64_t n) const {
 
 std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
     std::size_t done = 0;
+    if (journaled_ && in_transaction() && tx_read(*this, off, buf, n, done)) return done;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
         ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
@@ -128,7 +143,7 @@ std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
 }
 
 void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
-    if (journaled_ && in_transaction()) tx_before_write(*this, off, n);
+    if (journaled_ && in_transaction() && tx_write(*this, off, buf, n)) return;
     std::size_t allowed = n;
     if (hook()) allowed = std::min(n, hook()(path_, n));
     std::size_t done = 0;
@@ -148,13 +163,14 @@ void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
 }
 
 std::uint64_t File::size() const {
+    if (std::uint64_t s = 0; journaled_ && in_transaction() && tx_size(*this, s)) return s;
     struct stat st{};
     if (::fstat(fd_, &st) != 0) throw Error(ErrorKind::Io, sys_err("Gagal membaca", path_));
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void File::truncate(std::uint64_t size) {
-    if (journaled_ && in_transaction()) tx_before_truncate(*this, size);
+    if (journaled_ && in_transaction() && tx_truncate(*this, size)) return;
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
 }
 
@@ -209,12 +225,12 @@ std::pair<std::uint64_t, std::uint64_t> File::identity() const {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-bool File::locked_elsewhere() const {
+bool File::locked_elsewhere(std::uint64_t off, std::uint64_t len) const {
     struct flock fl{};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
     if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) return true;  // in doubt: live
     return fl.l_type != F_UNLCK;
 }

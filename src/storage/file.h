@@ -34,6 +34,9 @@ public:
     void renamed(const std::string& new_path) { path_ = new_path; }
     // True when path() still names this open file (it was not replaced meanwhile).
     bool names_this_file() const;
+    // Another descriptor of the same open file (its locks are this one's), not journaled.
+    File dup() const;
+    int native() const { return fd_; }
 
     // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
     std::size_t read_at(std::uint64_t off, void* buf, std::size_t n) const;
@@ -62,8 +65,9 @@ public:
     // whole); note_given_up counts one given up by a caller's own wait.
     static std::uint64_t waits_given_up();
     static void note_given_up();
-    // True when another open of this file (any process) holds a lock on any byte of it.
-    bool locked_elsewhere() const;
+    // True when another open of this file (any process) holds a lock on any byte of it
+    // (len 0), or on the bytes given.
+    bool locked_elsewhere(std::uint64_t off = 0, std::uint64_t len = 0) const;
     // Device and inode: the same for every open of one file.
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 

@@ -6,13 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/dbf.h"
@@ -27,10 +33,11 @@ namespace fs = std::filesystem;
 
 // Journal layout (little-endian):
 //   header, 32 bytes: "PTJRNL01", nonce (8), checksum of the first 16 bytes (8), zero
-//   entries, each: kind (1: original bytes, 2: original size), 3 zero bytes, path
-//   length (4), offset (8), length or size (8), the path, the bytes (kind 1 only),
-//   checksum of all that (8).
-// Checksums are FNV-1a 64 seeded with the nonce: a torn or stale entry ends the list.
+//   entries, each: kind (1: original bytes, 2: original size), 3 zero bytes, name
+//   length (4), offset (8), length or size (8), the file's name (relative to the
+//   journal's directory), the bytes (kind 1 only), checksum of all that (8).
+// Checksums are FNV-1a 64 seeded with the nonce, new for every transaction: a torn entry,
+// or one left from an earlier transaction in a journal kept for reuse, ends the list.
 constexpr char kMagic[8] = {'P', 'T', 'J', 'R', 'N', 'L', '0', '1'};
 constexpr std::size_t kHeader = 32;
 constexpr std::size_t kEntryHead = 24;
@@ -40,6 +47,23 @@ constexpr std::uint8_t kSize = 2;
 // giving up (locks held to the end of a transaction could otherwise wait on each other).
 // Tests shorten it to see a give-up quickly.
 int g_tx_lock_wait_ms = 20000;
+// A rollback waits this long for a lock before letting go of what it holds and trying
+// again (the holder may be waiting for the rollback lock to roll back the same journal).
+constexpr int kRecoverWaitMs = 200;
+// Pending changes past this size are written out before the commit (journal first).
+constexpr std::size_t kSpillBytes = std::size_t{16} << 20;
+
+// The directory's state file: the rollback counter (8 bytes at 0) and one flag byte per
+// writer slot from kSlotBase. Locks: kRecoverLock while a rollback runs; kSlotLock + s by
+// the writer owning slot s, for as long as it lives.
+constexpr const char* kStateName = ".piutang-journal.state";
+constexpr std::size_t kStateSize = 4096;
+constexpr std::size_t kSlotBase = 64;
+constexpr std::size_t kSlots = 256;
+constexpr std::uint64_t kRecoverLock = std::uint64_t{1} << 20;
+constexpr std::uint64_t kSlotLock = (std::uint64_t{1} << 20) + 16;
+
+std::atomic<std::uint64_t> g_syncs{0};
 
 void put32(char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * i));
@@ -77,37 +101,337 @@ bool ends_with(const std::string& s, const std::string& e) {
 bool is_index(const std::string& path) { return ends_with(lower(path), ".ntx"); }
 bool is_table(const std::string& path) { return ends_with(lower(path), ".dbf"); }
 
+void sync_file(File& f) {
+    f.sync();
+    ++g_syncs;
+}
+
 void sync_dir(const std::string& dir) {
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
+        ++g_syncs;
         ::close(dfd);
     }
 }
 
-std::string absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    return ec ? path : p.lexically_normal().string();
+std::string dir_of(const std::string& path) {
+    std::string d = fs::path(path).parent_path().string();
+    return d.empty() ? std::string(".") : d;
 }
 
 bool g_durable = true;
 
-struct FileState {
-    std::string path;
-    std::uint64_t orig_size = 0;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> saved;  // sorted [from, to)
+}  // namespace
+
+// ---------------------------------------------------------------------------------
+// The directory's shared state
+
+struct DirState {
+    std::uint64_t dev = 0, ino = 0;
+    std::string dir;
+    File f;    // the flags, the counter, the rollback lock
+    File own;  // this process's slot lock, on a description of its own
+    FileView view;
+    int slot = -1;
+    int live = 0;  // journals of this process live in the directory (flag set)
+    unsigned forks = 0;  // the process generation its descriptors belong to
 };
 
-struct Tx {
-    int depth = 0;
+namespace {
+
+unsigned g_forks = 0;  // raised in a forked child: inherited descriptors share their locks
+
+std::vector<DirState*>& dir_states() {
+    static auto* v = new std::vector<DirState*>();  // kept to the end: handles point here
+    return *v;
+}
+
+// A descriptor of the state file opened by a parent process shares its locks with the
+// parent: a forked child opens its own before using it.
+DirState* own(DirState* d) {
+    if (d && d->forks != g_forks) {
+        d->forks = g_forks;
+        d->slot = -1;
+        d->live = 0;
+        d->own.close();  // the parent's slot lock stays the parent's
+        try {
+            File f(d->dir + "/" + kStateName, File::Mode::ReadWrite);
+            f.set_journaled(false);
+            d->view = FileView(f, kStateSize);
+            d->f = std::move(f);
+        } catch (const Error&) {
+        }
+    }
+    return d;
+}
+
+DirState* state_for_dir(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return nullptr;
+    for (auto* d : dir_states())
+        if (d->dev == st.st_dev && d->ino == st.st_ino) return own(d);
+    if (is_private_directory(dir)) return nullptr;
+    const std::string path = dir + "/" + kStateName;
+    File f;
+    for (int attempt = 0; attempt < 3 && !f.is_open(); ++attempt) {
+        try {
+            f = File(path, File::Mode::ReadWrite);
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::NotFound) return nullptr;
+            try {
+                f = File(path, File::Mode::CreateNew);
+            } catch (const Error&) {
+            }
+        }
+    }
+    if (!f.is_open()) return nullptr;
+    f.set_journaled(false);
+    try {
+        if (f.size() < kStateSize) f.truncate(kStateSize);
+    } catch (const Error&) {
+        return nullptr;
+    }
+    auto* d = new DirState();
+    d->dev = st.st_dev;
+    d->ino = st.st_ino;
+    d->dir = dir;
+    d->view = FileView(f, kStateSize);
+    d->f = std::move(f);
+    d->forks = g_forks;
+    dir_states().push_back(d);
+    return d;
+}
+
+std::uint8_t flag(const DirState& d, std::size_t s) {
+    if (d.view.data()) return d.view.data()[kSlotBase + s];
+    std::uint8_t b = 0;
+    d.f.read_at(kSlotBase + s, &b, 1);
+    return b;
+}
+
+// The state file's bytes are the locking protocol's, not data: written directly.
+void state_write(DirState& d, std::uint64_t off, const void* b, std::size_t n) {
+    if (::pwrite(d.f.native(), b, n, static_cast<off_t>(off)) != static_cast<ssize_t>(n))
+        throw Error(ErrorKind::Io, "Gagal menulis " + d.dir + "/" + kStateName + ": " + std::strerror(errno));
+}
+
+void set_flag(DirState& d, std::size_t s, bool on) {
+    const char b = on ? 1 : 0;
+    state_write(d, kSlotBase + s, &b, 1);
+}
+
+// This process's flag goes up before its first journal here becomes valid.
+void mark_live(DirState* d) {
+    if (!own(d)) return;
+    if (d->live++ > 0) return;
+    if (d->slot < 0) {
+        if (!d->own.is_open()) {
+            d->own = File(d->dir + "/" + kStateName, File::Mode::ReadWrite);
+            d->own.set_journaled(false);
+        }
+        // A flag still up belongs to a dead writer not rolled back yet: left to the rollback.
+        for (std::size_t s = 0; s < kSlots && d->slot < 0; ++s)
+            if (flag(*d, s) == 0 && d->own.try_lock(kSlotLock + s, 1, true)) {
+                if (flag(*d, s) == 0) d->slot = static_cast<int>(s);
+                else d->own.unlock(kSlotLock + s, 1);
+            }
+        if (d->slot < 0) {
+            --d->live;
+            throw Error(ErrorKind::Sharing, "Terlalu banyak penyimpanan bersamaan di " + d->dir);
+        }
+    }
+    try {
+        set_flag(*d, static_cast<std::size_t>(d->slot), true);
+    } catch (...) {
+        --d->live;
+        throw;
+    }
+}
+
+void mark_done(DirState* d) {
+    if (!d || d->live == 0) return;
+    if (--d->live > 0 || d->slot < 0) return;
+    try {
+        set_flag(*d, static_cast<std::size_t>(d->slot), false);
+    } catch (...) {
+    }
+}
+
+// A journal this process could not put back: the flag stays up and its lock goes, so
+// that the others see a dead writer and roll it back.
+void abandon_slot(DirState* d) {
+    if (!d || d->slot < 0) return;
+    d->own.unlock(kSlotLock + static_cast<std::uint64_t>(d->slot), 1);
+    d->slot = -1;
+    d->live = 0;
+}
+
+void bump_generation(DirState* d) {
+    if (!d) return;
+    char b[8];
+    if (d->f.read_at(0, b, 8) != 8) std::memset(b, 0, 8);
+    put64(b, get64(b) + 1);
+    state_write(*d, 0, b, 8);
+}
+
+}  // namespace
+
+DirState* dir_state_of(const std::string& file_path) { return state_for_dir(dir_of(file_path)); }
+
+std::uint64_t dir_generation(DirState* d) {
+    if (!own(d)) return 0;
+    char b[8];
+    if (d->view.data()) {
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(d->view.data()[i]);
+    } else if (d->f.read_at(0, b, 8) != 8) {
+        return 0;
+    }
+    return get64(b);
+}
+
+bool dir_hot(DirState* d) {
+    if (!own(d)) return false;
+    if (const volatile std::uint8_t* v = d->view.data()) {
+        // The common case: no flag up but this process's own.
+        const auto* w = reinterpret_cast<const volatile std::uint64_t*>(v + kSlotBase);
+        bool up = false;
+        for (std::size_t i = 0; i < kSlots / 8 && !up; ++i) {
+            std::uint64_t x = w[i];
+            if (d->slot >= 0 && static_cast<std::size_t>(d->slot) / 8 == i)
+                x &= ~(std::uint64_t{0xFF} << (8 * (static_cast<std::size_t>(d->slot) % 8)));
+            up = x != 0;
+        }
+        if (!up) return false;
+    }
+    bool any = false;
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        if (flag(*d, s) == 0 || static_cast<int>(s) == d->slot) continue;
+        any = true;
+        if (!d->f.locked_elsewhere(kSlotLock + s, 1)) return true;
+    }
+    // Every flag's writer alive, or a rollback holding their locks: one at work shows.
+    return any && d->f.locked_elsewhere(kRecoverLock, 1);
+}
+
+// ---------------------------------------------------------------------------------
+// Transactions
+
+namespace {
+
+using Extents = std::map<std::uint64_t, std::vector<char>>;
+using Ranges = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+
+// Puts bytes into the extents, merging what they overlap or touch.
+void put_extent(Extents& e, std::uint64_t off, const char* p, std::size_t n) {
+    const std::uint64_t end = off + n;
+    auto it = e.upper_bound(off);
+    if (it != e.begin()) {
+        auto pv = std::prev(it);
+        if (pv->first + pv->second.size() >= off) it = pv;
+    }
+    // The common cases: inside one extent, or growing it at its end.
+    if (it != e.end() && it->first <= off) {
+        auto nx = std::next(it);
+        if (nx == e.end() || nx->first > end) {
+            auto& v = it->second;
+            const std::size_t at = static_cast<std::size_t>(off - it->first);
+            if (at + n > v.size()) v.resize(at + n);
+            std::memcpy(v.data() + at, p, n);
+            return;
+        }
+    }
+    auto first = it;
+    std::uint64_t from = off, to = end;
+    for (; it != e.end() && it->first <= end; ++it) {
+        from = std::min(from, it->first);
+        to = std::max<std::uint64_t>(to, it->first + it->second.size());
+    }
+    std::vector<char> merged(static_cast<std::size_t>(to - from), 0);
+    for (auto j = first; j != it; ++j)
+        std::memcpy(merged.data() + (j->first - from), j->second.data(), j->second.size());
+    std::memcpy(merged.data() + (off - from), p, n);
+    e.erase(first, it);
+    e.emplace(from, std::move(merged));
+}
+
+// Drops everything at or past size.
+void cut_extents(Extents& e, std::uint64_t size) {
+    auto it = e.lower_bound(size);
+    e.erase(it, e.end());
+    if (!e.empty()) {
+        auto& last = *std::prev(e.end());
+        if (last.first + last.second.size() > size) last.second.resize(static_cast<std::size_t>(size - last.first));
+    }
+}
+
+// [a, b) minus the sorted, merged ranges.
+Ranges gaps_of(const Ranges& saved, std::uint64_t a, std::uint64_t b) {
+    Ranges gaps;
+    std::uint64_t at = a;
+    for (const auto& [x, y] : saved) {
+        if (y <= at) continue;
+        if (x >= b) break;
+        if (x > at) gaps.emplace_back(at, x);
+        at = std::max(at, y);
+        if (at >= b) break;
+    }
+    if (at < b) gaps.emplace_back(at, b);
+    return gaps;
+}
+
+void add_range(Ranges& r, std::uint64_t a, std::uint64_t b) {
+    r.emplace_back(a, b);
+    std::sort(r.begin(), r.end());
+    Ranges merged;
+    for (const auto& x : r) {
+        if (!merged.empty() && x.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, x.second);
+        else
+            merged.push_back(x);
+    }
+    r = std::move(merged);
+}
+
+// A file changed by the running transaction.
+struct FileTx {
+    std::uint64_t dev = 0, ino = 0;
+    std::string dir, name;
+    DirState* ds = nullptr;
+    File f;                // a descriptor of its own, for the writes at the commit
+    bool through = false;  // private directory: written at once, not journaled
+    std::uint64_t orig = 0;   // size before the transaction
+    std::uint64_t disk = 0;   // size on disk now
+    std::uint64_t floor = 0;  // lowest size cut to since the last write-out
+    std::uint64_t size = 0;   // size as this process sees it
+    Extents pend;
+    Ranges saved;  // regions whose original bytes are in the journal
+    bool logged = false;
+    bool written = false;  // some of it reached the disk: synced at the commit
+};
+
+struct DirJournal {
+    std::uint64_t dev = 0, ino = 0;
+    std::string dir;
+    DirState* ds = nullptr;
     File jf;
     std::string jpath;
     std::uint64_t jsize = 0;
     std::uint64_t nonce = 0;
+    bool live = false;  // its header is valid (or about to be: the flag is up)
     bool unsynced = false;
+    std::vector<char> buf;    // header and entries not written yet
+    std::uint64_t buf_at = 0;  // where they go
+};
+
+struct Tx {
+    int depth = 0;
     bool rolling = false;
-    std::vector<FileState> files;
+    bool spilled = false;
+    std::size_t pend_bytes = 0;
+    std::vector<std::unique_ptr<FileTx>> files;
+    std::unordered_map<int, FileTx*> by_fd;  // null: looked up, not changed here
+    std::vector<DirJournal> journals;
     std::vector<TxMember*> members;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
     std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
@@ -123,165 +447,259 @@ struct KeptJournal {
     File jf;
     std::string path;
 };
-std::map<std::string, KeptJournal>* g_kept = new std::map<std::string, KeptJournal>();
+std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>* g_kept =
+    new std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>();
 
-void put_header(Tx& tx) {
-    char h[kHeader] = {};
-    std::memcpy(h, kMagic, 8);
-    put64(h + 8, tx.nonce);
-    put64(h + 16, checksum(tx.nonce, h, 16));
-    tx.jf.write_at(0, h, kHeader);
+FileTx* lookup(Tx& tx, const File& f, bool create) {
+    const int fd = f.native();
+    if (auto it = tx.by_fd.find(fd); it != tx.by_fd.end() && (it->second || !create)) return it->second;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Io, "Gagal membaca " + f.path() + ": " + std::strerror(errno));
+    for (auto& ft : tx.files)
+        if (ft->dev == static_cast<std::uint64_t>(st.st_dev) && ft->ino == static_cast<std::uint64_t>(st.st_ino))
+            return tx.by_fd[fd] = ft.get();
+    if (!create) {
+        tx.by_fd[fd] = nullptr;
+        return nullptr;
+    }
+    auto ft = std::make_unique<FileTx>();
+    ft->dev = static_cast<std::uint64_t>(st.st_dev);
+    ft->ino = static_cast<std::uint64_t>(st.st_ino);
+    ft->dir = dir_of(f.path());
+    ft->name = fs::path(f.path()).filename().string();
+    ft->through = is_private_directory(ft->dir);
+    if (!ft->through) {
+        ft->ds = state_for_dir(ft->dir);
+        ft->f = f.dup();
+    }
+    ft->orig = ft->disk = ft->floor = ft->size = static_cast<std::uint64_t>(st.st_size);
+    // Other descriptors of this file looked up before now find it.
+    for (auto it = tx.by_fd.begin(); it != tx.by_fd.end();) it = it->second ? std::next(it) : tx.by_fd.erase(it);
+    tx.files.push_back(std::move(ft));
+    return tx.by_fd[fd] = tx.files.back().get();
 }
 
-void write_header(Tx& tx) {
-    std::random_device rd;
-    tx.nonce = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    put_header(tx);
-    tx.jsize = kHeader;
-    tx.unsynced = true;  // synced before the first data write
+// A new nonce per transaction: entries left from an earlier one never pass for this one's.
+std::uint64_t next_nonce() {
+    static std::mt19937_64 gen{[] {
+        std::random_device rd;
+        return (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^ static_cast<std::uint64_t>(::getpid());
+    }()};
+    static unsigned forks = g_forks;
+    if (forks != g_forks) {  // a forked child must not repeat its parent's sequence
+        forks = g_forks;
+        gen.seed(gen() ^ (static_cast<std::uint64_t>(::getpid()) << 20) ^
+                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    }
+    return gen();
+}
+
+void header_bytes(const DirJournal& j, char* h) {
+    std::memset(h, 0, kHeader);
+    std::memcpy(h, kMagic, 8);
+    put64(h + 8, j.nonce);
+    put64(h + 16, checksum(j.nonce, h, 16));
+}
+
+void put_header(DirJournal& j) {
+    char h[kHeader];
+    header_bytes(j, h);
+    j.jf.write_at(0, h, kHeader);
+}
+
+// The entries gathered so far, in one write.
+void flush_journal(DirJournal& j) {
+    if (j.buf.empty()) return;
+    j.jf.write_at(j.buf_at, j.buf.data(), j.buf.size());
+    j.buf_at += j.buf.size();
+    j.buf.clear();
+    j.unsynced = true;
+}
+
+void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std::uint64_t off, std::uint64_t len,
+                  const char* data, std::size_t data_len) {
+    std::vector<char> e(kEntryHead + name.size() + data_len + 8, 0);
+    e[0] = static_cast<char>(kind);
+    put32(&e[4], static_cast<std::uint32_t>(name.size()));
+    put64(&e[8], off);
+    put64(&e[16], len);
+    std::memcpy(&e[kEntryHead], name.data(), name.size());
+    if (data_len) std::memcpy(&e[kEntryHead + name.size()], data, data_len);
+    put64(&e[e.size() - 8], checksum(j.nonce, e.data(), e.size() - 8));
+    j.buf.insert(j.buf.end(), e.begin(), e.end());
+    j.jsize += e.size();
+}
+
+// The journal of the file's directory, valid (header written, flag up) from here on.
+DirJournal& journal_for(Tx& tx, const FileTx& ft) {
+    std::pair<std::uint64_t, std::uint64_t> id{0, 0};
+    if (ft.ds) {
+        id = {ft.ds->dev, ft.ds->ino};
+    } else {
+        struct stat st {};
+        if (::stat(ft.dir.c_str(), &st) != 0)
+            throw Error(ErrorKind::Io, "Gagal membuka direktori " + ft.dir + ": " + std::strerror(errno));
+        id = {st.st_dev, st.st_ino};
+    }
+    for (auto& j : tx.journals)
+        if (j.dev == id.first && j.ino == id.second) return j;
+    DirJournal j;
+    j.dev = id.first;
+    j.ino = id.second;
+    j.dir = ft.dir;
+    j.ds = ft.ds;
+    if (auto it = g_kept->find(id); it != g_kept->end()) {
+        // Locked by us all along: nobody takes it for a leftover.
+        j.jf = std::move(it->second.jf);
+        j.jpath = it->second.path;
+        g_kept->erase(it);
+    }
+    if (!j.jf.is_open()) {
+        static unsigned seq = 0;
+        std::string tmp;
+        File jf;
+        for (int attempt = 0;; ++attempt) {
+            const std::string stem =
+                ft.dir + "/" + kJournalPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq);
+            tmp = stem + ".tmp";
+            j.jpath = stem + ".jrn";
+            jf = File(tmp, File::Mode::CreateTruncate);
+            jf.set_journaled(false);
+            jf.lock(0, 1, true);
+            // A start-up clean-up may have taken it for a leftover before we locked it.
+            if (jf.names_this_file() || attempt >= 5) break;
+        }
+        try {
+            // Created empty (not valid): the header comes with the first entries.
+            if (::rename(tmp.c_str(), j.jpath.c_str()) != 0)
+                throw Error(ErrorKind::Io, "Gagal membuat jurnal " + j.jpath + ": " + std::strerror(errno));
+        } catch (...) {
+            jf.close();
+            ::unlink(tmp.c_str());
+            throw;
+        }
+        jf.renamed(j.jpath);
+        if (g_durable) sync_dir(ft.dir);
+        j.jf = std::move(jf);
+    }
+    j.nonce = next_nonce();
+    mark_live(j.ds);
+    tx.journals.push_back(std::move(j));
+    DirJournal& nj = tx.journals.back();
+    nj.buf.resize(kHeader);
+    header_bytes(nj, nj.buf.data());
+    nj.buf_at = 0;
+    nj.jsize = kHeader;
+    nj.live = true;  // from here on a failure rolls back through it
+    return nj;
+}
+
+// Writes the pending changes out: the original bytes of what they overwrite to the
+// journals, the journals synced, then the data (each file from its end, so that a
+// reader never finds a count before its records).
+void spill(Tx& tx) {
+    for (auto& fp : tx.files) {
+        FileTx& ft = *fp;
+        if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
+        DirJournal& j = journal_for(tx, ft);
+        if (!ft.logged) {
+            append_entry(j, kSize, ft.name, 0, ft.orig, nullptr, 0);
+            ft.logged = true;
+        }
+        Ranges need;
+        for (const auto& [off, v] : ft.pend) {
+            const std::uint64_t end = std::min<std::uint64_t>(off + v.size(), ft.orig);
+            if (off < end) need.emplace_back(off, end);
+        }
+        if (ft.floor < std::min(ft.disk, ft.orig)) need.emplace_back(ft.floor, std::min(ft.disk, ft.orig));
+        for (const auto& [a, b] : need) {
+            for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
+                std::vector<char> orig(static_cast<std::size_t>(y - x));
+                orig.resize(ft.f.read_at(x, orig.data(), orig.size()));
+                append_entry(j, kRegion, ft.name, x, orig.size(), orig.data(), orig.size());
+                add_range(ft.saved, x, y);
+            }
+        }
+    }
+    for (auto& j : tx.journals) flush_journal(j);
+    for (auto& j : tx.journals)
+        if (j.unsynced) {
+            if (g_durable) sync_file(j.jf);
+            j.unsynced = false;
+        }
+    tx.spilled = true;
+    for (auto& fp : tx.files) {
+        FileTx& ft = *fp;
+        if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
+        ft.written = true;
+        if (ft.floor < ft.disk) {
+            ft.f.truncate(ft.floor);
+            ft.disk = ft.floor;
+        }
+        for (auto it = ft.pend.rbegin(); it != ft.pend.rend(); ++it) {
+            ft.f.write_at(it->first, it->second.data(), it->second.size());
+            ft.disk = std::max<std::uint64_t>(ft.disk, it->first + it->second.size());
+        }
+        if (ft.disk > ft.size) {
+            ft.f.truncate(ft.size);
+            ft.disk = ft.size;
+        }
+        ft.pend.clear();
+        ft.floor = ft.disk;
+    }
+    tx.pend_bytes = 0;
+}
+
+// The files written, synced at once.
+void sync_written(Tx& tx) {
+    std::vector<File*> todo;
+    for (auto& fp : tx.files)
+        if (fp->written && fp->f.is_open()) todo.push_back(&fp->f);
+    if (todo.empty()) return;
+    if (todo.size() == 1) {
+        sync_file(*todo[0]);
+        return;
+    }
+    std::vector<std::exception_ptr> errs(todo.size());
+    std::vector<std::thread> threads;
+    threads.reserve(todo.size());
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                sync_file(*todo[i]);
+            } catch (...) {
+                errs[i] = std::current_exception();
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (auto& e : errs)
+        if (e) std::rethrow_exception(e);
 }
 
 // The commit point (or the end of a rollback): the journal no longer counts.
-void invalidate_and_keep(Tx& tx) {
+void invalidate_and_keep(DirJournal& j) {
     const char zero[kHeader] = {};
     try {
-        tx.jf.write_at(0, zero, kHeader);
-        if (g_durable) tx.jf.sync();
+        j.jf.write_at(0, zero, kHeader);
+        if (g_durable) sync_file(j.jf);
     } catch (...) {
-        // Still the journal of this transaction: a rollback (here or at the next open)
-        // must find it whole.
+        // Still the journal of this transaction: a rollback (here or by another
+        // process) must find it whole.
         try {
-            put_header(tx);
+            put_header(j);
         } catch (...) {
         }
         throw;
     }
-    if (tx.jsize > (std::uint64_t{1} << 20)) tx.jf.truncate(kHeader);
-    const std::string dir = fs::path(tx.jpath).parent_path().string();
-    (*g_kept)[dir] = KeptJournal{std::move(tx.jf), tx.jpath};
-}
-
-FileState& state_of(Tx& tx, File& f, std::string& abs) {
-    abs = absolute(f.path());
-    for (auto& s : tx.files)
-        if (s.path == abs) return s;
-    tx.files.push_back(FileState{abs, 0, {}});
-    return tx.files.back();
-}
-
-void append_entry(Tx& tx, std::uint8_t kind, const std::string& path, std::uint64_t off, std::uint64_t len,
-                  const char* data, std::size_t data_len) {
-    std::vector<char> e(kEntryHead + path.size() + data_len + 8, 0);
-    e[0] = static_cast<char>(kind);
-    put32(&e[4], static_cast<std::uint32_t>(path.size()));
-    put64(&e[8], off);
-    put64(&e[16], len);
-    std::memcpy(&e[kEntryHead], path.data(), path.size());
-    if (data_len) std::memcpy(&e[kEntryHead + path.size()], data, data_len);
-    put64(&e[e.size() - 8], checksum(tx.nonce, e.data(), e.size() - 8));
-    tx.jf.write_at(tx.jsize, e.data(), e.size());
-    tx.jsize += e.size();
-    tx.unsynced = true;
-}
-
-void open_journal(Tx& tx, const std::string& first_file) {
-    std::string dir = fs::path(first_file).parent_path().string();
-    if (dir.empty()) dir = ".";
-    if (auto it = g_kept->find(dir); it != g_kept->end()) {
-        KeptJournal k = std::move(it->second);
-        g_kept->erase(it);
-        if (k.jf.names_this_file()) {
-            tx.jf = std::move(k.jf);
-            tx.jpath = k.path;
-            write_header(tx);
-            return;
-        }
-    }
-    static unsigned seq = 0;
-    std::random_device rd;
-    tx.nonce = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    std::string tmp;
-    File jf;
-    for (int attempt = 0;; ++attempt) {
-        const std::string stem = dir + "/" + kJournalPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq);
-        tmp = stem + ".tmp";
-        tx.jpath = stem + ".jrn";
-        jf = File(tmp, File::Mode::CreateTruncate);
-        jf.set_journaled(false);
-        jf.lock(0, 1, true);
-        // A start-up clean-up may have taken it for a leftover before we locked it.
-        if (jf.names_this_file() || attempt >= 5) break;
-    }
-    char h[kHeader] = {};
-    std::memcpy(h, kMagic, 8);
-    put64(h + 8, tx.nonce);
-    put64(h + 16, checksum(tx.nonce, h, 16));
-    try {
-        jf.write_at(0, h, kHeader);
-        if (g_durable) jf.sync();
-        // Visible under its own name only once its header is whole.
-        if (::rename(tmp.c_str(), tx.jpath.c_str()) != 0)
-            throw Error(ErrorKind::Io, "Gagal membuat jurnal " + tx.jpath + ": " + std::strerror(errno));
-    } catch (...) {
-        jf.close();
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    jf.renamed(tx.jpath);
-    if (g_durable) sync_dir(dir);
-    tx.jf = std::move(jf);
-    tx.jsize = kHeader;
-    tx.unsynced = false;
-}
-
-// Journals the parts of [off, end) not saved yet and below the original size.
-void protect(Tx& tx, File& f, std::uint64_t off, std::uint64_t n) {
-    std::string abs;
-    bool fresh = true;
-    for (auto& s : tx.files)
-        if (s.path == absolute(f.path())) fresh = false;
-    FileState* st = &state_of(tx, f, abs);
-    if (fresh) {
-        st->orig_size = f.size();
-        if (!tx.jf.is_open()) open_journal(tx, abs);
-        append_entry(tx, kSize, abs, 0, st->orig_size, nullptr, 0);
-    }
-    std::uint64_t end = std::min(off + n, st->orig_size);
-    if (off >= end) return;
-    auto& sv = st->saved;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> gaps;
-    std::uint64_t at = off;
-    for (auto& [a, b] : sv) {
-        if (b <= at) continue;
-        if (a >= end) break;
-        if (a > at) gaps.emplace_back(at, a);
-        at = std::max(at, b);
-        if (at >= end) break;
-    }
-    if (at < end) gaps.emplace_back(at, end);
-    for (auto& [a, b] : gaps) {
-        std::vector<char> orig(static_cast<std::size_t>(b - a));
-        std::size_t got = f.read_at(a, orig.data(), orig.size());
-        orig.resize(got);
-        append_entry(tx, kRegion, abs, a, orig.size(), orig.data(), orig.size());
-        sv.emplace_back(a, b);
-    }
-    if (!gaps.empty()) {
-        std::sort(sv.begin(), sv.end());
-        std::vector<std::pair<std::uint64_t, std::uint64_t>> merged;
-        for (auto& r : sv) {
-            if (!merged.empty() && r.first <= merged.back().second)
-                merged.back().second = std::max(merged.back().second, r.second);
-            else
-                merged.push_back(r);
-        }
-        sv = std::move(merged);
-    }
+    j.live = false;
+    mark_done(j.ds);
+    if (j.jsize > (std::uint64_t{1} << 20)) j.jf.truncate(kHeader);
+    (*g_kept)[{j.dev, j.ino}] = KeptJournal{std::move(j.jf), j.jpath};
 }
 
 struct Entry {
     std::uint8_t kind;
-    std::string path;
+    std::string name;
     std::uint64_t off, len;
     const char* data;
 };
@@ -309,6 +727,11 @@ bool parse(const std::vector<char>& j, std::vector<Entry>& out) {
     return true;
 }
 
+// Where a journal's entry lives: beside the journal (earlier journals named whole paths).
+std::string resolve(const std::string& dir, const std::string& name) {
+    return fs::path(name).is_absolute() ? name : dir + "/" + name;
+}
+
 std::uint64_t read_counter(File& f) {
     if (f.size() < 1024) return 0;
     unsigned char lo[2], hi[4];
@@ -328,10 +751,11 @@ void write_counter(File& f, std::uint64_t c) {
 
 // Puts the files back from the entries (last first), cuts grown files to their old
 // size and moves every index counter past the values written meanwhile.
-// With take_locks, each file is held under its writers' lock meanwhile.
-void restore(const std::vector<Entry>& entries, bool take_locks) {
+// With take_locks, each file is held under its writers' lock meanwhile (unless this
+// process's transaction holds it already).
+void restore(const std::vector<Entry>& entries, const std::string& dir, bool take_locks) {
     struct Open {
-        std::string path;
+        std::string name;
         File f;
         std::uint64_t orig_size = 0;
         std::uint64_t counter = 0;
@@ -340,40 +764,36 @@ void restore(const std::vector<Entry>& entries, bool take_locks) {
     for (const auto& e : entries) {
         if (e.kind != kSize) continue;
         bool seen = false;
-        for (auto& o : files) seen = seen || o.path == e.path;
+        for (auto& o : files) seen = seen || o.name == e.name;
         if (seen) continue;
         Open o;
-        o.path = e.path;
+        o.name = e.name;
         o.orig_size = e.len;
-        try {
-            o.f = File(e.path, File::Mode::ReadWrite);
-        } catch (const Error& err) {
-            if (err.kind() == ErrorKind::NotFound) continue;  // replaced or removed since
-            throw;
-        }
+        const std::string path = resolve(dir, e.name);
+        o.f = File(path, File::Mode::ReadWrite);
         o.f.set_journaled(false);
         if (take_locks) {
-            const bool ix = is_index(o.path);
-            if ((ix || is_table(o.path)) &&
-                !o.f.lock_within(ix ? kNtxLockOffset : kHeaderLockOffset, 1, true, g_tx_lock_wait_ms))
-                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + o.path);
+            const bool ix = is_index(path);
+            const std::uint64_t at = ix ? kNtxLockOffset : kHeaderLockOffset;
+            if ((ix || is_table(path)) && !tx_holds(o.f, at) && !o.f.lock_within(at, 1, true, kRecoverWaitMs))
+                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
         }
-        if (is_index(o.path)) o.counter = read_counter(o.f);
+        if (is_index(path)) o.counter = read_counter(o.f);
         files.push_back(std::move(o));
     }
-    auto find = [&](const std::string& p) -> File* {
+    auto find = [&](const std::string& n) -> File* {
         for (auto& o : files)
-            if (o.path == p) return &o.f;
+            if (o.name == n) return &o.f;
         return nullptr;
     };
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (it->kind != kRegion) continue;
-        if (File* f = find(it->path)) f->write_at(it->off, it->data, static_cast<std::size_t>(it->len));
+        if (File* f = find(it->name)) f->write_at(it->off, it->data, static_cast<std::size_t>(it->len));
     }
     for (auto& o : files) {
         if (o.f.size() > o.orig_size) o.f.truncate(o.orig_size);
-        if (is_index(o.path) && o.orig_size >= 1024) write_counter(o.f, std::max(o.counter, read_counter(o.f)) + 1);
-        if (g_durable) o.f.sync();
+        if (is_index(o.name) && o.orig_size >= 1024) write_counter(o.f, std::max(o.counter, read_counter(o.f)) + 1);
+        if (g_durable) sync_file(o.f);
     }
 }
 
@@ -396,21 +816,52 @@ void finish(Tx& tx, bool rolled_back) {
     tx.kept.clear();
 }
 
+// Puts back what the transaction wrote out. False when a journal could not be used
+// (it is left hot for another process, and this process's flag left to it).
+bool roll_back_written(Tx& tx) {
+    bool ok = true;
+    for (auto& j : tx.journals) {
+        if (!j.live) continue;
+        try {
+            std::vector<char> b = slurp(j.jf);
+            std::vector<Entry> entries;
+            parse(b, entries);
+            restore(entries, j.dir, false);
+            invalidate_and_keep(j);
+        } catch (...) {
+            ok = false;
+            j.jf.close();  // its lock goes: the journal is hot
+            abandon_slot(j.ds);
+        }
+    }
+    return ok;
+}
+
 // A forked child runs none of its parent's transaction: it must neither write to the
 // parent's journal nor release the locks it shares with the parent.
 void forget_in_child() {
     g_tx = nullptr;
-    g_kept = new std::map<std::string, KeptJournal>();  // the parent's stay the parent's
+    g_kept = new std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>();  // the parent's stay the parent's
+    ++g_forks;
 }
 struct AtFork {
     AtFork() { ::pthread_atfork(nullptr, nullptr, forget_in_child); }
 } g_at_fork;
+
+Batch* g_batch = nullptr;
+
+void end_tx() {
+    Tx* t = g_tx;
+    g_tx = nullptr;  // its files close without looking for it
+    delete t;
+}
 
 }  // namespace
 
 void set_durable(bool on) { g_durable = on; }
 bool durable() { return g_durable; }
 bool in_transaction() { return g_tx != nullptr && !g_tx->rolling; }
+std::uint64_t sync_count() { return g_syncs.load(); }
 
 Transaction::Transaction() {
     if (g_tx) {
@@ -433,24 +884,17 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!outer_ || done_) return;
     Tx& tx = *g_tx;
-    for (TxMember* m : std::vector<TxMember*>(tx.members)) m->tx_committing();
-    if (tx.jf.is_open()) {
-        if (g_durable) {
-            for (auto& s : tx.files) {
-                try {
-                    File f(s.path, File::Mode::ReadWrite);
-                    f.sync();
-                } catch (const Error& e) {
-                    if (e.kind() != ErrorKind::NotFound) throw;
-                }
-            }
-        }
-        invalidate_and_keep(tx);
+    bool any = tx.spilled;
+    for (auto& f : tx.files) any = any || !f->pend.empty() || f->floor < f->disk;
+    if (any) {
+        spill(tx);
+        if (g_durable) sync_written(tx);
+        for (auto& j : tx.journals)
+            if (j.live) invalidate_and_keep(j);
     }
     done_ = true;
     finish(tx, false);
-    delete g_tx;
-    g_tx = nullptr;
+    end_tx();
 }
 
 void Transaction::rollback() {
@@ -458,21 +902,45 @@ void Transaction::rollback() {
     done_ = true;
     Tx& tx = *g_tx;
     tx.rolling = true;
-    if (tx.jf.is_open()) {
-        try {
-            std::vector<char> j = slurp(tx.jf);
-            std::vector<Entry> entries;
-            parse(j, entries);
-            restore(entries, false);
-            invalidate_and_keep(tx);
-        } catch (...) {
-            // Left hot: the next open in that directory finishes the rollback.
-        }
-        tx.jf.close();
-    }
+    roll_back_written(tx);
     finish(tx, true);
-    delete g_tx;
-    g_tx = nullptr;
+    end_tx();
+}
+
+Batch::Batch(std::uint32_t rows) : rows_(rows), unwinding_(std::uncaught_exceptions()) {
+    if (g_batch || in_transaction()) return;  // the running one decides
+    tx_ = std::make_unique<Transaction>();
+    g_batch = this;
+}
+
+Batch::~Batch() {
+    if (g_batch != this) return;
+    g_batch = nullptr;
+    if (std::uncaught_exceptions() > unwinding_) return;  // tx_ rolls back
+    try {
+        tx_->commit();
+    } catch (...) {
+    }
+}
+
+void Batch::commit() {
+    if (!tx_) return;
+    tx_->commit();
+    tx_.reset();
+    tx_ = std::make_unique<Transaction>();
+}
+
+void batch_step() {
+    static std::uint32_t n = 0;
+    if (!g_batch || !g_batch->tx_ || !g_tx || g_tx->depth != 1 || g_tx->rolling) return;
+    if (++n < g_batch->rows_) return;
+    n = 0;
+    g_batch->commit();
+}
+
+void batch_flush() {
+    if (!g_batch || !g_batch->tx_ || !g_tx || g_tx->depth != 1 || g_tx->rolling) return;
+    g_batch->commit();
 }
 
 void tx_join(TxMember* m) {
@@ -507,25 +975,55 @@ void tx_keep_open(File&& f) {
 int tx_lock_wait_ms() { return g_tx_lock_wait_ms; }
 void set_tx_lock_wait_ms(int ms) { g_tx_lock_wait_ms = ms > 0 ? ms : 20000; }
 
-void tx_before_write(File& f, std::uint64_t off, std::uint64_t n) {
-    if (!g_tx || g_tx->rolling) return;
-    protect(*g_tx, f, off, n);
-    if (g_durable && g_tx->unsynced) {
-        g_tx->jf.sync();
-        g_tx->unsynced = false;
+bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n) {
+    Tx& tx = *g_tx;
+    FileTx* ft = lookup(tx, f, true);
+    if (ft->through) return false;
+    put_extent(ft->pend, off, static_cast<const char*>(buf), n);
+    ft->size = std::max<std::uint64_t>(ft->size, off + n);
+    tx.pend_bytes += n;
+    if (tx.pend_bytes > kSpillBytes) spill(tx);
+    return true;
+}
+
+bool tx_truncate(File& f, std::uint64_t size) {
+    FileTx* ft = lookup(*g_tx, f, true);
+    if (ft->through) return false;
+    cut_extents(ft->pend, size);
+    ft->floor = std::min(ft->floor, size);
+    ft->size = size;
+    return true;
+}
+
+bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::size_t& got) {
+    FileTx* ft = lookup(*g_tx, f, false);
+    if (!ft || ft->through) return false;
+    auto* out = static_cast<char*>(buf);
+    const std::size_t want = off >= ft->size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, ft->size - off));
+    std::memset(out, 0, want);
+    const std::uint64_t on_disk = std::min(ft->disk, ft->floor);
+    if (off < on_disk) ft->f.read_at(off, out, static_cast<std::size_t>(std::min<std::uint64_t>(want, on_disk - off)));
+    const std::uint64_t end = off + want;
+    auto it = ft->pend.upper_bound(off);
+    if (it != ft->pend.begin()) --it;
+    for (; it != ft->pend.end() && it->first < end; ++it) {
+        const std::uint64_t a = std::max(off, it->first);
+        const std::uint64_t b = std::min<std::uint64_t>(end, it->first + it->second.size());
+        if (a < b) std::memcpy(out + (a - off), it->second.data() + (a - it->first), static_cast<std::size_t>(b - a));
     }
+    got = want;
+    return true;
 }
 
-void tx_protect(File& f, std::uint64_t off, std::uint64_t n) {
-    if (!g_tx || g_tx->rolling || !f.journaled()) return;
-    protect(*g_tx, f, off, n);
+bool tx_size(const File& f, std::uint64_t& size) {
+    FileTx* ft = lookup(*g_tx, f, false);
+    if (!ft || ft->through) return false;
+    size = ft->size;
+    return true;
 }
 
-void tx_before_truncate(File& f, std::uint64_t size) {
-    if (!g_tx || g_tx->rolling) return;
-    const std::uint64_t cur = f.size();
-    if (size < cur) tx_before_write(f, size, cur - size);
-    else tx_before_write(f, cur, 0);
+void tx_closed(int fd) {
+    if (g_tx) g_tx->by_fd.erase(fd);
 }
 
 std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
@@ -573,11 +1071,37 @@ bool is_private_directory(const std::string& dir) {
     return std::find(v.begin(), v.end(), std::pair<dev_t, ino_t>{st.st_dev, st.st_ino}) != v.end();
 }
 
-int recover_journals(const std::string& dir_in) {
-    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+namespace {
+
+// The rollback lock of the directory, held while a rollback runs (after it, the counter
+// is raised and the dead writers' flags lowered).
+class RecoverLock {
+public:
+    explicit RecoverLock(DirState* d) : d_(d) {
+        if (d_ && !d_->f.lock_within(kRecoverLock, 1, true, kRecoverWaitMs))
+            throw Error(ErrorKind::Sharing, "File sedang dipakai: " + d_->dir);
+    }
+    ~RecoverLock() {
+        if (d_) d_->f.unlock(kRecoverLock, 1);
+    }
+    RecoverLock(const RecoverLock&) = delete;
+    RecoverLock& operator=(const RecoverLock&) = delete;
+
+private:
+    DirState* d_;
+};
+
+bool same_file(const std::string& a, const std::string& b) {
+    return lower(fs::path(a).filename().string()) == lower(fs::path(b).filename().string());
+}
+
+// Rolls back the directory's hot journals; `lock_taken`: the caller holds the rollback
+// lock. `stuck` tells whether one had to be kept.
+int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck) {
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
     const std::vector<std::string> found = finished_records(dir, kJournalPrefix, ".jrn");
+    std::unique_ptr<RecoverLock> rl;
     int done = 0;
     for (const auto& path : found) {
         File jf;
@@ -587,6 +1111,8 @@ int recover_journals(const std::string& dir_in) {
             continue;  // finished meanwhile
         }
         jf.set_journaled(false);
+        if (jf.locked_elsewhere(0, 1)) continue;  // its writer is alive
+        if (!lock_taken && !rl) rl = std::make_unique<RecoverLock>(d);
         // Byte 1 is held by whoever is looking at the journal (and recovering it);
         // byte 0 by its writer.
         if (!jf.try_lock(1, 1, true)) jf.lock(1, 1, true);
@@ -595,13 +1121,95 @@ int recover_journals(const std::string& dir_in) {
         std::vector<char> j = slurp(jf);
         std::vector<Entry> entries;
         if (parse(j, entries)) {
-            restore(entries, true);
+            // Every file it names must be there, or nothing is put back.
+            std::string missing;
+            bool names_opening = false;
+            for (const auto& e : entries) {
+                if (e.kind != kSize) continue;
+                if (!opening.empty() && same_file(e.name, opening)) names_opening = true;
+                struct stat st {};
+                if (missing.empty() && ::stat(resolve(dir, e.name).c_str(), &st) != 0) missing = e.name;
+            }
+            if (!missing.empty()) {
+                stuck = true;
+                if (names_opening)
+                    throw Error(ErrorKind::Corrupt, "File " + fs::path(opening).filename().string() +
+                                                        " tidak dapat dibuka: jurnal " +
+                                                        fs::path(path).filename().string() +
+                                                        " belum dapat dikembalikan karena file " + missing +
+                                                        " tidak ditemukan");
+                continue;
+            }
+            restore(entries, dir, true);
             ++done;
         }
         ::unlink(path.c_str());
         if (g_durable) sync_dir(dir);
     }
+    if (done > 0) bump_generation(d);
     return done;
+}
+
+}  // namespace
+
+namespace {
+
+void roll_back_hot(DirState* d, const std::string& path) {
+    {
+        RecoverLock rl(d);
+        // The dead writers' flags: their locks taken so that no new writer takes the
+        // slot before the flag is lowered.
+        std::vector<std::size_t> dead;
+        for (std::size_t s = 0; s < kSlots; ++s)
+            if (flag(*d, s) != 0 && static_cast<int>(s) != d->slot && d->f.try_lock(kSlotLock + s, 1, true))
+                dead.push_back(s);
+        bool stuck = false;
+        try {
+            roll_back_dir(d->dir, path, d, true, stuck);
+        } catch (...) {
+            for (auto s : dead) d->f.unlock(kSlotLock + s, 1);
+            throw;
+        }
+        for (auto s : dead) {
+            if (!stuck) set_flag(*d, s, false);
+            d->f.unlock(kSlotLock + s, 1);
+        }
+    }
+}
+
+// Runs a rollback again while it finds a lock held (its holder may need the rollback
+// lock this one holds), up to the usual wait.
+template <class F>
+auto retried(F&& f) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_tx_lock_wait_ms);
+    for (;;) {
+        try {
+            return f();
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::Sharing || std::chrono::steady_clock::now() > until) throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + std::rand() % 20));
+    }
+}
+
+}  // namespace
+
+int recover_journals(const std::string& dir_in, const std::string& opening) {
+    const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
+    DirState* d = state_for_dir(dir);
+    return retried([&] {
+        bool stuck = false;
+        return roll_back_dir(dir, opening, d, false, stuck);
+    });
+}
+
+bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path) {
+    if (!d) return false;
+    if (dir_hot(d)) retried([&] { roll_back_hot(d, path); });
+    const std::uint64_t g = dir_generation(d);
+    if (g == seen) return false;
+    seen = g;
+    return true;
 }
 
 }  // namespace storage

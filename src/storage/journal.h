@@ -2,31 +2,38 @@
 // One change over any number of tables and indexes, whole or not at all: a rollback
 // journal beside the data.
 //
-// While a Transaction is running in this process, every in-place overwrite of an
-// existing table or index file first saves the region's original bytes to the
-// journal (".piutang-journal-<pid>-<n>.jrn" in the directory of the first file
-// changed), and the first change of a file records its original size. The journal's
-// writer holds a lock on it for the whole transaction. Commit removes the journal;
-// a failure rolls every file back from it at once. A journal whose writer died (no
-// lock held) is hot: whoever opens a table or index in that directory rolls it back
-// first, under the writers' locks of the files it names.
+// While a Transaction runs in this process, writes to table and index files are kept
+// in memory (reads here see them; other processes see the files as they were). At the
+// commit, per directory: the original bytes of every region about to be overwritten and
+// each file's original size go to the directory's journal (".piutang-journal-<pid>-<n>
+// .jrn", naming the files relative to it), the journal is synced once, the data is
+// written and the files synced together, then the journal's header is zeroed (the
+// commit point). A failure on the way puts every file back from the journal at once.
+// A change made when no transaction runs is one of its own (autocommit).
+//
+// A journal whose writer died is hot. Each directory has a small shared state file
+// (".piutang-journal.state"): a rollback counter and one flag per writer whose journal is
+// live, each flag backed by a lock its writer holds. Before a handle trusts what it cached
+// (a record count, an index page) or writes, it looks at the flags: a flag whose lock
+// nobody holds means a dead writer, and the directory's hot journals are rolled back
+// first, under the writers' locks of the files they name. A rollback raises the counter,
+// and every handle in every process that sees it changed drops its caches.
 //
 // Index headers restored by a rollback get an update counter past every value
 // written meanwhile, so that no cached page is trusted.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace storage {
 
 class File;
-
 // Something holding a lock or a cache that must be released or re-read when the
 // running transaction ends (tables holding the append lock, indexes holding theirs).
 class TxMember {
 public:
-    // Before the commit's syncs: the member's last writes (a table's record count).
-    virtual void tx_committing() {}
     virtual void tx_finished(bool rolled_back) = 0;
 
 protected:
@@ -70,20 +77,67 @@ void tx_keep_open(File&& f);
 // How long a lock taken inside a transaction is waited for before giving up.
 int tx_lock_wait_ms();
 void set_tx_lock_wait_ms(int ms);  // 0: the default again (tests)
-// Journals a region now, without writing it (a batch of pages then costs one sync).
-void tx_protect(File& f, std::uint64_t off, std::uint64_t n);
+// From the file interface, for a journaled file while a transaction runs: the write,
+// truncation, read or size goes through the transaction's pending changes (false: the
+// file is not kept by the transaction, e.g. in a private directory; do it directly).
+bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n);
+bool tx_truncate(File& f, std::uint64_t size);
+bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::size_t& got);
+bool tx_size(const File& f, std::uint64_t& size);
+// A descriptor closed: its number may come back for another file.
+void tx_closed(int fd);
 
-// From the file interface: before writing n bytes at off / truncating.
-void tx_before_write(File& f, std::uint64_t off, std::uint64_t n);
-void tx_before_truncate(File& f, std::uint64_t size);
+// Runs fn in the running transaction, or in one of its own committed at its end.
+template <class F>
+decltype(auto) atomically(F&& fn);
+
+// Bulk work (generated data, imports): the appends made while it lives are committed in
+// transactions of about `rows` appends each, so that neither every row pays a commit
+// nor one transaction holds everything.
+class Batch {
+public:
+    explicit Batch(std::uint32_t rows = 4000);
+    ~Batch();  // commits what is left (rolls it back when leaving by an exception)
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    void commit();
+
+private:
+    friend void batch_step();
+    friend void batch_flush();
+    std::unique_ptr<Transaction> tx_;
+    std::uint32_t rows_;
+    int unwinding_;
+};
+// Called before each append: commits the running Batch's transaction when it is due.
+void batch_step();
+// Called when a table closes: the running Batch's transaction commits now, so that the
+// table's locks go with it (a later exclusive open here would otherwise wait for them).
+void batch_flush();
 
 // Power-loss safety (fsync of journal and data at commit). On by default.
 void set_durable(bool on);
 bool durable();
 
 // Rolls back every hot journal in the directory (waits while another process does).
-// Returns how many were rolled back.
-int recover_journals(const std::string& dir);
+// Returns how many were rolled back. A journal naming a file that cannot be found is
+// kept; Error(Corrupt) naming it when `opening` (a path, may be empty) is one of its files.
+int recover_journals(const std::string& dir, const std::string& opening = {});
+
+// The shared state of a file's directory (null for a private directory or one where it
+// cannot be kept). Handles keep it from their open.
+struct DirState;
+DirState* dir_state_of(const std::string& file_path);
+std::uint64_t dir_generation(DirState* d);
+// Before trusting a cache of `path` or writing it: hot journals of its directory are
+// rolled back first. True when a rollback happened since `seen` (then updated): the
+// caller drops what it cached.
+bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path);
+// The cheap part: true when the directory shows a dead writer (or a rollback at work).
+bool dir_hot(DirState* d);
+
+// Sync counts, for the benchmarks: fdatasync calls made by commits and rollbacks.
+std::uint64_t sync_count();
 
 // A directory only this process writes (a report's own work directory, held by its
 // lock): opening a table or index there does not look for other processes' unfinished
@@ -103,5 +157,19 @@ inline constexpr const char* kJournalPrefix = ".piutang-journal-";
 // (the format leaves the header's tail zero; the low 16 bits stay at offset 2).
 inline constexpr std::uint64_t kNtxCounterHigh = 1020;
 inline constexpr std::uint64_t kNtxLockOffset = 0x7FFFFFF0;
+
+template <class F>
+decltype(auto) atomically(F&& fn) {
+    if (in_transaction()) return fn();
+    Transaction tx;
+    if constexpr (std::is_void_v<decltype(fn())>) {
+        fn();
+        tx.commit();
+    } else {
+        auto r = fn();
+        tx.commit();
+        return r;
+    }
+}
 
 }  // namespace storage

@@ -124,6 +124,8 @@ struct NtxIndex::Impl final : TxMember {
     std::array<std::uint8_t, kPage> hpage{};
     std::uint32_t ver_high = 0;
     bool tx_held = false;  // the exclusive lock is kept to the end of the transaction
+    DirState* ds = nullptr;  // the directory's rollbacks
+    std::uint64_t seen = 0;
     // The header page as it stands in the file, for the lock-free check of a step
     // inside the current leaf (index files never shrink below their header).
     FileView view;
@@ -232,6 +234,12 @@ struct NtxIndex::Impl final : TxMember {
     }
 
     // ---- locking and change detection ----
+    // Hot journals of the directory rolled back first; after a rollback anywhere,
+    // nothing cached is trusted.
+    void settle() {
+        if (dir_settle(ds, seen, path)) abandon();
+    }
+
     void refresh() {
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
         std::array<std::uint8_t, kPage> hb{};
@@ -296,6 +304,7 @@ struct NtxIndex::Impl final : TxMember {
                 ++im.lock_depth;
                 return;
             }
+            im.settle();
             // Held by this transaction, through this open or another of this process:
             // no lock to take, but another open here may have changed the pages.
             if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
@@ -313,9 +322,15 @@ struct NtxIndex::Impl final : TxMember {
             // transaction (a read too) is bounded, since two workstations could hold what
             // the other wants.
             const bool in_tx = excl && in_transaction();
-            if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
-            else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
-                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
+            for (int round = 0;; ++round) {
+                if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
+                else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
+                    throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
+                // A writer that died while we waited: its rollback needs the lock.
+                if (round > 0 || !dir_hot(im.ds)) break;
+                im.f.unlock(kLockOffset, 1);
+                im.settle();
+            }
             im.lock_excl = excl;
             im.lock_depth = 1;
             try {
@@ -509,10 +524,6 @@ struct NtxIndex::Impl final : TxMember {
         if (hdr.version == 0xFFFF) ++ver_high;
         hdr.version = static_cast<std::uint16_t>(hdr.version + 1);
         try {
-            if (in_transaction()) {
-                tx_protect(f, 0, kPage);
-                for (auto& p : dirty) tx_protect(f, p->off, kPage);
-            }
             for (auto& p : dirty) f.write_at(p->off, p->b.data(), kPage);
         } catch (...) {
             // Some pages may be written: at least tell other readers their caches are stale.
@@ -1290,35 +1301,41 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     im->set_geometry();
     im->synced = true;
     im->view = FileView(im->f, kPage);
+    im->ds = dir_state_of(path);
+    im->seen = dir_generation(im->ds);
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
 }
 
 void NtxIndex::insert(std::string_view key, std::uint32_t recno) {
     Impl& im = *impl_;
     std::string kk = im.normalize(key);
-    Impl::Guard g(im, true);
-    try {
-        im.do_insert(kk, recno);
-        if (!im.dirty.empty()) im.commit();
-    } catch (...) {
-        im.abandon();
-        throw;
-    }
+    atomically([&] {
+        Impl::Guard g(im, true);
+        try {
+            im.do_insert(kk, recno);
+            if (!im.dirty.empty()) im.commit();
+        } catch (...) {
+            im.abandon();
+            throw;
+        }
+    });
 }
 
 bool NtxIndex::erase(std::string_view key, std::uint32_t recno) {
     Impl& im = *impl_;
     std::string kk = im.normalize(key);
-    Impl::Guard g(im, true);
-    try {
-        bool done = im.do_erase(kk, recno);
-        if (done) im.commit();
-        else im.dirty.clear();
-        return done;
-    } catch (...) {
-        im.abandon();
-        throw;
-    }
+    return atomically([&] {
+        Impl::Guard g(im, true);
+        try {
+            bool done = im.do_erase(kk, recno);
+            if (done) im.commit();
+            else im.dirty.clear();
+            return done;
+        } catch (...) {
+            im.abandon();
+            throw;
+        }
+    });
 }
 
 bool NtxIndex::seek(std::string_view value, bool soft, std::uint32_t after_recno) {

@@ -295,7 +295,7 @@ void settle_before_open(const std::string& path) {
     const std::string dir = fs::path(path).parent_path().string();
     if (is_private_directory(dir)) return;
     finish_replacements(dir, path);
-    recover_journals(dir);
+    recover_journals(dir, path);
 }
 
 }  // namespace storage

@@ -1,5 +1,7 @@
 #include "storage/workarea.h"
 
+#include <tuple>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -226,6 +228,39 @@ void WorkArea::before_change(int fi) {
 }
 
 void WorkArea::commit() {
+    if (!append_tx_) {
+        const bool pending = table_ && !eof_ && recno_ != 0 && (table_->dirty() || pending_new_ || keys_snapped_);
+        if (!pending) return;
+        if (in_transaction()) return write_pending();
+        // A change of its own: when it fails (and is undone), the changes stay in the
+        // buffer for the next commit to try again.
+        const std::vector<char> rec = table_->buffer();
+        const bool dirty = table_->dirty(), was_new = pending_new_, snapped = keys_snapped_;
+        std::vector<std::tuple<bool, std::string, bool>> keys;
+        for (auto& ix : indexes_) keys.emplace_back(ix->snapped, ix->old_key, ix->old_in);
+        const std::uint32_t r = recno_;
+        try {
+            atomically([this] { write_pending(); });
+        } catch (...) {
+            if (recno_ == r && r <= table_->known_count()) {
+                if (dirty) table_->restore_buffer(r, rec);
+                pending_new_ = was_new;
+                keys_snapped_ = snapped;
+                for (std::size_t i = 0; i < indexes_.size(); ++i)
+                    std::tie(indexes_[i]->snapped, indexes_[i]->old_key, indexes_[i]->old_in) = keys[i];
+                eof_ = false;
+            }
+            throw;
+        }
+        return;
+    }
+    std::unique_ptr<Transaction> tx = std::move(append_tx_);
+    write_pending();
+    ws_.flush_all();  // the other areas' rows changed meanwhile are part of it
+    tx->commit();
+}
+
+void WorkArea::write_pending() {
     if (!table_ || eof_ || recno_ == 0) return;
     table_->write();
     if (pending_new_) {
@@ -283,13 +318,13 @@ void WorkArea::put(int fi, const Value& v) {
 void WorkArea::delete_record() {
     if (eof_ || recno_ == 0) return;
     table_->set_deleted(true);
-    table_->write();
+    commit();
 }
 
 void WorkArea::recall() {
     if (eof_ || recno_ == 0) return;
     table_->set_deleted(false);
-    table_->write();
+    commit();
 }
 
 bool WorkArea::try_lock_record() {
@@ -317,7 +352,10 @@ void WorkArea::unlock_all() {
 
 std::uint32_t WorkArea::append_blank() {
     commit();
+    std::unique_ptr<Transaction> own;
+    if (!indexes_.empty() && !in_transaction()) own = std::make_unique<Transaction>();
     std::uint32_t r = table_->append_blank();
+    append_tx_ = std::move(own);
     tx_enlist();
     recno_ = r;
     eof_ = bof_ = false;
@@ -798,6 +836,7 @@ std::uint32_t WorkArea::append_from(const std::string& source, bool by_position)
         else map[static_cast<std::size_t>(i)] = src->field_index(table_->fields()[static_cast<std::size_t>(i)].name);
     }
     std::uint32_t total = src->refresh_count(), added = 0;
+    Batch batch;
     for (std::uint32_t r = 1; r <= total; ++r) {
         src->read(r, true);
         if (src->deleted() && hide()) continue;

@@ -181,6 +181,7 @@ private:
     bool visible() const { return !(hide() && table_->deleted()); }
     void before_change(int fi);
     void commit();
+    void write_pending();
     void set_eof();
     void after_move();
     std::string key_of(Index& ix);
@@ -213,6 +214,9 @@ private:
     bool cursor_ok_ = false;
     bool pending_new_ = false;
     bool keys_snapped_ = false;  // some index holds an old key to replace at the commit
+    // An append made outside any transaction is one of its own up to the record's first
+    // commit (its keys), so that a table never holds a row its indexes lack.
+    std::unique_ptr<Transaction> append_tx_;
     struct Relation {
         WorkArea* child;
         Expr key;

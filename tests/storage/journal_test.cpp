@@ -400,6 +400,16 @@ TEST(Journal, AJournalWhoseWriterLivesIsLeftAlone) {
     make_wide(dir.path());
     Channel changed, finish;
     pid_t writer = spawn([&] {
+        // Paused at its first data write: the journal is whole and synced by then.
+        bool paused = false;
+        set_write_fault_hook([&](const std::string& path, std::size_t b) -> std::size_t {
+            if (!paused && (path.find(".DBF") != std::string::npos || path.find(".NTX") != std::string::npos)) {
+                paused = true;
+                changed.send();
+                finish.recv();
+            }
+            return b;
+        });
         Workspace ws;
         Transaction tx;
         WorkArea& a = ws.use(dir.file("WIDE"));
@@ -408,8 +418,6 @@ TEST(Journal, AJournalWhoseWriterLivesIsLeftAlone) {
         a.put("K", "LIVE");
         a.unlock_record();
         ws.flush_all();
-        changed.send();
-        finish.recv();
         tx.commit();
         return 0;
     });
@@ -693,4 +701,220 @@ TEST(Journal, TwoOpensOfOneTableInOneProcessShareTheTransactionsLocks) {
     EXPECT_EQ(wait_exit(child), 0);
     EXPECT_EQ(Table::open(dir.file("WIDE"), false)->refresh_count(), 80u);
     EXPECT_EQ(integrity_check(dir.file("WIDE.DBF"), {dir.file("WIDE1.NTX")}), std::vector<std::string>{});
+}
+
+namespace {
+
+// How many writes a clean receipt save makes, counted in a copy of the data.
+int receipt_writes(const std::string& before) {
+    TempDir scratch;
+    testsupport::copy_dir(before, scratch.path());
+    return testsupport::count_writes([&] { save_receipt(scratch.path()); });
+}
+
+// A receipt save killed at its last data write: its journal is hot, its data half there.
+void kill_receipt_before_its_commit(const std::string& dir, int writes) {
+    pid_t writer = spawn([&] {
+        int k = 0;
+        set_write_fault_hook([&k, writes](const std::string&, std::size_t b) -> std::size_t {
+            if (++k == writes - 1) ::raise(SIGKILL);
+            return b;
+        });
+        save_receipt(dir);
+        return 0;
+    });
+    ASSERT_EQ(wait_exit(writer), -SIGKILL);
+    ASSERT_EQ(testsupport::journal_files(dir), 1);
+}
+
+}  // namespace
+
+TEST(Journal, AWorkstationWithItsTablesOpenBuildsOnlyOnWhatADeadWriterCommitted) {
+    // B opened the lines table (and its indexes) before the writer died; it then appends a
+    // line and changes another. The dead writer's save is rolled back before B's first
+    // change, not over it at the next open.
+    TempDir before, dir;
+    make_receipt_tables(before.path());
+    const int writes = receipt_writes(before.path());
+    testsupport::copy_dir(before.path(), dir.path());
+    Channel opened, go;
+    pid_t b = spawn([&] {
+        Workspace ws;
+        WorkArea& d = ws.use(dir.file("TT_DTL"));
+        d.set_index(dir.file("TT_DTL1.NTX"));
+        d.set_index(dir.file("TT_DTL2.NTX"));
+        d.go_bottom();
+        opened.send();
+        go.recv();
+        d.append_blank();
+        d.put("KDCB", "02");
+        d.put("TT", num(7, 8));
+        d.put("NOTA", "B-NEW");
+        d.put("KREDIT", 5);
+        d.unlock_record();
+        d.go_to(2);
+        d.lock_record();
+        d.put("KREDIT", Decimal(33300, 2));
+        d.unlock_record();
+        return 0;
+    });
+    opened.recv();
+    kill_receipt_before_its_commit(dir.path(), writes);
+    go.send();
+    ASSERT_EQ(wait_exit(b), 0);
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    auto t = Table::open(dir.file("TT_DTL"), false);
+    ASSERT_EQ(t->refresh_count(), 121u);  // 120 lines before, B's one; none of the dead save's
+    t->read(121);
+    EXPECT_EQ(t->str(t->field_at("NOTA")), "B-NEW       ");
+    t->read(2);
+    EXPECT_EQ(t->num(t->field_at("KREDIT")), Decimal(33300, 2));
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+    EXPECT_EQ(Table::open(dir.file("TT_HDR"), false)->refresh_count(), 40u);
+}
+
+TEST(Journal, AJournalRecoveredThroughAnotherPathToItsDirectoryRollsTheSaveBack) {
+    // The save ran through one mount of the directory; the workstation that recovers it
+    // reaches the same directory by another path (the first one no longer exists).
+    TempDir before, base;
+    make_receipt_tables(before.path());
+    const int writes = receipt_writes(before.path());
+    const std::string real = base.file("data"), first = base.file("mount1"), second = base.file("mount2");
+    testsupport::copy_dir(before.path(), real);
+    const std::string want = testsupport::snapshot(real, kReceiptFiles);
+    std::filesystem::create_directory_symlink(real, first);
+    kill_receipt_before_its_commit(first, writes);
+    ASSERT_NE(testsupport::read_file(real + "/TT_HDR.DBF"), testsupport::read_file(before.file("TT_HDR.DBF")));
+    std::filesystem::remove(first);
+    std::filesystem::create_directory_symlink(real, second);
+    EXPECT_EQ(testsupport::snapshot(second, kReceiptFiles), want);
+    EXPECT_EQ(testsupport::journal_files(real), 0);
+    EXPECT_EQ(testsupport::integrity(second, kReceiptFiles), std::vector<std::string>{});
+}
+
+TEST(Journal, AJournalWhoseFilesAreMissingIsKeptAndItsTablesRefused) {
+    TempDir before, dir;
+    make_receipt_tables(before.path());
+    const int writes = receipt_writes(before.path());
+    testsupport::copy_dir(before.path(), dir.path());
+    const std::string want = testsupport::snapshot(dir.path(), kReceiptFiles);
+    kill_receipt_before_its_commit(dir.path(), writes);
+    std::filesystem::rename(dir.file("GIRO.DBF"), dir.file("GIRO.BAK"));
+    for (const char* name : {"TT_HDR.DBF", "TT_DTL1.NTX"}) {
+        try {
+            if (std::string(name).find(".NTX") != std::string::npos) NtxIndex::open(dir.file(name));
+            else Table::open(dir.file(name), false);
+            ADD_FAILURE() << name << " opened over a journal that could not be rolled back";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+            const std::string m = e.what();
+            EXPECT_NE(m.find(name), std::string::npos) << m;
+            EXPECT_NE(m.find(".piutang-journal-"), std::string::npos) << m;
+            EXPECT_NE(m.find("GIRO.DBF tidak ditemukan"), std::string::npos) << m;
+        }
+    }
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 1);
+    // The file back in place: the rollback goes through.
+    std::filesystem::rename(dir.file("GIRO.BAK"), dir.file("GIRO.DBF"));
+    EXPECT_EQ(testsupport::snapshot(dir.path(), kReceiptFiles), want);
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+}
+
+namespace {
+
+// A new invoice appended with its eight indexes, then another invoice's keys changed,
+// with no transaction: each change is one of its own.
+bool append_then_replace_outside_a_transaction(const std::string& dir, bool replace) {
+    Workspace ws;
+    WorkArea& a = open_ledger(ws, dir);
+    a.append_blank();
+    a.put("RELASI", "C0031");
+    a.put("NOTA", "INV888888");
+    a.put("SALES", "S04");
+    a.put("TANGGAL", ymd(2024, 8, 1));
+    a.put("TEMPO", ymd(2024, 9, 1));
+    a.put("DEBET", 4242);
+    a.unlock_record();
+    if (!replace) return true;
+    a.go_to(17);
+    a.lock_record();
+    a.put("RELASI", "C0099");
+    a.put("NOTA", "INV999999");
+    a.put("DEBET", 77);
+    a.unlock_record();
+    return true;
+}
+
+}  // namespace
+
+TEST(Journal, EveryChangeOutsideATransactionIsWholeWhateverWriteFailsOrKills) {
+    TempDir before, work;
+    make_ledger(before.path(), 300);
+    set_durable(false);
+    testsupport::copy_dir(before.path(), work.path());
+    const std::string s0 = testsupport::snapshot(work.path(), kLedgerFiles);
+    append_then_replace_outside_a_transaction(work.path(), false);
+    const std::string s1 = testsupport::snapshot(work.path(), kLedgerFiles);
+    testsupport::copy_dir(before.path(), work.path());
+    const int writes = testsupport::count_writes([&] { append_then_replace_outside_a_transaction(work.path(), true); });
+    const std::string s2 = testsupport::snapshot(work.path(), kLedgerFiles);
+    ASSERT_NE(s0, s1);
+    ASSERT_NE(s1, s2);
+    int kills = 0, failures = 0;
+    for (int n = 1; n <= writes; ++n) {
+        // Failed write: the change it was part of is undone and reported.
+        testsupport::copy_dir(before.path(), work.path());
+        int seen = 0;
+        set_write_fault_hook([&seen, n](const std::string&, std::size_t k) -> std::size_t {
+            return ++seen == n ? k / 2 : k;
+        });
+        bool threw = false;
+        try {
+            append_then_replace_outside_a_transaction(work.path(), true);
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        set_write_fault_hook({});
+        EXPECT_TRUE(threw) << "write " << n << " failed unreported";
+        std::string got = testsupport::snapshot(work.path(), kLedgerFiles);
+        EXPECT_TRUE(got == s0 || got == s1) << "write " << n << " failed";
+        EXPECT_EQ(testsupport::integrity(work.path(), kLedgerFiles), std::vector<std::string>{}) << "write " << n;
+        ++failures;
+
+        // Killed at the write.
+        testsupport::copy_dir(before.path(), work.path());
+        pid_t child = spawn([&] {
+            int k = 0;
+            set_write_fault_hook([&k, n](const std::string&, std::size_t b) -> std::size_t {
+                if (++k == n) ::raise(SIGKILL);
+                return b;
+            });
+            append_then_replace_outside_a_transaction(work.path(), true);
+            return 0;
+        });
+        EXPECT_EQ(wait_exit(child), -SIGKILL) << "write " << n;
+        got = testsupport::snapshot(work.path(), kLedgerFiles);
+        EXPECT_TRUE(got == s0 || got == s1 || got == s2) << "killed at write " << n;
+        EXPECT_EQ(testsupport::integrity(work.path(), kLedgerFiles), std::vector<std::string>{})
+            << "killed at write " << n;
+        EXPECT_EQ(testsupport::journal_files(work.path()), 0) << "killed at write " << n;
+        ++kills;
+        if (HasFailure()) break;
+    }
+    set_durable(true);
+    EXPECT_EQ(kills, writes);
+    EXPECT_EQ(failures, writes);
+}
+
+TEST(Journal, ACommitSyncsTheJournalOnceEachFileOnceAndTheCommitPoint) {
+    // A receipt changes nine files (three tables, six indexes): at most 2 + 9 syncs.
+    TempDir dir;
+    make_receipt_tables(dir.path());
+    set_durable(true);
+    save_receipt(dir.path());  // the journal is created (and its directory synced) once
+    const std::uint64_t s0 = sync_count();
+    save_receipt(dir.path());
+    EXPECT_LE(sync_count() - s0, 2u + 9u);
+    EXPECT_GE(sync_count() - s0, 3u);  // durability is still on
 }

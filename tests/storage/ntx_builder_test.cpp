@@ -30,7 +30,8 @@ std::string slurp(const std::string& path) {
 
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> v;
-    for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(dir))
+        if (e.path().filename() != ".piutang-journal.state") v.push_back(e.path().filename().string());  // kept for good
     std::sort(v.begin(), v.end());
     return v;
 }
