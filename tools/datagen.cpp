@@ -829,6 +829,7 @@ Summary generate(const Options& opt) {
     ledger::create_table(master, deductions::membpt2_layout());
     write_more_tables(opt.dir);
     write_report_tables(opt.dir);
+    batch.commit();
     return sum;
 }
 

@@ -21,6 +21,7 @@
 #include "shell/calendar_words.h"
 #include "shell/text.h"
 #include "storage/file.h"
+#include "storage/journal.h"
 #include "storage/replace.h"
 
 namespace exchange {
@@ -51,6 +52,7 @@ public:
         std::error_code ec;
         fs::remove_all(dir_, ec);
         fs::create_directories(dir_);
+        storage::set_private_directory(dir_);  // ours alone until the swap: written without a journal
     }
     ~Staging() {
         if (kept_) return;

@@ -905,6 +905,7 @@ std::uint32_t Table::append_from(const std::string& source, bool by_position, bo
             write();
             unlock_record(n);
         }
+        batch.commit();  // a failure is reported, not left to the destructor
         return first;
     }
     std::uint32_t old = count_;

@@ -245,6 +245,8 @@ void File::unlock(std::uint64_t off, std::uint64_t len) {
 }
 
 void replace_file(const std::string& from, const std::string& to) {
+    tx_replacing(from);
+    tx_replacing(to);
     {
         int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {

@@ -43,6 +43,7 @@ constexpr std::size_t kHeader = 32;
 constexpr std::size_t kEntryHead = 24;
 constexpr std::uint8_t kRegion = 1;
 constexpr std::uint8_t kSize = 2;
+constexpr std::uint8_t kGone = 3;  // the name was renamed or removed by the transaction itself
 // How long a change waits for another workstation's lock inside a transaction before
 // giving up (locks held to the end of a transaction could otherwise wait on each other).
 // Tests shorten it to see a give-up quickly.
@@ -716,7 +717,7 @@ bool parse(const std::vector<char>& j, std::vector<Entry>& out) {
         const std::uint64_t plen = get32(e + 4);
         const std::uint64_t len = get64(e + 16);
         const std::uint64_t dlen = kind == kRegion ? len : 0;
-        if ((kind != kRegion && kind != kSize) || plen > 4096 || dlen > j.size()) break;
+        if ((kind != kRegion && kind != kSize && kind != kGone) || plen > 4096 || dlen > j.size()) break;
         const std::uint64_t total = kEntryHead + plen + dlen + 8;
         if (at + total > j.size()) break;
         if (get64(e + total - 8) != checksum(nonce, e, static_cast<std::size_t>(total - 8))) break;
@@ -761,8 +762,13 @@ void restore(const std::vector<Entry>& entries, const std::string& dir, bool tak
         std::uint64_t counter = 0;
     };
     std::vector<Open> files;
+    auto gone = [&](const std::string& n) {
+        for (const auto& e : entries)
+            if (e.kind == kGone && e.name == n) return true;
+        return false;
+    };
     for (const auto& e : entries) {
-        if (e.kind != kSize) continue;
+        if (e.kind != kSize || gone(e.name)) continue;
         bool seen = false;
         for (auto& o : files) seen = seen || o.name == e.name;
         if (seen) continue;
@@ -1026,6 +1032,28 @@ void tx_closed(int fd) {
     if (g_tx) g_tx->by_fd.erase(fd);
 }
 
+void tx_replacing(const std::string& path) {
+    if (!g_tx || g_tx->rolling) return;
+    Tx& tx = *g_tx;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;
+    FileTx* ft = nullptr;
+    for (auto& f : tx.files)
+        if (f->dev == static_cast<std::uint64_t>(st.st_dev) && f->ino == static_cast<std::uint64_t>(st.st_ino))
+            ft = f.get();
+    if (!ft || ft->through) return;
+    spill(tx);
+    if (g_durable && ft->written) sync_file(ft->f);
+    DirJournal& j = journal_for(tx, *ft);
+    append_entry(j, kGone, ft->name, 0, 0, nullptr, 0);
+    flush_journal(j);
+    if (g_durable) sync_file(j.jf);
+    j.unsynced = false;
+    // Its writes are out and its journal entries no longer apply: it is not this
+    // transaction's file any more (a rollback leaves it as it is).
+    ft->through = true;
+}
+
 std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
                                           const std::string& suffix) {
     std::error_code ec;
@@ -1124,8 +1152,11 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
             // Every file it names must be there, or nothing is put back.
             std::string missing;
             bool names_opening = false;
+            std::vector<std::string> gone;
+            for (const auto& e : entries)
+                if (e.kind == kGone) gone.push_back(e.name);
             for (const auto& e : entries) {
-                if (e.kind != kSize) continue;
+                if (e.kind != kSize || std::find(gone.begin(), gone.end(), e.name) != gone.end()) continue;
                 if (!opening.empty() && same_file(e.name, opening)) names_opening = true;
                 struct stat st {};
                 if (missing.empty() && ::stat(resolve(dir, e.name).c_str(), &st) != 0) missing = e.name;

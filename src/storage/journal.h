@@ -86,6 +86,10 @@ bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::si
 bool tx_size(const File& f, std::uint64_t& size);
 // A descriptor closed: its number may come back for another file.
 void tx_closed(int fd);
+// Before a file is renamed or removed as a whole (a file built aside taking a table's
+// name, an old one going): the running transaction's pending writes go to the files
+// first, and its journal stops answering for that name.
+void tx_replacing(const std::string& path);
 
 // Runs fn in the running transaction, or in one of its own committed at its end.
 template <class F>

@@ -133,6 +133,10 @@ void Replacement::remove(const std::string& path) { steps_.push_back({'D', path,
 
 void Replacement::run() {
     const bool sync = durable();
+    for (const auto& s : steps_) {  // files built aside or replaced in a running transaction
+        tx_replacing(s.from);
+        if (s.kind == 'R') tx_replacing(s.to);
+    }
     std::string text = std::string(kMagic) + "\n" + maintenance_ + "\n";
     for (auto& s : steps_) {
         if (s.kind == 'R') {

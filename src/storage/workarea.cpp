@@ -849,6 +849,8 @@ std::uint32_t WorkArea::append_from(const std::string& source, bool by_position)
         unlock_record();
         ++added;
     }
+    commit();
+    batch.commit();  // a failure is reported, not left to the destructor
     return added;
 }
 

@@ -43,7 +43,8 @@ Decimal money(const char* s) { return Decimal::parse(s)->rescaled(2); }
 std::map<std::string, std::string> snapshot(const std::string& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) out[e.path().filename().string()] = testsupport::read_file(e.path().string());
+        if (e.is_regular_file() && e.path().filename().string().rfind(".piutang-journal", 0) != 0)  // the journal's own
+            out[e.path().filename().string()] = testsupport::read_file(e.path().string());
     return out;
 }
 

@@ -324,7 +324,10 @@ TEST_F(EksTest, TheFormExportsAfterYesAndLeavesOtherwise) {
     form("Y");
     EXPECT_TRUE(saw(std::string(exchange::kEksWorking)));
     EXPECT_TRUE(saw("Ekp01 : "));
-    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 12);
+    // The tables and indexes written (the journal's own files beside them aside).
+    long written = 0;
+    for (const auto& e : fs::directory_iterator(out)) written += e.path().filename().string().rfind(".piutang-journal", 0) != 0;
+    EXPECT_EQ(written, 12);
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(shell::ws().current(), nullptr);
 

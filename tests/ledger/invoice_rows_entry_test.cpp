@@ -258,7 +258,8 @@ TEST_F(Pt1Test, AFailedAppendIsReportedAndNothingIsSaved) {
     keys({key::Esc, key::Esc});   // back to the header, out
     ledger::PT1();
     storage::set_write_fault_hook({});
-    EXPECT_TRUE(saw24("Gagal menambah record PIUTANG"));
+    // The rows are written at the save's commit: the failure shows there.
+    EXPECT_TRUE(saw24("Data tidak disimpan: Gagal menulis"));
     EXPECT_EQ(shell::ws().current(), nullptr);
     EXPECT_TRUE(live("PIUTANG").empty());
 }

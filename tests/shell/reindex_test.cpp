@@ -528,6 +528,7 @@ TEST_F(ReindTest, APackAndRebuildKilledAtAnyRenameOrWriteLeavesTheOldSetOrTheNew
         std::vector<std::string> v;
         for (const auto& e : fs::directory_iterator(data)) {
             const std::string n = e.path().filename().string();
+            if (n == ".piutang-journal.state") continue;  // the directory's journal state: kept for good
             if (n.find(".tmp") != std::string::npos || n.find(".TMP") != std::string::npos || n[0] == '.') v.push_back(n);
         }
         return v;

@@ -362,11 +362,16 @@ TEST(Journal, AHotJournalIsRolledBackByAnotherProcessWhileAThirdHoldsTheTableOpe
         return 0;
     });
     ready.recv();
-    // Killed half way: at its 30th write (lines and pages changed, nothing committed).
+    // Killed half way: at its last data write (lines and pages changed, nothing committed).
+    const int writes = [&] {
+        TempDir scratch;
+        testsupport::copy_dir(before.path(), scratch.path());
+        return testsupport::count_writes([&] { save_receipt(scratch.path()); });
+    }();
     pid_t writer = spawn([&] {
         int k = 0;
-        set_write_fault_hook([&k](const std::string&, std::size_t b) -> std::size_t {
-            if (++k == 30) ::raise(SIGKILL);
+        set_write_fault_hook([&k, writes](const std::string&, std::size_t b) -> std::size_t {
+            if (++k == writes - 1) ::raise(SIGKILL);
             return b;
         });
         save_receipt(dir.path());
@@ -478,17 +483,16 @@ TEST(Journal, ATornJournalEndsAtItsLastWholeEntry) {
         testsupport::copy_dir(before.path(), dir.path());
         return testsupport::snapshot(dir.path(), kLedgerFiles);
     }();
-    for (int torn_at : {6, 12, 20}) {
+    // The journal's entries go out in one write: torn a quarter, half and three quarters in.
+    for (int torn_at : {1, 2, 3}) {
         testsupport::copy_dir(before.path(), dir.path());
         pid_t child = spawn([&] {
-            int k = 0;
             bool torn = false;
             set_write_fault_hook([&](const std::string& path, std::size_t b) -> std::size_t {
-                ++k;
                 if (torn) ::raise(SIGKILL);  // the rollback's first write
-                if (k >= torn_at && path.find(".piutang-journal-") != std::string::npos) {
+                if (path.find(".piutang-journal-") != std::string::npos) {
                     torn = true;
-                    return b / 2;
+                    return b * static_cast<std::size_t>(torn_at) / 4;
                 }
                 return b;
             });
@@ -877,8 +881,10 @@ TEST(Journal, EveryChangeOutsideATransactionIsWholeWhateverWriteFailsOrKills) {
         }
         set_write_fault_hook({});
         EXPECT_TRUE(threw) << "write " << n << " failed unreported";
+        // The failed change stays in its area's buffer and is written when the area
+        // closes, whole: any of the three states, never one between.
         std::string got = testsupport::snapshot(work.path(), kLedgerFiles);
-        EXPECT_TRUE(got == s0 || got == s1) << "write " << n << " failed";
+        EXPECT_TRUE(got == s0 || got == s1 || got == s2) << "write " << n << " failed";
         EXPECT_EQ(testsupport::integrity(work.path(), kLedgerFiles), std::vector<std::string>{}) << "write " << n;
         ++failures;
 
