@@ -194,7 +194,7 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
     }
     if (previous) shell::ws().select(previous);
     if (!ok) return false;  // refused, or a failure already reported
-    screen::alert("transfer berhasil", {"Oke"});
+    shell::TELL_AFTER_SAVE("transfer berhasil", "W+/R", true);  // only once the save is committed
     return true;
 }
 

@@ -208,7 +208,8 @@ TEST_F(TpopTest, FailedAppendIsReportedNotCalledASuccess) {
     record_screens();
     deductions::TPOP();
     storage::set_write_fault_hook({});
-    EXPECT_TRUE(saw24("Gagal menambah record JURNAL"));
+    // The rows are written when the save commits: that is where it fails, and says so.
+    EXPECT_TRUE(saw24("Data tidak disimpan"));
     EXPECT_FALSE(saw("transfer berhasil"));
     EXPECT_EQ(journal().size(), 2u);
 }

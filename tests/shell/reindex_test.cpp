@@ -607,6 +607,7 @@ TEST_F(ReindTest, WorkFilesOfKilledRebuildsAreGoneAfterTheStartUpCleanUp) {
         for (const auto& e : fs::directory_iterator(d)) {
             std::string n = e.path().filename().string();
             for (auto& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (n == ".piutang-journal.state") continue;  // the directory's journal state: kept for good
             if (n.find(".tmp") != std::string::npos || n.rfind(".piutang-", 0) == 0) v.push_back(n);
         }
         return v;

@@ -292,7 +292,11 @@ TEST(Journal, APackAppendOrZapWithItsIndexesIsOldOrNewWhateverWriteFailsOrKills)
             }
         }
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(before.path())) names.insert(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(before.path())) {
+            // This process keeps its journal there for its next transaction: not part of the table.
+            const std::string n = e.path().filename().string();
+            if (!n.ends_with(".jrn")) names.insert(n);
+        }
         auto save = [&c](const std::string& dir) {
             Workspace ws;
             WorkArea& a = open_ledger(ws, dir, true);

@@ -148,7 +148,7 @@ TEST(NtxBuilder, RunsOfALiveBuildAreLeftAloneAndThoseOfAKilledOneRemoved) {
     h.key_expr = "NOTA";
     auto count_files = [&] {
         int n = 0;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().filename() != "K.NTX";
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) n += e.path().filename() != "K.NTX" && e.path().filename() != ".piutang-journal.state";  // the state file is kept for good
         return n;
     };
     for (bool kill : {false, true}) {
