@@ -93,14 +93,8 @@ public:
     std::uint32_t recno() const { return recno_; }
     bool deleted() const { return rec_[0] == '*'; }
     bool dirty() const { return dirty_; }
-    // The buffer's bytes, and putting changed ones back (after a failed write was undone:
-    // the next write tries them again).
+    // The buffer's bytes.
     const std::vector<char>& buffer() const { return rec_; }
-    void restore_buffer(std::uint32_t recno, const std::vector<char>& bytes) {
-        rec_ = bytes;
-        recno_ = recno;
-        dirty_ = true;
-    }
 
     std::string_view raw(int fi) const {
         return std::string_view(rec_.data() + offsets_[static_cast<std::size_t>(fi)],

@@ -232,32 +232,47 @@ void WorkArea::commit() {
         const bool pending = table_ && !eof_ && recno_ != 0 && (table_->dirty() || pending_new_ || keys_snapped_);
         if (!pending) return;
         if (in_transaction()) return write_pending();
-        // A change of its own: when it fails (and is undone), the changes stay in the
-        // buffer for the next commit to try again.
-        const std::vector<char> rec = table_->buffer();
-        const bool dirty = table_->dirty(), was_new = pending_new_, snapped = keys_snapped_;
-        std::vector<std::tuple<bool, std::string, bool>> keys;
-        for (auto& ix : indexes_) keys.emplace_back(ix->snapped, ix->old_key, ix->old_in);
-        const std::uint32_t r = recno_;
+        // A change of its own: when it fails, it is undone and dropped (the failure was
+        // reported; it is never written later).
+        const bool was_new = pending_new_;
         try {
             atomically([this] { write_pending(); });
         } catch (...) {
-            if (recno_ == r && r <= table_->known_count()) {
-                if (dirty) table_->restore_buffer(r, rec);
-                pending_new_ = was_new;
-                keys_snapped_ = snapped;
-                for (std::size_t i = 0; i < indexes_.size(); ++i)
-                    std::tie(indexes_[i]->snapped, indexes_[i]->old_key, indexes_[i]->old_in) = keys[i];
-                eof_ = false;
-            }
+            drop_change(was_new);
             throw;
         }
         return;
     }
     std::unique_ptr<Transaction> tx = std::move(append_tx_);
-    write_pending();
-    ws_.flush_all();  // the other areas' rows changed meanwhile are part of it
-    tx->commit();
+    try {
+        write_pending();
+        ws_.flush_all();  // the other areas' rows changed meanwhile are part of it
+        tx->commit();
+    } catch (...) {
+        tx.reset();  // rolled back: the new record is gone
+        drop_change(false);
+        throw;
+    }
+}
+
+// After a change that failed and was rolled back: the buffer shows the record as it is
+// on file again, no key change is pending, and a record gone with the rollback leaves
+// the area at the end.
+void WorkArea::drop_change(bool was_new) {
+    const std::uint32_t r = recno_;
+    for (auto& ix : indexes_) ix->snapped = false;
+    keys_snapped_ = false;
+    pending_new_ = false;
+    try {
+        if (table_->read(r)) {
+            pending_new_ = was_new;  // written by an earlier commit but still in no index
+            return;
+        }
+    } catch (...) {
+        table_->blank();
+    }
+    set_eof();
+    cursor_ok_ = false;
 }
 
 void WorkArea::write_pending() {

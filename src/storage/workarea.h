@@ -182,6 +182,7 @@ private:
     void before_change(int fi);
     void commit();
     void write_pending();
+    void drop_change(bool was_new);
     void set_eof();
     void after_move();
     std::string key_of(Index& ix);

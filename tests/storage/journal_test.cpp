@@ -833,7 +833,8 @@ namespace {
 
 // A new invoice appended with its eight indexes, then another invoice's keys changed,
 // with no transaction: each change is one of its own.
-bool append_then_replace_outside_a_transaction(const std::string& dir, bool replace) {
+// `committed` counts the changes that went through.
+bool append_then_replace_outside_a_transaction(const std::string& dir, bool replace, int* committed = nullptr) {
     Workspace ws;
     WorkArea& a = open_ledger(ws, dir);
     a.append_blank();
@@ -844,6 +845,7 @@ bool append_then_replace_outside_a_transaction(const std::string& dir, bool repl
     a.put("TEMPO", ymd(2024, 9, 1));
     a.put("DEBET", 4242);
     a.unlock_record();
+    if (committed) ++*committed;
     if (!replace) return true;
     a.go_to(17);
     a.lock_record();
@@ -878,17 +880,18 @@ TEST(Journal, EveryChangeOutsideATransactionIsWholeWhateverWriteFailsOrKills) {
             return ++seen == n ? k / 2 : k;
         });
         bool threw = false;
+        int committed = 0;
         try {
-            append_then_replace_outside_a_transaction(work.path(), true);
+            append_then_replace_outside_a_transaction(work.path(), true, &committed);
         } catch (const std::exception&) {
             threw = true;
         }
         set_write_fault_hook({});
         EXPECT_TRUE(threw) << "write " << n << " failed unreported";
-        // The failed change stays in its area's buffer and is written when the area
-        // closes, whole: any of the three states, never one between.
+        // The failed change is dropped, not written later when the area closes: the
+        // files hold exactly the changes that went through before it.
         std::string got = testsupport::snapshot(work.path(), kLedgerFiles);
-        EXPECT_TRUE(got == s0 || got == s1 || got == s2) << "write " << n << " failed";
+        EXPECT_TRUE(got == (committed == 0 ? s0 : s1)) << "write " << n << " failed after " << committed << " changes";
         EXPECT_EQ(testsupport::integrity(work.path(), kLedgerFiles), std::vector<std::string>{}) << "write " << n;
         ++failures;
 

@@ -481,7 +481,7 @@ TEST(WorkArea, IntegrityCheckFindsDamage) {
     EXPECT_NE(problems[0].find("LEDGER.DBF"), std::string::npos);
 }
 
-TEST(WorkArea, FailedWritesGiveIoErrorsAndTheNextCommitCompletesTheIndexes) {
+TEST(WorkArea, FailedWritesGiveIoErrorsAndTheirChangesAreDroppedWhole) {
     TempDir dir;
     std::string path = make_ledger(dir, sample());
     Workspace ws;
@@ -506,12 +506,15 @@ TEST(WorkArea, FailedWritesGiveIoErrorsAndTheNextCommitCompletesTheIndexes) {
         }
     };
     // A new record whose second index refuses the write.
+    const std::uint32_t count = a.reccount();
     a.append_blank();
     a.put("RELASI", "C77");
     a.put("NOTA", "N-77");
     fail = 1;
     expect_io([&] { a.unlock_record(); });
-    a.flush();  // the write goes through now
+    a.flush();  // the failed change is not written later
+    EXPECT_EQ(a.reccount(), count);
+    EXPECT_TRUE(a.eof());
     EXPECT_TRUE(integrity_check(path, idx).empty());
     // A key change whose insert fails after the erase.
     a.go_to(1);
@@ -524,12 +527,16 @@ TEST(WorkArea, FailedWritesGiveIoErrorsAndTheNextCommitCompletesTheIndexes) {
     // The table file itself refusing a record write.
     set_write_fault_hook([&](const std::string& p, std::size_t n) -> std::size_t { return p == path ? 0 : n; });
     a.go_to(2);
+    const std::string old = a.str("NOTA");
     a.put("NOTA", "N-55");
     expect_io([&] { a.flush(); });
     set_write_fault_hook({});
     a.flush();
+    a.go_to(2);
+    EXPECT_EQ(a.str("NOTA"), old);
     a.set_order(2);
-    EXPECT_TRUE(a.seek("N-55"));
+    EXPECT_FALSE(a.seek("N-55"));
+    EXPECT_TRUE(a.seek(old));
     EXPECT_EQ(a.recno(), 2u);
     ws.close_all();
     EXPECT_TRUE(integrity_check(path, idx).empty());
