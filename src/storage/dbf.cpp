@@ -238,10 +238,12 @@ std::string Table::create(const std::string& path_in, const std::vector<FieldDef
     std::string tmp = temp_name(path);
     try {
         File f(tmp, File::Mode::CreateTruncate);
-        f.lock(kUseLockOffset, 1, true);  // live while written (start-up clean-up leaves it)
+        // Held until it has its name: the start-up clean-up of another workstation
+        // removes a temporary nobody holds.
+        f.lock(kUseLockOffset, 1, true);
         f.write_at(0, hdr.data(), hdr.size());
-        f.close();
         replace_file(tmp, path);
+        f.close();
     } catch (...) {
         std::error_code ec;
         std::filesystem::remove(tmp, ec);

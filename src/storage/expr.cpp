@@ -84,41 +84,24 @@ bool equal_prefix(std::string_view a, std::string_view b) {
     return b.find_first_not_of(' ', a.size()) == std::string_view::npos;
 }
 
-// A product or quotient. The double is taken at the 15 significant digits it holds
-// reliably (so 1.1 * 3 is 3.3 and 2.675 stays 2.675), then rounded half away from
-// zero to 8 decimals; trailing zero decimals are dropped. nullopt when too large.
-std::optional<Decimal> from_double(double v) {
-    if (!std::isfinite(v)) return std::nullopt;
-    if (v == 0) return Decimal();
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));  // d.dddddddddddddde[+-]x
-    std::int64_t digits = 0;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits = digits * 10 + (*p - '0');
-    const int exp10 = std::atoi(p + 1) - 14;  // value = digits * 10^exp10
-    Wide units = 0;
-    int scale = 0;
-    if (exp10 >= 0) {
-        if (exp10 > kMaxDigits - 15) return std::nullopt;  // 15 digits and the zeros after them
-        units = Wide(digits) * pow10_wide(exp10);
-    } else if (exp10 >= -8) {
-        units = digits;
-        scale = -exp10;
-    } else {
-        const int drop = -exp10 - 8;  // digits below the 8th decimal
-        scale = 8;
-        if (drop <= 15) {
-            std::int64_t div = 1;
-            for (int i = 0; i < drop; ++i) div *= 10;
-            units = digits / div + ((digits % div) * 2 >= div ? 1 : 0);
-        }
+// A product or quotient, exact, then rounded half away from zero to 8 decimals with
+// trailing zero decimals dropped (so 1.1 * 3 is 3.3 and 2 / 3 is 0.66666667). nullopt
+// when too large.
+std::optional<Decimal> product_or_quotient(Decimal x, Decimal y, bool product) {
+    Decimal r;
+    try {
+        r = product ? x * y : Decimal::quotient(x, y, 8);
+    } catch (const NumberTooLarge&) {
+        return std::nullopt;
     }
+    if (r.scale() > 8) r = r.rescaled(8);
+    Wide units = r.wide_units();
+    int scale = r.scale();
     while (scale > 0 && units % 10 == 0) {
         units /= 10;
         --scale;
     }
-    return Decimal::wide(v < 0 ? -units : units, scale);
+    return Decimal::wide(units, scale);
 }
 
 // VAL: the leading number of a text (blanks, sign, digits, point, digits); 0 when none.
@@ -231,9 +214,8 @@ private:
                 Value a = eval(*n.kids[0]);
                 Value b = eval(*n.kids[1]);
                 if (a.type != Type::Num || b.type != Type::Num) mismatch(n.pos);
-                double x = a.n.to_double(), y = b.n.to_double();
                 if (n.op == Op::Div && b.n.is_zero()) return Value::num(Decimal());
-                auto r = from_double(n.op == Op::Mul ? x * y : x / y);
+                auto r = product_or_quotient(a.n, b.n, n.op == Op::Mul);
                 if (!r) fail(text_, n.pos, "angka terlalu besar");
                 return Value::num(*r);
             }

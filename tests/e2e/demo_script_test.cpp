@@ -159,7 +159,12 @@ TEST_F(DemoScript, GiroFromABankLineAndAReceiptFormPrintedToTheTextQueue) {
         if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(arrived) << capture();
-    EXPECT_TRUE(printed_flag(master, tt));
+    // The receipt is marked once the scheduler reports the job completed, a moment after
+    // the printer has its bytes.
+    bool marked = false;
+    for (int i = 0; i < 300 && !(marked = printed_flag(master, tt)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(marked) << capture();
     ASSERT_TRUE(leave()) << capture();
     EXPECT_TRUE(wait_for("DEMO-EXIT-2=0", 30)) << capture();
 }
