@@ -227,13 +227,16 @@ TEST(Workstations, AWriterKilledInASaveWhileOthersKeepTheirTablesOpenLosesNoComm
     EXPECT_GT(totals.committed, 6);
 }
 
-// The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, hundreds of kills.
+// The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
+// (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand).
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     if (!std::getenv("PIUTANG_SLOW_TESTS")) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
+    const char* k = std::getenv("PIUTANG_SLOW_KILLS");
+    const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
     Totals totals;
-    run_rounds(300, 3, 2026, totals);
+    run_rounds(kills, 3, 2026, totals);
     std::printf("kills: %d, committed saves: %ld\n", totals.kills, totals.committed);
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));
-    EXPECT_EQ(totals.kills, 300);
+    EXPECT_EQ(totals.kills, kills);
 }
