@@ -7,8 +7,9 @@
 // twelve indexes in one database file. Syncs are counted on both sides (ours by the
 // storage layer, SQLite's through a counting layer over its file system interface).
 //
-//   receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH]
+//   receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH] [--ours-only]
 // --rows: rows already in each table before the saves (default 2000).
+// --ours-only: no SQLite side (for profiling ours under strace or perf).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ namespace {
 long g_saves = 200;
 long g_rows = 2000;
 std::string g_dir;
+bool g_ours_only = false;
 
 // ---- a file-system layer over SQLite's that counts xSync ----------------------------
 long g_sql_syncs = 0;
@@ -348,8 +350,9 @@ int main(int argc, char** argv) {
         if (a.rfind("--saves=", 0) == 0) g_saves = std::stol(a.substr(8));
         else if (a.rfind("--rows=", 0) == 0) g_rows = std::stol(a.substr(7));
         else if (a.rfind("--dir=", 0) == 0) g_dir = a.substr(6);
+        else if (a == "--ours-only") g_ours_only = true;
         else {
-            std::fprintf(stderr, "usage: receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH]\n");
+            std::fprintf(stderr, "usage: receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH] [--ours-only]\n");
             return 2;
         }
     }
@@ -360,14 +363,14 @@ int main(int argc, char** argv) {
     std::printf("Directory: %s; %ld rows per table before, %ld saves each side\n", g_dir.c_str(), g_rows, g_saves);
     set_durable(false);
     make_ours();
-    make_sqlite();
+    if (!g_ours_only) make_sqlite();
     // Alternate the sides in rounds so that neither gets the quieter disk.
     std::vector<Result> ours, theirs;
     const long per = g_saves;
     g_saves = std::max(1L, per / 4);
     for (int round = 0; round < 4; ++round) {
         ours.push_back(run_ours());
-        theirs.push_back(run_sqlite());
+        if (!g_ours_only) theirs.push_back(run_sqlite());
         g_rows += g_saves + 1;
     }
     auto merge = [](const std::vector<Result>& v) {
@@ -384,7 +387,7 @@ int main(int argc, char** argv) {
         for (const auto& x : v) r.min_ms = std::min(r.min_ms, x.min_ms);
         return r;
     };
-    const Result o = merge(ours), s = merge(theirs);
+    const Result o = merge(ours), s = g_ours_only ? Result{} : merge(theirs);
     std::printf("\nOne receipt save, durability on (%ld saves each side)\n", per);
     std::printf("  %-44s %10s %10s %10s %12s\n", "", "mean ms", "median ms", "min ms", "syncs/save");
     std::printf("  %-44s %10.2f %10.2f %10.2f %12.1f\n", "ours (16 files: journal, data synced at once)", o.mean_ms,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <tuple>
@@ -431,7 +433,16 @@ struct Tx {
     bool spilled = false;
     std::size_t pend_bytes = 0;
     std::vector<std::unique_ptr<FileTx>> files;
-    std::unordered_map<int, FileTx*> by_fd;  // null: looked up, not changed here
+    // By descriptor number: the file's changes, or null when looked up and not changed here.
+    struct FdSlot {
+        FileTx* ft = nullptr;
+        bool known = false;
+    };
+    std::vector<FdSlot> by_fd;
+    FdSlot& slot(int fd) {
+        if (static_cast<std::size_t>(fd) >= by_fd.size()) by_fd.resize(static_cast<std::size_t>(fd) + 16);
+        return by_fd[static_cast<std::size_t>(fd)];
+    }
     std::vector<DirJournal> journals;
     std::vector<TxMember*> members;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
@@ -453,14 +464,19 @@ std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>* g_kept =
 
 FileTx* lookup(Tx& tx, const File& f, bool create) {
     const int fd = f.native();
-    if (auto it = tx.by_fd.find(fd); it != tx.by_fd.end() && (it->second || !create)) return it->second;
+    if (static_cast<std::size_t>(fd) < tx.by_fd.size()) {
+        const Tx::FdSlot& known = tx.by_fd[static_cast<std::size_t>(fd)];
+        if (known.known && (known.ft || !create)) return known.ft;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Io, "Gagal membaca " + f.path() + ": " + std::strerror(errno));
     for (auto& ft : tx.files)
-        if (ft->dev == static_cast<std::uint64_t>(st.st_dev) && ft->ino == static_cast<std::uint64_t>(st.st_ino))
-            return tx.by_fd[fd] = ft.get();
+        if (ft->dev == static_cast<std::uint64_t>(st.st_dev) && ft->ino == static_cast<std::uint64_t>(st.st_ino)) {
+            tx.slot(fd) = {ft.get(), true};
+            return ft.get();
+        }
     if (!create) {
-        tx.by_fd[fd] = nullptr;
+        tx.slot(fd) = {nullptr, true};
         return nullptr;
     }
     auto ft = std::make_unique<FileTx>();
@@ -475,9 +491,11 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
     }
     ft->orig = ft->disk = ft->floor = ft->size = static_cast<std::uint64_t>(st.st_size);
     // Other descriptors of this file looked up before now find it.
-    for (auto it = tx.by_fd.begin(); it != tx.by_fd.end();) it = it->second ? std::next(it) : tx.by_fd.erase(it);
+    for (auto& k : tx.by_fd)
+        if (!k.ft) k.known = false;
     tx.files.push_back(std::move(ft));
-    return tx.by_fd[fd] = tx.files.back().get();
+    tx.slot(fd) = {tx.files.back().get(), true};
+    return tx.files.back().get();
 }
 
 // A new nonce per transaction: entries left from an earlier one never pass for this one's.
@@ -517,18 +535,39 @@ void flush_journal(DirJournal& j) {
     j.unsynced = true;
 }
 
-void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std::uint64_t off, std::uint64_t len,
-                  const char* data, std::size_t data_len) {
-    std::vector<char> e(kEntryHead + name.size() + data_len + 8, 0);
+// Adds an entry to the journal's buffer; `fill` puts its data_len bytes in place and
+// returns how many it really has (fewer: the entry is cut to them).
+template <class Fill>
+void append_entry_with(DirJournal& j, std::uint8_t kind, const std::string& name, std::uint64_t off, std::uint64_t len,
+                       std::size_t data_len, Fill&& fill) {
+    const std::size_t at = j.buf.size();
+    j.buf.resize(at + kEntryHead + name.size() + data_len + 8);
+    char* e = j.buf.data() + at;
+    std::memset(e, 0, kEntryHead);
+    std::memcpy(&e[kEntryHead], name.data(), name.size());
+    std::size_t got = 0;
+    try {
+        if (data_len) got = fill(&e[kEntryHead + name.size()]);
+    } catch (...) {
+        j.buf.resize(at);
+        throw;
+    }
+    if (got < data_len) {
+        j.buf.resize(at + kEntryHead + name.size() + got + 8);
+        e = j.buf.data() + at;
+        if (kind == kRegion) len = got;
+    }
     e[0] = static_cast<char>(kind);
     put32(&e[4], static_cast<std::uint32_t>(name.size()));
     put64(&e[8], off);
     put64(&e[16], len);
-    std::memcpy(&e[kEntryHead], name.data(), name.size());
-    if (data_len) std::memcpy(&e[kEntryHead + name.size()], data, data_len);
-    put64(&e[e.size() - 8], checksum(j.nonce, e.data(), e.size() - 8));
-    j.buf.insert(j.buf.end(), e.begin(), e.end());
-    j.jsize += e.size();
+    const std::size_t size = j.buf.size() - at;
+    put64(&e[size - 8], checksum(j.nonce, e, size - 8));
+    j.jsize += size;
+}
+
+void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std::uint64_t off, std::uint64_t len) {
+    append_entry_with(j, kind, name, off, len, 0, [](char*) { return std::size_t{0}; });
 }
 
 // The journal of the file's directory, valid (header written, flag up) from here on.
@@ -604,7 +643,7 @@ void spill(Tx& tx) {
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
         DirJournal& j = journal_for(tx, ft);
         if (!ft.logged) {
-            append_entry(j, kSize, ft.name, 0, ft.orig, nullptr, 0);
+            append_entry(j, kSize, ft.name, 0, ft.orig);
             ft.logged = true;
         }
         Ranges need;
@@ -615,9 +654,8 @@ void spill(Tx& tx) {
         if (ft.floor < std::min(ft.disk, ft.orig)) need.emplace_back(ft.floor, std::min(ft.disk, ft.orig));
         for (const auto& [a, b] : need) {
             for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
-                std::vector<char> orig(static_cast<std::size_t>(y - x));
-                orig.resize(ft.f.read_at(x, orig.data(), orig.size()));
-                append_entry(j, kRegion, ft.name, x, orig.size(), orig.data(), orig.size());
+                const std::size_t n = static_cast<std::size_t>(y - x);
+                append_entry_with(j, kRegion, ft.name, x, n, n, [&](char* p) { return ft.f.read_at(x, p, n); });
                 add_range(ft.saved, x, y);
             }
         }
@@ -651,6 +689,78 @@ void spill(Tx& tx) {
     tx.pend_bytes = 0;
 }
 
+// Threads kept for the data files' syncs of every commit: all of a commit's syncs reach
+// the system together (the file system joins them into one flush), and no thread is
+// started per save. A forked child starts its own (the parent's do not exist there).
+class SyncPool {
+public:
+    // Syncs every file (this thread takes a share); the first failure is rethrown.
+    void run(const std::vector<File*>& files) {
+        grow(files.size() - 1);
+        std::unique_lock<std::mutex> lk(m_);
+        files_ = &files;
+        next_ = 0;
+        left_ = files.size();
+        err_ = nullptr;
+        ++round_;
+        lk.unlock();
+        wake_.notify_all();
+        work();
+        lk.lock();
+        done_.wait(lk, [&] { return left_ == 0; });
+        files_ = nullptr;
+        if (err_) std::rethrow_exception(err_);
+    }
+
+private:
+    void grow(std::size_t n) {
+        while (threads_ < n) {
+            std::thread([this] { loop(); }).detach();
+            ++threads_;
+        }
+    }
+    void loop() {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lk(m_);
+        for (;;) {
+            wake_.wait(lk, [&] { return round_ != seen; });
+            seen = round_;
+            lk.unlock();
+            work();
+            lk.lock();
+        }
+    }
+    // Takes files until none is left.
+    void work() {
+        for (;;) {
+            File* f = nullptr;
+            {
+                std::lock_guard<std::mutex> lk(m_);
+                if (!files_ || next_ >= files_->size()) return;
+                f = (*files_)[next_++];
+            }
+            std::exception_ptr e;
+            try {
+                sync_file(*f);
+            } catch (...) {
+                e = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lk(m_);
+            if (e && !err_) err_ = e;
+            if (--left_ == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_, done_;
+    const std::vector<File*>* files_ = nullptr;
+    std::size_t next_ = 0, left_ = 0, threads_ = 0;
+    std::uint64_t round_ = 0;
+    std::exception_ptr err_;
+};
+
+SyncPool* g_sync_pool = nullptr;  // never deleted: its threads wait in it to the end
+
 // The files written, synced at once.
 void sync_written(Tx& tx) {
     std::vector<File*> todo;
@@ -661,20 +771,8 @@ void sync_written(Tx& tx) {
         sync_file(*todo[0]);
         return;
     }
-    std::vector<std::exception_ptr> errs(todo.size());
-    std::vector<std::thread> threads;
-    threads.reserve(todo.size());
-    for (std::size_t i = 0; i < todo.size(); ++i)
-        threads.emplace_back([&, i] {
-            try {
-                sync_file(*todo[i]);
-            } catch (...) {
-                errs[i] = std::current_exception();
-            }
-        });
-    for (auto& t : threads) t.join();
-    for (auto& e : errs)
-        if (e) std::rethrow_exception(e);
+    if (!g_sync_pool) g_sync_pool = new SyncPool();
+    g_sync_pool->run(todo);
 }
 
 // The commit point (or the end of a rollback): the journal no longer counts.
@@ -847,6 +945,7 @@ bool roll_back_written(Tx& tx) {
 // parent's journal nor release the locks it shares with the parent.
 void forget_in_child() {
     g_tx = nullptr;
+    g_sync_pool = nullptr;  // its threads stayed in the parent
     g_kept = new std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>();  // the parent's stay the parent's
     ++g_forks;
 }
@@ -1029,7 +1128,8 @@ bool tx_size(const File& f, std::uint64_t& size) {
 }
 
 void tx_closed(int fd) {
-    if (g_tx) g_tx->by_fd.erase(fd);
+    if (g_tx && fd >= 0 && static_cast<std::size_t>(fd) < g_tx->by_fd.size())
+        g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
 }
 
 void tx_replacing(const std::string& path) {
@@ -1045,7 +1145,7 @@ void tx_replacing(const std::string& path) {
     spill(tx);
     if (g_durable && ft->written) sync_file(ft->f);
     DirJournal& j = journal_for(tx, *ft);
-    append_entry(j, kGone, ft->name, 0, 0, nullptr, 0);
+    append_entry(j, kGone, ft->name, 0, 0);
     flush_journal(j);
     if (g_durable) sync_file(j.jf);
     j.unsynced = false;
