@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -368,12 +369,18 @@ void cut_extents(Extents& e, std::uint64_t size) {
     }
 }
 
+// The first of the sorted, merged ranges that ends at or past a.
+Ranges::const_iterator first_reaching(const Ranges& r, std::uint64_t a) {
+    return std::lower_bound(r.begin(), r.end(), a,
+                            [](const std::pair<std::uint64_t, std::uint64_t>& x, std::uint64_t v) { return x.second < v; });
+}
+
 // [a, b) minus the sorted, merged ranges.
 Ranges gaps_of(const Ranges& saved, std::uint64_t a, std::uint64_t b) {
     Ranges gaps;
     std::uint64_t at = a;
-    for (const auto& [x, y] : saved) {
-        if (y <= at) continue;
+    for (auto it = first_reaching(saved, a); it != saved.end(); ++it) {
+        const auto& [x, y] = *it;
         if (x >= b) break;
         if (x > at) gaps.emplace_back(at, x);
         at = std::max(at, y);
@@ -383,17 +390,15 @@ Ranges gaps_of(const Ranges& saved, std::uint64_t a, std::uint64_t b) {
     return gaps;
 }
 
+// Adds [a, b) to the sorted ranges, merging what it overlaps or touches.
 void add_range(Ranges& r, std::uint64_t a, std::uint64_t b) {
-    r.emplace_back(a, b);
-    std::sort(r.begin(), r.end());
-    Ranges merged;
-    for (const auto& x : r) {
-        if (!merged.empty() && x.first <= merged.back().second)
-            merged.back().second = std::max(merged.back().second, x.second);
-        else
-            merged.push_back(x);
+    auto first = r.begin() + (first_reaching(r, a) - r.cbegin());
+    auto last = first;
+    for (; last != r.end() && last->first <= b; ++last) {
+        a = std::min(a, last->first);
+        b = std::max(b, last->second);
     }
-    r = std::move(merged);
+    r.insert(r.erase(first, last), {a, b});
 }
 
 // A file changed by the running transaction.
@@ -446,7 +451,7 @@ struct Tx {
     std::vector<DirJournal> journals;
     std::vector<TxMember*> members;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
-    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
 };
 
 Tx* g_tx = nullptr;
@@ -1062,15 +1067,14 @@ void tx_leave(TxMember* m) {
 bool tx_holds(const File& f, std::uint64_t off) {
     if (!g_tx || g_tx->held.empty()) return false;
     const auto id = f.identity();
-    return std::find(g_tx->held.begin(), g_tx->held.end(), std::make_tuple(id.first, id.second, off)) !=
-           g_tx->held.end();
+    return g_tx->held.count(std::make_tuple(id.first, id.second, off)) != 0;
 }
 
 void tx_hold(const File& f, std::uint64_t off) {
     if (!g_tx) return;
     const auto id = f.identity();
     const auto k = std::make_tuple(id.first, id.second, off);
-    if (std::find(g_tx->held.begin(), g_tx->held.end(), k) == g_tx->held.end()) g_tx->held.push_back(k);
+    g_tx->held.insert(k);
 }
 
 void tx_keep_open(File&& f) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "shell/index_table.h"
 #include "storage/error.h"
 #include "storage/integrity.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/tempdir.h"
 
@@ -176,7 +178,16 @@ TEST(IndexTable, RandomizedChangesAgainstAModel) {
         std::sort(v.begin(), v.end());
         return v;
     };
+    // Every other thousand changes run in one transaction, as a bulk caller's do; the
+    // others each commit on its own, as a clerk's do.
+    std::unique_ptr<Transaction> tx;
+    auto end_tx = [&] {
+        a.flush();
+        if (tx) tx->commit();
+        tx.reset();
+    };
     auto checkpoint = [&](int op) {
+        end_tx();
         a.flush();
         for (int which = 1; which <= 3; ++which) {
             std::vector<std::pair<std::string, std::uint32_t>> got;
@@ -186,6 +197,11 @@ TEST(IndexTable, RandomizedChangesAgainstAModel) {
     };
     const int kOps = 100000;
     for (int op = 1; op <= kOps; ++op) {
+        if ((op / 1000) % 2 == 1) {
+            if (!tx) tx = std::make_unique<Transaction>();
+        } else if (tx) {
+            end_tx();
+        }
         unsigned kind = rng() % 100;
         if (kind < 30 || model.empty()) {
             Row r{rel(), nota(), tgl(), static_cast<std::int64_t>(rng() % 100000)};

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "storage/error.h"
 #include "storage/file.h"
+#include "storage/journal.h"
 
 namespace fs = std::filesystem;
 using storage::Error;
@@ -23,6 +25,7 @@ using storage::ErrorKind;
 using storage::NtxEntry;
 using storage::NtxHeader;
 using storage::NtxIndex;
+using storage::Transaction;
 
 namespace {
 
@@ -346,7 +349,13 @@ void random_run(const std::string& path, unsigned klen, bool desc, std::size_t t
     auto rand_pair = [&] {
         return Pair{num_key(static_cast<unsigned>(rng() % 1500), klen), static_cast<std::uint32_t>(1 + rng() % 40)};
     };
+    std::unique_ptr<Transaction> tx;
+    auto end_tx = [&] {
+        if (tx) tx->commit();
+        tx.reset();
+    };
     auto compare = [&] {
+        end_tx();
         auto got = walk_all(*ix);
         std::vector<Pair> want(model.begin(), model.end());
         if (desc) std::reverse(want.begin(), want.end());
@@ -355,6 +364,15 @@ void random_run(const std::string& path, unsigned klen, bool desc, std::size_t t
         ASSERT_TRUE(problems.empty()) << problems.front();
     };
     std::size_t ops = 0, first_peak = 0;
+    // Every other thousand changes run in one transaction, as a bulk caller's do; the
+    // others each commit on its own.
+    auto next_op = [&] {
+        ++ops;
+        const bool batched = (ops / 1000) % 2 == 1;
+        if (batched && !tx) tx = std::make_unique<Transaction>();
+        if (!batched) end_tx();
+        return ops;
+    };
     for (int round = 0; round < 3 || ops < min_ops; ++round) {
         while (model.size() < target) {
             Pair p = rand_pair();
@@ -371,7 +389,7 @@ void random_run(const std::string& path, unsigned klen, bool desc, std::size_t t
                 ASSERT_EQ(ix->erase(p.first, p.second), it != model.end());
                 if (it != model.end()) model.erase(it);
             }
-            if (++ops % 5000 == 0) {
+            if (next_op() % 5000 == 0) {
                 ASSERT_NO_FATAL_FAILURE(compare());
             }
         }
@@ -394,7 +412,7 @@ void random_run(const std::string& path, unsigned klen, bool desc, std::size_t t
                 ASSERT_TRUE(ix->erase(p.first, p.second));
                 model.erase(model.find(p));
             }
-            if (++ops % 5000 == 0) {
+            if (next_op() % 5000 == 0) {
                 ASSERT_NO_FATAL_FAILURE(compare());
             }
         }
@@ -431,7 +449,11 @@ TEST_F(NtxTest, BuildEqualsInsertingOneByOne) {
         NtxIndex::build(file("BB.NTX"), make_header(30, desc), {});
         auto a = NtxIndex::open(file("BA.NTX"));
         auto b = NtxIndex::open(file("BB.NTX"));
-        for (const auto& e : in) b->insert(e.key, e.recno);
+        {
+            Transaction tx;  // one by one, committed together as a bulk caller's are
+            for (const auto& e : in) b->insert(e.key, e.recno);
+            tx.commit();
+        }
         auto wa = walk_all(*a);
         EXPECT_EQ(wa.size(), in.size());
         EXPECT_EQ(wa, walk_all(*b));
