@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 
 #include "storage/error.h"
 #include "storage/integrity.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/process.h"
 #include "support/tempdir.h"
@@ -127,6 +129,10 @@ TEST(Process, EightProcessesAppendWithOpenIndexes) {
             WorkArea& a = ws.use(path);
             a.set_index(dir.file("APP1"));
             a.set_index(dir.file("APP2"));
+            // Half of them append as an import does, a hundred rows per commit; the
+            // others as clerks do, each row its own commit.
+            std::unique_ptr<Batch> batch;
+            if (p % 2) batch = std::make_unique<Batch>(100);
             for (int i = 0; i < kEach; ++i) {
                 a.append_blank();
                 a.put("RELASI", "P" + std::to_string(p));
@@ -134,6 +140,7 @@ TEST(Process, EightProcessesAppendWithOpenIndexes) {
                 a.put("DEBET", i);
                 a.unlock_record();
             }
+            if (batch) batch->commit();
             return 0;
         }));
     for (pid_t k : kids) EXPECT_EQ(wait_exit(k), 0);
