@@ -701,7 +701,7 @@ class SyncPool {
 public:
     // Syncs every file (this thread takes a share); the first failure is rethrown.
     void run(const std::vector<File*>& files) {
-        grow(files.size() - 1);
+        grow(std::min(files.size() - 1, kMaxThreads));
         std::unique_lock<std::mutex> lk(m_);
         files_ = &files;
         next_ = 0;
@@ -718,6 +718,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kMaxThreads = 31;  // more files share them
     void grow(std::size_t n) {
         while (threads_ < n) {
             std::thread([this] { loop(); }).detach();

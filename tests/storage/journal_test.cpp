@@ -931,3 +931,49 @@ TEST(Journal, ACommitSyncsTheJournalOnceEachFileOnceAndTheCommitPoint) {
     EXPECT_LE(sync_count() - s0, 2u + 9u);
     EXPECT_GE(sync_count() - s0, 3u);  // durability is still on
 }
+
+TEST(Journal, ACommitOverMoreFilesThanSyncThreadsSyncsEachOnceAlsoInAForkedChild) {
+    // Forty tables changed in one save: every file synced once, in this process and in a
+    // child forked after this one's syncs ran (it has none of the parent's threads).
+    TempDir dir;
+    const int kTables = 40;
+    std::vector<std::string> paths;
+    for (int t = 0; t < kTables; ++t)
+        paths.push_back(Table::create(dir.file("T" + std::to_string(t)), {{"N", 'N', 6, 0}}));
+    auto save = [&](int value) {
+        Workspace ws;
+        Transaction tx;
+        for (const auto& p : paths) {
+            WorkArea& a = ws.use(p);
+            a.append_blank();
+            a.put("N", value);
+            a.unlock_record();
+        }
+        ws.flush_all();
+        tx.commit();
+    };
+    set_durable(true);
+    save(1);  // the journal is created (and its directory synced) once
+    std::uint64_t s0 = sync_count();
+    save(2);
+    EXPECT_EQ(sync_count() - s0, 2u + kTables);
+    pid_t child = spawn([&] {
+        const std::uint64_t c0 = sync_count();
+        save(3);
+        save(4);
+        return sync_count() - c0 <= 2 * (3u + kTables) ? 0 : 1;
+    });
+    EXPECT_EQ(wait_exit(child), 0);
+    save(5);  // the child's journal, left when it ended, is removed on the way
+    s0 = sync_count();
+    save(6);
+    EXPECT_EQ(sync_count() - s0, 2u + kTables);
+    set_durable(false);
+    for (const auto& p : paths) {
+        Workspace ws;
+        WorkArea& a = ws.use(p);
+        std::vector<long long> got;
+        for (a.go_top(); !a.eof(); a.skip()) got.push_back(a.num("N").int_part());
+        EXPECT_EQ(got, (std::vector<long long>{1, 2, 3, 4, 5, 6})) << p;
+    }
+}
