@@ -1374,12 +1374,11 @@ bool SaveWatch::begin(int ms) {
             }
             if (!busy) break;
             if (std::chrono::steady_clock::now() > until) return false;
-            if (dead) {
+            if (dead) {  // its journal rolled back first
                 std::uint64_t g = dir_generation(d);
                 dir_settle(d, g, {});
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     return true;

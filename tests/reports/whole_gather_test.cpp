@@ -3,9 +3,13 @@
 // sees each save whole or not at all; a plain pass over the same table, beside it, shows
 // what it would otherwise see.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -13,6 +17,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/scan.h"
 #include "reports/kernel/text.h"
+#include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
@@ -208,4 +213,54 @@ TEST(WholeGathers, AHeldPassMakesSavesWaitOnlyForItself) {
     EXPECT_FALSE(watch.unchanged());
     a.go_to(1);
     EXPECT_EQ(a.num("DEBET").int_part(), 7);
+}
+
+// A workstation killed while it writes a save's rows: the next gathering rolls the half
+// save back and sees the invoice as it was, at once.
+TEST(WholeGathers, ASaveKilledWhileWritingIsRolledBackBeforeTheGathering) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir);
+    const pid_t kid = testsupport::spawn([&] {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        int writes = 0;
+        set_write_fault_hook([&](const std::string& path, std::size_t n) {
+            if (path.find("PIUTANG.DBF") != std::string::npos && ++writes == 2) ::raise(SIGKILL);
+            return n;
+        });
+        Transaction tx;
+        for (int j = 0; j < kRows; ++j) {
+            a.go_to(static_cast<std::uint32_t>(1 + j * kSpread));
+            a.lock_record();
+            a.put("DEBET", 250);
+        }
+        a.unlock_all();
+        ws.flush_all();
+        tx.commit();
+        return 0;
+    });
+    ASSERT_EQ(testsupport::wait_exit(kid), -SIGKILL);
+    // Killed between the rows: one of them is on the disk.
+    std::ifstream raw(dbf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::size_t written = 0;
+    for (auto at = bytes.find("250.00"); at != std::string::npos; at = bytes.find("250.00", at + 1)) ++written;
+    ASSERT_EQ(written, 1u);
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    reports::Ledger l(a);
+    Seen seen;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reports::gather_whole({&a}, [&] {
+        seen.clear();
+        reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(seen.rows.size(), static_cast<std::size_t>(kInvoices));
+    EXPECT_EQ(seen.torn(), 0);
+    a.go_to(1);
+    EXPECT_EQ(a.num("DEBET").int_part(), 100);
+    // Nothing left that makes the next gathering wait.
+    SaveWatch watch({dbf});
+    EXPECT_TRUE(watch.begin(0));
 }
