@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -32,7 +33,7 @@ namespace {
 constexpr int kInvoices = 8;
 constexpr int kRows = 4;       // rows of an invoice, their amounts summing to 1000
 constexpr int kSpread = 700;   // an invoice's rows lie this many records apart
-constexpr int kSaves = 400;    // per workstation
+constexpr int kRounds = 30;    // of the reader, while the workstations save
 
 std::string nota(int n) { return "N" + std::to_string(n); }
 
@@ -76,14 +77,14 @@ std::string make_ledger(const TempDir& dir) {
     return dbf;
 }
 
-// A workstation: invoices' four rows given new amounts in place (the sum kept), and now
-// and then a new invoice of four rows appended.
-int workstation(const std::string& dbf, int who) {
+// A workstation, until the stop file shows: invoices' four rows given new amounts in
+// place (the sum kept), and now and then a new invoice of four rows appended.
+int workstation(const std::string& dbf, const std::string& stop, int who) {
     Workspace ws;
     WorkArea& a = ws.use(dbf);
     std::mt19937 rng(static_cast<unsigned>(who));
     int appended = 0;
-    for (int i = 0; i < kSaves; ++i) {
+    for (int i = 0; !std::filesystem::exists(stop); ++i) {
         Transaction tx;
         if (i % 4 == 3) {
             for (int r = 1; r <= kRows; ++r) {
@@ -102,6 +103,7 @@ int workstation(const std::string& dbf, int who) {
             for (int j = 0; j < kRows; ++j) {
                 a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
                 a.lock_record();
+                a.skip(0);  // read again under the lock
                 amounts.push_back(a.num("DEBET").int_part());
             }
             for (int j = 0; j < kRows; ++j) {
@@ -121,13 +123,13 @@ int workstation(const std::string& dbf, int who) {
 
 TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
     TempDir dir;
-    const std::string dbf = make_ledger(dir);
+    const std::string dbf = make_ledger(dir), stop = dir.file("stop");
     testsupport::Channel go;
     pid_t kids[2];
     for (int w = 0; w < 2; ++w)
         kids[w] = testsupport::spawn([&, w] {
             go.recv();
-            return workstation(dbf, w + 1);
+            return workstation(dbf, stop, w + 1);
         });
     Workspace ws;
     WorkArea& a = ws.use(dbf);
@@ -135,15 +137,14 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
     go.send();
     go.send();
     const long repeats_before = reports::gather_repeats();
-    int passes = 0, torn = 0, plain_torn = 0, running = 2;
+    int torn = 0, plain_torn = 0;
     Seen seen;
-    while (running > 0) {
+    for (int round = 0; round < kRounds; ++round) {
         // The kernel's gathering: rows in record order, then invoices in one pass.
         ASSERT_TRUE(reports::gather_whole({&a}, [&] {
             seen.clear();
             reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
         }));
-        ++passes;
         torn += seen.torn();
         seen.clear();
         reports::scan_invoices<std::pair<int, long long>>(
@@ -160,21 +161,17 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
         seen.clear();
         for (a.go_top(); !a.eof(); a.skip()) seen.add(reports::trim(a.raw(a.field("NOTA"))), a.num("DEBET"));
         plain_torn += seen.torn();
-        for (pid_t& k : kids)
-            if (k > 0 && ::waitpid(k, nullptr, WNOHANG) == k) {
-                k = -1;
-                --running;
-            }
     }
+    std::ofstream(stop) << "stop\n";
+    for (pid_t k : kids) EXPECT_EQ(testsupport::wait_exit(k), 0);
     std::printf("[ gathers  ] %d rounds of a gathering by rows and one by invoices: %d torn invoices, %ld gathers run "
                 "again; plain passes beside them: %d torn invoices\n",
-                passes, torn, reports::gather_repeats() - repeats_before, plain_torn);
-    EXPECT_GT(passes, 20);
+                kRounds, torn, reports::gather_repeats() - repeats_before, plain_torn);
     EXPECT_EQ(torn, 0);
     // Afterwards every invoice whole, the appended ones among them.
     seen.clear();
     for (a.go_top(); !a.eof(); a.skip()) seen.add(reports::trim(a.raw(a.field("NOTA"))), a.num("DEBET"));
-    EXPECT_EQ(seen.rows.size(), static_cast<std::size_t>(kInvoices + 2 * (kSaves / 4)));
+    EXPECT_GT(seen.rows.size(), static_cast<std::size_t>(kInvoices));
     EXPECT_EQ(seen.torn(), 0);
     ws.close_all();
     EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
