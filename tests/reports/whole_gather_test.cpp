@@ -91,7 +91,7 @@ int workstation(const std::string& dbf, const std::string& stop, int who) {
                 a.append_blank();
                 a.put("RELASI", "C02");
                 a.put("TANGGAL", Date::from_ymd(2024, 3, 2).value());
-                a.put("NOTA", nota(100 * who + appended));
+                a.put("NOTA", "N" + std::to_string(who) + "-" + std::to_string(appended));
                 a.put("DEBET", 100 * r);
                 a.unlock_record();
             }
