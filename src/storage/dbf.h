@@ -81,6 +81,8 @@ public:
     // Returns false (and loads a blank record) when recno is not in the table.
     bool read(std::uint32_t recno, bool sequential = false);
     void blank();  // blank buffer, no record (eof)
+    // The read-ahead block is not used again: a new pass reads the records afresh.
+    void forget_read_ahead() { block_n_ = 0; }
     // True, once, when the last read of a single record had to wait for the disk.
     bool take_waited() {
         bool w = waited_;

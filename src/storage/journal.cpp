@@ -66,6 +66,18 @@ constexpr std::size_t kSlotBase = 64;
 constexpr std::size_t kSlots = 256;
 constexpr std::uint64_t kRecoverLock = std::uint64_t{1} << 20;
 constexpr std::uint64_t kSlotLock = (std::uint64_t{1} << 20) + 16;
+// Readers that must see each save whole: a counter per group of files (64 groups, by the
+// file's name), raised by a writer before it writes their data, and per writer slot the
+// groups it is writing (kept until its commit point). Savers hold kGateLock shared while
+// they write data; a reader that must not be overtaken holds it exclusively, having first
+// taken kIntentLock, which savers pass through shared on their way to the gate (so that a
+// stream of saves cannot keep the reader out).
+constexpr std::size_t kCounterBase = 1024;
+constexpr std::size_t kGroups = 64;
+constexpr std::size_t kMaskBase = 2048;
+constexpr std::uint64_t kGateLock = kRecoverLock + 8;
+constexpr std::uint64_t kIntentLock = kRecoverLock + 9;
+constexpr std::uint64_t kCountLock = kRecoverLock + 10;
 
 std::atomic<std::uint64_t> g_syncs{0};
 
@@ -139,6 +151,8 @@ struct DirState {
     FileView view;
     int slot = -1;
     int live = 0;  // journals of this process live in the directory (flag set)
+    bool gate = false;        // this process holds the gate shared (writing data)
+    std::uint64_t groups = 0;  // the file groups it is writing (its slot's mask)
     unsigned forks = 0;  // the process generation its descriptors belong to
 };
 
@@ -158,6 +172,8 @@ DirState* own(DirState* d) {
         d->forks = g_forks;
         d->slot = -1;
         d->live = 0;
+        d->gate = false;
+        d->groups = 0;
         d->own.close();  // the parent's slot lock stays the parent's
         try {
             File f(d->dir + "/" + kStateName, File::Mode::ReadWrite);
@@ -225,6 +241,70 @@ void set_flag(DirState& d, std::size_t s, bool on) {
     state_write(d, kSlotBase + s, &b, 1);
 }
 
+void state_read(const DirState& d, std::uint64_t off, char* b, std::size_t n) {
+    if (const volatile std::uint8_t* v = d.view.data()) {
+        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(v[off + i]);
+    } else if (d.f.read_at(off, b, n) != n) {
+        std::memset(b, 0, n);
+    }
+}
+
+std::uint64_t state_u64(const DirState& d, std::uint64_t off) {
+    char b[8];
+    state_read(d, off, b, 8);
+    return get64(b);
+}
+
+std::uint64_t group_of(const std::string& name) {
+    const std::string n = lower(fs::path(name).filename().string());
+    return std::uint64_t{1} << (checksum(0, n.data(), n.size()) % kGroups);
+}
+
+void set_mask(DirState& d, std::uint64_t groups) {
+    char b[8];
+    put64(b, groups);
+    state_write(d, kMaskBase + 8 * static_cast<std::uint64_t>(d.slot), b, 8);
+}
+
+// Before this process writes data of the file groups (its flag is up): through the gate,
+// its slot's mask, and the groups' counters raised.
+void begin_writing(DirState& d, std::uint64_t groups) {
+    if (d.slot < 0 || groups == 0) return;
+    const auto busy = [&] { return Error(ErrorKind::Sharing, "File sedang dibaca laporan: " + d.dir); };
+    if (!d.gate) {
+        if (!d.own.lock_within(kIntentLock, 1, false, g_tx_lock_wait_ms)) throw busy();
+        const bool got = d.own.lock_within(kGateLock, 1, false, g_tx_lock_wait_ms);
+        d.own.unlock(kIntentLock, 1);
+        if (!got) throw busy();
+        d.gate = true;
+    }
+    if ((d.groups | groups) != d.groups) {
+        d.groups |= groups;
+        set_mask(d, d.groups);
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!d.own.lock_within(kCountLock, 1, true, g_tx_lock_wait_ms)) throw busy();
+    char c[kGroups * 8];
+    if (d.f.read_at(kCounterBase, c, sizeof c) != sizeof c) std::memset(c, 0, sizeof c);
+    for (std::size_t g = 0; g < kGroups; ++g)
+        if (groups & (std::uint64_t{1} << g)) put64(c + 8 * g, get64(c + 8 * g) + 1);
+    try {
+        state_write(d, kCounterBase, c, sizeof c);
+    } catch (...) {
+        d.own.unlock(kCountLock, 1);
+        throw;
+    }
+    d.own.unlock(kCountLock, 1);
+}
+
+// After the commit point (or the rollback): the mask down, the gate let go.
+void end_writing(DirState& d) {
+    if (d.groups != 0 && d.slot >= 0) set_mask(d, 0);
+    d.groups = 0;
+    if (d.gate) d.own.unlock(kGateLock, 1);
+    d.gate = false;
+}
+
 // This process's flag goes up before its first journal here becomes valid.
 void mark_live(DirState* d) {
     if (!own(d)) return;
@@ -257,6 +337,7 @@ void mark_done(DirState* d) {
     if (!d || d->live == 0) return;
     if (--d->live > 0 || d->slot < 0) return;
     try {
+        end_writing(*d);
         set_flag(*d, static_cast<std::size_t>(d->slot), false);
     } catch (...) {
     }
@@ -266,6 +347,9 @@ void mark_done(DirState* d) {
 // that the others see a dead writer and roll it back.
 void abandon_slot(DirState* d) {
     if (!d || d->slot < 0) return;
+    if (d->gate) d->own.unlock(kGateLock, 1);
+    d->gate = false;
+    d->groups = 0;  // its mask stays up until the rollback
     d->own.unlock(kSlotLock + static_cast<std::uint64_t>(d->slot), 1);
     d->slot = -1;
     d->live = 0;
@@ -671,6 +755,15 @@ void spill(Tx& tx) {
             if (g_durable) sync_file(j.jf);
             j.unsynced = false;
         }
+    std::vector<std::pair<DirState*, std::uint64_t>> writing;
+    for (auto& fp : tx.files) {
+        FileTx& ft = *fp;
+        if (ft.through || !ft.ds || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
+        auto w = std::find_if(writing.begin(), writing.end(), [&](const auto& x) { return x.first == ft.ds; });
+        if (w == writing.end()) w = writing.insert(writing.end(), {ft.ds, 0});
+        w->second |= group_of(ft.name);
+    }
+    for (auto& [d, groups] : writing) begin_writing(*d, groups);
     tx.spilled = true;
     for (auto& fp : tx.files) {
         FileTx& ft = *fp;
@@ -1307,7 +1400,11 @@ void roll_back_hot(DirState* d, const std::string& path) {
             throw;
         }
         for (auto s : dead) {
-            if (!stuck) set_flag(*d, s, false);
+            if (!stuck) {
+                const char zero[8] = {};
+                state_write(*d, kMaskBase + 8 * s, zero, 8);
+                set_flag(*d, s, false);
+            }
             d->f.unlock(kSlotLock + s, 1);
         }
     }
@@ -1346,6 +1443,86 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path) {
     if (g == seen) return false;
     seen = g;
     return true;
+}
+
+// ---------------------------------------------------------------------------------
+// Readers that see each save whole
+
+SaveWatch::SaveWatch(const std::vector<std::string>& paths) {
+    for (const auto& p : paths) {
+        DirState* d = dir_state_of(p);
+        if (!d) continue;
+        auto it = std::find_if(dirs_.begin(), dirs_.end(), [&](const Dir& x) { return x.d == d; });
+        if (it == dirs_.end()) it = dirs_.insert(dirs_.end(), Dir{d, 0, {}, false});
+        it->groups |= group_of(p);
+    }
+}
+
+SaveWatch::~SaveWatch() { release(); }
+
+bool SaveWatch::begin(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (Dir& x : dirs_) {
+        DirState* d = own(x.d);
+        for (;;) {
+            char c[kGroups * 8];
+            state_read(*d, kCounterBase, c, sizeof c);
+            x.seen.assign(kGroups, 0);
+            for (std::size_t g = 0; g < kGroups; ++g) x.seen[g] = get64(c + 8 * g);
+            std::atomic_thread_fence(std::memory_order_seq_cst);
+            bool busy = false, dead = false;
+            for (std::size_t s = 0; s < kSlots; ++s) {
+                if (static_cast<int>(s) == d->slot || flag(*d, s) == 0) continue;
+                if ((state_u64(*d, kMaskBase + 8 * s) & x.groups) == 0) continue;
+                busy = true;
+                dead = dead || !d->f.locked_elsewhere(kSlotLock + s, 1);
+            }
+            if (!busy) break;
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (dead) {  // its journal rolled back first
+                std::uint64_t g = dir_generation(d);
+                dir_settle(d, g, {});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return true;
+}
+
+bool SaveWatch::unchanged() const {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    for (const Dir& x : dirs_) {
+        char c[kGroups * 8];
+        state_read(*x.d, kCounterBase, c, sizeof c);
+        for (std::size_t g = 0; g < kGroups; ++g)
+            if ((x.groups & (std::uint64_t{1} << g)) && get64(c + 8 * g) != x.seen[g]) return false;
+    }
+    return true;
+}
+
+bool SaveWatch::hold(int ms) {
+    for (Dir& x : dirs_) {
+        DirState* d = own(x.d);
+        if (x.held) continue;
+        if (!d->f.lock_within(kIntentLock, 1, true, ms)) {
+            release();
+            return false;
+        }
+        x.held = d->f.lock_within(kGateLock, 1, true, ms);
+        d->f.unlock(kIntentLock, 1);
+        if (!x.held) {
+            release();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SaveWatch::release() {
+    for (Dir& x : dirs_) {
+        if (x.held) x.d->f.unlock(kGateLock, 1);
+        x.held = false;
+    }
 }
 
 }  // namespace storage

@@ -140,6 +140,36 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path);
 // The cheap part: true when the directory shows a dead writer (or a rollback at work).
 bool dir_hot(DirState* d);
 
+// A reader's pass that must see every save of other processes on some files whole or
+// not at all (a report gathering rows). Cheap when nobody saves: a few reads of the
+// directory's shared state.
+class SaveWatch {
+public:
+    explicit SaveWatch(const std::vector<std::string>& paths);  // the files the pass reads
+    ~SaveWatch();  // releases the hold
+    SaveWatch(const SaveWatch&) = delete;
+    SaveWatch& operator=(const SaveWatch&) = delete;
+
+    // Before a pass: notes where the saves stand, waiting up to ms while one is writing
+    // the files (false when one still is).
+    bool begin(int ms);
+    // After the pass: true when no save began writing the files since begin().
+    bool unchanged() const;
+    // Savers in the files' directories wait before writing data until release() (a
+    // pass that must not be overtaken); up to ms for those writing now to end.
+    bool hold(int ms);
+    void release();
+
+private:
+    struct Dir {
+        DirState* d;
+        std::uint64_t groups;
+        std::vector<std::uint64_t> seen;
+        bool held;
+    };
+    std::vector<Dir> dirs_;
+};
+
 // Sync counts, for the benchmarks: fdatasync calls made by commits and rollbacks.
 std::uint64_t sync_count();
 

@@ -603,6 +603,8 @@ void WorkArea::go_top() {
     bof_ = false;
     bool ok;
     if (order_ == 0) {
+        // A pass from the top does not take rows from the previous pass's block.
+        table_->forget_read_ahead();
         table_->refresh_count();
         ok = settle_records(1, true);
     } else {

@@ -2,7 +2,8 @@
 // random pauses, while a report pass reads the ledger: receipts with giro lines,
 // kwitansi, invoices and collection lists. Afterwards no giro is below zero, no invoice
 // has more opening rows than one save writes, every counter lies past every number
-// used, every table and index is sound and no workstation was left waiting on a lock.
+// used, every table and index is sound, no workstation was left waiting on a lock and
+// the report never saw half a save.
 //
 // Slow: it runs only with PIUTANG_SLOW_TESTS=1 (ctest -L slow); PIUTANG_STRESS_SECONDS
 // sets how long the workstations save (default 90).
@@ -26,6 +27,8 @@
 #include "ledger/kwitansi.h"
 #include "ledger/receipts.h"
 #include "ledger/receivable_entry.h"
+#include "reports/kernel/gather.h"
+#include "reports/kernel/scan.h"
 #include "receivable_entry_fixture.h"
 #include "shell/counters.h"
 #include "storage/integrity.h"
@@ -173,21 +176,27 @@ protected:
         return 0;
     }
 
-    // A report pass over PIUTANG in record order, again and again: how many passes, and
-    // in how many an invoice of the workstations showed an odd number of its rows (half
-    // a save: torn).
+    // A report's gathering pass over PIUTANG in record order, again and again, on one
+    // open table as a report keeps it: how many passes, and in how many an invoice of the
+    // workstations showed an odd number of its rows (half a save: torn).
     int reader(std::chrono::steady_clock::time_point until) {
         long passes = 0, torn = 0;
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(data + "PIUTANG.DBF", "P");
+        reports::Ledger l(a);
+        std::map<std::string, int> rows;
         while (std::chrono::steady_clock::now() < until) {
-            storage::Workspace w;
-            storage::WorkArea& a = w.use(data + "PIUTANG.DBF", "P");
-            std::map<std::string, int> rows;
-            for (a.go_top(); !a.eof(); a.skip())
-                if (a.str("NOTA").rfind("INV-S", 0) == 0 && a.str("FORM") == "PIUT+") ++rows[a.str("NOTA")];
+            if (!reports::gather_whole({&a}, [&] {
+                    rows.clear();
+                    reports::scan_rows(l, [&](reports::Ledger& r) {
+                        if (r.nota().substr(0, 5) == "INV-S" && r.form() == "PIUT+") ++rows[std::string(r.nota())];
+                    });
+                }))
+                return 1;
             ++passes;
             for (const auto& [n, k] : rows) torn += k % 2;
-            w.close_all();
         }
+        w.close_all();
         std::ofstream(dir.path() + "/reader") << passes << " " << torn << "\n";
         return 0;
     }
@@ -279,6 +288,12 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
     for (auto& r : live("TT_HDR")) EXPECT_TRUE(numbers.insert("TT" + r["KDCB"] + r["TT"]).second) << r["TT"];
     for (auto& r : live("KWIT_1")) EXPECT_TRUE(numbers.insert("KW" + r["NOMOR"]).second) << r["NOMOR"];
     EXPECT_EQ(integrity_problems(), std::vector<std::string>{});
+
+    // The reader never saw half a save.
+    long reader_passes = 0, reader_torn = -1;
+    std::istringstream(read_file("reader")) >> reader_passes >> reader_torn;
+    EXPECT_GT(reader_passes, 0);
+    EXPECT_EQ(reader_torn, 0);
 
     std::size_t uses = 0, lists = 0;
     for (auto& r : live("GIRO")) uses += r["FORM"] == "GIRO-";

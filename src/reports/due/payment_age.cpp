@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
@@ -54,53 +55,57 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     // position.
     InlineKeys<20, Delivery> deliveries;
     // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
-    // first), the invoice's position in `deliveries`; sorted within a fixed budget (runs
-    // in the work directory past it).
+    // first), the invoice's position in `deliveries`, the row's copy; sorted within a
+    // fixed budget (runs in the work directory past it).
     constexpr std::size_t kKey = 8 + 20 + 4;
-    SortedSpill picks(kKey + 4, kKey, std::size_t(16) << 20);
-    scan_rows(k, [&](Ledger& r) {
-        const std::string_view d = r.tanggal_raw();
-        if (d < first || d > last) return;
-        const std::string_view form = r.form(), ktr = r.ktr();
-        if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
-        if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
-        if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
-        if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
-            except_sales.excludes(r.sales()))
-            return;
-        char* pk = picks.add();
-        put_key(pk, d, 8);
-        put_key(pk + 8, r.nota(), 20);
-        put_recno(pk + 28, a.recno());
-        const std::uint32_t at = deliveries.add(r.nota());
-        std::memcpy(pk + kKey, &at, 4);
-    });
-    if (build_stopped()) return;
-    if (!deliveries.empty()) {
+    std::unique_ptr<SortedSpill> sorted;
+    const bool gathered = gather_whole({&a}, [&] {
+        sorted = std::make_unique<SortedSpill>(kKey + 4 + k.copy_size(), kKey, std::size_t(16) << 20);
+        SortedSpill& picks = *sorted;
+        deliveries = InlineKeys<20, Delivery>{};
         scan_rows(k, [&](Ledger& r) {
-            if (r.form() != "PIUT+") return;
-            const std::uint32_t at = deliveries.find(r.nota());
-            if (at == deliveries.kNone) return;
-            Delivery& dv = deliveries.at(at);
-            if (dv.rec != 0) return;  // records come in rising order
-            dv.rec = a.recno();
-            dv.date = raw_date(r.tanggal_raw());
+            const std::string_view d = r.tanggal_raw();
+            if (d < first || d > last) return;
+            const std::string_view form = r.form(), ktr = r.ktr();
+            if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
+            if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
+            if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
+            if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
+                except_sales.excludes(r.sales()))
+                return;
+            char* pk = picks.add();
+            put_key(pk, d, 8);
+            put_key(pk + 8, r.nota(), 20);
+            put_recno(pk + 28, a.recno());
+            const std::uint32_t at = deliveries.add(r.nota());
+            std::memcpy(pk + kKey, &at, 4);
+            r.copy_row(pk + kKey + 4);
         });
-        if (build_stopped()) return;
-    }
+        if (!build_stopped() && !deliveries.empty()) {
+            scan_rows(k, [&](Ledger& r) {
+                if (r.form() != "PIUT+") return;
+                const std::uint32_t at = deliveries.find(r.nota());
+                if (at == deliveries.kNone) return;
+                Delivery& dv = deliveries.at(at);
+                if (dv.rec != 0) return;  // records come in rising order
+                dv.rec = a.recno();
+                dv.date = raw_date(r.tanggal_raw());
+            });
+        }
+    });
+    if (!gathered || build_stopped()) return;
+    SortedSpill& picks = *sorted;
     picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
         return;
     }
     Payment pay;
-    const int order = a.order();
-    a.set_order(0);
     while (const char* pk = picks.next()) {
         if (!keep_going()) break;
         std::uint32_t at = 0;
         std::memcpy(&at, pk + kKey, 4);
-        a.go_to(recno_at(pk + 28));
+        k.use_copy(pk + kKey + 4);
         Ledger& r = k;
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
@@ -119,7 +124,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
         each(pay);
     }
-    a.set_order(order);
+    k.use_copy(nullptr);
 }
 
 std::string period_line(const KpiParams& p) {

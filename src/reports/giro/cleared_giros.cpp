@@ -1,5 +1,6 @@
 // The lists of cleared giros (cleared in a date range) and of uncleared giros (due in
 // a date range and not cleared by its end), as text or as a spreadsheet.
+#include <memory>
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
@@ -60,27 +61,33 @@ void walk(const ClearParams& p, Fn&& fn) {
     const int f_form = a.field("FORM");
     // NOMOR, KDCB, TT, the record number, the row.
     constexpr std::size_t kNomor = 20, kKdcb = 6, kTt = 7, kKey = kNomor + kKdcb + kTt + 4;
-    reports::SortedSpill rows(kKey + copier.size(), kKey, rep::kRowBudget);
+    std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
-    rep::each_record([&](storage::WorkArea& g) {
-        if (g.raw(f_form) != kGiroPlus) return;
-        reader.read(r);
-        if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
-        if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
-        const Date due = r.tanggal, cleared = r.tg_jurnal;
-        bool in = false;
-        if (p.cleared)
-            in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
-        else
-            in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
-        if (!in) return;
-        char* to = rows.add();
-        reports::put_key(to, r.nomor, kNomor);
-        reports::put_key(to + kNomor, r.kdcb, kKdcb);
-        reports::put_key(to + kNomor + kKdcb, r.tt, kTt);
-        reports::put_recno(to + kNomor + kKdcb + kTt, g.recno());
-        copier.copy(to + kKey);
+    const bool gathered = reports::gather_whole({&a}, [&] {
+        sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::kRowBudget);
+        reports::SortedSpill& rows = *sorted;
+        rep::each_record([&](storage::WorkArea& g) {
+            if (g.raw(f_form) != kGiroPlus) return;
+            reader.read(r);
+            if (!p.voucher && rep::begins(r.ket, kClassVoucher)) return;
+            if (!filter.match(r) || rep::begins(r.jurnal, "KOSONG")) return;
+            const Date due = r.tanggal, cleared = r.tg_jurnal;
+            bool in = false;
+            if (p.cleared)
+                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+            else
+                in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+            if (!in) return;
+            char* to = rows.add();
+            reports::put_key(to, r.nomor, kNomor);
+            reports::put_key(to + kNomor, r.kdcb, kKdcb);
+            reports::put_key(to + kNomor + kKdcb, r.tt, kTt);
+            reports::put_recno(to + kNomor + kKdcb + kTt, g.recno());
+            copier.copy(to + kKey);
+        });
     });
+    if (!gathered || reports::build_stopped()) return;
+    reports::SortedSpill& rows = *sorted;
     rows.finish();
     if (!rows.ok()) {
         shell::PESAN(shell::fit_row(rows.error()));

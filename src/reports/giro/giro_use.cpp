@@ -1,5 +1,6 @@
 // How giros were used on receipts: grouped by receipt (LBG1, with a spreadsheet),
 // grouped by giro number (LBG11) and per customer and giro (LBG1REL).
+#include <memory>
 #include <vector>
 
 #include "reports/giro/giro_reports.h"
@@ -98,22 +99,28 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
     const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
     // DTOS(TANGGAL), the record number, whether it is listed, the row.
     constexpr std::size_t kKey = 8 + 4;
-    reports::SortedSpill rows(kKey + 1 + copier.size(), kKey, rep::kRowBudget);
+    std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
-    rep::each_record([&](storage::WorkArea& g) {
-        const std::string_view d = g.raw(f_tanggal);
-        if (d < first || d > last) return;
-        bool listed = false;
-        if (g.raw(f_form) == kGiroMinus) {
-            reader.read(r);
-            listed = filter.match(r);
-        }
-        char* to = rows.add();
-        reports::put_key(to, d, 8);
-        reports::put_recno(to + 8, g.recno());
-        to[kKey] = listed ? 'L' : ' ';
-        copier.copy(to + kKey + 1);
+    const bool gathered = reports::gather_whole({&a}, [&] {
+        sorted = std::make_unique<reports::SortedSpill>(kKey + 1 + copier.size(), kKey, rep::kRowBudget);
+        reports::SortedSpill& rows = *sorted;
+        rep::each_record([&](storage::WorkArea& g) {
+            const std::string_view d = g.raw(f_tanggal);
+            if (d < first || d > last) return;
+            bool listed = false;
+            if (g.raw(f_form) == kGiroMinus) {
+                reader.read(r);
+                listed = filter.match(r);
+            }
+            char* to = rows.add();
+            reports::put_key(to, d, 8);
+            reports::put_recno(to + 8, g.recno());
+            to[kKey] = listed ? 'L' : ' ';
+            copier.copy(to + kKey + 1);
+        });
     });
+    if (!gathered || reports::build_stopped()) return;
+    reports::SortedSpill& rows = *sorted;
     rows.finish();
     if (!rows.ok()) {
         shell::PESAN(shell::fit_row(rows.error()));

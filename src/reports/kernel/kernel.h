@@ -7,6 +7,7 @@
 #include "reports/kernel/balance.h"
 #include "reports/kernel/bucket.h"
 #include "reports/kernel/filter.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
 #include "reports/kernel/open.h"

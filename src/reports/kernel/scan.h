@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "reports/kernel/gather.h"
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
 
@@ -96,7 +97,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
     storage::WorkArea& area = l.area();
     storage::Table& table = area.table();
     const bool hide = area.workspace().hide_deleted();
-    const std::uint32_t count = table.refresh_count();
+    std::uint32_t count = 0;
     auto find = [&](Pending& p) {
         const std::uint64_t tag = p.hash & 0xFFFFFFFF00000000ull;
         std::size_t i = p.hash & mask;
@@ -120,45 +121,51 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         }
         return static_cast<std::uint32_t>(entries.size() - 1);
     };
-    for (std::uint32_t first = 1; first <= count; first += kBatch) {
-        if (!keep_going()) break;
-        int m = 0;
-        for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
-            if (!table.read(rec, true)) break;
-            if (hide && table.deleted()) continue;
-            std::string_view rel = l.relasi();
-            if (!customers.match(rel)) continue;
-            Pending& p = batch[m++];
-            p.rec = rec;
-            put(p.key, rel, rel_len);
-            put(p.key + rel_len, l.nota(), key_len - rel_len);
-            std::memset(p.key + key_len, ' ', kKey - key_len);
-            p.hash = hash_of(p.key);
-            __builtin_prefetch(&slots[p.hash & mask]);
-        }
-        for (int k = 0; k < m; ++k) {
-            // The first slot of a matching tag points at the likely invoice.
-            const std::uint64_t tag = batch[k].hash & 0xFFFFFFFF00000000ull;
-            for (std::size_t i = batch[k].hash & mask; slots[i] != 0; i = (i + 1) & mask) {
-                if ((slots[i] & 0xFFFFFFFF00000000ull) == tag) {
-                    __builtin_prefetch(&entries[(slots[i] & 0xFFFFFFFFu) - 1]);
-                    break;
+    // The gathering, run again when another workstation's save came in between.
+    const bool whole = gather_whole({&area}, [&] {
+        entries.clear();
+        std::fill(slots.begin(), slots.end(), 0);
+        count = table.refresh_count();
+        for (std::uint32_t first = 1; first <= count; first += kBatch) {
+            if (!keep_going()) break;
+            int m = 0;
+            for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
+                if (!table.read(rec, true)) break;
+                if (hide && table.deleted()) continue;
+                std::string_view rel = l.relasi();
+                if (!customers.match(rel)) continue;
+                Pending& p = batch[m++];
+                p.rec = rec;
+                put(p.key, rel, rel_len);
+                put(p.key + rel_len, l.nota(), key_len - rel_len);
+                std::memset(p.key + key_len, ' ', kKey - key_len);
+                p.hash = hash_of(p.key);
+                __builtin_prefetch(&slots[p.hash & mask]);
+            }
+            for (int k = 0; k < m; ++k) {
+                // The first slot of a matching tag points at the likely invoice.
+                const std::uint64_t tag = batch[k].hash & 0xFFFFFFFF00000000ull;
+                for (std::size_t i = batch[k].hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+                    if ((slots[i] & 0xFFFFFFFF00000000ull) == tag) {
+                        __builtin_prefetch(&entries[(slots[i] & 0xFFFFFFFFu) - 1]);
+                        break;
+                    }
                 }
             }
+            for (int k = 0; k < m; ++k) batch[k].entry = find(batch[k]);
+            for (int k = 0; k < m; ++k) {
+                table.read(batch[k].rec, true);
+                Entry& e = entries[batch[k].entry];
+                std::string_view d = l.tanggal_raw();
+                const int c = std::memcmp(d.data(), e.head_date, 8);
+                if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
+                row(l, e.acc);
+            }
         }
-        for (int k = 0; k < m; ++k) batch[k].entry = find(batch[k]);
-        for (int k = 0; k < m; ++k) {
-            table.read(batch[k].rec, true);
-            Entry& e = entries[batch[k].entry];
-            std::string_view d = l.tanggal_raw();
-            const int c = std::memcmp(d.data(), e.head_date, 8);
-            if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
-            row(l, e.acc);
-        }
-    }
+    });
     // The area is left at the top of its order.
     area.go_top();
-    if (entries.empty()) return false;
+    if (!whole || entries.empty()) return false;
 
     // Key order: the first 24 bytes of the key as three big-endian numbers, the whole
     // key when they tie.

@@ -179,8 +179,10 @@ void walk(const Pl1Params& p, Blocks& out) {
     const std::size_t key_len = rel_len + 8 + 4;
     std::unique_ptr<SortedSpill> sorted;
     CustomerRows grouped;
-    if (broad && !p.groups) sorted = std::make_unique<SortedSpill>(key_len + l.copy_size(), key_len, row_budget());
-    if (broad) {
+    const bool gathered = !broad || gather_whole({&a}, [&] {
+        openings = CodeMap<Opening>{};
+        grouped.clear();
+        if (!p.groups) sorted = std::make_unique<SortedSpill>(key_len + l.copy_size(), key_len, row_budget());
         scan_rows(l, [&](Ledger& r) {
             std::string_view d = r.tanggal_raw();
             if (d < first) {
@@ -201,6 +203,9 @@ void walk(const Pl1Params& p, Blocks& out) {
                 r.copy_row(to + key_len);
             }
         });
+    });
+    if (!gathered) return;
+    if (broad) {
         if (sorted) sorted->finish();
         else grouped.sort();
     }

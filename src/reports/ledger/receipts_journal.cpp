@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "books/giro_register.h"
@@ -112,7 +113,7 @@ public:
     virtual void detail(Ledger& l, int number, Cls c, storage::Date giro) = 0;
     virtual void subtotal(const Sums& s) = 0;
     // Every row read, selected or not.
-    virtual void reading(Ledger&) {}
+    virtual void reading(Ledger&, std::uint32_t /*rec*/) {}
 };
 
 // The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
@@ -129,31 +130,39 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const std::string first = dtos(p.start), last = dtos(p.end);
     const bool text_by_input = p.by_input && !sheet;
     // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
-    // first), the position of the line's giro number in `giro`; sorted within a fixed
-    // budget (runs in the work directory past it).
+    // first), the position of the line's giro number in `giro`, the row's copy; sorted
+    // within a fixed budget (runs in the work directory past it).
     constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4;
-    SortedSpill picks(kPick, kKey, kPickBudget);
+    std::unique_ptr<SortedSpill> sorted;
     GiroDates giro;
-    scan_rows(l, [&](Ledger& r) {
-        const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
-        if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() || !customer.match(r.relasi()) ||
-            !sales.match(r.sales()) || !r.pass(filter))
-            return;
-        char* k = picks.add();
-        put_key(k, r.kdcb(), 6);
-        put_key(k + 6, r.tt(), 7);
-        put_key(k + 13, r.form(), 5);
-        put_recno(k + 18, a.recno());
-        const std::uint32_t number = giro.need(r.nomor());
-        std::memcpy(k + kKey, &number, 4);
+    storage::WorkArea& giros = shell::ws().area("GIRO");
+    const bool gathered = gather_whole({&a, &giros}, [&] {
+        sorted = std::make_unique<SortedSpill>(kPick + l.copy_size(), kKey, kPickBudget);
+        SortedSpill& picks = *sorted;
+        giro = GiroDates{};
+        scan_rows(l, [&](Ledger& r) {
+            const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
+            if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
+                !customer.match(r.relasi()) || !sales.match(r.sales()) || !r.pass(filter))
+                return;
+            char* k = picks.add();
+            put_key(k, r.kdcb(), 6);
+            put_key(k + 6, r.tt(), 7);
+            put_key(k + 13, r.form(), 5);
+            put_recno(k + 18, a.recno());
+            const std::uint32_t number = giro.need(r.nomor());
+            std::memcpy(k + kKey, &number, 4);
+            r.copy_row(k + kPick);
+        });
+        if (!build_stopped()) giro.gather();
     });
-    if (build_stopped()) return;
+    if (!gathered || build_stopped()) return;
+    SortedSpill& picks = *sorted;
     picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
         return;
     }
-    giro.gather();
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
@@ -165,16 +174,14 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         open = false;
         ++receipt_no;
     };
-    // The lines are read by record number in the table's own order.
-    const int order = a.order();
-    a.set_order(0);
+    // The lines as gathered.
     while (const char* k = picks.next()) {
         if (!keep_going()) break;
         std::uint32_t number = 0;
         std::memcpy(&number, k + kKey, 4);
-        a.go_to(recno_at(k + 18));
+        l.use_copy(k + kPick);
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
-        out.reading(l);
+        out.reading(l, recno_at(k + 18));
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
         out.detail(l, receipt_no, c, giro(number));
         receipt.add(c, l.kredit());
@@ -182,7 +189,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         tt.assign(l.tt());
         open = true;
     }
-    a.set_order(order);
+    l.use_copy(nullptr);
     close();
 }
 
@@ -328,11 +335,11 @@ public:
         ++row_;
     }
     // Row 24 shows the record and the receipt being read.
-    void reading(Ledger& l) override {
+    void reading(Ledger& l, std::uint32_t rec) override {
         if (l.tt() == shown_) return;
         shown_.assign(l.tt());
         if (Progress* p = running_progress())
-            p->detail("Record : " + std::to_string(l.area().recno()) + "  T.T. : " + std::string(rtrim(l.tt())));
+            p->detail("Record : " + std::to_string(rec) + "  T.T. : " + std::string(rtrim(l.tt())));
     }
     void subtotal(const Sums& s) override {
         wb_.text(row_, 8, "sub total TT");

@@ -65,24 +65,27 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     };
     InlineKeys<16, Moves> customers;
     std::size_t code_len = 0;
-    scan_rows(l, [&](Ledger& r) {
-        code_len = r.relasi().size();
-        const std::size_t before = customers.size();
-        Moves& m = customers.at(customers.add(r.relasi()));
-        char date[8];
-        dtos_of(r.tanggal_raw(), date);
-        const std::uint32_t rec = l.area().recno();
-        const int c = std::memcmp(date, m.first, sizeof date);
-        if (customers.size() > before || c < 0 || (c == 0 && rec < m.first_rec)) {
-            std::memcpy(m.first, date, sizeof date);
-            m.first_rec = rec;
-        }
-        if (!movement(shell::trim(r.form()))) return;
-        m.saldo = m.saldo + r.debet() - r.kredit();
-        if (!m.moved || std::memcmp(date, m.last, sizeof date) > 0) std::memcpy(m.last, date, sizeof date);
-        m.moved = true;
+    const bool gathered = gather_whole({&l.area()}, [&] {
+        customers = InlineKeys<16, Moves>{};
+        scan_rows(l, [&](Ledger& r) {
+            code_len = r.relasi().size();
+            const std::size_t before = customers.size();
+            Moves& m = customers.at(customers.add(r.relasi()));
+            char date[8];
+            dtos_of(r.tanggal_raw(), date);
+            const std::uint32_t rec = l.area().recno();
+            const int c = std::memcmp(date, m.first, sizeof date);
+            if (customers.size() > before || c < 0 || (c == 0 && rec < m.first_rec)) {
+                std::memcpy(m.first, date, sizeof date);
+                m.first_rec = rec;
+            }
+            if (!movement(shell::trim(r.form()))) return;
+            m.saldo = m.saldo + r.debet() - r.kredit();
+            if (!m.moved || std::memcmp(date, m.last, sizeof date) > 0) std::memcpy(m.last, date, sizeof date);
+            m.moved = true;
+        });
     });
-    if (build_stopped()) return 0;
+    if (!gathered || build_stopped()) return 0;
     std::vector<std::uint32_t> order(customers.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) { return customers.key(x) < customers.key(y); });

@@ -1,0 +1,23 @@
+#pragma once
+// A report's gathering pass (the rows it reads into memory or sorted runs before it lists
+// anything) sees every save of the other workstations whole or not at all. Saves write
+// no lock a reader waits for, so the pass runs freely and is run again when a save wrote
+// the tables it read meanwhile; the last try makes new saves wait (at most that pass)
+// before they write.
+#include <functional>
+#include <vector>
+
+#include "storage/workarea.h"
+
+namespace reports {
+
+// Runs `gather` over the areas' tables until one run saw no save
+// in between. `gather` starts from nothing each time: it drops what an earlier run put
+// together. False (the clerk told) when the saves would not let a run through; nothing
+// gathered may then be listed.
+bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::function<void()>& gather);
+
+// Runs made again because a save came in between, since the process began (tests).
+long gather_repeats();
+
+}  // namespace reports

@@ -1,0 +1,263 @@
+// A report gathering the ledger while other workstations save: saves that change
+// several existing rows in place, and saves appending an invoice's rows. Every gathering
+// sees each save whole or not at all; a plain pass over the same table, beside it, shows
+// what it would otherwise see.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+
+#include "reports/kernel/gather.h"
+#include "reports/kernel/scan.h"
+#include "reports/kernel/text.h"
+#include "storage/file.h"
+#include "storage/integrity.h"
+#include "storage/journal.h"
+#include "storage/workarea.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+using namespace storage;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kInvoices = 8;
+constexpr int kRows = 4;       // rows of an invoice, their amounts summing to 1000
+constexpr int kSpread = 700;   // an invoice's rows lie this many records apart
+constexpr int kRounds = 30;    // of the reader, while the workstations save
+
+std::string nota(int n) { return "N" + std::to_string(n); }
+
+// The invoices' rows as one pass saw them: how many are torn (not four rows of 1000).
+struct Seen {
+    std::map<std::string, std::pair<int, long long>> rows;
+    void clear() { rows.clear(); }
+    void add(std::string_view nota, const Decimal& debet) {
+        if (nota.empty() || nota[0] != 'N') return;
+        auto& r = rows[std::string(nota)];
+        ++r.first;
+        r.second += debet.int_part();
+    }
+    int torn() const {
+        int t = 0;
+        for (const auto& [n, r] : rows) t += r.first != kRows || r.second != 1000;
+        return t;
+    }
+};
+
+std::string make_ledger(const TempDir& dir) {
+    const std::string dbf = Table::create(
+        dir.file("PIUTANG"),
+        {{"RELASI", 'C', 9, 0}, {"TIPE", 'C', 2, 0}, {"TANGGAL", 'D', 8, 0}, {"NOTA", 'C', 12, 0},
+         {"SALES", 'C', 4, 0}, {"KDCB", 'C', 6, 0}, {"TT", 'C', 7, 0}, {"KTR", 'C', 2, 0}, {"DEBET", 'N', 15, 2},
+         {"KREDIT", 'N', 15, 2}, {"TEMPO", 'D', 8, 0}, {"NOMOR", 'C', 15, 0}, {"GIRO", 'C', 15, 0},
+         {"CODE_ID", 'C', 2, 0}, {"FORM", 'C', 5, 0}});
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    Batch batch;
+    // Invoice k's rows at records k, k + kSpread, ...; filler rows between.
+    for (int rec = 1; rec <= kSpread * kRows; ++rec) {
+        a.append_blank();
+        const int k = (rec - 1) % kSpread, j = (rec - 1) / kSpread;
+        a.put("RELASI", "C01");
+        a.put("TANGGAL", Date::from_ymd(2024, 3, 1).value());
+        a.put("NOTA", k < kInvoices ? nota(k) : "F" + std::to_string(rec));
+        a.put("DEBET", k < kInvoices ? 100 * (j + 1) : 5);
+        a.unlock_record();
+    }
+    return dbf;
+}
+
+// A workstation, until the stop file shows: invoices' four rows given new amounts in
+// place (the sum kept), and now and then a new invoice of four rows appended.
+int workstation(const std::string& dbf, const std::string& stop, int who) {
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    std::mt19937 rng(static_cast<unsigned>(who));
+    int appended = 0;
+    for (int i = 0; !std::filesystem::exists(stop); ++i) {
+        Transaction tx;
+        if (i % 4 == 3) {
+            for (int r = 1; r <= kRows; ++r) {
+                a.append_blank();
+                a.put("RELASI", "C02");
+                a.put("TANGGAL", Date::from_ymd(2024, 3, 2).value());
+                a.put("NOTA", "N" + std::to_string(who) + "-" + std::to_string(appended));
+                a.put("DEBET", 100 * r);
+                a.unlock_record();
+            }
+            ++appended;
+        } else {
+            const int k = static_cast<int>(rng() % kInvoices);
+            const int shift = 1 + static_cast<int>(rng() % 3);
+            std::vector<long long> amounts;
+            for (int j = 0; j < kRows; ++j) {
+                a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
+                a.lock_record();
+                a.skip(0);  // read again under the lock
+                amounts.push_back(a.num("DEBET").int_part());
+            }
+            for (int j = 0; j < kRows; ++j) {
+                a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
+                a.put("DEBET", amounts[static_cast<std::size_t>((j + shift) % kRows)]);
+            }
+            a.unlock_all();
+        }
+        ws.flush_all();
+        tx.commit();
+        ::usleep(1000 + rng() % 3000);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir), stop = dir.file("stop");
+    testsupport::Channel go;
+    pid_t kids[2];
+    for (int w = 0; w < 2; ++w)
+        kids[w] = testsupport::spawn([&, w] {
+            go.recv();
+            return workstation(dbf, stop, w + 1);
+        });
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    reports::Ledger l(a);
+    go.send();
+    go.send();
+    const long repeats_before = reports::gather_repeats();
+    int torn = 0, plain_torn = 0;
+    Seen seen;
+    for (int round = 0; round < kRounds; ++round) {
+        // The kernel's gathering: rows in record order, then invoices in one pass.
+        ASSERT_TRUE(reports::gather_whole({&a}, [&] {
+            seen.clear();
+            reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
+        }));
+        torn += seen.torn();
+        seen.clear();
+        reports::scan_invoices<std::pair<int, long long>>(
+            l, reports::Prefix(""),
+            [&](reports::Ledger& r, std::pair<int, long long>& acc) {
+                ++acc.first;
+                acc.second += r.debet().int_part();
+            },
+            [&](const reports::InvoiceHead& h, const std::pair<int, long long>& acc) {
+                const std::string n(reports::trim(h.nota));
+                if (n[0] == 'N') torn += acc.first != kRows || acc.second != 1000;
+            });
+        // The same pass without the kernel's care.
+        seen.clear();
+        for (a.go_top(); !a.eof(); a.skip()) seen.add(reports::trim(a.raw(a.field("NOTA"))), a.num("DEBET"));
+        plain_torn += seen.torn();
+    }
+    std::ofstream(stop) << "stop\n";
+    for (pid_t k : kids) EXPECT_EQ(testsupport::wait_exit(k), 0);
+    std::printf("[ gathers  ] %d rounds of a gathering by rows and one by invoices: %d torn invoices, %ld gathers run "
+                "again; plain passes beside them: %d torn invoices\n",
+                kRounds, torn, reports::gather_repeats() - repeats_before, plain_torn);
+    EXPECT_EQ(torn, 0);
+    // Afterwards every invoice whole, the appended ones among them.
+    seen.clear();
+    for (a.go_top(); !a.eof(); a.skip()) seen.add(reports::trim(a.raw(a.field("NOTA"))), a.num("DEBET"));
+    EXPECT_GT(seen.rows.size(), static_cast<std::size_t>(kInvoices));
+    EXPECT_EQ(seen.torn(), 0);
+    ws.close_all();
+    EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
+}
+
+// The last try of a gathering holds new saves back until it ends, and no longer.
+TEST(WholeGathers, AHeldPassMakesSavesWaitOnlyForItself) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir);
+    testsupport::Channel held, saved;
+    SaveWatch watch({dbf});
+    ASSERT_TRUE(watch.hold(1000));
+    ASSERT_TRUE(watch.begin(1000));
+    const pid_t kid = testsupport::spawn([&] {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        held.send();
+        a.go_to(1);
+        a.lock_record();
+        a.put("DEBET", 7);
+        a.unlock_record();
+        ws.flush_all();
+        saved.send();
+        return 0;
+    });
+    held.recv();
+    ::usleep(300 * 1000);
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    a.go_to(1);
+    EXPECT_EQ(a.num("DEBET").int_part(), 100) << "written while held";
+    EXPECT_TRUE(watch.unchanged());
+    watch.release();
+    saved.recv();
+    EXPECT_EQ(testsupport::wait_exit(kid), 0);
+    EXPECT_FALSE(watch.unchanged());
+    a.go_to(1);
+    EXPECT_EQ(a.num("DEBET").int_part(), 7);
+}
+
+// A workstation killed while it writes a save's rows: the next gathering rolls the half
+// save back and sees the invoice as it was, at once.
+TEST(WholeGathers, ASaveKilledWhileWritingIsRolledBackBeforeTheGathering) {
+    TempDir dir;
+    const std::string dbf = make_ledger(dir);
+    const pid_t kid = testsupport::spawn([&] {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        int writes = 0;
+        set_write_fault_hook([&](const std::string& path, std::size_t n) {
+            if (path.find("PIUTANG.DBF") != std::string::npos && ++writes == 2) ::raise(SIGKILL);
+            return n;
+        });
+        Transaction tx;
+        for (int j = 0; j < kRows; ++j) {
+            a.go_to(static_cast<std::uint32_t>(1 + j * kSpread));
+            a.lock_record();
+            a.put("DEBET", 250);
+        }
+        a.unlock_all();
+        ws.flush_all();
+        tx.commit();
+        return 0;
+    });
+    ASSERT_EQ(testsupport::wait_exit(kid), -SIGKILL);
+    // Killed between the rows: one of them is on the disk.
+    std::ifstream raw(dbf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), std::istreambuf_iterator<char>());
+    std::size_t written = 0;
+    for (auto at = bytes.find("250.00"); at != std::string::npos; at = bytes.find("250.00", at + 1)) ++written;
+    ASSERT_EQ(written, 1u);
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
+    reports::Ledger l(a);
+    Seen seen;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(reports::gather_whole({&a}, [&] {
+        seen.clear();
+        reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(seen.rows.size(), static_cast<std::size_t>(kInvoices));
+    EXPECT_EQ(seen.torn(), 0);
+    a.go_to(1);
+    EXPECT_EQ(a.num("DEBET").int_part(), 100);
+    // Nothing left that makes the next gathering wait.
+    SaveWatch watch({dbf});
+    EXPECT_TRUE(watch.begin(0));
+}
