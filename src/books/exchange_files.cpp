@@ -64,7 +64,7 @@ private:
 // Overwrites the current (locked) record of the live area with the row and writes it.
 bool rewrite_current(const RowImage& row, storage::WorkArea& live) {
     Selected sel(live);
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(live)) return false;
     copy_row(row, live);
     live.flush();
     live.unlock_record();
@@ -313,7 +313,7 @@ void copy_row(const storage::WorkArea& from, storage::WorkArea& to) { copy_row(t
 
 bool append_row(const RowImage& row, storage::WorkArea& to) {
     Selected sel(to);
-    if (!shell::APP_REC()) return false;
+    if (!shell::APP_REC(to)) return false;
     copy_row(row, to);
     to.flush();
     to.unlock_record();
@@ -356,7 +356,7 @@ bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const
         }
         live.go_to(recs[i]);
         Selected sel(live);
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(live)) return false;
         if (i < rows.size()) {
             if (live.deleted()) {
                 live.recall();

@@ -29,8 +29,7 @@ bool open_or_close(bool ok) {
 
 // Sets the lock mark of the customer the RELASI area stands on.
 bool mark_customer(storage::WorkArea& r, bool locked) {
-    shell::ws().select(r.number());
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(r)) return false;
     r.put("OPERATOR", locked ? std::string(kLockMark) : std::string());
     r.flush();
     r.unlock_record();
@@ -119,8 +118,7 @@ void group_lock() {
         const std::string note = f.field(2).str();
         members(code, [&] {
             if (rel.seek(mbr.str("MEMBER"))) mark_customer(rel, over);
-            shell::ws().select(mbr.number());
-            if (!shell::LOCK_REC()) return;
+            if (!shell::LOCK_REC(mbr)) return;
             mbr.put("NAMA", note);
             mbr.flush();
             mbr.unlock_record();

@@ -149,8 +149,7 @@ void print_request(int per_page) {
     const std::uint32_t rec = h.recno();
     if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"), true)) return;
     h.go_to(rec);
-    shell::ws().select(h.number());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(h)) return;
     h.put("CETAK", true);
     h.flush();
     h.unlock_record();

@@ -55,9 +55,6 @@ bool open_live(std::string_view table, int order = 1) {
     return ledger::open_table(desc, order);
 }
 
-// Selects the area for the shell's lock and append routines.
-void select(WorkArea& a) { a.workspace().select(a.alias()); }
-
 // Makes the live rows of the key (found on the controlling index, which begins with
 // the expression) exactly the rows given: the n-th live row rewritten by the n-th row,
 // live rows beyond deleted, rows beyond appended. With `show_deleted` deleted live rows
@@ -82,8 +79,7 @@ bool upsert_one(WorkArea& live, std::string_view key_expr, std::string key, cons
     storage::Expr k = live.compile(key_expr);
     key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
     if (live.seek(key)) {
-        select(live);
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(live)) return false;
         copy_row(row, live);
         live.flush();
         live.unlock_record();

@@ -158,8 +158,7 @@ void change_locked(storage::WorkArea& a, F&& change) {
 void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
     b.sync();
     if (a.eof()) return;
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(a)) return;
     change_locked(a, [&a] {
         if (a.deleted()) a.recall();
         else a.delete_record();
@@ -176,8 +175,7 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
     const Col& c = kCols[b.col()];
     const int x = b.col_x(b.col());
     if (x < 0) return;
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(a)) return;
     screen::Form f(a.deleted() ? kDeletedColour : kGridColour);
     f.text(b.row_on_screen(), x, a.str(c.expr), c.picture);
     if (first_key) scr().stuff_keys({first_key});

@@ -33,17 +33,13 @@ using storage::Date;
 using storage::Decimal;
 
 void UPDRELASI(std::string_view relasi, Decimal add, Decimal sub) {
-    storage::Workspace& w = shell::ws();
-    storage::WorkArea* caller = w.current();
-    storage::WorkArea* rel = w.find("RELASI");
+    storage::WorkArea* rel = shell::ws().find("RELASI");
     if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
-        w.select("RELASI");
-        if (shell::LOCK_REC()) {
+        if (shell::LOCK_REC(*rel)) {
             rel->put("SALDO", rel->num("SALDO") + add - sub);
             rel->unlock_record();
         }
     }
-    if (caller) w.select(caller->alias());
 }
 
 namespace {
@@ -354,7 +350,7 @@ bool CNT_(Chosen& c, screen::Field& kdcb, screen::Field& f) {
 void print_and_post(Chosen& c, int rows_per_page) {
     storage::WorkArea& h = shell::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
-    if (!h.seek(c.key()) || !shell::LOCK_REC()) return;
+    if (!h.seek(c.key()) || !shell::LOCK_REC(h)) return;
     const bool printed_before = h.logical("CETAK");
     if (printed_before && !shell::HAS_TOKEN("\\EDP")) {
         h.unlock_record();

@@ -114,9 +114,9 @@ bool SETUP_PUT(std::string_view key, std::string_view value) {
     ws().select(a->number());
     try {
         if (a->seek(exact_key(key))) {
-            if (!LOCK_REC()) return false;
+            if (!LOCK_REC(*a)) return false;
         } else {
-            if (!APP_REC()) return false;
+            if (!APP_REC(*a)) return false;
             a->put("SETUP", std::string(key));
         }
         a->put("KET", std::string(value));
@@ -138,14 +138,14 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number) {
         if (!a->seek(exact_key(key))) {
             CounterCreateLock create(*a);
             if (!a->seek(exact_key(key))) {
-                if (!APP_REC()) return false;
+                if (!APP_REC(*a)) return false;
                 a->put("SETUP", std::string(key));
                 a->put("KET", std::string(number));
                 a->unlock_record();
                 return true;
             }
         }
-        if (!LOCK_REC()) return false;  // the row is read again under its lock
+        if (!LOCK_REC(*a)) return false;  // the row is read again under its lock
         if (trim(a->str("KET")) < trim(number)) a->put("KET", std::string(number));
         a->unlock_record();
     } catch (const std::exception& e) {
@@ -263,7 +263,7 @@ bool load_setup() {
         return false;
     }
     if (s.ZTGLBATAS < today()) {
-        if (LOCK_REC()) {
+        if (LOCK_REC(log)) {
             try {
                 log.put("BUDGET", format_budget(today(), s.ZTGPROSES, s.ZHARIBATAS, s.ZHARICETAK, s.ZBATASTT));
                 log.unlock_record();

@@ -52,8 +52,7 @@ void edit_cell(screen::Browse& b, int first_key) {
     const screen::ReadResult r = f.read();
     const std::string value = f.field(0).str();
     if (!r.escaped && value != a.str(field)) {
-        ws().select(a.number());
-        if (LOCK_REC()) {
+        if (LOCK_REC(a)) {
             a.put(field, value);
             a.unlock_record();
         }
@@ -73,8 +72,7 @@ void edit_cell(screen::Browse& b, int first_key) {
 void HAPUSDATA() {
     storage::WorkArea& a = setup_area();
     if (a.eof()) return;
-    ws().select(a.number());
-    if (!LOCK_REC()) return;
+    if (!LOCK_REC(a)) return;
     if (a.deleted())
         a.recall();
     else
@@ -129,10 +127,10 @@ void TAMBAHDATA() {
         bool ok;
         if (live || dead) {
             area.go_to(live ? live : dead);
-            ok = LOCK_REC();
+            ok = LOCK_REC(area);
             if (ok && area.deleted()) area.recall();
         } else {
-            ok = APP_REC();
+            ok = APP_REC(area);
             if (ok) area.put("SETUP", k);
         }
         if (ok) {
