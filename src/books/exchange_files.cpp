@@ -13,7 +13,6 @@
 #include "shell/fields.h"
 #include "shell/text.h"
 #include "storage/error.h"
-#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -180,7 +179,7 @@ namespace {
 
 std::string describe(const FieldDef& f) {
     std::string s = rtrim(f.name) + " " + std::string(1, f.type) + " " + std::to_string(f.length);
-    GCC12_NO_FALSE_RESTRICT(if (f.type == 'N') s += "." + std::to_string(f.decimals);)
+    if (f.type == 'N') s += "." + std::to_string(f.decimals);
     return s;
 }
 

@@ -11,11 +11,10 @@
 #include "shell/setup.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
-#include "os/gcc_restrict.h"
 
 namespace deductions {
 
-GCC12_NO_FALSE_RESTRICT(std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); })
+std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); }
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 #include "storage/journal.h"
-#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -109,7 +108,7 @@ std::string row_line(int n, WorkArea& a, bool with_name) {
                     amount(a.num("KREDIT"), "999,999,999.99") + " " + shell::pad(a.str("KTR"), 10) + " " +
                     std::string(a.raw("SALES")) + " " + std::string(a.raw("TIPE")) + " " +
                     shell::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));
-    GCC12_NO_FALSE_RESTRICT(if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);)
+    if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);
     return s;
 }
 

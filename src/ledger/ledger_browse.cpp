@@ -17,7 +17,6 @@
 #include "shell/screen_saver.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace ledger {
 
@@ -221,7 +220,7 @@ void BROS() {
     screen::Browse b(5, 3, 21, 77, heads, src, kGridColour);
     b.frozen = 3;
     b.heading_sep = 0xCD;
-    GCC12_NO_FALSE_RESTRICT(b.column_sep = "\xB3";)
+    b.column_sep = "\xB3";
     a.go_top();
     show_key(a);
     src.show_help();

@@ -25,7 +25,6 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 #include "shell/whole_save.h"
-#include "os/gcc_restrict.h"
 
 namespace ledger {
 
@@ -142,7 +141,7 @@ std::string row_line(int no, std::string_view nota, std::string_view name, const
         l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999") + " " + pad(dates[static_cast<std::size_t>(i)].empty() ? "" : dates[static_cast<std::size_t>(i)].dmy(), 10);
     l += " " + num(s.v[3], "999,999,999");
     l += "|" + num(s.v[4], "999,999,999");
-    GCC12_NO_FALSE_RESTRICT(for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");)
+    for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");
     l += "|" + num(s.v[11], "99,999,999,999.99") + " ";
     return l;
 }
@@ -155,7 +154,7 @@ std::string sum_line(std::string_view label, const Sums& s, bool bars) {
     for (int i = 0; i < 3; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "99,999,999,999") + " " + std::string(7, ' ');
     l += " " + num(s.v[3], "99,999,999,999");
     l += bar + num(s.v[4], "999,999,999");
-    GCC12_NO_FALSE_RESTRICT(for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");)
+    for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");
     l += bar + num(s.v[11], "99,999,999,999.99");
     return l;
 }

@@ -19,7 +19,6 @@
 #include "storage/workarea.h"
 #include "storage/journal.h"
 #include "storage/replace.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -216,7 +215,7 @@ bool load_setup() {
         s.STP[static_cast<std::size_t>(slot)] = pad_min(trim(value), kStpWidth[slot]);
     }
     s.STP14 = today();
-    GCC12_NO_FALSE_RESTRICT(for (const auto& row : SETUP_FAMILY(kDirPrefix)) s.SEARCHPATH += ";" + trim(row.second);)
+    for (const auto& row : SETUP_FAMILY(kDirPrefix)) s.SEARCHPATH += ";" + trim(row.second);
 
     s.NLEFTMARGIN = s.NRIGHTMARGIN = s.NTOPMARGIN = s.NBOTTOMMARGIN = 0;
     s.NBARISLAND = 45;

@@ -18,7 +18,6 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -202,7 +201,7 @@ void STK1E() {
         screen::Browse b(5, 2, 21, 77, {{"SETUP", kSetupKeyWidth}, {"KETERANGAN", kSetupValueWidth}}, src,
                          "W/N,Gr+/r,,w/n,N/W");
         b.heading_sep = 205;
-        GCC12_NO_FALSE_RESTRICT(b.column_sep = "\xB3";)
+        b.column_sep = "\xB3";
         s.set_idle_hook(saver_idle_hook(g().NMENIT, g().CSAVER));
         b.refresh_all();
         for (;;) {
