@@ -13,7 +13,6 @@
 #include "shell/fields.h"
 #include "shell/text.h"
 #include "storage/error.h"
-#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -64,7 +63,7 @@ private:
 // Overwrites the current (locked) record of the live area with the row and writes it.
 bool rewrite_current(const RowImage& row, storage::WorkArea& live) {
     Selected sel(live);
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(live)) return false;
     copy_row(row, live);
     live.flush();
     live.unlock_record();
@@ -180,7 +179,7 @@ namespace {
 
 std::string describe(const FieldDef& f) {
     std::string s = rtrim(f.name) + " " + std::string(1, f.type) + " " + std::to_string(f.length);
-    GCC12_NO_FALSE_RESTRICT(if (f.type == 'N') s += "." + std::to_string(f.decimals);)
+    if (f.type == 'N') s += "." + std::to_string(f.decimals);
     return s;
 }
 
@@ -313,7 +312,7 @@ void copy_row(const storage::WorkArea& from, storage::WorkArea& to) { copy_row(t
 
 bool append_row(const RowImage& row, storage::WorkArea& to) {
     Selected sel(to);
-    if (!shell::APP_REC()) return false;
+    if (!shell::APP_REC(to)) return false;
     copy_row(row, to);
     to.flush();
     to.unlock_record();
@@ -356,7 +355,7 @@ bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const
         }
         live.go_to(recs[i]);
         Selected sel(live);
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(live)) return false;
         if (i < rows.size()) {
             if (live.deleted()) {
                 live.recall();

@@ -76,8 +76,8 @@ storage::Decimal note_balance(std::string_view nomor, std::string_view skip_rece
 
 bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20) {
     shell::ws().select(a.alias());
-    if (a.seek(std::string(form) + nomor20)) return shell::LOCK_REC();
-    if (!shell::APP_REC()) return false;
+    if (a.seek(std::string(form) + nomor20)) return shell::LOCK_REC(a);
+    if (!shell::APP_REC(a)) return false;
     a.put("FORM", form);
     a.put("NOMOR", nomor20);
     a.put("REALISASI", true);

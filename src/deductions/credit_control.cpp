@@ -11,11 +11,10 @@
 #include "shell/setup.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
-#include "os/gcc_restrict.h"
 
 namespace deductions {
 
-GCC12_NO_FALSE_RESTRICT(std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); })
+std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); }
 
 namespace {
 
@@ -29,8 +28,7 @@ bool open_or_close(bool ok) {
 
 // Sets the lock mark of the customer the RELASI area stands on.
 bool mark_customer(storage::WorkArea& r, bool locked) {
-    shell::ws().select(r.number());
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(r)) return false;
     r.put("OPERATOR", locked ? std::string(kLockMark) : std::string());
     r.flush();
     r.unlock_record();
@@ -119,8 +117,7 @@ void group_lock() {
         const std::string note = f.field(2).str();
         members(code, [&] {
             if (rel.seek(mbr.str("MEMBER"))) mark_customer(rel, over);
-            shell::ws().select(mbr.number());
-            if (!shell::LOCK_REC()) return;
+            if (!shell::LOCK_REC(mbr)) return;
             mbr.put("NAMA", note);
             mbr.flush();
             mbr.unlock_record();

@@ -313,20 +313,19 @@ bool SIMPAN(Request& r) {
         screen::alert("nomor tidak terbentuk");
         return false;
     }
-    shell::ws().select("POTT_HDR");
     const bool exists = h.seek(nomor);
     if (counted == 0) {
         if (exists) {
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(h)) return false;
             h.delete_record();
             h.flush();
             h.unlock_record();
         }
     } else {
         if (exists) {
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(h)) return false;
         } else {
-            if (!shell::APP_REC()) return false;
+            if (!shell::APP_REC(h)) return false;
             h.put("NOMOR", nomor);
             h.put("KDCB", r.kdcb);
             h.put("TGINPUT", shell::today());
@@ -447,13 +446,12 @@ bool save_approval(Request& r) {
     storage::WorkArea& a = shell::ws().select("POTT_AP1");
     a.set_order(1);
     if (a.seek(r.nomor)) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(a)) return false;
     } else {
         storage::WorkArea& h = area("POTT_HDR");
         h.set_order(1);
         const bool has = h.seek(r.nomor);
-        shell::ws().select("POTT_AP1");
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(a)) return false;
         a.put("NOMOR", r.nomor);
         a.put("KDCB", r.kdcb);
         a.put("TGINPUT", has ? h.date("TGINPUT") : shell::today());
@@ -559,9 +557,9 @@ bool realise(const Approved& a) {
     storage::WorkArea& h = shell::ws().select("TT_HDR");
     h.set_order(ledger::TT_HDR1);
     if (h.seek(key)) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(h)) return false;
     } else {
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(h)) return false;
         h.put("KDCB", a.kdcb);
         h.put("TT", a.nomor);
         h.put("CECKING", shell::today());
@@ -593,7 +591,7 @@ bool realise(const Approved& a) {
     storage::WorkArea& ph = shell::ws().select("POTT_HDR");
     ph.set_order(1);
     if (ph.seek(pad(a.nomor, kRequestWidth))) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(ph)) return false;
         ph.put("REALISASI", true);
         ph.flush();
         ph.unlock_record();
@@ -601,7 +599,7 @@ bool realise(const Approved& a) {
     storage::WorkArea& ap = shell::ws().select("POTT_AP1");
     ap.set_order(1);
     if (ap.seek(pad(a.nomor, kRequestWidth))) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(ap)) return false;
         ap.put("REALISASI", true);
         ap.flush();
         ap.unlock_record();

@@ -218,16 +218,16 @@ bool VoucherEntry::save() {
     try {
         if (amount_.is_zero()) {
             if (b.seek(key)) {
-                if (!shell::LOCK_REC()) return false;
+                if (!shell::LOCK_REC(b)) return false;
                 b.delete_record();
                 b.flush();
                 b.unlock_record();
             }
         } else {
             if (b.seek(key)) {
-                if (!shell::LOCK_REC()) return false;
+                if (!shell::LOCK_REC(b)) return false;
             } else {
-                if (!shell::APP_REC()) return false;
+                if (!shell::APP_REC(b)) return false;
                 b.put("NOMOR", key);
                 b.put("KDCB", branch_);
                 b.put("TGINPUT", shell::today());
@@ -337,8 +337,7 @@ void print_voucher() {
     const std::uint32_t rec = b.recno();
     if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"), true)) return;
     b.go_to(rec);
-    shell::ws().select(b.number());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(b)) return;
     b.put("CETAK", true);
     b.flush();
     b.unlock_record();
@@ -366,8 +365,7 @@ void each_voucher(const char* title, const std::function<void()>& with) {
 
 bool clear_printed(storage::WorkArea& a) {
     if (!shell::TANYA("Yakin diset untuk print ulang (Y/T)")) return false;
-    shell::ws().select(a.number());
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(a)) return false;
     a.put("CETAK", false);
     a.flush();
     a.unlock_record();

@@ -14,7 +14,6 @@
 #include "shell/report_output.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
-#include "os/gcc_restrict.h"
 
 namespace deductions {
 
@@ -71,8 +70,8 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
                        " " + inv_date.dmy() + " " + sent.dmy() + " " + shell::pad(has_invoice ? p.str("TIPE") : "", 2) +
                        fmt(debet, " 9,999,999,999.99");
     for (const Decimal& x : disc) head += fmt(x, " 999.99");
-    GCC12_NO_FALSE_RESTRICT(head += " " + shell::pad(d.str("KDTT"), 2) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 999,999,999.99 ") +
-            shell::pad(d.str("NO_BPT"), 10) + " ";)
+    head += " " + shell::pad(d.str("KDTT"), 2) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 999,999,999.99 ") +
+            shell::pad(d.str("NO_BPT"), 10) + " ";
     std::vector<std::string> out;
     Decimal balance = debet;
     if (has_invoice) {
@@ -149,8 +148,7 @@ void print_request(int per_page) {
     const std::uint32_t rec = h.recno();
     if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"), true)) return;
     h.go_to(rec);
-    shell::ws().select(h.number());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(h)) return;
     h.put("CETAK", true);
     h.flush();
     h.unlock_record();

@@ -159,11 +159,11 @@ bool save_memo(Memo& m) {
         shell::ws().select(h.number());
         bool locked = false;
         if (h.seek(m.key())) {
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(h)) return false;
             locked = true;
             if (count == 0) h.delete_record();
         } else if (count > 0) {
-            if (!shell::APP_REC()) return false;
+            if (!shell::APP_REC(h)) return false;
             locked = true;
             h.put("NOMOR", m.nomor);
             h.put("CABANG", m.cabang);

@@ -570,8 +570,7 @@ void STK2E() {
             if (k != 'P' && k != 'p') continue;
             // The header stays locked from the check to the mark, so that two
             // workstations never both print a note that may go out once.
-            shell::ws().select(kInvoiceAlias);
-            if (!shell::LOCK_REC()) continue;
+            if (!shell::LOCK_REC(h)) continue;
             if (!may_print(h.str("FORM"), h.logical("CETAK"))) {
                 h.unlock_record();
                 screen::alert(kPrintedOnce, {"Ok"});

@@ -267,19 +267,18 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    shell::ws().select("FREECH1");
     const bool exists = k.seek(h.nomor);
     if (count == 0) {
         if (exists) {
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(k)) return false;
             k.delete_record();
             k.unlock_record();
         }
     } else {
         if (exists) {
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(k)) return false;
         } else {
-            if (!shell::APP_REC()) return false;
+            if (!shell::APP_REC(k)) return false;
             k.put("NOMOR", h.nomor);
         }
         k.put("FORM", std::string(kind));
@@ -529,7 +528,7 @@ void FRCHS2() {
             storage::WorkArea& kk = shell::ws().select("FREECH1");
             kk.set_order(0);
             kk.go_to(rec);
-            if (!shell::LOCK_REC()) continue;
+            if (!shell::LOCK_REC(kk)) continue;
             kk.put("CETAK", true);
             kk.unlock_record();
             kk.set_order(1);

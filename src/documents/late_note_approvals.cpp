@@ -58,11 +58,11 @@ Request take(storage::WorkArea& a) {
     return {a.str("FORM"), a.str("NOMOR"), a.str("NO_GIRO"), a.str("KET"), a.date("TG_GIRO"), a.logical("APPROVAL")};
 }
 
-// The ledger area stands on the invoice's "PIUT+" row; false when it has none.
-bool seek_invoice(const std::string& nota) {
+// The ledger area standing on the invoice's "PIUT+" row; null when it has none.
+storage::WorkArea* seek_invoice(const std::string& nota) {
     storage::WorkArea& p = area("PIUTANG");
     p.set_order(ledger::PIUTANG3);
-    return p.seek(pad(nota, ledger::kNotaWidth) + std::string(kPlus));
+    return p.seek(pad(nota, ledger::kNotaWidth) + std::string(kPlus)) ? &p : nullptr;
 }
 
 bool open_ledger_side() {
@@ -85,7 +85,6 @@ void print_requests(const std::vector<Request>& v) {
     r.line("NO APP NOMOR NOTA   TANGGAL    TG TEMPO   HARI       NILAI NO. GIRO        TG GIRO    HARI  STD SLSH "
            "NAMA RELASI               ALASAN TERLAMBAT");
     r.line(rule);
-    storage::WorkArea& p = area("PIUTANG");
     storage::WorkArea& c = area("Relasi");
     c.set_order(1);
     int i = 0;
@@ -94,11 +93,11 @@ void print_requests(const std::vector<Request>& v) {
         Decimal nilai{0, 2};
         std::string nama;
         int std_days = 0;
-        if (seek_invoice(q.nomor)) {
-            tg = p.date("TANGGAL");
-            tempo = p.date("TEMPO");
-            nilai = p.num("DEBET");
-            if (c.seek(p.str("RELASI"))) {
+        if (const storage::WorkArea* p = seek_invoice(q.nomor)) {
+            tg = p->date("TANGGAL");
+            tempo = p->date("TEMPO");
+            nilai = p->num("DEBET");
+            if (c.seek(p->str("RELASI"))) {
                 nama = c.str("NAMA");
                 std_days = static_cast<int>(c.num("TEMPO").to_double() + c.num("TEMPO2").to_double());
             }
@@ -147,15 +146,14 @@ public:
 };
 
 void show_invoice(const Request& q) {
-    storage::WorkArea& p = area("PIUTANG");
     storage::WorkArea& c = area("Relasi");
     std::string relasi, nama, kota;
     Decimal nilai{0, 2};
     Date tempo;
-    if (seek_invoice(q.nomor)) {
-        relasi = p.str("RELASI");
-        nilai = p.num("DEBET");
-        tempo = p.date("TEMPO");
+    if (const storage::WorkArea* p = seek_invoice(q.nomor)) {
+        relasi = p->str("RELASI");
+        nilai = p->num("DEBET");
+        tempo = p->date("TEMPO");
         c.set_order(1);
         if (c.seek(relasi)) {
             nama = c.str("NAMA");
@@ -176,7 +174,7 @@ void write_decisions(const std::vector<Request>& v) {
     a.set_order(1);
     for (const Request& q : v) {
         if (!a.seek(pad(q.form, 5) + pad(q.nomor, 20))) continue;
-        if (!shell::LOCK_REC()) return;
+        if (!shell::LOCK_REC(a)) return;
         a.put("APPROVAL", q.approval);
         a.unlock_record();
     }
@@ -316,14 +314,14 @@ void IAPP() {
     auto todo = requests_from(first);
     std::erase_if(todo, [](const auto& r) { return !r.second.approval; });
     for (const auto& [rec, q] : todo) {
-        if (!seek_invoice(q.nomor)) continue;
-        shell::ws().select("PIUTANG");
-        if (!shell::LOCK_REC()) {
+        storage::WorkArea* p = seek_invoice(q.nomor);
+        if (!p) continue;
+        if (!shell::LOCK_REC(*p)) {
             shell::close_all();
             return;
         }
-        area("PIUTANG").put("JURNAL", std::string(kApproved));
-        area("PIUTANG").unlock_record();
+        p->put("JURNAL", std::string(kApproved));
+        p->unlock_record();
     }
     shell::PESAN("proses approval SUKSES");
     storage::WorkArea& a = shell::ws().select("KIRIMAPP");
@@ -331,7 +329,7 @@ void IAPP() {
     for (const auto& [rec, q] : todo) {
         a.go_to(rec);
         if (a.eof() || a.deleted()) continue;
-        if (!shell::LOCK_REC()) break;
+        if (!shell::LOCK_REC(a)) break;
         a.delete_record();
         a.unlock_record();
     }

@@ -166,7 +166,7 @@ int delete_note_rows(std::string_view number) {
     const std::string nomor = shell::pad(std::string(number), 20);
     int n = 0;
     while (g.seek(nomor)) {
-        if (!shell::LOCK_REC()) return -1;
+        if (!shell::LOCK_REC(g)) return -1;
         g.delete_record();
         g.unlock_record();
         ++n;

@@ -108,7 +108,7 @@ bool close_month(Date new_process) {
             if (a.logical(fdef)) break;
         if (a.eof()) {
             shell::PESAN("Periode proses aktif tidak ditemukan di LOGSETUP");
-        } else if (shell::LOCK_REC()) {
+        } else if (shell::LOCK_REC(a)) {
             const shell::Budget b = shell::parse_budget(a.raw(fbud));
             a.put(fbud, shell::format_budget(b.limit, new_process, b.hari_batas, b.hari_cetak, b.batas_tt));
             a.flush();

@@ -17,7 +17,6 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 #include "storage/journal.h"
-#include "os/gcc_restrict.h"
 
 namespace exchange {
 
@@ -55,9 +54,6 @@ bool open_live(std::string_view table, int order = 1) {
     return ledger::open_table(desc, order);
 }
 
-// Selects the area for the shell's lock and append routines.
-void select(WorkArea& a) { a.workspace().select(a.alias()); }
-
 // Makes the live rows of the key (found on the controlling index, which begins with
 // the expression) exactly the rows given: the n-th live row rewritten by the n-th row,
 // live rows beyond deleted, rows beyond appended. With `show_deleted` deleted live rows
@@ -82,8 +78,7 @@ bool upsert_one(WorkArea& live, std::string_view key_expr, std::string key, cons
     storage::Expr k = live.compile(key_expr);
     key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
     if (live.seek(key)) {
-        select(live);
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(live)) return false;
         copy_row(row, live);
         live.flush();
         live.unlock_record();
@@ -113,7 +108,7 @@ std::string row_line(int n, WorkArea& a, bool with_name) {
                     amount(a.num("KREDIT"), "999,999,999.99") + " " + shell::pad(a.str("KTR"), 10) + " " +
                     std::string(a.raw("SALES")) + " " + std::string(a.raw("TIPE")) + " " +
                     shell::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));
-    GCC12_NO_FALSE_RESTRICT(if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);)
+    if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);
     return s;
 }
 

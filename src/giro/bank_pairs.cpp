@@ -121,7 +121,7 @@ std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const st
             }
         }
         if (kept == 0) {
-            if (!shell::APP_REC()) return false;
+            if (!shell::APP_REC(a)) return false;
             kept = a.recno();
         }
         a.put("URUTAN", storage::Decimal::from_int(urutan));

@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "os/cp437.h"
-#include "os/gcc_restrict.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
+#include "shell/text.h"
 #include "sql/sql.h"
 
 #ifndef PIUTANG_BANK_HOST
@@ -152,7 +152,7 @@ std::unique_ptr<BankDb> BankDb::connect() {
 }
 
 void BankDb::fail(bool show) {
-    GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
+    if (error_.empty()) error_ = "?";
     if (show) screen::alert(alert_text(error_));
 }
 
@@ -274,7 +274,7 @@ BankDb::Commit BankDb::commit() {
     impl_->in_transaction = false;
     if (impl_->c.commit()) return Commit::Marked;
     error_ = os::utf8_to_cp437(impl_->c.error());
-    GCC12_NO_FALSE_RESTRICT(if (error_.empty()) error_ = "?";)
+    if (error_.empty()) error_ = "?";
     // Whether the commit reached the server is not known: the line itself says. A
     // server that is coming back gets a few seconds.
     const std::string why = error_;

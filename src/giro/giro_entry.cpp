@@ -516,9 +516,9 @@ bool Entry::raise_counter(const std::string& key, const std::string& number) {
     shell::ws().select(st.alias());
     const std::string k = pad(key, shell::kSetupKeyWidth);
     if (st.seek(k)) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(st)) return false;
     } else {
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(st)) return false;
         st.put("SETUP", k);
         st.put("KET", "");
     }

@@ -52,8 +52,7 @@ void CHKGIRO() {
             }
             if (a.date(fd) < from) continue;
             if (seen.insert(row_key(a, key)).second) continue;
-            shell::ws().select(a.alias());
-            if (!shell::LOCK_REC()) break;
+            if (!shell::LOCK_REC(a)) break;
             a.delete_record();
             a.flush();
             a.unlock_record();

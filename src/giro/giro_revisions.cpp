@@ -72,8 +72,7 @@ void put_row(storage::WorkArea& a, const Row& r) {
 }
 
 bool append_copy(storage::WorkArea& to, const Row& r) {
-    shell::ws().select(to.alias());
-    if (!shell::APP_REC()) return false;
+    if (!shell::APP_REC(to)) return false;
     put_row(to, r);
     to.flush();
     to.unlock_record();
@@ -120,8 +119,7 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
         g.go_to(rec);
         Row r = take(g);
         if (g.str("FORM") == kGiroPlus) {
-            w.select(g.alias());
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(g)) return false;
             g.put("DEBET", amount);
             g.put("TANGGAL", due);
             g.flush();

@@ -69,8 +69,7 @@ bool rights_ok(std::string_view code, std::string_view level) {
 // Changes the current row of the area under its lock.
 template <class F>
 bool change_row(storage::WorkArea& a, F&& change) {
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(a)) return false;
     change(a);
     a.flush();
     a.unlock_record();

@@ -20,8 +20,7 @@ namespace {
 
 // Deletes the current row of the selected area under its lock.
 bool delete_current(storage::WorkArea& a) {
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(a)) return false;
     a.delete_record();
     a.flush();
     a.unlock_record();

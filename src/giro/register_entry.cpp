@@ -67,8 +67,7 @@ void remove_unused(const std::string& nomor20, const std::function<bool(storage:
     if (!seek_unused_instrument(g, nomor20)) return;
     if (!removable(g)) return;
     if (!shell::TANYA(kDeleteQuestion)) return;
-    shell::ws().select(g.alias());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(g)) return;
     g.delete_record();
     g.flush();
     g.unlock_record();

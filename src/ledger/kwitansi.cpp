@@ -298,17 +298,16 @@ bool save_kw1(Head& h, Lines& lines) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    shell::ws().select("KWIT_1");
     const bool exists = k.seek(h.nomor);
     if (!exists && written > 0) {
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(k)) return false;
         k.put("NOMOR", h.nomor);
     } else if (exists && written == 0) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(k)) return false;
         k.delete_record();
         k.unlock_record();
     } else if (exists) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(k)) return false;
     }
     if (written > 0) {
         k.put("TANGGAL", h.tanggal);
@@ -549,8 +548,7 @@ bool to_printer(const std::string& bytes) { return shell::print_document("KWITAN
 
 // Marks the header the area stands on printed.
 void mark_printed(storage::WorkArea& k) {
-    shell::ws().select("KWIT_1");
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(k)) return;
     k.put("CETAK", true);
     k.unlock_record();
 }
@@ -703,7 +701,7 @@ void KW3() {
             storage::WorkArea& a = shell::ws().select(alias);
             a.set_order(1);
             while (a.seek(pad(nomor, kKwitNoWidth))) {
-                if (!shell::LOCK_REC()) return false;
+                if (!shell::LOCK_REC(a)) return false;
                 a.delete_record();
                 a.unlock_record();
             }
@@ -714,7 +712,7 @@ void KW3() {
             storage::WorkArea& hh = shell::ws().select("KWIT_1");
             hh.set_order(0);
             hh.go_to(rec);
-            if (!shell::LOCK_REC()) break;
+            if (!shell::LOCK_REC(hh)) break;
             hh.delete_record();
             hh.unlock_record();
         }
@@ -758,9 +756,9 @@ void KW11() {
             storage::WorkArea& k = shell::ws().select("KWIT_1");
             k.set_order(1);
             if (k.seek(h.nomor)) {
-                if (!shell::LOCK_REC()) continue;
+                if (!shell::LOCK_REC(k)) continue;
             } else {
-                if (!shell::APP_REC()) continue;
+                if (!shell::APP_REC(k)) continue;
                 k.put("NOMOR", h.nomor);
             }
             k.put("TANGGAL", h.tanggal);
@@ -770,9 +768,9 @@ void KW11() {
             storage::WorkArea& t = shell::ws().select("KWIT_3");
             t.set_order(1);
             if (t.seek(h.nomor)) {
-                if (!shell::LOCK_REC()) continue;
+                if (!shell::LOCK_REC(t)) continue;
             } else {
-                if (!shell::APP_REC()) continue;
+                if (!shell::APP_REC(t)) continue;
                 t.put("NOMOR", h.nomor);
             }
             for (int i = 0; i < 5; ++i) t.put("NOTES" + std::to_string(i + 1), h.notes[i]);

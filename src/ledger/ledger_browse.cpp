@@ -17,7 +17,6 @@
 #include "shell/screen_saver.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace ledger {
 
@@ -158,8 +157,7 @@ void change_locked(storage::WorkArea& a, F&& change) {
 void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
     b.sync();
     if (a.eof()) return;
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(a)) return;
     change_locked(a, [&a] {
         if (a.deleted()) a.recall();
         else a.delete_record();
@@ -176,8 +174,7 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
     const Col& c = kCols[b.col()];
     const int x = b.col_x(b.col());
     if (x < 0) return;
-    shell::ws().select(a.alias());
-    if (!shell::LOCK_REC()) return;
+    if (!shell::LOCK_REC(a)) return;
     screen::Form f(a.deleted() ? kDeletedColour : kGridColour);
     f.text(b.row_on_screen(), x, a.str(c.expr), c.picture);
     if (first_key) scr().stuff_keys({first_key});
@@ -223,7 +220,7 @@ void BROS() {
     screen::Browse b(5, 3, 21, 77, heads, src, kGridColour);
     b.frozen = 3;
     b.heading_sep = 0xCD;
-    GCC12_NO_FALSE_RESTRICT(b.column_sep = "\xB3";)
+    b.column_sep = "\xB3";
     a.go_top();
     show_key(a);
     src.show_help();

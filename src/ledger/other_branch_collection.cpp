@@ -179,10 +179,9 @@ bool read_invoice(std::string_view title, Checked& c, std::string* remark) {
 
 // Writes the row into the area over the record of its invoice, or into a new record.
 bool upsert_by_nota(storage::WorkArea& a, const HeldRow& row, std::string_view nota) {
-    shell::ws().select(a.alias());
     if (a.seek(pad(nota, kNotaWidth))) {
-        if (!shell::LOCK_REC()) return false;
-    } else if (!shell::APP_REC()) {
+        if (!shell::LOCK_REC(a)) return false;
+    } else if (!shell::APP_REC(a)) {
         return false;
     }
     put_row(row, a);
@@ -204,7 +203,7 @@ bool handed_over(std::string_view nota, HeldRow& row) {
 // Marks the current PIUTANG row as handed over.
 bool mark_row() {
     storage::WorkArea& p = shell::ws().select("PIUTANG");
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(p)) return false;
     p.put("JURNAL", std::string(kTitipMark));
     p.unlock_record();
     return true;
@@ -369,8 +368,7 @@ void T4() {
                 if (present) return seek_own_row(nota) && mark_row();
                 sj.go_to(rec);
                 const HeldRow row = hold_row(sj);
-                shell::ws().select("PIUTANG");
-                if (!shell::APP_REC()) return false;
+                if (!shell::APP_REC(p)) return false;
                 put_row(row, p);
                 p.unlock_record();
                 if (drop_held) {
@@ -416,7 +414,7 @@ void T51() {
                 if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
                 if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
                 storage::WorkArea& p = shell::ws().select("PIUTANG");
-                if (!shell::APP_REC()) return false;
+                if (!shell::APP_REC(p)) return false;
                 put_row(back, p);
                 p.unlock_record();
                 return true;

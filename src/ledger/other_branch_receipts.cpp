@@ -112,9 +112,9 @@ bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& li
     g.set_order(giro::GIRO1);
     const std::string kind = kind_nomor.substr(0, 5);
     if (g.seek(kind_nomor)) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(g)) return false;
     } else {
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(g)) return false;
         g.put("FORM", kind);
         g.put("NOMOR", kind_nomor.substr(5));
         g.put("KDCB", text_of(line, "KDCB"));

@@ -285,12 +285,13 @@ private:
 // Steps 4 to 8 of the number check (4 and 5 only, or with the kind and customer checks).
 // The number is blanked where a refusal says so.
 bool check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks, bool date_check) {
-    if (!seek_note(nomor)) {
+    storage::WorkArea* found = seek_note(nomor);
+    if (!found) {
         shell::PESAN("Nomor belum didata");
         nomor = pad("", kNomorWidth);
         return false;
     }
-    storage::WorkArea& g = area("GIRO");
+    storage::WorkArea& g = *found;
     if (!g.logical("REALISASI")) {
         shell::PESAN("Nomor " + trim(nomor) + " ini tidak aktif");
         return false;

@@ -25,7 +25,6 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 #include "shell/whole_save.h"
-#include "os/gcc_restrict.h"
 
 namespace ledger {
 
@@ -33,17 +32,13 @@ using storage::Date;
 using storage::Decimal;
 
 void UPDRELASI(std::string_view relasi, Decimal add, Decimal sub) {
-    storage::Workspace& w = shell::ws();
-    storage::WorkArea* caller = w.current();
-    storage::WorkArea* rel = w.find("RELASI");
+    storage::WorkArea* rel = shell::ws().find("RELASI");
     if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
-        w.select("RELASI");
-        if (shell::LOCK_REC()) {
+        if (shell::LOCK_REC(*rel)) {
             rel->put("SALDO", rel->num("SALDO") + add - sub);
             rel->unlock_record();
         }
     }
-    if (caller) w.select(caller->alias());
 }
 
 namespace {
@@ -146,7 +141,7 @@ std::string row_line(int no, std::string_view nota, std::string_view name, const
         l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999") + " " + pad(dates[static_cast<std::size_t>(i)].empty() ? "" : dates[static_cast<std::size_t>(i)].dmy(), 10);
     l += " " + num(s.v[3], "999,999,999");
     l += "|" + num(s.v[4], "999,999,999");
-    GCC12_NO_FALSE_RESTRICT(for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");)
+    for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");
     l += "|" + num(s.v[11], "99,999,999,999.99") + " ";
     return l;
 }
@@ -159,7 +154,7 @@ std::string sum_line(std::string_view label, const Sums& s, bool bars) {
     for (int i = 0; i < 3; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "99,999,999,999") + " " + std::string(7, ' ');
     l += " " + num(s.v[3], "99,999,999,999");
     l += bar + num(s.v[4], "999,999,999");
-    GCC12_NO_FALSE_RESTRICT(for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");)
+    for (int i = 5; i <= 10; ++i) l += " " + num(s.v[static_cast<std::size_t>(i)], "999,999,999");
     l += bar + num(s.v[11], "99,999,999,999.99");
     return l;
 }
@@ -354,7 +349,7 @@ bool CNT_(Chosen& c, screen::Field& kdcb, screen::Field& f) {
 void print_and_post(Chosen& c, int rows_per_page) {
     storage::WorkArea& h = shell::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
-    if (!h.seek(c.key()) || !shell::LOCK_REC()) return;
+    if (!h.seek(c.key()) || !shell::LOCK_REC(h)) return;
     const bool printed_before = h.logical("CETAK");
     if (printed_before && !shell::HAS_TOKEN("\\EDP")) {
         h.unlock_record();

@@ -11,14 +11,14 @@
 
 namespace ledger {
 
-bool seek_note(std::string_view nomor) {
+storage::WorkArea* seek_note(std::string_view nomor) {
     storage::WorkArea& g = shell::ws().area("GIRO");
     g.set_order(giro::GIRO2);
     const std::string n = pad(nomor, kNomorWidth);
     for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
                                   giro::kRetrCarried})
-        if (g.seek(n + std::string(form))) return true;
-    return false;
+        if (g.seek(n + std::string(form))) return &g;
+    return nullptr;
 }
 
 bool lock_notes(const std::vector<ReceiptLine>& lines) {
@@ -26,9 +26,8 @@ bool lock_notes(const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
     for (const std::string& n : numbers) {
-        if (!seek_note(n)) continue;
-        shell::ws().select("GIRO");
-        if (!shell::LOCK_REC()) return false;
+        storage::WorkArea* g = seek_note(n);
+        if (g && !shell::LOCK_REC(*g)) return false;
     }
     return true;
 }
@@ -99,10 +98,10 @@ bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage
     storage::WorkArea& h = shell::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {
-        if (!shell::LOCK_REC()) return false;
+        if (!shell::LOCK_REC(h)) return false;
         h.put("TANGGAL", tanggal);
     } else {
-        if (!shell::APP_REC()) return false;
+        if (!shell::APP_REC(h)) return false;
         h.put("KDCB", kdcb);
         h.put("TT", tt);
         h.put("TANGGAL", tanggal);

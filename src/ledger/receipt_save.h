@@ -8,6 +8,10 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace ledger {
 
 // One line of a receipt as it is saved.
@@ -19,9 +23,10 @@ struct ReceiptLine {
     bool registered = false;  // its number gets a "GIRO-" or "RETR-" use row in GIRO
 };
 
-// Makes the register row of a number current (GIRO on Giro2): its "GIRO+", "GIROL",
-// "RETR+" or "RETRL" row, else the balance a register purge carried ("GIRO ", "RETR ").
-bool seek_note(std::string_view nomor);
+// The register area (GIRO on Giro2) standing on the row of a number: its "GIRO+",
+// "GIROL", "RETR+" or "RETRL" row, else the balance a register purge carried ("GIRO ",
+// "RETR "); null when it has none.
+storage::WorkArea* seek_note(std::string_view nomor);
 
 // Locks the register row (seek_note) of every number the registered lines use, in the
 // order of the numbers, so that two receipts on the same giro save one after the other

@@ -14,7 +14,7 @@ void CLN();
 
 // Adds `add` to the customer's running balance (RELASI field SALDO) and subtracts `sub`,
 // under the record lock; a missing customer changes nothing. RELASI must be open with
-// its index on the code; the caller's selected area is kept.
+// its index on the code.
 void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub);
 
 // A payment code followed by a blank and the line text, cut to the 20 characters of the

@@ -160,8 +160,7 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
     bool ok = true;
     for (std::uint32_t r : recs) {
         a->go_to(r);
-        shell::ws().select(a->alias());
-        if (!shell::LOCK_REC()) {
+        if (!shell::LOCK_REC(*a)) {
             ok = false;
             break;
         }

@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "os/paths.h"
-#include "os/gcc_restrict.h"
 
 namespace fs = std::filesystem;
 
@@ -138,7 +137,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 std::vector<DirEntry> list_dir(std::string_view dir, std::string_view pattern, std::string* error) {
     std::vector<DirEntry> out;
     std::string d = resolve_nocase(dir);
-    GCC12_NO_FALSE_RESTRICT(if (d.empty()) d = ".";)
+    if (d.empty()) d = ".";
     std::error_code ec;
     fs::directory_iterator it(d, ec);
     if (ec) {

@@ -5,7 +5,6 @@
 
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "os/gcc_restrict.h"
 
 namespace screen {
 
@@ -65,7 +64,7 @@ Field::Field(int row, int col, storage::Value value, std::string_view picture, i
         value_.n = value_.n.rescaled(decimals_);
         break;
     case storage::Type::Date: mask_ = "99-99-9999"; break;
-    case storage::Type::Logical: GCC12_NO_FALSE_RESTRICT(mask_ = "L";) break;
+    case storage::Type::Logical: mask_ = "L"; break;
     }
 }
 
@@ -272,7 +271,7 @@ void FieldEditor::load() {
         break;
     }
     case storage::Type::Date: buf_ = f_.value_.d.dmy(); break;
-    case storage::Type::Logical: GCC12_NO_FALSE_RESTRICT(buf_ = f_.value_.b ? "Y" : "T";) break;
+    case storage::Type::Logical: buf_ = f_.value_.b ? "Y" : "T"; break;
     }
     buf_.resize(mask_.size(), ' ');
     pos_ = first_pos();
@@ -360,7 +359,7 @@ void FieldEditor::decimal_point() {
         if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
         else if (c == '-' && editable(static_cast<int>(i))) negative = true;
     }
-    GCC12_NO_FALSE_RESTRICT(std::string text = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits);)
+    std::string text = (negative ? "-" : "") + (digits.empty() ? std::string("0") : digits);
     auto v = storage::Decimal::parse(text);
     Picture p;
     p.mask = mask_.substr(0, point);
@@ -546,7 +545,7 @@ bool FieldEditor::assign() {
                 t += '.';
             }
         }
-        GCC12_NO_FALSE_RESTRICT(if (t.empty() || t == ".") t = "0";)
+        if (t.empty() || t == ".") t = "0";
         if (t.back() == '.') t.pop_back();
         if (t.front() == '.') t.insert(t.begin(), '0');
         auto v = storage::Decimal::parse((negative ? "-" : "") + t);

@@ -186,16 +186,14 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                             full = true;
                             break;
                         }
-                        ws().select(a->number());  // in_use may have selected another area
-                        if (!APP_REC()) return std::nullopt;
+                        if (!APP_REC(*a)) return std::nullopt;
                         a->put("SETUP", k);
                         a->put("KET", *taken);
                         done(a);
                         break;
                     }
                 }
-                ws().select(a->number());
-                if (!LOCK_REC()) return std::nullopt;
+                if (!LOCK_REC(*a)) return std::nullopt;
                 // Locked and read again: still the counter row?
                 if (a->deleted() || a->str("SETUP") != k) {
                     a->unlock_record();

@@ -292,9 +292,9 @@ void save_user(storage::WorkArea& t, const UserEdit& e) {
     try {
         if (e.existing) {
             t.go_to(e.recno);
-            if (!LOCK_REC()) return;
+            if (!LOCK_REC(t)) return;
         } else {
-            if (!APP_REC()) return;
+            if (!APP_REC(t)) return;
             t.put("NIK", e.nik);
         }
         t.put("PASS", code);
@@ -348,7 +348,7 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
                 }
                 if (!TANYA("Yakin user " + trim(e.nik) + " akan dihapus (Y/T)")) continue;
                 t.go_to(e.recno);
-                if (LOCK_REC()) {
+                if (LOCK_REC(t)) {
                     t.delete_record();
                     t.unlock_record();
                 }
@@ -421,7 +421,7 @@ void own_mode(std::string_view caller_nik, storage::WorkArea& t) {
     std::string code = PASSWORD_CODE(fresh);
     if (trim(code).empty()) return;
     t.go_to(e.recno);
-    if (!LOCK_REC()) return;
+    if (!LOCK_REC(t)) return;
     try {
         t.put("PASS", code);
         t.unlock_record();

@@ -3,7 +3,6 @@
 #include <map>
 #include <utility>
 
-#include "os/gcc_restrict.h"
 #include "os/host.h"
 #include "screen/box.h"
 #include "screen/colour.h"
@@ -416,7 +415,7 @@ void start_screen() {
     st.MNAMAK = std::string(20, ' ');
     st.MDEPT.clear();
     st.MKODEP = std::string(50, ' ');
-    GCC12_NO_FALSE_RESTRICT(st.MLEVEL = " ";)
+    st.MLEVEL = " ";
     st.PNIK = std::string(8, ' ');
     st.MCAB.clear();
 

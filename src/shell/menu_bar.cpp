@@ -8,7 +8,6 @@
 #include "screen/colour.h"
 #include "screen/keys.h"
 #include "shell/messages.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -103,7 +102,7 @@ void LOKAT1(std::string_view prompt, std::string_view colour, std::string_view h
             char letter, bool item_list) {
     const MenuEngine& e = menu_engine();
     const int width = (item_list ? e.item_width : e.entry_width) + 2;
-    GCC12_NO_FALSE_RESTRICT(std::string text = " " + std::string(prompt);)
+    std::string text = " " + std::string(prompt);
     if (len(text) < width) text.append(static_cast<std::size_t>(width - len(text)), ' ');
     scr().put(row, col, text, screen::parse_colour(colour).standard());
     redraw_letter(text, 1, hot_colour, row, col, letter);

@@ -21,9 +21,6 @@ private:
     bool was_;
 };
 
-// Makes the area the selected one (LOCK_REC and APP_REC work on the selected area).
-storage::WorkArea& select(storage::WorkArea& a) { return a.workspace().select(a.alias()); }
-
 }  // namespace
 
 bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
@@ -58,15 +55,13 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
     std::size_t next = 0;
     for (std::uint32_t r : rows) {
         a.go_to(r);
-        select(a);
-        if (!LOCK_REC()) {
+        if (!LOCK_REC(a)) {
             ok = false;
             break;
         }
         const bool was_deleted = a.deleted();
         if (!was_deleted && doc.release) {
             doc.release(a);
-            select(a);
         }
         if (next < lines.size()) {
             if (was_deleted) {
@@ -79,18 +74,15 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
             a.delete_record();
             ++c.deleted;
         }
-        select(a);
         a.unlock_record();
     }
     for (; ok && next < lines.size(); ++next) {
-        select(a);
-        if (!APP_REC()) {
+        if (!APP_REC(a)) {
             ok = false;
             break;
         }
         doc.write(a, lines[next]);
         ++c.appended;
-        select(a);
         a.unlock_record();
     }
     if (caller) a.workspace().select(caller->alias());

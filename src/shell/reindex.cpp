@@ -143,8 +143,7 @@ std::string ask_row24(std::string_view label, int width) {
 // Locks the current record, runs the change, unlocks.
 template <class F>
 bool change(storage::WorkArea& a, F&& f) {
-    ws().select(a.number());
-    if (!LOCK_REC()) return false;
+    if (!LOCK_REC(a)) return false;
     f();
     a.unlock_record();
     return true;
@@ -514,8 +513,7 @@ void RECEK2() {
                 const char c = l.ktr.empty() ? ' ' : l.ktr[0];
                 if (c != 'B' && c != 'C' && c != 'R') continue;
                 if (trim(l.nota).empty() || l.kredit.is_zero() || trim(l.nomor).empty()) continue;
-                ws().select(gr.number());
-                if (!APP_REC()) continue;
+                if (!APP_REC(gr)) continue;
                 gr.put("FORM", std::string(c == 'R' ? "RETR-" : "GIRO-"));
                 gr.put("NOMOR", l.nomor);
                 gr.put("KDCB", kdcb);

@@ -38,7 +38,6 @@
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -1033,7 +1032,7 @@ std::string CREATETEMPLETE() {
     ensure_report_dir();
     const std::string dir = report_dir();
     for (int n = 1;; ++n) {
-        GCC12_NO_FALSE_RESTRICT(std::string name = os::join(dir, "Z" + two_digits(n) + "1");)
+        std::string name = os::join(dir, "Z" + two_digits(n) + "1");
         if (!os::exists(name + ".Dbf")) return name;
     }
 }

@@ -19,7 +19,6 @@
 #include "storage/workarea.h"
 #include "storage/journal.h"
 #include "storage/replace.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -114,9 +113,9 @@ bool SETUP_PUT(std::string_view key, std::string_view value) {
     ws().select(a->number());
     try {
         if (a->seek(exact_key(key))) {
-            if (!LOCK_REC()) return false;
+            if (!LOCK_REC(*a)) return false;
         } else {
-            if (!APP_REC()) return false;
+            if (!APP_REC(*a)) return false;
             a->put("SETUP", std::string(key));
         }
         a->put("KET", std::string(value));
@@ -138,14 +137,14 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number) {
         if (!a->seek(exact_key(key))) {
             CounterCreateLock create(*a);
             if (!a->seek(exact_key(key))) {
-                if (!APP_REC()) return false;
+                if (!APP_REC(*a)) return false;
                 a->put("SETUP", std::string(key));
                 a->put("KET", std::string(number));
                 a->unlock_record();
                 return true;
             }
         }
-        if (!LOCK_REC()) return false;  // the row is read again under its lock
+        if (!LOCK_REC(*a)) return false;  // the row is read again under its lock
         if (trim(a->str("KET")) < trim(number)) a->put("KET", std::string(number));
         a->unlock_record();
     } catch (const std::exception& e) {
@@ -216,7 +215,7 @@ bool load_setup() {
         s.STP[static_cast<std::size_t>(slot)] = pad_min(trim(value), kStpWidth[slot]);
     }
     s.STP14 = today();
-    GCC12_NO_FALSE_RESTRICT(for (const auto& row : SETUP_FAMILY(kDirPrefix)) s.SEARCHPATH += ";" + trim(row.second);)
+    for (const auto& row : SETUP_FAMILY(kDirPrefix)) s.SEARCHPATH += ";" + trim(row.second);
 
     s.NLEFTMARGIN = s.NRIGHTMARGIN = s.NTOPMARGIN = s.NBOTTOMMARGIN = 0;
     s.NBARISLAND = 45;
@@ -263,7 +262,7 @@ bool load_setup() {
         return false;
     }
     if (s.ZTGLBATAS < today()) {
-        if (LOCK_REC()) {
+        if (LOCK_REC(log)) {
             try {
                 log.put("BUDGET", format_budget(today(), s.ZTGPROSES, s.ZHARIBATAS, s.ZHARICETAK, s.ZBATASTT));
                 log.unlock_record();

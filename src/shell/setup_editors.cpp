@@ -56,8 +56,7 @@ std::vector<std::string> put_family(const std::string& prefix,
         const std::string key = a.str("SETUP");
         auto v = value_of(key);
         if (!v) continue;
-        ws().select(a.number());
-        if (!LOCK_REC()) continue;
+        if (!LOCK_REC(a)) continue;
         a.put("KET", *v);
         a.unlock_record();
         keys.push_back(key);
@@ -202,8 +201,7 @@ void ENVIRONMENT() {
 
         storage::WorkArea& log = ws().area(kLogsetupFile);
         if (log.seek(pad_min(trim(slot[13]), 35))) {
-            ws().select(log.number());
-            if (LOCK_REC()) {
+            if (LOCK_REC(log)) {
                 log.put("LOGEDDATE", slot14);
                 log.unlock_record();
             }

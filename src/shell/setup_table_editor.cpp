@@ -18,7 +18,6 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 #include "storage/workarea.h"
-#include "os/gcc_restrict.h"
 
 namespace shell {
 
@@ -52,8 +51,7 @@ void edit_cell(screen::Browse& b, int first_key) {
     const screen::ReadResult r = f.read();
     const std::string value = f.field(0).str();
     if (!r.escaped && value != a.str(field)) {
-        ws().select(a.number());
-        if (LOCK_REC()) {
+        if (LOCK_REC(a)) {
             a.put(field, value);
             a.unlock_record();
         }
@@ -73,8 +71,7 @@ void edit_cell(screen::Browse& b, int first_key) {
 void HAPUSDATA() {
     storage::WorkArea& a = setup_area();
     if (a.eof()) return;
-    ws().select(a.number());
-    if (!LOCK_REC()) return;
+    if (!LOCK_REC(a)) return;
     if (a.deleted())
         a.recall();
     else
@@ -129,10 +126,10 @@ void TAMBAHDATA() {
         bool ok;
         if (live || dead) {
             area.go_to(live ? live : dead);
-            ok = LOCK_REC();
+            ok = LOCK_REC(area);
             if (ok && area.deleted()) area.recall();
         } else {
-            ok = APP_REC();
+            ok = APP_REC(area);
             if (ok) area.put("SETUP", k);
         }
         if (ok) {
@@ -204,7 +201,7 @@ void STK1E() {
         screen::Browse b(5, 2, 21, 77, {{"SETUP", kSetupKeyWidth}, {"KETERANGAN", kSetupValueWidth}}, src,
                          "W/N,Gr+/r,,w/n,N/W");
         b.heading_sep = 205;
-        GCC12_NO_FALSE_RESTRICT(b.column_sep = "\xB3";)
+        b.column_sep = "\xB3";
         s.set_idle_hook(saver_idle_hook(g().NMENIT, g().CSAVER));
         b.refresh_all();
         for (;;) {

@@ -188,9 +188,8 @@ bool SETINDEX(const std::vector<std::string>& names) {
 
 bool SETINDEX(std::string_view name) { return SETINDEX(std::vector<std::string>{std::string(name)}); }
 
-bool LOCK_REC() {
-    storage::WorkArea* area = ws().current();
-    if (!area || area->eof() || area->recno() == 0) return false;
+bool LOCK_REC(storage::WorkArea& area) {
+    if (area.eof() || area.recno() == 0) return false;
     auto& s = scr();
     const auto start = s.clock().now();
     // Inside a save the locks already taken are held meanwhile: the wait is bounded, and
@@ -207,7 +206,7 @@ bool LOCK_REC() {
     for (;;) {
         bool locked = false;
         try {
-            locked = area->try_lock_record();
+            locked = area.try_lock_record();
         } catch (const std::exception& e) {
             put_back();
             PESAN(fault_message("Record tidak dapat dikunci", e));
@@ -220,7 +219,7 @@ bool LOCK_REC() {
         if (in_save && std::chrono::steady_clock::now() >= until) {
             put_back();
             storage::File::note_given_up();
-            throw storage::Error(storage::ErrorKind::Sharing, "File sedang dipakai: " + area->alias());
+            throw storage::Error(storage::ErrorKind::Sharing, "File sedang dipakai: " + area.alias());
         }
         const auto notice_after = std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000));
         const bool notice_due = in_save ? std::chrono::steady_clock::now() - real_start >= notice_after
@@ -242,19 +241,17 @@ bool LOCK_REC() {
     }
 }
 
-bool APP_REC() {
-    storage::WorkArea* area = ws().current();
-    if (!area) return false;
+bool APP_REC(storage::WorkArea& area) {
     try {
-        area->append_blank();
+        area.append_blank();
         return true;
     } catch (const storage::Error& e) {
         // A lock not had within the bound: inside a save the save rolls back whole.
         if (e.kind() == storage::ErrorKind::Sharing && storage::in_transaction()) throw;
-        PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+        PESAN(fault_message("Gagal menambah record " + area.alias(), e));
         return false;
     } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal menambah record " + area->alias(), e));
+        PESAN(fault_message("Gagal menambah record " + area.alias(), e));
         return false;
     }
 }

@@ -39,24 +39,24 @@ bool BUKAFILE(std::string_view table, bool exclusive = false, double wait_second
 bool SETINDEX(const std::vector<std::string>& names);
 bool SETINDEX(std::string_view name);
 
-// Locks the current record of the selected area, trying again every 0.1 second (or at a
+// Locks the current record of the area, trying again every 0.1 second (or at a
 // key); after a few seconds row 24 says the record is held by another workstation, and
 // Esc then gives up (false). Inside a save no key is read (keys typed ahead stay for
 // what follows) and the wait is bounded by the transaction's lock wait instead: it ends
 // in Error(Sharing), which rolls the save back. False also when there is no record to
 // lock or the lock cannot be asked for at all.
-bool LOCK_REC();
+bool LOCK_REC(storage::WorkArea& area);
 // Seconds of waiting before LOCK_REC says so on row 24.
 inline constexpr double kLockNoticeSeconds = 3.0;
 inline constexpr std::string_view kLockNotice = "Record sedang dipakai workstation lain, menunggu...";
 // A save that gave up waiting for another workstation's lock, rolled back whole.
 inline constexpr std::string_view kSaveBusy = "File sedang dipakai, silakan simpan ulang";
 
-// Appends a blank record to the selected area (current and locked). A failure (disk full,
+// Appends a blank record to the area (current and locked). A failure (disk full,
 // a file that cannot be written, a lock not had in time) is reported and gives false; no
 // record is written over. Inside a save a lock not had in time throws Error(Sharing)
 // instead, which rolls the save back.
-bool APP_REC();
+bool APP_REC(storage::WorkArea& area);
 
 // Copies each listed file that exists in the source directory to the target directory
 // (".DBF" always, ".NTX" only when index_flag is "Y", others skipped), showing what it

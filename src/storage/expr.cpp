@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "storage/error.h"
-#include "os/gcc_restrict.h"
 
 namespace storage {
 
@@ -996,7 +995,7 @@ std::string key_text(const Value& v, int width, int decimals) {
     switch (v.type) {
         case Type::Char: s = v.s; break;
         case Type::Date: s = dtos_of(v.d); break;
-        case Type::Logical: GCC12_NO_FALSE_RESTRICT(s = v.b ? "T" : "F";) break;
+        case Type::Logical: s = v.b ? "T" : "F"; break;
         case Type::Num: return str_of(v.n, width, decimals < 0 ? v.n.scale() : decimals);
     }
     s.resize(w, ' ');

@@ -19,7 +19,6 @@
 #include "storage/error.h"
 #include "storage/journal.h"
 #include "os/cause.h"
-#include "os/gcc_restrict.h"
 
 namespace storage {
 
@@ -256,7 +255,7 @@ void replace_file(const std::string& from, const std::string& to) {
     }
     if (::rename(from.c_str(), to.c_str()) != 0) throw Error(ErrorKind::Io, sys_err("Gagal mengganti", to));
     std::string dir = std::filesystem::path(to).parent_path().string();
-    GCC12_NO_FALSE_RESTRICT(if (dir.empty()) dir = ".";)
+    if (dir.empty()) dir = ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

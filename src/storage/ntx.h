@@ -1,5 +1,5 @@
 #pragma once
-// The .ntx index file: a B-tree of 1024-byte pages (layout in the project notes).
+// The .ntx index file: a B-tree of 1024-byte pages (layout in README.md beside this file).
 // Keys are fixed-width byte strings; equal keys are ordered by record number.
 // Pages are read under a shared lock on the index file and changed under an
 // exclusive one; the header's update counter tells a reader its cached pages are stale.

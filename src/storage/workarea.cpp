@@ -6,7 +6,6 @@
 #include <cctype>
 #include <filesystem>
 
-#include "os/gcc_restrict.h"
 #include "storage/error.h"
 #include "storage/replace.h"
 
@@ -777,7 +776,7 @@ void WorkArea::replace_aside(const std::function<void(const std::string&)>& writ
     const std::string path = table_->path();
     std::string dir = std::filesystem::path(path).parent_path().string();
     std::string tag;
-    GCC12_NO_FALSE_RESTRICT(if (dir.empty()) dir = "."; tag = "." + std::to_string(::getpid()) + ".tmp";)
+    if (dir.empty()) dir = "."; tag = "." + std::to_string(::getpid()) + ".tmp";
     std::vector<std::string> targets;
     for (const auto& sp : specs) targets.push_back(with_extension(sp.path, ".NTX"));
     std::vector<std::string> aside{path + tag};

@@ -30,7 +30,7 @@ protected:
         ASSERT_TRUE(giro::open_giro_pi());
         auto& pi = *shell::ws().current();
         for (const char* pro : {"PRO-1", "PRO-2"}) {
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(pi));
             pi.put("NOMOR", nomor);
             pi.put("PRO_IN", pro);
             pi.put("NILAI_PRO", each);
@@ -43,7 +43,7 @@ protected:
     void giro_share(const std::string& nomor, const std::string& relasi, storage::Decimal nilai) {
         ASSERT_TRUE(giro::open_giro_rl());
         auto& rl = *shell::ws().current();
-        ASSERT_TRUE(shell::APP_REC());
+        ASSERT_TRUE(shell::APP_REC(rl));
         rl.put("NOMOR", nomor);
         rl.put("RELASI", relasi);
         rl.put("NILAI", nilai);

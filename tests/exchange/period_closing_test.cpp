@@ -124,7 +124,7 @@ protected:
         auto& p = *shell::ws().current();
         auto add = [&](const char* nota, const char* form, Date d, const char* debet, const char* kredit,
                        bool deleted = false) {
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(p));
             p.put("RELASI", "C9999");
             p.put("TIPE", "TK");
             p.put("SALES", "S9");
@@ -161,7 +161,7 @@ protected:
         ASSERT_TRUE(giro::open_giro());
         auto& g = *shell::ws().current();
         auto giro = [&](const char* nomor, const char* form, Date d, const char* debet, const char* kredit) {
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(g));
             g.put("FORM", form);
             g.put("NOMOR", nomor);
             g.put("KDCB", "SBY");
@@ -560,7 +560,7 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
         opened.send();
         go.recv();  // the closing is waiting for the ledger
         auto& p = *shell::ws().current();
-        if (!shell::APP_REC()) return 2;
+        if (!shell::APP_REC(p)) return 2;
         p.put("RELASI", "C9999");
         p.put("KDCB", "SBY");
         p.put("NOTA", "Z-PART");
@@ -804,7 +804,7 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     auto& p = *shell::ws().current();
     auto add = [&](const char* rel, const char* nota, const char* form, Date d, const char* debet,
                    const char* kredit) {
-        ASSERT_TRUE(shell::APP_REC());
+        ASSERT_TRUE(shell::APP_REC(p));
         p.put("RELASI", rel);
         p.put("TIPE", "TK");
         p.put("SALES", "S1");

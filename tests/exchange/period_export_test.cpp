@@ -112,7 +112,7 @@ protected:
         ASSERT_TRUE(ledger::open_piutang());
         auto& p = *shell::ws().current();
         auto add = [&](const char* form, const char* tt, Date d, const char* nota, const char* jurnal) {
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(p));
             p.put("RELASI", "C0001");
             p.put("TANGGAL", d);
             p.put("NOTA", nota);
@@ -135,7 +135,7 @@ protected:
         ASSERT_TRUE(giro::open_giro());
         auto& g = *shell::ws().current();
         auto giro_row = [&](const char* nomor, Date due, Date received) {
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(g));
             g.put("FORM", "GIRO+");
             g.put("NOMOR", nomor);
             g.put("KDCB", "SBY");
@@ -268,7 +268,7 @@ TEST_F(EksTest, ARangeWithoutLedgerRowsGivesAnEmptyFirstFileAndTheRestFilled) {
     const Date day = ymd(2030, 6, 1);
     ASSERT_TRUE(ledger::open_tt_hdr());
     auto& h = *shell::ws().current();
-    ASSERT_TRUE(shell::APP_REC());
+    ASSERT_TRUE(shell::APP_REC(h));
     h.put("KDCB", "SBY");
     h.put("TT", "Z000001");
     h.put("TANGGAL", day);

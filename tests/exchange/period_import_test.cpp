@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(giro::open_giro());
         for (int d : {2, 3}) {
             auto& g = *shell::ws().current();
-            ASSERT_TRUE(shell::APP_REC());
+            ASSERT_TRUE(shell::APP_REC(g));
             g.put("FORM", "GIRO+");
             g.put("NOMOR", "X-TWICE");
             g.put("KDCB", "SBY");
@@ -241,7 +241,7 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
     ASSERT_TRUE(ledger::open_piutang());
     auto& p = *shell::ws().current();
     auto add = [&](const char* nota, const char* tt, const char* form) {
-        ASSERT_TRUE(shell::APP_REC());
+        ASSERT_TRUE(shell::APP_REC(p));
         p.put("NOTA", nota);
         p.put("TT", tt);
         p.put("KDCB", "SBY");

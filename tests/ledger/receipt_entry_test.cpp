@@ -597,8 +597,8 @@ TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
         const std::string nomor = "BGR" + std::to_string(round);
         {
             ASSERT_TRUE(giro::open_giro(giro::GIRO2));
-            ASSERT_TRUE(shell::APP_REC());
             storage::WorkArea& g = shell::ws().area("GIRO");
+            ASSERT_TRUE(shell::APP_REC(g));
             g.put("FORM", std::string(giro::kGiroPlus));
             g.put("NOMOR", nomor);
             g.put("RELASI", "C001");

@@ -289,8 +289,7 @@ TEST_F(CounterRaceTest, ManySavesFromTwoProcessesNeverShareANumber) {
             if (!CARICABANG(code, false, "gr+/br", &number)) return got + " no offer";
             auto taken = TAKE_NUMBER(kKey, number, kReceiptNumber);
             if (!taken) return got + " none";
-            ws().select("TT_HDR");
-            if (!APP_REC()) return got + " no append";
+            if (!APP_REC(docs)) return got + " no append";
             docs.put("KDCB", code);
             docs.put("TT", *taken);
             docs.unlock_record();
@@ -335,8 +334,7 @@ TEST_F(CounterTest, FirstDocumentsOfANewCounterSavedAtOnceNeverHang) {
                     auto in_use = [](const std::string& n) { return ws().area("KWIT").seek(n); };
                     const auto taken = TAKE_NUMBER(kKey, offered, kReceiptNumber, in_use, false, &hold);
                     if (!taken) return false;
-                    ws().select("KWIT");
-                    if (!APP_REC()) return false;
+                    if (!APP_REC(ws().area("KWIT"))) return false;
                     ws().area("KWIT").put("NOMOR", *taken);
                     ws().area("KWIT").unlock_record();
                     return SETUP_COUNTER(kKey, *taken);

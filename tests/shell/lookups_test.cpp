@@ -289,7 +289,7 @@ TEST_F(BantuanTest, TypeGivesItsEditingFlagAndAPriceExpression) {
     make_table(data, "STOCKK", {{"HARGA1", 'N', 12, 2}, {"HARGA2", 'N', 12, 2}}, {});
     ASSERT_TRUE(BUKAFILE("STOCKK"));
     storage::WorkArea& k = ws().area("STOCKK");
-    ASSERT_TRUE(APP_REC());
+    ASSERT_TRUE(APP_REC(k));
     k.put("HARGA1", *storage::Decimal::parse("1500.50"));
     k.put("HARGA2", *storage::Decimal::parse("99"));
     k.unlock_record();

@@ -193,7 +193,7 @@ TEST_F(TablesTest, LockWaitsForAnotherProcessAndSaysSoAfterAWhile) {
     real_time_slices();
     pause(1000s);
 
-    const bool ok = LOCK_REC();
+    const bool ok = LOCK_REC(*ws().current());
     EXPECT_EQ(wait_child(child), 0);
     ASSERT_TRUE(ok);
     EXPECT_TRUE(ws().current()->table().is_locked(1));
@@ -214,12 +214,12 @@ TEST_F(TablesTest, LockOnAFreeRecordIsImmediateAndAtEndOfFileRefused) {
     ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
     storage::WorkArea& a = *ws().current();
     a.go_to(2);
-    EXPECT_TRUE(LOCK_REC());
+    EXPECT_TRUE(LOCK_REC(a));
     EXPECT_EQ(vs.clock->now(), 0ms);
     a.go_bottom();
     a.skip(1);
     ASSERT_TRUE(a.eof());
-    EXPECT_FALSE(LOCK_REC());
+    EXPECT_FALSE(LOCK_REC(a));
 }
 
 TEST_F(TablesTest, OutsideASaveEscGivesTheWaitUpOnceRowTwentyFourSaysSo) {
@@ -229,7 +229,7 @@ TEST_F(TablesTest, OutsideASaveEscGivesTheWaitUpOnceRowTwentyFourSaysSo) {
     pid_t child = hold_in_child(path, false, true, 2000ms);
     pause(5s);  // the notice shows after 3 seconds
     keys({screen::key::Esc});
-    EXPECT_FALSE(LOCK_REC());
+    EXPECT_FALSE(LOCK_REC(*ws().current()));
     EXPECT_TRUE(saw24(std::string(kLockNotice)));
     EXPECT_FALSE(ws().current()->table().is_locked(1));
     EXPECT_EQ(wait_child(child), 0);
@@ -248,12 +248,12 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
     auto change_second = [] {
         storage::WorkArea& a = *ws().current();
         a.go_to(2);
-        if (!LOCK_REC()) return false;
+        if (!LOCK_REC(a)) return false;
         a.put("NAMA", "DIUBAH");
         return true;
     };
     auto append_one = [] {
-        if (!APP_REC()) return false;
+        if (!APP_REC(*ws().current())) return false;
         ws().current()->put("KODE", "C3");
         return true;
     };
@@ -262,7 +262,7 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
          [&] {
              if (!append_one()) return false;
              ws().current()->go_to(1);
-             return LOCK_REC();
+             return LOCK_REC(*ws().current());
          }},
         {"the append", [](storage::WorkArea& o) { o.table().file().lock(storage::kHeaderLockOffset, 1, true); },
          [&] { return change_second() && append_one(); }},
@@ -278,7 +278,7 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
              if (!append_one()) return false;
              ws().current()->go_to(1);
              try {
-                 LOCK_REC();
+                 LOCK_REC(*ws().current());
              } catch (const std::exception&) {
              }
              return true;
@@ -328,7 +328,7 @@ TEST_F(TablesTest, AppendAddsALockedCurrentRecordKeptInTheIndex) {
     ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
     ASSERT_TRUE(SETINDEX("PIUTANG1"));
     storage::WorkArea& a = *ws().current();
-    ASSERT_TRUE(APP_REC());
+    ASSERT_TRUE(APP_REC(a));
     EXPECT_EQ(a.recno(), 3u);
     EXPECT_TRUE(a.table().is_locked(3));
     a.put("KODE", std::string("AA"));
@@ -349,7 +349,7 @@ TEST_F(TablesTest, AppendThatCannotWriteFailsWithAMessageAndLeavesTheTableWhole)
         return ++writes == 1 ? n / 2 : n;
     });
     keys({screen::key::Enter});
-    EXPECT_FALSE(APP_REC());
+    EXPECT_FALSE(APP_REC(a));
     storage::set_write_fault_hook({});
     EXPECT_TRUE(saw24("Gagal menambah record PIUTANG"));
     EXPECT_EQ(a.reccount(), 2u);

@@ -7,7 +7,6 @@
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -30,7 +29,7 @@ public:
     CostCodes() : s_(shell::ws().area("SETUP")), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
     bool cost(std::string_view code) {
         if (const char* b = cache_.find(code)) return *b != 0;
-        GCC12_NO_FALSE_RESTRICT(const std::string key = "\xFD" + std::string(code);)
+        const std::string key = "\xFD" + std::string(code);
         const std::size_t w = s_.raw(f_key_).size();
         bool c = false;
         if (s_.seek(key) && s_.raw(f_key_) == pad(key, w)) c = s_.raw(f_ket_).substr(0, 1) == "5";

@@ -83,9 +83,9 @@ bool save_layout(char family, std::string_view code, const std::vector<std::stri
     for (std::size_t n = 0; n < values.size(); ++n) {
         if (rec[n] != 0) {
             s.go_to(rec[n]);
-            if (!shell::LOCK_REC()) return false;
+            if (!shell::LOCK_REC(s)) return false;
         } else {
-            if (!shell::APP_REC()) return false;
+            if (!shell::APP_REC(s)) return false;
             s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
         }
         s.put(f_ket, values[n]);

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "books/giro_register.h"
-#include "os/gcc_restrict.h"
 #include "books/ledger.h"
 #include "reports/due/due_months.h"
 #include "reports/due/due_by_month.h"
@@ -388,7 +387,7 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
     walk_printed(
         *gathered, w,
         [&](const Row& r) {
-            GCC12_NO_FALSE_RESTRICT(wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));)
+            wb.text(row, 1, "'" + std::string(rtrim(r.outlet)));
             wb.text(row, 2, rtrim(r.nama));
             amounts(r.sums);
             wb.text(row, 22, rtrim(r.valas));

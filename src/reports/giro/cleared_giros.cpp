@@ -13,7 +13,6 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -166,7 +165,7 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
     walk(p, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));
-        GCC12_NO_FALSE_RESTRICT(wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));)
+        wb.text(row, 2, "'" + std::string(reports::rtrim(r.nomor)));
         wb.text(row, 3, std::string(reports::rtrim(r.kdcb)));
         wb.text(row, 4, std::string(reports::rtrim(r.account)));
         wb.text(row, 5, std::string(reports::rtrim(accounts.get(r.account, account_name))));

@@ -15,7 +15,6 @@
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -220,10 +219,10 @@ public:
     void row(int group, const GiroRow& r, const std::string& name) override {
         wb_.number(row_, 1, static_cast<double>(group));
         wb_.date(row_, 2, r.tanggal);
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.tt)));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.nomor)));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.ket)));)
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.jurnal)));)
+        wb_.text(row_, 3, "'" + std::string(reports::rtrim(r.tt)));
+        wb_.text(row_, 4, "'" + std::string(reports::rtrim(r.nomor)));
+        wb_.text(row_, 5, "'" + std::string(reports::rtrim(r.ket)));
+        wb_.text(row_, 6, "'" + std::string(reports::rtrim(r.jurnal)));
         wb_.text(row_, 7, std::string(reports::rtrim(r.relasi)));
         wb_.text(row_, 8, std::string(reports::rtrim(name)));
         wb_.number(row_, 9, r.kredit);
@@ -231,7 +230,7 @@ public:
     }
     void subtotal(std::string_view key, Decimal sum) override {
         wb_.text(row_, 6, "sub total TT");
-        GCC12_NO_FALSE_RESTRICT(wb_.text(row_, 7, "'" + std::string(reports::rtrim(key)));)
+        wb_.text(row_, 7, "'" + std::string(reports::rtrim(key)));
         wb_.number(row_, 9, sum);
         wb_.fill(row_, 1, row_, 10, 36);
         ++row_;

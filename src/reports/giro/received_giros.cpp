@@ -12,7 +12,6 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace giro {
 
@@ -220,7 +219,7 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     int row = 5;
     long n = 0;
     Decimal total = kZero;
-    GCC12_NO_FALSE_RESTRICT(auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };)
+    auto text = [](std::string_view s) { return "'" + std::string(reports::rtrim(s)); };
     walk_received(p, false, [&](const GiroRow& r) {
         total += r.debet;
         wb.number(row, 1, static_cast<double>(++n));

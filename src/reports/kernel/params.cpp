@@ -9,7 +9,6 @@
 #include "shell/messages.h"
 #include "shell/setup.h"
 #include "shell/text.h"
-#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -80,7 +79,7 @@ Param& ParamScreen::yesno(std::string name, int row, int col, bool initial, std:
     p.col = col;
     p.prompt = std::move(prompt);
     p.prompt_col = prompt_col;
-    GCC12_NO_FALSE_RESTRICT(p.picture = "Y";)
+    p.picture = "Y";
     p.initial = storage::Value::logical(initial);
     return add(params_, std::move(p));
 }
@@ -112,7 +111,7 @@ bool ParamScreen::read() {
     // on a corner: a box too narrow for it grows on both sides.
     std::string title;
     if (!title_.empty()) {
-        GCC12_NO_FALSE_RESTRICT(title = " " + shell::trim(title_) + " ";)
+        title = " " + shell::trim(title_) + " ";
     }
     const int need = static_cast<int>(title.size()) + 4;
     int left = left_, right = right_;

@@ -11,7 +11,6 @@
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
-#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -24,7 +23,7 @@ const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 std::string code_name(std::string_view code) {
     storage::WorkArea& s = shell::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    GCC12_NO_FALSE_RESTRICT(const std::string key = "\xFD" + std::string(code);)
+    const std::string key = "\xFD" + std::string(code);
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
     const std::string_view ket = s.raw(f_ket);
     return std::string(trim(ket.substr(std::min<std::size_t>(1, ket.size()), 17)));

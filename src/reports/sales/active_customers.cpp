@@ -15,7 +15,6 @@
 #include "shell/setup.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
-#include "os/gcc_restrict.h"
 
 namespace reports {
 
@@ -47,7 +46,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
     int row = 4;
-    GCC12_NO_FALSE_RESTRICT(auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };)
+    auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
 
     // Each customer's balance and last movement date, gathered in one pass in record

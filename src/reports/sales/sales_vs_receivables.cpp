@@ -189,14 +189,12 @@ bool genpiut_add(const GenpiutCandidate& c) {
     h.go_to(c.recno);
     // The invoice's record lock keeps two workstations from adding its row both; the
     // ledger is looked at again under it.
-    shell::ws().select(documents::kInvoiceAlias);
-    if (!shell::LOCK_REC()) return false;
+    if (!shell::LOCK_REC(h)) return false;
     if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
         h.unlock_record();
         return false;
     }
-    shell::ws().select("PIUTANG");
-    if (!shell::APP_REC()) {
+    if (!shell::APP_REC(piutang())) {
         h.unlock_record();
         return false;
     }
