@@ -89,8 +89,8 @@ void write_report_tables(const std::string& dir, long count) {
                              h.date("TEMPO")});
         w.close_all();
     }
-    ledger::create_table(master, exchange::cr_doc1_layout());
-    ledger::create_table(master, exchange::cr_doc2_layout());
+    books::create_table(master, exchange::cr_doc1_layout());
+    books::create_table(master, exchange::cr_doc2_layout());
     storage::Workspace w;
     storage::WorkArea& h = open_layout(w, master, exchange::cr_doc1_layout());
     storage::WorkArea& k = open_layout(w, master, exchange::cr_doc2_layout());
@@ -129,11 +129,11 @@ void write_report_tables(const std::string& dir, long count) {
     }
     w.close_all();
     // Cartons of an item sold by the dozen.
-    const ledger::TableLayout konvert{
+    const books::TableLayout konvert{
         "KONVERT",
         {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}},
         {{"KONVERT", "KODE"}}};
-    ledger::create_table(master, konvert);
+    books::create_table(master, konvert);
     storage::Workspace kw;
     storage::WorkArea& kv = open_layout(kw, master, konvert);
     append(kv, {{"KODE", Value::text("BRG002")}, {"DIKALI", Value::num(Decimal(100, 2))},

@@ -15,7 +15,7 @@
 #include "storage/error.h"
 #include "os/gcc_restrict.h"
 
-namespace exchange {
+namespace books {
 
 namespace {
 
@@ -425,4 +425,4 @@ bool merge_append(storage::WorkArea& incoming, storage::WorkArea& live, MergeCou
     });
 }
 
-}  // namespace exchange
+}  // namespace books

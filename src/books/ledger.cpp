@@ -4,7 +4,7 @@
 #include "shell/index_table.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace books {
 
 namespace {
 
@@ -129,4 +129,4 @@ void create_ledger_tables(const std::string& dir) {
     create_table(dir, tt_tn_layout());
 }
 
-}  // namespace ledger
+}  // namespace books

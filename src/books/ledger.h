@@ -1,8 +1,7 @@
 #pragma once
 // src/books/: the tables the subsystems share, their layouts and openers: the ledger
 // and receipts (this file), the giro register, payment codes, tax invoices, the branch
-// sales tables and the exchange files. Routines keep the namespace of their book's
-// subsystem (ledger::, giro::, exchange::, documents::).
+// sales tables and the exchange files, all in namespace books.
 //
 // The receivable ledger PIUTANG and the receipt tables TT_HDR, TT_DTL and TT_TN: their
 // layouts, index files, opening with the index files attached, creating them empty,
@@ -17,7 +16,7 @@
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 
-namespace ledger {
+namespace books {
 
 // One index file of a table: its file name (as the index table names it) and key.
 struct IndexDef {
@@ -104,4 +103,4 @@ std::string receipt_key(std::string_view kdcb, std::string_view tt);
 // Creates PIUTANG, TT_HDR, TT_DTL and TT_TN empty with their index files.
 void create_ledger_tables(const std::string& dir);
 
-}  // namespace ledger
+}  // namespace books

@@ -5,7 +5,7 @@
 #include "shell/fields.h"
 #include "shell/table_access.h"
 
-namespace documents {
+namespace books {
 
 using namespace shell::fields;
 
@@ -16,7 +16,7 @@ std::string line_table(std::string_view letter) {
     return letter.empty() ? std::string("KSTOCK") : "Stockk" + std::string(letter);
 }
 
-ledger::TableLayout header_layout(std::string_view letter) {
+books::TableLayout header_layout(std::string_view letter) {
     const std::string stem = letter.empty() ? std::string("Invoice") : header_table(letter);
     return {header_table(letter),
             {C("INVOICE", kInvoiceWidth), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"),
@@ -29,7 +29,7 @@ ledger::TableLayout header_layout(std::string_view letter) {
              {stem + "4", "DTOS(TANGGAL)"}}};
 }
 
-ledger::TableLayout line_layout(std::string_view letter) {
+books::TableLayout line_layout(std::string_view letter) {
     const std::string stem = letter.empty() ? std::string("kStock") : line_table(letter);
     return {line_table(letter),
             {C("INVOICE", kInvoiceWidth), C("KODE", 10), C("GUDANG", 4), C("RELASI", 9), C("TIPE", 2), C("SALES", 4),
@@ -46,25 +46,25 @@ ledger::TableLayout line_layout(std::string_view letter) {
              {stem + "6", "RELASI+DTOS(TANGGAL)"}}};
 }
 
-const ledger::TableLayout& mastbrj_layout() {
-    static const ledger::TableLayout s{"mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
+const books::TableLayout& mastbrj_layout() {
+    static const books::TableLayout s{"mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
     return s;
 }
 
-const ledger::TableLayout& catatan_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& catatan_layout() {
+    static const books::TableLayout s{
         "Catatan", {C("INVOICE", kInvoiceWidth), C("CATATAN1", 80), C("CATATAN2", 80)}, {{"Catatan", "INVOICE"}}};
     return s;
 }
 
 void create_sales_tables(const std::string& dir, std::string_view letter) {
-    ledger::create_table(dir, header_layout(letter));
-    ledger::create_table(dir, line_layout(letter));
+    books::create_table(dir, header_layout(letter));
+    books::create_table(dir, line_layout(letter));
 }
 
 bool open_sales(std::string_view letter) {
-    if (!ledger::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
-    if (!ledger::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
+    if (!books::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
+    if (!books::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
         shell::ws().close(kInvoiceAlias);
         return false;
     }
@@ -110,4 +110,4 @@ storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& li
     return document_value(v, header.num("DISCOUNT"), header.num("DISCOUNT2"));
 }
 
-}  // namespace documents
+}  // namespace books

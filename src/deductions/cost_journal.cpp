@@ -371,7 +371,7 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
 
 bool open_tables() {
     const bool ok = shell::OPEN_SETUP() && shell::BUKAFILE("relasi", false, 5, "RELASI") && shell::SETINDEX("relasi") &&
-                    ledger::open_piutang(ledger::PIUTANG1) && shell::BUKAFILE("mastacc", false, 5, "account") &&
+                    books::open_piutang(books::PIUTANG1) && shell::BUKAFILE("mastacc", false, 5, "account") &&
                     shell::SETINDEX("mastacc1") && shell::BUKAFILE("mastcos", false, 5, "center") &&
                     shell::SETINDEX("mastcos");
     if (!ok) shell::close_all();

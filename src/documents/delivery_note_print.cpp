@@ -29,6 +29,8 @@
 
 namespace documents {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using shell::pad;
@@ -449,7 +451,7 @@ void show_note(const Note& n, const NoteOptions& o) {
 bool to_printer(const std::string& bytes) { return shell::print_document("SURAT JALAN", bytes); }
 
 bool open_tables(const std::string& letter) {
-    return open_sales(letter) && ledger::open_table(mastbrj_layout(), 1) && ledger::open_table(catatan_layout(), 1) &&
+    return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
            ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && ledger::open_indexed("transak", "Transak", {"transak"}) &&
            shell::OPEN_SETUP();
 }

@@ -22,6 +22,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using storage::Decimal;
@@ -274,7 +276,7 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
                 dropped = true;
             }
     }
-    p.set_order(ledger::PIUTANG3);
+    p.set_order(books::PIUTANG3);
     for (const std::string& nota : notas) {
         bool first_row = true;
         for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip()) {
@@ -308,7 +310,7 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
     const bool opened = open_with(h, h + "4", "Invoice") && open_with(l, l + "2", "Kartu") &&
                         open_with("RELASI", "RELASI", "RELASI") && open_with("pajak", "pajak6", "pajak") &&
-                        ledger::open_piutang(ledger::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
+                        books::open_piutang(books::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
     XdocExport c;
     bool ok = false;
     if (opened) {
@@ -334,19 +336,19 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     return ok;
 }
 
-const ledger::TableLayout& cr_doc1_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& cr_doc1_layout() {
+    static const books::TableLayout s{
         "CR_DOC1",
         {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
          D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
          C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
          C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
-        ledger::index_defs("CR_DOC1")};
+        books::index_defs("CR_DOC1")};
     return s;
 }
 
-const ledger::TableLayout& cr_doc2_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& cr_doc2_layout() {
+    static const books::TableLayout s{
         "CR_DOC2",
         {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
          C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
@@ -355,20 +357,20 @@ const ledger::TableLayout& cr_doc2_layout() {
          L("BATAL"),       N("I_BOX", 7),     N("I_PAK", 7),       N("I_PCS", 7),      C("C_BOX", 6),
          C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7),       N("C_HARGA", 12, 2), C("FORM", 5),
          C("PAJAK", 10)},
-        ledger::index_defs("CR_DOC2")};
+        books::index_defs("CR_DOC2")};
     return s;
 }
 
-const ledger::TableLayout& cr_doc4_layout() {
-    static const ledger::TableLayout s{
-        "CR_DOC4", ledger::pajak_layout().fields, ledger::index_defs("CR_DOC4")};
+const books::TableLayout& cr_doc4_layout() {
+    static const books::TableLayout s{
+        "CR_DOC4", books::pajak_layout().fields, books::index_defs("CR_DOC4")};
     return s;
 }
 
 const std::vector<ExchangeFile>& xdoc_files() {
     static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_layout().fields},
                                                 {xdoc_name(2), cr_doc2_layout().fields},
-                                                {xdoc_name(3), ledger::piutang_layout().fields},
+                                                {xdoc_name(3), books::piutang_layout().fields},
                                                 {xdoc_name(4), cr_doc4_layout().fields},
                                                 {xdoc_name(5), shell::relasi_fields()}};
     return f;
@@ -379,8 +381,8 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     XdocCounts c;
     bool ok = false;
     const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
-                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_layout()) &&
-                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout()) &&
+                        books::open_piutang(books::PIUTANG3) && books::open_table(cr_doc1_layout()) &&
+                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout()) &&
                         open_xdoc_files(dir);
     if (opened) {
         try {
@@ -453,7 +455,7 @@ Decimal invoice_value(WorkArea& header, WorkArea& lines) {
     const int fi = lines.field("INVOICE");
     Decimal sum = Decimal::from_int(0).rescaled(2);
     for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
-        sum += documents::line_value({lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
+        sum += books::line_value({lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
                                       lines.num("DISCOUNT"), lines.num("DISCOUNT2")},
                                      h1, h2);
     return sum;
@@ -521,8 +523,8 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_layout(), 3) &&
-                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout(), 2);
+    const bool opened = open_with("RELASI", "RELASI", "RELASI") && books::open_table(cr_doc1_layout(), 3) &&
+                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout(), 2);
     if (ok) *ok = opened;
     if (!opened) {
         close_xdoc();

@@ -14,6 +14,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::pad_min;

@@ -31,6 +31,8 @@
 
 namespace giro {
 
+using namespace books;
+
 std::function<void(SaveStep)>& save_step_hook() {
     static std::function<void(SaveStep)> hook;
     return hook;

@@ -24,6 +24,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -36,7 +38,7 @@ constexpr const char* kFormColour = "W+/b,Gr+/r";
 constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kGiroDirKey = "_DIRBG_CBL";
 constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
-constexpr std::size_t kNomor = ledger::kNomorWidth;
+constexpr std::size_t kNomor = books::kNomorWidth;
 
 // A raised box with its title centred on its first inner row and labels right-aligned
 // to end one column before `value_col`, from `first_row` down.

@@ -20,6 +20,8 @@
 
 namespace giro {
 
+using namespace books;
+
 std::string voucher_counter_key(std::string_view branch) { return "POT_" + shell::pad(branch, 6); }
 
 namespace {

@@ -23,6 +23,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 namespace {
 
 using screen::scr;

@@ -21,6 +21,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 namespace {
 
 using screen::scr;

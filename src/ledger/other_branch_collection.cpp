@@ -21,6 +21,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Decimal;
 using storage::Value;
 

@@ -33,6 +33,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -91,8 +93,8 @@ int hari_batas() { return std::atoi(trim(shell::g().ZHARIBATAS).c_str()); }
 
 bool open_tables() {
     if (!shell::BUKAFILE("OTL_MBR") || !shell::SETINDEX("otl_mbr2")) return false;
-    if (!giro::open_giro_rl(giro::GIRO_RL2)) return false;
-    if (!giro::open_giro(giro::GIRO2)) return false;
+    if (!books::open_giro_rl(books::GIRO_RL2)) return false;
+    if (!books::open_giro(books::GIRO2)) return false;
     if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return false;
     if (!open_piutang(PIUTANG3)) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
@@ -138,7 +140,7 @@ std::string group_of(std::string_view relasi) {
 // Remaining value of a number: its register balance without this receipt's own use rows,
 // less the amounts of the grid lines on the same number (but `skip_line`).
 Decimal remaining(const Receipt& r, std::string_view nomor, int skip_line) {
-    Decimal v = giro::note_balance(nomor, r.key());
+    Decimal v = books::note_balance(nomor, r.key());
     const std::string n = pad(nomor, kNomorWidth);
     for (int i = 0; i < static_cast<int>(r.lines.size()); ++i)
         if (i != skip_line && r.lines[static_cast<std::size_t>(i)].nomor == n)
@@ -206,7 +208,7 @@ void show_panel(Receipt& r, int row) {
     if (ISINOMOR(l.id) && !trim(l.nomor).empty()) {
         nomor = l.nomor;
         storage::WorkArea& g = area("GIRO");
-        g.set_order(giro::GIRO2);
+        g.set_order(books::GIRO2);
         if (g.seek(pad(l.nomor, kNomorWidth))) note_date = g.date("TANGGAL").dmy();
         note_left = screen::format_number(remaining(r, l.nomor, -1), "999,999,999.99");
     }
@@ -306,7 +308,7 @@ bool check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks, boo
         return false;
     }
     const std::string row_relasi = g.str("RELASI");
-    const bool retur = giro::is_return_kind(g.str("FORM"));
+    const bool retur = books::is_return_kind(g.str("FORM"));
     if (row_relasi != pad(l.relasi, kRelasiWidth)) {
         const std::string g1 = group_of(row_relasi), g2 = group_of(l.relasi);
         bool ok = !g1.empty() && g1 == g2;
@@ -395,7 +397,7 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
     shell::Lookup lk = note_lookup();
     lk.left = 1;
     lk.right = 76;
-    area("GIRO").set_order(giro::GIRO2);
+    area("GIRO").set_order(books::GIRO2);
     const bool asked = shell::ASK_CODE(text, lk);
     std::string nomor = pad(text, kNomorWidth);
     v.s = nomor;
@@ -460,7 +462,7 @@ bool remainders_hold(Receipt& r, const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) used[l.nomor] += l.kredit;
     for (const auto& [nomor, amount] : used) {
-        const Decimal left = giro::note_balance(nomor, r.is_new ? std::string() : r.key());
+        const Decimal left = books::note_balance(nomor, r.is_new ? std::string() : r.key());
         if (amount <= left) continue;
         r.refusal = "Sisa nilai tinggal " + amount_text(left);
         for (std::size_t i = 0; i < lines.size(); ++i)

@@ -20,6 +20,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 
@@ -180,7 +182,7 @@ bool printed_or_posted(const Receipt& r) {
 void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
-    if (!giro::open_giro(giro::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
+    if (!books::open_giro(books::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
         !open_tt_dtl(TT_DTL1) || !shell::OPEN_SETUP()) {
         shell::close_all();
         return;

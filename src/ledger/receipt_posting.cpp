@@ -29,6 +29,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 
@@ -172,7 +174,7 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
     storage::WorkArea& rel = area("RELASI");
     d.set_order(TT_DTL3);
     p.set_order(PIUTANG3);
-    g.set_order(giro::GIRO2);
+    g.set_order(books::GIRO2);
     const std::string key = c.key();
 
     int body = 0;
@@ -301,7 +303,7 @@ bool open_tables() {
     if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return false;
     if (!open_piutang(PIUTANG3)) return false;
     if (!shell::BUKAFILE("KARYAWAN") || !shell::SETINDEX("Karyawan")) return false;
-    if (!giro::open_giro(giro::GIRO2)) return false;
+    if (!books::open_giro(books::GIRO2)) return false;
     if (!shell::OPEN_SETUP()) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL3)) return false;

@@ -11,12 +11,14 @@
 
 namespace ledger {
 
+using namespace books;
+
 bool seek_note(std::string_view nomor) {
     storage::WorkArea& g = shell::ws().area("GIRO");
-    g.set_order(giro::GIRO2);
+    g.set_order(books::GIRO2);
     const std::string n = pad(nomor, kNomorWidth);
-    for (std::string_view form : {giro::kGiroPlus, giro::kGiroL, giro::kRetrPlus, giro::kRetrL, giro::kGiroCarried,
-                                  giro::kRetrCarried})
+    for (std::string_view form : {books::kGiroPlus, books::kGiroL, books::kRetrPlus, books::kRetrL, books::kGiroCarried,
+                                  books::kRetrCarried})
         if (g.seek(n + std::string(form))) return true;
     return false;
 }
@@ -64,17 +66,17 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
 
     shell::PairingSave reg;
     reg.area = &shell::ws().area("GIRO");
-    reg.area->set_order(giro::GIRO3);
+    reg.area->set_order(books::GIRO3);
     reg.key = key;
     reg.belongs = [](storage::WorkArea& a) {
         const std::string f = a.str("FORM");
-        return f == giro::kGiroMinus || f == giro::kRetrMinus;
+        return f == books::kGiroMinus || f == books::kRetrMinus;
     };
     reg.lines = static_cast<int>(lines.size());
     reg.has_data = [&](int i) { return line(i).registered; };
     reg.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
-        a.put("FORM", std::string(giro::use_kind(l.id)));
+        a.put("FORM", std::string(books::use_kind(l.id)));
         a.put("NOMOR", l.nomor);
         a.put("KDCB", kdcb);
         a.put("TT", tt);
@@ -90,7 +92,7 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
         a.put("OPERATOR", nik);
     };
     const bool reg_ok = shell::SAVE_PAIRED(reg);
-    reg.area->set_order(giro::GIRO2);
+    reg.area->set_order(books::GIRO2);
     return reg_ok;
 }
 

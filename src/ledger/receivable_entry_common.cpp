@@ -14,6 +14,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes) {
     if (!shell::BUKAFILE(table, false, 5, alias)) return false;
     storage::WorkArea* a = shell::ws().current();

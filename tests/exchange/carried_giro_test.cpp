@@ -41,8 +41,8 @@ protected:
         EXPECT_FALSE(vs.term->exhausted());
     }
     storage::Decimal bg001_balance() {
-        EXPECT_TRUE(giro::open_giro(giro::GIRO2));
-        const storage::Decimal b = giro::note_balance(ledger::pad("BG001", ledger::kNomorWidth));
+        EXPECT_TRUE(books::open_giro(books::GIRO2));
+        const storage::Decimal b = books::note_balance(shell::pad("BG001", books::kNomorWidth));
         shell::close_all();
         return b;
     }

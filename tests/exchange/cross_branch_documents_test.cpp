@@ -37,7 +37,7 @@ protected:
     void live(const Rows& h, const Rows& l, const Rows& p, const Rows& t, const Rows& r) {
         table(exchange::cr_doc1_layout(), h);
         table(exchange::cr_doc2_layout(), l);
-        table(ledger::piutang_layout(), p);
+        table(books::piutang_layout(), p);
         table(exchange::cr_doc4_layout(), t);
         make_table(data, "RELASI", shell::relasi_fields(), r, {{"RELASI.NTX", "RELASI"}});
     }
@@ -89,7 +89,7 @@ protected:
         auto pr = [](const std::string& nota, const std::string& rel, const std::string& sls, const std::string& tgl) {
             return std::vector<std::string>{rel, "01", tgl, nota, sls, "P", "", "", "1", "0"};
         };
-        table(ledger::piutang_layout(), {pr("I1", "R1", "S1", "20240301"), pr("I1", "R1", "S1", "20240401"),
+        table(books::piutang_layout(), {pr("I1", "R1", "S1", "20240301"), pr("I1", "R1", "S1", "20240401"),
                                        pr("I2", "R1", "S2", "20240302"), pr("I5", "R1", "S1", "20240331")});
         auto tx = [](const std::string& sj, const std::string& rel, const std::string& sls, const std::string& tgl) {
             return std::vector<std::string>{"JUAL", "", "", sj, "", tgl, rel, sls};
@@ -113,7 +113,7 @@ TEST_F(XdocTest, LineValueTakesBothDiscountPairs) {
     };
     auto D = [](const char* s) { return *Decimal::parse(s); };
     for (const auto& c : cases) {
-        const Decimal v = documents::line_value({D(c.keluar), D(c.masuk), D(c.harga), D(c.d1), D(c.d2)}, D(c.h1), D(c.h2));
+        const Decimal v = books::line_value({D(c.keluar), D(c.masuk), D(c.harga), D(c.d1), D(c.d2)}, D(c.h1), D(c.h2));
         EXPECT_EQ(v, D(c.want)) << c.keluar << " " << c.harga << ": " << v.to_string();
     }
 }

@@ -39,7 +39,7 @@ protected:
         make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 20}}, {{"S01", "BUDI"}, {"S02", "ANTO"}},
                    {{"SALES.NTX", "SALES"}});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM
-        table(ledger::piutang_layout(),
+        table(books::piutang_layout(),
               {{"C0001", "A1", "20250701", "INV1", "S01", "B203", "", "", "1000000", "0", "20250731", "", "", "", "01",
                 "", "PIUT+"},
                {"C0001", "A1", "20250710", "INV1", "S01", "B203", "T000001", "BS GIRO", "0", "400000", "", "BG001",
@@ -60,13 +60,13 @@ protected:
                 "01", "", "PIUT-"},
                {"C0002", "A1", "20250713", "INV2", "S02", "B201", "T000003", "DM MATERAI", "0", "500", "", "", "", "",
                 "01", "", "PIUT-"}});
-        table(ledger::tt_hdr_layout(), {{"B203", "T000001", "20250710", "20250711"},
+        table(books::tt_hdr_layout(), {{"B203", "T000001", "20250710", "20250711"},
                                       {"B203", "T000002", "20250805", "20250805"},
                                       {"B203", "T000005", "20250715", "20250715"},
                                       {"B201", "T000001", "20250712", "20250712"}});
         // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT
         // The class is the payment code's (ID); the line text is free.
-        table(ledger::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "BS", "GIRO BCA", "BG001", "", "400000"},
+        table(books::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "BS", "GIRO BCA", "BG001", "", "400000"},
                                       {"B203", "T000001", "01", "INV1", "CS", "TUNAI", "", "", "100000"},
                                       {"B203", "T000001", "01", "INV1", "DC", "POTONGAN", "", "", "5000"},
                                       {"B203", "T000002", "01", "INV3", "RT", "RETUR", "", "", "20000"},
@@ -74,7 +74,7 @@ protected:
                                       {"B203", "T000005", "01", "INV3", "FS", "BARANG", "", "", "2000"},
                                       {"B203", "T000005", "01", "INV3", "XX", "BIAYA", "", "", "1000"},
                                       {"B201", "T000001", "01", "INV2", "FS", "FREE", "", "", "7000"}});
-        table(giro::giro_layout(), {{"GIRO+", "BG001", "B203", "", "C0001", "", "20250720", "20250709"}});
+        table(books::giro_layout(), {{"GIRO+", "BG001", "B203", "", "C0001", "", "20250720", "20250709"}});
     }
 };
 

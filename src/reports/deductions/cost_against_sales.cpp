@@ -48,7 +48,7 @@ private:
 
 bool rpbp_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }

@@ -91,7 +91,7 @@ std::vector<VoucherRow> vouchers(const ListParams& p) {
     storage::WorkArea& piu = shell::ws().area("PIUTANG");
     storage::WorkArea& rel = shell::ws().area("RELASI");
     b.set_order(POTT_BPT3);
-    piu.set_order(ledger::PIUTANG3);
+    piu.set_order(books::PIUTANG3);
     for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
         if (!b.str("KDCB").starts_with(p.branch)) continue;
         VoucherRow v;

@@ -222,7 +222,7 @@ void run(bool groups) {
         tables.push_back({"otl_mbr", {"otl_mbr"}, "OTL_MBR"});
     }
     if (!reports::open_tables(tables)) return;
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

@@ -296,7 +296,7 @@ bool due_recap_open(DueRecap kind) {
     }
     if (kind == DueRecap::MND) t.push_back({"Titipan", {"Titipan3"}});
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

@@ -283,7 +283,7 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
 bool pl12_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -292,7 +292,7 @@ bool pl12_open() {
 
 bool lbdbt_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

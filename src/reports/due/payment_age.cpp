@@ -352,7 +352,7 @@ bool kpi_open(bool recap) {
         t.push_back({"setup", {"setup"}});
     }
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG3, "PIUTD") && ledger::open_piutang(ledger::PIUTANG6, "PIUTK")) return true;
+    if (books::open_piutang(books::PIUTANG3, "PIUTD") && books::open_piutang(books::PIUTANG6, "PIUTK")) return true;
     shell::close_all();
     return false;
 }

@@ -449,7 +449,7 @@ bool pl1_open(bool groups) {
     t.push_back({"Tipe", {"Tipe"}});
     t.push_back({"General", {"General"}});
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }

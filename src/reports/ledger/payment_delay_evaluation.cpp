@@ -197,7 +197,7 @@ bool evaluation_open(bool groups) {
         t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
     }
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

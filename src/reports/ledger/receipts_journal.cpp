@@ -387,8 +387,8 @@ std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
 bool pl3_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
         return false;
-    if (giro::open_giro(giro::GIRO2) && ledger::open_piutang(ledger::PIUTANG3, "JUALAN") &&
-        ledger::open_piutang(ledger::PIUTANG4))
+    if (books::open_giro(books::GIRO2) && books::open_piutang(books::PIUTANG3, "JUALAN") &&
+        books::open_piutang(books::PIUTANG4))
         return true;
     shell::close_all();
     return false;

@@ -15,6 +15,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using reports::Line;
 using reports::Pic;
 using storage::Date;
@@ -66,7 +68,7 @@ void put_sums(Line& ln, const Sums& s, const std::array<bool, 7>& shown) {
 
 bool ltt_open() {
     if (!reports::open_tables({{"Relasi", {"Relasi"}}}) || !open_piutang(PIUTANG1, "invoice") ||
-        !giro::open_giro(giro::GIRO2) || !open_piutang(PIUTANG2)) {
+        !books::open_giro(books::GIRO2) || !open_piutang(PIUTANG2)) {
         shell::close_all();
         return false;
     }

@@ -173,14 +173,14 @@ std::string real_month_labels(storage::Date end) {
 
 bool pl7t_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
 
 bool pl7i_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG6, "target") && ledger::open_piutang(ledger::PIUTANG3, "master"))
+    if (books::open_piutang(books::PIUTANG6, "target") && books::open_piutang(books::PIUTANG3, "master"))
         return true;
     shell::close_all();
     return false;

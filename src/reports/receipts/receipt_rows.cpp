@@ -12,6 +12,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using reports::Line;
 using reports::Pic;
 using storage::Decimal;

@@ -35,7 +35,7 @@ std::string code_name(std::string_view code) {
 bool pl9_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"General", {"General"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG5)) return true;
+    if (books::open_piutang(books::PIUTANG5)) return true;
     shell::close_all();
     return false;
 }

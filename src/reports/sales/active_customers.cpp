@@ -27,7 +27,7 @@ bool movement(std::string_view form) { return form == "PIUT+" || form == "PIUT-"
 
 bool rlaktif_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (!ledger::open_piutang(ledger::PIUTANG2)) {
+    if (!books::open_piutang(books::PIUTANG2)) {
         shell::close_all();
         return false;
     }
