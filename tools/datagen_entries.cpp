@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/sales_tables.h"
 #include "datagen.h"
 #include "deductions/voucher_memo_tables.h"
 #include "deductions/deduction_tables.h"
@@ -101,7 +102,7 @@ void write_more_tables(const std::string& dir) {
 
     write_collection_list(dir, master);
     // CR_DOC1/CR_DOC2 and KONVERT come with rows from the report tables.
-    table(master, exchange::cr_doc4_layout());
+    table(master, books::cr_doc4_layout());
 
     // Giro masters: companies, bank accounts, pro-forma receipts.
     table(master, {"perush", giro::perush_fields(), {{"perush", "CODE_ID"}}},

@@ -2,6 +2,7 @@
 // sales document.
 #include "books/sales_tables.h"
 
+#include "books/tax_invoices.h"
 #include "shell/fields.h"
 #include "shell/table_access.h"
 
@@ -108,6 +109,37 @@ storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& li
         v.push_back(l);
     });
     return document_value(v, header.num("DISCOUNT"), header.num("DISCOUNT2"));
+}
+
+const TableLayout& cr_doc1_layout() {
+    static const TableLayout s{
+        "CR_DOC1",
+        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
+         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
+         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
+         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
+        index_defs("CR_DOC1")};
+    return s;
+}
+
+const TableLayout& cr_doc2_layout() {
+    static const TableLayout s{
+        "CR_DOC2",
+        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
+         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9, 0),      N("KELUAR", 9, 0),
+         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
+         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
+         L("BATAL"),       N("I_BOX", 7, 0),     N("I_PAK", 7, 0),       N("I_PCS", 7, 0),      C("C_BOX", 6),
+         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7, 0),       N("C_HARGA", 12, 2), C("FORM", 5),
+         C("PAJAK", 10)},
+        index_defs("CR_DOC2")};
+    return s;
+}
+
+const TableLayout& cr_doc4_layout() {
+    static const TableLayout s{
+        "CR_DOC4", pajak_layout().fields, index_defs("CR_DOC4")};
+    return s;
 }
 
 }  // namespace books

@@ -79,4 +79,11 @@ storage::Decimal document_value(const std::vector<SalesLine>& lines, storage::De
 // (controlled by kind + number).
 storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& lines);
 
+// The copies kept of other offices' sales (the cross-branch documents): CR_DOC1 invoice
+// headers (INVOICE C20, NOMOR C15, ..., NOMOR_ID C20), CR_DOC2 invoice lines (INVOICE
+// C20, KODE C10, ..., PAJAK C10) and CR_DOC4 tax-register rows (the Pajak layout).
+const TableLayout& cr_doc1_layout();
+const TableLayout& cr_doc2_layout();
+const TableLayout& cr_doc4_layout();
+
 }  // namespace books

@@ -9,6 +9,7 @@
 #include "deductions/deduction_tables.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
+#include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
@@ -19,7 +20,6 @@
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -529,66 +529,28 @@ struct Approved {
 std::string rate_text(const Decimal& d) { return trim(d.rescaled(2).to_string()); }
 
 bool realise(const Approved& a) {
-    // Ledger rows: the "PIUT-" rows of this branch and number.
-    storage::WorkArea& p = shell::ws().select("PIUTANG");
-    const int old = p.order();
-    p.set_order(books::PIUTANG4);
-    shell::PairingSave led;
-    led.area = &p;
-    led.key = pad(a.kdcb, books::kKdcbWidth) + pad(a.nomor, books::kTtWidth) + std::string(books::kPiutMinus);
-    led.lines = static_cast<int>(a.lines.size());
-    led.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = a.lines[static_cast<std::size_t>(i)];
-        r.put("TT", a.nomor);
-        r.put("RELASI", l.relasi);
-        r.put("TIPE", l.tipe);
-        r.put("NOTA", l.nota);
-        r.put("SALES", l.sales);
-        r.put("CODE_ID", l.code_id);
-        r.put("TANGGAL", a.tanggal);
-        r.put("KDCB", a.kdcb);
-        r.put("KREDIT", l.nominal);
-        r.put("KTR", trim(l.kd) + " " + rate_text(l.tarif));
-        r.put("FORM", std::string(books::kPiutMinus));
-    };
-    const bool ledger_ok = shell::SAVE_PAIRED(led);
-    p.set_order(old);
-    if (!ledger_ok) return false;
-
-    const std::string key = books::receipt_key(a.kdcb, a.nomor);
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
-    h.set_order(books::TT_HDR1);
-    if (h.seek(key)) {
-        if (!shell::LOCK_REC()) return false;
-    } else {
-        if (!shell::APP_REC()) return false;
-        h.put("KDCB", a.kdcb);
-        h.put("TT", a.nomor);
-        h.put("CECKING", shell::today());
+    // Ledger rows (the "PIUT-" rows of this branch and number), then the receipt marked
+    // printed, with the same lines.
+    std::vector<books::ReceiptLine> posted, details;
+    for (const Line& l : a.lines) {
+        books::ReceiptLine x;
+        x.relasi = l.relasi;
+        x.tipe = l.tipe;
+        x.nota = l.nota;
+        x.sales = l.sales;
+        x.code_id = l.code_id;
+        x.id = l.kd;
+        x.kredit = l.nominal;
+        x.ktr = trim(l.kd) + " " + rate_text(l.tarif);
+        posted.push_back(x);
+        x.ktr = l.ket.substr(0, 20);
+        details.push_back(std::move(x));
     }
-    h.put("TANGGAL", a.tanggal);
-    h.put("CETAK", true);
-    h.flush();
-    h.unlock_record();
-
-    storage::WorkArea& d = shell::ws().select("TT_DTL");
-    d.set_order(books::TT_DTL1);
-    shell::PairingSave dtl;
-    dtl.area = &d;
-    dtl.key = key;
-    dtl.lines = static_cast<int>(a.lines.size());
-    dtl.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = a.lines[static_cast<std::size_t>(i)];
-        r.put("KDCB", a.kdcb);
-        r.put("TT", a.nomor);
-        r.put("CODE_ID", l.code_id);
-        r.put("NOTA", l.nota);
-        r.put("ID", l.kd);
-        r.put("KREDIT", l.nominal);
-        r.put("KTR", l.ket.substr(0, 20));
-        r.put("URUT", right(std::to_string(i + 1), 3));
-    };
-    if (!shell::SAVE_PAIRED(dtl)) return false;
+    const Date today = shell::today();
+    if (!books::post_receipt(a.kdcb, a.nomor, a.tanggal, posted, books::ReceiptKind::Deduction, today, {}))
+        return false;
+    if (!books::save_receipt_header(a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
+    if (!books::save_receipt_details(a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
 
     storage::WorkArea& ph = shell::ws().select("POTT_HDR");
     ph.set_order(1);
@@ -634,10 +596,10 @@ bool open_sales_tables() {
     std::string letter = trim(shell::g().PERWAKILAN);
     if (letter == "G") letter = shell::KODECABANG();
     if (letter.empty())
-        return shell::BUKAFILE("invoice", false, 5, "inv") && shell::SETINDEX("invoice3") &&
-               shell::BUKAFILE("kstock", false, 5, "krt") && shell::SETINDEX("kstock2");
-    return shell::BUKAFILE("stocki" + letter, false, 5, "inv") && shell::SETINDEX("stocki" + letter + "3") &&
-           shell::BUKAFILE("stockk" + letter, false, 5, "krt") && shell::SETINDEX("stockk" + letter + "2");
+        return books::open_table("invoice", {"invoice3"}, 0, "inv") &&
+               books::open_table("kstock", {"kstock2"}, 0, "krt");
+    return books::open_table("stocki" + letter, {"stocki" + letter + "3"}, 0, "inv") &&
+           books::open_table("stockk" + letter, {"stockk" + letter + "2"}, 0, "krt");
 }
 
 }  // namespace
@@ -676,7 +638,7 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
 }
 
 bool OPENDATABASE() {
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && books::open_piutang(books::PIUTANG3) &&
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
                     shell::OPEN_SETUP() && books::open_table(pott_hdr_layout()) && books::open_table(pott_dtl_layout()) &&
                     books::open_table(pott_bpt_layout()) && books::open_tt_hdr() && books::open_tt_dtl() &&
                     books::open_giro(books::GIRO2) && open_sales_tables();

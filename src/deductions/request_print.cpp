@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "books/giro_register.h"
+#include "books/sales_tables.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
@@ -51,13 +53,13 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
     const std::string tnota = shell::trim(nota);
     Decimal disc[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Date inv_date, sent;
-    if (inv.seek("JUAL+" + tnota)) {
+    if (inv.seek(std::string(books::kJualPlus) + tnota)) {
         disc[2] = field_num(inv, "DISCOUNT");
         disc[3] = field_num(inv, "DISCOUNT2");
         inv_date = field_date(inv, "TANGGAL");
         sent = field_date(inv, "KIRIM");
     }
-    if (krt.seek("JUAL+" + tnota)) {
+    if (krt.seek(std::string(books::kJualPlus) + tnota)) {
         disc[0] = field_num(krt, "DISCOUNT");
         disc[1] = field_num(krt, "DISCOUNT2");
     }
@@ -85,7 +87,7 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
             balance -= k;
             Date cleared;
             if (!shell::trim_view(p.str("NOMOR")).empty() &&
-                giro.seek(shell::pad(p.str("NOMOR"), books::kNomorWidth) + "GIRO+"))
+                giro.seek(shell::pad(p.str("NOMOR"), books::kNomorWidth) + std::string(books::kGiroPlus)))
                 cleared = giro.date("TG_JURNAL");
             const Date g = p.date("GIRO");
             const int days = g.empty() || inv_date.empty() ? 0 : g - inv_date;

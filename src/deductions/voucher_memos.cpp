@@ -59,8 +59,8 @@ struct Memo {
 storage::WorkArea& area(const char* alias) { return shell::ws().area(alias); }
 
 bool open_tables() {
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && books::open_piutang(books::PIUTANG3) &&
-                    shell::OPEN_SETUP() && shell::BUKAFILE("POTT_BPT") && shell::SETINDEX("POTT_BPT1") &&
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
+                    shell::OPEN_SETUP() && books::open_table("POTT_BPT", {"POTT_BPT1"}, 0) &&
                     books::open_table(membpt1_layout()) && books::open_table(membpt2_layout());
     if (!ok) shell::close_all();
     return ok;

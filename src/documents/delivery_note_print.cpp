@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "books/sales_tables.h"
+#include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/host.h"
 #include "print/escp.h"
@@ -89,7 +90,7 @@ struct Note {
 };
 
 Decimal tax_rate() {
-    if (auto raw = shell::SETUP_RAW("POTONGPPN"))
+    if (auto raw = shell::SETUP_RAW(books::kPotongPpn))
         if (auto d = Decimal::parse(trim(*raw))) return *d;
     return Decimal(10, 0);
 }
@@ -452,7 +453,7 @@ bool to_printer(const std::string& bytes) { return shell::print_document("SURAT 
 
 bool open_tables(const std::string& letter) {
     return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
-           ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && ledger::open_indexed("transak", "Transak", {"transak"}) &&
+           books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_table("transak", {"transak"}, 1, "Transak") &&
            shell::OPEN_SETUP();
 }
 

@@ -318,7 +318,7 @@ std::optional<std::string> branch_letter() {
 
 bool open_tables(const std::string& letter) {
     return shell::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
-           books::open_piutang(books::PIUTANG1) && ledger::open_indexed("relasi", "Relasi", {"relasi"}) &&
+           books::open_piutang(books::PIUTANG1) && books::open_table("relasi", {"relasi"}, 1, "Relasi") &&
            books::open_table(books::pajak_layout(), books::PAJAK1, "Pajak") &&
            books::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
 }
@@ -501,7 +501,7 @@ void FRCHS1(std::string_view kind_text) {
 void FRCHS2() {
     shell::close_all();
     if (!(books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
-          ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
+          books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         shell::close_all();
         return;
     }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "books/exchange_files.h"
+#include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -45,7 +47,7 @@ namespace {
 namespace key = screen::key;
 constexpr const char* kColour = "w+/b";
 constexpr const char* kGridColour = "w+/b,n/w";
-constexpr std::string_view kPlus = "PIUT+";
+constexpr std::string_view kPlus = books::kPiutPlus;
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
@@ -68,13 +70,13 @@ bool seek_invoice(const std::string& nota) {
 }
 
 bool open_ledger_side() {
-    return ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && books::open_piutang(books::PIUTANG3);
+    return books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_piutang(books::PIUTANG3);
 }
 
-bool open_along_path() { return ledger::open_indexed("KIRIMAPP", "KIRIMAPP", {"KIRIMAPP"}); }
+bool open_along_path() { return books::open_table("KIRIMAPP", {"KIRIMAPP"}, 1, "KIRIMAPP"); }
 
 std::string place() {
-    const std::string p = shell::SETUP_VALUE("KWITANSI1");
+    const std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
     return p.empty() ? std::string(kAppDefaultPlace) : p;
 }
 

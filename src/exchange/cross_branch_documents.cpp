@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "books/sales_tables.h"
+#include "books/setting_keys.h"
 #include "books/tax_invoices.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -188,10 +189,6 @@ std::string xdoc_dir() {
     return d;
 }
 
-bool open_with(std::string_view table, std::string_view index, std::string_view alias) {
-    return shell::BUKAFILE(table, false, 5, alias) && (index.empty() || shell::SETINDEX(index));
-}
-
 // The cross-doc rule over a salesman code and a customer code.
 struct CrossDocRule {
     std::string prefix;  // customer code prefix, trimmed
@@ -199,7 +196,7 @@ struct CrossDocRule {
         if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
         WorkArea& r = shell::ws().area("RELASI");
         if (!r.seek(relasi)) return false;
-        return shell::SETUP_RAW("SL" + sales + r.str("KELOMPOK")).has_value();
+        return shell::SETUP_RAW(std::string(books::kSalesmanOtherOffice) + sales + r.str("KELOMPOK")).has_value();
     }
 };
 
@@ -308,8 +305,8 @@ std::string xdoc_line_table(std::string_view letter) {
 bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
                  storage::Date last, XdocExport* counts) {
     const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
-    const bool opened = open_with(h, h + "4", "Invoice") && open_with(l, l + "2", "Kartu") &&
-                        open_with("RELASI", "RELASI", "RELASI") && open_with("pajak", "pajak6", "pajak") &&
+    const bool opened = books::open_table(h, {h + "4"}, 0, "Invoice") && books::open_table(l, {l + "2"}, 0, "Kartu") &&
+                        books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table("pajak", {"pajak6"}, 0, "pajak") &&
                         books::open_piutang(books::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
     XdocExport c;
     bool ok = false;
@@ -336,37 +333,6 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     return ok;
 }
 
-const books::TableLayout& cr_doc1_layout() {
-    static const books::TableLayout s{
-        "CR_DOC1",
-        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
-         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
-         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
-         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
-        books::index_defs("CR_DOC1")};
-    return s;
-}
-
-const books::TableLayout& cr_doc2_layout() {
-    static const books::TableLayout s{
-        "CR_DOC2",
-        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
-         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
-         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
-         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
-         L("BATAL"),       N("I_BOX", 7),     N("I_PAK", 7),       N("I_PCS", 7),      C("C_BOX", 6),
-         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7),       N("C_HARGA", 12, 2), C("FORM", 5),
-         C("PAJAK", 10)},
-        books::index_defs("CR_DOC2")};
-    return s;
-}
-
-const books::TableLayout& cr_doc4_layout() {
-    static const books::TableLayout s{
-        "CR_DOC4", books::pajak_layout().fields, books::index_defs("CR_DOC4")};
-    return s;
-}
-
 const std::vector<ExchangeFile>& xdoc_files() {
     static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_layout().fields},
                                                 {xdoc_name(2), cr_doc2_layout().fields},
@@ -380,7 +346,7 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     auto& w = shell::ws();
     XdocCounts c;
     bool ok = false;
-    const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
+    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
                         books::open_piutang(books::PIUTANG3) && books::open_table(cr_doc1_layout()) &&
                         books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout()) &&
                         open_xdoc_files(dir);
@@ -464,7 +430,7 @@ Decimal invoice_value(WorkArea& header, WorkArea& lines) {
 std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok) {
     std::vector<std::vector<std::string>> pages;
     const auto& files = xdoc_files();
-    bool opened = open_with("RELASI", "RELASI", "RELASI");
+    bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI");
     for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
     if (ok) *ok = opened;
     if (opened) {
@@ -523,7 +489,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = open_with("RELASI", "RELASI", "RELASI") && books::open_table(cr_doc1_layout(), 3) &&
+    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table(cr_doc1_layout(), 3) &&
                         books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout(), 2);
     if (ok) *ok = opened;
     if (!opened) {
@@ -545,7 +511,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         if (!match(d1)) return true;
         const std::string form = shell::rtrim(d1.str("FORM"));
         const std::string id = shell::trim(d1.str("NOMOR_ID"));
-        rows.push_back({form == "JUAL+" || form == "JUALP" ? "01" : "02", d1.str("INVOICE"),
+        rows.push_back({form == books::kJualPlus || form == books::kJualP ? "01" : "02", d1.str("INVOICE"),
                         id.empty() ? d1.str("NOMOR") : d1.str("NOMOR_ID"), d1.str("SALES"), d1.str("RELASI"),
                         d1.value("TANGGAL"), invoice_value(d1, d2)});
         return true;

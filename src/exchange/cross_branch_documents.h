@@ -15,10 +15,6 @@
 
 namespace exchange {
 
-const books::TableLayout& cr_doc1_layout();  // INVOICE C20, NOMOR C15, ..., NOMOR_ID C20
-const books::TableLayout& cr_doc2_layout();  // INVOICE C20, KODE C10, ..., PAJAK C10
-const books::TableLayout& cr_doc4_layout();  // FORM C5, INVOICE C15, NOMOR C10, NO_SJ C20, ...
-
 // The exchange files in order; dt_xdoc3 has the PIUTANG layout, dt_xdoc5 the RELASI one.
 const std::vector<books::ExchangeFile>& xdoc_files();
 

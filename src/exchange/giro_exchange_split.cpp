@@ -89,7 +89,7 @@ bool save_split(std::string_view number, const std::vector<std::pair<std::string
 
 void BG5() {
     const bool ok = books::open_giro(books::GIRO1) && books::open_giro_pi() && books::open_giro_rl(books::GIRO_RL1) &&
-                    shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI");
+                    books::open_table("RELASI", {"RELASI"}, 0);
     if (!ok) {
         shell::close_all();
         return;

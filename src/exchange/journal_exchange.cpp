@@ -235,7 +235,7 @@ std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch
 void J2() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI") ||
+    if (!books::open_table("RELASI", {"RELASI"}, 0) ||
         !open_exchange(*dir, "KirimJB", false, nullptr, true)) {
         shell::close_all();
         return;

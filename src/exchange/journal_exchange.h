@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "books/exchange_files.h"
+#include "books/ledger.h"
 
 namespace exchange {
 
-inline constexpr std::string_view kJournalKind = "PIUT0";
+inline constexpr std::string_view kJournalKind = books::kPiutZero;
 inline constexpr std::string_view kJbMissing = "No. JB tidak terdaftar......";
 
 // The "PIUT0" rows of the branch and journal number in PIUTANG (open under its name,

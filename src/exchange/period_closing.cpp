@@ -8,6 +8,7 @@
 
 #include "books/exchange_files.h"
 #include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "os/files.h"
 #include "os/paths.h"
 #include "screen/alert.h"
@@ -527,7 +528,7 @@ bool build_opening_balances(Date cutoff) {
     shell::close_all();
     if (!ok) return false;
     if (!shell::OPEN_SETUP()) return false;
-    ok = shell::SETUP_PUT(kPosSaldo, cutoff.dmy());
+    ok = shell::SETUP_PUT(books::kPosSaldo, cutoff.dmy());
     shell::close_all();
     return ok;
 }

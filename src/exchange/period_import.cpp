@@ -373,7 +373,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         return done();
     }
     if (!build_received_indexes(folder, true)) return done();
-    if (!(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI")) ||
+    if (!(books::open_table("RELASI", {"RELASI"}, 0)) ||
         !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
         !open_live("PIUTANG", books::PIUTANG3))
         return done();

@@ -386,7 +386,7 @@ void Split::run() {
 }  // namespace
 
 void split_for_branches(bool returns) {
-    const bool ok = open_giro(GIRO5) && shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
+    const bool ok = open_giro(GIRO5) && books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
                     shell::OPEN_SETUP();
     if (!ok) {
         shell::close_all();

@@ -149,7 +149,7 @@ std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
 }
 
 void GIROTT() {
-    if (!(shell::BUKAFILE("mastacc", false, 5, "account") && shell::SETINDEX("mastacc1") && open_giro(GIRO1))) {
+    if (!(books::open_table("mastacc", {"mastacc1"}, 0, "account") && open_giro(GIRO1))) {
         shell::close_all();
         return;
     }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/paths.h"
 #include "screen/form.h"
@@ -314,7 +315,7 @@ void T2(int which) {
     run_entry(kColour, title, [&] {
         const screen::Region under = screen::scr().save_all();
         draw_box(title);
-        if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
+        if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_exchange_table(kTitipDir, name, false)) return;
         const std::string header =
             " NO. NOTA            TANGGAL    RELASI    NAMA                                TAGIHAN SLS  TP";

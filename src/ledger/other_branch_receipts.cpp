@@ -339,7 +339,7 @@ void P2() {
     const char* title = "Daftar Kiriman TT";
     run_entry(kColour, title, [&] {
         if (!shell::OPEN_SETUP()) return;
-        if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
+        if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
         const screen::Region under = screen::scr().save_all();

@@ -442,12 +442,12 @@ void show_sums(const Pt2& p) {
 }
 
 bool open_tables() {
-    if (!open_indexed("RELASI", "RELASI", {"RELASI"})) return false;
+    if (!books::open_table("RELASI", {"RELASI"}, 1, "RELASI")) return false;
     if (!books::open_giro(books::GIRO2)) return false;
     if (!open_piutang(PIUTANG3)) return false;
-    if (!open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)})) return false;
-    if (!open_indexed("TIPE", "TIPE", {"TIPE"})) return false;
-    if (!open_indexed("GENERAL", "GENERAL", {"GENERAL"})) return false;
+    if (!books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias)) return false;
+    if (!books::open_table("TIPE", {"TIPE"}, 1, "TIPE")) return false;
+    if (!books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL")) return false;
     if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;

@@ -2,6 +2,7 @@
 // is still taken by receipt entry: its remainder is shown and used, and its balance is
 // right afterwards.
 #include "exchange/period_closing.h"
+#include "books/sales_tables.h"
 #include "exchange/cross_branch_documents.h"
 #include "giro/register_cleanup.h"
 #include "ledger/collection_lists.h"
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(CarriedGiroTest, AfterTheYearEndClosing) {
     ledger::create_tagihan_table(data);
-    for (const auto* l : {&exchange::cr_doc1_layout(), &exchange::cr_doc2_layout(), &exchange::cr_doc4_layout()})
+    for (const auto* l : {&books::cr_doc1_layout(), &books::cr_doc2_layout(), &books::cr_doc4_layout()})
         table(*l, {});
     shell::g().STP[13] = data;
     shell::g().DRVDATA = dir.path() + "/";

@@ -1,6 +1,7 @@
 // Period closings on generated data and small fixtures: the monthly closing moving the
 // process period, the year-end purge (balances carried exactly, rows after the cut-off
 // kept, the backup, injected failures leaving the tables whole) and the opening balances.
+#include "books/setting_keys.h"
 #include "exchange/period_closing.h"
 
 #include <signal.h>
@@ -840,7 +841,7 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     EXPECT_EQ(rows, (std::vector<std::string>{"C1|SBY|S1|TK|150.00"}));
     w.close_all();
     ASSERT_TRUE(shell::OPEN_SETUP());
-    EXPECT_EQ(shell::SETUP_VALUE(exchange::kPosSaldo), "31-01-2024");
+    EXPECT_EQ(shell::SETUP_VALUE(books::kPosSaldo), "31-01-2024");
     shell::close_all();
 }
 

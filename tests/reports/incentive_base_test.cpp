@@ -253,13 +253,13 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
         return Row{{"INVOICE", inv}, {"FORM", form}, {"RELASI", rel}, {"SALES", sales}, {"TANGGAL", tgl},
                    {"TIPE", "A1"},   {"DISCOUNT", "50"}};
     };
-    fill(data, exchange::cr_doc1_layout(),
+    fill(data, books::cr_doc1_layout(),
          {hdr("X1", "JUAL+", "M001", "S01", "20240310"), hdr("X2", "JUAL-", "C001", "S02", "20240311"),
           hdr("X3", "JUAL+", "C001", "S01", "20240401")});
     auto line = [](const char* inv, const char* keluar, const char* harga) {
         return Row{{"INVOICE", inv}, {"KODE", "B1"}, {"KELUAR", keluar}, {"HARGA", harga}};
     };
-    fill(data, exchange::cr_doc2_layout(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
+    fill(data, books::cr_doc2_layout(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
                                           line("X3", "1", "100")});
     {
         ASSERT_TRUE(open());
@@ -480,10 +480,10 @@ protected:
         fill(data, books::coretax1_layout(),
              {{{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D1"}, {"RELASI", "C001"}, {"NILAIPPN", "900"}},
               {{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D2"}, {"RELASI", "C001"}, {"NILAIPPN", "300"}}});
-        fill(data, exchange::cr_doc1_layout(),
+        fill(data, books::cr_doc1_layout(),
              {{{"INVOICE", "XJ1"}, {"FORM", "JUAL+"}, {"RELASI", "C002"}, {"SALES", "S02"}, {"TIPE", "A1"},
                {"TANGGAL", "20240310"}}});
-        fill(data, exchange::cr_doc2_layout(),
+        fill(data, books::cr_doc2_layout(),
              {{{"INVOICE", "XJ1"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "5000"}}});
     }
     reports::InsentifParams group_params(const char* group, bool cartons, bool xdoc) {

@@ -24,8 +24,8 @@ protected:
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 5}, {"NAMA", 'C', 20}}, {{"S01", "ANTON"}},
                               {{"SALES.NTX", "SALES"}});
         books::create_sales_tables(data, "");
-        books::create_table(data, exchange::cr_doc1_layout());
-        books::create_table(data, exchange::cr_doc2_layout());
+        books::create_table(data, books::cr_doc1_layout());
+        books::create_table(data, books::cr_doc2_layout());
         books::create_tax_tables(data);
         vs.term->on_present([this] {
             std::string all;

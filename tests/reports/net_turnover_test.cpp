@@ -251,12 +251,12 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     {
         // another office's return of S02: 1 x 3,000
         storage::Workspace w;
-        const std::string hp = books::create_table(data, exchange::cr_doc1_layout());
-        const std::string lp = books::create_table(data, exchange::cr_doc2_layout());
+        const std::string hp = books::create_table(data, books::cr_doc1_layout());
+        const std::string lp = books::create_table(data, books::cr_doc2_layout());
         storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : exchange::cr_doc1_layout().indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::cr_doc1_layout().indexes) h.set_index(data + "/" + ix.file + ".NTX");
         storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : exchange::cr_doc2_layout().indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::cr_doc2_layout().indexes) k.set_index(data + "/" + ix.file + ".NTX");
         h.append_blank();
         h.put("INVOICE", "XR1");
         h.put("FORM", "JUAL-");
@@ -500,7 +500,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
     write_docs(books::header_layout(""), books::line_layout(""),
                {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
-    write_docs(exchange::cr_doc1_layout(), exchange::cr_doc2_layout(),
+    write_docs(books::cr_doc1_layout(), books::cr_doc2_layout(),
                {{"X1", "C005", "JUAL+", "20240206", false, "3", "0", "1000"},
                 {"X2", "C001", "JUAL+", "20240207", false, "1", "0", "7000"},
                 {"X3", "C007", "JUAL+", "20240208", false, "2", "0", "1000"},

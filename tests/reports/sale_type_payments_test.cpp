@@ -60,7 +60,7 @@ protected:
         return p;
     }
     void open(bool per_sales) {
-        std::vector<reports::TableLayout> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
+        std::vector<reports::TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
                                             {"OTL_GRP", {"OTL_GRP"}}};
         if (per_sales) t.push_back({"Sales", {"Sales"}});
         ASSERT_TRUE(reports::open_tables(t));

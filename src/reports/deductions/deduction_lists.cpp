@@ -277,8 +277,7 @@ void BPT3() {
 
 void DFDRAF() {
     shell::close_all();
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && shell::BUKAFILE("POTT_HDR") &&
-                    shell::SETINDEX("POTT_HDR2") && shell::BUKAFILE("POTT_DTL") && shell::SETINDEX("POTT_DTL1");
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) && books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
     if (!ok) {
         shell::close_all();
         return;

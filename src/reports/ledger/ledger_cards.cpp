@@ -439,7 +439,7 @@ std::string CKTR(std::string_view text) {
 }
 
 bool pl1_open(bool groups) {
-    std::vector<TableLayout> t;
+    std::vector<TableOpen> t;
     if (groups) {
         t.push_back({"otl_grp", {"otl_grp"}});
         t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});

@@ -190,7 +190,7 @@ void run(bool groups) {
 int evaluation_width(bool groups) { return static_cast<int>(columns(groups).back().size()); }
 
 bool evaluation_open(bool groups) {
-    std::vector<TableLayout> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
+    std::vector<TableOpen> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
                                 {"Tipe", {"Tipe"}}};
     if (groups) {
         t.push_back({"otl_grp", {"otl_grp"}});

@@ -88,7 +88,7 @@ private:
     }
 
     void row(Ledger& l, const InvoiceHead& h) {
-        if (l.form() == "PIUT+") {
+        if (l.form() == books::kPiutPlus) {
             emit();
             cur_.clear().dtos_date(l.tanggal_raw()).blanks(1).col(l.nota(), 15).blanks(1).col(l.tipe(), 2);
             cur_.num(l.debet(), pic_debet()).dtos_date(l.tempo_raw()).blanks(1);

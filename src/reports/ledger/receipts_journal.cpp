@@ -379,7 +379,7 @@ ParamScreen make_screen(bool by_input) {
 
 std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
     storage::WorkArea& j = shell::ws().area("JUALAN");
-    const std::string key = pad(nota, 20) + "PIUT+";
+    const std::string key = pad(nota, 20) + std::string(books::kPiutPlus);
     if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
     return {j.date("TANGGAL"), j.date("TEMPO")};
 }

@@ -13,12 +13,10 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace reports {
 
 using namespace books;
 
-using reports::Line;
-using reports::Pic;
 using storage::Date;
 using storage::Decimal;
 
@@ -307,4 +305,4 @@ void RTBYSLS() {
     shell::close_all();
 }
 
-}  // namespace ledger
+}  // namespace reports

@@ -10,7 +10,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace reports {
 
 using namespace books;
 
@@ -291,4 +291,4 @@ void TTKPP() {
     shell::close_all();
 }
 
-}  // namespace ledger
+}  // namespace reports

@@ -245,7 +245,7 @@ std::vector<Deduction> deductions(const PlpotParams& p) {
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         if (!company.match(l.code_id()) || !branch.match(l.kdcb())) continue;
-        if (l.form() != "PIUT-" && l.form() != "PIUT0") continue;
+        if (l.form() != books::kPiutMinus && l.form() != books::kPiutZero) continue;
         const std::string_view d = l.tanggal_raw();
         if (d < from || d > to) continue;
         const std::string_view ktr = l.ktr();

@@ -21,7 +21,7 @@ namespace reports {
 
 namespace {
 
-bool movement(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
+bool movement(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "exchange/period_closing.h"
 #include "books/payment_codes.h"
 #include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -251,7 +251,7 @@ void RKPTTNEW() {
         return;
     }
     const storage::Date d0 =
-        storage::Date::parse_dmy(shell::SETUP_VALUE(exchange::kPosSaldo)).value_or(storage::Date{});
+        storage::Date::parse_dmy(shell::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
     ParamScreen screen = make_screen(d0);
     ReportRun r;
     r.build = [d0](ParamScreen& s) {

@@ -68,7 +68,7 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 void LAPFRCHS() {
     shell::close_all();
     if (!(books::open_table(freech1_layout(), 2) && books::open_table(freech2_layout(), 1) &&
-          ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
+          books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         shell::close_all();
         return;
     }

@@ -525,8 +525,8 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
         const int fr = a.field("RELASI"), fn = a.field("NOTA"), ff = a.field("FORM");
         for (; !a.eof() && std::string(a.raw(fr)) + std::string(a.raw(fn)) == key; a.skip()) {
             const std::string_view form = rtrim(a.raw(ff));
-            if (form == books::kPiutPlus || form == "PIUTP") date = a.date("TANGGAL");
-            else if (form == "PIUT-" && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
+            if (form == books::kPiutPlus || form == books::kPiutP) date = a.date("TANGGAL");
+            else if (form == books::kPiutMinus && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
         }
     }
     a.set_order(order);
@@ -834,7 +834,7 @@ std::vector<std::string> group_letters(const std::string& letter) {
 }
 
 bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) {
-    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+    std::vector<TableOpen> t{{"Sales", {"Sales"}},
                                {"Setup", {"Setup"}},
                                {"OTL_GRP", {"OTL_GRP"}},
                                {"OTL_MBR", {"OTL_MBR"}},
@@ -860,7 +860,7 @@ bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) 
 }
 
 bool insentif_open(const std::string& letter, bool cartons) {
-    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+    std::vector<TableOpen> t{{"Sales", {"Sales"}},
                              {"Relasi", {"Relasi"}},
                              {"Setup", {"Setup"}},
                              {"CORETAX0", {"CORETAX02"}},

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "books/ledger.h"
 #include "reports/kernel/ledger.h"
 
 namespace reports {
@@ -77,10 +78,10 @@ void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage
     walk_dates(l, from, to, [&](Ledger& r) {
         TurnoverRow& t = row_of(rows, r.sales());
         const std::string_view form = r.form();
-        if (form == "PIUT+") {
+        if (form == books::kPiutPlus) {
             t.bruto += r.debet();
             t.netto += r.debet();
-        } else if ((form == "PIUT-" || form == "PIUT0") && !trim_right(r.tt()).empty()) {
+        } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !trim_right(r.tt()).empty()) {
             const int c = discount_column(r.ktr(), true, tax_option);
             if (c >= 0) t.discount(c, r.kredit());
         }
@@ -155,8 +156,8 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
     constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = shell::ws();
-    const bool opened = books::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
-                        books::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
+                        books::open_table(books::cr_doc2_layout(), 1, kLines);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kLines);
@@ -510,8 +511,8 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
     constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = shell::ws();
-    const bool opened = books::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
-                        books::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
+                        books::open_table(books::cr_doc2_layout(), 1, kLines);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kLines);
@@ -692,7 +693,7 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
 namespace {
 
 // Opens the tables, the ledger and every branch set's sales tables, and the tax tables.
-bool open_branch_sales(const std::vector<TableLayout>& tables) {
+bool open_branch_sales(const std::vector<TableOpen>& tables) {
     if (!open_tables(tables)) return false;
     bool ok = books::open_piutang(books::PIUTANG2);
     for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
@@ -761,8 +762,8 @@ bool oszcab_open() {
         shell::ws().close(books::kInvoiceAlias);
         shell::ws().close(books::kKartuAlias);
         if (ok && letter.empty()) {
-            ok = books::open_table(exchange::cr_doc1_layout(), 3, "RetCrHead") &&
-                 books::open_table(exchange::cr_doc2_layout(), 1, "RetCrLines");
+            ok = books::open_table(books::cr_doc1_layout(), 3, "RetCrHead") &&
+                 books::open_table(books::cr_doc2_layout(), 1, "RetCrLines");
             shell::ws().close("RetCrHead");
             shell::ws().close("RetCrLines");
         }

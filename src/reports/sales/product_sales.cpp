@@ -33,9 +33,9 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
     if (!l.area().seek(key)) return s;
     for (; !l.eof() && l.nota() == key; l.skip()) {
         const std::string_view f = l.form();
-        if (f == "PIUT+") s.invoice += l.debet();
-        else if (f == "PIUT0") s.invoice -= l.kredit();
-        else if (f == "PIUT-" && l.tanggal_raw() <= last) s.paid += l.kredit();
+        if (f == books::kPiutPlus) s.invoice += l.debet();
+        else if (f == books::kPiutZero) s.invoice -= l.kredit();
+        else if (f == books::kPiutMinus && l.tanggal_raw() <= last) s.paid += l.kredit();
     }
     return s;
 }
@@ -94,7 +94,7 @@ void p10_text(const P10Params& p, Sink& out) {
         std::set<std::string> in_block;
         for (bool ok = card.seek(code); ok && !card.eof() && card.raw(card.field("KODE")) == code; card.skip(1)) {
             const std::string form = std::string(card.raw(card.field("FORM")));
-            if (form != "JUAL+" && form != "JUAL-") continue;
+            if (form != books::kJualPlus && form != books::kJualMinus) continue;
             const std::string_view d = card.raw(card.field("TANGGAL"));
             if (d < from || d > to || !sales.match(card.raw(card.field("SALES")))) continue;
             const std::string invoice(card.raw(card.field("INVOICE")));

@@ -240,7 +240,7 @@ DppParams params_of(const ParamScreen& s) {
 }
 
 bool open(bool per_sales) {
-    std::vector<TableLayout> t{{"Relasi", {"Relasi"}},
+    std::vector<TableOpen> t{{"Relasi", {"Relasi"}},
                                {"Setup", {"Setup"}},
                                {"OTL_MBR", {"OTL_MBR2"}},
                                {"OTL_GRP", {"OTL_GRP"}}};

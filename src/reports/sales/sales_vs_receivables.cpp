@@ -115,11 +115,11 @@ std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
             });
         } else if (!r.invoice.empty()) {
             // Return notes: "RETR+" rows of the register under the invoice number.
-            const std::string key = "RETR+" + r.invoice;
+            const std::string key = std::string(books::kRetrPlus) + r.invoice;
             const int fn = g.field("NOMOR"), ff = g.field("FORM");
             bool first = true;
             if (g.seek(key)) {
-                for (; !g.eof() && rtrim(g.raw(ff)) == "RETR+" && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
+                for (; !g.eof() && rtrim(g.raw(ff)) == books::kRetrPlus && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
                     if (first) r.p_relasi = std::string(rtrim(g.raw("RELASI")));
                     first = false;
                     r.piutang += g.num("DEBET");
@@ -214,7 +214,7 @@ bool genpiut_add(const GenpiutCandidate& c) {
         p.put("CECKING", h.date("AUDIT"));
         p.put("CODE_ID", h.str("CODE_ID"));
         p.put("OPERATOR", h.str("OPERATOR"));
-        p.put("FORM", "PIUT+");
+        p.put("FORM", std::string(books::kPiutPlus));
         p.flush();
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));

@@ -298,7 +298,7 @@ ParamScreen make_screen(Recap which) {
 }
 
 void run(Recap which) {
-    std::vector<TableLayout> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}};
+    std::vector<TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}};
     if (which == Recap::Bayar) t.push_back({"Tipe", {"Tipe"}});
     if (!open_tables(t)) return;
     if (!books::open_piutang(books::PIUTANG1)) {
