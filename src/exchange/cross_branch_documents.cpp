@@ -28,13 +28,7 @@ using namespace books;
 namespace {
 
 using storage::Decimal;
-using storage::FieldDef;
 using storage::WorkArea;
-
-FieldDef C(const char* n, int w) { return {n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d = 0) { return {n, 'N', w, d}; }
-FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
 
 // Fields of PIUTANG the cross-document import writes; the rest (JURNAL, TG_JURNAL,
 // ACCOUNT) stay as this office has them.
