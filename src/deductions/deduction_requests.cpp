@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/exchange_files.h"
 #include "deductions/deduction_tables.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
@@ -428,8 +429,7 @@ void entry() {
 
 bool open_approval() {
     const std::string dir(kApprovalDir);
-    return shell::BUKAFILE("POTT_AP1", true, 5, "POTT_AP1", dir) && shell::SETINDEX(dir + "\\POTT_AP1") &&
-           shell::BUKAFILE("POTT_AP2", true, 5, "POTT_AP2", dir) && shell::SETINDEX(dir + "\\POTT_AP2");
+    return books::open_exchange(dir, "POTT_AP1", true, nullptr) && books::open_exchange(dir, "POTT_AP2", true, nullptr);
 }
 
 std::string ask_number() {

@@ -4,10 +4,10 @@
 #include <map>
 #include <vector>
 
+#include "books/exchange_files.h"
 #include "giro/branch_list.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
-#include "os/paths.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
@@ -84,7 +84,7 @@ bool append_copy(storage::WorkArea& to, const Row& r) {
 
 bool open_revision_tables(const std::string& dir) {
     for (const char* t : kRevisionTables)
-        if (!(shell::BUKAFILE(t, true, 5, t, dir) && shell::SETINDEX(os::join(dir, t)))) return false;
+        if (!books::open_exchange(dir, t, true, nullptr)) return false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "os/files.h"
@@ -275,8 +276,7 @@ void GRAKTIF() {
     const std::string dir = trim(f.field(0).str());
     if (r.escaped || dir.empty()) return;
     if (!shell::TANYA(kActivationAsk)) return;
-    if (!(open_giro(GIRO2) && shell::BUKAFILE("gr_aktif", false, 5, "gr_aktif", dir) &&
-          shell::SETINDEX(os::join(dir, "gr_aktif")))) {
+    if (!(open_giro(GIRO2) && books::open_exchange(dir, "gr_aktif", false, nullptr))) {
         shell::close_all();
         return;
     }

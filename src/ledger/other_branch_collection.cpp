@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/exchange_files.h"
 #include "books/tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/paths.h"
@@ -53,20 +54,7 @@ const TableLayout& kirimtt_layout() {
 }
 
 bool open_exchange_table(std::string_view dir, std::string_view name, bool exclusive) {
-    if (!shell::BUKAFILE(name, exclusive, 5, name, dir)) return false;
-    storage::WorkArea* a = shell::ws().find(name);
-    if (!a) return false;
-    shell::ws().select(name);
-    if (!shell::SETINDEX(os::join(dir, name))) {
-        try {
-            shell::ws().close(name);
-        } catch (...) {
-        }
-        return false;
-    }
-    a->set_order(1);
-    a->go_top();
-    return true;
+    return open_exchange(dir, name, exclusive, nullptr);
 }
 
 storage::Value* HeldRow::find(std::string_view name) {
