@@ -1339,7 +1339,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.to = today;
         p.tax_option = false;
         if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
-            !ledger::open_piutang(ledger::PIUTANG6))
+            !books::open_piutang(books::PIUTANG6))
             std::exit(1);
         Family f{"OSZCAB net turnover per salesman"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1563,7 +1563,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         p.first = *Date::from_ymd(today.year(), today.month(), 1);
         p.last = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
-            !ledger::open_piutang(ledger::PIUTANG1))
+            !books::open_piutang(books::PIUTANG1))
             std::exit(1);
         // A row is consignment by its own type or its invoice's missing due date; doubtful
         // by its own type. A salesman is listed with an opening or outright sales.
@@ -1618,7 +1618,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                                    {"General", {"General"}},
                                    {"otl_grp", {"otl_grp"}},
                                    {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) ||
-            !ledger::open_piutang(ledger::PIUTANG1))
+            !books::open_piutang(books::PIUTANG1))
             std::exit(1);
         // ?1 the month's first day, ?2 its last, ?3 the date. Invoices of the ordinary
         // kinds with a due date count; a customer once (in a listed group or in none),

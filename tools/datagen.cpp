@@ -195,16 +195,16 @@ const std::vector<FieldDef>& fields_of(std::string_view name) {
         {"GENERAL", {C("SETUP", 10), C("KET", 60)}},
         {"OTL_GRP", {C("KODE", 9), C("NAMA", 30), C("KOTA", 20), C("KDCB", 6), C("JENIS", 1)}},
         {"OTL_MBR", {C("KODE", 9), C("MEMBER", 9), C("NAMA", 30)}},
-        {"PIUTANG", ledger::piutang_layout().fields},
+        {"PIUTANG", books::piutang_layout().fields},
         {"GIRO",
          {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
           D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
           C("OPERATOR", 10), L("REALISASI"), C("JURNAL", 20), D("TG_JURNAL")}},
         {"GIRO_PI", {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)}},
         {"GIRO_RL", {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)}},
-        {"TT_HDR", ledger::tt_hdr_layout().fields},
-        {"TT_DTL", ledger::tt_dtl_layout().fields},
-        {"TT_TN", ledger::tt_tn_layout().fields},
+        {"TT_HDR", books::tt_hdr_layout().fields},
+        {"TT_DTL", books::tt_dtl_layout().fields},
+        {"TT_TN", books::tt_tn_layout().fields},
     };
     auto it = f.find(name);
     if (it == f.end()) throw std::logic_error("datagen: no layout for " + std::string(name));
@@ -825,8 +825,8 @@ Summary generate(const Options& opt) {
     ledger::create_tagihan_table(master);
     // So do the deduction requests, vouchers and memos.
     deductions::create_deduction_tables(master);
-    ledger::create_table(master, deductions::membpt1_layout());
-    ledger::create_table(master, deductions::membpt2_layout());
+    books::create_table(master, deductions::membpt1_layout());
+    books::create_table(master, deductions::membpt2_layout());
     write_more_tables(opt.dir);
     write_report_tables(opt.dir);
     batch.commit();

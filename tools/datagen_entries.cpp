@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/sales_tables.h"
 #include "datagen.h"
 #include "deductions/voucher_memo_tables.h"
 #include "deductions/deduction_tables.h"
@@ -27,9 +28,9 @@ namespace fs = std::filesystem;
 using Row = std::vector<std::pair<const char*, storage::Value>>;
 
 // Creates the table with its index files and appends the rows.
-void table(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows = {}) {
+void table(const std::string& dir, const books::TableLayout& desc, const std::vector<Row>& rows = {}) {
     fs::create_directories(dir);
-    const std::string path = ledger::create_table(dir, desc);
+    const std::string path = books::create_table(dir, desc);
     if (rows.empty()) return;
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, desc.name);
@@ -101,7 +102,7 @@ void write_more_tables(const std::string& dir) {
 
     write_collection_list(dir, master);
     // CR_DOC1/CR_DOC2 and KONVERT come with rows from the report tables.
-    table(master, exchange::cr_doc4_layout());
+    table(master, books::cr_doc4_layout());
 
     // Giro masters: companies, bank accounts, pro-forma receipts.
     table(master, {"perush", giro::perush_fields(), {{"perush", "CODE_ID"}}},
@@ -150,14 +151,14 @@ void write_more_tables(const std::string& dir) {
         table(master,
               {"titipan",
                {{"RELASI", 'C', 9}, {"NOMOR", 'C', 10}, {"TANGGAL", 'D', 8}, {"DEBET", 'N', 14, 2}, {"KREDIT", 'N', 14, 2}},
-               ledger::index_defs("TITIPAN")},
+               books::index_defs("TITIPAN")},
               deposits);
     }
 
     // The exchange directory the settings name.
-    table(kirim, {"KirimJB", ledger::piutang_layout().fields, {{"KirimJB", "KDCB+TT+NOTA"}}});
-    table(kirim, {"KirimGr", giro::giro_layout().fields, {{"KirimGr", "FORM+NOMOR+KDCB+TT"}}});
-    table(kirim, {"KrGr_rl", giro::giro_rl_layout().fields, {{"KrGr_rl", "NOMOR"}}});
+    table(kirim, {"KirimJB", books::piutang_layout().fields, {{"KirimJB", "KDCB+TT+NOTA"}}});
+    table(kirim, {"KirimGr", books::giro_layout().fields, {{"KirimGr", "FORM+NOMOR+KDCB+TT"}}});
+    table(kirim, {"KrGr_rl", books::giro_rl_layout().fields, {{"KrGr_rl", "NOMOR"}}});
     const char* xdoc_keys[] = {"INVOICE", "INVOICE", "NOTA", "NO_SJ", "RELASI"};
     for (std::size_t i = 0; i < exchange::xdoc_files().size() && i < 5; ++i) {
         const auto& f = exchange::xdoc_files()[i];
@@ -167,7 +168,7 @@ void write_more_tables(const std::string& dir) {
 
 void write_fixed_exchange_tables() {
     const std::string titip = os::to_local(ledger::kTitipDir);
-    for (const ledger::TableLayout* l :
+    for (const books::TableLayout* l :
          {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout(), &ledger::kirimtt_layout()})
         if (!os::find_nocase(titip, l->name + ".DBF")) table(titip, *l);
     // The approval copies of deductions share that directory.

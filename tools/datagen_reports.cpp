@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "books/setting_keys.h"
 #include "datagen.h"
 #include "datagen_tables.h"
 #include "books/sales_tables.h"
@@ -71,8 +72,8 @@ void write_opening_balances(const std::string& dir) {
     o.create_index((fs::path(master) / "SO_PIUT1.NTX").string(), std::string(exchange::kSoPiutKey));
     storage::WorkArea& s = w.use((fs::path(dir) / "SETUP.DBF").string(), "Setup");
     s.set_index((fs::path(dir) / "SETUP.NTX").string());
-    if (!s.seek(shell::pad(exchange::kPosSaldo, shell::kSetupKeyWidth)))
-        append(s, {{"SETUP", Value::text(std::string(exchange::kPosSaldo))}, {"KET", Value::text(last.dmy())}});
+    if (!s.seek(shell::pad(books::kPosSaldo, shell::kSetupKeyWidth)))
+        append(s, {{"SETUP", Value::text(std::string(books::kPosSaldo))}, {"KET", Value::text(last.dmy())}});
     w.close_all();
 }
 
@@ -89,11 +90,11 @@ void write_report_tables(const std::string& dir, long count) {
                              h.date("TEMPO")});
         w.close_all();
     }
-    ledger::create_table(master, exchange::cr_doc1_layout());
-    ledger::create_table(master, exchange::cr_doc2_layout());
+    books::create_table(master, books::cr_doc1_layout());
+    books::create_table(master, books::cr_doc2_layout());
     storage::Workspace w;
-    storage::WorkArea& h = open_layout(w, master, exchange::cr_doc1_layout());
-    storage::WorkArea& k = open_layout(w, master, exchange::cr_doc2_layout());
+    storage::WorkArea& h = open_layout(w, master, books::cr_doc1_layout());
+    storage::WorkArea& k = open_layout(w, master, books::cr_doc2_layout());
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const Note& n = notes[i];
         for (const char* form : {"JUAL+", "JUAL-"}) {
@@ -129,11 +130,11 @@ void write_report_tables(const std::string& dir, long count) {
     }
     w.close_all();
     // Cartons of an item sold by the dozen.
-    const ledger::TableLayout konvert{
+    const books::TableLayout konvert{
         "KONVERT",
         {{"KODE", 'C', 10, 0}, {"DIKALI", 'N', 8, 2}, {"DIBAGI", 'N', 8, 2}},
         {{"KONVERT", "KODE"}}};
-    ledger::create_table(master, konvert);
+    books::create_table(master, konvert);
     storage::Workspace kw;
     storage::WorkArea& kv = open_layout(kw, master, konvert);
     append(kv, {{"KODE", Value::text("BRG002")}, {"DIKALI", Value::num(Decimal(100, 2))},

@@ -38,15 +38,15 @@ constexpr Item kItems[] = {{"BRG001", "SABUN MANDI 90G"}, {"BRG002", "SAMPO SACH
 
 void write_notes(const std::string& master, std::string_view letter, const std::vector<Invoice>& inv,
                  SalesSummary& sum) {
-    ledger::create_table(master, documents::header_layout(letter));
-    ledger::create_table(master, documents::line_layout(letter));
+    books::create_table(master, books::header_layout(letter));
+    books::create_table(master, books::line_layout(letter));
     storage::Workspace w;
-    storage::WorkArea& h = open_layout(w, master, documents::header_layout(letter));
-    storage::WorkArea& k = open_layout(w, master, documents::line_layout(letter));
+    storage::WorkArea& h = open_layout(w, master, books::header_layout(letter));
+    storage::WorkArea& k = open_layout(w, master, books::line_layout(letter));
     long notes = 0, lines = 0;
     for (std::size_t i = 0; i < inv.size(); ++i) {
         const Invoice& v = inv[i];
-        const std::string form(documents::kJualPlus);
+        const std::string form(books::kJualPlus);
         append(h, {{"INVOICE", Value::text(v.nota)}, {"NOMOR", Value::text("PO-" + std::to_string(1001 + i))},
                    {"RELASI", Value::text(v.relasi)}, {"TIPE", Value::text(v.tipe)}, {"SALES", Value::text(v.sales)},
                    {"TANGGAL", Value::date(v.tanggal)}, {"PESAN", Value::date(v.tanggal.add_days(-2))},
@@ -107,15 +107,15 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
     write_notes(master, "", inv, sum);
     write_notes(master, "S", inv, sum);
 
-    for (const ledger::TableLayout* s : {&documents::mastbrj_layout(), &documents::catatan_layout(), &documents::grup_f2_layout(),
+    for (const books::TableLayout* s : {&books::mastbrj_layout(), &books::catatan_layout(), &documents::grup_f2_layout(),
                                        &documents::freech1_layout(), &documents::freech2_layout(),
                                        &documents::kirimapp_layout()})
-        ledger::create_table(master, *s);
+        books::create_table(master, *s);
     storage::Workspace w;
-    storage::WorkArea& m = open_layout(w, master, documents::mastbrj_layout());
+    storage::WorkArea& m = open_layout(w, master, books::mastbrj_layout());
     for (const Item& it : kItems) append(m, {{"KODE", Value::text(it.kode)}, {"NAMA", Value::text(it.nama)}});
     if (!inv.empty()) {
-        storage::WorkArea& c = open_layout(w, master, documents::catatan_layout());
+        storage::WorkArea& c = open_layout(w, master, books::catatan_layout());
         append(c, {{"INVOICE", Value::text(inv.front().nota)}, {"CATATAN1", Value::text("BARANG DIKIRIM DUA TAHAP")},
                    {"CATATAN2", Value::text("HUBUNGI GUDANG SEBELUM BONGKAR")}});
         storage::WorkArea& a = open_layout(w, master, documents::kirimapp_layout());
@@ -127,9 +127,9 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
     }
     // The stock masters of both letters and the product list of the listed-product report.
     for (const std::string stock : {"STOCK", "STOCKBS"}) {
-        ledger::create_table(master, ledger::TableLayout{stock, {{"KODE", 'C', 10, 0}, {"NAMA", 'C', 30, 0}},
+        books::create_table(master, books::TableLayout{stock, {{"KODE", 'C', 10, 0}, {"NAMA", 'C', 30, 0}},
                                                          {{stock, "KODE"}}});
-        storage::WorkArea& st = open_layout(w, master, ledger::TableLayout{stock, {}, {{stock, "KODE"}}});
+        storage::WorkArea& st = open_layout(w, master, books::TableLayout{stock, {}, {{stock, "KODE"}}});
         for (const Item& it : kItems) append(st, {{"KODE", Value::text(it.kode)}, {"NAMA", Value::text(it.nama)}});
     }
     // The free-cash counter and the highest rates of both kinds.

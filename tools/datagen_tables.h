@@ -12,7 +12,7 @@
 namespace datagen {
 
 // A table opened with all its index files, ready for appends.
-inline storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const ledger::TableLayout& desc) {
+inline storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const books::TableLayout& desc) {
     namespace fs = std::filesystem;
     storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(desc.name) + ".DBF")).string(), desc.name);
     for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());

@@ -30,7 +30,7 @@ struct Invoice {
 };
 
 // A table of the tax set opened with all its index files, ready for appends.
-storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const ledger::TableLayout& desc) {
+storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const books::TableLayout& desc) {
     storage::WorkArea& a = w.use((fs::path(dir) / (desc.name + ".DBF")).string(), desc.name);
     for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
     return a;
@@ -66,11 +66,11 @@ TaxSummary write_tax_tables(const std::string& dir, long invoices) {
         w.close_all();
     }
 
-    ledger::create_tax_tables(master);
+    books::create_tax_tables(master);
     storage::Workspace w;
-    storage::WorkArea& pajak = open_layout(w, master, ledger::pajak_layout());
-    storage::WorkArea& c0 = open_layout(w, master, ledger::coretax0_layout());
-    storage::WorkArea& c1 = open_layout(w, master, ledger::coretax1_layout());
+    storage::WorkArea& pajak = open_layout(w, master, books::pajak_layout());
+    storage::WorkArea& c0 = open_layout(w, master, books::coretax0_layout());
+    storage::WorkArea& c1 = open_layout(w, master, books::coretax1_layout());
     TaxSummary sum;
     for (std::size_t i = 0; i < inv.size(); ++i) {
         const Invoice& v = inv[i];

@@ -14,7 +14,7 @@
 #include "shell/text.h"
 #include "storage/error.h"
 
-namespace exchange {
+namespace books {
 
 namespace {
 
@@ -424,4 +424,4 @@ bool merge_append(storage::WorkArea& incoming, storage::WorkArea& live, MergeCou
     });
 }
 
-}  // namespace exchange
+}  // namespace books

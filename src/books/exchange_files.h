@@ -11,7 +11,7 @@
 #include "storage/dbf.h"
 #include "storage/workarea.h"
 
-namespace exchange {
+namespace books {
 
 // ---- Directories -------------------------------------------------------------------
 // SETUP keys of the exchange directories and their defaults.
@@ -128,4 +128,4 @@ bool merge_upsert(storage::WorkArea& incoming, storage::WorkArea& live, std::str
 // Append: every incoming row is appended as it is.
 bool merge_append(storage::WorkArea& incoming, storage::WorkArea& live, MergeCounts* counts = nullptr);
 
-}  // namespace exchange
+}  // namespace books

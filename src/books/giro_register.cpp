@@ -3,7 +3,7 @@
 #include "shell/fields.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace books {
 
 namespace {
 
@@ -11,38 +11,38 @@ using namespace shell::fields;
 
 }  // namespace
 
-const ledger::TableLayout& giro_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& giro_layout() {
+    static const books::TableLayout s{
         "GIRO",
         {C("FORM", 5), C("NOMOR", 20), C("KDCB", 6), C("TT", 7), C("RELASI", 9), C("ACCOUNT", 10), D("TANGGAL"),
          D("TG_TERIMA"), C("KET", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("AUDIT"), C("CODE_ID", 4),
          C("OPERATOR", 10), L("REALISASI"), C("JURNAL", 20), D("TG_JURNAL")},
-        ledger::index_defs("GIRO")};
+        books::index_defs("GIRO")};
     return s;
 }
 
-const ledger::TableLayout& giro_pi_layout() {
-    static const ledger::TableLayout s{"GIRO_PI",
+const books::TableLayout& giro_pi_layout() {
+    static const books::TableLayout s{"GIRO_PI",
                                      {C("NOMOR", 20), C("PRO_IN", 20), C("RELASI", 9), N("NILAI_PRO", 16, 2)},
-                                     ledger::index_defs("GIRO_PI")};
+                                     books::index_defs("GIRO_PI")};
     return s;
 }
 
-const ledger::TableLayout& giro_rl_layout() {
-    static const ledger::TableLayout s{"GIRO_RL",
+const books::TableLayout& giro_rl_layout() {
+    static const books::TableLayout s{"GIRO_RL",
                                      {C("NOMOR", 20), C("RELASI", 9), N("NILAI", 16, 2)},
-                                     ledger::index_defs("GIRO_RL")};
+                                     books::index_defs("GIRO_RL")};
     return s;
 }
 
-bool open_giro(int order, std::string_view alias) { return ledger::open_table(giro_layout(), order, alias); }
-bool open_giro_pi(int order, std::string_view alias) { return ledger::open_table(giro_pi_layout(), order, alias); }
-bool open_giro_rl(int order, std::string_view alias) { return ledger::open_table(giro_rl_layout(), order, alias); }
+bool open_giro(int order, std::string_view alias) { return books::open_table(giro_layout(), order, alias); }
+bool open_giro_pi(int order, std::string_view alias) { return books::open_table(giro_pi_layout(), order, alias); }
+bool open_giro_rl(int order, std::string_view alias) { return books::open_table(giro_rl_layout(), order, alias); }
 
 void create_giro_tables(const std::string& dir) {
-    ledger::create_table(dir, giro_layout());
-    ledger::create_table(dir, giro_pi_layout());
-    ledger::create_table(dir, giro_rl_layout());
+    books::create_table(dir, giro_layout());
+    books::create_table(dir, giro_pi_layout());
+    books::create_table(dir, giro_rl_layout());
 }
 
 bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR"; }
@@ -54,12 +54,12 @@ std::string_view use_kind(std::string_view code) {
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
     NoteSums s;
     storage::WorkArea* a = shell::ws().find(alias);
-    if (!a || ledger::trim(nomor).empty()) return s;
-    const std::string key = ledger::pad(nomor, ledger::kNomorWidth);
-    const std::string skip = skip_receipt.empty() ? std::string() : ledger::pad(skip_receipt, 13);
+    if (!a || shell::trim(nomor).empty()) return s;
+    const std::string key = shell::pad(nomor, books::kNomorWidth);
+    const std::string skip = skip_receipt.empty() ? std::string() : shell::pad(skip_receipt, 13);
     const int fd = a->field("DEBET"), fk = a->field("KREDIT");
     const int fc = a->field("KDCB"), ft = a->field("TT"), ff = a->field("FORM");
-    ledger::walk_key(*a, GIRO2, key, "NOMOR", [&] {
+    books::walk_key(*a, GIRO2, key, "NOMOR", [&] {
         if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) {
             const std::string_view form = a->raw(ff);
             if (form == kGiroMinus || form == kRetrMinus) return;
@@ -91,4 +91,4 @@ bool seek_unused_instrument(storage::WorkArea& g, const std::string& nomor20) {
     return !used && g.seek(std::string(kGiroPlus) + nomor20);
 }
 
-}  // namespace giro
+}  // namespace books

@@ -12,18 +12,18 @@ namespace storage {
 class WorkArea;
 }
 
-namespace giro {
+namespace books {
 
-const ledger::TableLayout& giro_layout();
+const books::TableLayout& giro_layout();
 enum GiroOrder { GIRO1 = 1, GIRO2, GIRO3, GIRO4, GIRO5, GIRO6, GIRO7 };
 // Opens GIRO shared with its seven index files; `order` selects the controlling one.
 bool open_giro(int order = GIRO1, std::string_view alias = {});
 
-const ledger::TableLayout& giro_pi_layout();
+const books::TableLayout& giro_pi_layout();
 enum GiroPiOrder { GIRO_PI1 = 1, GIRO_PI2 };
 bool open_giro_pi(int order = GIRO_PI1, std::string_view alias = {});
 
-const ledger::TableLayout& giro_rl_layout();
+const books::TableLayout& giro_rl_layout();
 enum GiroRlOrder { GIRO_RL1 = 1, GIRO_RL2 };
 bool open_giro_rl(int order = GIRO_RL1, std::string_view alias = {});
 
@@ -79,4 +79,4 @@ bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::s
 // Giro1. False when the number is used or has no instrument row.
 bool seek_unused_instrument(storage::WorkArea& g, const std::string& nomor20);
 
-}  // namespace giro
+}  // namespace books

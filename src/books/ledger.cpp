@@ -1,10 +1,9 @@
 #include "books/ledger.h"
 
 #include "shell/fields.h"
-#include "shell/index_table.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace books {
 
 namespace {
 
@@ -12,55 +11,6 @@ using namespace shell::fields;
 using shell::upper;
 
 }  // namespace
-
-std::vector<IndexDef> index_defs(std::string_view table) {
-    std::vector<IndexDef> v;
-    for (const auto& k : shell::index_table::keys_of(table)) v.push_back({std::string(k.file), std::string(k.expr)});
-    return v;
-}
-
-void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
-              const std::function<void()>& row) {
-    const int old_order = a.order();
-    const std::uint32_t old_rec = a.recno();
-    const bool was_eof = a.eof();
-    const int f = a.field(field);
-    a.set_order(order);
-    for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
-    a.set_order(old_order);
-    if (was_eof || old_rec == 0) {
-        a.go_bottom();
-        a.skip();
-    } else {
-        a.go_to(old_rec);
-    }
-}
-
-bool open_table(const TableLayout& desc, int order, std::string_view alias) {
-    if (!shell::BUKAFILE(desc.name, false, 5, alias)) return false;
-    storage::WorkArea* area = shell::ws().current();
-    std::vector<std::string> names;
-    for (const auto& ix : desc.indexes) names.push_back(ix.file);
-    if (!shell::SETINDEX(names)) {
-        try {
-            shell::ws().close(area->alias());
-        } catch (...) {
-        }
-        return false;
-    }
-    area->set_order(order);
-    area->go_top();
-    return true;
-}
-
-std::string create_table(const std::string& dir, const TableLayout& desc) {
-    std::string path = storage::Table::create(dir + "/" + desc.name, desc.fields);
-    storage::Workspace w;
-    storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& ix : desc.indexes) a.create_index(dir + "/" + upper(ix.file) + ".NTX", ix.key);
-    w.close_all();
-    return path;
-}
 
 const TableLayout& piutang_layout() {
     static const TableLayout s{
@@ -129,4 +79,4 @@ void create_ledger_tables(const std::string& dir) {
     create_table(dir, tt_tn_layout());
 }
 
-}  // namespace ledger
+}  // namespace books

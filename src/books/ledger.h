@@ -1,53 +1,22 @@
 #pragma once
 // src/books/: the tables the subsystems share, their layouts and openers: the ledger
 // and receipts (this file), the giro register, payment codes, tax invoices, the branch
-// sales tables and the exchange files. Routines keep the namespace of their book's
-// subsystem (ledger::, giro::, exchange::, documents::).
+// sales tables and the exchange files, all in namespace books.
 //
 // The receivable ledger PIUTANG and the receipt tables TT_HDR, TT_DTL and TT_TN: their
 // layouts, index files, opening with the index files attached, creating them empty,
 // and the balance of an invoice.
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "books/tables.h"
 #include "shell/text.h"
 #include "storage/dbf.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 
-namespace ledger {
-
-// One index file of a table: its file name (as the index table names it) and key.
-struct IndexDef {
-    std::string file;
-    std::string key;
-};
-
-// A table the system keeps: its name (file stem and default alias), fields in order,
-// index files in the order they are attached.
-struct TableLayout {
-    std::string name;
-    std::vector<storage::FieldDef> fields;
-    std::vector<IndexDef> indexes;
-};
-
-// Opens the table shared through BUKAFILE (along the search path) under the alias (the
-// table's name when empty) and attaches every index file in the layout's order; `order`
-// then selects the controlling one (1 = the first). On failure the area is closed
-// again and the result is false (the message has been shown).
-bool open_table(const TableLayout& desc, int order = 1, std::string_view alias = {});
-// The index files of a table of the table of tables (shell/index_table.h), by name.
-std::vector<IndexDef> index_defs(std::string_view table);
-// Creates the empty table in the directory (local path), replacing one of that name,
-// with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.
-std::string create_table(const std::string& dir, const TableLayout& desc);
-
-// Walks the rows of the area whose field holds exactly the key, in the order given
-// (the key sought in it), calling `row` on each; the area's order and position are kept.
-void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
-              const std::function<void()>& row);
+namespace books {
 
 // ---- PIUTANG ----------------------------------------------------------------------
 const TableLayout& piutang_layout();
@@ -104,4 +73,4 @@ std::string receipt_key(std::string_view kdcb, std::string_view tt);
 // Creates PIUTANG, TT_HDR, TT_DTL and TT_TN empty with their index files.
 void create_ledger_tables(const std::string& dir);
 
-}  // namespace ledger
+}  // namespace books

@@ -7,7 +7,7 @@
 #include "shell/messages.h"
 #include "shell/setup.h"
 
-namespace ledger {
+namespace books {
 
 namespace {
 
@@ -154,4 +154,4 @@ int MAXITT() {
     return static_cast<int>(d->int_part());
 }
 
-}  // namespace ledger
+}  // namespace books

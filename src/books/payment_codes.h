@@ -10,7 +10,7 @@
 
 #include "storage/decimal.h"
 
-namespace ledger {
+namespace books {
 
 // ---- classes ----------------------------------------------------------------------
 // The class digit of a code ('1' giro and transfer, '2' cash, '3' return, '4' discount,
@@ -69,4 +69,4 @@ std::optional<KindRefusal> kind_refusal(std::string_view code, std::string_view 
 // The line limit: "MAXITT" (100 without the row).
 int MAXITT();
 
-}  // namespace ledger
+}  // namespace books

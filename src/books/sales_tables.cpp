@@ -2,10 +2,11 @@
 // sales document.
 #include "books/sales_tables.h"
 
+#include "books/tax_invoices.h"
 #include "shell/fields.h"
 #include "shell/table_access.h"
 
-namespace documents {
+namespace books {
 
 using namespace shell::fields;
 
@@ -16,7 +17,7 @@ std::string line_table(std::string_view letter) {
     return letter.empty() ? std::string("KSTOCK") : "Stockk" + std::string(letter);
 }
 
-ledger::TableLayout header_layout(std::string_view letter) {
+books::TableLayout header_layout(std::string_view letter) {
     const std::string stem = letter.empty() ? std::string("Invoice") : header_table(letter);
     return {header_table(letter),
             {C("INVOICE", kInvoiceWidth), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"),
@@ -29,7 +30,7 @@ ledger::TableLayout header_layout(std::string_view letter) {
              {stem + "4", "DTOS(TANGGAL)"}}};
 }
 
-ledger::TableLayout line_layout(std::string_view letter) {
+books::TableLayout line_layout(std::string_view letter) {
     const std::string stem = letter.empty() ? std::string("kStock") : line_table(letter);
     return {line_table(letter),
             {C("INVOICE", kInvoiceWidth), C("KODE", 10), C("GUDANG", 4), C("RELASI", 9), C("TIPE", 2), C("SALES", 4),
@@ -46,25 +47,25 @@ ledger::TableLayout line_layout(std::string_view letter) {
              {stem + "6", "RELASI+DTOS(TANGGAL)"}}};
 }
 
-const ledger::TableLayout& mastbrj_layout() {
-    static const ledger::TableLayout s{"mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
+const books::TableLayout& mastbrj_layout() {
+    static const books::TableLayout s{"mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
     return s;
 }
 
-const ledger::TableLayout& catatan_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& catatan_layout() {
+    static const books::TableLayout s{
         "Catatan", {C("INVOICE", kInvoiceWidth), C("CATATAN1", 80), C("CATATAN2", 80)}, {{"Catatan", "INVOICE"}}};
     return s;
 }
 
 void create_sales_tables(const std::string& dir, std::string_view letter) {
-    ledger::create_table(dir, header_layout(letter));
-    ledger::create_table(dir, line_layout(letter));
+    books::create_table(dir, header_layout(letter));
+    books::create_table(dir, line_layout(letter));
 }
 
 bool open_sales(std::string_view letter) {
-    if (!ledger::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
-    if (!ledger::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
+    if (!books::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
+    if (!books::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
         shell::ws().close(kInvoiceAlias);
         return false;
     }
@@ -110,4 +111,35 @@ storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& li
     return document_value(v, header.num("DISCOUNT"), header.num("DISCOUNT2"));
 }
 
-}  // namespace documents
+const TableLayout& cr_doc1_layout() {
+    static const TableLayout s{
+        "CR_DOC1",
+        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
+         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
+         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
+         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
+        index_defs("CR_DOC1")};
+    return s;
+}
+
+const TableLayout& cr_doc2_layout() {
+    static const TableLayout s{
+        "CR_DOC2",
+        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
+         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9, 0),      N("KELUAR", 9, 0),
+         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
+         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
+         L("BATAL"),       N("I_BOX", 7, 0),     N("I_PAK", 7, 0),       N("I_PCS", 7, 0),      C("C_BOX", 6),
+         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7, 0),       N("C_HARGA", 12, 2), C("FORM", 5),
+         C("PAJAK", 10)},
+        index_defs("CR_DOC2")};
+    return s;
+}
+
+const TableLayout& cr_doc4_layout() {
+    static const TableLayout s{
+        "CR_DOC4", pajak_layout().fields, index_defs("CR_DOC4")};
+    return s;
+}
+
+}  // namespace books

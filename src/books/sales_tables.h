@@ -14,7 +14,7 @@
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 
-namespace documents {
+namespace books {
 
 // Aliases of a single open set.
 inline constexpr std::string_view kInvoiceAlias = "Invoice";
@@ -38,18 +38,18 @@ std::string line_table(std::string_view letter);    // "KSTOCK" / "Stockk" + let
 // OPERATOR, FORM, PAJAK, TG_CETAK, NOMOR_ID) with its index files in the order they are
 // attached: stem (document number), stem + "3" (number + kind), stem + "2" (customer +
 // date), stem + "4" (date).
-ledger::TableLayout header_layout(std::string_view letter);
+books::TableLayout header_layout(std::string_view letter);
 enum HeaderOrder { INVOICE1 = 1, INVOICE3, INVOICE2, INVOICE4 };
 // Line layout (as the cross-branch copy carries it) with its index files in the order
 // they are attached: stem + "2" (kind + number), "1" (number), "3" (item), "4"
 // (warehouse + item), "5" (kind + item), "6" (customer + date).
-ledger::TableLayout line_layout(std::string_view letter);
+books::TableLayout line_layout(std::string_view letter);
 enum LineOrder { KSTOCK2 = 1, KSTOCK1, KSTOCK3, KSTOCK4, KSTOCK5, KSTOCK6 };
 
 // Item master "mastbrj": KODE C10, NAMA C30; index files mastbrj1 (KODE), mastbrj2 (NAMA).
-const ledger::TableLayout& mastbrj_layout();
+const books::TableLayout& mastbrj_layout();
 // Delivery-note remarks "Catatan": INVOICE C20, CATATAN1 C80, CATATAN2 C80; index Catatan.
-const ledger::TableLayout& catatan_layout();
+const books::TableLayout& catatan_layout();
 
 // Creates the header and line tables of a letter empty with their index files.
 void create_sales_tables(const std::string& dir, std::string_view letter);
@@ -79,4 +79,11 @@ storage::Decimal document_value(const std::vector<SalesLine>& lines, storage::De
 // (controlled by kind + number).
 storage::Decimal document_value(storage::WorkArea& header, storage::WorkArea& lines);
 
-}  // namespace documents
+// The copies kept of other offices' sales (the cross-branch documents): CR_DOC1 invoice
+// headers (INVOICE C20, NOMOR C15, ..., NOMOR_ID C20), CR_DOC2 invoice lines (INVOICE
+// C20, KODE C10, ..., PAJAK C10) and CR_DOC4 tax-register rows (the Pajak layout).
+const TableLayout& cr_doc1_layout();
+const TableLayout& cr_doc2_layout();
+const TableLayout& cr_doc4_layout();
+
+}  // namespace books

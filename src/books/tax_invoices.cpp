@@ -2,7 +2,7 @@
 
 #include "shell/fields.h"
 
-namespace ledger {
+namespace books {
 
 namespace {
 
@@ -53,4 +53,4 @@ void create_tax_tables(const std::string& dir) {
     create_table(dir, coretax5_layout());
 }
 
-}  // namespace ledger
+}  // namespace books

@@ -5,7 +5,7 @@
 // grouped under another document's tax invoice) and CORETAX5 (documents left out).
 #include "books/ledger.h"
 
-namespace ledger {
+namespace books {
 
 // Pajak: FORM C5 ("JUAL" for a sale), INVOICE C15, NOMOR C10 (tax-invoice number),
 // NO_SJ C20 (the delivery note: the ledger's invoice), NO_PO C15, TANGGAL D, RELASI C9,
@@ -34,4 +34,4 @@ const TableLayout& coretax5_layout();
 // Creates the five tables empty with their index files.
 void create_tax_tables(const std::string& dir);
 
-}  // namespace ledger
+}  // namespace books

@@ -370,10 +370,8 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
 }
 
 bool open_tables() {
-    const bool ok = shell::OPEN_SETUP() && shell::BUKAFILE("relasi", false, 5, "RELASI") && shell::SETINDEX("relasi") &&
-                    ledger::open_piutang(ledger::PIUTANG1) && shell::BUKAFILE("mastacc", false, 5, "account") &&
-                    shell::SETINDEX("mastacc1") && shell::BUKAFILE("mastcos", false, 5, "center") &&
-                    shell::SETINDEX("mastcos");
+    const bool ok = shell::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
+                    books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") && books::open_table("mastcos", {"mastcos"}, 0, "center");
     if (!ok) shell::close_all();
     return ok;
 }

@@ -1,6 +1,7 @@
 // Customer and group locks, and the list of locked customers.
 #include "deductions/credit_control.h"
 
+#include "books/tables.h"
 #include "shell/entry_screen.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -125,7 +126,7 @@ void group_lock() {
     }
 }
 
-bool open_relasi() { return shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI"); }
+bool open_relasi() { return books::open_table("RELASI", {"RELASI"}, 0); }
 
 }  // namespace
 
@@ -140,8 +141,7 @@ void GOVER() {
     std::vector<std::string> member_indexes{"otl_mbr"};
     if (shell::find_table_file("otl_mbr2", ".ntx")) member_indexes.push_back("otl_mbr2");
     if (!open_or_close(shell::OPEN_SETUP() && open_relasi() && shell::BUKAFILE("otl_mbr", false, 5, "OTL_MBR") &&
-                       shell::SETINDEX(member_indexes) && shell::BUKAFILE("otl_grp", false, 5, "OTL_GRP") &&
-                       shell::SETINDEX("otl_grp")))
+                       shell::SETINDEX(member_indexes) && books::open_table("otl_grp", {"otl_grp"}, 0, "OTL_GRP")))
         return;
     shell::with_screen(group_lock);
 }

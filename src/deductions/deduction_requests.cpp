@@ -6,9 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "books/exchange_files.h"
 #include "deductions/deduction_tables.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
+#include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
@@ -19,7 +21,6 @@
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -48,7 +49,7 @@ constexpr const char* kAskSave = "Yakin data akan disimpan";
 enum Col { C_NO, C_NOTA, C_NILAI, C_TARIF, C_NOMINAL, C_BPT, C_KD, C_KET };
 
 struct Line {
-    std::string nota = std::string(ledger::kNotaWidth, ' ');
+    std::string nota = std::string(books::kNotaWidth, ' ');
     Decimal nilai{0, 2};
     Decimal tarif{0, 2};
     Decimal nominal{0, 2};
@@ -88,9 +89,9 @@ void take_figures(Line& l) {
 std::vector<Line> read_lines(std::string_view alias, const std::string& nomor) {
     std::vector<Line> out;
     storage::WorkArea& d = area(alias);
-    ledger::walk_key(d, 1, nomor, "NOMOR", [&] {
+    books::walk_key(d, 1, nomor, "NOMOR", [&] {
         Line l;
-        l.nota = pad(d.str("NOTA"), ledger::kNotaWidth);
+        l.nota = pad(d.str("NOTA"), books::kNotaWidth);
         l.tarif = d.num("TARIF").rescaled(2);
         l.nominal = d.num("POTONGAN").rescaled(2);
         l.bpt = pad(d.str("NO_BPT"), kVoucherWidth);
@@ -172,7 +173,7 @@ public:
     void put(int row, int col, const Value& x) override {
         Line& l = at(row);
         switch (col) {
-        case C_NOTA: l.nota = pad(x.s, ledger::kNotaWidth); break;
+        case C_NOTA: l.nota = pad(x.s, books::kNotaWidth); break;
         case C_TARIF: l.tarif = x.n.rescaled(2); break;
         case C_NOMINAL: l.nominal = x.n.rescaled(2); break;
         case C_KD: l.kd = pad(x.s, 2); break;
@@ -188,7 +189,7 @@ std::string right(std::string s, std::size_t w) { return s.size() >= w ? s : std
 // The invoice cell of the entry: a "PIUT+" invoice of the form's branch, not on another
 // line, not requested under another number for the form's code.
 bool check_invoice(Request& r, int row, std::string& code) {
-    const std::string nota = pad(trim(code), ledger::kNotaWidth);
+    const std::string nota = pad(trim(code), books::kNotaWidth);
     const InvoiceFigures f = NILAIPIUT(nota);
     if (trim(nota).empty() || !f.found) return false;
     const std::string shown = trim(nota);
@@ -243,7 +244,7 @@ bool check_invoice(Request& r, int row, std::string& code) {
 std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
     std::vector<screen::GridColumn> c(8);
     c[C_NO] = {" NO", 3, "99", false, {}, {}};
-    c[C_NOTA] = {"NOTA/INVOICE", ledger::kNotaWidth, "@!", !approval, {}, {}};
+    c[C_NOTA] = {"NOTA/INVOICE", books::kNotaWidth, "@!", !approval, {}, {}};
     c[C_NILAI] = {"NILAI", 17, "99,999,999,999.99", false, {}, {}};
     c[C_TARIF] = {"%", 5, "99.99", true, {}, {}};
     c[C_NOMINAL] = {"NOMINAL", 14, "999,999,999.99", true, {}, {}};
@@ -427,8 +428,7 @@ void entry() {
 
 bool open_approval() {
     const std::string dir(kApprovalDir);
-    return shell::BUKAFILE("POTT_AP1", true, 5, "POTT_AP1", dir) && shell::SETINDEX(dir + "\\POTT_AP1") &&
-           shell::BUKAFILE("POTT_AP2", true, 5, "POTT_AP2", dir) && shell::SETINDEX(dir + "\\POTT_AP2");
+    return books::open_exchange(dir, "POTT_AP1", true, nullptr) && books::open_exchange(dir, "POTT_AP2", true, nullptr);
 }
 
 std::string ask_number() {
@@ -527,66 +527,28 @@ struct Approved {
 std::string rate_text(const Decimal& d) { return trim(d.rescaled(2).to_string()); }
 
 bool realise(const Approved& a) {
-    // Ledger rows: the "PIUT-" rows of this branch and number.
-    storage::WorkArea& p = shell::ws().select("PIUTANG");
-    const int old = p.order();
-    p.set_order(ledger::PIUTANG4);
-    shell::PairingSave led;
-    led.area = &p;
-    led.key = pad(a.kdcb, ledger::kKdcbWidth) + pad(a.nomor, ledger::kTtWidth) + std::string(ledger::kPiutMinus);
-    led.lines = static_cast<int>(a.lines.size());
-    led.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = a.lines[static_cast<std::size_t>(i)];
-        r.put("TT", a.nomor);
-        r.put("RELASI", l.relasi);
-        r.put("TIPE", l.tipe);
-        r.put("NOTA", l.nota);
-        r.put("SALES", l.sales);
-        r.put("CODE_ID", l.code_id);
-        r.put("TANGGAL", a.tanggal);
-        r.put("KDCB", a.kdcb);
-        r.put("KREDIT", l.nominal);
-        r.put("KTR", trim(l.kd) + " " + rate_text(l.tarif));
-        r.put("FORM", std::string(ledger::kPiutMinus));
-    };
-    const bool ledger_ok = shell::SAVE_PAIRED(led);
-    p.set_order(old);
-    if (!ledger_ok) return false;
-
-    const std::string key = ledger::receipt_key(a.kdcb, a.nomor);
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
-    h.set_order(ledger::TT_HDR1);
-    if (h.seek(key)) {
-        if (!shell::LOCK_REC(h)) return false;
-    } else {
-        if (!shell::APP_REC(h)) return false;
-        h.put("KDCB", a.kdcb);
-        h.put("TT", a.nomor);
-        h.put("CECKING", shell::today());
+    // Ledger rows (the "PIUT-" rows of this branch and number), then the receipt marked
+    // printed, with the same lines.
+    std::vector<books::ReceiptLine> posted, details;
+    for (const Line& l : a.lines) {
+        books::ReceiptLine x;
+        x.relasi = l.relasi;
+        x.tipe = l.tipe;
+        x.nota = l.nota;
+        x.sales = l.sales;
+        x.code_id = l.code_id;
+        x.id = l.kd;
+        x.kredit = l.nominal;
+        x.ktr = trim(l.kd) + " " + rate_text(l.tarif);
+        posted.push_back(x);
+        x.ktr = l.ket.substr(0, 20);
+        details.push_back(std::move(x));
     }
-    h.put("TANGGAL", a.tanggal);
-    h.put("CETAK", true);
-    h.flush();
-    h.unlock_record();
-
-    storage::WorkArea& d = shell::ws().select("TT_DTL");
-    d.set_order(ledger::TT_DTL1);
-    shell::PairingSave dtl;
-    dtl.area = &d;
-    dtl.key = key;
-    dtl.lines = static_cast<int>(a.lines.size());
-    dtl.write = [&](storage::WorkArea& r, int i) {
-        const Line& l = a.lines[static_cast<std::size_t>(i)];
-        r.put("KDCB", a.kdcb);
-        r.put("TT", a.nomor);
-        r.put("CODE_ID", l.code_id);
-        r.put("NOTA", l.nota);
-        r.put("ID", l.kd);
-        r.put("KREDIT", l.nominal);
-        r.put("KTR", l.ket.substr(0, 20));
-        r.put("URUT", right(std::to_string(i + 1), 3));
-    };
-    if (!shell::SAVE_PAIRED(dtl)) return false;
+    const Date today = shell::today();
+    if (!books::post_receipt(a.kdcb, a.nomor, a.tanggal, posted, books::ReceiptKind::Deduction, today, {}))
+        return false;
+    if (!books::save_receipt_header(a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
+    if (!books::save_receipt_details(a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
 
     storage::WorkArea& ph = shell::ws().select("POTT_HDR");
     ph.set_order(1);
@@ -615,7 +577,7 @@ void realisation() {
         if (!ap.logical("APPROVAL") || ap.logical("REALISASI")) continue;
         Approved a;
         a.nomor = pad(ap.str("NOMOR"), kRequestWidth);
-        a.kdcb = pad(ap.str("KDCB"), ledger::kKdcbWidth);
+        a.kdcb = pad(ap.str("KDCB"), books::kKdcbWidth);
         a.tanggal = ap.date("TANGGAL");
         todo.push_back(a);
     }
@@ -632,10 +594,10 @@ bool open_sales_tables() {
     std::string letter = trim(shell::g().PERWAKILAN);
     if (letter == "G") letter = shell::KODECABANG();
     if (letter.empty())
-        return shell::BUKAFILE("invoice", false, 5, "inv") && shell::SETINDEX("invoice3") &&
-               shell::BUKAFILE("kstock", false, 5, "krt") && shell::SETINDEX("kstock2");
-    return shell::BUKAFILE("stocki" + letter, false, 5, "inv") && shell::SETINDEX("stocki" + letter + "3") &&
-           shell::BUKAFILE("stockk" + letter, false, 5, "krt") && shell::SETINDEX("stockk" + letter + "2");
+        return books::open_table("invoice", {"invoice3"}, 0, "inv") &&
+               books::open_table("kstock", {"kstock2"}, 0, "krt");
+    return books::open_table("stocki" + letter, {"stocki" + letter + "3"}, 0, "inv") &&
+           books::open_table("stockk" + letter, {"stockk" + letter + "2"}, 0, "krt");
 }
 
 }  // namespace
@@ -643,19 +605,19 @@ bool open_sales_tables() {
 std::string request_counter_key(std::string_view branch) { return pad("DPOT" + trim(branch), shell::kSetupKeyWidth); }
 
 bool is_deduction_code(std::string_view code) {
-    if (trim(code).size() != 2 || !ledger::code_exists(code)) return false;
-    const char c = ledger::class_digit(code);
+    if (trim(code).size() != 2 || !books::code_exists(code)) return false;
+    const char c = books::class_digit(code);
     return c == '4' || c == '5';
 }
 
 InvoiceFigures NILAIPIUT(std::string_view nota) {
     InvoiceFigures f;
     storage::WorkArea* p = shell::ws().find("PIUTANG");
-    const std::string key = pad(nota, ledger::kNotaWidth);
+    const std::string key = pad(nota, books::kNotaWidth);
     if (!p || trim(key).empty()) return f;
-    ledger::walk_key(*p, ledger::PIUTANG3, key, "NOTA", [&] {
+    books::walk_key(*p, books::PIUTANG3, key, "NOTA", [&] {
         const std::string form = p->str("FORM");
-        if (form == ledger::kPiutPlus) {
+        if (form == books::kPiutPlus) {
             f.value += p->num("DEBET");
             if (!f.found) {
                 f.found = true;
@@ -674,10 +636,10 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
 }
 
 bool OPENDATABASE() {
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && ledger::open_piutang(ledger::PIUTANG3) &&
-                    shell::OPEN_SETUP() && ledger::open_table(pott_hdr_layout()) && ledger::open_table(pott_dtl_layout()) &&
-                    ledger::open_table(pott_bpt_layout()) && ledger::open_tt_hdr() && ledger::open_tt_dtl() &&
-                    giro::open_giro(giro::GIRO2) && open_sales_tables();
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
+                    shell::OPEN_SETUP() && books::open_table(pott_hdr_layout()) && books::open_table(pott_dtl_layout()) &&
+                    books::open_table(pott_bpt_layout()) && books::open_tt_hdr() && books::open_tt_dtl() &&
+                    books::open_giro(books::GIRO2) && open_sales_tables();
     if (!ok) shell::close_all();
     return ok;
 }

@@ -21,44 +21,44 @@ std::vector<storage::FieldDef> dtl_fields() {
 
 }  // namespace
 
-const ledger::TableLayout& pott_hdr_layout() {
-    static const ledger::TableLayout s{"POTT_HDR", hdr_fields(), ledger::index_defs("POTT_HDR")};
+const books::TableLayout& pott_hdr_layout() {
+    static const books::TableLayout s{"POTT_HDR", hdr_fields(), books::index_defs("POTT_HDR")};
     return s;
 }
 
-const ledger::TableLayout& pott_dtl_layout() {
-    static const ledger::TableLayout s{"POTT_DTL", dtl_fields(), ledger::index_defs("POTT_DTL")};
+const books::TableLayout& pott_dtl_layout() {
+    static const books::TableLayout s{"POTT_DTL", dtl_fields(), books::index_defs("POTT_DTL")};
     return s;
 }
 
-const ledger::TableLayout& pott_bpt_layout() {
-    static const ledger::TableLayout s{
+const books::TableLayout& pott_bpt_layout() {
+    static const books::TableLayout s{
         "POTT_BPT",
         {C("NOMOR", kVoucherWidth), C("KDCB", 6), D("TANGGAL"), C("NOTA", 20), C("KDTT", 2), N("TARIF", 6, 2),
          N("NILAI", 12, 2), C("NOTES", kNotesWidth), L("CETAK"), D("TGINPUT"), C("OPERATOR", 10)},
-        ledger::index_defs("POTT_BPT")};
+        books::index_defs("POTT_BPT")};
     return s;
 }
 
-const ledger::TableLayout& pott_ap1_layout() {
-    static const ledger::TableLayout s{"POTT_AP1", hdr_fields(), {{"POTT_AP1", "NOMOR"}}};
+const books::TableLayout& pott_ap1_layout() {
+    static const books::TableLayout s{"POTT_AP1", hdr_fields(), {{"POTT_AP1", "NOMOR"}}};
     return s;
 }
 
-const ledger::TableLayout& pott_ap2_layout() {
-    static const ledger::TableLayout s{"POTT_AP2", dtl_fields(), {{"POTT_AP2", "NOMOR"}}};
+const books::TableLayout& pott_ap2_layout() {
+    static const books::TableLayout s{"POTT_AP2", dtl_fields(), {{"POTT_AP2", "NOMOR"}}};
     return s;
 }
 
 void create_deduction_tables(const std::string& dir) {
-    ledger::create_table(dir, pott_hdr_layout());
-    ledger::create_table(dir, pott_dtl_layout());
-    ledger::create_table(dir, pott_bpt_layout());
+    books::create_table(dir, pott_hdr_layout());
+    books::create_table(dir, pott_dtl_layout());
+    books::create_table(dir, pott_bpt_layout());
 }
 
 void create_approval_tables(const std::string& dir) {
-    ledger::create_table(dir, pott_ap1_layout());
-    ledger::create_table(dir, pott_ap2_layout());
+    books::create_table(dir, pott_ap1_layout());
+    books::create_table(dir, pott_ap2_layout());
 }
 
 }  // namespace deductions

@@ -12,12 +12,12 @@ inline constexpr int kRequestWidth = 7;   // POTT_HDR / POTT_DTL NOMOR
 inline constexpr int kVoucherWidth = 10;  // POTT_BPT NOMOR, POTT_DTL NO_BPT
 inline constexpr int kNotesWidth = 50;
 
-const ledger::TableLayout& pott_hdr_layout();  // POTT_HDR1 "NOMOR", POTT_HDR2 "DTOS(TANGGAL)"
-const ledger::TableLayout& pott_dtl_layout();  // POTT_DTL1 "NOMOR", POTT_DTL2 "NOTA+KDTT"
-const ledger::TableLayout& pott_bpt_layout();  // POTT_BPT1 "NOMOR", POTT_BPT2 "NOTA+KDTT", POTT_BPT3 "DTOS(TANGGAL)"
+const books::TableLayout& pott_hdr_layout();  // POTT_HDR1 "NOMOR", POTT_HDR2 "DTOS(TANGGAL)"
+const books::TableLayout& pott_dtl_layout();  // POTT_DTL1 "NOMOR", POTT_DTL2 "NOTA+KDTT"
+const books::TableLayout& pott_bpt_layout();  // POTT_BPT1 "NOMOR", POTT_BPT2 "NOTA+KDTT", POTT_BPT3 "DTOS(TANGGAL)"
 // The approval copies: the fields of POTT_HDR and POTT_DTL, one index each on NOMOR.
-const ledger::TableLayout& pott_ap1_layout();
-const ledger::TableLayout& pott_ap2_layout();
+const books::TableLayout& pott_ap1_layout();
+const books::TableLayout& pott_ap2_layout();
 
 // The fixed directory of the approval copies.
 inline constexpr std::string_view kApprovalDir = "d:\\data\\piutang";

@@ -54,7 +54,7 @@ std::optional<std::string> voucher_of(const std::string& nota, const std::string
     const int order = b.order();
     b.set_order(POTT_BPT2);
     std::optional<std::string> r;
-    if (b.seek(shell::pad(nota, ledger::kNotaWidth) + shell::pad(code, 2))) r = b.str("NOMOR");
+    if (b.seek(shell::pad(nota, books::kNotaWidth) + shell::pad(code, 2))) r = b.str("NOMOR");
     b.set_order(order);
     return r;
 }
@@ -63,8 +63,8 @@ std::optional<std::string> voucher_of(const std::string& nota, const std::string
 bool seek_invoice(const std::string& nota) {
     storage::WorkArea& p = piutang();
     const int order = p.order();
-    p.set_order(ledger::PIUTANG3);
-    const bool found = p.seek(shell::pad(nota, ledger::kNotaWidth) + std::string(ledger::kPiutPlus));
+    p.set_order(books::PIUTANG3);
+    const bool found = p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
     p.set_order(order);
     return found;
 }
@@ -73,9 +73,9 @@ bool seek_invoice(const std::string& nota) {
 std::string customer_of(const std::string& nota) {
     storage::WorkArea& p = piutang();
     const int order = p.order();
-    p.set_order(ledger::PIUTANG3);
+    p.set_order(books::PIUTANG3);
     std::string name;
-    if (p.seek(shell::pad(nota, ledger::kNotaWidth))) {
+    if (p.seek(shell::pad(nota, books::kNotaWidth))) {
         storage::WorkArea* r = shell::ws().find("RELASI");
         if (r && r->seek(p.str("RELASI"))) name = r->str("NAMA");
     }
@@ -185,7 +185,7 @@ bool VoucherEntry::save() {
         return false;
     }
     if (screen::alert("yakin data bpt akan disimpan", {"ya", "tidak"}) != 1) return false;
-    const std::string nota = shell::pad(nota_, ledger::kNotaWidth);
+    const std::string nota = shell::pad(nota_, books::kNotaWidth);
     std::string nomor = shell::trim(nomor_);
     if (nomor.empty()) {
         const std::string key = voucher_counter(branch_);
@@ -393,7 +393,7 @@ void BPT2() {
 void BPT9() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     shell::close_all();
-    if (!ledger::open_table(pott_bpt_layout())) return;
+    if (!books::open_table(pott_bpt_layout())) return;
     shell::EntryScreen keep;
     each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
 }
@@ -401,7 +401,7 @@ void BPT9() {
 void BPT90() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     shell::close_all();
-    if (!ledger::open_tt_hdr()) return;
+    if (!books::open_tt_hdr()) return;
     shell::EntryScreen keep;
     storage::WorkArea& h = shell::ws().area("TT_HDR");
     for (;;) {
@@ -415,7 +415,7 @@ void BPT90() {
         const screen::ReadResult r = f.read();
         const std::string nomor = shell::trim(f.field(1).str());
         if (r.escaped || nomor.empty()) return;
-        if (h.seek(ledger::receipt_key(f.field(0).str(), nomor))) clear_printed(h);
+        if (h.seek(books::receipt_key(f.field(0).str(), nomor))) clear_printed(h);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "books/giro_register.h"
+#include "books/sales_tables.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
@@ -16,6 +18,8 @@
 #include "shell/text.h"
 
 namespace deductions {
+
+using namespace books;
 
 namespace {
 
@@ -48,18 +52,18 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
     const std::string tnota = shell::trim(nota);
     Decimal disc[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Date inv_date, sent;
-    if (inv.seek("JUAL+" + tnota)) {
+    if (inv.seek(std::string(books::kJualPlus) + tnota)) {
         disc[2] = field_num(inv, "DISCOUNT");
         disc[3] = field_num(inv, "DISCOUNT2");
         inv_date = field_date(inv, "TANGGAL");
         sent = field_date(inv, "KIRIM");
     }
-    if (krt.seek("JUAL+" + tnota)) {
+    if (krt.seek(std::string(books::kJualPlus) + tnota)) {
         disc[0] = field_num(krt, "DISCOUNT");
         disc[1] = field_num(krt, "DISCOUNT2");
     }
-    p.set_order(ledger::PIUTANG3);
-    const bool has_invoice = p.seek(shell::pad(nota, ledger::kNotaWidth) + std::string(ledger::kPiutPlus));
+    p.set_order(books::PIUTANG3);
+    const bool has_invoice = p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
     const Decimal debet = has_invoice ? p.num("DEBET") : Decimal(0, 2);
     value += debet;
     const std::string relasi = d.str("RELASI");
@@ -75,14 +79,14 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
     std::vector<std::string> out;
     Decimal balance = debet;
     if (has_invoice) {
-        const std::string key = shell::pad(nota, ledger::kNotaWidth);
+        const std::string key = shell::pad(nota, books::kNotaWidth);
         for (p.skip(); !p.eof() && p.str("NOTA") == key; p.skip()) {
             const std::string nomor = shell::trim(p.str("NOMOR")).empty() ? p.str("KTR") : p.str("NOMOR");
             const Decimal k = p.num("KREDIT");
             balance -= k;
             Date cleared;
             if (!shell::trim_view(p.str("NOMOR")).empty() &&
-                giro.seek(shell::pad(p.str("NOMOR"), ledger::kNomorWidth) + "GIRO+"))
+                giro.seek(shell::pad(p.str("NOMOR"), books::kNomorWidth) + std::string(books::kGiroPlus)))
                 cleared = giro.date("TG_JURNAL");
             const Date g = p.date("GIRO");
             const int days = g.empty() || inv_date.empty() ? 0 : g - inv_date;

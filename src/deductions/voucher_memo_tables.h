@@ -11,9 +11,9 @@ namespace deductions {
 // Orders of POTT_BPT in the order its index files are attached.
 enum BptOrder { POTT_BPT1 = 1, POTT_BPT2, POTT_BPT3 };
 // MEMBPT1: one row per memo (index membpt11 "CABANG+NOMOR").
-const ledger::TableLayout& membpt1_layout();
+const books::TableLayout& membpt1_layout();
 // MEMBPT2: one row per voucher of a memo (membpt21 "CABANG+NOMOR", membpt22 "NO_BPT").
-const ledger::TableLayout& membpt2_layout();
+const books::TableLayout& membpt2_layout();
 
 inline constexpr int kBranchWidth = 6;
 

@@ -25,6 +25,8 @@
 
 namespace deductions {
 
+using namespace books;
+
 namespace {
 
 using storage::Date;
@@ -57,9 +59,9 @@ struct Memo {
 storage::WorkArea& area(const char* alias) { return shell::ws().area(alias); }
 
 bool open_tables() {
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && ledger::open_piutang(ledger::PIUTANG3) &&
-                    shell::OPEN_SETUP() && shell::BUKAFILE("POTT_BPT") && shell::SETINDEX("POTT_BPT1") &&
-                    ledger::open_table(membpt1_layout()) && ledger::open_table(membpt2_layout());
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
+                    shell::OPEN_SETUP() && books::open_table("POTT_BPT", {"POTT_BPT1"}, 0) &&
+                    books::open_table(membpt1_layout()) && books::open_table(membpt2_layout());
     if (!ok) shell::close_all();
     return ok;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "books/sales_tables.h"
+#include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/host.h"
 #include "print/escp.h"
@@ -28,6 +29,8 @@
 #include "shell/text.h"
 
 namespace documents {
+
+using namespace books;
 
 using storage::Date;
 using storage::Decimal;
@@ -87,7 +90,7 @@ struct Note {
 };
 
 Decimal tax_rate() {
-    if (auto raw = shell::SETUP_RAW("POTONGPPN"))
+    if (auto raw = shell::SETUP_RAW(books::kPotongPpn))
         if (auto d = Decimal::parse(trim(*raw))) return *d;
     return Decimal(10, 0);
 }
@@ -449,8 +452,8 @@ void show_note(const Note& n, const NoteOptions& o) {
 bool to_printer(const std::string& bytes) { return shell::print_document("SURAT JALAN", bytes); }
 
 bool open_tables(const std::string& letter) {
-    return open_sales(letter) && ledger::open_table(mastbrj_layout(), 1) && ledger::open_table(catatan_layout(), 1) &&
-           ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && ledger::open_indexed("transak", "Transak", {"transak"}) &&
+    return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
+           books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_table("transak", {"transak"}, 1, "Transak") &&
            shell::OPEN_SETUP();
 }
 

@@ -28,36 +28,38 @@
 
 namespace documents {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
 using shell::pad;
 using shell::trim;
 
-const ledger::TableLayout& freech1_layout() {
+const books::TableLayout& freech1_layout() {
     using namespace shell::fields;
-    static const ledger::TableLayout s{"FREECH1",
+    static const books::TableLayout s{"FREECH1",
                                      {C("NOMOR", kRequestWidth), C("FORM", 5), D("TANGGAL"), C("RELASI", 9),
                                       N("FREECASH", 6, 2), C("NM_SALES", 20), C("NM_BM", 20), C("NM_NSM", 20),
                                       L("CETAK")},
-                                     ledger::index_defs("FREECH1")};
+                                     books::index_defs("FREECH1")};
     return s;
 }
 
-const ledger::TableLayout& freech2_layout() {
+const books::TableLayout& freech2_layout() {
     using namespace shell::fields;
-    static const ledger::TableLayout s{"FREECH2",
+    static const books::TableLayout s{"FREECH2",
                                      {C("NOMOR", kRequestWidth), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2),
                                       N("N_RETUR", 16, 2), N("N_EXCLUDE", 16, 2), N("N_FREECASH", 16, 2),
                                       N("DISC1", 6, 2), N("DISC2", 6, 2), N("DISC3", 6, 2), N("DISC4", 6, 2),
                                       C("NO_FP", 10)},
-                                     ledger::index_defs("FREECH2")};
+                                     books::index_defs("FREECH2")};
     return s;
 }
 
-const ledger::TableLayout& grup_f2_layout() {
+const books::TableLayout& grup_f2_layout() {
     using namespace shell::fields;
-    static const ledger::TableLayout s{
+    static const books::TableLayout s{
         "grup_f2", {C("NO_SJ", 20), C("ID_SJ", 20)}, {{"grup_f22", "NO_SJ"}, {"grup_f21", "ID_SJ"}}};
     return s;
 }
@@ -120,7 +122,7 @@ Decimal rate_limit(std::string_view kind) {
 void load_lines(const std::string& nomor, std::vector<Line>& v) {
     v.clear();
     storage::WorkArea& d = area("FREECH2");
-    ledger::walk_key(d, 1, pad(nomor, kRequestWidth), "NOMOR", [&] {
+    books::walk_key(d, 1, pad(nomor, kRequestWidth), "NOMOR", [&] {
         Line l;
         l.no_sj = pad(d.str("NO_SJ"), 20);
         l.tg_sj = d.date("TG_SJ");
@@ -154,7 +156,7 @@ bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Li
             return false;
         }
     storage::WorkArea& p = area("PIUTANG");
-    p.set_order(ledger::PIUTANG1);
+    p.set_order(books::PIUTANG1);
     const std::string key = pad(h.relasi, 9) + nota;
     if (!p.seek(key)) {
         screen::alert("sj tidak terdaftar");
@@ -165,8 +167,8 @@ bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Li
     l.tg_sj = p.date("TANGGAL");
     for (; !p.eof() && std::string(p.raw("RELASI")) + std::string(p.raw("NOTA")) == key; p.skip()) {
         const std::string form = trim(p.str("FORM"));
-        if (form == ledger::kPiutPlus) l.include += p.num("DEBET");
-        else if (form == ledger::kPiutMinus && p.str("KTR").substr(0, 1) == "R") l.retur += p.num("KREDIT");
+        if (form == books::kPiutPlus) l.include += p.num("DEBET");
+        else if (form == books::kPiutMinus && p.str("KTR").substr(0, 1) == "R") l.retur += p.num("KREDIT");
     }
     l.include = l.include.rescaled(2);
     l.retur = l.retur.rescaled(2);
@@ -314,10 +316,10 @@ std::optional<std::string> branch_letter() {
 }
 
 bool open_tables(const std::string& letter) {
-    return shell::OPEN_SETUP() && ledger::open_table(freech1_layout(), 1) && ledger::open_table(freech2_layout(), 1) &&
-           ledger::open_piutang(ledger::PIUTANG1) && ledger::open_indexed("relasi", "Relasi", {"relasi"}) &&
-           ledger::open_table(ledger::pajak_layout(), ledger::PAJAK1, "Pajak") &&
-           ledger::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
+    return shell::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
+           books::open_piutang(books::PIUTANG1) && books::open_table("relasi", {"relasi"}, 1, "Relasi") &&
+           books::open_table(books::pajak_layout(), books::PAJAK1, "Pajak") &&
+           books::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
 }
 
 }  // namespace
@@ -350,7 +352,7 @@ std::vector<std::string> memo_lines() {
                 "-------------------------|");
     Decimal t_net{0, 2}, t_ret{0, 2}, t_amt{0, 2};
     int i = 0;
-    ledger::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] {
+    books::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] {
         storage::WorkArea& d = area("FREECH2");
         const Decimal ret = Decimal::quotient(d.num("N_RETUR"), Decimal(11, 1), 2);
         v.push_back("|" + fmt(Decimal::from_int(++i), "99") + "|" + d.date("TG_SJ").dmy() + "|" +
@@ -497,8 +499,8 @@ void FRCHS1(std::string_view kind_text) {
 
 void FRCHS2() {
     shell::close_all();
-    if (!(ledger::open_table(freech1_layout(), 1) && ledger::open_table(freech2_layout(), 1) &&
-          ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
+    if (!(books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
+          books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         shell::close_all();
         return;
     }
@@ -518,7 +520,7 @@ void FRCHS2() {
             if (!k.seek(nomor)) continue;
             const std::uint32_t rec = k.recno();
             bool any = false;
-            ledger::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] { any = true; });
+            books::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] { any = true; });
             if (!any) continue;
             const std::vector<std::string> memo = memo_lines();
             shell::LineReport r;

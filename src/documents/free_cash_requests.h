@@ -12,13 +12,13 @@ namespace documents {
 
 // FREECH1: NOMOR C10, FORM C5, TANGGAL D, RELASI C9, FREECASH N6.2, NM_SALES, NM_BM,
 // NM_NSM C20, CETAK L; index files FREECH11 "Nomor", FREECH12 "dtos(tanggal)".
-const ledger::TableLayout& freech1_layout();
+const books::TableLayout& freech1_layout();
 // FREECH2: NOMOR C10, NO_SJ C20, TG_SJ D, N_INCLUDE, N_RETUR, N_EXCLUDE, N_FREECASH
 // N16.2, DISC1..DISC4 N6.2, NO_FP C10; index files FREECH21 "Nomor", FREECH22 "no_sj".
-const ledger::TableLayout& freech2_layout();
+const books::TableLayout& freech2_layout();
 // grup_f2 (alias grup): NO_SJ C20, ID_SJ C20 — the number under which a group of notes
 // carries its tax invoice; index files grup_f22 "NO_SJ", grup_f21 "ID_SJ".
-const ledger::TableLayout& grup_f2_layout();
+const books::TableLayout& grup_f2_layout();
 
 inline constexpr std::string_view kFreeCash = "FRCSH";
 inline constexpr std::string_view kFreeGoods = "FGOOD";

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "books/exchange_files.h"
+#include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -24,14 +26,16 @@
 
 namespace documents {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
 using shell::pad;
 using shell::trim;
 
-const ledger::TableLayout& kirimapp_layout() {
-    static const ledger::TableLayout s{"KIRIMAPP",
+const books::TableLayout& kirimapp_layout() {
+    static const books::TableLayout s{"KIRIMAPP",
                                      {{"FORM", 'C', 5, 0}, {"NOMOR", 'C', 20, 0}, {"NO_GIRO", 'C', 20, 0},
                                       {"TG_GIRO", 'D', 8, 0}, {"KET", 'C', 100, 0}, {"APPROVAL", 'L', 1, 0}},
                                      {{"KIRIMAPP", "FORM+NOMOR"}}};
@@ -43,7 +47,7 @@ namespace {
 namespace key = screen::key;
 constexpr const char* kColour = "w+/b";
 constexpr const char* kGridColour = "w+/b,n/w";
-constexpr std::string_view kPlus = "PIUT+";
+constexpr std::string_view kPlus = books::kPiutPlus;
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
@@ -61,18 +65,18 @@ Request take(storage::WorkArea& a) {
 // The ledger area standing on the invoice's "PIUT+" row; null when it has none.
 storage::WorkArea* seek_invoice(const std::string& nota) {
     storage::WorkArea& p = area("PIUTANG");
-    p.set_order(ledger::PIUTANG3);
-    return p.seek(pad(nota, ledger::kNotaWidth) + std::string(kPlus)) ? &p : nullptr;
+    p.set_order(books::PIUTANG3);
+    return p.seek(pad(nota, books::kNotaWidth) + std::string(kPlus)) ? &p : nullptr;
 }
 
 bool open_ledger_side() {
-    return ledger::open_indexed("Relasi", "Relasi", {"Relasi"}) && ledger::open_piutang(ledger::PIUTANG3);
+    return books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_piutang(books::PIUTANG3);
 }
 
-bool open_along_path() { return ledger::open_indexed("KIRIMAPP", "KIRIMAPP", {"KIRIMAPP"}); }
+bool open_along_path() { return books::open_table("KIRIMAPP", {"KIRIMAPP"}, 1, "KIRIMAPP"); }
 
 std::string place() {
-    const std::string p = shell::SETUP_VALUE("KWITANSI1");
+    const std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
     return p.empty() ? std::string(kAppDefaultPlace) : p;
 }
 
@@ -211,7 +215,7 @@ void KAPP() {
         shell::close_all();
         return;
     }
-    std::string dir = exchange::exchange_dir(exchange::kDirGiro);
+    std::string dir = books::exchange_dir(books::kDirGiro);
     ledger::run_entry(kColour, "", [&] {
         ledger::draw_title("                BROWSE PENGAJUAN APPROVAL PIUTANG TERLAMBAT                   ", kColour);
         shell::CETAK(3, 2, "Dir :", kColour);
@@ -220,7 +224,7 @@ void KAPP() {
         f.text(3, 8, dir);
         if (f.read().escaped) return;
         dir = trim(f.field(0).str());
-        const bool opened = dir.empty() ? open_along_path() : exchange::open_exchange(dir, "KIRIMAPP", false, nullptr);
+        const bool opened = dir.empty() ? open_along_path() : books::open_exchange(dir, "KIRIMAPP", false, nullptr);
         if (!opened || !open_ledger_side()) return;
         Lines lines;
         storage::WorkArea& a = area("KIRIMAPP");
@@ -299,7 +303,7 @@ void CAPP() {
 void IAPP() {
     shell::close_all();
     if (!shell::TANYA("yakin data approval akan diimpor (y/t)")) return;
-    if (!(open_along_path() && ledger::open_piutang(ledger::PIUTANG3))) {
+    if (!(open_along_path() && books::open_piutang(books::PIUTANG3))) {
         shell::close_all();
         return;
     }

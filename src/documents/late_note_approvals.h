@@ -10,7 +10,7 @@ namespace documents {
 
 // KIRIMAPP: FORM C5, NOMOR C20, NO_GIRO C20, TG_GIRO D, KET C100, APPROVAL L; index
 // KIRIMAPP "FORM+NOMOR".
-const ledger::TableLayout& kirimapp_layout();
+const books::TableLayout& kirimapp_layout();
 
 inline constexpr std::string_view kApproved = "SUDAH APPROVAL";
 inline constexpr std::string_view kNoRequests = "tidak ada pengajuan approval";

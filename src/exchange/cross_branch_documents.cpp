@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "books/sales_tables.h"
+#include "books/setting_keys.h"
 #include "books/tax_invoices.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -22,16 +23,12 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using storage::Decimal;
-using storage::FieldDef;
 using storage::WorkArea;
-
-FieldDef C(const char* n, int w) { return {n, 'C', w, 0}; }
-FieldDef N(const char* n, int w, int d = 0) { return {n, 'N', w, d}; }
-FieldDef D(const char* n) { return {n, 'D', 8, 0}; }
-FieldDef L(const char* n) { return {n, 'L', 1, 0}; }
 
 // Fields of PIUTANG the cross-document import writes; the rest (JURNAL, TG_JURNAL,
 // ACCOUNT) stay as this office has them.
@@ -186,10 +183,6 @@ std::string xdoc_dir() {
     return d;
 }
 
-bool open_with(std::string_view table, std::string_view index, std::string_view alias) {
-    return shell::BUKAFILE(table, false, 5, alias) && (index.empty() || shell::SETINDEX(index));
-}
-
 // The cross-doc rule over a salesman code and a customer code.
 struct CrossDocRule {
     std::string prefix;  // customer code prefix, trimmed
@@ -197,7 +190,7 @@ struct CrossDocRule {
         if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
         WorkArea& r = shell::ws().area("RELASI");
         if (!r.seek(relasi)) return false;
-        return shell::SETUP_RAW("SL" + sales + r.str("KELOMPOK")).has_value();
+        return shell::SETUP_RAW(std::string(books::kSalesmanOtherOffice) + sales + r.str("KELOMPOK")).has_value();
     }
 };
 
@@ -274,7 +267,7 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
                 dropped = true;
             }
     }
-    p.set_order(ledger::PIUTANG3);
+    p.set_order(books::PIUTANG3);
     for (const std::string& nota : notas) {
         bool first_row = true;
         for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip()) {
@@ -306,9 +299,9 @@ std::string xdoc_line_table(std::string_view letter) {
 bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
                  storage::Date last, XdocExport* counts) {
     const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
-    const bool opened = open_with(h, h + "4", "Invoice") && open_with(l, l + "2", "Kartu") &&
-                        open_with("RELASI", "RELASI", "RELASI") && open_with("pajak", "pajak6", "pajak") &&
-                        ledger::open_piutang(ledger::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
+    const bool opened = books::open_table(h, {h + "4"}, 0, "Invoice") && books::open_table(l, {l + "2"}, 0, "Kartu") &&
+                        books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table("pajak", {"pajak6"}, 0, "pajak") &&
+                        books::open_piutang(books::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
     XdocExport c;
     bool ok = false;
     if (opened) {
@@ -334,41 +327,10 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     return ok;
 }
 
-const ledger::TableLayout& cr_doc1_layout() {
-    static const ledger::TableLayout s{
-        "CR_DOC1",
-        {C("INVOICE", 20), C("NOMOR", 15), C("RELASI", 9), C("TIPE", 2), C("SALES", 4), D("TANGGAL"), D("TEMPO"),
-         D("PESAN"), D("KIRIM"), C("KTR1", 20), C("KTR2", 20), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2),
-         C("GUDANG", 4), C("KDCB", 6), C("OP", 2), D("AUDIT"), L("CETAK"), L("BATAL"), C("CODE_ID", 4),
-         C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 10), D("TG_CETAK"), C("NOMOR_ID", 20)},
-        ledger::index_defs("CR_DOC1")};
-    return s;
-}
-
-const ledger::TableLayout& cr_doc2_layout() {
-    static const ledger::TableLayout s{
-        "CR_DOC2",
-        {C("INVOICE", 20), C("KODE", 10),     C("GUDANG", 4),      C("RELASI", 9),     C("TIPE", 2),
-         C("SALES", 4),    D("TANGGAL"),      C("KDCB", 6),        N("MASUK", 9),      N("KELUAR", 9),
-         N("HARGA", 12, 2), N("DISCOUNT", 6, 2), N("DISCOUNT2", 6, 2), C("OP", 2),     C("NOTA", 15),
-         C("KTR", 20),     D("AUDIT"),        C("CODE_ID", 4),     C("URUTAN", 3),     C("OPERATOR", 10),
-         L("BATAL"),       N("I_BOX", 7),     N("I_PAK", 7),       N("I_PCS", 7),      C("C_BOX", 6),
-         C("C_PAK", 6),    C("C_PCS", 6),     N("C_QTY", 7),       N("C_HARGA", 12, 2), C("FORM", 5),
-         C("PAJAK", 10)},
-        ledger::index_defs("CR_DOC2")};
-    return s;
-}
-
-const ledger::TableLayout& cr_doc4_layout() {
-    static const ledger::TableLayout s{
-        "CR_DOC4", ledger::pajak_layout().fields, ledger::index_defs("CR_DOC4")};
-    return s;
-}
-
 const std::vector<ExchangeFile>& xdoc_files() {
     static const std::vector<ExchangeFile> f = {{xdoc_name(1), cr_doc1_layout().fields},
                                                 {xdoc_name(2), cr_doc2_layout().fields},
-                                                {xdoc_name(3), ledger::piutang_layout().fields},
+                                                {xdoc_name(3), books::piutang_layout().fields},
                                                 {xdoc_name(4), cr_doc4_layout().fields},
                                                 {xdoc_name(5), shell::relasi_fields()}};
     return f;
@@ -378,9 +340,9 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     auto& w = shell::ws();
     XdocCounts c;
     bool ok = false;
-    const bool opened = shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
-                        ledger::open_piutang(ledger::PIUTANG3) && ledger::open_table(cr_doc1_layout()) &&
-                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout()) &&
+    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
+                        books::open_piutang(books::PIUTANG3) && books::open_table(cr_doc1_layout()) &&
+                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout()) &&
                         open_xdoc_files(dir);
     if (opened) {
         try {
@@ -453,7 +415,7 @@ Decimal invoice_value(WorkArea& header, WorkArea& lines) {
     const int fi = lines.field("INVOICE");
     Decimal sum = Decimal::from_int(0).rescaled(2);
     for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
-        sum += documents::line_value({lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
+        sum += books::line_value({lines.num("KELUAR"), lines.num("MASUK"), lines.num("HARGA"),
                                       lines.num("DISCOUNT"), lines.num("DISCOUNT2")},
                                      h1, h2);
     return sum;
@@ -462,7 +424,7 @@ Decimal invoice_value(WorkArea& header, WorkArea& lines) {
 std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok) {
     std::vector<std::vector<std::string>> pages;
     const auto& files = xdoc_files();
-    bool opened = open_with("RELASI", "RELASI", "RELASI");
+    bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI");
     for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
     if (ok) *ok = opened;
     if (opened) {
@@ -521,8 +483,8 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = open_with("RELASI", "RELASI", "RELASI") && ledger::open_table(cr_doc1_layout(), 3) &&
-                        ledger::open_table(cr_doc2_layout()) && ledger::open_table(cr_doc4_layout(), 2);
+    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table(cr_doc1_layout(), 3) &&
+                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout(), 2);
     if (ok) *ok = opened;
     if (!opened) {
         close_xdoc();
@@ -543,7 +505,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         if (!match(d1)) return true;
         const std::string form = shell::rtrim(d1.str("FORM"));
         const std::string id = shell::trim(d1.str("NOMOR_ID"));
-        rows.push_back({form == "JUAL+" || form == "JUALP" ? "01" : "02", d1.str("INVOICE"),
+        rows.push_back({form == books::kJualPlus || form == books::kJualP ? "01" : "02", d1.str("INVOICE"),
                         id.empty() ? d1.str("NOMOR") : d1.str("NOMOR_ID"), d1.str("SALES"), d1.str("RELASI"),
                         d1.value("TANGGAL"), invoice_value(d1, d2)});
         return true;

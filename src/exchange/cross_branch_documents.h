@@ -15,12 +15,8 @@
 
 namespace exchange {
 
-const ledger::TableLayout& cr_doc1_layout();  // INVOICE C20, NOMOR C15, ..., NOMOR_ID C20
-const ledger::TableLayout& cr_doc2_layout();  // INVOICE C20, KODE C10, ..., PAJAK C10
-const ledger::TableLayout& cr_doc4_layout();  // FORM C5, INVOICE C15, NOMOR C10, NO_SJ C20, ...
-
 // The exchange files in order; dt_xdoc3 has the PIUTANG layout, dt_xdoc5 the RELASI one.
-const std::vector<ExchangeFile>& xdoc_files();
+const std::vector<books::ExchangeFile>& xdoc_files();
 
 
 // The sales tables of a branch letter (empty: this office's own "Invoice" and "KStock").
@@ -43,7 +39,7 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
 struct XdocCounts {
     int headers = 0;          // headers upserted into CR_DOC1
     int headers_removed = 0;  // headers without lines deleted from CR_DOC1
-    MergeCounts lines, ledger, tax, customers;
+    books::MergeCounts lines, ledger, tax, customers;
 };
 // Merges the exchange files of the directory into CR_DOC1/CR_DOC2, PIUTANG, CR_DOC4 and
 // RELASI (a customer this office has takes only the sender's description; its balance,

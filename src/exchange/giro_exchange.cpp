@@ -16,6 +16,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::trim;
@@ -67,7 +69,7 @@ void clear_files(bool giro) {
 
 void run_import(std::string_view dir, bool split) {
     const bool ok = open_plain(dir, "KirimGr", !split) && (!split || open_plain(dir, "KrGr_rl", false)) &&
-                    giro::open_giro(giro::GIRO1) && (!split || giro::open_giro_rl(giro::GIRO_RL1));
+                    books::open_giro(books::GIRO1) && (!split || books::open_giro_rl(books::GIRO_RL1));
     if (ok) {
         import_notes(split);
         shell::PESAN("Tekan sembarang tombol");
@@ -81,13 +83,13 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
     NoteSelection sel;
     WorkArea& g = shell::ws().area("GIRO");
     const int saved = g.order();
-    g.set_order(giro::GIRO2);
+    g.set_order(books::GIRO2);
     const std::string nomor = shell::pad(std::string(number), 20);
     const std::string cb = trim(std::string(branch));
     for (g.seek(nomor); !g.eof() && g.str("NOMOR") == nomor; g.skip()) {
         if (trim(g.str("KDCB")) != cb) continue;
         RowImage r = take_row(g);
-        set_text(r, "FORM", giro ? giro::kGiroL : giro::kRetrL);
+        set_text(r, "FORM", giro ? books::kGiroL : books::kRetrL);
         std::swap(r.raw[field_pos(r, "DEBET")], r.raw[field_pos(r, "KREDIT")]);
         sel.rows.push_back(std::move(r));
     }
@@ -162,7 +164,7 @@ bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
 
 int delete_note_rows(std::string_view number) {
     WorkArea& g = shell::ws().select("GIRO");
-    g.set_order(giro::GIRO2);
+    g.set_order(books::GIRO2);
     const std::string nomor = shell::pad(std::string(number), 20);
     int n = 0;
     while (g.seek(nomor)) {
@@ -199,7 +201,7 @@ void RT4() {
 }
 
 void RT5() {
-    if (!giro::open_giro(giro::GIRO2)) return;
+    if (!books::open_giro(books::GIRO2)) return;
     auto& s = screen::scr();
     for (;;) {
         const std::string prompt = "masukkan nomor yang akan dihapus :";

@@ -20,8 +20,8 @@ inline constexpr std::string_view kTransferQuestion = "Yakin data akan ditransfe
 
 // The rows of one note as they leave for the receiving branch.
 struct NoteSelection {
-    std::vector<RowImage> rows;   // GIRO layout, kind "GIROL"/"RETRL", DEBET and KREDIT exchanged
-    std::vector<RowImage> split;  // GIRO_RL rows of the number (giros only)
+    std::vector<books::RowImage> rows;   // GIRO layout, kind "GIROL"/"RETRL", DEBET and KREDIT exchanged
+    std::vector<books::RowImage> split;  // GIRO_RL rows of the number (giros only)
 };
 
 // Every GIRO row of the number (any kind) whose KDCB is the branch, as it leaves; for a
@@ -48,7 +48,7 @@ std::vector<std::string> note_listing(const NoteSelection& sel, bool giro);
 // with `split`, KrGr_rl (record order) into GIRO_RL (giro_rl1) by group replace on
 // NOMOR with deleted rows taking part. Areas under the names KirimGr, KrGr_rl, GIRO,
 // GIRO_RL.
-bool import_notes(bool split, MergeCounts* notes = nullptr, MergeCounts* splits = nullptr);
+bool import_notes(bool split, books::MergeCounts* notes = nullptr, books::MergeCounts* splits = nullptr);
 
 // Marks deleted every GIRO row (open under "GIRO" with Giro2 attached) of the number;
 // the number of rows deleted, -1 when a lock failed (the rows before it stay deleted).

@@ -17,6 +17,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -164,7 +166,7 @@ namespace {
 void input(bool giro) {
     if (!shell::OPEN_SETUP()) return;
     const std::string dir = exchange_dir(kDirGiro);
-    const bool ok = giro::open_giro(giro::GIRO5) && (!giro || giro::open_giro_rl(giro::GIRO_RL1)) &&
+    const bool ok = books::open_giro(books::GIRO5) && (!giro || books::open_giro_rl(books::GIRO_RL1)) &&
                     open_exchange(dir, "KirimGr", true, nullptr, true) &&
                     (!giro || open_exchange(dir, "KrGr_rl", true, nullptr, true));
     if (!ok) {

@@ -15,6 +15,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -62,8 +64,8 @@ private:
 bool may_split(std::string_view number, std::string_view program_codes) {
     storage::WorkArea& g = shell::ws().area("GIRO");
     const int saved = g.order();
-    g.set_order(giro::GIRO1);
-    const bool found = g.seek(std::string(giro::kGiroL) + pad(number, 20));
+    g.set_order(books::GIRO1);
+    const bool found = g.seek(std::string(books::kGiroL) + pad(number, 20));
     const bool ok = found && (trim(g.str("RELASI")).empty() || program_codes.find("\\EDP") != std::string_view::npos);
     g.set_order(saved);
     return ok;
@@ -76,7 +78,7 @@ bool save_split(std::string_view number, const std::vector<std::pair<std::string
     for (const auto& [relasi, nilai] : lines) {
         if (trim(relasi).empty()) continue;
         RowImage r;
-        r.fields = giro::giro_rl_layout().fields;
+        r.fields = books::giro_rl_layout().fields;
         const std::string amount = nilai.rescaled(2).to_string();
         r.raw = {nomor, pad(relasi, 9), std::string(amount.size() < 16 ? 16 - amount.size() : 0, ' ') + amount};
         rows.push_back(std::move(r));
@@ -86,8 +88,8 @@ bool save_split(std::string_view number, const std::vector<std::pair<std::string
 }
 
 void BG5() {
-    const bool ok = giro::open_giro(giro::GIRO1) && giro::open_giro_pi() && giro::open_giro_rl(giro::GIRO_RL1) &&
-                    shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI");
+    const bool ok = books::open_giro(books::GIRO1) && books::open_giro_pi() && books::open_giro_rl(books::GIRO_RL1) &&
+                    books::open_table("RELASI", {"RELASI"}, 0);
     if (!ok) {
         shell::close_all();
         return;
@@ -106,7 +108,7 @@ void BG5() {
             l.alias = "GIRO";
             l.fields = {"NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT"};
             l.headings = {"NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG. TERIMA", "DEBET", "KREDIT"};
-            l.prefix = std::string(giro::kGiroL);
+            l.prefix = std::string(books::kGiroL);
             const std::optional<std::string> v = shell::LOOKUP(l, trim(t.substr(0, t.find('?'))));
             if (!v) return false;
             t = *v;

@@ -18,6 +18,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -76,7 +78,7 @@ bool ask_form(std::string_view title, std::string& branch, std::string* tt, cons
 std::vector<RowImage> collect_journal(std::string_view branch, std::string_view tt) {
     WorkArea& p = shell::ws().area("PIUTANG");
     const int saved = p.order();
-    p.set_order(ledger::PIUTANG4);
+    p.set_order(books::PIUTANG4);
     const storage::Expr key = p.compile("KDCB+TT+FORM");
     std::vector<RowImage> rows = rows_while(p, key, pad(branch, 6) + pad(tt, 7) + std::string(kJournalKind));
     p.set_order(saved);
@@ -106,9 +108,9 @@ int import_journals(std::string_view branch, const std::function<RunChoice(const
         run.received = rows_while(k, run_key, key);  // leaves k on the next run
         const std::uint32_t next = k.eof() ? 0 : k.recno();
 
-        p.set_order(ledger::PIUTANG3);
+        p.set_order(books::PIUTANG3);
         run.invoice_known = p.seek(run.nota);
-        p.set_order(ledger::PIUTANG8);
+        p.set_order(books::PIUTANG8);
         const storage::Expr live_key = p.compile("KDCB+TT+NOTA+FORM");
         const std::string full = key + std::string(kJournalKind);
         run.live = rows_while(p, live_key, full);
@@ -149,7 +151,7 @@ void J1() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
     if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, nullptr, true) ||
-        !ledger::open_piutang(ledger::PIUTANG4)) {
+        !books::open_piutang(books::PIUTANG4)) {
         shell::close_all();
         return;
     }
@@ -165,7 +167,7 @@ void J1() {
         lk.headings = {"KDCB", "NO.TT", "NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
         lk.ret = 2;
         lk.prefix = pad(b, 6);
-        shell::ws().area("PIUTANG").set_order(ledger::PIUTANG4);
+        shell::ws().area("PIUTANG").set_order(books::PIUTANG4);
         if (!shell::ASK_CODE(t, lk)) return false;
         if (trim(t).empty()) return false;
         rows = collect_journal(b, t);
@@ -233,7 +235,7 @@ std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch
 void J2() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI") ||
+    if (!books::open_table("RELASI", {"RELASI"}, 0) ||
         !open_exchange(*dir, "KirimJB", false, nullptr, true)) {
         shell::close_all();
         return;
@@ -274,8 +276,8 @@ void J4() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
     // A file of another layout is refused before anything is read from it.
-    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &ledger::piutang_layout().fields, true) ||
-        !ledger::open_piutang(ledger::PIUTANG3)) {
+    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &books::piutang_layout().fields, true) ||
+        !books::open_piutang(books::PIUTANG3)) {
         shell::close_all();
         return;
     }

@@ -8,25 +8,26 @@
 #include <vector>
 
 #include "books/exchange_files.h"
+#include "books/ledger.h"
 
 namespace exchange {
 
-inline constexpr std::string_view kJournalKind = "PIUT0";
+inline constexpr std::string_view kJournalKind = books::kPiutZero;
 inline constexpr std::string_view kJbMissing = "No. JB tidak terdaftar......";
 
 // The "PIUT0" rows of the branch and journal number in PIUTANG (open under its name,
 // PIUTANG4 attached as its fourth index); empty when there are none.
-std::vector<RowImage> collect_journal(std::string_view branch, std::string_view tt);
+std::vector<books::RowImage> collect_journal(std::string_view branch, std::string_view tt);
 
 // Makes the KirimJB rows (open under that name with its index over KDCB+TT) of the
 // journal's branch and number exactly the rows given. False (reported) when a write failed.
-bool send_journal(std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows);
+bool send_journal(std::string_view branch, std::string_view tt, const std::vector<books::RowImage>& rows);
 
 // One run of received rows of equal KDCB+TT+NOTA, as J4 meets it.
 struct JournalRun {
     std::string branch, tt, nota;
-    std::vector<RowImage> received;
-    std::vector<RowImage> live;  // the live "PIUT0" rows of the key
+    std::vector<books::RowImage> received;
+    std::vector<books::RowImage> live;  // the live "PIUT0" rows of the key
     bool invoice_known = false;  // the invoice has some row in PIUTANG
 };
 // What to do with a run: take it (replace the live rows), skip it, or end the import.

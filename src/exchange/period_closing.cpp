@@ -8,6 +8,7 @@
 
 #include "books/exchange_files.h"
 #include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "os/files.h"
 #include "os/paths.h"
 #include "screen/alert.h"
@@ -25,6 +26,8 @@
 #include "storage/replace.h"
 
 namespace exchange {
+
+using namespace books;
 
 namespace {
 
@@ -73,13 +76,13 @@ private:
 
 // Builds the index files of a table built aside, with the keys the index table holds.
 void build_indexes(storage::WorkArea& a, const Staging& st, std::string_view table) {
-    for (const auto& ix : ledger::index_defs(table)) a.create_index(st.path(ix.file + ".NTX"), ix.key);
+    for (const auto& ix : books::index_defs(table)) a.create_index(st.path(ix.file + ".NTX"), ix.key);
 }
 
 // Names a table built aside (and its index files) to take the live one's place.
 void put_in_place(storage::Replacement& swap, const Staging& st, const std::string& master, std::string_view table) {
     swap.rename(st.path(std::string(table) + ".DBF"), target_path(master, std::string(table) + ".DBF"));
-    for (const auto& ix : ledger::index_defs(table)) {
+    for (const auto& ix : books::index_defs(table)) {
         const std::string name = upper(ix.file) + ".NTX";
         swap.rename(st.path(name), target_path(master, name));
     }
@@ -230,7 +233,7 @@ enum class Carry { None, Debit, Credit };
 // "PIUTP" is not carried.
 Carry carry_of(const Run& r, bool invoice) {
     if (!r.before) return Carry::None;
-    if (invoice && r.first_form == ledger::kPiutP) return Carry::None;
+    if (invoice && r.first_form == books::kPiutP) return Carry::None;
     if (r.balance.int_part() > 0) return Carry::Debit;
     if (r.balance < zero() && r.later) return Carry::Credit;
     return Carry::None;
@@ -463,7 +466,7 @@ bool build_opening_balances(Date cutoff) {
         shell::PESAN("Direktori data master tidak ditemukan");
         return false;
     }
-    if (!ledger::open_piutang(ledger::PIUTANG3)) return false;
+    if (!books::open_piutang(books::PIUTANG3)) return false;
     bool ok = false;
     try {
         // Balances per customer, branch, salesman and type, from each invoice's first row.
@@ -525,7 +528,7 @@ bool build_opening_balances(Date cutoff) {
     shell::close_all();
     if (!ok) return false;
     if (!shell::OPEN_SETUP()) return false;
-    ok = shell::SETUP_PUT(kPosSaldo, cutoff.dmy());
+    ok = shell::SETUP_PUT(books::kPosSaldo, cutoff.dmy());
     shell::close_all();
     return ok;
 }

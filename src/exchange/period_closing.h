@@ -63,7 +63,6 @@ void TUTUP();
 inline constexpr std::string_view kSoPiutFile = "So_Piut";
 inline constexpr std::string_view kSoPiutIndex = "So_Piut1";
 inline constexpr std::string_view kSoPiutKey = "relasi+kdcb+sales+tipe";
-inline constexpr std::string_view kPosSaldo = "POS-SALDO";
 std::vector<storage::FieldDef> so_piut_fields();  // RELASI C9, KDCB C6, SALES C4, TIPE C2, SALDO N16.2
 // Builds SO_PIUT as of the cut-off (rows dated on or before it, carried by the closing's
 // rule; aside, then put in place with its index) and

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "books/exchange_files.h"
+#include "books/giro_register.h"
+#include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
@@ -14,18 +16,12 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::pad_min;
 using shell::trim;
-
-// Opens a table shared under the alias with one index file controlling.
-bool open_with(std::string_view table, std::string_view index, std::string_view alias = {}) {
-    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
-    if (index.empty()) return true;
-    if (!shell::SETINDEX(index)) return false;
-    return true;
-}
 
 // Where the rows of the range are: the first row of the controlling date index at or
 // after the first date; then rows are taken while their date is not after the last.
@@ -47,12 +43,12 @@ bool put_row(storage::WorkArea& from, std::string_view file) {
 }  // namespace
 
 bool eks_open_tables() {
-    const bool ok = open_with("POTT_BPT", "POTT_BPT3") && open_with("POTT_HDR", "POTT_HDR2") &&
-                    open_with("POTT_DTL", "POTT_DTL1") && open_with("GIRO_PI", "giro_pi1") &&
-                    open_with("GIRO_RL", "giro_rl1") && open_with("TT_HDR", "TT_HDR2") &&
-                    open_with("TT_DTL", "TT_DTL1") && open_with("TT_TN", "TT_TN4") && open_with("GIRO", "Giro4") &&
-                    open_with("PIUTANG", "PIUTANG6") && open_with("mastcos", "", "center") &&
-                    open_with("FREECH1", "FREECH12") && open_with("FREECH2", "FREECH21") &&
+    const bool ok = books::open_table("POTT_BPT", {"POTT_BPT3"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
+                    books::open_table("POTT_DTL", {"POTT_DTL1"}, 0) && books::open_table("GIRO_PI", {"giro_pi1"}, 0) &&
+                    books::open_table("GIRO_RL", {"giro_rl1"}, 0) && books::open_table("TT_HDR", {"TT_HDR2"}, 0) &&
+                    books::open_table("TT_DTL", {"TT_DTL1"}, 0) && books::open_table("TT_TN", {"TT_TN4"}, 0) && books::open_table("GIRO", {"Giro4"}, 0) &&
+                    books::open_table("PIUTANG", {"PIUTANG6"}, 0) && books::open_table("mastcos", {}, 0, "center") &&
+                    books::open_table("FREECH1", {"FREECH12"}, 0) && books::open_table("FREECH2", {"FREECH21"}, 0) &&
                     shell::OPEN_SETUP();
     if (!ok) shell::close_all();
     return ok;
@@ -101,7 +97,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         const int ptt = piut.field("TT"), pform = piut.field("FORM");
         walk_range(piut, "TANGGAL", first, last, [&](storage::WorkArea& a) {
             const std::string form(a.raw(pform));
-            if (trim(a.raw(ptt)).empty() || (form != "PIUT-" && form != "PIUT0")) return true;
+            if (trim(a.raw(ptt)).empty() || (form != books::kPiutMinus && form != books::kPiutZero)) return true;
             return ok = put_row(a, "Ekp01");
         });
 
@@ -113,7 +109,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         if (ok)
             walk_range(giro, "TG_TERIMA", first, last, [&](storage::WorkArea& a) {
                 if (!(ok = put_row(a, "Ekp02"))) return false;
-                if (a.raw(gform) != "GIRO+") return true;
+                if (a.raw(gform) != books::kGiroPlus) return true;
                 const std::string nomor(a.raw(gnomor));
                 if (!split_sent.insert(nomor).second) return true;
                 return ok = details("GIRO_PI", nomor, "Ekp07") && details("GIRO_RL", nomor, "Ekp08");

@@ -20,6 +20,8 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using shell::trim;
@@ -50,8 +52,8 @@ std::string local_file(std::string_view folder, std::string_view name) {
 
 // Opens a live table shared with all its index files; `order` selects the controlling one.
 bool open_live(std::string_view table, int order = 1) {
-    ledger::TableLayout desc{std::string(table), {}, ledger::index_defs(table)};
-    return ledger::open_table(desc, order);
+    books::TableLayout desc{std::string(table), {}, books::index_defs(table)};
+    return books::open_table(desc, order);
 }
 
 // Makes the live rows of the key (found on the controlling index, which begins with
@@ -127,8 +129,8 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
         Decimal in_sum(0, 2), live_sum(0, 2);
         for (int n = 1; !in.eof() && in_key.eval_key() == key; in.skip(), ++n) {
             // Invoices kept here as "PIUTP" take nothing from the branch.
-            piut.set_order(ledger::PIUTANG3);
-            const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(ledger::kPiutP));
+            piut.set_order(books::PIUTANG3);
+            const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(books::kPiutP));
             shown.push_back(row_line(n, in, false));
             in_sum += in.num("KREDIT");
             if (kept_here) {
@@ -142,7 +144,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             }
             taken.push_back(std::move(r));
         }
-        piut.set_order(ledger::PIUTANG8);
+        piut.set_order(books::PIUTANG8);
         std::vector<std::string> held;
         {
             storage::Expr k = piut.compile(key_expr);
@@ -175,9 +177,9 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
 
 bool run_import(std::string_view folder, ImportCounts& c) {
     auto& w = shell::ws();
-    const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", ledger::TT_TN1) &&
-                        open_live("GIRO", 1) && open_live("PIUTANG", ledger::PIUTANG8) &&
-                        open_live("TT_HDR", ledger::TT_HDR1) && open_live("TT_DTL", ledger::TT_DTL1) &&
+    const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", books::TT_TN1) &&
+                        open_live("GIRO", 1) && open_live("PIUTANG", books::PIUTANG8) &&
+                        open_live("TT_HDR", books::TT_HDR1) && open_live("TT_DTL", books::TT_DTL1) &&
                         open_live("POTT_HDR") && open_live("POTT_DTL") && open_live("POTT_BPT");
     if (!opened) return false;
     // The received files shared, except the free-cash files, which stay exclusive.
@@ -366,9 +368,9 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         return done();
     }
     if (!build_received_indexes(folder, true)) return done();
-    if (!(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI")) ||
+    if (!(books::open_table("RELASI", {"RELASI"}, 0)) ||
         !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
-        !open_live("PIUTANG", ledger::PIUTANG3))
+        !open_live("PIUTANG", books::PIUTANG3))
         return done();
 
     const std::string rule(95, '=');
@@ -425,14 +427,14 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
                 branch.push_back(in.recno());
                 bsum += in.num("KREDIT");
             }
-            piut.set_order(ledger::PIUTANG8);
+            piut.set_order(books::PIUTANG8);
             storage::Expr pk = piut.compile(kCheckKey);
             if (piut.seek(key))
                 for (; !piut.eof() && pk.eval_key() == key; piut.skip()) {
                     office.push_back(piut.recno());
                     osum += piut.num("KREDIT");
                 }
-            piut.set_order(ledger::PIUTANG3);
+            piut.set_order(books::PIUTANG3);
             const bool never = !piut.seek(nota);
 
             if (bsum != osum || branch.size() != office.size()) {

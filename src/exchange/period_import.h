@@ -31,7 +31,7 @@ bool build_received_indexes(std::string_view folder, bool for_check);
 
 // What the import merged, per step.
 struct ImportCounts {
-    MergeCounts giro, giro_pi, giro_rl, tt_tn, tt_hdr, tt_dtl, pott_hdr, pott_dtl, pott_bpt, piutang, freech1,
+    books::MergeCounts giro, giro_pi, giro_rl, tt_tn, tt_hdr, tt_dtl, pott_hdr, pott_dtl, pott_bpt, piutang, freech1,
         freech2;
     int piutang_refused = 0;  // incoming rows of invoices kept here as "PIUTP"
 };

@@ -15,12 +15,14 @@
 
 namespace exchange {
 
+using namespace books;
+
 namespace {
 
 using storage::WorkArea;
 
 bool open_kirimpt(std::string_view dir) {
-    return open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, true, "KIRIMPT");
+    return open_exchange(dir, kKirimPT, true, &books::piutang_layout().fields, true, "KIRIMPT");
 }
 
 void close_if_open(std::string_view alias) {
@@ -70,7 +72,7 @@ bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* cou
 }
 
 bool clear_revisions(std::string_view dir) {
-    if (!open_exchange(dir, kKirimPT, true, &ledger::piutang_layout().fields, false, "KIRIMPT")) return false;
+    if (!open_exchange(dir, kKirimPT, true, &books::piutang_layout().fields, false, "KIRIMPT")) return false;
     bool ok = true;
     try {
         WorkArea& k = shell::ws().area("KIRIMPT");
@@ -85,7 +87,7 @@ bool clear_revisions(std::string_view dir) {
 }
 
 bool import_revisions(std::string_view dir, MergeCounts* counts) {
-    if (!ledger::open_piutang(ledger::PIUTANG3)) return false;
+    if (!books::open_piutang(books::PIUTANG3)) return false;
     bool ok = false;
     if (open_kirimpt(dir)) {
         try {
@@ -106,7 +108,7 @@ void RV1() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     const std::string dir = revision_dir();
-    if (ledger::open_piutang(ledger::PIUTANG3)) {
+    if (books::open_piutang(books::PIUTANG3)) {
         shell::Lookup look;
         look.alias = "PIUTANG";
         look.fields = {"NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
@@ -124,7 +126,7 @@ void RV1() {
                     if (t.empty()) return false;
                     if (!shell::ASK_CODE(t, look)) return false;
                     WorkArea& p = shell::ws().area("PIUTANG");
-                    p.set_order(ledger::PIUTANG3);
+                    p.set_order(books::PIUTANG3);
                     const std::string key = shell::pad(t, p.table().fields()[p.field("NOTA")].length);
                     if (!p.seek(key)) {
                         shell::PESAN(kRvUnknown);

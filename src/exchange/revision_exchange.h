@@ -24,12 +24,12 @@ std::string revision_dir();
 // place of the rows it held for that invoice. PIUTANG must be open with PIUTANG3
 // controlling; KirimPT is opened exclusive here and closed again. False when the invoice
 // has no row (nothing written) or KirimPT cannot be opened or written (reported).
-bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* counts = nullptr);
+bool send_revision(std::string_view dir, std::string_view nota, books::MergeCounts* counts = nullptr);
 // Marks every KirimPT row of the directory deleted and packs the file.
 bool clear_revisions(std::string_view dir);
 // Replaces, for each invoice in KirimPT of the directory, all PIUTANG rows of that
 // invoice with the received ones. Opens and closes both tables.
-bool import_revisions(std::string_view dir, MergeCounts* counts = nullptr);
+bool import_revisions(std::string_view dir, books::MergeCounts* counts = nullptr);
 
 // The menu entries of "REVISI PIUTANG".
 void RV1();

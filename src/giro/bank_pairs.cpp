@@ -19,8 +19,8 @@ namespace giro {
 
 namespace {
 
-const ledger::TableLayout& pairs_layout() {
-    static const ledger::TableLayout l{std::string(kPairsTable),
+const books::TableLayout& pairs_layout() {
+    static const books::TableLayout l{std::string(kPairsTable),
                                        {{"URUTAN", 'N', 12, 0},
                                         {"PAKAI", 'C', 1, 0},
                                         {"NOMOR", 'C', 20, 0},
@@ -72,7 +72,7 @@ bool open_bank_pairs() {
     const std::string dir = giro ? std::filesystem::path(*giro).parent_path().string() : shell::g().DRVDATA;
     if (!shell::find_table_file(dir + "/" + std::string(kPairsTable))) {
         try {
-            ledger::create_table(dir, pairs_layout());
+            books::create_table(dir, pairs_layout());
         } catch (const std::exception&) {
             // Made meanwhile by another workstation; the open says if it is not there.
         }

@@ -24,6 +24,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using storage::Date;
@@ -175,7 +177,7 @@ bool Split::check_number(std::string& text) {
         text = *v;
     }
     if (trim(text).empty()) return false;
-    const std::string nomor20 = pad(text, ledger::kNomorWidth);
+    const std::string nomor20 = pad(text, books::kNomorWidth);
     const std::string key = group_ + nomor20;
     if (!g.seek(key)) return false;
     // The instrument's values come from the row that received it (the first row in date
@@ -209,7 +211,7 @@ void Split::load() {
     Date input, sent;
     rows_.clear();
     const std::string use = group_ + "-", journal = group_ + "0", plus = group_ + "+";
-    ledger::walk_key(g, GIRO2, nomor_, "NOMOR", [&] {
+    books::walk_key(g, GIRO2, nomor_, "NOMOR", [&] {
         const std::string form = g.str("FORM");
         debet_ += g.num("DEBET");
         if (form == use || form == journal) used += g.num("KREDIT");
@@ -367,7 +369,7 @@ void Split::run() {
     for (;;) {
         draw_box();
         screen::Form f(kFormColour);
-        f.text(5, kValueCol, std::string(ledger::kNomorWidth, ' '), "@!")
+        f.text(5, kValueCol, std::string(books::kNomorWidth, ' '), "@!")
             .valid([this](screen::Form&, screen::Field& fl) {
                 std::string t = fl.str();
                 const bool ok = check_number(t);
@@ -384,7 +386,7 @@ void Split::run() {
 }  // namespace
 
 void split_for_branches(bool returns) {
-    const bool ok = open_giro(GIRO5) && shell::BUKAFILE("RELASI", false, 5, "RELASI") && shell::SETINDEX("RELASI") &&
+    const bool ok = open_giro(GIRO5) && books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
                     shell::OPEN_SETUP();
     if (!ok) {
         shell::close_all();

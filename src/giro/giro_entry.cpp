@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "books/exchange_files.h"
 #include "giro/bank_pairs.h"
 #include "giro/bank_statements.h"
 #include "giro/register_entry.h"
 #include "shell/entry_screen.h"
 #include "books/giro_register.h"
-#include "os/paths.h"
 #include "screen/alert.h"
 #include "screen/box.h"
 #include "screen/form.h"
@@ -30,6 +30,8 @@
 #include "storage/journal.h"
 
 namespace giro {
+
+using namespace books;
 
 std::function<void(SaveStep)>& save_step_hook() {
     static std::function<void(SaveStep)> hook;
@@ -716,23 +718,15 @@ bool Entry::before_question() {
     return true;
 }
 
-bool open_with(std::string_view table, std::string_view index, std::string_view alias = {},
-               std::string_view dir = {}, bool exclusive = false) {
-    if (!shell::BUKAFILE(table, exclusive, 5, alias, dir)) return false;
-    if (index.empty()) return true;
-    return shell::SETINDEX(dir.empty() ? std::string(index) : os::join(dir, index));
-}
-
 bool open_tables() {
-    bool ok = shell::OPEN_SETUP() && open_with("perush", "perush") &&
-              open_with("Relasi", "Relasi") && open_giro(GIRO1) && open_giro_pi(GIRO_PI1) &&
-              open_giro_rl(GIRO_RL1) && open_with("mastacc", "mastacc1", "account") &&
-              open_with("pro_in1", "pro_in11") && open_bank_pairs();
+    bool ok = shell::OPEN_SETUP() && open_table("perush", {"perush"}, 0) && open_table("Relasi", {"Relasi"}, 0) &&
+              open_giro(GIRO1) && open_giro_pi(GIRO_PI1) && open_giro_rl(GIRO_RL1) &&
+              open_table("mastacc", {"mastacc1"}, 0, "account") && open_table("pro_in1", {"pro_in11"}, 0) &&
+              open_bank_pairs();
     if (ok) {
         std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
         const std::string dir = d ? trim(*d) : std::string(kGiroDirDefault);
-        ok = open_with("KirimGr", "KirimGr", "KirimGr", dir, true) &&
-             open_with("KrGr_rl", "KrGr_rl", "KrGr_rl", dir, true);
+        ok = open_exchange(dir, "KirimGr", true, nullptr) && open_exchange(dir, "KrGr_rl", true, nullptr);
     }
     if (!ok) shell::close_all();
     return ok;

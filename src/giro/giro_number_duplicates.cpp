@@ -14,6 +14,8 @@
 
 namespace giro {
 
+using namespace books;
+
 void CHKGIRO() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();

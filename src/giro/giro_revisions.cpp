@@ -4,10 +4,10 @@
 #include <map>
 #include <vector>
 
+#include "books/exchange_files.h"
 #include "giro/branch_list.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
-#include "os/paths.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
@@ -22,6 +22,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -33,7 +35,7 @@ using storage::Value;
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 constexpr const char* kLookupColour = "gr+/br";
-constexpr std::size_t kNomor = ledger::kNomorWidth;
+constexpr std::size_t kNomor = books::kNomorWidth;
 constexpr int kValueCol = 32;
 
 const char* const kRevisionTables[] = {"rlt_gr", "rlt_pi", "rlt_rl"};
@@ -81,7 +83,7 @@ bool append_copy(storage::WorkArea& to, const Row& r) {
 
 bool open_revision_tables(const std::string& dir) {
     for (const char* t : kRevisionTables)
-        if (!(shell::BUKAFILE(t, true, 5, t, dir) && shell::SETINDEX(os::join(dir, t)))) return false;
+        if (!books::open_exchange(dir, t, true, nullptr)) return false;
     return true;
 }
 
@@ -114,7 +116,7 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
 
     storage::WorkArea& g = w.area("GIRO");
     std::vector<std::uint32_t> recs;
-    ledger::walk_key(g, GIRO2, nomor20, "NOMOR", [&] { recs.push_back(g.recno()); });
+    books::walk_key(g, GIRO2, nomor20, "NOMOR", [&] { recs.push_back(g.recno()); });
     for (std::uint32_t rec : recs) {
         g.go_to(rec);
         Row r = take(g);
@@ -130,12 +132,12 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
     }
     storage::WorkArea& p = w.area("GIRO_PI");
     std::vector<Row> pis;
-    ledger::walk_key(p, GIRO_PI1, nomor20, "NOMOR", [&] { pis.push_back(take(p)); });
+    books::walk_key(p, GIRO_PI1, nomor20, "NOMOR", [&] { pis.push_back(take(p)); });
     for (const Row& r : pis)
         if (!append_copy(rp, r)) return false;
     storage::WorkArea& l = w.area("GIRO_RL");
     std::vector<Row> rls;
-    ledger::walk_key(l, GIRO_RL1, nomor20, "NOMOR", [&] { rls.push_back(take(l)); });
+    books::walk_key(l, GIRO_RL1, nomor20, "NOMOR", [&] { rls.push_back(take(l)); });
     for (const Row& r : rls)
         if (!append_copy(rr, r)) return false;
     return true;

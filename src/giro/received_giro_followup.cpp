@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "os/files.h"
@@ -24,6 +25,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using shell::pad;
@@ -36,7 +39,7 @@ constexpr const char* kFormColour = "W+/b,Gr+/r";
 constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kGiroDirKey = "_DIRBG_CBL";
 constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
-constexpr std::size_t kNomor = ledger::kNomorWidth;
+constexpr std::size_t kNomor = books::kNomorWidth;
 
 // A raised box with its title centred on its first inner row and labels right-aligned
 // to end one column before `value_col`, from `first_row` down.
@@ -146,7 +149,7 @@ std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
 }
 
 void GIROTT() {
-    if (!(shell::BUKAFILE("mastacc", false, 5, "account") && shell::SETINDEX("mastacc1") && open_giro(GIRO1))) {
+    if (!(books::open_table("mastacc", {"mastacc1"}, 0, "account") && open_giro(GIRO1))) {
         shell::close_all();
         return;
     }
@@ -272,8 +275,7 @@ void GRAKTIF() {
     const std::string dir = trim(f.field(0).str());
     if (r.escaped || dir.empty()) return;
     if (!shell::TANYA(kActivationAsk)) return;
-    if (!(open_giro(GIRO2) && shell::BUKAFILE("gr_aktif", false, 5, "gr_aktif", dir) &&
-          shell::SETINDEX(os::join(dir, "gr_aktif")))) {
+    if (!(open_giro(GIRO2) && books::open_exchange(dir, "gr_aktif", false, nullptr))) {
         shell::close_all();
         return;
     }

@@ -16,6 +16,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 // Deletes the current row of the selected area under its lock.
@@ -76,7 +78,7 @@ void PTDBL() {
     if (screen::alert(kPtdblQuestion, {"Ya", "Tidak"}) != 1) return;
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
-    if (!ledger::open_piutang(ledger::PIUTANG1)) return;
+    if (!books::open_piutang(books::PIUTANG1)) return;
     run_guarded("Piutang dobel", [] {
         storage::WorkArea& a = shell::ws().area("PIUTANG");
         const std::vector<int> key = field_numbers(

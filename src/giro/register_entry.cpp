@@ -13,6 +13,8 @@
 
 namespace giro {
 
+using namespace books;
+
 void RegisterEntry::run() {
     for (;;) {
         draw_box();

@@ -20,6 +20,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,8 +71,8 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
     for (std::size_t i = 0; i < rows.size();) {
         // One number: rows[i, end).
         std::size_t end = i;
-        const std::string number = rows[i].key.substr(0, ledger::kNomorWidth);
-        while (end < rows.size() && rows[end].key.compare(0, ledger::kNomorWidth, number) == 0) ++end;
+        const std::string number = rows[i].key.substr(0, books::kNomorWidth);
+        while (end < rows.size() && rows[end].key.compare(0, books::kNomorWidth, number) == 0) ++end;
 
         // Its leading rows dated before the cut-off become one balance.
         Decimal sum(0, 2);

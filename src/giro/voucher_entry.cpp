@@ -20,6 +20,8 @@
 
 namespace giro {
 
+using namespace books;
+
 std::string voucher_counter_key(std::string_view branch) { return "POT_" + shell::pad(branch, 6); }
 
 namespace {
@@ -183,7 +185,7 @@ void VoucherEntry::remove() {
 
 bool open_tables() {
     const bool ok =
-        shell::OPEN_SETUP() && shell::BUKAFILE("Relasi") && shell::SETINDEX("Relasi") && open_giro(GIRO1);
+        shell::OPEN_SETUP() && books::open_table("Relasi", {"Relasi"}, 0) && open_giro(GIRO1);
     if (!ok) shell::close_all();
     return ok;
 }

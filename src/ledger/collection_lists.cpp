@@ -28,6 +28,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -60,7 +62,7 @@ constexpr int kListNo = 7;  // characters of the list number in use
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
 bool open_setup() {
-    return open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)});
+    return books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias);
 }
 
 // The list-number lookup over TAGIHAN.
@@ -309,8 +311,8 @@ void DT1() {
         return;
     }
     shell::close_all();
-    if (!(open_indexed("RELASI", "RELASI", {"RELASI"}) && open_piutang(PIUTANG3) &&
-          open_table(tagihan_layout(), TAGIHAN3) && open_indexed("SALES", "SALES", {"SALES"}) && open_setup())) {
+    if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
+          open_table(tagihan_layout(), TAGIHAN3) && books::open_table("SALES", {"SALES"}, 1, "SALES") && open_setup())) {
         shell::close_all();
         return;
     }
@@ -624,7 +626,7 @@ void read_list(List& l) {
 
 void print_list(bool global) {
     shell::close_all();
-    if (!(open_indexed("RELASI", "RELASI", {"RELASI"}) && open_indexed("SALES", "SALES", {"SALES"}) &&
+    if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
           open_piutang(PIUTANG3) && open_table(tagihan_layout(), TAGIHAN1))) {
         shell::close_all();
         return;

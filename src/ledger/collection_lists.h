@@ -11,7 +11,7 @@ namespace ledger {
 
 // TAGIHAN: NOMOR C10, FORM C5, CODE_ID C4, RELASI C9, NOTA C20, TIPE C2, NOMINAL N16.2,
 // JUMLAH N16.2, TG_TAGIH D, TG_INPUT D, TG_TEMPO D, PENAGIH C4, SALES C4.
-const TableLayout& tagihan_layout();
+const books::TableLayout& tagihan_layout();
 enum TagihanOrder { TAGIHAN1 = 1, TAGIHAN2, TAGIHAN3 };
 void create_tagihan_table(const std::string& dir);
 

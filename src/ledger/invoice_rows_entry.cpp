@@ -23,6 +23,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 namespace {
 
 using screen::scr;
@@ -226,10 +228,10 @@ bool CSALES(std::string& code) {
 }
 
 bool open_tables() {
-    return open_indexed("RELASI", "RELASI", {"RELASI"}) && open_piutang(PIUTANG3) &&
-           open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)}) &&
-           open_indexed("SALES", "SALES", {"SALES"}) && open_indexed("TIPE", "TIPE", {"TIPE"}) &&
-           open_indexed("GENERAL", "GENERAL", {"GENERAL"});
+    return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
+           books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&
+           books::open_table("SALES", {"SALES"}, 1, "SALES") && books::open_table("TIPE", {"TIPE"}, 1, "TIPE") &&
+           books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
 }
 
 }  // namespace

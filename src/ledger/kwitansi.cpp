@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "print/escp.h"
 #include "print/print.h"
@@ -28,6 +29,8 @@
 #include "shell/calendar_words.h"
 
 namespace ledger {
+
+using namespace books;
 
 using storage::Date;
 using storage::Decimal;
@@ -89,15 +92,15 @@ storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias)
 // ---- tables -----------------------------------------------------------------------
 
 bool open_setup() {
-    return open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)});
+    return books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias);
 }
 bool open_kwit(const TableLayout& desc) { return open_table(desc, 1); }
 
 // The tax register and its rate table are read when they exist; a missing one leaves
 // the cut-off rule.
 void open_tax_tables() {
-    if (shell::find_table_file("Pajak")) open_indexed("Pajak", "PAJAK", {"Pajak1"});
-    if (shell::find_table_file("trfpajak")) open_indexed("trfpajak", "TRFPAJAK", {"trfpajak"});
+    if (shell::find_table_file("Pajak")) books::open_table("Pajak", {"Pajak1"}, 1, "PAJAK");
+    if (shell::find_table_file("trfpajak")) books::open_table("trfpajak", {"trfpajak"}, 1, "TRFPAJAK");
 }
 
 // ---- the header every kwitansi form edits ---------------------------------------------
@@ -413,7 +416,7 @@ std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, cons
 std::string whole(Decimal v, std::string_view picture) { return screen::format_number(v.rescaled(0), picture); }
 
 std::string place() {
-    std::string p = shell::SETUP_VALUE("KWITANSI1");
+    std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
     return p.empty() ? std::string(kKwitDefaultPlace) : p;
 }
 
@@ -658,7 +661,7 @@ void KW2() {
                 return ok;
             });
             f.logical(11, 37, true, "Y");
-            const Decimal potong = Decimal::parse(shell::SETUP_VALUE("POTONGPPN")).value_or(Decimal(0, 0));
+            const Decimal potong = Decimal::parse(shell::SETUP_VALUE(books::kPotongPpn)).value_or(Decimal(0, 0));
             f.number(12, 37, potong, "99");
             const screen::ReadResult r = f.read();
             if (r.escaped) break;

@@ -12,11 +12,11 @@
 namespace ledger {
 
 // Kwit_1: NOMOR C7, TANGGAL D, DARI C100, KET1..KET3 C30, CETAK L. Index KWIT_1 "Nomor".
-const TableLayout& kwit1_layout();
+const books::TableLayout& kwit1_layout();
 // Kwit_2: NOMOR C7, NOTA C20, FORM C5. Index KWIT_2 "Nomor".
-const TableLayout& kwit2_layout();
+const books::TableLayout& kwit2_layout();
 // Kwit_3: NOMOR C7, NOTES1..NOTES5 C60. Index KWIT_3 "Nomor".
-const TableLayout& kwit3_layout();
+const books::TableLayout& kwit3_layout();
 // Creates the three tables empty with their index files.
 void create_kwit_tables(const std::string& dir);
 

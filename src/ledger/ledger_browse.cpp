@@ -20,6 +20,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 namespace {
 
 using screen::scr;

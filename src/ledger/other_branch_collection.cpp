@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "books/exchange_files.h"
+#include "books/tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/paths.h"
 #include "screen/form.h"
@@ -20,6 +22,8 @@
 #include "shell/whole_save.h"
 
 namespace ledger {
+
+using namespace books;
 
 using storage::Decimal;
 using storage::Value;
@@ -50,20 +54,7 @@ const TableLayout& kirimtt_layout() {
 }
 
 bool open_exchange_table(std::string_view dir, std::string_view name, bool exclusive) {
-    if (!shell::BUKAFILE(name, exclusive, 5, name, dir)) return false;
-    storage::WorkArea* a = shell::ws().find(name);
-    if (!a) return false;
-    shell::ws().select(name);
-    if (!shell::SETINDEX(os::join(dir, name))) {
-        try {
-            shell::ws().close(name);
-        } catch (...) {
-        }
-        return false;
-    }
-    a->set_order(1);
-    a->go_top();
-    return true;
+    return open_exchange(dir, name, exclusive, nullptr);
 }
 
 storage::Value* HeldRow::find(std::string_view name) {
@@ -311,7 +302,7 @@ void T2(int which) {
     run_entry(kColour, title, [&] {
         const screen::Region under = screen::scr().save_all();
         draw_box(title);
-        if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
+        if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_exchange_table(kTitipDir, name, false)) return;
         const std::string header =
             " NO. NOTA            TANGGAL    RELASI    NAMA                                TAGIHAN SLS  TP";

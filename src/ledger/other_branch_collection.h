@@ -22,10 +22,10 @@ inline constexpr std::string_view kTitipMark = "TITIP TAGIH";
 // Exchange tables: the fields of PIUTANG in the same order, one index file named like the
 // table. Kiriman, Kirimsj and Balikin are keyed on the invoice, KirimTT on branch +
 // receipt + invoice. The program only opens them; these layouts serve whoever creates them.
-const TableLayout& kiriman_layout();
-const TableLayout& kirimsj_layout();
-const TableLayout& balikin_layout();
-const TableLayout& kirimtt_layout();
+const books::TableLayout& kiriman_layout();
+const books::TableLayout& kirimsj_layout();
+const books::TableLayout& balikin_layout();
+const books::TableLayout& kirimtt_layout();
 
 // Opens an exchange table of the directory (shared or exclusive) under its name with its
 // index file of the same name attached; false (reported, closed again) on failure.

@@ -27,6 +27,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -95,7 +97,7 @@ bool save_rows(storage::WorkArea& a, const std::string& key, const std::vector<H
 
 // The register kind of a line taken in for a "PIUTP" invoice.
 std::string_view register_kind(std::string_view ktr) {
-    return ktr.substr(0, 2) == "RT" ? giro::kRetrL : giro::kGiroL;
+    return ktr.substr(0, 2) == "RT" ? books::kRetrL : books::kGiroL;
 }
 
 // Amounts of a group's register entries by kind + number.
@@ -109,7 +111,7 @@ void add_note(NoteAmounts& m, std::string_view ktr, std::string_view nomor, Deci
 // Raises the register row of kind + number by the amount; a missing row is appended.
 bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& line) {
     storage::WorkArea& g = shell::ws().select("GIRO");
-    g.set_order(giro::GIRO1);
+    g.set_order(books::GIRO1);
     const std::string kind = kind_nomor.substr(0, 5);
     if (g.seek(kind_nomor)) {
         if (!shell::LOCK_REC(g)) return false;
@@ -121,7 +123,7 @@ bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& li
         g.put("TANGGAL", date_of(line, "TANGGAL"));
         g.put("CODE_ID", text_of(line, "CODE_ID"));
         g.put("AUDIT", shell::today());
-        g.put("KET", std::string(kind == giro::kRetrL ? "Retur TN" : "Giro TN"));
+        g.put("KET", std::string(kind == books::kRetrL ? "Retur TN" : "Giro TN"));
     }
     g.put("DEBET", g.num("DEBET") + amount);
     g.unlock_record();
@@ -337,7 +339,7 @@ void P2() {
     const char* title = "Daftar Kiriman TT";
     run_entry(kColour, title, [&] {
         if (!shell::OPEN_SETUP()) return;
-        if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return;
+        if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
         const screen::Region under = screen::scr().save_all();
@@ -381,7 +383,7 @@ void P3() {
 void P4() {
     const char* title = "Import Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!shell::OPEN_SETUP() || !giro::open_giro(giro::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
+        if (!shell::OPEN_SETUP() || !books::open_giro(books::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
             !open_exchange_table(kTitipDir, "KirimTT", false))
             return;
         std::string kdcb;

@@ -12,7 +12,7 @@
 #include "books/payment_codes.h"
 #include "ledger/receivable_entry_common.h"
 #include "ledger/receipts.h"
-#include "ledger/receipt_save.h"
+#include "books/receipts.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -23,7 +23,6 @@
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -32,6 +31,8 @@
 #include "shell/whole_save.h"
 
 namespace ledger {
+
+using namespace books;
 
 using storage::Date;
 using storage::Decimal;
@@ -56,18 +57,17 @@ std::string str4(int n) {
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
-// One line of the grid.
-struct Line {
-    std::string nota = pad("", kNotaWidth);
-    std::string id = "  ";
-    std::string nomor = pad("", kNomorWidth);
-    Decimal jumlah{0, 2};
-    std::string ktr = pad("", kKtrWidth);
-    Date giro;    // due date of the giro or note
-    Date tempo;   // due date of the invoice
-    std::string relasi, tipe, code_id, sales, pajak;
+// One line of the grid: a receipt line with its invoice's due date.
+struct Line : ReceiptLine {
+    Date tempo;  // due date of the invoice
+    Line() {
+        nota = pad("", kNotaWidth);
+        id = "  ";
+        nomor = pad("", kNomorWidth);
+        ktr = pad("", kKtrWidth);
+    }
     bool has_nota() const { return !trim(nota).empty(); }
-    bool has_amount() const { return !jumlah.is_zero(); }
+    bool has_amount() const { return !kredit.is_zero(); }
 };
 
 // The receipt being entered.
@@ -90,10 +90,10 @@ int hari_batas() { return std::atoi(trim(shell::g().ZHARIBATAS).c_str()); }
 // ---- tables ---------------------------------------------------------------------------
 
 bool open_tables() {
-    if (!shell::BUKAFILE("OTL_MBR") || !shell::SETINDEX("otl_mbr2")) return false;
-    if (!giro::open_giro_rl(giro::GIRO_RL2)) return false;
-    if (!giro::open_giro(giro::GIRO2)) return false;
-    if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return false;
+    if (!books::open_table("OTL_MBR", {"otl_mbr2"}, 0)) return false;
+    if (!books::open_giro_rl(books::GIRO_RL2)) return false;
+    if (!books::open_giro(books::GIRO2)) return false;
+    if (!books::open_table("RELASI", {"RELASI"}, 0)) return false;
     if (!open_piutang(PIUTANG3)) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL1)) return false;
@@ -138,11 +138,11 @@ std::string group_of(std::string_view relasi) {
 // Remaining value of a number: its register balance without this receipt's own use rows,
 // less the amounts of the grid lines on the same number (but `skip_line`).
 Decimal remaining(const Receipt& r, std::string_view nomor, int skip_line) {
-    Decimal v = giro::note_balance(nomor, r.key());
+    Decimal v = books::note_balance(nomor, r.key());
     const std::string n = pad(nomor, kNomorWidth);
     for (int i = 0; i < static_cast<int>(r.lines.size()); ++i)
         if (i != skip_line && r.lines[static_cast<std::size_t>(i)].nomor == n)
-            v -= r.lines[static_cast<std::size_t>(i)].jumlah;
+            v -= r.lines[static_cast<std::size_t>(i)].kredit;
     return v;
 }
 
@@ -186,7 +186,7 @@ void put_value(int row, int col, std::string_view text, int width) {
 // The panel of the current line, and the total on row 16.
 void show_panel(Receipt& r, int row) {
     Decimal total{0, 2};
-    for (const auto& l : r.lines) total += l.jumlah;
+    for (const auto& l : r.lines) total += l.kredit;
     put_value(16, 1, "Jumlah : " + screen::format_number(total, "999,999,999,999.99"), 40);
 
     Line empty;
@@ -206,7 +206,7 @@ void show_panel(Receipt& r, int row) {
     if (ISINOMOR(l.id) && !trim(l.nomor).empty()) {
         nomor = l.nomor;
         storage::WorkArea& g = area("GIRO");
-        g.set_order(giro::GIRO2);
+        g.set_order(books::GIRO2);
         if (g.seek(pad(l.nomor, kNomorWidth))) note_date = g.date("TANGGAL").dmy();
         note_left = screen::format_number(remaining(r, l.nomor, -1), "999,999,999.99");
     }
@@ -229,7 +229,7 @@ void show_panel(Receipt& r, int row) {
             kredit += p.num("KREDIT");
         }
         for (const auto& o : r.lines)
-            if (o.nota == l.nota) kredit += o.jumlah;
+            if (o.nota == l.nota) kredit += o.kredit;
         r.invoice_debit = debet;
         piutang = screen::format_number(debet, "999,999,999.99");
         terbayar = screen::format_number(kredit, "999,999,999.99");
@@ -257,7 +257,7 @@ public:
         case ColNota: return Value::text(l.nota);
         case ColId: return Value::text(l.id);
         case ColNomor: return Value::text(l.nomor);
-        case ColJumlah: return Value::num(l.jumlah);
+        case ColJumlah: return Value::num(l.kredit);
         default: return Value::text(l.ktr);
         }
     }
@@ -267,7 +267,7 @@ public:
         case ColNota: l.nota = pad(v.s, kNotaWidth); break;
         case ColId: l.id = pad(v.s, 2); break;
         case ColNomor: l.nomor = pad(v.s, kNomorWidth); break;
-        case ColJumlah: l.jumlah = v.n.rescaled(2); break;
+        case ColJumlah: l.kredit = v.n.rescaled(2); break;
         case ColKtr: l.ktr = pad(v.s, kKtrWidth); break;
         default: break;
         }
@@ -307,7 +307,7 @@ bool check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks, boo
         return false;
     }
     const std::string row_relasi = g.str("RELASI");
-    const bool retur = giro::is_return_kind(g.str("FORM"));
+    const bool retur = books::is_return_kind(g.str("FORM"));
     if (row_relasi != pad(l.relasi, kRelasiWidth)) {
         const std::string g1 = group_of(row_relasi), g2 = group_of(l.relasi);
         bool ok = !g1.empty() && g1 == g2;
@@ -396,7 +396,7 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
     shell::Lookup lk = note_lookup();
     lk.left = 1;
     lk.right = 76;
-    area("GIRO").set_order(giro::GIRO2);
+    area("GIRO").set_order(books::GIRO2);
     const bool asked = shell::ASK_CODE(text, lk);
     std::string nomor = pad(text, kNomorWidth);
     v.s = nomor;
@@ -461,7 +461,7 @@ bool remainders_hold(Receipt& r, const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) used[l.nomor] += l.kredit;
     for (const auto& [nomor, amount] : used) {
-        const Decimal left = giro::note_balance(nomor, r.is_new ? std::string() : r.key());
+        const Decimal left = books::note_balance(nomor, r.is_new ? std::string() : r.key());
         if (amount <= left) continue;
         r.refusal = "Sisa nilai tinggal " + amount_text(left);
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -486,15 +486,7 @@ bool SIMPAN(Receipt& r) {
     // Receipt lines and the register rows of the numbers used.
     std::vector<ReceiptLine> lines;
     for (const Line& l : r.lines) {
-        ReceiptLine x;
-        x.code_id = l.code_id;
-        x.nota = l.nota;
-        x.id = l.id;
-        x.nomor = l.nomor;
-        x.relasi = l.relasi;
-        x.ktr = l.ktr;
-        x.kredit = l.jumlah;
-        x.giro = l.giro;
+        ReceiptLine x = l;
         x.saved = l.has_nota() && l.has_amount();
         x.registered = x.saved && !trim(l.nomor).empty() && ISINOMOR(l.id);
         lines.push_back(std::move(x));
@@ -551,7 +543,7 @@ void load_lines(Receipt& r) {
         l.nota = d.str("NOTA");
         l.id = d.str("ID");
         l.nomor = d.str("NOMOR");
-        l.jumlah = d.num("KREDIT").rescaled(2);
+        l.kredit = d.num("KREDIT").rescaled(2);
         l.ktr = d.str("KTR");
         l.giro = d.date("GIRO");
         if (seek_invoice(l.nota, kPiutPlus) || seek_invoice(l.nota, kPiutP)) take_invoice(l);

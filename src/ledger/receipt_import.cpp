@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "books/giro_register.h"
+#include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
-#include "ledger/receipt_save.h"
 #include "ledger/other_branch_collection.h"
 #include "os/files.h"
 #include "screen/alert.h"
@@ -20,6 +20,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 
@@ -28,19 +30,11 @@ namespace {
 // Sheet columns (from 1).
 enum Col { A = 1, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R };
 
-// One receipt line of the sheet.
-struct Line {
-    std::string relasi, nota, id, nomor, code_id;
-    Decimal kredit{0, 2};
-    Date giro;
-    bool has_data() const { return !trim(nota).empty() && !kredit.is_zero(); }
-};
-
 struct Receipt {
     std::string kdcb, tt;
     std::string shown_tt;  // as the sheet gives it (a number too long for TT is shown whole)
     Date tanggal;
-    std::vector<Line> lines;
+    std::vector<ReceiptLine> lines;
     std::string refusal;  // the first fault found in its rows; such a receipt is not saved
     std::string key() const { return receipt_key(kdcb, tt); }
 };
@@ -129,15 +123,17 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
             out.push_back(std::move(r));
             current = tt;
         }
-        Line l;
+        ReceiptLine l;
         l.relasi = pad(check.text(A, "relasi", kRelasiWidth), kRelasiWidth);
         l.nota = pad(check.text(D, "nota", kNotaWidth), kNotaWidth);
         l.kredit = check.amount(J, "jumlah");
-        const bool saved = l.has_data();
-        l.id = pad(check.text(H, "kode bayar", 2, saved), 2);
+        l.saved = !trim(l.nota).empty() && !l.kredit.is_zero();
+        l.id = pad(check.text(H, "kode bayar", 2, l.saved), 2);
         l.nomor = pad(check.number(L, "nomor giro", kNomorWidth), kNomorWidth);
         l.giro = check.date(M, "tgl giro");
         l.code_id = pad(check.text(O, "kode perusahaan", kCodeIdWidth), kCodeIdWidth);
+        l.ktr = pad("", kKtrWidth);
+        l.registered = l.saved && !trim(l.nomor).empty();
         Receipt& r = out.back();
         if (r.refusal.empty()) r.refusal = check.fault();
         r.lines.push_back(std::move(l));
@@ -146,24 +142,9 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
 }
 
 bool save_receipt(const Receipt& r) {
-    std::vector<ReceiptLine> lines;
-    for (const Line& l : r.lines) {
-        ReceiptLine x;
-        x.code_id = l.code_id;
-        x.nota = l.nota;
-        x.id = l.id;
-        x.nomor = l.nomor;
-        x.relasi = l.relasi;
-        x.ktr = pad("", kKtrWidth);
-        x.kredit = l.kredit;
-        x.giro = l.giro;
-        x.saved = l.has_data();
-        x.registered = x.saved && !trim(l.nomor).empty();
-        lines.push_back(std::move(x));
-    }
     const Date today = shell::today();
     const std::string nik = shell::g().MNIK;
-    return save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik) &&
+    return save_receipt_lines(r.kdcb, r.tt, r.tanggal, r.lines, today, nik) &&
            save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik);
 }
 
@@ -180,7 +161,7 @@ bool printed_or_posted(const Receipt& r) {
 void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
-    if (!giro::open_giro(giro::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
+    if (!books::open_giro(books::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
         !open_tt_dtl(TT_DTL1) || !shell::OPEN_SETUP()) {
         shell::close_all();
         return;

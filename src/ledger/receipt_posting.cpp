@@ -9,6 +9,7 @@
 
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
+#include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
 #include "ledger/receipts.h"
 #include "books/ledger.h"
@@ -19,7 +20,6 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
 #include "shell/login.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -28,18 +28,10 @@
 
 namespace ledger {
 
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
-
-void UPDRELASI(std::string_view relasi, Decimal add, Decimal sub) {
-    storage::WorkArea* rel = shell::ws().find("RELASI");
-    if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
-        if (shell::LOCK_REC(*rel)) {
-            rel->put("SALDO", rel->num("SALDO") + add - sub);
-            rel->unlock_record();
-        }
-    }
-}
 
 namespace {
 
@@ -47,16 +39,6 @@ constexpr int kWidth = 225;
 const char* const kFormTitle = "FORM PELUNASAN PIUTANG (TT)";
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
-
-// One receipt line as it is posted.
-struct Posting {
-    std::string relasi, nota, tipe, sales;
-    Decimal kredit{0, 2};
-    std::string ktr;
-    std::string nomor;
-    Date giro;
-    std::string code_id, pajak, urut;
-};
 
 // The receipt chosen in the box.
 struct Chosen {
@@ -160,14 +142,14 @@ std::string sum_line(std::string_view label, const Sums& s, bool bars) {
 }
 
 // Builds the form's pages and the posting list.
-bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std::vector<Posting>& posting) {
+bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std::vector<ReceiptLine>& posting) {
     storage::WorkArea& d = area("TT_DTL");
     storage::WorkArea& p = area("PIUTANG");
     storage::WorkArea& g = area("GIRO");
     storage::WorkArea& rel = area("RELASI");
     d.set_order(TT_DTL3);
     p.set_order(PIUTANG3);
-    g.set_order(giro::GIRO2);
+    g.set_order(books::GIRO2);
     const std::string key = c.key();
 
     int body = 0;
@@ -210,7 +192,7 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
                 if (di >= 0 && dates[static_cast<std::size_t>(di)].empty() && !trim(d.str("NOMOR")).empty() &&
                     g.seek(d.str("NOMOR")))
                     dates[static_cast<std::size_t>(di)] = g.date("TANGGAL");
-                Posting e;
+                ReceiptLine e;
                 e.relasi = relasi;
                 e.nota = nota;
                 e.tipe = tipe;
@@ -245,58 +227,19 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
     return rep.ok();
 }
 
-// Posts the list into the ledger: the receipt's "PIUT-" rows are re-used in order, the
-// ones left over deleted, entries left over appended; every amount taken out of or put
-// into a customer's balance as its row goes or comes.
-bool post(const Chosen& c, const std::vector<Posting>& posting) {
-    storage::WorkArea& p = area("PIUTANG");
-    p.set_order(PIUTANG4);
-    const Date today = shell::today();
-    const std::string nik = shell::g().MNIK;
-    shell::PairingSave doc;
-    doc.area = &p;
-    doc.key = c.key() + std::string(kPiutMinus);
-    doc.lines = static_cast<int>(posting.size());
-    doc.has_data = [&](int i) {
-        const Posting& e = posting[static_cast<std::size_t>(i)];
-        return !trim(e.nota).empty() && !e.kredit.is_zero();
-    };
-    doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), Decimal{0, 2}); };
-    doc.write = [&](storage::WorkArea& a, int i) {
-        const Posting& e = posting[static_cast<std::size_t>(i)];
-        a.put("RELASI", e.relasi);
-        a.put("TIPE", e.tipe);
-        a.put("NOTA", e.nota);
-        a.put("SALES", e.sales);
-        a.put("KDCB", c.kdcb);
-        a.put("TT", c.tt);
-        a.put("TANGGAL", c.tanggal);
-        a.put("DEBET", Decimal{0, 2});
-        a.put("KREDIT", e.kredit);
-        a.put("KTR", e.ktr);
-        a.put("TEMPO", e.giro);
-        a.put("NOMOR", e.nomor);
-        a.put("GIRO", e.giro);
-        a.put("CODE_ID", e.code_id);
-        a.put("FORM", std::string(kPiutMinus));
-        a.put("PAJAK", e.pajak);
-        a.put("URUT", e.urut);
-        if (a.date("CECKING").empty()) {
-            a.put("CECKING", today);
-            a.put("OPERATOR", nik);
-        }
-        UPDRELASI(e.relasi, Decimal{0, 2}, e.kredit);
-    };
-    const bool ok = shell::SAVE_PAIRED(doc);
-    p.set_order(PIUTANG3);
+// Posts the list into the ledger (the receipt's "PIUT-" rows with the customers'
+// balances); PIUTANG is left on PIUTANG3.
+bool post(const Chosen& c, const std::vector<ReceiptLine>& posting) {
+    const bool ok = post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, shell::today(), shell::g().MNIK);
+    area("PIUTANG").set_order(PIUTANG3);
     return ok;
 }
 
 bool open_tables() {
-    if (!shell::BUKAFILE("RELASI") || !shell::SETINDEX("RELASI")) return false;
+    if (!books::open_table("RELASI", {"RELASI"}, 0)) return false;
     if (!open_piutang(PIUTANG3)) return false;
-    if (!shell::BUKAFILE("KARYAWAN") || !shell::SETINDEX("Karyawan")) return false;
-    if (!giro::open_giro(giro::GIRO2)) return false;
+    if (!books::open_table("KARYAWAN", {"Karyawan"}, 0)) return false;
+    if (!books::open_giro(books::GIRO2)) return false;
     if (!shell::OPEN_SETUP()) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL3)) return false;
@@ -358,7 +301,7 @@ void print_and_post(Chosen& c, int rows_per_page) {
     }
     take_header(c, h);
     const std::uint32_t rec = h.recno();
-    std::vector<Posting> posting;
+    std::vector<ReceiptLine> posting;
     bool reached_printer = false;
     {
         shell::LineReport rep;

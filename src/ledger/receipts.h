@@ -1,9 +1,8 @@
 #pragma once
 // Payment receipts (TT): the entry and correction of a receipt, and the printing of its
 // form, which posts the receipt into the ledger.
+#include <string>
 #include <string_view>
-
-#include "storage/decimal.h"
 
 namespace ledger {
 
@@ -11,11 +10,6 @@ namespace ledger {
 void LN();
 // "CETAK FORM PELUNASAN (TT)": prints a receipt's form and posts it into PIUTANG.
 void CLN();
-
-// Adds `add` to the customer's running balance (RELASI field SALDO) and subtracts `sub`,
-// under the record lock; a missing customer changes nothing. RELASI must be open with
-// its index on the code.
-void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub);
 
 // A payment code followed by a blank and the line text, cut to the 20 characters of the
 // ledger's KTR.

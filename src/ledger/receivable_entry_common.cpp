@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "books/receipts.h"
 #include "ledger/receipts.h"
 #include "books/ledger.h"
 #include "screen/colour.h"
@@ -14,22 +15,7 @@
 
 namespace ledger {
 
-bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes) {
-    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
-    storage::WorkArea* a = shell::ws().current();
-    if (!shell::SETINDEX(indexes)) {
-        try {
-            if (a) shell::ws().close(a->alias());
-        } catch (...) {
-        }
-        return false;
-    }
-    if (a) {
-        a->set_order(1);
-        a->go_top();
-    }
-    return true;
-}
+using namespace books;
 
 bool ask_invoice(std::string& nota) {
     shell::Lookup l;

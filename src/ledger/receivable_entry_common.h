@@ -28,9 +28,6 @@ inline constexpr const char* kGridColour = "w+/b,n/w";
 inline constexpr const char* kKeyColour = "gr+/b";
 }  // namespace pt_colours
 
-// Opens a table shared along the search path (BUKAFILE, wait 5) under the alias and
-// attaches the index files in order. False (the area closed again) on failure.
-bool open_indexed(std::string_view table, std::string_view alias, const std::vector<std::string>& indexes);
 
 // The "?" lookup of an invoice field over PIUTANG in its current order (columns
 // "INVOICE", "TT", "Relasi"), at the text before the "?". The text takes the invoice

@@ -33,6 +33,8 @@
 
 namespace ledger {
 
+using namespace books;
+
 namespace {
 
 using screen::scr;
@@ -154,7 +156,7 @@ struct Pt2 {
         if (!a.seek(key)) return false;
         take_head(a, h);
         storage::WorkArea& g = area("GIRO");
-        g.set_order(giro::GIRO2);
+        g.set_order(books::GIRO2);
         for (; !a.eof() && a.raw("NOTA") == key; a.skip()) {
             if (a.str("FORM") == kPiutZero) {
                 JLine l;
@@ -292,7 +294,7 @@ struct Pt2 {
         for (const auto& l : lower.v)
             if (l.has_data()) journals.insert(receipt_key(h.kdcb, l.jb));
         storage::WorkArea& g = area("GIRO");
-        g.set_order(giro::GIRO3);
+        g.set_order(books::GIRO3);
         bool ok = true;
         for (const auto& jkey : journals) {
             std::vector<int> idx;
@@ -305,12 +307,12 @@ struct Pt2 {
             reg.key = jkey;
             reg.belongs = [&nota](storage::WorkArea& r) {
                 const std::string f = r.str("FORM");
-                return (f == giro::kGiroZero || f == giro::kRetrZero) && r.raw("JURNAL") == nota;
+                return (f == books::kGiroZero || f == books::kRetrZero) && r.raw("JURNAL") == nota;
             };
             reg.lines = static_cast<int>(idx.size());
             reg.write = [&](storage::WorkArea& r, int n) {
                 const JLine& l = lower.v[static_cast<std::size_t>(idx[static_cast<std::size_t>(n)])];
-                r.put("FORM", l.ktr[0] == 'R' ? giro::kRetrZero : giro::kGiroZero);
+                r.put("FORM", l.ktr[0] == 'R' ? books::kRetrZero : books::kGiroZero);
                 r.put("NOMOR", l.nomor);
                 r.put("KDCB", h.kdcb);
                 r.put("TT", l.jb);
@@ -440,12 +442,12 @@ void show_sums(const Pt2& p) {
 }
 
 bool open_tables() {
-    if (!open_indexed("RELASI", "RELASI", {"RELASI"})) return false;
-    if (!giro::open_giro(giro::GIRO2)) return false;
+    if (!books::open_table("RELASI", {"RELASI"}, 1, "RELASI")) return false;
+    if (!books::open_giro(books::GIRO2)) return false;
     if (!open_piutang(PIUTANG3)) return false;
-    if (!open_indexed(shell::kSetupFile, shell::kSetupAlias, {std::string(shell::kSetupFile)})) return false;
-    if (!open_indexed("TIPE", "TIPE", {"TIPE"})) return false;
-    if (!open_indexed("GENERAL", "GENERAL", {"GENERAL"})) return false;
+    if (!books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias)) return false;
+    if (!books::open_table("TIPE", {"TIPE"}, 1, "TIPE")) return false;
+    if (!books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL")) return false;
     if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;
@@ -573,7 +575,7 @@ void PT2() {
                 if (c != 'B' && c != 'C' && c != 'R') return true;
                 std::string text = v.s;
                 shell::Lookup lk = note_lookup();
-                area("GIRO").set_order(giro::GIRO2);
+                area("GIRO").set_order(books::GIRO2);
                 const bool asked = shell::ASK_CODE(text, lk);
                 v.s = pad(text, kNomorWidth);
                 if (!asked) return false;

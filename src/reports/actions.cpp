@@ -50,8 +50,8 @@ bool flag_of(const ActionArgs& a) { return a.empty() || a[0].logical; }
 
 const shell::ActionTable kActions = {
     // Input: PELUNASAN
-    {"CTT", no_args(ledger::CTT)},
-    {"TTKPP", no_args(ledger::TTKPP)},
+    {"CTT", no_args(reports::CTT)},
+    {"TTKPP", no_args(reports::TTKPP)},
     // TOOLS: BG U/ CABANG LAIN
     {"CBLAIN22", no_args(giro::CBLAIN22)},
     {"CBLAIN23", no_args(giro::CBLAIN23)},
@@ -73,12 +73,12 @@ const shell::ActionTable kActions = {
     {"PL2", no_args(PL2)},
     // "By Tg. TT" without an argument, "By Tg. Input" with one.
     {"PL3", [](const ActionArgs& a) { PL3(a.empty() ? 0 : 2); }},
-    {"RTBYSLS", no_args(ledger::RTBYSLS)},
+    {"RTBYSLS", no_args(reports::RTBYSLS)},
     {"EVA1D", no_args(deductions::EVA1D)},
     {"EVA2D", no_args(deductions::EVA2D)},
     {"DPPTD", no_args(DPPTD)},
     {"DPPSL", no_args(DPPSL)},
-    {"LTT", no_args(ledger::LTT)},
+    {"LTT", no_args(reports::LTT)},
     {"PENALTY", no_args(PENALTY)},
     {"KPIUMUR", no_args(KPIUMUR)},
     {"RKPIUMUR", no_args(RKPIUMUR)},

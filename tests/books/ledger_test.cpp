@@ -9,9 +9,9 @@ namespace {
 class TablesTest : public LedgerTest {};
 
 TEST_F(TablesTest, CreatedTablesOpenWithEveryIndexAndTheLayoutOfTheLedger) {
-    ledger::create_ledger_tables(data);
-    giro::create_giro_tables(data);
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG4));
+    books::create_ledger_tables(data);
+    books::create_giro_tables(data);
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG4));
     storage::WorkArea& p = *shell::ws().current();
     EXPECT_EQ(p.alias(), "PIUTANG");
     EXPECT_EQ(p.index_count(), 8);
@@ -24,21 +24,21 @@ TEST_F(TablesTest, CreatedTablesOpenWithEveryIndexAndTheLayoutOfTheLedger) {
     EXPECT_EQ(f[9].name, "KREDIT");
     EXPECT_EQ(f[9].length, 16);
     EXPECT_EQ(f[9].decimals, 2);
-    ASSERT_TRUE(ledger::open_tt_dtl(ledger::TT_DTL3));
+    ASSERT_TRUE(books::open_tt_dtl(books::TT_DTL3));
     EXPECT_EQ(shell::ws().current()->index(3).header().key_expr, "KDCB+TT+CODE_ID+NOTA");
-    ASSERT_TRUE(ledger::open_tt_hdr());
-    ASSERT_TRUE(ledger::open_tt_tn());
-    ASSERT_TRUE(giro::open_giro(giro::GIRO3));
+    ASSERT_TRUE(books::open_tt_hdr());
+    ASSERT_TRUE(books::open_tt_tn());
+    ASSERT_TRUE(books::open_giro(books::GIRO3));
     EXPECT_EQ(shell::ws().current()->index_count(), 7);
     EXPECT_EQ(shell::ws().current()->index(5).header().key_expr, "Left(FORM,4)+NOMOR+dtos(tanggal)");
-    ASSERT_TRUE(giro::open_giro_rl(giro::GIRO_RL2));
-    ASSERT_TRUE(giro::open_giro_pi());
+    ASSERT_TRUE(books::open_giro_rl(books::GIRO_RL2));
+    ASSERT_TRUE(books::open_giro_pi());
 }
 
 TEST_F(TablesTest, AMissingIndexFileClosesTheTableAgain) {
-    ledger::create_ledger_tables(data);
+    books::create_ledger_tables(data);
     std::filesystem::remove(data + "PIUTANG7.NTX");
-    EXPECT_FALSE(ledger::open_piutang());
+    EXPECT_FALSE(books::open_piutang());
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 
@@ -48,25 +48,25 @@ TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
         return std::vector<std::string>{rel, "TK", "20240301", nota, "S1", "SBY", "", "", debet, kredit,
                                         "", "", "", "", "", "", form};
     };
-    table(ledger::piutang_layout(), {row("C001", "INV1", "1000.00", "0", "PIUT+"),
+    table(books::piutang_layout(), {row("C001", "INV1", "1000.00", "0", "PIUT+"),
                                    row("C001", "INV2", "250.00", "0", "PIUT+"),
                                    row("C001", "INV1", "0", "300.00", "PIUT-"),
                                    row("C002", "INV1", "0", "700.00", "PIUT-"),
                                    row("C001", "INV10", "99.00", "0", "PIUT+")});
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     storage::WorkArea& p = *shell::ws().current();
     p.go_to(2);
-    EXPECT_EQ(ledger::invoice_balance("INV1"), storage::Decimal(0, 2));
-    auto s = ledger::invoice_sums("INV1");
+    EXPECT_EQ(books::invoice_balance("INV1"), storage::Decimal(0, 2));
+    auto s = books::invoice_sums("INV1");
     EXPECT_EQ(s.debet, storage::Decimal(100000, 2));
     EXPECT_EQ(s.kredit, storage::Decimal(100000, 2));
-    EXPECT_EQ(ledger::invoice_balance("INV10"), storage::Decimal(9900, 2));
-    EXPECT_EQ(ledger::invoice_balance("NONE"), storage::Decimal(0, 2));
+    EXPECT_EQ(books::invoice_balance("INV10"), storage::Decimal(9900, 2));
+    EXPECT_EQ(books::invoice_balance("NONE"), storage::Decimal(0, 2));
     EXPECT_EQ(p.order(), 1);
     EXPECT_EQ(p.recno(), 2u);
     // A seek on the invoice index by number alone lands on the invoice row.
-    p.set_order(ledger::PIUTANG3);
-    ASSERT_TRUE(p.seek(ledger::pad("INV1", 20)));
+    p.set_order(books::PIUTANG3);
+    ASSERT_TRUE(p.seek(shell::pad("INV1", 20)));
     EXPECT_EQ(p.str("FORM"), "PIUT+");
 }
 

@@ -3,7 +3,7 @@
 #include "ledger/ledger_fixture.h"
 
 using namespace ledgertest;
-using ledger::FormColumn;
+using books::FormColumn;
 
 namespace {
 
@@ -29,16 +29,16 @@ protected:
 };
 
 TEST_F(PaycodeTest, ClassDigitsAndNames) {
-    EXPECT_EQ(ledger::class_digit("BS"), '1');
-    EXPECT_EQ(ledger::class_digit("CS"), '2');
-    EXPECT_EQ(ledger::class_digit("DB"), '4');
-    EXPECT_EQ(ledger::class_digit("ZZ"), '7');  // no row
-    EXPECT_EQ(ledger::class_digit("XX"), '7');  // no digit
-    EXPECT_TRUE(ledger::code_exists("DB"));
-    EXPECT_FALSE(ledger::code_exists("D"));
-    EXPECT_FALSE(ledger::code_exists("  "));
-    EXPECT_EQ(ledger::code_name("BS"), "GIRO DALAM KOTA  ");
-    auto list = ledger::code_list();
+    EXPECT_EQ(books::class_digit("BS"), '1');
+    EXPECT_EQ(books::class_digit("CS"), '2');
+    EXPECT_EQ(books::class_digit("DB"), '4');
+    EXPECT_EQ(books::class_digit("ZZ"), '7');  // no row
+    EXPECT_EQ(books::class_digit("XX"), '7');  // no digit
+    EXPECT_TRUE(books::code_exists("DB"));
+    EXPECT_FALSE(books::code_exists("D"));
+    EXPECT_FALSE(books::code_exists("  "));
+    EXPECT_EQ(books::code_name("BS"), "GIRO DALAM KOTA  ");
+    auto list = books::code_list();
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0].substr(0, 13), "BS        1GI");
 }
@@ -52,28 +52,28 @@ TEST_F(PaycodeTest, FormColumnsByTheFixedSets) {
         {"D2", FormColumn::Tax},      {"FS", FormColumn::FS},       {"FB", FormColumn::FB},
         {"DM", FormColumn::Cost},     {"DZ", FormColumn::Cost},     {"C2", FormColumn::Cost},
     };
-    for (const auto& [code, col] : cases) EXPECT_EQ(ledger::form_column(code), col) << code;
+    for (const auto& [code, col] : cases) EXPECT_EQ(books::form_column(code), col) << code;
 }
 
 TEST_F(PaycodeTest, SettingsRowsOfACode) {
-    EXPECT_TRUE(ledger::ISINOMOR("BS"));
-    EXPECT_FALSE(ledger::ISINOMOR("DB"));
+    EXPECT_TRUE(books::ISINOMOR("BS"));
+    EXPECT_FALSE(books::ISINOMOR("DB"));
     // KHUSUS_: a type beginning with one of the values; codes without rows are free.
-    EXPECT_TRUE(ledger::khusus_allows("DK", "MT"));
-    EXPECT_TRUE(ledger::khusus_allows("DK", "TK"));
-    EXPECT_FALSE(ledger::khusus_allows("DK", "GR"));
-    EXPECT_TRUE(ledger::khusus_allows("DB", "GR"));
+    EXPECT_TRUE(books::khusus_allows("DK", "MT"));
+    EXPECT_TRUE(books::khusus_allows("DK", "TK"));
+    EXPECT_FALSE(books::khusus_allows("DK", "GR"));
+    EXPECT_TRUE(books::khusus_allows("DB", "GR"));
     // MAXDC: branch's first two characters, "_" and the code.
-    auto pct = ledger::MAXDC("SBY", "DB");
+    auto pct = books::MAXDC("SBY", "DB");
     ASSERT_TRUE(pct);
     EXPECT_EQ(pct->kind, '%');
     EXPECT_EQ(pct->limit(storage::Decimal(123456789, 2)), storage::Decimal(12345679, 2));
-    auto plus = ledger::MAXDC("SBY", "DC");
+    auto plus = books::MAXDC("SBY", "DC");
     ASSERT_TRUE(plus);
     EXPECT_EQ(plus->limit(storage::Decimal(100, 2)), storage::Decimal(5000000, 2));
-    EXPECT_FALSE(ledger::MAXDC("MLG", "DB"));
-    EXPECT_FALSE(ledger::MAXDC("SBY", "DX"));
-    EXPECT_EQ(ledger::MAXITT(), 25);
+    EXPECT_FALSE(books::MAXDC("MLG", "DB"));
+    EXPECT_FALSE(books::MAXDC("SBY", "DX"));
+    EXPECT_EQ(books::MAXITT(), 25);
 }
 
 TEST_F(PaycodeTest, RegisterKindsAConsumedNumberMustMatch) {
@@ -101,7 +101,7 @@ TEST_F(PaycodeTest, RegisterKindsAConsumedNumberMustMatch) {
         {"DB", "GIRO+", "GIRO BCA", "bukan untuk potongan", false},
     };
     for (const auto& c : cases) {
-        auto r = ledger::kind_refusal(c.code, c.form, c.ket);
+        auto r = books::kind_refusal(c.code, c.form, c.ket);
         if (!c.refusal) {
             EXPECT_FALSE(r) << c.code << " " << c.ket;
         } else {
@@ -110,8 +110,8 @@ TEST_F(PaycodeTest, RegisterKindsAConsumedNumberMustMatch) {
             EXPECT_EQ(r->alert, c.alert) << c.code;
         }
     }
-    EXPECT_EQ(giro::use_kind("RB"), "RETR-");
-    EXPECT_EQ(giro::use_kind("BT"), "GIRO-");
+    EXPECT_EQ(books::use_kind("RB"), "RETR-");
+    EXPECT_EQ(books::use_kind("BT"), "GIRO-");
 }
 
 }  // namespace

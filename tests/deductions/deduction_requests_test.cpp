@@ -28,10 +28,10 @@ protected:
     void SetUp() override {
         LedgerTest::SetUp();
         auto& st = shell::g();
-        st.MNIK = ledger::pad("KASIR", 10);
+        st.MNIK = shell::pad("KASIR", 10);
         st.MDEPT = "SBY";
         st.MLEVEL = "5";
-        st.MKODEP = ledger::pad("M", 50);
+        st.MKODEP = shell::pad("M", 50);
         st.PROGKODE = "M";
         setup({{FD("DB"), "4DISKON"},
                {FD("DZ"), "5BIAYA LAIN"},
@@ -42,7 +42,7 @@ protected:
         make_table(data, "RELASI", {{"RELASI", 'C', 9, 0}, {"NAMA", 'C', 40, 0}},
                    {{"C001", "TOKO MAJU"}, {"C002", "TOKO SENTOSA"}}, {{"RELASI.NTX", "RELASI"}});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM
-        table(ledger::piutang_layout(),
+        table(books::piutang_layout(),
               {inv("C001", "TK", "INV001", "SBY", "", "1000000", "0", "A01", "PIUT+"),
                inv("C001", "TK", "INV001", "SBY", "S000010", "0", "100000", "A01", "PIUT-"),
                inv("C002", "TR", "INV002", "SBY", "", "500000", "0", "B02", "PIUT+"),
@@ -51,9 +51,9 @@ protected:
                inv("C001", "TK", "INV006", "SBY", "", "300000", "0", "A01", "PIUTP"),
                // A receipt of another branch under the same number as a request.
                inv("C002", "TK", "INV005", "MLG", "DPS0001", "0", "5000", "A01", "PIUT-")});
-        table(ledger::tt_hdr_layout(), {});
-        table(ledger::tt_dtl_layout(), {});
-        table(giro::giro_layout(), {});
+        table(books::tt_hdr_layout(), {});
+        table(books::tt_dtl_layout(), {});
+        table(books::giro_layout(), {});
         // NOMOR KDCB TANGGAL CETAK APPROVAL REALISASI TGINPUT OPERATOR
         table(deductions::pott_hdr_layout(), {{"DPS0001", "SBY", "20240310", "F", "F", "F", "20240310", "ADMIN"},
                                             {"DPS0002", "SBY", "20240311", "T", "F", "F", "20240311", "ADMIN"}});
@@ -332,7 +332,7 @@ TEST_F(PpotTest, NewRequestAfterAPrintedOneIsSaved) {
 
 TEST_F(PpotTest, ApprovalAndRealisationWriteLedgerRowsAndAPrintedReceipt) {
     shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = ledger::pad("M\\EDP", 50);
+    shell::g().MKODEP = shell::pad("M\\EDP", 50);
     const auto ledger_rows = [this] {
         std::vector<std::string> out;
         for (auto& r : rows_of("PIUTANG", {"KDCB", "TT", "TANGGAL", "RELASI", "TIPE", "NOTA", "SALES", "KREDIT", "KTR",
@@ -413,7 +413,7 @@ TEST_F(PpotTest, ApprovalRefusals) {
     deductions::APOTDRAF();  // no "\EDP": the alert only
     EXPECT_TRUE(saw("anda tidak berhak menjalankan menu ini"));
     shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = ledger::pad("M\\EDP", 50);
+    shell::g().MKODEP = shell::pad("M\\EDP", 50);
     keys({k::Enter});
     text("DPS0099");
     keys({k::Enter, k::Esc});

@@ -68,11 +68,11 @@ protected:
         setup_rows.push_back({"DBPTP", "BPP0000041"});
         setup_rows.push_back({"MBPTP", "MMP0000010"});
         masters();
-        ledger::create_table(data, ledger::tt_hdr_layout());
-        ledger::create_table(data, ledger::tt_dtl_layout());
+        books::create_table(data, books::tt_hdr_layout());
+        books::create_table(data, books::tt_dtl_layout());
         deductions::create_deduction_tables(data);
-        ledger::create_table(data, deductions::membpt1_layout());
-        ledger::create_table(data, deductions::membpt2_layout());
+        books::create_table(data, deductions::membpt1_layout());
+        books::create_table(data, deductions::membpt2_layout());
         shellcore::make_table(data, "INVOICE", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},
                               {{"INVOICE3.NTX", "INVOICE+FORM"}});
         shellcore::make_table(data, "KSTOCK", {{"INVOICE", 'C', 20, 0}, {"FORM", 'C', 5, 0}}, {},

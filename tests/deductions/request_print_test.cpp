@@ -32,7 +32,7 @@ protected:
         add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-5"}, {"KDCB", "P"}, {"TANGGAL", "20240313"}, {"KREDIT", "20000"},
                      {"KTR", "DB 2.00"}, {"FORM", "PIUT-"}});
         std::vector<std::string> giro_ix;
-        for (const auto& ix : giro::giro_layout().indexes) giro_ix.push_back(ix.file);
+        for (const auto& ix : books::giro_layout().indexes) giro_ix.push_back(ix.file);
         add("GIRO", {{"FORM", "GIRO+"}, {"NOMOR", "BG001"}, {"TANGGAL", "20240311"}, {"TG_JURNAL", "20240320"}}, giro_ix);
         add("POTT_HDR", {{"NOMOR", "DPP0001"}, {"KDCB", "P"}, {"TANGGAL", "20240314"}, {"TGINPUT", "20240314"},
                          {"OPERATOR", "ADM"}},

@@ -192,10 +192,10 @@ TEST_F(Stk2eTest, RefusedNumbersAndTheMonitorDoNotMark) {
 }
 
 TEST_F(Stk2eTest, BranchUserPrintsFromTheSetOfHisBranchLetter) {
-    documents::create_sales_tables(data, "P");
+    books::create_sales_tables(data, "P");
     std::vector<std::string> hx, lx;
-    for (const auto& i : documents::header_layout("P").indexes) hx.push_back(shell::upper(i.file));
-    for (const auto& i : documents::line_layout("P").indexes) lx.push_back(shell::upper(i.file));
+    for (const auto& i : books::header_layout("P").indexes) hx.push_back(shell::upper(i.file));
+    for (const auto& i : books::line_layout("P").indexes) lx.push_back(shell::upper(i.file));
     add("STOCKIP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"RELASI", "C02"}, {"OPERATOR", "CLERK"}}, hx);
     add("STOCKKP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"KODE", "B2"}, {"KELUAR", "4"}, {"HARGA", "250"}}, lx);
     shell::g().PERWAKILAN = "P";

@@ -29,12 +29,12 @@ protected:
     void SetUp() override {
         PtTest::SetUp();
         masters();
-        documents::create_sales_tables(data, "");
-        ledger::create_table(data, documents::mastbrj_layout());
-        ledger::create_table(data, documents::catatan_layout());
-        ledger::create_table(data, documents::freech1_layout());
-        ledger::create_table(data, documents::freech2_layout());
-        ledger::create_table(data, documents::grup_f2_layout());
+        books::create_sales_tables(data, "");
+        books::create_table(data, books::mastbrj_layout());
+        books::create_table(data, books::catatan_layout());
+        books::create_table(data, documents::freech1_layout());
+        books::create_table(data, documents::freech2_layout());
+        books::create_table(data, documents::grup_f2_layout());
         add("MASTBRJ", {{"KODE", "A1"}, {"NAMA", "BARANG A"}}, {"MASTBRJ1", "MASTBRJ2"});
         add("MASTBRJ", {{"KODE", "B2"}, {"NAMA", "BARANG B"}}, {"MASTBRJ1", "MASTBRJ2"});
         printer_file = dir.path() + "/printer.out";
@@ -45,13 +45,13 @@ protected:
         shell::set_text_printer(std::nullopt);
         PtTest::TearDown();
     }
-    std::vector<std::string> stems(const ledger::TableLayout& s) {
+    std::vector<std::string> stems(const books::TableLayout& s) {
         std::vector<std::string> v;
         for (const auto& i : s.indexes) v.push_back(shell::upper(i.file));
         return v;
     }
-    void header(const Fields& f) { add("INVOICE", f, stems(documents::header_layout(""))); }
-    void item(const Fields& f) { add("KSTOCK", f, stems(documents::line_layout(""))); }
+    void header(const Fields& f) { add("INVOICE", f, stems(books::header_layout(""))); }
+    void item(const Fields& f) { add("KSTOCK", f, stems(books::line_layout(""))); }
     std::uint32_t reccount_of(const std::string& table) {
         storage::Workspace w;
         return w.use(data + table + ".DBF").reccount();

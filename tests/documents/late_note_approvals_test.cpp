@@ -30,7 +30,7 @@ protected:
         add_piutang({{"RELASI", "C03"}, {"NOTA", "TX-002"}, {"TANGGAL", "20240302"}, {"DEBET", "1"}, {"FORM", "PIUT+"}});
         std::filesystem::create_directories(xdir);
         for (const std::string& d : {data, xdir + "/"}) {
-            ledger::create_table(d, documents::kirimapp_layout());
+            books::create_table(d, documents::kirimapp_layout());
             request(d, "SJ-001", "BG-77", "20240420", std::string(50, 'A') + "SISA ALASAN", false);
             request(d, "TX-002", "BG-78", "20240420", "LIBUR", true);
             request(d, "SJ-002", "BG-79", "20240405", "TERLAMBAT", true);

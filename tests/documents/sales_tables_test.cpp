@@ -9,17 +9,17 @@ using storage::Decimal;
 namespace {
 
 TEST(SalesTables, NamesOfABranchSet) {
-    EXPECT_EQ(documents::header_table(""), "INVOICE");
-    EXPECT_EQ(documents::line_table(""), "KSTOCK");
-    EXPECT_EQ(documents::header_table("J"), "StockiJ");
-    EXPECT_EQ(documents::line_table("J"), "StockkJ");
-    EXPECT_EQ(documents::header_layout("J").indexes.front().file, "StockiJ");
-    EXPECT_EQ(documents::line_layout("J").indexes.front().file, "StockkJ2");
-    EXPECT_EQ(documents::line_layout("").indexes.front().file, "kStock2");
+    EXPECT_EQ(books::header_table(""), "INVOICE");
+    EXPECT_EQ(books::line_table(""), "KSTOCK");
+    EXPECT_EQ(books::header_table("J"), "StockiJ");
+    EXPECT_EQ(books::line_table("J"), "StockkJ");
+    EXPECT_EQ(books::header_layout("J").indexes.front().file, "StockiJ");
+    EXPECT_EQ(books::line_layout("J").indexes.front().file, "StockkJ2");
+    EXPECT_EQ(books::line_layout("").indexes.front().file, "kStock2");
 }
 
 TEST(SalesValue, LinesLessLineAndDocumentDiscountsOneAfterAnother) {
-    using L = documents::SalesLine;
+    using L = books::SalesLine;
     auto line = [](long out, long in, const char* price, const char* d1 = "0", const char* d2 = "0") {
         return L{Decimal::from_int(out), Decimal::from_int(in), *Decimal::parse(price), *Decimal::parse(d1),
                  *Decimal::parse(d2)};
@@ -46,9 +46,9 @@ TEST(SalesValue, LinesLessLineAndDocumentDiscountsOneAfterAnother) {
         {"no lines", {}, "10", "0", "0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(documents::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)),
+        EXPECT_EQ(books::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)),
                   *Decimal::parse(c.want))
-            << c.what << ": " << documents::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)).to_string();
+            << c.what << ": " << books::document_value(c.lines, *Decimal::parse(c.h1), *Decimal::parse(c.h2)).to_string();
 }
 
 class SalesValueTables : public DocumentsTest {};
@@ -61,15 +61,15 @@ TEST_F(SalesValueTables, ValueOfADocumentFromItsOwnKindOfLines) {
     // A return under the same number is another document.
     item({{"INVOICE", "X-1"}, {"FORM", "JUAL-"}, {"KODE", "A1"}, {"MASUK", "2"}, {"HARGA", "1000"}});
     item({{"INVOICE", "X-10"}, {"FORM", "JUAL+"}, {"KODE", "A1"}, {"KELUAR", "99"}, {"HARGA", "1000"}});
-    ASSERT_TRUE(documents::open_sales(""));
-    auto& h = shell::ws().area(documents::kInvoiceAlias);
-    auto& k = shell::ws().area(documents::kKartuAlias);
-    h.set_order(documents::INVOICE3);
+    ASSERT_TRUE(books::open_sales(""));
+    auto& h = shell::ws().area(books::kInvoiceAlias);
+    auto& k = shell::ws().area(books::kKartuAlias);
+    h.set_order(books::INVOICE3);
     ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL+"));
     // (9000 + 500) less 10%.
-    EXPECT_EQ(documents::document_value(h, k), Decimal::from_int(8550));
+    EXPECT_EQ(books::document_value(h, k), Decimal::from_int(8550));
     ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL-"));
-    EXPECT_EQ(documents::document_value(h, k), Decimal::from_int(-2000));
+    EXPECT_EQ(books::document_value(h, k), Decimal::from_int(-2000));
     shell::close_all();
 }
 

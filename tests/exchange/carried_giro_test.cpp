@@ -2,6 +2,7 @@
 // is still taken by receipt entry: its remainder is shown and used, and its balance is
 // right afterwards.
 #include "exchange/period_closing.h"
+#include "books/sales_tables.h"
 #include "exchange/cross_branch_documents.h"
 #include "giro/register_cleanup.h"
 #include "ledger/collection_lists.h"
@@ -41,8 +42,8 @@ protected:
         EXPECT_FALSE(vs.term->exhausted());
     }
     storage::Decimal bg001_balance() {
-        EXPECT_TRUE(giro::open_giro(giro::GIRO2));
-        const storage::Decimal b = giro::note_balance(ledger::pad("BG001", ledger::kNomorWidth));
+        EXPECT_TRUE(books::open_giro(books::GIRO2));
+        const storage::Decimal b = books::note_balance(shell::pad("BG001", books::kNomorWidth));
         shell::close_all();
         return b;
     }
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(CarriedGiroTest, AfterTheYearEndClosing) {
     ledger::create_tagihan_table(data);
-    for (const auto* l : {&exchange::cr_doc1_layout(), &exchange::cr_doc2_layout(), &exchange::cr_doc4_layout()})
+    for (const auto* l : {&books::cr_doc1_layout(), &books::cr_doc2_layout(), &books::cr_doc4_layout()})
         table(*l, {});
     shell::g().STP[13] = data;
     shell::g().DRVDATA = dir.path() + "/";

@@ -35,10 +35,10 @@ protected:
             make_table(xdir, f[i].name, f[i].fields, *rows[i], {{f[i].name + ".ntx", keys[i]}});
     }
     void live(const Rows& h, const Rows& l, const Rows& p, const Rows& t, const Rows& r) {
-        table(exchange::cr_doc1_layout(), h);
-        table(exchange::cr_doc2_layout(), l);
-        table(ledger::piutang_layout(), p);
-        table(exchange::cr_doc4_layout(), t);
+        table(books::cr_doc1_layout(), h);
+        table(books::cr_doc2_layout(), l);
+        table(books::piutang_layout(), p);
+        table(books::cr_doc4_layout(), t);
         make_table(data, "RELASI", shell::relasi_fields(), r, {{"RELASI.NTX", "RELASI"}});
     }
     static std::vector<std::string> hdr(const std::string& inv, const std::string& rel) {
@@ -78,23 +78,23 @@ protected:
             r[29] = form;
             return r;
         };
-        make_table(data, "Invoice", exchange::cr_doc1_layout().fields,
+        make_table(data, "Invoice", books::cr_doc1_layout().fields,
                    {h("I1", "R1", "S1", "20240301", "JUAL+"), h("I2", "R1", "S2", "20240302", "JUAL+"),
                     h("I3", "R3", "S1", "20240302", "JUAL+"), h("I4", "R1", "S1", "20240310", "RETR"),
                     h("I5", "R1", "S1", "20240331", "JUALP"), h("I6", "R1", "S1", "20240401", "JUAL+")},
                    {{"Invoice4.ntx", "dtos(tanggal)"}});
-        make_table(data, "KStock", exchange::cr_doc2_layout().fields,
+        make_table(data, "KStock", books::cr_doc2_layout().fields,
                    {kl("I1", "JUAL+"), kl("I1", "JUAL+"), kl("I5", "JUALP"), kl("I1", "JUAL-")},
                    {{"KStock2.ntx", "FORM+INVOICE"}});
         auto pr = [](const std::string& nota, const std::string& rel, const std::string& sls, const std::string& tgl) {
             return std::vector<std::string>{rel, "01", tgl, nota, sls, "P", "", "", "1", "0"};
         };
-        table(ledger::piutang_layout(), {pr("I1", "R1", "S1", "20240301"), pr("I1", "R1", "S1", "20240401"),
+        table(books::piutang_layout(), {pr("I1", "R1", "S1", "20240301"), pr("I1", "R1", "S1", "20240401"),
                                        pr("I2", "R1", "S2", "20240302"), pr("I5", "R1", "S1", "20240331")});
         auto tx = [](const std::string& sj, const std::string& rel, const std::string& sls, const std::string& tgl) {
             return std::vector<std::string>{"JUAL", "", "", sj, "", tgl, rel, sls};
         };
-        make_table(data, "pajak", exchange::cr_doc4_layout().fields,
+        make_table(data, "pajak", books::cr_doc4_layout().fields,
                    {tx("I1", "R1", "S1", "20240301"), tx("I3", "R3", "S1", "20240302"), tx("I5", "R1", "S1", "20240331")},
                    {{"pajak6.ntx", "dtos(tanggal)"}});
 
@@ -113,7 +113,7 @@ TEST_F(XdocTest, LineValueTakesBothDiscountPairs) {
     };
     auto D = [](const char* s) { return *Decimal::parse(s); };
     for (const auto& c : cases) {
-        const Decimal v = documents::line_value({D(c.keluar), D(c.masuk), D(c.harga), D(c.d1), D(c.d2)}, D(c.h1), D(c.h2));
+        const Decimal v = books::line_value({D(c.keluar), D(c.masuk), D(c.harga), D(c.d1), D(c.d2)}, D(c.h1), D(c.h2));
         EXPECT_EQ(v, D(c.want)) << c.keluar << " " << c.harga << ": " << v.to_string();
     }
 }
@@ -220,9 +220,9 @@ TEST_F(XdocTest, ExportTakesCrossDocSalesOfTheRangeOnce) {
 
     // Imported twice here, the ledger holds each row once.
     const auto ledger_before = sorted(rows_of("PIUTANG", {"NOTA", "TANGGAL", "DEBET"}));
-    table(exchange::cr_doc1_layout(), {});
-    table(exchange::cr_doc2_layout(), {});
-    table(exchange::cr_doc4_layout(), {});
+    table(books::cr_doc1_layout(), {});
+    table(books::cr_doc2_layout(), {});
+    table(books::cr_doc4_layout(), {});
     ASSERT_TRUE(exchange::import_xdoc(xdir));
     ASSERT_TRUE(exchange::import_xdoc(xdir));
     EXPECT_EQ(sorted(rows_of("PIUTANG", {"NOTA", "TANGGAL", "DEBET"})), ledger_before);

@@ -41,21 +41,21 @@ TEST_F(KirimTest, DirectoriesComeFromSetupOrTheirDefaults) {
                {{"setup.ntx", "SETUP"}});
     ASSERT_TRUE(shell::BUKAFILE("setup", false, 5, "Setup"));
     ASSERT_TRUE(shell::SETINDEX("setup"));
-    EXPECT_EQ(exchange::exchange_dir(exchange::kDirGiro), "\\\\SRV\\KIRIM\\GIRO");
-    EXPECT_EQ(exchange::exchange_dir(exchange::kDirXdoc), "");  // present, if empty
-    EXPECT_EQ(exchange::exchange_dir(exchange::kDirJournal), "d:\\data\\piutang");
-    EXPECT_EQ(exchange::exchange_dir(exchange::kDirExport), "d:\\data\\PIUTANG");
-    EXPECT_EQ(exchange::exchange_dir(exchange::kDirImport), "");
+    EXPECT_EQ(books::exchange_dir(books::kDirGiro), "\\\\SRV\\KIRIM\\GIRO");
+    EXPECT_EQ(books::exchange_dir(books::kDirXdoc), "");  // present, if empty
+    EXPECT_EQ(books::exchange_dir(books::kDirJournal), "d:\\data\\piutang");
+    EXPECT_EQ(books::exchange_dir(books::kDirExport), "d:\\data\\PIUTANG");
+    EXPECT_EQ(books::exchange_dir(books::kDirImport), "");
 }
 
 TEST_F(KirimTest, PeriodLayoutsCarryTheLiveWidths) {
     // Each period file mirrors its live table field by field, never narrower.
-    const std::vector<std::pair<std::string, const ledger::TableLayout*>> mirrors = {
-        {"Ekp01", &ledger::piutang_layout()}, {"Ekp02", &giro::giro_layout()},   {"Ekp03", &ledger::tt_tn_layout()},
-        {"Ekp04", &ledger::tt_hdr_layout()},  {"Ekp05", &ledger::tt_dtl_layout()}, {"Ekp07", &giro::giro_pi_layout()},
-        {"Ekp08", &giro::giro_rl_layout()}};
+    const std::vector<std::pair<std::string, const books::TableLayout*>> mirrors = {
+        {"Ekp01", &books::piutang_layout()}, {"Ekp02", &books::giro_layout()},   {"Ekp03", &books::tt_tn_layout()},
+        {"Ekp04", &books::tt_hdr_layout()},  {"Ekp05", &books::tt_dtl_layout()}, {"Ekp07", &books::giro_pi_layout()},
+        {"Ekp08", &books::giro_rl_layout()}};
     for (const auto& [name, desc] : mirrors) {
-        const auto* l = exchange::period_layout(name);
+        const auto* l = books::period_layout(name);
         ASSERT_TRUE(l) << name;
         ASSERT_EQ(l->size(), desc->fields.size()) << name;
         for (std::size_t i = 0; i < l->size(); ++i) {
@@ -68,10 +68,10 @@ TEST_F(KirimTest, PeriodLayoutsCarryTheLiveWidths) {
         }
     }
     std::vector<std::string> names;
-    for (const auto& f : exchange::period_files()) names.push_back(f.name);
+    for (const auto& f : books::period_files()) names.push_back(f.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Ekp01", "Ekp02", "Ekp03", "Ekp04", "Ekp05", "Ekp061", "Ekp062",
                                                "Ekp07", "Ekp08", "Ekp09", "Ekp10", "Ekp11"}));
-    EXPECT_EQ(exchange::period_layout("EKP06"), nullptr);
+    EXPECT_EQ(books::period_layout("EKP06"), nullptr);
 }
 
 TEST_F(KirimTest, PositionalCopyCutsPadsConvertsAndBlanks) {
@@ -90,7 +90,7 @@ TEST_F(KirimTest, PositionalCopyCutsPadsConvertsAndBlanks) {
     storage::WorkArea& d = use(dp, "DST");
     ASSERT_TRUE(shell::SETINDEX(data + "DST")) << "index";
     s.go_top();
-    ASSERT_TRUE(exchange::append_row(s, d));
+    ASSERT_TRUE(books::append_row(s, d));
     d.go_top();
     ASSERT_FALSE(d.eof());
     EXPECT_EQ(d.str("X1"), "ABCDEFGHIJKLMNOPQRST");  // cut to 20
@@ -103,9 +103,9 @@ TEST_F(KirimTest, PositionalCopyCutsPadsConvertsAndBlanks) {
     // The index follows a copy over an existing row.
     ASSERT_TRUE(d.seek("ABCDEFGHIJ"));
     d.lock_record();
-    exchange::RowImage r = exchange::take_row(s);
+    books::RowImage r = books::take_row(s);
     r.raw[0] = "NEW KEY";
-    exchange::copy_row(r, d);
+    books::copy_row(r, d);
     d.flush();
     d.unlock_record();
     EXPECT_FALSE(d.seek("ABCDEFGHIJ"));
@@ -137,8 +137,8 @@ TEST_F(MergeTest, GroupReplaceMakesTheLiveRowsOfAKeyExactlyTheIncomingOnes) {
           // Rows of one key need not be adjacent in record order: the index groups them.
           {{"AAA", "x", "10"}, {"CCC", "y", "30"}, {"AAA", "z", "20"}, {"AAA", "w", "40"}, {"CCC", "v", "50"},
            {"DDD", "n", "60"}});
-    exchange::MergeCounts c;
-    ASSERT_TRUE(exchange::merge_group_replace(*in, *live, "KEY", false, &c));
+    books::MergeCounts c;
+    ASSERT_TRUE(books::merge_group_replace(*in, *live, "KEY", false, &c));
     EXPECT_EQ(c.rewritten, 4);  // AAA: 3 of 5; CCC: 1 of 1
     EXPECT_EQ(c.deleted, 2);    // AAA: 2 left over
     EXPECT_EQ(c.appended, 2);   // CCC: 1 more; DDD new
@@ -151,8 +151,8 @@ TEST_F(MergeTest, GroupReplaceMakesTheLiveRowsOfAKeyExactlyTheIncomingOnes) {
 TEST_F(MergeTest, GroupReplaceWithDeletedRowsVisibleRecallsReusedOnesOnly) {
     build({{"*AAA", "1", "1"}, {"AAA", "2", "2"}, {"*AAA", "3", "3"}, {"*BBB", "1", "1"}},
           {{"AAA", "x", "10"}, {"BBB", "y", "20"}, {"BBB", "z", "30"}});
-    exchange::MergeCounts c;
-    ASSERT_TRUE(exchange::merge_group_replace(*in, *live, "KEY", true, &c));
+    books::MergeCounts c;
+    ASSERT_TRUE(books::merge_group_replace(*in, *live, "KEY", true, &c));
     EXPECT_EQ(c.recalled, 2);  // AAA's first, BBB's only
     EXPECT_EQ(c.deleted, 1);   // AAA 2 (live); AAA 3 was deleted already and stays so
     EXPECT_EQ(rows_of(live_path), (std::vector<std::string>{"AAA|x|10.00", "*AAA|2|2.00", "*AAA|3|3.00",
@@ -161,19 +161,19 @@ TEST_F(MergeTest, GroupReplaceWithDeletedRowsVisibleRecallsReusedOnesOnly) {
 
     // Without showing deleted rows, the deleted one is not reused: a new row is added.
     build({{"*AAA", "1", "1"}}, {{"AAA", "x", "10"}});
-    ASSERT_TRUE(exchange::merge_group_replace(*in, *live, "KEY", false, &c));
+    ASSERT_TRUE(books::merge_group_replace(*in, *live, "KEY", false, &c));
     EXPECT_EQ(rows_of(live_path), (std::vector<std::string>{"*AAA|1|1.00", "AAA|x|10.00"}));
 }
 
 TEST_F(MergeTest, UpsertLeavesTheLastRowOfAKeyAndAppendAddsEverything) {
     build({{"AAA", "1", "1"}, {"BBB", "1", "1"}}, {{"AAA", "x", "10"}, {"CCC", "y", "20"}, {"AAA", "z", "30"}});
-    exchange::MergeCounts c;
-    ASSERT_TRUE(exchange::merge_upsert(*in, *live, "KEY", &c));
+    books::MergeCounts c;
+    ASSERT_TRUE(books::merge_upsert(*in, *live, "KEY", &c));
     EXPECT_EQ(c.rewritten, 2);
     EXPECT_EQ(c.appended, 1);
     EXPECT_EQ(rows_of(live_path), (std::vector<std::string>{"AAA|z|30.00", "BBB|1|1.00", "CCC|y|20.00"}));
 
-    ASSERT_TRUE(exchange::merge_append(*in, *live, &c));
+    ASSERT_TRUE(books::merge_append(*in, *live, &c));
     EXPECT_EQ(c.appended, 3);
     EXPECT_EQ(rows_of(live_path).size(), 6u);
     EXPECT_EQ(rows_of(live_path).back(), "CCC|y|20.00");  // in the incoming index order
@@ -182,18 +182,18 @@ TEST_F(MergeTest, UpsertLeavesTheLastRowOfAKeyAndAppendAddsEverything) {
 TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
     const std::string kirim = dir.path() + "/kirim";
     std::filesystem::create_directories(kirim);
-    const auto& want = giro::giro_rl_layout().fields;  // NOMOR C20, RELASI C9, NILAI N16.2
+    const auto& want = books::giro_rl_layout().fields;  // NOMOR C20, RELASI C9, NILAI N16.2
     // Right layout, other field names: accepted (the copy goes by position).
     make_table(kirim, "KRGR_RL", {{"NO", 'C', 20, 0}, {"CUST", 'C', 9, 0}, {"AMT", 'N', 16, 2}}, {},
                {{"KRGR_RL.NTX", "NO"}});
-    EXPECT_TRUE(exchange::open_exchange(kirim, "KrGr_rl", true, &want));
+    EXPECT_TRUE(books::open_exchange(kirim, "KrGr_rl", true, &want));
     EXPECT_TRUE(shell::ws().find("KrGr_rl"));
     shell::close_all();
 
     // A narrower amount.
     make_table(kirim, "KRGR_RL", {{"NOMOR", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"NILAI", 'N', 14, 2}}, {},
                {{"KRGR_RL.NTX", "NOMOR"}});
-    EXPECT_FALSE(exchange::open_exchange(kirim, "KrGr_rl", true, &want));
+    EXPECT_FALSE(books::open_exchange(kirim, "KrGr_rl", true, &want));
     EXPECT_FALSE(shell::ws().find("KrGr_rl"));
     EXPECT_TRUE(saw("Struktur file KrGr_rl tidak sesuai"));
     EXPECT_TRUE(saw("field ke-3: NILAI N 14.2, seharusnya NILAI N 16.2"));
@@ -201,17 +201,17 @@ TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
     // A field missing.
     make_table(kirim, "KRGR_RL", {{"NOMOR", 'C', 20, 0}, {"RELASI", 'C', 9, 0}}, {}, {{"KRGR_RL.NTX", "NOMOR"}});
     screens.clear();
-    EXPECT_FALSE(exchange::open_exchange(kirim, "KrGr_rl", true, &want));
+    EXPECT_FALSE(books::open_exchange(kirim, "KrGr_rl", true, &want));
     EXPECT_TRUE(saw("jumlah field 2, seharusnya 3"));
 
     // No file, or no index.
     screens.clear();
-    EXPECT_FALSE(exchange::open_exchange(kirim, "KirimGr", true, &giro::giro_layout().fields));
+    EXPECT_FALSE(books::open_exchange(kirim, "KirimGr", true, &books::giro_layout().fields));
     EXPECT_TRUE(saw("KirimGr tidak ditemukan"));
     std::filesystem::remove(kirim + "/KRGR_RL.NTX");
     make_table(kirim, "KRGR_RL", want, {});
     screens.clear();
-    EXPECT_FALSE(exchange::open_exchange(kirim, "KrGr_rl", true, &want));
+    EXPECT_FALSE(books::open_exchange(kirim, "KrGr_rl", true, &want));
     EXPECT_TRUE(saw("tidak ditemukan"));
     EXPECT_FALSE(shell::ws().find("KrGr_rl"));
 }
@@ -221,7 +221,7 @@ TEST_F(KirimTest, CreatingAnExchangeFileReplacesOneOfTheSameNameInAnyCase) {
     std::filesystem::create_directories(out);
     make_table(out, "ekp07", {{"OLD", 'C', 3, 0}}, {{"x"}});
     std::filesystem::rename(out + "/EKP07.DBF", out + "/ekp07.dbf");
-    const std::string p = exchange::create_exchange_file(out, "Ekp07", *exchange::period_layout("Ekp07"));
+    const std::string p = books::create_exchange_file(out, "Ekp07", *books::period_layout("Ekp07"));
     EXPECT_EQ(p, out + "/EKP07.DBF");
     EXPECT_FALSE(std::filesystem::exists(out + "/ekp07.dbf"));
     auto t = storage::Table::open(p, false);

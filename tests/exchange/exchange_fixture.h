@@ -27,7 +27,7 @@ protected:
     // One giro paid in two parts: rows "PRO-1" and "PRO-2" of the giro's part table, each
     // of `each`.
     void giro_in_two_parts(const std::string& nomor, storage::Decimal each) {
-        ASSERT_TRUE(giro::open_giro_pi());
+        ASSERT_TRUE(books::open_giro_pi());
         auto& pi = *shell::ws().current();
         for (const char* pro : {"PRO-1", "PRO-2"}) {
             ASSERT_TRUE(shell::APP_REC(pi));
@@ -41,7 +41,7 @@ protected:
     }
     // A customer's share of a giro in the giro's customer table.
     void giro_share(const std::string& nomor, const std::string& relasi, storage::Decimal nilai) {
-        ASSERT_TRUE(giro::open_giro_rl());
+        ASSERT_TRUE(books::open_giro_rl());
         auto& rl = *shell::ws().current();
         ASSERT_TRUE(shell::APP_REC(rl));
         rl.put("NOMOR", nomor);

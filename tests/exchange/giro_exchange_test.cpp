@@ -25,12 +25,12 @@ protected:
         std::filesystem::create_directories(kirim);
     }
     void exchange_giro(const shellcore::Rows& gr, const shellcore::Rows& rl) {
-        make_table(kirim, "KirimGr", giro::giro_layout().fields, gr, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
-        make_table(kirim, "KrGr_rl", giro::giro_rl_layout().fields, rl, {{"KRGR_RL.NTX", "NOMOR"}});
+        make_table(kirim, "KirimGr", books::giro_layout().fields, gr, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+        make_table(kirim, "KrGr_rl", books::giro_rl_layout().fields, rl, {{"KRGR_RL.NTX", "NOMOR"}});
     }
     bool open_exchange_giro(bool exclusive) {
-        return exchange::open_exchange(kirim, "KirimGr", exclusive, nullptr, true) &&
-               exchange::open_exchange(kirim, "KrGr_rl", exclusive, nullptr, true);
+        return books::open_exchange(kirim, "KirimGr", exclusive, nullptr, true) &&
+               books::open_exchange(kirim, "KrGr_rl", exclusive, nullptr, true);
     }
     std::string kirim;
 };
@@ -48,11 +48,11 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
     // Part of the same giro passed to a second branch Q.
     reg.push_back({"GIROC", "BG-1", "Q", "TT5", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "0", "30", "",
                    "", "", "F", "J5", ""});
-    table(giro::giro_layout(), reg);
-    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
+    table(books::giro_layout(), reg);
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}, {"BG-2", "C0003", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"}, {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"}},
                   {{"BG-1", "C0001", "60"}});
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     ASSERT_TRUE(open_exchange_giro(true));
 
     exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
@@ -96,13 +96,13 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
 // failing or the process killed at any write leaves the exchange files as they were or
 // as the whole note makes them, never a note without its split or a row without its key.
 TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
-    table(giro::giro_layout(), kRegister);
-    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}});
+    table(books::giro_layout(), kRegister);
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "60"}, {"BG-1", "C0002", "40"}});
     exchange_giro({{"GIROL", "BG-1", "P", "OLD", "", "", "", "", "", "7", "0"},
                    {"GIROL", "BG-9", "P", "X", "", "", "", "", "", "9", "0"},
                    {"GIROL", "BG-1", "Q", "TT5", "", "", "", "", "", "3", "0"}},
                   {{"BG-1", "C0001", "55"}, {"BG-9", "C0009", "9"}});
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     const exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
     shell::close_all();
     ASSERT_EQ(sel.rows.size(), 2u);
@@ -112,8 +112,8 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
     testsupport::FaultRun run{before, work,
                               {{"KIRIMGR.DBF", {"KIRIMGR.NTX"}}, {"KRGR_RL.DBF", {"KRGR_RL.NTX"}}},
                               [&sel](const std::string& d) {
-                                  const bool opened = exchange::open_exchange(d, "KirimGr", true, nullptr, true) &&
-                                                      exchange::open_exchange(d, "KrGr_rl", true, nullptr, true);
+                                  const bool opened = books::open_exchange(d, "KirimGr", true, nullptr, true) &&
+                                                      books::open_exchange(d, "KrGr_rl", true, nullptr, true);
                                   const bool ok = opened && exchange::save_notes(sel, true);
                                   shell::close_all();
                                   return ok;
@@ -124,11 +124,11 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
 }
 
 TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
-    table(giro::giro_layout(), kRegister);
-    table(giro::giro_rl_layout(), {{"RT-1", "C0002", "40"}});
+    table(books::giro_layout(), kRegister);
+    table(books::giro_rl_layout(), {{"RT-1", "C0002", "40"}});
     exchange_giro({}, {});
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1));
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimGr", true, nullptr, true));
+    ASSERT_TRUE(books::open_giro(books::GIRO1));
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimGr", true, nullptr, true));
     exchange::NoteSelection sel = exchange::collect_note("P", "RT-1", false);
     EXPECT_TRUE(sel.split.empty());
     ASSERT_TRUE(exchange::store_notes(sel, false));
@@ -138,17 +138,17 @@ TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
 }
 
 TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
-    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"},
+    table(books::giro_layout(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"},
                               {"GIRO+", "BG-5", "P", "T5", "C0005", "", "", "", "", "5", "0"}});
-    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}, {"*BG-1", "C0008", "3"}, {"BG-5", "C0005", "5"}});
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}, {"*BG-1", "C0008", "3"}, {"BG-5", "C0005", "5"}});
     exchange_giro({{"GIROL", "BG-1", "P", "T1", "C0001", "", "", "", "PERTAMA", "100", "0"},
                    {"GIROL", "BG-1", "P", "T2", "C0002", "", "", "", "KEDUA", "200", "0"},
                    {"GIROL", "BG-2", "P", "T3", "C0003", "", "", "", "BARU", "300", "0"}},
                   {{"BG-1", "C0001", "150"}, {"BG-1", "C0002", "30"}, {"BG-1", "C0003", "20"}, {"BG-2", "C0003", "300"}});
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimGr", false, nullptr, false) &&
-                exchange::open_exchange(kirim, "KrGr_rl", false, nullptr, false));
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
-    exchange::MergeCounts notes, splits;
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimGr", false, nullptr, false) &&
+                books::open_exchange(kirim, "KrGr_rl", false, nullptr, false));
+    ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
+    books::MergeCounts notes, splits;
     // Imported twice: the same as once.
     ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
     ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
@@ -163,8 +163,8 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
 }
 
 TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
-    table(giro::giro_layout(), kRegister);
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1));
+    table(books::giro_layout(), kRegister);
+    ASSERT_TRUE(books::open_giro(books::GIRO1));
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 3);
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 0);
     shell::close_all();
@@ -183,11 +183,11 @@ shellcore::Rows concat(std::initializer_list<shellcore::Rows> parts) {
 }
 
 TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
-    table(ledger::piutang_layout(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
+    table(books::piutang_layout(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
                                           ledger_row("INV2", "JB00001", "PIUT0", "20"), ledger_row("INV3", "JB00002", "PIUT0", "30")}));
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG4));
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    make_table(kirim, "KirimJB", books::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG4));
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     EXPECT_TRUE(exchange::collect_journal("P", "JB00009").empty());
     const auto rows = exchange::collect_journal("P", "JB00001");
     ASSERT_EQ(rows.size(), 2u);
@@ -201,14 +201,14 @@ TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
 
 TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
     // Live: INV1 known with three PIUT0 rows of JB00001; INV2 unknown.
-    table(ledger::piutang_layout(), concat({ledger_row("INV1", "", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "1"),
+    table(books::piutang_layout(), concat({ledger_row("INV1", "", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "1"),
                                           ledger_row("INV1", "JB00001", "PIUT0", "2"), ledger_row("INV1", "JB00001", "PIUT0", "3")}));
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields,
+    make_table(kirim, "KirimJB", books::piutang_layout().fields,
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50"),
                        ledger_row("INV1", "JB00001", "PIUT0", "60"), ledger_row("INV2", "JB00001", "PIUT0", "70")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     std::vector<std::string> seen;
     const int taken = exchange::import_journals("P", [&](const exchange::JournalRun& r) {
         seen.push_back(shellcore::trimmed(r.nota) + ":" + std::to_string(r.received.size()) + "/" +
@@ -223,12 +223,12 @@ TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
 }
 
 TEST_F(BgcTest, JournalImportStopsAtEsc) {
-    table(ledger::piutang_layout(), ledger_row("INV1", "", "PIUT+", "0"));
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields,
+    table(books::piutang_layout(), ledger_row("INV1", "", "PIUT+", "0"));
+    make_table(kirim, "KirimJB", books::piutang_layout().fields,
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     int calls = 0;
     EXPECT_EQ(exchange::import_journals("P", [&](const exchange::JournalRun&) { ++calls; return RunChoice::Stop; }), 0);
     shell::close_all();
@@ -248,9 +248,9 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
         rows.push_back({"C0001", "01", "20240310", "INV" + std::to_string(100 + i), "S1", "P", "JB00001", "DBT", "0", "10",
                         "", "ALASAN"});
     rows.push_back({"C0002", "01", "20240310", "INVX", "S1", "Q", "JB00009", "D", "0", "999"});
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    make_table(kirim, "KirimJB", books::piutang_layout().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
     ASSERT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI"));
-    ASSERT_TRUE(exchange::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     const auto pages = exchange::journal_list_pages("P");
     shell::close_all();
     ASSERT_EQ(pages.size(), 2u);
@@ -269,11 +269,11 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
 namespace {
 
 TEST_F(BgcTest, SplitOfAHeldGiroIsOpenOnlyWhileUnassignedOrToEdp) {
-    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"},
+    table(books::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"},
                               {"GIROL", "BG-2", "P", "T2", "C0001", "", "", "", "", "100", "0"},
                               {"GIRO+", "BG-3", "P", "T3", "", "", "", "", "", "100", "0"}});
-    table(giro::giro_rl_layout(), {{"BG-2", "C0001", "100"}, {"BG-2", "C0002", "1"}, {"BG-2", "C0003", "2"}});
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1) && giro::open_giro_rl(giro::GIRO_RL1));
+    table(books::giro_rl_layout(), {{"BG-2", "C0001", "100"}, {"BG-2", "C0002", "1"}, {"BG-2", "C0003", "2"}});
+    ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     const struct {
         const char* number;
         const char* codes;

@@ -43,8 +43,8 @@ shellcore::Rows journal(const std::string& nota, const std::string& tt, const st
 TEST_F(ExchangeScreenTest, SendsAJournalAndRefusesAnUnknownNumber) {
     shellcore::Rows rows = journal("INV1", "JB00001", "PIUT0", "10");
     rows.push_back(journal("INV1", "JB00002", "PIUT+", "0")[0]);
-    table(ledger::piutang_layout(), rows);
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    table(books::piutang_layout(), rows);
+    make_table(kirim, "KirimJB", books::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
 
     text("P");
     keys({key::Enter});
@@ -76,8 +76,8 @@ TEST_F(ExchangeScreenTest, AQuestionMarkLooksTheJournalUp) {
     rows.push_back(journal("INV2", "JB00007", "PIUT0", "70")[0]);
     rows.push_back(journal("INV3", "JB00009", "PIUT0", "90")[0]);
     rows[0][5] = "Q";  // another branch
-    table(ledger::piutang_layout(), rows);
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    table(books::piutang_layout(), rows);
+    make_table(kirim, "KirimJB", books::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
 
     text("P");
     keys({key::Enter});
@@ -96,10 +96,10 @@ TEST_F(ExchangeScreenTest, AQuestionMarkLooksTheJournalUp) {
 TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
     shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
     live.push_back(journal("INV1", "JB00001", "PIUT0", "5")[0]);
-    table(ledger::piutang_layout(), live);
+    table(books::piutang_layout(), live);
     shellcore::Rows sent = journal("INV0", "JB00000", "PIUT0", "9");
     sent.push_back(journal("INV1", "JB00001", "PIUT0", "50")[0]);
-    make_table(kirim, "KirimJB", ledger::piutang_layout().fields, sent, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
+    make_table(kirim, "KirimJB", books::piutang_layout().fields, sent, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
     text("P");
     keys({key::Enter, 'Y', key::Enter, key::Enter});
     exchange::J4();
@@ -116,9 +116,9 @@ TEST_F(ExchangeScreenTest, JournalImportShowsBothSidesAndAsksPerRun) {
 // for byte as it was. The same rows in a sound file are then taken.
 TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
     shellcore::Rows live = journal("INV1", "", "PIUT+", "0");
-    table(ledger::piutang_layout(), live);
+    table(books::piutang_layout(), live);
     auto bytes = [&] { return testsupport::files_of(data); };
-    const auto& all = ledger::piutang_layout().fields;
+    const auto& all = books::piutang_layout().fields;
     std::vector<storage::FieldDef> ten(all.begin(), all.begin() + 10);
     std::vector<storage::FieldDef> swapped = all;
     std::swap(swapped[0], swapped[1]);
@@ -175,8 +175,8 @@ TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
 }
 
 TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
-    table(giro::giro_layout(), {{"RETR+", "RT-1", "P", "T1", "C0001", "", "", "", "", "40", "0"}});
-    make_table(kirim, "KirimGr", giro::giro_layout().fields,
+    table(books::giro_layout(), {{"RETR+", "RT-1", "P", "T1", "C0001", "", "", "", "", "40", "0"}});
+    make_table(kirim, "KirimGr", books::giro_layout().fields,
                {{"RETRL", "RT-2", "P", "T2", "C0002", "", "", "", "", "25", "0"}},
                {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
     keys({'Y', key::Enter});
@@ -200,11 +200,11 @@ TEST_F(ExchangeScreenTest, ReturnsAreClearedImportedAndDeletedByNumber) {
 }
 
 TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
-    table(giro::giro_layout(), {{"GIRO+", "BG-1", "SBY", "T1", "C0001", "", "20240301", "", "", "100", "0"},
+    table(books::giro_layout(), {{"GIRO+", "BG-1", "SBY", "T1", "C0001", "", "20240301", "", "", "100", "0"},
                               {"GIROC", "BG-1", "P", "T2", "C0001", "", "20240301", "", "", "0", "100"}});
-    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
-    make_table(kirim, "KirimGr", giro::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
-    make_table(kirim, "KrGr_rl", giro::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
+    make_table(kirim, "KirimGr", books::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+    make_table(kirim, "KrGr_rl", books::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
     text("P");
     keys({key::Enter});
     text("BG-1");
@@ -222,9 +222,9 @@ TEST_F(ExchangeScreenTest, GiroChosenOnTheFormIsListedAndStored) {
 }
 
 TEST_F(ExchangeScreenTest, SplitOfAReceivedGiroIsEnteredInTheGrid) {
-    table(giro::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"}});
-    table(giro::giro_pi_layout(), {});
-    table(giro::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
+    table(books::giro_layout(), {{"GIROL", "BG-1", "P", "T1", "", "", "", "", "", "100", "0"}});
+    table(books::giro_pi_layout(), {});
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "100"}});
     make_table(data, "RELASI", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
                {{"RELASI.NTX", "RELASI"}});
     text("BG-1");

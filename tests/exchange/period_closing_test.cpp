@@ -1,6 +1,7 @@
 // Period closings on generated data and small fixtures: the monthly closing moving the
 // process period, the year-end purge (balances carried exactly, rows after the cut-off
 // kept, the backup, injected failures leaving the tables whole) and the opening balances.
+#include "books/setting_keys.h"
 #include "exchange/period_closing.h"
 
 #include <signal.h>
@@ -120,7 +121,7 @@ protected:
                    {{"SJ-OLD", "20231231", "C1"}, {"SJ-NEW", "20240101", "C1"}}, {{"CR_DOC41.NTX", "no_sj"}});
         testsupport::write_file(master + "/MEMADM1.DBF", "x");
 
-        ASSERT_TRUE(ledger::open_piutang());
+        ASSERT_TRUE(books::open_piutang());
         auto& p = *shell::ws().current();
         auto add = [&](const char* nota, const char* form, Date d, const char* debet, const char* kredit,
                        bool deleted = false) {
@@ -158,7 +159,7 @@ protected:
         add("Z-DEL", "PIUT+", ymd(2023, 10, 1), "70", "0", true);
         shell::close_all();
 
-        ASSERT_TRUE(giro::open_giro());
+        ASSERT_TRUE(books::open_giro());
         auto& g = *shell::ws().current();
         auto giro = [&](const char* nomor, const char* form, Date d, const char* debet, const char* kredit) {
             ASSERT_TRUE(shell::APP_REC(g));
@@ -403,7 +404,7 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     // Every new table is sound with the index files put beside it.
     for (const auto& t : exchange::purge_tables()) {
         std::vector<std::string> ix;
-        for (const auto& d : ledger::index_defs(t)) {
+        for (const auto& d : books::index_defs(t)) {
             const auto p = os::find_nocase(master, d.file + ".NTX");
             ASSERT_TRUE(p) << d.file;
             ix.push_back(*p);
@@ -412,14 +413,14 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
     }
 
     // The index files belong to the new tables: seeks find the carried rows.
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
-    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("500"));
-    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-NEGLATE", 20)), money("-260"));
-    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-LATEINV", 20)), money("300"));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
+    EXPECT_EQ(books::invoice_balance(shell::pad("Z-PART", 20)), money("500"));
+    EXPECT_EQ(books::invoice_balance(shell::pad("Z-NEGLATE", 20)), money("-260"));
+    EXPECT_EQ(books::invoice_balance(shell::pad("Z-LATEINV", 20)), money("300"));
     shell::close_all();
-    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
-    EXPECT_EQ(giro::note_balance(ledger::pad("ZG-PART", 20)), money("40"));
-    EXPECT_EQ(giro::note_balance(ledger::pad("ZG-EARLY", 20)), money("750"));
+    ASSERT_TRUE(books::open_giro(books::GIRO2));
+    EXPECT_EQ(books::note_balance(shell::pad("ZG-PART", 20)), money("40"));
+    EXPECT_EQ(books::note_balance(shell::pad("ZG-EARLY", 20)), money("750"));
     shell::close_all();
 }
 
@@ -435,16 +436,16 @@ ClosingTest::Payment ClosingTest::payment_on(const std::function<bool(storage::W
             !trimmed(g.str("RELASI")).empty())
             giros.try_emplace(g.str("RELASI") + g.str("KDCB"), g.str("NOMOR"));
     w.close_all();
-    if (!giro::open_giro(giro::GIRO2)) return pay;
+    if (!books::open_giro(books::GIRO2)) return pay;
     for (auto it = giros.begin(); it != giros.end();)
-        it = giro::note_balance(it->second) > money("1000") ? std::next(it) : giros.erase(it);
+        it = books::note_balance(it->second) > money("1000") ? std::next(it) : giros.erase(it);
     shell::close_all();
-    if (giros.empty() || !ledger::open_piutang(ledger::PIUTANG3)) return pay;
+    if (giros.empty() || !books::open_piutang(books::PIUTANG3)) return pay;
     auto& p = shell::ws().area("PIUTANG");
     for (p.go_top(); !p.eof() && pay.nota.empty(); p.skip()) {
         auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
         if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
-        if (ledger::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
+        if (books::invoice_balance(p.str("NOTA")) <= money("1000")) continue;
         pay.nota = trimmed(p.str("NOTA"));
         pay.branch = trimmed(p.str("KDCB"));
         pay.nomor = trimmed(it->second);
@@ -460,9 +461,9 @@ void ClosingTest::enter_receipt(const Payment& pay, const std::function<void()>&
     st.ZTGPROSES = ymd(2024, 3, 31);
     st.ZTGLBATAS = ymd(2024, 3, 31);
     st.ZHARIBATAS = "30";
-    st.MNIK = ledger::pad("KASIR", 10);
+    st.MNIK = shell::pad("KASIR", 10);
     st.MLEVEL = "5";
-    st.MKODEP = ledger::pad("M", 50);
+    st.MKODEP = shell::pad("M", 50);
     st.PROGKODE = "M";
     text(pay.branch);
     keys({screen::key::Enter, screen::key::Enter, screen::key::Enter});
@@ -489,8 +490,8 @@ void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::Wo
     ASSERT_FALSE(pay.nota.empty());
     const std::string& nomor = pay.nomor;
     const std::string& nota = pay.nota;
-    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
-    const Decimal before = giro::note_balance(ledger::pad(nomor, 20));
+    ASSERT_TRUE(books::open_giro(books::GIRO2));
+    const Decimal before = books::note_balance(shell::pad(nomor, 20));
     shell::close_all();
     ASSERT_GT(before, money("1000"));
 
@@ -499,8 +500,8 @@ void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::Wo
     EXPECT_FALSE(vs.term->exhausted()) << (screens.empty() ? "" : screens.back());
     EXPECT_FALSE(saw("Nomor belum didata")) << nomor;
 
-    ASSERT_TRUE(giro::open_giro(giro::GIRO2));
-    EXPECT_EQ(giro::note_balance(ledger::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
+    ASSERT_TRUE(books::open_giro(books::GIRO2));
+    EXPECT_EQ(books::note_balance(shell::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
     shell::close_all();
     const auto used = records(path("GIRO"), [&](storage::WorkArea& a) {
         return trimmed(a.str("NOMOR")) == nomor && a.str("FORM") == "GIRO-" && trimmed(a.str("JURNAL")) == nota &&
@@ -520,7 +521,7 @@ TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheClosing) {
 
 TEST_F(ClosingTest, AReceiptUsesAGiroRemainderCarriedByTheRegisterPurge) {
     ASSERT_TRUE(giro::PURGE_GIRO(cutoff).ok);
-    receipt_on_a_carried_giro([](storage::WorkArea& g) { return g.raw("FORM") == giro::kGiroCarried; });
+    receipt_on_a_carried_giro([](storage::WorkArea& g) { return g.raw("FORM") == books::kGiroCarried; });
 }
 
 // The opening balances and the closing carry the same balances, each to its own bound.
@@ -556,7 +557,7 @@ TEST_F(ClosingTest, OpeningBalancesAgreeWithTheBalancesTheClosingCarries) {
 TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
     testsupport::Channel opened, go;
     const pid_t child = testsupport::spawn([&] {
-        if (!ledger::open_piutang()) return 1;
+        if (!books::open_piutang()) return 1;
         opened.send();
         go.recv();  // the closing is waiting for the ledger
         auto& p = *shell::ws().current();
@@ -580,8 +581,8 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
     auto receipt = [](storage::WorkArea& a) { return trimmed(a.str("TT")) == "S777777"; };
     EXPECT_EQ(records(gen + "/2023/PIUTANG.DBF", receipt).size(), 1u);
     EXPECT_EQ(records(path("PIUTANG"), receipt).size(), 1u);
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
-    EXPECT_EQ(ledger::invoice_balance(ledger::pad("Z-PART", 20)), money("450"));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
+    EXPECT_EQ(books::invoice_balance(shell::pad("Z-PART", 20)), money("450"));
     shell::close_all();
 }
 
@@ -799,8 +800,8 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
 
 TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndType) {
     // A fresh ledger with only the fixture's rows.
-    ledger::create_table(master, ledger::piutang_layout());
-    ASSERT_TRUE(ledger::open_piutang());
+    books::create_table(master, books::piutang_layout());
+    ASSERT_TRUE(books::open_piutang());
     auto& p = *shell::ws().current();
     auto add = [&](const char* rel, const char* nota, const char* form, Date d, const char* debet,
                    const char* kredit) {
@@ -840,7 +841,7 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     EXPECT_EQ(rows, (std::vector<std::string>{"C1|SBY|S1|TK|150.00"}));
     w.close_all();
     ASSERT_TRUE(shell::OPEN_SETUP());
-    EXPECT_EQ(shell::SETUP_VALUE(exchange::kPosSaldo), "31-01-2024");
+    EXPECT_EQ(shell::SETUP_VALUE(books::kPosSaldo), "31-01-2024");
     shell::close_all();
 }
 

@@ -85,7 +85,7 @@ protected:
     // and rows that test the selection rules.
     void add_tables() {
         using exchangetest::make_table;
-        const auto& L = [](const char* n) { return *exchange::period_layout(n); };
+        const auto& L = [](const char* n) { return *books::period_layout(n); };
         make_table(master, "POTT_HDR", L("Ekp09"),
                    {{"P000001", "SBY", "20240110", "T", "T", "F", "20240110", "ADMIN"},
                     {"P000002", "SBY", "20240210", "F", "F", "F", "20240210", "ADMIN"}},
@@ -109,7 +109,7 @@ protected:
                    {{"FREECH21.NTX", "Nomor"}});
 
         // Ledger rows for the rules, in the range 01-01-2024 .. 31-01-2024.
-        ASSERT_TRUE(ledger::open_piutang());
+        ASSERT_TRUE(books::open_piutang());
         auto& p = *shell::ws().current();
         auto add = [&](const char* form, const char* tt, Date d, const char* nota, const char* jurnal) {
             ASSERT_TRUE(shell::APP_REC(p));
@@ -132,7 +132,7 @@ protected:
 
         // A giro received in the range but due after it, one due in it but received
         // before, and one number received twice in the range, with its splits.
-        ASSERT_TRUE(giro::open_giro());
+        ASSERT_TRUE(books::open_giro());
         auto& g = *shell::ws().current();
         auto giro_row = [&](const char* nomor, Date due, Date received) {
             ASSERT_TRUE(shell::APP_REC(g));
@@ -266,7 +266,7 @@ TEST_F(EksTest, ARangeWithoutLedgerRowsGivesAnEmptyFirstFileAndTheRestFilled) {
     // The generated ledger ends before the process date; giros and receipts added later
     // on a day with no ledger rows still go.
     const Date day = ymd(2030, 6, 1);
-    ASSERT_TRUE(ledger::open_tt_hdr());
+    ASSERT_TRUE(books::open_tt_hdr());
     auto& h = *shell::ws().current();
     ASSERT_TRUE(shell::APP_REC(h));
     h.put("KDCB", "SBY");

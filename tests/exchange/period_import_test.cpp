@@ -69,7 +69,7 @@ protected:
                                   {"F000000001", "SJ-2", "20240102", "2000", "0", "1800", "30", "1", "0", "0", "0", "FP2"}},
                                  indexes("FREECH2"));
         // A giro received twice in the range, with two proforma and one customer split.
-        ASSERT_TRUE(giro::open_giro());
+        ASSERT_TRUE(books::open_giro());
         for (int d : {2, 3}) {
             auto& g = *shell::ws().current();
             ASSERT_TRUE(shell::APP_REC(g));
@@ -96,10 +96,10 @@ protected:
             exchangetest::make_table(pusat + "/DATA", t, layout(f), {}, indexes(t));
     }
 
-    static const std::vector<storage::FieldDef>& layout(const char* f) { return *exchange::period_layout(f); }
+    static const std::vector<storage::FieldDef>& layout(const char* f) { return *books::period_layout(f); }
     static std::vector<std::pair<std::string, std::string>> indexes(const char* table) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const auto& ix : ledger::index_defs(table)) out.push_back({ix.file + ".NTX", ix.key});
+        for (const auto& ix : books::index_defs(table)) out.push_back({ix.file + ".NTX", ix.key});
         return out;
     }
     std::string make_office(const char* name, std::uint64_t seed) {
@@ -195,10 +195,10 @@ TEST_F(ImporTest, TheOlderNarrowLayoutImportsLikeOursAndAThirdIsRefused) {
     const std::string narrow_folder = dir.path() + "/drive/C/LAMA";
     fs::copy(folder, narrow_folder, fs::copy_options::recursive);
     for (const char* f : {"Ekp01", "Ekp05"}) {
-        ASSERT_NE(exchange::period_layout_narrow(f), nullptr) << f;
-        relayout(narrow_folder, f, *exchange::period_layout_narrow(f));
+        ASSERT_NE(books::period_layout_narrow(f), nullptr) << f;
+        relayout(narrow_folder, f, *books::period_layout_narrow(f));
     }
-    EXPECT_EQ(exchange::period_layout_narrow("Ekp02"), nullptr);
+    EXPECT_EQ(books::period_layout_narrow("Ekp02"), nullptr);
     const std::string keep = pusat;
     pusat = pusat2;
     use_office(pusat2);
@@ -238,7 +238,7 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
                               row("FJSBY01XY9", "Z000002", "5", "", "C"),
                               row("KEPT-HERE", "Z000003", "7", "S1", "D")});
     // The head office already holds three rows of the first key and a "PIUTP" invoice.
-    ASSERT_TRUE(ledger::open_piutang());
+    ASSERT_TRUE(books::open_piutang());
     auto& p = *shell::ws().current();
     auto add = [&](const char* nota, const char* tt, const char* form) {
         ASSERT_TRUE(shell::APP_REC(p));
@@ -435,7 +435,7 @@ TEST_F(ImporTest, ReceiptLinesOfOneInvoiceFormOneGroupWhereverTheyStand) {
 // The menu item: the folder proposed from SETUP, the question, the import.
 TEST_F(ImporTest, TheFormProposesTheSetupFolderAndImportsAfterYes) {
     ASSERT_TRUE(shell::OPEN_SETUP());
-    ASSERT_TRUE(shell::SETUP_PUT(exchange::kDirImport, "C:\\EKSPOR"));
+    ASSERT_TRUE(shell::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
     shell::close_all();
     const auto before = live_tables();
     keys({screen::key::Enter, 'T'});  // accept the folder, then no

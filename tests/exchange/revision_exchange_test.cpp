@@ -19,7 +19,7 @@ protected:
         xdir = dir.path() + "/kirim/";
         std::filesystem::create_directories(xdir);
         setup({{"_DIRBG_CBL", xdir}});
-        ledgertest::make_table(xdir, "KIRIMPT", ledger::piutang_layout().fields, {}, {{"KIRIMPT.NTX", "NOTA+FORM"}});
+        ledgertest::make_table(xdir, "KIRIMPT", books::piutang_layout().fields, {}, {{"KIRIMPT.NTX", "NOTA+FORM"}});
     }
     static std::vector<std::string> row(const std::string& nota, const std::string& form, const std::string& debet,
                                         const std::string& kredit, const std::string& ktr = "") {
@@ -31,10 +31,10 @@ protected:
 };
 
 TEST_F(RtcTest, SendingStoresAllRowsOfTheInvoiceOnceAndRefusesAnUnknownOne) {
-    table(ledger::piutang_layout(), {row("INV1", "PIUT+", "100", "0"), row("INV2", "PIUT+", "50", "0"),
+    table(books::piutang_layout(), {row("INV1", "PIUT+", "100", "0"), row("INV2", "PIUT+", "50", "0"),
                                    row("INV1", "PIUT-", "0", "40"), row("INV1", "PIUT0", "0", "10")});
     EXPECT_EQ(exchange::revision_dir(), xdir);
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
     ASSERT_TRUE(exchange::send_revision(xdir, "INV1"));
     ASSERT_TRUE(exchange::send_revision(xdir, "INV1"));  // twice: still one set
     ASSERT_TRUE(exchange::send_revision(xdir, "INV2"));
@@ -49,16 +49,16 @@ TEST_F(RtcTest, SendingStoresAllRowsOfTheInvoiceOnceAndRefusesAnUnknownOne) {
 
 TEST_F(RtcTest, ImportMakesEachInvoiceExactlyTheSentRows) {
     // This office holds 6 rows of INV1 (one with a journal mark) and 1 of INV9; INV3 is new.
-    table(ledger::piutang_layout(),
+    table(books::piutang_layout(),
           {row("INV1", "PIUT+", "100", "0"), row("INV1", "PIUT-", "0", "10"), row("INV1", "PIUT-", "0", "20"),
            row("INV9", "PIUT+", "70", "0"), row("INV1", "PIUT-", "0", "30"), row("INV1", "PIUT0", "0", "5"),
            row("INV1", "PIUTP", "1", "0")});
-    ledgertest::make_table(xdir, "KIRIMPT", ledger::piutang_layout().fields,
+    ledgertest::make_table(xdir, "KIRIMPT", books::piutang_layout().fields,
                            {row("INV1", "PIUT+", "100", "0", "baru"), row("INV1", "PIUT-", "0", "15", "baru"),
                             row("INV1", "PIUT-", "0", "25", "baru"), row("INV1", "PIUT0", "0", "7", "baru"),
                             row("INV3", "PIUT+", "300", "0", "baru")},
                            {{"KIRIMPT.NTX", "NOTA+FORM"}});
-    exchange::MergeCounts c;
+    books::MergeCounts c;
     ASSERT_TRUE(exchange::import_revisions(xdir, &c));
     auto p = piutang();
     std::vector<std::string> inv1, inv3, inv9;
@@ -73,8 +73,8 @@ TEST_F(RtcTest, ImportMakesEachInvoiceExactlyTheSentRows) {
 }
 
 TEST_F(RtcTest, ClearingEmptiesTheFileTheSenderWrites) {
-    table(ledger::piutang_layout(), {row("INV1", "PIUT+", "100", "0")});
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3));
+    table(books::piutang_layout(), {row("INV1", "PIUT+", "100", "0")});
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
     ASSERT_TRUE(exchange::send_revision(exchange::revision_dir(), "INV1"));
     shell::close_all();
     ASSERT_EQ(kirim().size(), 1u);
@@ -85,7 +85,7 @@ TEST_F(RtcTest, ClearingEmptiesTheFileTheSenderWrites) {
 }
 
 TEST_F(RtcTest, ScreenSendsTheTypedInvoiceAndRefusesAnUnknownNumber) {
-    table(ledger::piutang_layout(), {row("INV1", "PIUT+", "100", "0"), row("INV2", "PIUT+", "50", "0")});
+    table(books::piutang_layout(), {row("INV1", "PIUT+", "100", "0"), row("INV2", "PIUT+", "50", "0")});
     text("NOPE");
     keys({screen::key::Enter, ' '});                  // refused, key after the message
     keys({screen::key::CtrlY});                      // clear the field

@@ -89,9 +89,9 @@ protected:
         table(data, "pro_in1", giro::pro_in1_fields(),
               {{"PRO-1", "C0001", "5000"}, {"PRO-2", "C0002", "7000"}, {"PRO-3", "C0001", "9000"}},
               {{"PRO_IN11.NTX", "NOMOR"}});
-        giro::create_giro_tables(data);
-        table(kirim, "KirimGr", giro::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
-        table(kirim, "KrGr_rl", giro::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
+        books::create_giro_tables(data);
+        table(kirim, "KirimGr", books::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
+        table(kirim, "KrGr_rl", books::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
 
         shell::g().MDEPT = "SBY";
         shell::g().ZTGPROSES = ymd(2024, 3, 31);
@@ -189,7 +189,7 @@ for r in t:
 }
 
 TEST_F(GirobTest, NumberUsedUnderAnotherKindIsRefused) {
-    giro::open_giro();
+    books::open_giro();
     auto& g = *shell::ws().current();
     g.append_blank();
     g.put("FORM", "GIRO-");
@@ -238,13 +238,13 @@ TEST_F(GirobTest, TargetBranchWritesTheHandOverAndTheExchangeRow) {
 
 TEST_F(GirobTest, ShrinkingASplitFromThreeRowsToOneLeavesOne) {
     const std::string n = pad("BCA 555", 20);
-    table(data, "GIRO", giro::giro_layout().fields,
+    table(data, "GIRO", books::giro_layout().fields,
           {{"GIRO+", n, "SBY", "", "C0001", "111001", "20240320", "20240315", "GIRO BCA", "300000", "0", "20240315",
             "PT01", "", "T", "", "20240315"}},
           {{"GIRO1.NTX", "FORM+NOMOR+KDCB+TT"}, {"GIRO2.NTX", "NOMOR+FORM"}, {"GIRO3.NTX", "KDCB+TT"},
            {"GIRO4.NTX", "Dtos(Tg_Terima)"}, {"GIRO5.NTX", "Left(FORM,4)+NOMOR+dtos(tanggal)"},
            {"GIRO6.NTX", "dtos(field->tanggal)"}, {"GIRO7.NTX", "FORM+RELASI+dtos(tg_terima)+Nomor"}});
-    table(data, "GIRO_PI", giro::giro_pi_layout().fields,
+    table(data, "GIRO_PI", books::giro_pi_layout().fields,
           {{n, "PRO-1", "C0001", "5000"}, {n, "PRO-2", "C0002", "7000"}, {n, "PRO-3", "C0001", "9000"}},
           {{"GIRO_PI1.NTX", "nomor"}, {"GIRO_PI2.NTX", "pro_in+nomor"}});
     text("T");
@@ -387,7 +387,7 @@ namespace {
 class GirobMoreTest : public GirobTest {
 protected:
     void giro_plus(const std::string& nomor, const std::string& received, const std::string& clearing = "") {
-        table(data, "GIRO", giro::giro_layout().fields,
+        table(data, "GIRO", books::giro_layout().fields,
               {{"GIRO+", nomor, "SBY", "", "C0001", "111001", "20240320", received, "GIRO BCA", "300000", "0", "20240101",
                 "PT01", "", "T", "", clearing.empty() ? received : clearing}},
               {{"GIRO1.NTX", "FORM+NOMOR+KDCB+TT"}, {"GIRO2.NTX", "NOMOR+FORM"}, {"GIRO3.NTX", "KDCB+TT"},

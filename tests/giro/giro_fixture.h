@@ -41,7 +41,7 @@ protected:
                               {{"RELASI.NTX", "RELASI"}});
         shellcore::make_table(data, "mastacc", giro::mastacc_fields(), {{"111001", "BCA SURABAYA", "D", "F"}},
                               {{"MASTACC1.NTX", "ACCOUNT"}});
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
     }
     virtual Rows setup_rows() {
         return {
@@ -79,7 +79,7 @@ protected:
         a.unlock_record();
         w.close_all();
     }
-    std::vector<std::string> index_files(const ledger::TableLayout& desc, const std::string& dir) const {
+    std::vector<std::string> index_files(const books::TableLayout& desc, const std::string& dir) const {
         std::vector<std::string> v;
         for (const auto& ix : desc.indexes) v.push_back(dir + upper(ix.file) + ".NTX");
         return v;
@@ -88,9 +88,9 @@ protected:
         for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return s;
     }
-    void add_giro(const Fields& f) { add(data + "GIRO.DBF", f, index_files(giro::giro_layout(), data)); }
-    void add_giro_pi(const Fields& f) { add(data + "GIRO_PI.DBF", f, index_files(giro::giro_pi_layout(), data)); }
-    void add_giro_rl(const Fields& f) { add(data + "GIRO_RL.DBF", f, index_files(giro::giro_rl_layout(), data)); }
+    void add_giro(const Fields& f) { add(data + "GIRO.DBF", f, index_files(books::giro_layout(), data)); }
+    void add_giro_pi(const Fields& f) { add(data + "GIRO_PI.DBF", f, index_files(books::giro_pi_layout(), data)); }
+    void add_giro_rl(const Fields& f) { add(data + "GIRO_RL.DBF", f, index_files(books::giro_rl_layout(), data)); }
 
     // Rows of a table in record order, the fields joined by "|" (text trimmed, dates
     // "YYYYMMDD", numbers as "123.45", logicals "T"/"F"); deleted ones marked "*" when

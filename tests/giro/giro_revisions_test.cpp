@@ -19,9 +19,9 @@ protected:
                                 const Rows& rl = {}) {
         const std::string local = os::to_local(original_dir);
         std::filesystem::create_directories(local);
-        shellcore::make_table(local, "RLT_GR", giro::giro_layout().fields, gr, {{"RLT_GR.NTX", "NOMOR+FORM"}});
-        shellcore::make_table(local, "RLT_PI", giro::giro_pi_layout().fields, pi, {{"RLT_PI.NTX", "NOMOR"}});
-        shellcore::make_table(local, "RLT_RL", giro::giro_rl_layout().fields, rl, {{"RLT_RL.NTX", "NOMOR"}});
+        shellcore::make_table(local, "RLT_GR", books::giro_layout().fields, gr, {{"RLT_GR.NTX", "NOMOR+FORM"}});
+        shellcore::make_table(local, "RLT_PI", books::giro_pi_layout().fields, pi, {{"RLT_PI.NTX", "NOMOR"}});
+        shellcore::make_table(local, "RLT_RL", books::giro_rl_layout().fields, rl, {{"RLT_RL.NTX", "NOMOR"}});
         return local + "/";
     }
     void giro_rows() {

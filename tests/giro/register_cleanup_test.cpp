@@ -274,7 +274,7 @@ for r in DBF(sys.argv[1], raw=True):
     EXPECT_EQ(file_bytes(data + "OLDGIRO.DBF"), before);
     EXPECT_FALSE(fs::exists(data + "GBARU"));
     // The register opens as usual and seeks through its indexes.
-    ASSERT_TRUE(giro::open_giro(giro::GIRO1));
+    ASSERT_TRUE(books::open_giro(books::GIRO1));
     EXPECT_TRUE(shell::ws().area("GIRO").seek("GIRO PART"));
     shell::close_all();
 }

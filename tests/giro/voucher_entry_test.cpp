@@ -41,7 +41,7 @@ protected:
         setup_rows({{"POT_SBY", "VPSB0000041"}});
         maint::make_table(data, "relasi", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
                           {{"RELASI.NTX", "RELASI"}});
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
         shell::g().ZTGPROSES = *storage::Date::from_ymd(2024, 3, 31);
     }
     void setup_rows(const Rows& extra) {

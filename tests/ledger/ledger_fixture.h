@@ -25,7 +25,7 @@ class LedgerTest : public shellcore::ShellCoreTest {
 protected:
     // Appends literal rows to a table created from a layout (values by field position, as
     // make_table takes them), then builds its index files.
-    void table(const ledger::TableLayout& desc, const Rows& rows) {
+    void table(const books::TableLayout& desc, const Rows& rows) {
         std::vector<std::pair<std::string, std::string>> indexes;
         for (const auto& i : desc.indexes) indexes.emplace_back(upper(i.file) + ".NTX", i.key);
         make_table(data, desc.name, desc.fields, rows, indexes);

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         TitipTest::SetUp();
         // A settled invoice.
-        append_rows(data.substr(0, data.size() - 1), ledger::piutang_layout(),
+        append_rows(data.substr(0, data.size() - 1), books::piutang_layout(),
                     {inv("C002", "TK", "20240302", "INV009", "SBY", "", "100000", "0", "B02", "PIUT+", ""),
                      inv("C002", "TK", "20240310", "INV009", "SBY", "S000011", "0", "100000", "B02", "PIUT-", "")});
     }
@@ -52,7 +52,7 @@ TEST_F(TitipInvoiceTest, HandOverWritesTheBalanceAndMarksTheInvoiceAndASecondHan
                                         "INV009|PIUT+|", "INV009|PIUT-|"}));
 
     // Another payment, then the invoice handed over again: its row takes the new balance.
-    append_rows(ddir(), ledger::piutang_layout(),
+    append_rows(ddir(), books::piutang_layout(),
                 {inv("C001", "TK", "20240312", "INV001", "SBY", "S000012", "0", "250000", "A01", "PIUT-", "")});
     text("INV001");
     keys({k::Enter});
@@ -203,7 +203,7 @@ TEST_F(TitipInvoiceTest, ListsHaveFortyFiveRowsAPageAndARunningTotal) {
 }
 
 TEST_F(TitipInvoiceTest, ClearingEmptiesOnlyTheChosenTableAndOnlyOnYes) {
-    for (const ledger::TableLayout* s : {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout()})
+    for (const books::TableLayout* s : {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout()})
         append_rows(xdir, *s, {held("C001", "INV001", "20240301", "10"), held("C002", "INV002", "20240305", "20")});
     struct Case {
         void (*run)();

@@ -22,9 +22,9 @@ protected:
         ReceiptTest::SetUp();
         xdir = dir.path() + "/drive/D/data/piutang";
         std::filesystem::create_directories(xdir);
-        for (const ledger::TableLayout* s :
+        for (const books::TableLayout* s :
              {&ledger::kiriman_layout(), &ledger::kirimsj_layout(), &ledger::balikin_layout(), &ledger::kirimtt_layout()})
-            ledger::create_table(xdir, *s);
+            books::create_table(xdir, *s);
         using shell::PASSWORD_CODE;
         make_table(data, "TRANSAK", shell::transak_fields(),
                    {{"ADM", "ADMIN", "P", "EDP", "9", "M L I \\EDP", PASSWORD_CODE("adm")},
@@ -51,7 +51,7 @@ protected:
     }
     // Appends ledger-layout rows (values by PIUTANG field position) to a table of a
     // directory, keeping its index files current.
-    void append_rows(const std::string& dir_path, const ledger::TableLayout& desc, const Rows& rows) {
+    void append_rows(const std::string& dir_path, const books::TableLayout& desc, const Rows& rows) {
         storage::Workspace w;
         auto& a = w.use(dir_path + "/" + upper(desc.name) + ".DBF", "A");
         for (const auto& ix : desc.indexes) a.set_index(dir_path + "/" + upper(ix.file) + ".NTX");

@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(TitipTtTest, APostedReceiptIsSentWithAllItsLinesAndSendingAgainReusesTheRows) {
-    append_rows(ddir(), ledger::piutang_layout(),
+    append_rows(ddir(), books::piutang_layout(),
                 {sent("SBY", "S000010", "INV002", "C002", "20240310", "40000", "BS GIRO BCA", "BG004")});
     append_rows(xdir, ledger::kirimtt_layout(),
                 {sent("SBY", "S000010", "INV001", "C001", "20240301", "1", "OLD", ""),
@@ -80,7 +80,7 @@ TEST_F(TitipTtTest, TheListShowsOnlyTheBranchsLinesOnInvoicesThatStandAsPiutpHer
 }
 
 TEST_F(TitipTtTest, ImportBooksLedgerRowsAndPiutpLinesAndASecondImportCountsNothingTwice) {
-    append_rows(ddir(), giro::giro_layout(),
+    append_rows(ddir(), books::giro_layout(),
                 {reg("GIROL", "BG777", "MLG", "", "C001", "20240301", "Giro TN", "1000", "0", "T")});
     append_rows(xdir, ledger::kirimtt_layout(),
                 {sent("MLG", "M000001", "INV001", "C001", "20240320", "300000", "BS GIRO", "BG900"),

@@ -306,13 +306,13 @@ class GateTest : public NewTtTest {
 protected:
     void SetUp() override {
         NewTtTest::SetUp();
-        table(ledger::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
+        table(books::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
                                       {"SBY", "S000050", "20240312", "20240312", "KASIR", "T"},
                                       {"SBY", "S000060", "20240220", "20240220", "KASIR", "F"},
                                       {"SBY", "S000070", "20240301", "20240225", "KASIR", "F"},
                                       {"SBY", "S000080", "20240505", "20240314", "KASIR", "F"},
                                       {"SBY", "S000090", "20240314", "20240314", "KASIR", "F"}});
-        table(ledger::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "100000", "  1"},
+        table(books::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "100000", "  1"},
                                       {"SBY", "S000090", "A01", "INV001", "DB", "DISKON", "", "", "7000", "  1"}});
     }
     // Types the receipt number; a refusal's message is answered, and the entry left.
@@ -353,7 +353,7 @@ TEST_F(GateTest, CorrectionGates) {
         shell::g().MLEVEL = c.level;
         std::string codes = c.codes;
         shell::g().PROGKODE = codes;
-        shell::g().MKODEP = ledger::pad(codes, 50);
+        shell::g().MKODEP = shell::pad(codes, 50);
         shown24.clear();
         seen.clear();
         capture_at_pause();
@@ -596,10 +596,10 @@ TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
     for (std::size_t round = 0; round < rounds.size(); ++round) {
         const std::string nomor = "BGR" + std::to_string(round);
         {
-            ASSERT_TRUE(giro::open_giro(giro::GIRO2));
+            ASSERT_TRUE(books::open_giro(books::GIRO2));
             storage::WorkArea& g = shell::ws().area("GIRO");
             ASSERT_TRUE(shell::APP_REC(g));
-            g.put("FORM", std::string(giro::kGiroPlus));
+            g.put("FORM", std::string(books::kGiroPlus));
             g.put("NOMOR", nomor);
             g.put("RELASI", "C001");
             g.put("TANGGAL", storage::Date::from_ymd(2024, 3, 10).value());
@@ -672,9 +672,9 @@ TEST_F(NewTtTest, FirstReceiptsOfABranchWithoutACounterSavedAtOnceNeverHang) {
     for (const int n : {2, 3}) {
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(std::to_string(n) + " workstations, round " + std::to_string(round));
-            table(ledger::tt_hdr_layout(), {});
-            table(ledger::tt_dtl_layout(), {});
-            table(ledger::tt_tn_layout(), {});
+            table(books::tt_hdr_layout(), {});
+            table(books::tt_dtl_layout(), {});
+            table(books::tt_tn_layout(), {});
             write_setup();
             const auto codes = testsupport::race(n, [&](int i, const std::function<void()>& together) {
                 ::alarm(60);

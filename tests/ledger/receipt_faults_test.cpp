@@ -27,8 +27,8 @@ protected:
     }
     std::vector<testsupport::TableFiles> files() const {
         std::vector<testsupport::TableFiles> out;
-        for (const ledger::TableLayout* l : {&ledger::tt_hdr_layout(), &ledger::tt_dtl_layout(), &giro::giro_layout(),
-                                             &ledger::piutang_layout()}) {
+        for (const books::TableLayout* l : {&books::tt_hdr_layout(), &books::tt_dtl_layout(), &books::giro_layout(),
+                                             &books::piutang_layout()}) {
             testsupport::TableFiles t{l->name + ".DBF", {}};
             for (const auto& i : l->indexes) t.ntx.push_back(upper(i.file) + ".NTX");
             out.push_back(t);

@@ -19,9 +19,9 @@ protected:
         st.ZTGPROSES = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZTGLBATAS = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZHARIBATAS = "30";
-        st.MNIK = ledger::pad("KASIR", 10);
+        st.MNIK = shell::pad("KASIR", 10);
         st.MLEVEL = "5";
-        st.MKODEP = ledger::pad("M", 50);
+        st.MKODEP = shell::pad("M", 50);
         st.PROGKODE = "M";
         setup_rows = {{FD("BS"), "1GIRO DALAM KOTA"},
                       {FD("BT"), "1TRANSFER"},
@@ -51,10 +51,10 @@ protected:
                    {{"G1", "C001", ""}, {"G1", "C003", ""}, {"G2", "C002", ""}},
                    {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
         make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"KASIR", "SITI KASIR"}}, {{"KARYAWAN.NTX", "NIK"}});
-        table(giro::giro_rl_layout(), {{"BG006", "C002", "100000"}});
-        table(giro::giro_pi_layout(), {});
+        table(books::giro_rl_layout(), {{"BG006", "C002", "100000"}});
+        table(books::giro_pi_layout(), {});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM PAJAK
-        table(ledger::piutang_layout(),
+        table(books::piutang_layout(),
               {inv("C001", "TK", "20240301", "INV001", "SBY", "", "1000000", "0", "A01", "PIUT+", "P0001"),
                inv("C001", "TK", "20240310", "INV001", "SBY", "S000010", "0", "100000", "A01", "PIUT-", ""),
                inv("C002", "TK", "20240305", "INV002", "SBY", "", "500000", "0", "B02", "PIUT+", "P0002"),
@@ -63,7 +63,7 @@ protected:
                inv("C001", "TK", "20240301", "INV005", "MLG", "", "100000", "0", "A01", "PIUT+", ""),
                inv("C001", "TK", "20240302", "S000042", "SBY", "S000042", "300000", "0", "A01", "PIUT+", "")});
         // FORM NOMOR KDCB TT RELASI ACCOUNT TANGGAL TG_TERIMA KET DEBET KREDIT AUDIT CODE_ID OPERATOR REALISASI JURNAL
-        table(giro::giro_layout(), {reg("GIRO+", "BG001", "", "", "C001", "20240310", "GIRO BCA", "500000", "0", "T"),
+        table(books::giro_layout(), {reg("GIRO+", "BG001", "", "", "C001", "20240310", "GIRO BCA", "500000", "0", "T"),
                                   reg("GIRO-", "BG001", "SBY", "S000009", "C001", "20240311", "", "0", "100000", ""),
                                   reg("GIRO+", "BG002", "", "", "C001", "20240310", "GIRO BNI", "500000", "0", "F"),
                                   reg("GIRO+", "BG003", "", "", "C001", "20240401", "GIRO BNI", "500000", "0", "T"),
@@ -75,9 +75,9 @@ protected:
                                   reg("GIRO+", "BG005", "", "", "C003", "20240310", "GIRO BRI", "500000", "0", "T"),
                                   reg("GIRO+", "BG006", "", "", "C003", "20240310", "GIRO BRI", "500000", "0", "T"),
                                   reg("GIRO0", "BG001", "SBY", "S000042", "C001", "20240312", "JURNAL", "0", "1000", "")});
-        table(ledger::tt_hdr_layout(), {});
-        table(ledger::tt_dtl_layout(), {});
-        table(ledger::tt_tn_layout(), {});
+        table(books::tt_hdr_layout(), {});
+        table(books::tt_dtl_layout(), {});
+        table(books::tt_tn_layout(), {});
         write_setup();
         vs.term->on_present([this] {
             for (int r = 0; r < 25; ++r) seen.insert(vs.term->text(r));

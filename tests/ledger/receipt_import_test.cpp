@@ -14,7 +14,7 @@ protected:
     void SetUp() override {
         TitipTest::SetUp();
         // A reversing journal's register row under the number of an imported receipt.
-        append_rows(data.substr(0, data.size() - 1), giro::giro_layout(),
+        append_rows(data.substr(0, data.size() - 1), books::giro_layout(),
                     {reg("GIRO0", "BG001", "SBY", "S000100", "C001", "20240312", "JURNAL", "0", "1000", "")});
         book = workbook("tt.xlsx", R"(
 d = datetime.datetime
@@ -47,7 +47,7 @@ const std::vector<std::string> kGiro = {"FORM", "NOMOR", "KDCB", "TT", "RELASI",
                                         "DEBET", "KREDIT", "AUDIT", "CODE_ID", "JURNAL", "OPERATOR"};
 
 TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInsteadOfDoubling) {
-    shell::g().MNIK = ledger::pad("KASIR", 10);
+    shell::g().MNIK = shell::pad("KASIR", 10);
     shell::g().PERWAKILAN = "M";
     shell::g().MCAB = "M";
     run_import(book);
@@ -104,9 +104,9 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
 // sheet are saved.
 TEST_F(ImportTtTest, PrintedOrPostedReceiptsAreRefusedByNameAndTheOthersSaved) {
     // S000010 has a posted line in the fixture's ledger; S000020 is printed.
-    table(ledger::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
+    table(books::tt_hdr_layout(), {{"SBY", "S000010", "20240310", "20240310", "KASIR", "T"},
                                     {"SBY", "S000020", "20240311", "20240311", "KASIR", "T"}});
-    table(ledger::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"},
+    table(books::tt_dtl_layout(), {{"SBY", "S000010", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"},
                                     {"SBY", "S000020", "A01", "INV004", "CS", "", "CS001", "", "50000", "1"}});
     const std::string sheet = workbook("printed.xlsx", R"(
 d = datetime.datetime
@@ -152,7 +152,7 @@ TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) 
 
     // A user without "\EDP" does not get the box.
     seen.clear();
-    shell::g().MNIK = ledger::pad("KASIR", 10);
+    shell::g().MNIK = shell::pad("KASIR", 10);
     text("CLERK");
     keys({k::Enter, k::Enter});
     ledger::IMPORTT();
@@ -171,9 +171,9 @@ TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) 
 // they were, and the other receipts are saved.
 TEST_F(ImportTtTest, BadRowsRefuseTheirReceiptByRowAndColumnAndTheOthersAreSaved) {
     // S000200 is already saved; the sheet brings it back with a bad amount.
-    table(ledger::tt_hdr_layout(), {{"SBY", "S000200", "20240310", "20240310", "KASIR", "F"}});
-    table(ledger::tt_dtl_layout(), {{"SBY", "S000200", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"}});
-    append_rows(data.substr(0, data.size() - 1), giro::giro_layout(),
+    table(books::tt_hdr_layout(), {{"SBY", "S000200", "20240310", "20240310", "KASIR", "F"}});
+    table(books::tt_dtl_layout(), {{"SBY", "S000200", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"}});
+    append_rows(data.substr(0, data.size() - 1), books::giro_layout(),
                 {reg("GIRO-", "BG001", "SBY", "S000200", "C001", "20240310", "", "0", "100000", "")});
 
     struct Case {

@@ -29,9 +29,9 @@ protected:
         printer_file = dir.path() + "/printer.out";
         shell::set_text_printer(print::Target::file(printer_file));
         // KDCB TT TANGGAL CECKING OPERATOR CETAK
-        table(ledger::tt_hdr_layout(), {{"SBY", "S000100", "20240315", "20240314", "KASIR", "F"}});
+        table(books::tt_hdr_layout(), {{"SBY", "S000100", "20240315", "20240314", "KASIR", "F"}});
         // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT URUT
-        table(ledger::tt_dtl_layout(),
+        table(books::tt_dtl_layout(),
               {{"SBY", "S000100", "A01", "INV001", "BS", "GIRO BCA", "BG001", "20240310", "300000", "  1"},
                {"SBY", "S000100", "A01", "INV001", "CS", "TUNAI", "CS001", "20240310", "50000", "  2"},
                {"SBY", "S000100", "A01", "INV001", "DB", "DISKON", "", "", "20000", "  3"},
@@ -176,7 +176,7 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
         }
     }
     shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = ledger::pad("M\\EDP", 50);
+    shell::g().MKODEP = shell::pad("M\\EDP", 50);
     std::remove(printer_file.c_str());
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());

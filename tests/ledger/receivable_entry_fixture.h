@@ -59,7 +59,7 @@ protected:
                               {{"TRANSAK.NTX", "NIK"}});
         shellcore::make_table(data, "KARYAWAN", shell::karyawan_fields(),
                               {{"ADM", "ADMIN"}, {"CLERK", "CLERK"}, {"LOW", "LOW"}}, {{"KARYAWAN.NTX", "NIK"}});
-        ledger::create_table(data, ledger::piutang_layout());
+        books::create_table(data, books::piutang_layout());
         shell::g().NMENIT = 30;
         shell::g().CSAVER = "PIUTANG";
     }
@@ -80,8 +80,8 @@ protected:
                    {{shell::kCompanyPrefix + "01  2", "PT SATU"}, {shell::kCompanyPrefix + "02  2", "PT DUA"}},
                    {{"GENERAL.NTX", "SETUP"}});
         make_table(data, "SETUP", shell::setup_fields(), setup_rows, {{"SETUP.NTX", "SETUP"}});
-        giro::create_giro_tables(data);
-        ledger::create_tax_tables(data);
+        books::create_giro_tables(data);
+        books::create_tax_tables(data);
     }
     shellcore::Rows setup_rows = {
         {"CABANG1", "P        PUSAT               PUSAT"},
@@ -155,7 +155,7 @@ protected:
     }
     std::vector<std::string> piutang_indexes() const {
         std::vector<std::string> v;
-        for (const auto& ix : ledger::piutang_layout().indexes) v.push_back(ix.file);
+        for (const auto& ix : books::piutang_layout().indexes) v.push_back(ix.file);
         return v;
     }
     void add_piutang(const Fields& fields, bool deleted = false) { add("PIUTANG", fields, piutang_indexes(), deleted); }
@@ -164,8 +164,8 @@ protected:
     // ledger "PIUT-" row as a posted receipt's.
     void add_receipt_header(const std::string& kdcb, const std::string& tt, const std::string& tanggal) {
         std::vector<std::string> ix;
-        for (const auto& i : ledger::tt_hdr_layout().indexes) ix.push_back(i.file);
-        if (!std::filesystem::exists(data + "TT_HDR.DBF")) ledger::create_table(data, ledger::tt_hdr_layout());
+        for (const auto& i : books::tt_hdr_layout().indexes) ix.push_back(i.file);
+        if (!std::filesystem::exists(data + "TT_HDR.DBF")) books::create_table(data, books::tt_hdr_layout());
         add("TT_HDR", {{"KDCB", kdcb}, {"TT", tt}, {"TANGGAL", tanggal}}, ix);
     }
 

@@ -22,7 +22,7 @@ protected:
         PtTest::SetUp();
         masters();
         std::vector<std::string> gix;
-        for (const auto& ix : giro::giro_layout().indexes) gix.push_back(ix.file);
+        for (const auto& ix : books::giro_layout().indexes) gix.push_back(ix.file);
         add("GIRO", {{"FORM", "GIRO+"}, {"NOMOR", "G-100"}, {"KDCB", "P"}, {"RELASI", "C01"}, {"TANGGAL", "20240320"},
                      {"KET", "GIRO BCA"}, {"DEBET", "5000"}, {"REALISASI", "T"}},
             gix);

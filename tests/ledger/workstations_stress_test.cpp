@@ -88,8 +88,8 @@ protected:
         masters();
         ledger::create_kwit_tables(data);
         ledger::create_tagihan_table(data);
-        ledger::create_table(data, ledger::tt_hdr_layout());
-        ledger::create_table(data, ledger::tt_dtl_layout());
+        books::create_table(data, books::tt_hdr_layout());
+        books::create_table(data, books::tt_dtl_layout());
         shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9, 0}, {"MEMBER", 'C', 9, 0}, {"NAMA", 'C', 30, 0}},
                               {{"G1", "C01", ""}}, {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
         auto& st = shell::g();
@@ -101,7 +101,7 @@ protected:
                          {"TEMPO", "20240331"}, {"FORM", "PIUT+"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"},
                          {"CODE_ID", "01"}});
         std::vector<std::string> gx;
-        for (const auto& ix : giro::giro_layout().indexes) gx.push_back(ix.file);
+        for (const auto& ix : books::giro_layout().indexes) gx.push_back(ix.file);
         for (int g = 1; g <= kGiros; ++g)
             add("GIRO",
                 {{"FORM", "GIRO+"}, {"NOMOR", "BG-" + std::to_string(g)}, {"RELASI", "C01"}, {"TANGGAL", "20240310"},

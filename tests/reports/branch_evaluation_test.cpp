@@ -53,8 +53,8 @@ protected:
     }
     void open() {
         ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3, "induk"));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
     }
     reports::EvalParams params(bool per_sales) {
         reports::EvalParams p;
@@ -132,7 +132,7 @@ TEST_F(RkpttnewTest, AnInvoiceWithoutDueDateIsDueByThePeriodEnd) {
     {
         storage::Workspace w;
         storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
-        for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
         const std::vector<std::vector<std::pair<const char*, const char*>>> rows = {
             {{"RELASI", "JK002"}, {"TIPE", "A1"}, {"TANGGAL", "20240215"}, {"NOTA", "E1"}, {"SALES", "S02"},
              {"DEBET", "4200000"}, {"CODE_ID", "01"}, {"FORM", "PIUT+"}},

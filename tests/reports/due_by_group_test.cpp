@@ -68,12 +68,12 @@ protected:
             inv("C004", "Y2", "A1", "20240201", "", "30000.00"),           // no group, no due date
             inv("C004", "Y3", "A1", "20240316", "20240415", "10000.00"),   // due after D2
         });
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
     }
     void giros(const std::vector<std::tuple<const char*, const char*, const char*, const char*, const char*>>& rows) {
         storage::Workspace w;
         storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
-        for (const auto& ix : giro::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
         for (const auto& [form, nomor, rel, debet, kredit] : rows) {
             g.append_blank();
             g.put("FORM", form);

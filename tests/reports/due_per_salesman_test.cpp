@@ -17,7 +17,7 @@ class Hp30Test : public LoginRunTest {
 protected:
     void open() {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG5));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG5));
     }
     reports::Hp30Params params() {
         reports::Hp30Params p;

@@ -76,8 +76,8 @@ protected:
     }
 
     void write_ledger(const std::vector<LedgerRow>& rows) {
-        const ledger::TableLayout& desc = ledger::piutang_layout();
-        std::string path = ledger::create_table(data, desc);
+        const books::TableLayout& desc = books::piutang_layout();
+        std::string path = books::create_table(data, desc);
         storage::Workspace w;
         storage::WorkArea& a = w.use(path, "P", true);
         for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");

@@ -32,7 +32,7 @@ void append_row(storage::WorkArea& a, const Row& r) {
 }
 
 // Appends rows to a table of the layout, with its index files.
-void add(const std::string& path, const std::string& dir, const ledger::TableLayout& desc,
+void add(const std::string& path, const std::string& dir, const books::TableLayout& desc,
          const std::vector<Row>& rows) {
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
@@ -42,8 +42,8 @@ void add(const std::string& path, const std::string& dir, const ledger::TableLay
 }
 
 // Appends rows to a table created empty from its layout.
-void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
-    add(ledger::create_table(dir, desc), dir, desc, rows);
+void fill(const std::string& dir, const books::TableLayout& desc, const std::vector<Row>& rows) {
+    add(books::create_table(dir, desc), dir, desc, rows);
 }
 
 Row lrow(const char* relasi, const char* tipe, const char* tanggal, const char* nota, const char* sales,
@@ -66,7 +66,7 @@ protected:
                    {{"RELASI.NTX", "RELASI"}});
         make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
                    {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}}, {{"SETUP.NTX", "SETUP"}});
-        fill(data, ledger::piutang_layout(),
+        fill(data, books::piutang_layout(),
              {// credit invoice of S01: paid on the 1st, discount, two DO rows, fee and cost
               lrow("C001", "A1", "20240210", "N1", "S01", "", "1000000", "0", "20240310", "PIUT+"),
               lrow("C001", "A1", "20240301", "N1", "S01", "BS BAYAR", "0", "300000", "", "PIUT-"),
@@ -96,13 +96,13 @@ protected:
               // customer beginning with M: left out
               lrow("M001", "A1", "20240302", "Z1", "S01", "", "9999", "0", "20240401", "PIUT+"),
               lrow("M001", "A1", "20240303", "Z1", "S01", "CS TUNAI", "0", "9999", "", "PIUT-")});
-        documents::create_sales_tables(data, "");
+        books::create_sales_tables(data, "");
         auto hdr = [](const char* inv, const char* form, const char* rel, const char* sales, const char* tgl,
                       const char* disc, const char* batal) {
             return Row{{"INVOICE", inv}, {"FORM", form},    {"RELASI", rel},     {"SALES", sales},
                        {"TANGGAL", tgl}, {"TIPE", "A1"},    {"DISCOUNT", disc},  {"BATAL", batal}};
         };
-        fill(data, documents::header_layout(""),
+        fill(data, books::header_layout(""),
              {hdr("D1", "JUAL+", "C001", "S01", "20240305", "10", "F"),
               hdr("D2", "JUAL-", "C001", "S02", "20240306", "0", "F"),
               hdr("D3", "JUAL+", "C001", "S01", "20240307", "0", "T"),
@@ -112,20 +112,20 @@ protected:
             return Row{{"INVOICE", inv}, {"FORM", form}, {"KODE", "B1"}, {"KELUAR", keluar}, {"MASUK", masuk},
                        {"HARGA", harga}};
         };
-        fill(data, documents::line_layout(""),
+        fill(data, books::line_layout(""),
              {line("D1", "JUAL+", "10", "0", "1000"), line("D2", "JUAL-", "0", "2", "1500"),
               line("D3", "JUAL+", "5", "0", "1000"), line("D4", "JUAL+", "5", "0", "1000"),
               line("D5", "JUAL+", "5", "0", "1000")});
-        ledger::create_tax_tables(data);
-        fill(data, ledger::coretax0_layout(), {{{"KDCB", "K1"}, {"NOMOR", "FP1"}, {"TANGGAL", "20240310"}},
+        books::create_tax_tables(data);
+        fill(data, books::coretax0_layout(), {{{"KDCB", "K1"}, {"NOMOR", "FP1"}, {"TANGGAL", "20240310"}},
                                              {{"KDCB", "K1"}, {"NOMOR", "FP2"}, {"TANGGAL", "20240401"}}});
         auto tax = [](const char* nomor, const char* inv, const char* rel, const char* ppn) {
             return Row{{"KDCB", "K1"}, {"NOMOR", nomor}, {"INVOICE", inv}, {"RELASI", rel}, {"NILAIPPN", ppn}};
         };
-        fill(data, ledger::coretax1_layout(),
+        fill(data, books::coretax1_layout(),
              {tax("FP1", "N1", "C001", "11000"), tax("FP1", "N2", "C001", "5500"), tax("FP1", "Q2", "C002", "777"),
               tax("FP2", "N2", "C001", "999")});
-        fill(data, ledger::coretax5_layout(), {{{"INVOICE", "Q2"}}});
+        fill(data, books::coretax5_layout(), {{{"INVOICE", "Q2"}}});
     }
 
     reports::InsentifParams params() {
@@ -189,12 +189,12 @@ TEST_F(NrdpioTest, PositionsPerSalesman) {
 // 1,000.495 prints 1,000 under a and h (not 1,001 from a value rounded to the cent
 // first), a share of 2,310,995.71 is 808,848.4985 and prints 808,848.
 TEST_F(NrdpioTest, LineValuesAndTargetSharesStayUnrounded) {
-    add(data + "/INVOICE.DBF", data, documents::header_layout(""),
+    add(data + "/INVOICE.DBF", data, books::header_layout(""),
         {{{"INVOICE", "D6"}, {"FORM", "JUAL+"}, {"RELASI", "C002"}, {"SALES", "S04"}, {"TANGGAL", "20240312"},
           {"TIPE", "A1"}, {"DISCOUNT", "50"}}});
-    add(data + "/KSTOCK.DBF", data, documents::line_layout(""),
+    add(data + "/KSTOCK.DBF", data, books::line_layout(""),
         {{{"INVOICE", "D6"}, {"FORM", "JUAL+"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "2000.99"}}});
-    add(data + "/PIUTANG.DBF", data, ledger::piutang_layout(),
+    add(data + "/PIUTANG.DBF", data, books::piutang_layout(),
         {lrow("C002", "KS", "20240201", "K9", "S04", "", "2310995.71", "0", "20240315", "PIUT+")});
     ASSERT_TRUE(open());
     const auto p = params();
@@ -253,13 +253,13 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
         return Row{{"INVOICE", inv}, {"FORM", form}, {"RELASI", rel}, {"SALES", sales}, {"TANGGAL", tgl},
                    {"TIPE", "A1"},   {"DISCOUNT", "50"}};
     };
-    fill(data, exchange::cr_doc1_layout(),
+    fill(data, books::cr_doc1_layout(),
          {hdr("X1", "JUAL+", "M001", "S01", "20240310"), hdr("X2", "JUAL-", "C001", "S02", "20240311"),
           hdr("X3", "JUAL+", "C001", "S01", "20240401")});
     auto line = [](const char* inv, const char* keluar, const char* harga) {
         return Row{{"INVOICE", inv}, {"KODE", "B1"}, {"KELUAR", keluar}, {"HARGA", harga}};
     };
-    fill(data, exchange::cr_doc2_layout(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
+    fill(data, books::cr_doc2_layout(), {line("X1", "2", "1000"), line("X1", "1", "500"), line("X2", "1", "100"),
                                           line("X3", "1", "100")});
     {
         ASSERT_TRUE(open());
@@ -470,20 +470,20 @@ protected:
         {
             storage::Workspace w;
             storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
-            for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+            for (const auto& ix : books::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
             for (const Row& r : {lrow("C001", "A1", "20240305", "D1", "S01", "", "9000", "0", "20240320", "PIUT+"),
                                  lrow("C001", "A1", "20240310", "D1", "S01", "CS TUNAI", "0", "9000", "", "PIUT-")})
                 append_row(a, r);
             w.close_all();
         }
-        ledger::create_tax_tables(data);
-        fill(data, ledger::coretax1_layout(),
+        books::create_tax_tables(data);
+        fill(data, books::coretax1_layout(),
              {{{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D1"}, {"RELASI", "C001"}, {"NILAIPPN", "900"}},
               {{"KDCB", "K1"}, {"NOMOR", "FP9"}, {"INVOICE", "D2"}, {"RELASI", "C001"}, {"NILAIPPN", "300"}}});
-        fill(data, exchange::cr_doc1_layout(),
+        fill(data, books::cr_doc1_layout(),
              {{{"INVOICE", "XJ1"}, {"FORM", "JUAL+"}, {"RELASI", "C002"}, {"SALES", "S02"}, {"TIPE", "A1"},
                {"TANGGAL", "20240310"}}});
-        fill(data, exchange::cr_doc2_layout(),
+        fill(data, books::cr_doc2_layout(),
              {{{"INVOICE", "XJ1"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "5000"}}});
     }
     reports::InsentifParams group_params(const char* group, bool cartons, bool xdoc) {

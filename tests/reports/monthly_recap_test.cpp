@@ -20,7 +20,7 @@ protected:
     void open() {
         ASSERT_TRUE(reports::open_tables(
             {{"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
     reports::RblnParams params() {
         reports::RblnParams p;

@@ -23,10 +23,10 @@ protected:
         ReportsTest::SetUp();
         shellcore::make_table(data, "SALES", {{"SALES", 'C', 5}, {"NAMA", 'C', 20}}, {{"S01", "ANTON"}},
                               {{"SALES.NTX", "SALES"}});
-        documents::create_sales_tables(data, "");
-        ledger::create_table(data, exchange::cr_doc1_layout());
-        ledger::create_table(data, exchange::cr_doc2_layout());
-        ledger::create_tax_tables(data);
+        books::create_sales_tables(data, "");
+        books::create_table(data, books::cr_doc1_layout());
+        books::create_table(data, books::cr_doc2_layout());
+        books::create_tax_tables(data);
         vs.term->on_present([this] {
             std::string all;
             for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";

@@ -67,9 +67,9 @@ protected:
         const char* tipe = nullptr;
     };
     // New header and line tables of the given layouts holding the documents.
-    void write_docs(const ledger::TableLayout& hs, const ledger::TableLayout& ls, const std::vector<Doc>& docs) {
+    void write_docs(const books::TableLayout& hs, const books::TableLayout& ls, const std::vector<Doc>& docs) {
         storage::Workspace w;
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        const std::string hp = books::create_table(data, hs), lp = books::create_table(data, ls);
         storage::WorkArea& h = w.use(hp, "H", true);
         for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
         storage::WorkArea& k = w.use(lp, "K", true);
@@ -118,8 +118,8 @@ protected:
             // after the period
             {"C002", "A1", "20240301", "M2", "S02", "", "", "8000", "0", "", "", "", "01", "PIUT+"},
         });
-        ledger::create_tax_tables(data);
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        books::create_tax_tables(data);
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
         ASSERT_TRUE(reports::open_tables({{"Sales", {"Sales"}}}));
     }
 };
@@ -213,8 +213,8 @@ TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
 TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     {
         storage::Workspace w;
-        const auto hs = documents::header_layout(""), ls = documents::line_layout("");
-        const std::string hp = ledger::create_table(data, hs), lp = ledger::create_table(data, ls);
+        const auto hs = books::header_layout(""), ls = books::line_layout("");
+        const std::string hp = books::create_table(data, hs), lp = books::create_table(data, ls);
         storage::WorkArea& h = w.use(hp, "H", true);
         for (const auto& ix : hs.indexes) h.set_index(data + "/" + ix.file + ".NTX");
         storage::WorkArea& k = w.use(lp, "K", true);
@@ -251,12 +251,12 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
     {
         // another office's return of S02: 1 x 3,000
         storage::Workspace w;
-        const std::string hp = ledger::create_table(data, exchange::cr_doc1_layout());
-        const std::string lp = ledger::create_table(data, exchange::cr_doc2_layout());
+        const std::string hp = books::create_table(data, books::cr_doc1_layout());
+        const std::string lp = books::create_table(data, books::cr_doc2_layout());
         storage::WorkArea& h = w.use(hp, "H", true);
-        for (const auto& ix : exchange::cr_doc1_layout().indexes) h.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::cr_doc1_layout().indexes) h.set_index(data + "/" + ix.file + ".NTX");
         storage::WorkArea& k = w.use(lp, "K", true);
-        for (const auto& ix : exchange::cr_doc2_layout().indexes) k.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::cr_doc2_layout().indexes) k.set_index(data + "/" + ix.file + ".NTX");
         h.append_blank();
         h.put("INVOICE", "XR1");
         h.put("FORM", "JUAL-");
@@ -289,12 +289,12 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
 TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
     {
         storage::Workspace w;
-        auto open = [&](const ledger::TableLayout& desc, const char* alias) -> storage::WorkArea& {
+        auto open = [&](const books::TableLayout& desc, const char* alias) -> storage::WorkArea& {
             storage::WorkArea& a = w.use(data + "/" + desc.name + ".DBF", alias, true);
             for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             return a;
         };
-        storage::WorkArea& h = open(ledger::coretax0_layout(), "H");
+        storage::WorkArea& h = open(books::coretax0_layout(), "H");
         for (const auto& [nomor, tgl] : {std::pair{"F1", "20240210"}, std::pair{"F2", "20240305"}}) {
             h.append_blank();
             h.put("KDCB", "01");
@@ -302,7 +302,7 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
             h.put("TANGGAL", date(tgl));
             h.flush();
         }
-        storage::WorkArea& t = open(ledger::coretax1_layout(), "T");
+        storage::WorkArea& t = open(books::coretax1_layout(), "T");
         struct Line {
             const char *nomor, *inv, *ppn;
         } lines[] = {
@@ -320,7 +320,7 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
             t.put("NILAIPPN", *Decimal::parse(l.ppn));
             t.flush();
         }
-        storage::WorkArea& x = open(ledger::coretax5_layout(), "X");
+        storage::WorkArea& x = open(books::coretax5_layout(), "X");
         x.append_blank();
         x.put("INVOICE", "N0");
         x.flush();
@@ -341,15 +341,15 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
 }
 
 TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
-    documents::create_sales_tables(data, "");
+    books::create_sales_tables(data, "");
     {
         storage::Workspace w;
-        auto open = [&](const ledger::TableLayout& desc, const char* alias) -> storage::WorkArea& {
+        auto open = [&](const books::TableLayout& desc, const char* alias) -> storage::WorkArea& {
             storage::WorkArea& a = w.use(data + "/" + desc.name + ".DBF", alias, true);
             for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             return a;
         };
-        storage::WorkArea& h = open(ledger::coretax0_layout(), "H");
+        storage::WorkArea& h = open(books::coretax0_layout(), "H");
         struct Head {
             const char *nomor, *tgl, *dpp, *ppn;
         } heads[] = {{"F1", "20240210", "11", "12"}, {"F2", "20240305", "11", "12"}, {"F3", "20240211", "11", "0"}};
@@ -362,7 +362,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
             h.put("TARIFPPN", *Decimal::parse(x.ppn));
             h.flush();
         }
-        storage::WorkArea& t = open(ledger::coretax1_layout(), "T");
+        storage::WorkArea& t = open(books::coretax1_layout(), "T");
         for (const auto& [inv, nomor] : {std::pair{"A", "F1"}, std::pair{"B", "F2"}, std::pair{"Z", "F3"},
                                          std::pair{"L", "F1"}, std::pair{"C", "F1"}}) {
             t.append_blank();
@@ -371,16 +371,16 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
             t.put("INVOICE", inv);
             t.flush();
         }
-        storage::WorkArea& m = open(ledger::coretax2_layout(), "M");
+        storage::WorkArea& m = open(books::coretax2_layout(), "M");
         m.append_blank();
         m.put("INVOICE", "A");
         m.put("MEMBER", "A2");
         m.flush();
-        storage::WorkArea& x = open(ledger::coretax5_layout(), "X");
+        storage::WorkArea& x = open(books::coretax5_layout(), "X");
         x.append_blank();
         x.put("INVOICE", "L");
         x.flush();
-        const auto ls = documents::line_layout("");
+        const auto ls = books::line_layout("");
         storage::WorkArea& k = open(ls, "K");
         struct Card {
             const char *inv, *harga, *keluar, *d2;
@@ -398,11 +398,11 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
         }
         w.close_all();
     }
-    ASSERT_TRUE(ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX01, "H"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX12, "T"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax2_layout(), 1, "M"));
-    ASSERT_TRUE(ledger::open_table(ledger::coretax5_layout(), 1, "X"));
-    ASSERT_TRUE(documents::open_sales(""));
+    ASSERT_TRUE(books::open_table(books::coretax0_layout(), books::CORETAX01, "H"));
+    ASSERT_TRUE(books::open_table(books::coretax1_layout(), books::CORETAX12, "T"));
+    ASSERT_TRUE(books::open_table(books::coretax2_layout(), 1, "M"));
+    ASSERT_TRUE(books::open_table(books::coretax5_layout(), 1, "X"));
+    ASSERT_TRUE(books::open_sales(""));
     auto& ws = shell::ws();
     const reports::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
     struct Case {
@@ -427,14 +427,14 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
 }
 
 TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
-    write_docs(documents::header_layout(""), documents::line_layout(""),
+    write_docs(books::header_layout(""), books::line_layout(""),
                {{"D1", "C001", "JUAL+", "20240203", false, "2", "0", "50000"},
                 {"D2", "C001", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D3", "C001", "JUAL+", "20240205", true, "9", "0", "50000"},    // cancelled
                 {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},   // after the period
                 {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-    shell::ws().area("PIUTANG").set_order(ledger::PIUTANG2);
+    shell::ws().area("PIUTANG").set_order(books::PIUTANG2);
     reports::OmzcabParams p;
     p.customer = "C0       ";
     p.from = ymd(2024, 2, 1);
@@ -496,11 +496,11 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
         // C007 is known only from another office's document
         {"C007", "A1", "20240211", "X7", "S01", "T8", "DB NORMAL", "0", "1000", "", "", "", "01", "PIUT-"},
     });
-    ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
-    write_docs(documents::header_layout(""), documents::line_layout(""),
+    ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
+    write_docs(books::header_layout(""), books::line_layout(""),
                {{"D1", "C003", "JUAL-", "20240204", false, "0", "1", "10000"},
                 {"D2", "C004", "JUAL+", "20240205", false, "1", "0", "5000"}});
-    write_docs(exchange::cr_doc1_layout(), exchange::cr_doc2_layout(),
+    write_docs(books::cr_doc1_layout(), books::cr_doc2_layout(),
                {{"X1", "C005", "JUAL+", "20240206", false, "3", "0", "1000"},
                 {"X2", "C001", "JUAL+", "20240207", false, "1", "0", "7000"},
                 {"X3", "C007", "JUAL+", "20240208", false, "2", "0", "1000"},
@@ -570,13 +570,13 @@ protected:
             {"C003", "A1", "20240213", "N3", "S01", "T3", "DV VOUCHER", "0", "1000", "", "", "", "01", "PIUT0"},
             {"C003", "A1", "20240301", "N3", "S01", "T4", "DV VOUCHER", "0", "9000", "", "", "", "01", "PIUT0"},
         });
-        write_docs(documents::header_layout(""), documents::line_layout(""),
+        write_docs(books::header_layout(""), books::line_layout(""),
                    {{"D1", "C001", "JUAL+", "20240205", false, "2", "0", "30000", "A1"},
                     {"D2", "C001", "JUAL-", "20240206", false, "0", "1", "10000", "A1"},
                     {"D3", "C002", "JUAL+", "20240207", false, "1", "0", "40000", "NB"},
                     {"D4", "C003", "JUAL+", "20240301", false, "1", "0", "90000", "A1"},    // after the period
                     {"D5", "C003", "JUAL+", "20240208", true, "1", "0", "90000", "A1"}});  // cancelled
-        ledger::create_tax_tables(data);
+        books::create_tax_tables(data);
     }
     reports::OmzdisParams params() {
         reports::OmzdisParams p;
@@ -589,7 +589,7 @@ protected:
     reports::OmzdisResult rows(const reports::OmzdisParams& p) {
         shell::close_all();
         EXPECT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
-        EXPECT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        EXPECT_TRUE(books::open_piutang(books::PIUTANG2));
         auto r = reports::omzdis_rows(p);
         EXPECT_TRUE(r.has_value());
         return r ? *r : reports::OmzdisResult{};

@@ -35,7 +35,7 @@ protected:
         row("C02", "INV-D", "20240305", "", "", "999", "A05", "BG", "PIUT-");
         EXPECT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") &&
                     shell::BUKAFILE("OTL_GRP") && shell::SETINDEX("OTL_GRP") && shell::BUKAFILE("OTL_MBR") &&
-                    shell::SETINDEX("OTL_MBR") && ledger::open_piutang(ledger::PIUTANG1));
+                    shell::SETINDEX("OTL_MBR") && books::open_piutang(books::PIUTANG1));
         p.from = *storage::Date::from_dtos("20240301");
         p.to = *storage::Date::from_dtos("20240331");
     }

@@ -20,7 +20,7 @@ class PenaltyRunTest : public ReportsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
         vs.term->on_present([this] {
             std::string all;
             for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";

@@ -37,10 +37,10 @@ protected:
             {"C002", "RT", "20240302", "SJ4", "S01", "", "", "200000", "0", "20240401", "", "", "01", "PIUT+"},
             {"C002", "KS", "20240303", "SJ5", "S01", "", "", "300000", "0", "20240402", "", "", "01", "PIUT+"},
         });
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
         storage::Workspace w;
         storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
-        for (const auto& ix : giro::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
         for (auto [form, nomor, tanggal] :
              {std::tuple{"GIRO+", "G1", "20240325"}, std::tuple{"GIRO-", "G2", "20240301"}}) {
             g.append_blank();

@@ -36,8 +36,8 @@ protected:
                    {{"DATAP10", "B001       SABUN"}, {"DATAP10", "B002       ODOL"}}, {{"SETUP.NTX", "SETUP"}});
         make_table(data, "STOCK", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}}, {{"B001", "SABUN MANDI WANGI SEKALI"}},
                    {{"STOCK.NTX", "KODE"}});
-        documents::create_sales_tables(data, "");
-        write(documents::line_layout(""), {
+        books::create_sales_tables(data, "");
+        write(books::line_layout(""), {
             {"JUAL+", "SJ1", "20240305", "S01", "C001", "10", "0", "1000.00", "10"},
             {"JUAL-", "RJ1", "20240306", "S01", "C001", "0", "2", "1000.00", "0"},  // a return
             {"JUAL+", "SJ2", "20240401", "S01", "C001", "5", "0", "1000.00", "0"},  // after the period
@@ -46,7 +46,7 @@ protected:
         });
         {
             storage::Workspace w;
-            const auto& desc = documents::header_layout("");
+            const auto& desc = books::header_layout("");
             storage::WorkArea& a = w.use(data + "/" + desc.name, "H", true);
             for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
             a.append_blank();
@@ -68,7 +68,7 @@ protected:
             row("SJ3", "20240310", "500.00", "0", "PIUT+"),
         });
     }
-    void write(const ledger::TableLayout& desc, const std::vector<Card>& rows) {
+    void write(const books::TableLayout& desc, const std::vector<Card>& rows) {
         storage::Workspace w;
         storage::WorkArea& a = w.use(data + "/" + desc.name, "K", true);
         for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
@@ -172,7 +172,7 @@ TEST_F(P10Test, SalesmanAndPagesOfEqualSize) {
 // An invoice listed on several lines: its own figures show and count once per product
 // block, and once in the grand total though it is sold under two products.
 TEST_F(P10Test, InvoiceOnSeveralLinesCountsOnce) {
-    write(documents::line_layout(""), {
+    write(books::line_layout(""), {
         {"JUAL+", "SJ1", "20240305", "S01", "C001", "4", "0", "1000.00", "10"},
         {"JUAL+", "SJ1", "20240305", "S01", "C001", "1", "0", "2000.00", "0"},
         {"JUAL+", "SJ1", "20240305", "S01", "C001", "3", "0", "1000.00", "0", "B002"},
@@ -218,7 +218,7 @@ protected:
                    {{"SETUP.NTX", "SETUP"}});
         make_table(data, "STOCK", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}}, {{"B001", "SABUN MANDI"}},
                    {{"STOCK.NTX", "KODE"}});
-        documents::create_sales_tables(data, "");
+        books::create_sales_tables(data, "");
     }
 };
 

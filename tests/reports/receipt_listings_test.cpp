@@ -39,7 +39,7 @@ protected:
         make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 20}}, {{"S01", "BUDI"}, {"S02", "ANTO"}},
                    {{"SALES.NTX", "SALES"}});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM
-        table(ledger::piutang_layout(),
+        table(books::piutang_layout(),
               {{"C0001", "A1", "20250701", "INV1", "S01", "B203", "", "", "1000000", "0", "20250731", "", "", "", "01",
                 "", "PIUT+"},
                {"C0001", "A1", "20250710", "INV1", "S01", "B203", "T000001", "BS GIRO", "0", "400000", "", "BG001",
@@ -60,13 +60,13 @@ protected:
                 "01", "", "PIUT-"},
                {"C0002", "A1", "20250713", "INV2", "S02", "B201", "T000003", "DM MATERAI", "0", "500", "", "", "", "",
                 "01", "", "PIUT-"}});
-        table(ledger::tt_hdr_layout(), {{"B203", "T000001", "20250710", "20250711"},
+        table(books::tt_hdr_layout(), {{"B203", "T000001", "20250710", "20250711"},
                                       {"B203", "T000002", "20250805", "20250805"},
                                       {"B203", "T000005", "20250715", "20250715"},
                                       {"B201", "T000001", "20250712", "20250712"}});
         // KDCB TT CODE_ID NOTA ID KTR NOMOR GIRO KREDIT
         // The class is the payment code's (ID); the line text is free.
-        table(ledger::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "BS", "GIRO BCA", "BG001", "", "400000"},
+        table(books::tt_dtl_layout(), {{"B203", "T000001", "01", "INV1", "BS", "GIRO BCA", "BG001", "", "400000"},
                                       {"B203", "T000001", "01", "INV1", "CS", "TUNAI", "", "", "100000"},
                                       {"B203", "T000001", "01", "INV1", "DC", "POTONGAN", "", "", "5000"},
                                       {"B203", "T000002", "01", "INV3", "RT", "RETUR", "", "", "20000"},
@@ -74,7 +74,7 @@ protected:
                                       {"B203", "T000005", "01", "INV3", "FS", "BARANG", "", "", "2000"},
                                       {"B203", "T000005", "01", "INV3", "XX", "BIAYA", "", "", "1000"},
                                       {"B201", "T000001", "01", "INV2", "FS", "FREE", "", "", "7000"}});
-        table(giro::giro_layout(), {{"GIRO+", "BG001", "B203", "", "C0001", "", "20250720", "20250709"}});
+        table(books::giro_layout(), {{"GIRO+", "BG001", "B203", "", "C0001", "", "20250720", "20250709"}});
     }
 };
 
@@ -85,12 +85,12 @@ std::string ctt_line(int n, const char* date, const char* nota, const char* kdcb
 }
 
 TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
-    ASSERT_TRUE(ledger::ctt_open());
-    EXPECT_EQ(ledger::ctt_count("T000001"), 4);
-    EXPECT_EQ(ledger::ctt_count("T000009"), 0);
-    EXPECT_EQ(ledger::ctt_count(""), 0);
+    ASSERT_TRUE(reports::ctt_open());
+    EXPECT_EQ(reports::ctt_count("T000001"), 4);
+    EXPECT_EQ(reports::ctt_count("T000009"), 0);
+    EXPECT_EQ(reports::ctt_count(""), 0);
     reports::RecordingSink rec;
-    ledger::ctt_text("T000001", 50, rec);
+    reports::ctt_text("T000001", 50, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "CETAK NOMOT TT : T000001");
@@ -107,7 +107,7 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 
     // Fewer rows than the lines-per-page count on a page; the totals run on.
     reports::RecordingSink paged;
-    ledger::ctt_text("T000001", 3, paged);
+    reports::ctt_text("T000001", 3, paged);
     ASSERT_EQ(paged.pages(), 2);
     EXPECT_EQ(paged.page(1).size(), 4u + 2u + 2u);
     EXPECT_EQ(paged.page(1).back(), la("JUMLAH", 87) + ra("500,000.00", 17));
@@ -115,9 +115,9 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 }
 
 TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
-    ASSERT_TRUE(ledger::ctt_open());
+    ASSERT_TRUE(reports::ctt_open());
     sheet::Workbook wb(dir.path(), "ctt");
-    ledger::ctt_sheet("T000001", wb);
+    reports::ctt_sheet("T000001", wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -135,13 +135,13 @@ TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
 }
 
 TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
-    ASSERT_TRUE(ledger::ttkpp_open());
-    ledger::TtkppParams p;
+    ASSERT_TRUE(reports::ttkpp_open());
+    reports::TtkppParams p;
     p.cabang = "B203";
     p.start = d(2025, 7, 1);
     p.end = d(2025, 7, 31);
     reports::RecordingSink rec;
-    ledger::ttkpp_text(p, rec);
+    reports::ttkpp_text(p, rec);
     const auto all = rec.all_lines();
     ASSERT_EQ(all.size(), 10u);
     EXPECT_EQ(all[0], "TANDA TERIMA KHUSUS PELUNASAN PIUTANG");
@@ -159,13 +159,13 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
 }
 
 TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
-    ASSERT_TRUE(ledger::ttkpp_open());
-    ledger::TtkppParams p;
+    ASSERT_TRUE(reports::ttkpp_open());
+    reports::TtkppParams p;
     p.cabang = "B203";
     p.start = d(2025, 7, 1);
     p.end = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "ttkpp");
-    ledger::EXCELTTKPP(p, wb);
+    reports::EXCELTTKPP(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -198,12 +198,12 @@ std::string ltt_line(int n, const char* tt, const char* date, const char* nota, 
 }
 
 TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
-    ASSERT_TRUE(ledger::ltt_open());
-    ledger::LttParams p;
+    ASSERT_TRUE(reports::ltt_open());
+    reports::LttParams p;
     p.start = d(2025, 7, 1);
     p.end = d(2025, 7, 31);
     reports::RecordingSink rec;
-    ledger::ltt_text(p, rec);
+    reports::ltt_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "DETAIL PELUNASAN, Tanggal : 01-07-25 s/d 31-07-25 Relasi ");
@@ -249,29 +249,29 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
         p.tipe = c.tipe;
         p.giro_from = c.giro;
         reports::RecordingSink r;
-        ledger::ltt_text(p, r);
+        reports::ltt_text(p, r);
         EXPECT_EQ(r.all_lines().size(), 4u + c.rows + 2u) << c.relasi << "/" << c.sales << "/" << c.tipe;
     }
 
     // Two rows per page: four pages, the totals running on.
-    p = ledger::LttParams{};
+    p = reports::LttParams{};
     p.start = d(2025, 7, 1);
     p.end = d(2025, 7, 31);
     p.lines = 2;
     reports::RecordingSink paged;
-    ledger::ltt_text(p, paged);
+    reports::ltt_text(p, paged);
     ASSERT_EQ(paged.pages(), 4);
     EXPECT_EQ(paged.page(4).back(), page.back());
 }
 
 TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
-    ASSERT_TRUE(ledger::rtbysls_open());
-    ledger::RtbyslsParams p;
+    ASSERT_TRUE(reports::rtbysls_open());
+    reports::RtbyslsParams p;
     p.cabang = "B203";
     p.start = d(2025, 7, 1);
     p.end = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "rtbysls");
-    ledger::EXCELLTTBYSALES(p, wb);
+    reports::EXCELLTTBYSALES(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -310,7 +310,7 @@ TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
     keys({k::Enter, 'M', 'M', k::Esc, k::Esc, k::Esc});
     text("       ");
     keys({k::Enter});
-    ledger::CTT();
+    reports::CTT();
     EXPECT_TRUE(saw("CETAK TT"));
     EXPECT_TRUE(saw("Output Cetak TT"));
     EXPECT_TRUE(saw("CETAK NOMOT TT : T000001"));
@@ -337,13 +337,13 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_EQ(rows_of("TT_DTL", {"ID", "KTR"}),
               (std::vector<std::string>{"BS|LUNAS", "CS|KAS KECIL", "RB|NOTA 12", "DB|POTONGAN"}));
 
-    ASSERT_TRUE(ledger::ttkpp_open());
-    ledger::TtkppParams p;
+    ASSERT_TRUE(reports::ttkpp_open());
+    reports::TtkppParams p;
     p.cabang = "SBY";
     p.start = d(2024, 3, 1);
     p.end = d(2024, 3, 31);
     reports::RecordingSink rec;
-    ledger::ttkpp_text(p, rec);
+    reports::ttkpp_text(p, rec);
     shell::close_all();
     const auto all = rec.all_lines();
     ASSERT_GE(all.size(), 7u);

@@ -64,8 +64,8 @@ protected:
             {"JKT", "T000003", "C002", "20240401", "20240401", "INV-0003", "S02", "CS TUNAI", "0", "900", "", "", "02",
              "PIUT-"},
         };
-        const ledger::TableLayout& desc = ledger::piutang_layout();
-        std::string path = ledger::create_table(data, desc);
+        const books::TableLayout& desc = books::piutang_layout();
+        std::string path = books::create_table(data, desc);
         storage::Workspace w;
         storage::WorkArea& a = w.use(path, "P", true);
         for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
@@ -88,9 +88,9 @@ protected:
             a.put("FORM", r.form);
             a.flush();
         }
-        giro::create_giro_tables(data);
+        books::create_giro_tables(data);
         storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
-        for (const auto& ix : giro::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
         // The register's first row of GR-001 in NOMOR+FORM order is the received giro.
         for (auto [form, tanggal] : {std::pair{"GIRO-", "20240305"}, std::pair{"GIRO+", "20240308"}}) {
             g.append_blank();

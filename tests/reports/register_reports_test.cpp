@@ -34,7 +34,7 @@ class GiroRepTest : public Giro2Test {
 protected:
     void SetUp() override {
         Giro2Test::SetUp();
-        ledger::create_table(data, ledger::piutang_layout());
+        books::create_table(data, books::piutang_layout());
         auto g = [this](const char* form, const char* nomor, const char* kdcb, const char* relasi, const char* tanggal,
                         const char* terima, const char* debet, const char* kredit, const char* ket = "",
                         const char* jurnal = "", const char* real = "T", const char* tt = "") {
@@ -62,7 +62,7 @@ protected:
             add(data + "PIUTANG.DBF",
                 {{"RELASI", relasi}, {"TANGGAL", tanggal}, {"NOTA", nota}, {"FORM", form}, {"KTR", ktr},
                  {"NOMOR", nomor}, {"DEBET", debet}, {"KREDIT", kredit}, {"SALES", "S01"}, {"KDCB", "B203"}},
-                index_files(ledger::piutang_layout(), data));
+                index_files(books::piutang_layout(), data));
         };
         p("C0001", "20250701", "INV1", "PIUT+", "", "", "2000000", "0");
         p("C0001", "20250712", "INV1", "PIUT-", "BG GIRO", "BG001", "0", "300000");

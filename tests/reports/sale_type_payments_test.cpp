@@ -60,11 +60,11 @@ protected:
         return p;
     }
     void open(bool per_sales) {
-        std::vector<reports::TableLayout> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
+        std::vector<reports::TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
                                             {"OTL_GRP", {"OTL_GRP"}}};
         if (per_sales) t.push_back({"Sales", {"Sales"}});
         ASSERT_TRUE(reports::open_tables(t));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
     template <class Row>
     static std::vector<long> values3(const Row& r) {
@@ -214,7 +214,7 @@ protected:
                                           {"OTL_MBR", {"OTL_MBR2"}},
                                           {"OTL_GRP", {"OTL_GRP"}},
                                           {"GIRO_PI", {"GIRO_PI1"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
     reports::Inst1Params period() {
         reports::Inst1Params p;

@@ -25,8 +25,8 @@ namespace {
 using Row = std::map<std::string, std::string>;
 namespace k = screen::key;
 
-void fill(const std::string& dir, const ledger::TableLayout& desc, const std::vector<Row>& rows) {
-    std::string path = ledger::create_table(dir, desc);
+void fill(const std::string& dir, const books::TableLayout& desc, const std::vector<Row>& rows) {
+    std::string path = books::create_table(dir, desc);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
     for (const auto& ix : desc.indexes) a.set_index(dir + "/" + ix.file + ".NTX");
@@ -64,8 +64,8 @@ protected:
         make_table(data, "RELASI", {{"RELASI", 'C', 9}, {"NAMA", 'C', 40}}, {{"C001", "TOKO A"}},
                    {{"RELASI.NTX", "RELASI"}});
         make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}}, {}, {{"SETUP.NTX", "SETUP"}});
-        documents::create_sales_tables(data, "");
-        fill(data, documents::header_layout(""),
+        books::create_sales_tables(data, "");
+        fill(data, books::header_layout(""),
              {hdr("A0", "JUAL+", "C001", "20240301"),           // before the start: never seen
               hdr("A1", "JUAL+", "C001", "20240315"),           // matches its ledger
               hdr("A2", "JUAL+", "C001", "20240316", "10"),     // ledger short by 1 rupiah
@@ -79,7 +79,7 @@ protected:
               hdr("R3", "JUAL-", "C001", "20240324"),           // a half cent, no note
               hdr("A7", "JUAL+", "C001", "20240410"),           // after the end
               hdr("A8", "JUAL+", "C001", "20240502")});         // carton price, no ledger row
-        fill(data, documents::line_layout(""),
+        fill(data, books::line_layout(""),
              {line("A0", "JUAL+", "1", "0", "100"), line("A1", "JUAL+", "10", "0", "1000"),
               line("A1", "JUAL+", "2", "0", "500", "0", "0", "10"),  // 900
               line("A2", "JUAL+", "10", "0", "1000"),                // 10000 less 10 % = 9000
@@ -92,12 +92,12 @@ protected:
               line("R3", "JUAL-", "0", "1", "1000.26", "0", "0", "25"),     // 750.195
               line("A8", "JUAL+", "24", "0", "100", "2", "1300"),    // 2400 in units, 2600 in cartons
               line("A8", "JUAL+", "1", "0", "50")});
-        fill(data, ledger::piutang_layout(),
+        fill(data, books::piutang_layout(),
              {piut("A0", "C001", "20240301", "1"), piut("A1", "C001", "20240315", "10000"),
               piut("A1", "C001", "20240320", "900", "PIUT0"), piut("A2", "D002", "20240316", "8999"),
               piut("A3", "C001", "20240317", "999.50"), piut("A4", "C001", "20240320", "1"),
               piut("A6", "C001", "20240322", "2600"), piut("A9", "C001", "20240323", "1001")});
-        fill(data, giro::giro_layout(),
+        fill(data, books::giro_layout(),
              {{{"FORM", "RETR+"}, {"NOMOR", "R1"}, {"RELASI", "C001"}, {"DEBET", "500000"}},
               {{"FORM", "GIRO+"}, {"NOMOR", "R2"}, {"RELASI", "C001"}, {"DEBET", "500000"}}});
     }

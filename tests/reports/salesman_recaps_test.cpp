@@ -25,7 +25,7 @@ protected:
     }
     void open() {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
     static V values(const reports::SalesRecapLine& l) {
         V v;

@@ -15,14 +15,14 @@ using namespace reportsfx;
 class WalkTest : public ReportsTest {
 protected:
     reports::Ledger open(int order) {
-        EXPECT_TRUE(ledger::open_piutang(order));
+        EXPECT_TRUE(books::open_piutang(order));
         return reports::Ledger(shell::ws().area("PIUTANG"));
     }
     static std::string t(std::string_view s) { return std::string(reports::trim(s)); }
 };
 
 TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
-    reports::Ledger l = open(ledger::PIUTANG1);
+    reports::Ledger l = open(books::PIUTANG1);
     std::vector<std::string> got;
     int rows = 0;
     EXPECT_TRUE(reports::walk_invoices(
@@ -43,7 +43,7 @@ TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
 
 TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
     {
-        reports::Ledger l = open(ledger::PIUTANG2);
+        reports::Ledger l = open(books::PIUTANG2);
         std::vector<std::string> d;
         reports::walk_customer(l, "C001", ymd(2024, 3, 1), [&](reports::Ledger& r) { d.push_back(r.tanggal().dtos()); });
         EXPECT_EQ(d, (std::vector<std::string>{"20240305", "20240310", "20240405"}));
@@ -58,7 +58,7 @@ TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
         shell::close_all();
     }
     {
-        reports::Ledger l = open(ledger::PIUTANG6);
+        reports::Ledger l = open(books::PIUTANG6);
         std::vector<std::string> n;
         // No row on 4 March: the walk starts at the next date.
         reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](reports::Ledger& r) { n.push_back(t(r.nota())); });
@@ -66,14 +66,14 @@ TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
         shell::close_all();
     }
     {
-        reports::Ledger l = open(ledger::PIUTANG4);
+        reports::Ledger l = open(books::PIUTANG4);
         std::vector<std::string> n;
         reports::walk_receipt(l, "", "T000002", [&](reports::Ledger& r) { n.push_back(r.kredit().to_string()); });
         EXPECT_EQ(n, (std::vector<std::string>{"100000.00"}));
         shell::close_all();
     }
     {
-        reports::Ledger l = open(ledger::PIUTANG5);
+        reports::Ledger l = open(books::PIUTANG5);
         std::vector<std::string> n;
         EXPECT_TRUE(reports::walk_salesmen(l, reports::Range("S02", "S03"),
                                            [&](reports::Ledger& r) { n.push_back(t(r.sales()) + t(r.nota())); }));
@@ -92,7 +92,7 @@ TEST_F(WalkTest, GroupsAndCustomersInNoGroup) {
     EXPECT_EQ(got, (std::vector<std::string>{"G1:C004", "G1:C001", "G2:C001", "G2:C009"}));
     auto grouped = reports::grouped_customers(shell::ws().area("OTL_MBR"));
     EXPECT_EQ(grouped.size(), 3u);
-    reports::Ledger l = open(ledger::PIUTANG1);
+    reports::Ledger l = open(books::PIUTANG1);
     got.clear();
     reports::walk_ungrouped(l, reports::Prefix(""), grouped, [&](std::string_view c) { got.push_back(t(c)); });
     EXPECT_EQ(got, (std::vector<std::string>{"C002", "C003"}));
@@ -125,7 +125,7 @@ TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
     write_ledger(rows);
     for (const char* prefix : {"", "C00", "C005", "C002", "X"}) {
         std::vector<std::string> a, b;
-        reports::Ledger l = open(ledger::PIUTANG1);
+        reports::Ledger l = open(books::PIUTANG1);
         storage::Decimal sum = reports::kZero;
         auto head = [](const reports::InvoiceHead& h) {
             return t(h.relasi) + "/" + t(h.nota) + "/" + t(h.tipe) + "/" + t(h.sales) + "/" + h.tanggal.dtos() + "/" +
@@ -163,7 +163,7 @@ TEST_F(WalkTest, DeletedRowsAreLeftOutOfBothWalks) {
         // Delete N1's payment of 10 March and the whole of C004's P1.
         storage::Workspace w;
         storage::WorkArea& a = w.use(data + "/PIUTANG.DBF", "P", true);
-        for (const auto& ix : ledger::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const auto& ix : books::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
         a.set_order(0);
         for (a.go_top(); !a.eof(); a.skip(1)) {
             std::string tt = t(a.raw(a.field("TT"))), nota = t(a.raw(a.field("NOTA")));
@@ -173,7 +173,7 @@ TEST_F(WalkTest, DeletedRowsAreLeftOutOfBothWalks) {
         w.close_all();
     }
     std::vector<std::string> a, b;
-    reports::Ledger l = open(ledger::PIUTANG1);
+    reports::Ledger l = open(books::PIUTANG1);
     storage::Decimal sum = reports::kZero;
     reports::walk_invoices(
         l, reports::Prefix(""), [&](reports::Ledger& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },

@@ -35,7 +35,7 @@ protected:
 TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
     {
         ASSERT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
         reports::OmzdisParams p;
         p.kind = "D";
         p.from = from;
@@ -49,7 +49,7 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
     }
     {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
         reports::OmzcabParams p;
         p.from = from;
         p.to = to;
@@ -86,7 +86,7 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
     {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
                                           {"OTL_GRP", {"OTL_GRP"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
         reports::DppParams p;
         p.jual_from = p.bayar_from = *storage::Date::from_ymd(2024, 2, 1);
         p.jual_to = p.bayar_to = *storage::Date::from_ymd(2024, 3, 31);
@@ -99,8 +99,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
     }
     {
         ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG3, "induk"));
-        ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG6));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
+        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
         reports::EvalParams p;
         p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());

@@ -39,7 +39,7 @@ TEST_F(DatagenSalesTest, DemoNotePrintsAndIsMarked) {
             if (first.empty()) first = shellcore::trimmed(h.str("INVOICE"));
             ++notes;
             bool any = false;
-            documents::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] { any = true; });
+            books::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] { any = true; });
             with_lines += any ? 1 : 0;
         }
     }

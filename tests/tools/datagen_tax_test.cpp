@@ -29,7 +29,7 @@ TEST(DatagenTax, RowsForGeneratedInvoicesWithSoundIndexes) {
     storage::Workspace w;
     storage::WorkArea& p = w.use(master + "PIUTANG.DBF", "PIUTANG");
     p.set_index(master + "PIUTANG3.NTX");
-    auto check = [&](const ledger::TableLayout& desc) {
+    auto check = [&](const books::TableLayout& desc) {
         std::vector<std::string> upper;
         for (const auto& i : desc.indexes) {
             std::string f = i.file;
@@ -38,11 +38,11 @@ TEST(DatagenTax, RowsForGeneratedInvoicesWithSoundIndexes) {
         }
         EXPECT_TRUE(storage::integrity_check(master + desc.name + ".DBF", upper).empty()) << desc.name;
     };
-    check(ledger::pajak_layout());
-    check(ledger::coretax0_layout());
-    check(ledger::coretax1_layout());
-    check(ledger::coretax2_layout());
-    check(ledger::coretax5_layout());
+    check(books::pajak_layout());
+    check(books::coretax0_layout());
+    check(books::coretax1_layout());
+    check(books::coretax2_layout());
+    check(books::coretax5_layout());
 
     storage::WorkArea& pj = w.use(master + "Pajak.DBF", "Pajak");
     long n = 0;

@@ -47,7 +47,7 @@ private:
 
 bool rpbp_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }
@@ -93,9 +93,9 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
             const std::string_view d = l.tanggal_raw();
             if (d < first || d > last) continue;
             const std::string_view form = l.form(), ktr = l.ktr();
-            if (form == "PIUT+") {
+            if (form == books::kPiutPlus) {
                 jual += l.debet();
-            } else if (form == "PIUT-") {
+            } else if (form == books::kPiutMinus) {
                 if (ktr.substr(0, 1) == "R") jual -= l.kredit();
                 else if (ktr.substr(0, 1) == "D" && codes.cost(ktr.substr(0, 2))) biaya += l.kredit();
             }

@@ -120,7 +120,7 @@ bool pl8_open() {
                       {"otl_grp", {"otl_grp"}},
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }

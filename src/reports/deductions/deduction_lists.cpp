@@ -91,7 +91,7 @@ std::vector<VoucherRow> vouchers(const ListParams& p) {
     storage::WorkArea& piu = shell::ws().area("PIUTANG");
     storage::WorkArea& rel = shell::ws().area("RELASI");
     b.set_order(POTT_BPT3);
-    piu.set_order(ledger::PIUTANG3);
+    piu.set_order(books::PIUTANG3);
     for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
         if (!b.str("KDCB").starts_with(p.branch)) continue;
         VoucherRow v;
@@ -277,8 +277,7 @@ void BPT3() {
 
 void DFDRAF() {
     shell::close_all();
-    const bool ok = shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") && shell::BUKAFILE("POTT_HDR") &&
-                    shell::SETINDEX("POTT_HDR2") && shell::BUKAFILE("POTT_DTL") && shell::SETINDEX("POTT_DTL1");
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) && books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
     if (!ok) {
         shell::close_all();
         return;

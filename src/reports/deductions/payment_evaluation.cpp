@@ -47,7 +47,7 @@ struct Sums {
     }
 };
 
-bool counted_form(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
+bool counted_form(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
 bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.from, p.to); }
 
 // One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).
@@ -216,13 +216,13 @@ reports::ParamScreen make_screen(bool groups) {
 }
 
 void run(bool groups) {
-    std::vector<reports::TableLayout> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
+    std::vector<reports::TableOpen> tables{{"RELASI", {"RELASI"}}, {"TIPE", {"TIPE"}}};
     if (groups) {
         tables.push_back({"otl_grp", {"otl_grp"}, "OTL_GRP"});
         tables.push_back({"otl_mbr", {"otl_mbr"}, "OTL_MBR"});
     }
     if (!reports::open_tables(tables)) return;
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

@@ -215,7 +215,7 @@ bool umrr_text(const UmurParams& p, Sink& out) {
 bool umur_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

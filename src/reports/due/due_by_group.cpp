@@ -179,14 +179,14 @@ private:
               const std::string& city) {
         storage::WorkArea& g = shell::ws().area("GIRO");
         const int f_nomor = g.field("NOMOR");
-        const std::string key = std::string(giro::kGiroPlus) + pad(code, 9);
+        const std::string key = std::string(books::kGiroPlus) + pad(code, 9);
         std::vector<std::string> numbers;
-        for (bool ok = g.seek(key); ok && !g.eof() && g.raw(g.field("FORM")) == giro::kGiroPlus &&
+        for (bool ok = g.seek(key); ok && !g.eof() && g.raw(g.field("FORM")) == books::kGiroPlus &&
                                     g.raw(g.field("RELASI")) == pad(code, 9);
              g.skip(1))
             numbers.emplace_back(g.raw(f_nomor));
         Decimal open = kZero;
-        for (const std::string& n : numbers) open += giro::note_balance(n);
+        for (const std::string& n : numbers) open += books::note_balance(n);
         if (open == kZero) return;
         Row& row = row_of(group, outlet, kRupiah, name, city, "");
         row.sums[kGiro] += thousands(open);
@@ -300,7 +300,7 @@ bool pl10_open() {
                       {"otl_grp", {"otl_grp"}},
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1) && giro::open_giro(giro::GIRO7)) return true;
+    if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO7)) return true;
     shell::close_all();
     return false;
 }

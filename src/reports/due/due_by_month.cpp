@@ -168,7 +168,7 @@ bool pl10a_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}},
                       {"Sales", {"Sales"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -368,7 +368,7 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
 bool mnz_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

@@ -211,7 +211,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
             if ((pl13 || mnd) && !nota.match(r.nota())) return;
             const std::string_view d = r.tanggal_raw();
             if (pl13) {
-                if (r.form() == "PIUT+") {
+                if (r.form() == books::kPiutPlus) {
                     inv.tanggal = r.tanggal();
                     inv.tempo = r.tempo();
                 }
@@ -288,7 +288,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
 }
 
 bool due_recap_open(DueRecap kind) {
-    std::vector<TableLayout> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}};
+    std::vector<TableOpen> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}};
     if (kind != DueRecap::MND) t.push_back({"Tipe", {"Tipe"}});
     if (kind != DueRecap::MNK) {
         t.push_back({"otl_grp", {"otl_grp"}});
@@ -296,7 +296,7 @@ bool due_recap_open(DueRecap kind) {
     }
     if (kind == DueRecap::MND) t.push_back({"Titipan", {"Titipan3"}});
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

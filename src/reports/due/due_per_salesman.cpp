@@ -149,7 +149,7 @@ ParamScreen make_screen() {
 
 void HP30() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return;
-    if (!ledger::open_piutang(ledger::PIUTANG5)) {
+    if (!books::open_piutang(books::PIUTANG5)) {
         shell::close_all();
         return;
     }

@@ -196,7 +196,7 @@ bool pl121_open() {
                       {"Setup", {"Setup"}},
                       {"General", {"General"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

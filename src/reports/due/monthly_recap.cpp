@@ -39,7 +39,7 @@ bool nonzero(const RblnSums& s) {
 RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
     RblnSums s = zero();
     Ledger l(shell::ws().area("PIUTANG"));
-    const std::string code = pad(customer, ledger::kRelasiWidth);
+    const std::string code = pad(customer, books::kRelasiWidth);
     if (!l.area().seek(code)) return s;
     const storage::Date m0 = *storage::Date::from_ymd(p.date.year(), p.date.month(), 1);
     const storage::Date prev = m0.add_days(-1);
@@ -175,7 +175,7 @@ void RBLN() {
                       {"otl_grp", {"otl_grp"}},
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return;
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

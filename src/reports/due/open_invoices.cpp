@@ -56,7 +56,7 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
                 inv.first = false;
             }
             if (!kinds.counts(r.form())) return;
-            if (r.form() == "PIUT+") inv.tempo = r.tempo();
+            if (r.form() == books::kPiutPlus) inv.tempo = r.tempo();
             if (r.tanggal_raw() > cut || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
                 !nota.match(r.nota()))
                 return;
@@ -283,7 +283,7 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
 bool pl12_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -292,7 +292,7 @@ bool pl12_open() {
 
 bool lbdbt_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -348,7 +348,7 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
             [&](const InvoiceHead& h) {
                 balance = kZero;
                 // The ledger stands on the invoice's first row here.
-                counts = l.form() != "PIUTP" && std::string_view(trim(h.tipe)).substr(0, type.size()) == type;
+                counts = l.form() != books::kPiutP && std::string_view(trim(h.tipe)).substr(0, type.size()) == type;
             },
             [&](Ledger& r, const InvoiceHead&) {
                 if (r.tanggal_raw() <= cut) balance += r.debet() - r.kredit();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
@@ -67,7 +68,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
             const std::string_view form = r.form(), ktr = r.ktr();
-            if (form.substr(0, 5) != "PIUT-" && form.substr(0, 5) != "PIUT0") return;
+            if (form.substr(0, 5) != books::kPiutMinus && form.substr(0, 5) != books::kPiutZero) return;
             if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
             if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
             if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
@@ -83,7 +84,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         });
         if (!build_stopped() && !deliveries.empty()) {
             scan_rows(k, [&](Ledger& r) {
-                if (r.form() != "PIUT+") return;
+                if (r.form() != books::kPiutPlus) return;
                 const std::uint32_t at = deliveries.find(r.nota());
                 if (at == deliveries.kNone) return;
                 Delivery& dv = deliveries.at(at);
@@ -282,7 +283,7 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         if (!x.aged) return;
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
         const bool sl = memo(sl_rows, x.sales, [&] {
-                            return std::string(shell::ws().area("SETUP").seek("SL" + x.sales) ? "1" : "");
+                            return std::string(shell::ws().area("SETUP").seek(std::string(books::kSalesmanOtherOffice) + x.sales) ? "1" : "");
                         }) == "1";
         const std::string branch = sl ? std::string("B203  ") : x.kdcb;
         const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
@@ -350,14 +351,14 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
 }
 
 bool kpi_open(bool recap) {
-    std::vector<TableLayout> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
+    std::vector<TableOpen> t = {{"sales", {"sales"}}, {"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}},
                                 {"otl_mbr", {"otl_mbr2"}}};
     if (recap) {
         t.push_back({"mastcos", {"mastcos"}, "center"});
         t.push_back({"setup", {"setup"}});
     }
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG3, "PIUTD") && ledger::open_piutang(ledger::PIUTANG6, "PIUTK")) return true;
+    if (books::open_piutang(books::PIUTANG3, "PIUTD") && books::open_piutang(books::PIUTANG6, "PIUTK")) return true;
     shell::close_all();
     return false;
 }

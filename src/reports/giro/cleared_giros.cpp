@@ -16,6 +16,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using reports::Line;

@@ -18,6 +18,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using reports::Line;

@@ -15,6 +15,8 @@
 
 namespace giro {
 
+using namespace books;
+
 using namespace rep;
 using reports::Line;
 using reports::Pic;
@@ -55,8 +57,8 @@ bool normal_invoice(std::string_view nota) {
     if (reports::trim(nota).empty()) return false;
     storage::WorkArea& a = shell::ws().area("PIUTANG");
     const int keep = a.order();
-    a.set_order(ledger::PIUTANG3);
-    const std::string key = ledger::pad(nota, ledger::kNotaWidth) + std::string(ledger::kPiutPlus);
+    a.set_order(books::PIUTANG3);
+    const std::string key = shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus);
     a.seek(key, true);
     const bool found = !a.eof() && a.str("NOTA") + a.str("FORM") == key;
     a.set_order(keep);
@@ -66,7 +68,7 @@ bool normal_invoice(std::string_view nota) {
 // A "GIRO+" row of the number and branch received before the cut-over date.
 bool COCOKGIRO(std::string_view nomor, std::string_view branch) {
     const std::string key =
-        std::string(kGiroPlus) + ledger::pad(nomor, ledger::kNomorWidth) + ledger::pad(branch, ledger::kKdcbWidth);
+        std::string(kGiroPlus) + shell::pad(nomor, books::kNomorWidth) + shell::pad(branch, books::kKdcbWidth);
     bool ok = false;
     walk(
         GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
@@ -87,11 +89,11 @@ std::vector<LainRow> gather(const LainParams& p) {
     if (p.kind == BranchReport::Before) {
         storage::WorkArea& l = shell::ws().area("PIUTANG");
         const int lkeep = l.order();
-        l.set_order(ledger::PIUTANG6);
+        l.set_order(books::PIUTANG6);
         std::set<std::string> seen;
         for (l.seek(reports::dtos(p.start), true); !l.eof(); l.skip(1)) {
             if (p.end < l.date("TANGGAL")) break;
-            if (l.str("FORM") != ledger::kPiutMinus) continue;
+            if (l.str("FORM") != books::kPiutMinus) continue;
             const std::string ktr = l.str("KTR");
             if (ktr.empty() || (ktr[0] != 'B' && ktr[0] != 'C')) continue;
             const std::string nomor = l.str("NOMOR");
@@ -212,7 +214,7 @@ Date cblain_cutover() { return *Date::from_ymd(2025, 8, 1); }
 
 bool cblain_open(BranchReport kind) {
     if (!girorep_open()) return false;
-    if (kind == BranchReport::Before) shell::ws().area("PIUTANG").set_order(ledger::PIUTANG6);
+    if (kind == BranchReport::Before) shell::ws().area("PIUTANG").set_order(books::PIUTANG6);
     return true;
 }
 

@@ -15,6 +15,8 @@
 
 namespace giro {
 
+using namespace books;
+
 namespace {
 
 using reports::Line;

@@ -19,6 +19,8 @@
 
 namespace giro {
 
+using namespace books;
+
 using namespace rep;
 using reports::Line;
 using reports::Pic;
@@ -39,7 +41,7 @@ bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::str
 
 bool girorep_open() {
     if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
-    if (open_giro(GIRO2) && ledger::open_piutang(ledger::PIUTANG3)) return true;
+    if (open_giro(GIRO2) && books::open_piutang(books::PIUTANG3)) return true;
     shell::close_all();
     return false;
 }
@@ -243,10 +245,10 @@ bool kgr_exists(std::string_view kind, std::string_view nomor) {
     storage::WorkArea& a = shell::ws().area("GIRO");
     const int keep = a.order();
     a.set_order(GIRO5);
-    const std::string key = std::string(kind.substr(0, 4)) + ledger::pad(nomor, ledger::kNomorWidth);
+    const std::string key = std::string(kind.substr(0, 4)) + shell::pad(nomor, books::kNomorWidth);
     if (!reports::trim(nomor).empty()) a.seek(key, true);
     const bool found = !reports::trim(nomor).empty() && !a.eof() &&
-                       a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == ledger::pad(nomor, 20);
+                       a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == shell::pad(nomor, 20);
     a.set_order(keep);
     return found;
 }
@@ -261,7 +263,7 @@ struct CardRow {
 
 void each_card_row(const KartuParams& p, const std::function<void(const CardRow&)>& fn) {
     const std::string kind = p.kind.substr(0, 4);
-    const std::string nomor = ledger::pad(p.nomor, ledger::kNomorWidth);
+    const std::string nomor = shell::pad(p.nomor, books::kNomorWidth);
     storage::WorkArea& piut = shell::ws().area("PIUTANG");
     Decimal saldo(0, 2);
     each_number(
@@ -414,7 +416,7 @@ void saldo_entry(std::string_view kind) {
     const bool retr = kind.substr(0, 4) == "RETR";
     reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
     s.code("nomor", 9, 32, 20, "Nomor :", 17, "@!");
-    s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
+    s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
     s["cabang"].valid = reports::branch_picker();
     s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
@@ -507,7 +509,7 @@ void KGR(std::string_view kind) {
         const bool asked = shell::ASK_CODE(text, look);
         a.set_order(keep);
         if (!asked) return false;
-        fld.set_str(ledger::pad(text, 20));
+        fld.set_str(shell::pad(text, 20));
         if (reports::trim(text).empty()) return true;
         if (kgr_exists(k, text)) return true;
         shell::WARNING("Nomor tidak terdaftar");
@@ -544,7 +546,7 @@ void AGR_(std::string_view kind) {
     (void)kind;
     if (!girorep_open()) return;
     reports::ParamScreen s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
-    s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(ledger::pad(shell::g().MDEPT, 6));
+    s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
     s["cabang"].value = s["cabang"].initial;
     s["cabang"].valid = reports::branch_picker();
     s.date("start", 11, 32, "TANGGAL :", 17);

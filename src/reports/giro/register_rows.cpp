@@ -83,7 +83,7 @@ storage::WorkArea& giro_area() { return shell::ws().area("GIRO"); }
 void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn) {
     auto key_of = [order](const GiroRow& r) {
-        return (order == GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
+        return (order == books::GIRO5 ? r.form.substr(0, 4) : std::string()) + r.nomor;
     };
     each_run(order, start, key_of, [&](const GiroRow& r) { return more(key_of(r)); }, fn);
 }

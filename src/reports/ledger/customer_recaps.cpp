@@ -118,7 +118,7 @@ bool pl4_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     // One open per statement: the lists' temporaries are then made and destroyed on
     // every path.
-    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    bool ok = books::open_piutang(books::PIUTANG1);
     if (ok) ok = open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
     if (!ok) shell::close_all();
     return ok;
@@ -352,7 +352,7 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 
 bool pl5_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

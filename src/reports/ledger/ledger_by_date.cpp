@@ -43,7 +43,7 @@ bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
 bool pl2_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG6)) return true;
+    if (books::open_piutang(books::PIUTANG6)) return true;
     shell::close_all();
     return false;
 }

@@ -444,7 +444,7 @@ std::string CKTR(std::string_view text) {
 }
 
 bool pl1_open(bool groups) {
-    std::vector<TableLayout> t;
+    std::vector<TableOpen> t;
     if (groups) {
         t.push_back({"otl_grp", {"otl_grp"}});
         t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
@@ -454,7 +454,7 @@ bool pl1_open(bool groups) {
     t.push_back({"Tipe", {"Tipe"}});
     t.push_back({"General", {"General"}});
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }

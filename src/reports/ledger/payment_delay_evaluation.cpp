@@ -190,14 +190,14 @@ void run(bool groups) {
 int evaluation_width(bool groups) { return static_cast<int>(columns(groups).back().size()); }
 
 bool evaluation_open(bool groups) {
-    std::vector<TableLayout> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
+    std::vector<TableOpen> t = {{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}},
                                 {"Tipe", {"Tipe"}}};
     if (groups) {
         t.push_back({"otl_grp", {"otl_grp"}});
         t.push_back({"otl_mbr", {"otl_mbr", "otl_mbr2"}});
     }
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }

@@ -30,8 +30,8 @@ public:
     // False when the number has no "GIRO+" row.
     bool find(std::string_view nomor, storage::Date& date) {
         if (rtrim(nomor).empty()) return false;
-        const std::string key = std::string(giro::kGiroPlus) + std::string(nomor);
-        if (!g_.seek(key) || g_.raw(f_form_) != giro::kGiroPlus || g_.raw(f_nomor_) != nomor) return false;
+        const std::string key = std::string(books::kGiroPlus) + std::string(nomor);
+        if (!g_.seek(key) || g_.raw(f_form_) != books::kGiroPlus || g_.raw(f_nomor_) != nomor) return false;
         date = raw_date(g_.raw(f_tanggal_));
         return true;
     }
@@ -88,7 +88,7 @@ private:
     }
 
     void row(Ledger& l, const InvoiceHead& h) {
-        if (l.form() == "PIUT+") {
+        if (l.form() == books::kPiutPlus) {
             emit();
             cur_.clear().dtos_date(l.tanggal_raw()).blanks(1).col(l.nota(), 15).blanks(1).col(l.tipe(), 2);
             cur_.num(l.debet(), pic_debet()).dtos_date(l.tempo_raw()).blanks(1);
@@ -201,7 +201,7 @@ ParamScreen make_screen() {
 bool penalty_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1) && giro::open_giro(giro::GIRO1)) return true;
+    if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO1)) return true;
     shell::close_all();
     return false;
 }

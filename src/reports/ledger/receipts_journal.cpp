@@ -386,7 +386,7 @@ ParamScreen make_screen(bool by_input) {
 
 std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
     storage::WorkArea& j = shell::ws().area("JUALAN");
-    const std::string key = pad(nota, 20) + "PIUT+";
+    const std::string key = pad(nota, 20) + std::string(books::kPiutPlus);
     if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
     return {j.date("TANGGAL"), j.date("TEMPO")};
 }
@@ -394,8 +394,8 @@ std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
 bool pl3_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
         return false;
-    if (giro::open_giro(giro::GIRO2) && ledger::open_piutang(ledger::PIUTANG3, "JUALAN") &&
-        ledger::open_piutang(ledger::PIUTANG4))
+    if (books::open_giro(books::GIRO2) && books::open_piutang(books::PIUTANG3, "JUALAN") &&
+        books::open_piutang(books::PIUTANG4))
         return true;
     shell::close_all();
     return false;

@@ -36,7 +36,7 @@ std::string company_name(std::string_view id) {
 
 bool pl11_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG5)) return true;
+    if (books::open_piutang(books::PIUTANG5)) return true;
     shell::close_all();
     return false;
 }

@@ -13,10 +13,10 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace reports {
 
-using reports::Line;
-using reports::Pic;
+using namespace books;
+
 using storage::Date;
 using storage::Decimal;
 
@@ -66,7 +66,7 @@ void put_sums(Line& ln, const Sums& s, const std::array<bool, 7>& shown) {
 
 bool ltt_open() {
     if (!reports::open_tables({{"Relasi", {"Relasi"}}}) || !open_piutang(PIUTANG1, "invoice") ||
-        !giro::open_giro(giro::GIRO2) || !open_piutang(PIUTANG2)) {
+        !books::open_giro(books::GIRO2) || !open_piutang(PIUTANG2)) {
         shell::close_all();
         return false;
     }
@@ -305,4 +305,4 @@ void RTBYSLS() {
     shell::close_all();
 }
 
-}  // namespace ledger
+}  // namespace reports

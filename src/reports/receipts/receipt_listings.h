@@ -13,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace ledger {
+namespace reports {
 
 // CTT: PIUTANG on PIUTANG7.
 bool ctt_open();
@@ -54,4 +54,4 @@ void TTKPP();
 void LTT();
 void RTBYSLS();
 
-}  // namespace ledger
+}  // namespace reports

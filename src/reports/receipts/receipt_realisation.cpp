@@ -173,14 +173,14 @@ std::string real_month_labels(storage::Date end) {
 
 bool pl7t_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
 
 bool pl7i_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG6, "target") && ledger::open_piutang(ledger::PIUTANG3, "master"))
+    if (books::open_piutang(books::PIUTANG6, "target") && books::open_piutang(books::PIUTANG3, "master"))
         return true;
     shell::close_all();
     return false;
@@ -241,13 +241,13 @@ void pl7i_text(const RealParams& p, Sink& out) {
         const std::string last = dtos(p.end);
         for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
             const std::string_view form = l.form();
-            if (form != "PIUT-" && form != "PIUT0") continue;
+            if (form != books::kPiutMinus && form != books::kPiutZero) continue;
             if (!customers.match(l.relasi()) || !branch.match(l.kdcb()) || !tipe.match(l.tipe()) ||
                 !nota.match(l.nota()) || trim(l.tt()).empty())
                 continue;
             const char k = l.ktr().empty() ? ' ' : l.ktr()[0];
             if (k != 'B' && k != 'C') continue;
-            if (!master_area.seek(std::string(l.nota()) + "PIUT+")) continue;
+            if (!master_area.seek(std::string(l.nota()) + std::string(books::kPiutPlus))) continue;
             Both b{rows[inv.sales()], rows.total()};
             classify(b, months, p.end, false, inv.tipe(), inv.tempo(), inv.tanggal(), l.tanggal(), l.kredit());
         }

@@ -125,7 +125,7 @@ bool pl7_open(bool salesmen, bool groups) {
         return false;
     // One open per statement: the lists' temporaries are then made and destroyed on
     // every path.
-    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    bool ok = books::open_piutang(books::PIUTANG1);
     if (ok && salesmen) ok = open_tables({{"Sales", {"Sales"}}});
     if (ok && groups) ok = open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
     if (!ok) shell::close_all();

@@ -10,7 +10,9 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace ledger {
+namespace reports {
+
+using namespace books;
 
 using reports::Line;
 using reports::Pic;
@@ -289,4 +291,4 @@ void TTKPP() {
     shell::close_all();
 }
 
-}  // namespace ledger
+}  // namespace reports

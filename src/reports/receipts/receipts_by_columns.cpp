@@ -34,7 +34,7 @@ std::string code_name(std::string_view code) {
 bool pl9_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"General", {"General"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG5)) return true;
+    if (books::open_piutang(books::PIUTANG5)) return true;
     shell::close_all();
     return false;
 }
@@ -58,7 +58,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
                  std::vector<Decimal>(n, kZero)};
         for (; !l.eof() && l.sales() == code && l.relasi().substr(0, prefix.size()) == prefix; l.skip()) {
             const std::string_view form = l.form();
-            if (!company.match(l.code_id()) || (form != "PIUT+" && form != "PIUT-" && form != "PIUT0")) continue;
+            if (!company.match(l.code_id()) || (form != books::kPiutPlus && form != books::kPiutMinus && form != books::kPiutZero)) continue;
             const std::string_view d = l.tanggal_raw();
             if (d < first) {
                 r.opening += l.debet() - l.kredit();

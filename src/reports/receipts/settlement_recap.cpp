@@ -86,7 +86,7 @@ std::vector<Customer> gather(const Pl14Params& p) {
             } else if (d <= to) {
                 c.sums[kSales] += db;
                 char digit = '7';
-                if (cr != kZero && l.ktr().size() >= 2) digit = ledger::class_digit(l.ktr().substr(0, 2));
+                if (cr != kZero && l.ktr().size() >= 2) digit = books::class_digit(l.ktr().substr(0, 2));
                 c.sums[column_of(digit)] += cr;
                 c.sums[kClose] += db - cr;
             }
@@ -167,7 +167,7 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
 
 bool pl14_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }
@@ -245,7 +245,7 @@ std::vector<Deduction> deductions(const PlpotParams& p) {
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         if (!company.match(l.code_id()) || !branch.match(l.kdcb())) continue;
-        if (l.form() != "PIUT-" && l.form() != "PIUT0") continue;
+        if (l.form() != books::kPiutMinus && l.form() != books::kPiutZero) continue;
         const std::string_view d = l.tanggal_raw();
         if (d < from || d > to) continue;
         const std::string_view ktr = l.ktr();
@@ -363,7 +363,7 @@ void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
 
 bool plpot_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    if (ledger::open_piutang(ledger::PIUTANG2)) return true;
+    if (books::open_piutang(books::PIUTANG2)) return true;
     shell::close_all();
     return false;
 }

@@ -20,13 +20,13 @@ namespace reports {
 
 namespace {
 
-bool movement(std::string_view form) { return form == "PIUT+" || form == "PIUT-" || form == "PIUT0"; }
+bool movement(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
 
 }  // namespace
 
 bool rlaktif_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
-    if (!ledger::open_piutang(ledger::PIUTANG2)) {
+    if (!books::open_piutang(books::PIUTANG2)) {
         shell::close_all();
         return false;
     }

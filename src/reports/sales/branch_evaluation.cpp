@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "exchange/period_closing.h"
 #include "books/payment_codes.h"
 #include "books/ledger.h"
+#include "books/setting_keys.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -112,8 +112,8 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
         if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
         // The dates of the row's invoice.
         storage::Date dated = r.tanggal(), due = r.tempo();
-        if (r.form() != ledger::kPiutPlus) {
-            const std::string key = pad(r.nota(), ledger::kNotaWidth) + std::string(ledger::kPiutPlus);
+        if (r.form() != books::kPiutPlus) {
+            const std::string key = pad(r.nota(), books::kNotaWidth) + std::string(books::kPiutPlus);
             if (induk.seek(key)) {
                 dated = induk.date("TANGGAL");
                 due = induk.date("TEMPO");
@@ -137,7 +137,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
         } else if (ktr[0] == 'F') {
             e.v[due_by_end ? EV_KREDIT : EV_TUNAI] += k;
         } else if (ktr[0] == 'D') {
-            const char c = ledger::class_digit(ktr.substr(0, 2));
+            const char c = books::class_digit(ktr.substr(0, 2));
             if (c != '5' && c != '6') return;
             e.v[credit ? EV_BIAYA_KREDIT : EV_BIAYA_TUNAI] += k;
         } else {
@@ -246,12 +246,12 @@ void RKPTTNEW() {
                       {"sales", {"sales"}}})) {
         return;
     }
-    if (!ledger::open_piutang(ledger::PIUTANG3, "induk") || !ledger::open_piutang(ledger::PIUTANG6)) {
+    if (!books::open_piutang(books::PIUTANG3, "induk") || !books::open_piutang(books::PIUTANG6)) {
         shell::close_all();
         return;
     }
     const storage::Date d0 =
-        storage::Date::parse_dmy(shell::SETUP_VALUE(exchange::kPosSaldo)).value_or(storage::Date{});
+        storage::Date::parse_dmy(shell::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
     ParamScreen screen = make_screen(d0);
     ReportRun r;
     r.build = [d0](ParamScreen& s) {

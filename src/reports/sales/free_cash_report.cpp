@@ -54,7 +54,7 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
         if (!prefix.match(k.str("RELASI"))) continue;
         const bool cash = shell::trim(k.str("FORM")) == kFreeCash;
         Sums& s = per[k.str("RELASI")];
-        ledger::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
+        books::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
             s.net += d.num("N_EXCLUDE");
             s.total += d.num("N_FREECASH");
             (cash ? s.cash : s.goods) += d.num("N_FREECASH");
@@ -67,8 +67,8 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 
 void LAPFRCHS() {
     shell::close_all();
-    if (!(ledger::open_table(freech1_layout(), 2) && ledger::open_table(freech2_layout(), 1) &&
-          ledger::open_indexed("relasi", "Relasi", {"relasi"}))) {
+    if (!(books::open_table(freech1_layout(), 2) && books::open_table(freech2_layout(), 1) &&
+          books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         shell::close_all();
         return;
     }

@@ -85,16 +85,16 @@ private:
 bool class_passes(const Filters& f, std::string_view relasi) {
     if (f.kelompok.all()) return true;
     storage::WorkArea& rel = shell::ws().area("Relasi");
-    if (!rel.seek(pad(rtrim(relasi), ledger::kRelasiWidth))) return false;
+    if (!rel.seek(pad(rtrim(relasi), books::kRelasiWidth))) return false;
     return f.kelompok.match(rel.raw("KELOMPOK"));
 }
 
 Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 
 // The value of a document in the unit of the variant: money, or cartons per line.
-Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLine>& lines,
+Decimal doc_value(const InsentifParams& p, const std::vector<books::SalesLine>& lines,
                   const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
-    if (!p.cartons) return documents::document_value(lines, h1, h2);
+    if (!p.cartons) return books::document_value(lines, h1, h2);
     Decimal boxes = kNil;
     storage::WorkArea& m = shell::ws().area("MASTBRJ");
     const int f_dos = m.field_index("DOS");
@@ -102,7 +102,7 @@ Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLin
         const Decimal qty = lines[i].keluar - lines[i].masuk;
         Decimal dos = kNil;
         if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos);
-        boxes += KONVERSIBOX(codes[i], qty, dos, documents::line_value(lines[i], h1, h2));
+        boxes += KONVERSIBOX(codes[i], qty, dos, books::line_value(lines[i], h1, h2));
     }
     return boxes;
 }
@@ -110,11 +110,11 @@ Decimal doc_value(const InsentifParams& p, const std::vector<documents::SalesLin
 // The lines of the document the header stands on (line area in kind + number order, or
 // in number order for the copies of other offices).
 void read_lines(storage::WorkArea& k, std::string_view form, const std::string& inv, bool by_kind,
-                std::vector<documents::SalesLine>& lines, std::vector<std::string>& codes) {
+                std::vector<books::SalesLine>& lines, std::vector<std::string>& codes) {
     lines.clear();
     codes.clear();
     auto take = [&] {
-        documents::SalesLine l;
+        books::SalesLine l;
         l.keluar = k.num("KELUAR");
         l.masuk = k.num("MASUK");
         l.harga = k.num("HARGA");
@@ -124,7 +124,7 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
         codes.emplace_back(k.raw("KODE"));
     };
     if (by_kind) {
-        documents::walk_lines(k, form, inv, take);
+        books::walk_lines(k, form, inv, take);
         return;
     }
     if (!k.seek(inv)) return;
@@ -132,8 +132,8 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
 }
 
 void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea& h = shell::ws().area(documents::kInvoiceAlias);
-    storage::WorkArea& k = shell::ws().area(documents::kKartuAlias);
+    storage::WorkArea& h = shell::ws().area(books::kInvoiceAlias);
+    storage::WorkArea& k = shell::ws().area(books::kKartuAlias);
     const std::string last = dtos(p.end);
     h.seek(dtos(p.start), true);
     for (; !h.eof() && keep_going(); h.skip()) {
@@ -141,17 +141,17 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         if (h.logical("BATAL")) continue;
         std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
         if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 1)) continue;
-        if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+        if (form != books::kJualPlus && form != books::kJualMinus) continue;
         if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
         std::string rel(relasi);
         if (!class_passes(f, rel)) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
-        std::vector<documents::SalesLine> lines;
+        std::vector<books::SalesLine> lines;
         std::vector<std::string> codes;
         read_lines(k, h.raw("FORM"), std::string(h.raw("INVOICE")), true, lines, codes);
         Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-        if (form == documents::kJualPlus) {
+        if (form == books::kJualPlus) {
             r->p[A] += v;
             if (p.cartons && GRATISAN(tipe)) {
                 r->p[D1] += v;
@@ -180,18 +180,18 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
         if (h.logical("BATAL")) continue;
         std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
         if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 2)) continue;
-        if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+        if (form != books::kJualPlus && form != books::kJualMinus) continue;
         if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
         std::string rel(relasi);
         if (!class_passes(f, rel)) continue;
         if (setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
-        std::vector<documents::SalesLine> lines;
+        std::vector<books::SalesLine> lines;
         std::vector<std::string> codes;
         read_lines(k, {}, std::string(h.raw("INVOICE")), false, lines, codes);
         Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-        if (form == documents::kJualPlus) r->p[A] += v;
+        if (form == books::kJualPlus) r->p[A] += v;
         else r->p[B] += abs_dec(v);
     }
 }
@@ -203,7 +203,7 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& t5 = shell::ws().area("CORETAX5");
     storage::WorkArea& piut = shell::ws().area("PIUTANG");
     const int keep = piut.order();
-    piut.set_order(ledger::PIUTANG3);
+    piut.set_order(books::PIUTANG3);
     const std::string last = dtos(p.end);
     t0.seek(dtos(p.start), true);
     for (; !t0.eof() && keep_going(); t0.skip()) {
@@ -262,23 +262,23 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
                 storage::WorkArea& h, storage::WorkArea& k, bool by_kind, bool with_tax) {
     const int frel = h.field("RELASI");
     for (const std::string& m : members) {
-        const std::string code = pad(m, ledger::kRelasiWidth);
+        const std::string code = pad(m, books::kRelasiWidth);
         if (!h.seek(code)) continue;
         for (; !h.eof() && h.raw(frel) == code && keep_going(); h.skip()) {
             const std::string_view form = rtrim(h.raw("FORM")), tipe = h.raw("TIPE");
-            if (form != documents::kJualPlus && form != documents::kJualMinus) continue;
+            if (form != books::kJualPlus && form != books::kJualMinus) continue;
             if (!f.tipe.match(tipe) || h.logical("BATAL") || f.type_excluded(tipe) || f.customer_excluded(code, 2))
                 continue;
             const storage::Date d = h.date("TANGGAL");
             if (d.empty() || d < p.start || p.end < d) continue;
             InsentifRow* r = rows.find(h.raw("SALES"));
             if (!r) continue;
-            std::vector<documents::SalesLine> lines;
+            std::vector<books::SalesLine> lines;
             std::vector<std::string> codes;
             const std::string inv(h.raw("INVOICE"));
             read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
             const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-            if (form == documents::kJualPlus) r->p[A] += v;
+            if (form == books::kJualPlus) r->p[A] += v;
             else r->p[B] += abs_dec(v);
             if (with_tax) group_tax(p, m, inv, *r);
         }
@@ -292,8 +292,8 @@ constexpr std::string_view kGroupHead = "InsInvoice", kGroupCard = "InsKartu";
 bool group_sales(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
     auto& ws = shell::ws();
     for (const std::string& letter : p.letters) {
-        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kGroupHead) &&
-                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kGroupCard);
+        const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kGroupHead) &&
+                            books::open_table(books::line_layout(letter), books::KSTOCK2, kGroupCard);
         if (opened) group_docs(p, f, rows, members, ws.area(kGroupHead), ws.area(kGroupCard), true, !p.cartons);
         ws.close(kGroupHead);
         ws.close(kGroupCard);
@@ -368,7 +368,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         }
         if (!kinds.counts(r.form()) || !f.nota.match(r.nota()) || !class_ok) return;
         storage::Date d = r.tanggal();
-        if (r.form() == ledger::kPiutPlus) s.date = d;
+        if (r.form() == books::kPiutPlus) s.date = d;
         s.opening += r.debet();
         if (d < p.start) {
             s.opening -= r.kredit();
@@ -462,7 +462,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
     // Member by member: the invoices of exactly that customer.
     for (const std::string& m : members) {
         if (!area.seek(m)) continue;
-        const std::string code = pad(m, ledger::kRelasiWidth);
+        const std::string code = pad(m, books::kRelasiWidth);
         InvoiceHead h;
         while (!l.eof() && l.relasi() == code && keep_going()) {
             h.take(l);
@@ -516,8 +516,8 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
     const int order = a.order();
     const auto recno = a.recno();
     const bool at_end = a.eof();
-    a.set_order(ledger::PIUTANG1);
-    const std::string key = pad(rtrim(relasi), ledger::kRelasiWidth) + pad(rtrim(nota), ledger::kNotaWidth);
+    a.set_order(books::PIUTANG1);
+    const std::string key = pad(rtrim(relasi), books::kRelasiWidth) + pad(rtrim(nota), books::kNotaWidth);
     bool cash = false;
     if (a.seek(key)) {
         const storage::Date tempo = a.date("TEMPO");
@@ -525,8 +525,8 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
         const int fr = a.field("RELASI"), fn = a.field("NOTA"), ff = a.field("FORM");
         for (; !a.eof() && std::string(a.raw(fr)) + std::string(a.raw(fn)) == key; a.skip()) {
             const std::string_view form = rtrim(a.raw(ff));
-            if (form == ledger::kPiutPlus || form == "PIUTP") date = a.date("TANGGAL");
-            else if (form == "PIUT-" && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
+            if (form == books::kPiutPlus || form == books::kPiutP) date = a.date("TANGGAL");
+            else if (form == books::kPiutMinus && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
         }
     }
     a.set_order(order);
@@ -834,7 +834,7 @@ std::vector<std::string> group_letters(const std::string& letter) {
 }
 
 bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) {
-    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+    std::vector<TableOpen> t{{"Sales", {"Sales"}},
                                {"Setup", {"Setup"}},
                                {"OTL_GRP", {"OTL_GRP"}},
                                {"OTL_MBR", {"OTL_MBR"}},
@@ -847,12 +847,12 @@ bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) 
         t.push_back({"CORETAX1", {"CORETAX12"}});
     }
     if (!open_tables(t)) return false;
-    bool ok = ledger::open_piutang(ledger::PIUTANG1);
+    bool ok = books::open_piutang(books::PIUTANG1);
     for (const std::string& letter : letters) {
         if (!ok) break;
-        ok = documents::open_sales(letter);
-        shell::ws().close(documents::kInvoiceAlias);
-        shell::ws().close(documents::kKartuAlias);
+        ok = books::open_sales(letter);
+        shell::ws().close(books::kInvoiceAlias);
+        shell::ws().close(books::kKartuAlias);
     }
     if (ok) return true;
     shell::close_all();
@@ -860,7 +860,7 @@ bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) 
 }
 
 bool insentif_open(const std::string& letter, bool cartons) {
-    std::vector<TableLayout> t{{"Sales", {"Sales"}},
+    std::vector<TableOpen> t{{"Sales", {"Sales"}},
                              {"Relasi", {"Relasi"}},
                              {"Setup", {"Setup"}},
                              {"CORETAX0", {"CORETAX02"}},
@@ -876,12 +876,12 @@ bool insentif_open(const std::string& letter, bool cartons) {
         t.push_back({"CR_DOC2", {"CR_DOC21"}});
     }
     if (!open_tables(t)) return false;
-    if (!ledger::open_piutang(ledger::PIUTANG1) || !documents::open_sales(letter)) {
+    if (!books::open_piutang(books::PIUTANG1) || !books::open_sales(letter)) {
         shell::close_all();
         return false;
     }
-    shell::ws().area(documents::kInvoiceAlias).set_order(documents::INVOICE4);
-    shell::ws().area(documents::kKartuAlias).set_order(documents::KSTOCK2);
+    shell::ws().area(books::kInvoiceAlias).set_order(books::INVOICE4);
+    shell::ws().area(books::kKartuAlias).set_order(books::KSTOCK2);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <unordered_map>
 
+#include "books/ledger.h"
 #include "reports/kernel/ledger.h"
 
 namespace reports {
@@ -77,10 +78,10 @@ void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage
     walk_dates(l, from, to, [&](Ledger& r) {
         TurnoverRow& t = row_of(rows, r.sales());
         const std::string_view form = r.form();
-        if (form == "PIUT+") {
+        if (form == books::kPiutPlus) {
             t.bruto += r.debet();
             t.netto += r.debet();
-        } else if ((form == "PIUT-" || form == "PIUT0") && !trim_right(r.tt()).empty()) {
+        } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !trim_right(r.tt()).empty()) {
             const int c = discount_column(r.ktr(), true, tax_option);
             if (c >= 0) t.discount(c, r.kredit());
         }
@@ -120,8 +121,8 @@ std::vector<std::string> branch_letters(std::string_view perwakilan) {
 
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
-    if (!ledger::open_table(documents::header_layout(letter), documents::INVOICE4, kHead)) return false;
-    if (!ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kLines)) {
+    if (!books::open_table(books::header_layout(letter), books::INVOICE4, kHead)) return false;
+    if (!books::open_table(books::line_layout(letter), books::KSTOCK2, kLines)) {
         shell::ws().close(kHead);
         return false;
     }
@@ -132,10 +133,10 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     const std::string last = dtos(to);
     h.seek(dtos(from), true);
     for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
-        if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
-        std::vector<documents::SalesLine> lines;
-        documents::walk_lines(k, documents::kJualMinus, h.str(finv), [&] {
-            documents::SalesLine l;
+        if (h.raw(fform).substr(0, 5) != books::kJualMinus) continue;
+        std::vector<books::SalesLine> lines;
+        books::walk_lines(k, books::kJualMinus, h.str(finv), [&] {
+            books::SalesLine l;
             l.masuk = k.num("MASUK");
             l.harga = k.num("HARGA");
             l.d1 = k.num("DISCOUNT");
@@ -144,7 +145,7 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
         });
         if (lines.empty()) continue;
         add_return(rows, h.raw(fsales),
-                   -documents::document_value(lines, h.num(fd1), h.num(fd2)));
+                   -books::document_value(lines, h.num(fd1), h.num(fd2)));
     }
     shell::ws().close(kHead);
     shell::ws().close(kLines);
@@ -155,8 +156,8 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
     constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
-                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
+                        books::open_table(books::cr_doc2_layout(), 1, kLines);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kLines);
@@ -166,11 +167,11 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
         const std::string last = dtos(to);
         h.seek(dtos(from), true);
         for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
-            if (h.raw(fform).substr(0, 5) != documents::kJualMinus) continue;
+            if (h.raw(fform).substr(0, 5) != books::kJualMinus) continue;
             const std::string inv(h.raw(finv));
-            std::vector<documents::SalesLine> lines;
+            std::vector<books::SalesLine> lines;
             for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
-                documents::SalesLine l;
+                books::SalesLine l;
                 l.masuk = k.num("MASUK");
                 l.harga = k.num("HARGA");
                 l.d1 = k.num("DISCOUNT");
@@ -179,7 +180,7 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
             }
             if (lines.empty()) continue;
             add_return(rows, h.raw(fsales),
-                       -documents::document_value(lines, h.num(fd1), h.num(fd2)));
+                       -books::document_value(lines, h.num(fd1), h.num(fd2)));
         }
     }
     ws.close(kHead);
@@ -214,7 +215,7 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
     const Decimal price_divisor = Decimal(100, 0) + dpp;
     Decimal sum = zero;
     for (const std::string& doc : docs) {
-        documents::walk_lines(card, form, doc, [&] {
+        books::walk_lines(card, form, doc, [&] {
             const Decimal harga = card.num("HARGA"), keluar = card.num("KELUAR");
             const Decimal d1 = card.num("DISCOUNT"), d2 = card.num("DISCOUNT2");
             const bool free_line = !(d2 < Decimal(100, 0));
@@ -235,9 +236,9 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, kHead) &&
-                        ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, kLines) &&
-                        ledger::open_table(ledger::coretax5_layout(), 1, kLeft);
+    const bool opened = books::open_table(books::coretax0_layout(), books::CORETAX02, kHead) &&
+                        books::open_table(books::coretax1_layout(), books::CORETAX11, kLines) &&
+                        books::open_table(books::coretax5_layout(), 1, kLeft);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& t = ws.area(kLines);
@@ -248,7 +249,7 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
         const int li = left.field("INVOICE"), ln = led.field("NOTA"), ls = led.field("SALES");
         const std::string last = dtos(to);
         const int order = led.order();
-        led.set_order(ledger::PIUTANG3);
+        led.set_order(books::PIUTANG3);
         h.seek(dtos(from), true);
         for (; !h.eof() && std::string(h.raw(hd)) <= last && keep_going(); h.skip(1)) {
             const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
@@ -444,10 +445,10 @@ namespace {
 struct TaxOpen {
     bool ok = false;
     TaxOpen(bool want) {
-        ok = !want || (ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX01, "OmzTax0") &&
-                       ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX12, "OmzTax1") &&
-                       ledger::open_table(ledger::coretax2_layout(), 1, "OmzTax2") &&
-                       ledger::open_table(ledger::coretax5_layout(), 1, "OmzTax5"));
+        ok = !want || (books::open_table(books::coretax0_layout(), books::CORETAX01, "OmzTax0") &&
+                       books::open_table(books::coretax1_layout(), books::CORETAX12, "OmzTax1") &&
+                       books::open_table(books::coretax2_layout(), 1, "OmzTax2") &&
+                       books::open_table(books::coretax5_layout(), 1, "OmzTax5"));
     }
     ~TaxOpen() {
         for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) shell::ws().close(a);
@@ -459,8 +460,8 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
                             TurnoverRow& row) {
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
-                        ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
+    const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
+                        books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kCard);
@@ -469,11 +470,11 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
         h.seek(code + dtos(p.from), true);
         for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
             const std::string form = trim_right(h.raw(fform));
-            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
             bool lines = false;
-            documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+            books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
             if (lines) {
-                const storage::Decimal v = documents::document_value(h, k);
+                const storage::Decimal v = books::document_value(h, k);
                 row.bruto += v;
                 row.netto += v;
             }
@@ -510,8 +511,8 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
     constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
     constexpr int kByDate = 3;  // CR_DOC13
     auto& ws = shell::ws();
-    const bool opened = ledger::open_table(exchange::cr_doc1_layout(), kByDate, kHead) &&
-                        ledger::open_table(exchange::cr_doc2_layout(), 1, kLines);
+    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
+                        books::open_table(books::cr_doc2_layout(), 1, kLines);
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kLines);
@@ -522,13 +523,13 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
         h.seek(dtos(p.from), true);
         for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
             const std::string form = trim_right(h.raw(fform));
-            if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL")) continue;
+            if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
             const std::string code = trim_right(h.raw(frel));
             if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string inv(h.raw(finv));
-            std::vector<documents::SalesLine> lines;
+            std::vector<books::SalesLine> lines;
             for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
-                documents::SalesLine ln;
+                books::SalesLine ln;
                 ln.keluar = k.num("KELUAR");
                 ln.masuk = k.num("MASUK");
                 ln.harga = k.num("HARGA");
@@ -547,7 +548,7 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
                 it = by_code.emplace(code, rows.size() - 1).first;
             }
             const storage::Decimal v =
-                documents::document_value(lines, h.num(fd1), h.num(fd2));
+                books::document_value(lines, h.num(fd1), h.num(fd2));
             rows[it->second].bruto += v;
             rows[it->second].netto += v;
         }
@@ -692,14 +693,14 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
 namespace {
 
 // Opens the tables, the ledger and every branch set's sales tables, and the tax tables.
-bool open_branch_sales(const std::vector<TableLayout>& tables) {
+bool open_branch_sales(const std::vector<TableOpen>& tables) {
     if (!open_tables(tables)) return false;
-    bool ok = ledger::open_piutang(ledger::PIUTANG2);
+    bool ok = books::open_piutang(books::PIUTANG2);
     for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
         if (!ok) break;
-        ok = documents::open_sales(letter);
-        shell::ws().close(documents::kInvoiceAlias);
-        shell::ws().close(documents::kKartuAlias);
+        ok = books::open_sales(letter);
+        shell::ws().close(books::kInvoiceAlias);
+        shell::ws().close(books::kKartuAlias);
     }
     if (ok) ok = TaxOpen(true).ok;
     if (ok) return true;
@@ -753,24 +754,24 @@ namespace {
 
 bool oszcab_open() {
     if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
-    bool ok = ledger::open_piutang(ledger::PIUTANG6);
+    bool ok = books::open_piutang(books::PIUTANG6);
     // every branch set must open before the form is shown
     for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
         if (!ok) break;
-        ok = documents::open_sales(letter);
-        shell::ws().close(documents::kInvoiceAlias);
-        shell::ws().close(documents::kKartuAlias);
+        ok = books::open_sales(letter);
+        shell::ws().close(books::kInvoiceAlias);
+        shell::ws().close(books::kKartuAlias);
         if (ok && letter.empty()) {
-            ok = ledger::open_table(exchange::cr_doc1_layout(), 3, "RetCrHead") &&
-                 ledger::open_table(exchange::cr_doc2_layout(), 1, "RetCrLines");
+            ok = books::open_table(books::cr_doc1_layout(), 3, "RetCrHead") &&
+                 books::open_table(books::cr_doc2_layout(), 1, "RetCrLines");
             shell::ws().close("RetCrHead");
             shell::ws().close("RetCrLines");
         }
     }
     if (ok) {
-        ok = ledger::open_table(ledger::coretax0_layout(), ledger::CORETAX02, "TaxHead") &&
-             ledger::open_table(ledger::coretax1_layout(), ledger::CORETAX11, "TaxLines") &&
-             ledger::open_table(ledger::coretax5_layout(), 1, "TaxLeft");
+        ok = books::open_table(books::coretax0_layout(), books::CORETAX02, "TaxHead") &&
+             books::open_table(books::coretax1_layout(), books::CORETAX11, "TaxLines") &&
+             books::open_table(books::coretax5_layout(), 1, "TaxLeft");
         for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) shell::ws().close(alias);
     }
     if (ok) return true;
@@ -882,8 +883,8 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     }
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
     for (const std::string& letter : p.letters) {
-        const bool opened = ledger::open_table(documents::header_layout(letter), documents::INVOICE2, kHead) &&
-                            ledger::open_table(documents::line_layout(letter), documents::KSTOCK2, kCard);
+        const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
+                            books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
         if (opened) {
             storage::WorkArea& h = ws.area(kHead);
             storage::WorkArea& k = ws.area(kCard);
@@ -896,12 +897,12 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                     h.seek(code + dtos(p.from), true);
                     for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
                         const std::string form = trim_right(h.raw(fform));
-                        if ((form != documents::kJualPlus && form != documents::kJualMinus) || h.logical("BATAL"))
+                        if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL"))
                             continue;
                         bool lines = false;
-                        documents::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+                        books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
                         if (lines) {
-                            const storage::Decimal v = documents::document_value(h, k);
+                            const storage::Decimal v = books::document_value(h, k);
                             g.t.bruto += v;
                             g.t.netto += v;
                             if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += v;

@@ -33,9 +33,9 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
     if (!l.area().seek(key)) return s;
     for (; !l.eof() && l.nota() == key; l.skip()) {
         const std::string_view f = l.form();
-        if (f == "PIUT+") s.invoice += l.debet();
-        else if (f == "PIUT0") s.invoice -= l.kredit();
-        else if (f == "PIUT-" && l.tanggal_raw() <= last) s.paid += l.kredit();
+        if (f == books::kPiutPlus) s.invoice += l.debet();
+        else if (f == books::kPiutZero) s.invoice -= l.kredit();
+        else if (f == books::kPiutMinus && l.tanggal_raw() <= last) s.paid += l.kredit();
     }
     return s;
 }
@@ -44,8 +44,8 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
 
 void p10_text(const P10Params& p, Sink& out) {
     storage::WorkArea& setup = shell::ws().area("Setup");
-    storage::WorkArea& card = shell::ws().area(documents::kKartuAlias);
-    storage::WorkArea& inv = shell::ws().area(documents::kInvoiceAlias);
+    storage::WorkArea& card = shell::ws().area(books::kKartuAlias);
+    storage::WorkArea& inv = shell::ws().area(books::kInvoiceAlias);
     storage::WorkArea& stock = shell::ws().area("Stock");
     const Prefix sales(p.sales);
     const std::string from = dtos(p.from), to = dtos(p.to);
@@ -82,8 +82,8 @@ void p10_text(const P10Params& p, Sink& out) {
          setup.skip(1))
         products.emplace_back(setup.str("KET"));
 
-    card.set_order(documents::KSTOCK3);
-    inv.set_order(documents::INVOICE3);
+    card.set_order(books::KSTOCK3);
+    inv.set_order(books::INVOICE3);
     // An invoice's own figures (value, paid, left) count once per product block and once
     // in the grand total, however many of its lines are listed.
     std::set<std::string> in_report;
@@ -94,14 +94,14 @@ void p10_text(const P10Params& p, Sink& out) {
         std::set<std::string> in_block;
         for (bool ok = card.seek(code); ok && !card.eof() && card.raw(card.field("KODE")) == code; card.skip(1)) {
             const std::string form = std::string(card.raw(card.field("FORM")));
-            if (form != "JUAL+" && form != "JUAL-") continue;
+            if (form != books::kJualPlus && form != books::kJualMinus) continue;
             const std::string_view d = card.raw(card.field("TANGGAL"));
             if (d < from || d > to || !sales.match(card.raw(card.field("SALES")))) continue;
             const std::string invoice(card.raw(card.field("INVOICE")));
             const Decimal qty = card.num("KELUAR") - card.num("MASUK");
             const bool head = inv.seek(invoice + form);
             // unrounded: rounded only where printed
-            const Decimal value = documents::line_value(
+            const Decimal value = books::line_value(
                 {card.num("KELUAR"), card.num("MASUK"), card.num("HARGA"), card.num("DISCOUNT"), card.num("DISCOUNT2")},
                 head ? inv.num("DISCOUNT") : Decimal(), head ? inv.num("DISCOUNT2") : Decimal());
             const Settlement s = settlement(invoice, p.paid);
@@ -142,7 +142,7 @@ bool p10_open(const std::string& letter) {
     const std::string stock = letter.empty() ? std::string("Stock") : "Stockb" + letter;
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"Setup", {"Setup"}}, {stock, {stock}, "Stock"}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG3) && documents::open_sales(letter)) return true;
+    if (books::open_piutang(books::PIUTANG3) && books::open_sales(letter)) return true;
     shell::close_all();
     return false;
 }

@@ -154,7 +154,7 @@ struct Totals {
 bool hp3b_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"General", {"General"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}}))
         return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -372,7 +372,7 @@ void ept_lines(const EptParams& p, Sink& out) {
 
 void EPT() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}})) return;
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

@@ -49,7 +49,7 @@ void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
             const char c = ktr.empty() ? ' ' : ktr[0];
             if (c == 'C' || c == 'B') f.money += kr;
             else if (c == 'R') f.returns += kr;
-            else if (ledger::class_digit(ktr.substr(0, 2)) == '4') f.disc += kr;
+            else if (books::class_digit(ktr.substr(0, 2)) == '4') f.disc += kr;
             else f.costs += kr;
         },
         [&](const InvoiceHead& h) {
@@ -240,13 +240,13 @@ DppParams params_of(const ParamScreen& s) {
 }
 
 bool open(bool per_sales) {
-    std::vector<TableLayout> t{{"Relasi", {"Relasi"}},
+    std::vector<TableOpen> t{{"Relasi", {"Relasi"}},
                                {"Setup", {"Setup"}},
                                {"OTL_MBR", {"OTL_MBR2"}},
                                {"OTL_GRP", {"OTL_GRP"}}};
     if (per_sales) t.push_back({"Sales", {"Sales"}});
     if (!open_tables(t)) return false;
-    if (ledger::open_piutang(ledger::PIUTANG1)) return true;
+    if (books::open_piutang(books::PIUTANG1)) return true;
     shell::close_all();
     return false;
 }
@@ -330,7 +330,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
                 return;
             }
             if (k.is_zero() || p.end < t) return;
-            if (ledger::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
+            if (books::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
             else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
         },
         [&](const InvoiceHead& h) {
@@ -385,7 +385,7 @@ void INST1() {
                       {"GIRO_PI", {"GIRO_PI1"}}})) {
         return;
     }
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

@@ -21,8 +21,8 @@ namespace {
 constexpr std::size_t kWidth = 125;
 constexpr int kLinesPerPage = 50;
 
-storage::WorkArea& invoices() { return shell::ws().area(documents::kInvoiceAlias); }
-storage::WorkArea& lines() { return shell::ws().area(documents::kKartuAlias); }
+storage::WorkArea& invoices() { return shell::ws().area(books::kInvoiceAlias); }
+storage::WorkArea& lines() { return shell::ws().area(books::kKartuAlias); }
 storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
 
 // Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
@@ -31,9 +31,9 @@ storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
 storage::Decimal sales_value(bool retur, bool carton_price = true) {
     storage::WorkArea& h = invoices();
     storage::WorkArea& k = lines();
-    std::vector<documents::SalesLine> v;
-    documents::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] {
-        documents::SalesLine l;
+    std::vector<books::SalesLine> v;
+    books::walk_lines(k, h.str("FORM"), h.str("INVOICE"), [&] {
+        books::SalesLine l;
         if (retur) {
             l.keluar = k.num("MASUK");
             l.harga = k.num("HARGA");
@@ -48,7 +48,7 @@ storage::Decimal sales_value(bool retur, bool carton_price = true) {
         l.d2 = k.num("DISCOUNT2");
         v.push_back(l);
     });
-    return documents::document_value(v, h.num("DISCOUNT"), h.num("DISCOUNT2"));
+    return books::document_value(v, h.num("DISCOUNT"), h.num("DISCOUNT2"));
 }
 
 // Ledger rows of an invoice (NOTA + FORM order): `row` on each; false when none.
@@ -79,12 +79,12 @@ void walk_period(storage::Date start, storage::Date end, Fn&& fn) {
 
 bool ppj_open(std::string_view letter) {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}})) return false;
-    if (!ledger::open_piutang(ledger::PIUTANG3) || !giro::open_giro(giro::GIRO1) || !documents::open_sales(letter)) {
+    if (!books::open_piutang(books::PIUTANG3) || !books::open_giro(books::GIRO1) || !books::open_sales(letter)) {
         shell::close_all();
         return false;
     }
-    invoices().set_order(documents::INVOICE4);
-    lines().set_order(documents::KSTOCK2);
+    invoices().set_order(books::INVOICE4);
+    lines().set_order(books::KSTOCK2);
     return true;
 }
 
@@ -94,8 +94,8 @@ std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
     walk_period(start, end, [&](storage::WorkArea& h) {
         if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
         const std::string form(rtrim(h.raw("FORM")));
-        const bool retur = form == documents::kJualMinus;
-        if (!retur && form != documents::kJualPlus) return;
+        const bool retur = form == books::kJualMinus;
+        if (!retur && form != books::kJualPlus) return;
         PpjRow r;
         r.retur = retur;
         r.invoice = std::string(rtrim(h.raw("INVOICE")));
@@ -115,11 +115,11 @@ std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
             });
         } else if (!r.invoice.empty()) {
             // Return notes: "RETR+" rows of the register under the invoice number.
-            const std::string key = "RETR+" + r.invoice;
+            const std::string key = std::string(books::kRetrPlus) + r.invoice;
             const int fn = g.field("NOMOR"), ff = g.field("FORM");
             bool first = true;
             if (g.seek(key)) {
-                for (; !g.eof() && rtrim(g.raw(ff)) == "RETR+" && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
+                for (; !g.eof() && rtrim(g.raw(ff)) == books::kRetrPlus && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
                     if (first) r.p_relasi = std::string(rtrim(g.raw("RELASI")));
                     first = false;
                     r.piutang += g.num("DEBET");
@@ -173,7 +173,7 @@ void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>&
 std::vector<GenpiutCandidate> genpiut_candidates(storage::Date start, storage::Date end) {
     std::vector<GenpiutCandidate> out;
     walk_period(start, end, [&](storage::WorkArea& h) {
-        if (rtrim(h.raw("FORM")) != documents::kJualPlus) return;
+        if (rtrim(h.raw("FORM")) != books::kJualPlus) return;
         const std::string inv(rtrim(h.raw("INVOICE")));
         if (inv.empty() || walk_nota(inv, [](storage::WorkArea&, bool) {})) return;
         // The ledger row is valued on the unit quantity and price only, in cents as DEBET holds it.
@@ -212,7 +212,7 @@ bool genpiut_add(const GenpiutCandidate& c) {
         p.put("CECKING", h.date("AUDIT"));
         p.put("CODE_ID", h.str("CODE_ID"));
         p.put("OPERATOR", h.str("OPERATOR"));
-        p.put("FORM", "PIUT+");
+        p.put("FORM", std::string(books::kPiutPlus));
         p.flush();
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));

@@ -298,10 +298,10 @@ ParamScreen make_screen(Recap which) {
 }
 
 void run(Recap which) {
-    std::vector<TableLayout> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}};
+    std::vector<TableOpen> t{{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}};
     if (which == Recap::Bayar) t.push_back({"Tipe", {"Tipe"}});
     if (!open_tables(t)) return;
-    if (!ledger::open_piutang(ledger::PIUTANG1)) {
+    if (!books::open_piutang(books::PIUTANG1)) {
         shell::close_all();
         return;
     }

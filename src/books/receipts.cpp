@@ -1,0 +1,184 @@
+#include "books/receipts.h"
+
+#include <algorithm>
+#include <set>
+
+#include "books/giro_register.h"
+#include "books/ledger.h"
+#include "shell/pairing_save.h"
+#include "shell/table_access.h"
+
+namespace books {
+
+namespace {
+
+// A line's place as URUT holds it: right-aligned in three characters.
+std::string urut_of(int i) {
+    std::string urut = std::to_string(i + 1);
+    urut.insert(0, 3 - std::min<std::size_t>(3, urut.size()), ' ');
+    return urut;
+}
+
+}  // namespace
+
+storage::WorkArea* seek_note(std::string_view nomor) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    g.set_order(GIRO2);
+    const std::string n = pad(nomor, kNomorWidth);
+    for (std::string_view form : {kGiroPlus, kGiroL, kRetrPlus, kRetrL, kGiroCarried, kRetrCarried})
+        if (g.seek(n + std::string(form))) return &g;
+    return nullptr;
+}
+
+bool lock_notes(const std::vector<ReceiptLine>& lines) {
+    std::set<std::string> numbers;
+    for (const ReceiptLine& l : lines)
+        if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
+    for (const std::string& n : numbers) {
+        storage::WorkArea* g = seek_note(n);
+        if (g && !shell::LOCK_REC(*g)) return false;
+    }
+    return true;
+}
+
+bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
+                          ReceiptKind kind) {
+    auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
+    const bool payment = kind == ReceiptKind::Payment;
+    shell::PairingSave dtl;
+    dtl.area = &shell::ws().area("TT_DTL");
+    dtl.area->set_order(TT_DTL1);
+    dtl.key = receipt_key(kdcb, tt);
+    dtl.lines = static_cast<int>(lines.size());
+    if (payment) dtl.has_data = [&](int i) { return line(i).saved; };
+    dtl.write = [&](storage::WorkArea& a, int i) {
+        const ReceiptLine& l = line(i);
+        a.put("KDCB", kdcb);
+        a.put("TT", tt);
+        a.put("CODE_ID", l.code_id);
+        a.put("NOTA", l.nota);
+        a.put("ID", l.id);
+        if (payment) a.put("NOMOR", l.nomor);
+        a.put("KREDIT", l.kredit);
+        a.put("KTR", l.ktr);
+        if (payment) a.put("GIRO", l.giro);
+        a.put("URUT", urut_of(i));
+    };
+    return shell::SAVE_PAIRED(dtl);
+}
+
+bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                        const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik) {
+    if (!lock_notes(lines)) return false;
+    if (!save_receipt_details(kdcb, tt, lines)) return false;
+    auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
+
+    shell::PairingSave reg;
+    reg.area = &shell::ws().area("GIRO");
+    reg.area->set_order(GIRO3);
+    reg.key = receipt_key(kdcb, tt);
+    reg.belongs = [](storage::WorkArea& a) {
+        const std::string f = a.str("FORM");
+        return f == kGiroMinus || f == kRetrMinus;
+    };
+    reg.lines = static_cast<int>(lines.size());
+    reg.has_data = [&](int i) { return line(i).registered; };
+    reg.write = [&](storage::WorkArea& a, int i) {
+        const ReceiptLine& l = line(i);
+        a.put("FORM", std::string(use_kind(l.id)));
+        a.put("NOMOR", l.nomor);
+        a.put("KDCB", kdcb);
+        a.put("TT", tt);
+        a.put("RELASI", l.relasi);
+        a.put("TANGGAL", tanggal);
+        a.put("TG_TERIMA", tanggal);
+        a.put("KET", l.ktr);
+        a.put("DEBET", storage::Decimal{0, 2});
+        a.put("KREDIT", l.kredit);
+        a.put("AUDIT", today);
+        a.put("CODE_ID", l.code_id);
+        a.put("JURNAL", l.nota);
+        a.put("OPERATOR", nik);
+    };
+    const bool reg_ok = shell::SAVE_PAIRED(reg);
+    reg.area->set_order(GIRO2);
+    return reg_ok;
+}
+
+bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
+                         const std::string& nik, bool printed) {
+    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    h.set_order(TT_HDR1);
+    if (h.seek(receipt_key(kdcb, tt))) {
+        if (!shell::LOCK_REC(h)) return false;
+        h.put("TANGGAL", tanggal);
+    } else {
+        if (!shell::APP_REC(h)) return false;
+        h.put("KDCB", kdcb);
+        h.put("TT", tt);
+        h.put("TANGGAL", tanggal);
+        h.put("CECKING", today);
+        h.put("OPERATOR", nik);
+    }
+    if (printed) h.put("CETAK", true);
+    h.unlock_record();
+    return true;
+}
+
+void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
+    storage::WorkArea* rel = shell::ws().find("RELASI");
+    if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
+        if (shell::LOCK_REC(*rel)) {
+            rel->put("SALDO", rel->num("SALDO") + add - sub);
+            rel->unlock_record();
+        }
+    }
+}
+
+bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik) {
+    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    const int old = p.order();
+    p.set_order(PIUTANG4);
+    const bool payment = kind == ReceiptKind::Payment;
+    auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
+    shell::PairingSave doc;
+    doc.area = &p;
+    doc.key = receipt_key(kdcb, tt) + std::string(kPiutMinus);
+    doc.lines = static_cast<int>(lines.size());
+    if (payment) {
+        doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
+        doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
+    }
+    doc.write = [&](storage::WorkArea& a, int i) {
+        const ReceiptLine& l = line(i);
+        a.put("RELASI", l.relasi);
+        a.put("TIPE", l.tipe);
+        a.put("NOTA", l.nota);
+        a.put("SALES", l.sales);
+        a.put("KDCB", kdcb);
+        a.put("TT", tt);
+        a.put("TANGGAL", tanggal);
+        a.put("KREDIT", l.kredit);
+        a.put("KTR", l.ktr);
+        a.put("CODE_ID", l.code_id);
+        a.put("FORM", std::string(kPiutMinus));
+        if (!payment) return;
+        a.put("DEBET", storage::Decimal{0, 2});
+        a.put("TEMPO", l.giro);
+        a.put("NOMOR", l.nomor);
+        a.put("GIRO", l.giro);
+        a.put("PAJAK", l.pajak);
+        a.put("URUT", l.urut);
+        if (a.date("CECKING").empty()) {
+            a.put("CECKING", today);
+            a.put("OPERATOR", nik);
+        }
+        UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
+    };
+    const bool ok = shell::SAVE_PAIRED(doc);
+    p.set_order(old);
+    return ok;
+}
+
+}  // namespace books

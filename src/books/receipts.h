@@ -1,0 +1,80 @@
+#pragma once
+// Writing receipts: the receipt line, its TT_DTL rows, the register's use rows of the
+// numbered payments, the TT_HDR row, and the posting of the lines into the ledger as
+// "PIUT-" rows with the customers' balances. The receipt entry, the receipt import, the
+// form print and the deduction realisation all write receipts this way.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/date.h"
+#include "storage/decimal.h"
+
+namespace storage {
+class WorkArea;
+}
+
+namespace books {
+
+// One line of a receipt.
+struct ReceiptLine {
+    std::string code_id, nota, id, nomor, relasi, ktr;
+    storage::Decimal kredit{0, 2};
+    storage::Date giro;                // due date of the giro or note
+    std::string tipe, sales, pajak, urut;  // of its invoice and place, as posted
+    bool saved = false;       // written to TT_DTL
+    bool registered = false;  // its number gets a "GIRO-" or "RETR-" use row in GIRO
+};
+
+// What a receipt's lines are: payments (with a giro or note number and its due date,
+// posted with the customer's balance) or a realised deduction (invoice, code and
+// amount only; the balance is left as it is).
+enum class ReceiptKind { Payment, Deduction };
+
+// The register area (GIRO on Giro2) standing on the row of a number: its "GIRO+",
+// "GIROL", "RETR+" or "RETRL" row, else the balance a register purge carried ("GIRO ",
+// "RETR "); null when it has none.
+storage::WorkArea* seek_note(std::string_view nomor);
+
+// Locks the register row (seek_note) of every number the registered lines use, in the
+// order of the numbers, so that two receipts on the same giro save one after the other
+// and never wait for each other. Inside a save the locks last to its end. Numbers
+// without a register row are passed over; GIRO is left on Giro2. False when a lock
+// failed.
+bool lock_notes(const std::vector<ReceiptLine>& lines);
+
+// Saves the lines of receipt (kdcb, tt) into TT_DTL (on TT_DTL1) by pairing, numbered by
+// their place: the `saved` lines of payments, every line of a deduction. False when a
+// lock or an append failed.
+bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
+                          ReceiptKind kind = ReceiptKind::Payment);
+
+// Saves the lines of receipt (kdcb, tt) by pairing: TT_DTL (save_receipt_details), then
+// the receipt's own use rows of GIRO (on Giro3, left on Giro2), its numbers locked first
+// (lock_notes); rows of other kinds under the same branch and number stay. False when a
+// lock or an append failed.
+bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                        const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik);
+
+// Dates the receipt's TT_HDR row (and marks it printed when `printed`), appending it
+// (checked today by `nik`) when missing; TT_HDR is left on TT_HDR1. False when the lock
+// or the append failed.
+bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
+                         const std::string& nik, bool printed = false);
+
+// Adds `add` to the customer's running balance (RELASI field SALDO) and subtracts `sub`,
+// under the record lock; a missing customer changes nothing. RELASI must be open with
+// its index on the code.
+void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub);
+
+// Posts the lines of receipt (kdcb, tt) dated `tanggal` into PIUTANG: the receipt's
+// "PIUT-" rows (on PIUTANG4) are re-used in order, the ones left over deleted, lines
+// left over appended. Payment lines with an invoice and an amount are posted with their
+// number, due dates, tax code and place, stamped (today, `nik`) when first written, and
+// every amount is taken out of or given back to its customer's balance as its row comes
+// or goes; deduction lines are all posted, with the invoice, code and amount only. The
+// order of PIUTANG is kept. False when a lock or an append failed.
+bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik);
+
+}  // namespace books
