@@ -19,6 +19,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -812,10 +813,14 @@ public:
 
 private:
     static constexpr std::size_t kMaxThreads = 31;  // more files share them
+    // A thread that cannot be started leaves its share to the others (and this one).
     void grow(std::size_t n) {
-        while (threads_ < n) {
-            std::thread([this] { loop(); }).detach();
-            ++threads_;
+        try {
+            while (threads_ < n) {
+                std::thread([this] { loop(); }).detach();
+                ++threads_;
+            }
+        } catch (const std::system_error&) {
         }
     }
     void loop() {
