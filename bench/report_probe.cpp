@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     if (what == "pl3" || what == "pl3input") {
         if (!reports::pl3_open()) return 1;
         reports::Pl3Params p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.by_input = what == "pl3input";
         sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
     } else if (what == "kpiumur") {
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     } else if (what == "pl1") {
         if (!reports::pl1_open(false)) return 1;
         reports::Pl1Params p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         if (sheet) {
             // The workbook the card's "Excell" output fills and saves, and the peak memory.
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     } else if (what == "hp3b") {
         if (!reports::hp3b_open()) return 1;
         reports::Hp3bParams p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
     } else if (what == "lbg1") {

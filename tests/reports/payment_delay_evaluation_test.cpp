@@ -70,8 +70,8 @@ protected:
 
     reports::EvaluationParams params() {
         reports::EvaluationParams p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };

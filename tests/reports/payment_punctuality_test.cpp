@@ -54,8 +54,8 @@ protected:
 
     reports::PenaltyParams params() {
         reports::PenaltyParams p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.except = "KS R";
         return p;
     }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace sheet {
@@ -20,7 +21,7 @@ struct Pl2Params {
     std::string company;   // 4
     std::string customer;  // prefix, as typed
     std::string branch;    // prefix
-    storage::Date start, end;
+    Period period;
     std::string tipe;      // prefix
     int lines = 50;
 };
@@ -38,7 +39,7 @@ struct Pl3Params {
     std::string company;
     std::string customer;
     std::string branch;
-    storage::Date start, end;
+    Period period;
     std::string sales;
     std::string tipe;
     int lines = 50;
@@ -57,7 +58,7 @@ void PL3(int mode = 0);
 // ---- Reward and penalty ------------------------------------------------------------------
 struct PenaltyParams {
     std::string customer;  // prefix
-    storage::Date start, end;
+    Period period;
     std::string tipe;      // prefix
     std::string except;    // excluded types, as typed (30)
     int lines = 50;
@@ -71,7 +72,7 @@ void PENALTY();
 // ---- Evaluasi tepat bayar ---------------------------------------------------------------
 struct EvaluationParams {
     std::string code;      // customer prefix, or group prefix for the groups
-    storage::Date start, end;
+    Period period;
     std::string tipe;      // prefix
     int lines = 50;
     bool groups = false;   // PTBPD: per customer group

@@ -1,0 +1,43 @@
+#include "reports/kernel/output.h"
+
+#include <memory>
+
+#include "reports/kernel/params.h"
+#include "reports/kernel/progress.h"
+#include "reports/kernel/sink.h"
+#include "sheet/workbook.h"
+
+namespace reports {
+
+namespace {
+
+// Runs the build under the progress line when there is one; false when there is
+// nothing to show (the build said so, or Esc stopped it).
+bool built(const std::optional<ProgressLine>& line, const std::function<bool()>& build) {
+    if (!line) return build() && !build_stopped();
+    Progress progress(line->text, line->colour);
+    return build() && !progress.stopped();
+}
+
+}  // namespace
+
+void produce(const PagesOut& pages) {
+    TextSink out;
+    if (!built(pages.progress, [&] { return pages.build(out); })) return;  // the pages go with the sink
+    out.show(pages.width, pages.title, pages.fixed, pages.header_lines);
+}
+
+void produce(const BookOut& book) {
+    std::unique_ptr<sheet::Workbook> wb = new_workbook(book.stem);
+    if (!built(book.progress, [&] { return book.fill(*wb); })) return;  // an unsaved book is dropped
+    show_workbook(*wb);
+}
+
+int produce(const Output& out) {
+    const int choice = choose_output(out.title, out.buttons);
+    if (choice != 0 && choice == out.book_button) produce(out.book);
+    else if (out.pages_otherwise || (choice != 0 && choice == out.pages_button)) produce(out.pages);
+    return choice;
+}
+
+}  // namespace reports
