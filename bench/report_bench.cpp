@@ -1053,8 +1053,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The settlement recap of the year per customer, credits by payment class.
     {
         reports::Pl14Params p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl14_open()) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
@@ -1335,8 +1335,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // "DP" deductions as PPN).
     {
         reports::OszcabParams p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         p.tax_option = false;
         if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG6))
@@ -1431,8 +1431,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // salesman and branch sheets.
     {
         reports::KpiParams p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::kpi_open(true)) std::exit(1);
         measure(r, db,
                 {.name = "RKPIUMUR payment-age recap (workbook)",

@@ -138,8 +138,8 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
     ASSERT_TRUE(ledger::ttkpp_open());
     ledger::TtkppParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     ledger::ttkpp_text(p, rec);
     const auto all = rec.all_lines();
@@ -162,8 +162,8 @@ TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
     ASSERT_TRUE(ledger::ttkpp_open());
     ledger::TtkppParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "ttkpp");
     ledger::EXCELTTKPP(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
@@ -200,8 +200,8 @@ std::string ltt_line(int n, const char* tt, const char* date, const char* nota, 
 TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
     ASSERT_TRUE(ledger::ltt_open());
     ledger::LttParams p;
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     ledger::ltt_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
@@ -255,8 +255,8 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
 
     // Two rows per page: four pages, the totals running on.
     p = ledger::LttParams{};
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     p.lines = 2;
     reports::RecordingSink paged;
     ledger::ltt_text(p, paged);
@@ -268,8 +268,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
     ASSERT_TRUE(ledger::rtbysls_open());
     ledger::RtbyslsParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "rtbysls");
     ledger::EXCELLTTBYSALES(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
@@ -340,8 +340,8 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_TRUE(ledger::ttkpp_open());
     ledger::TtkppParams p;
     p.cabang = "SBY";
-    p.start = d(2024, 3, 1);
-    p.end = d(2024, 3, 31);
+    p.period.from = d(2024, 3, 1);
+    p.period.to = d(2024, 3, 31);
     reports::RecordingSink rec;
     ledger::ttkpp_text(p, rec);
     shell::close_all();

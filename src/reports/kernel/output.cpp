@@ -22,6 +22,12 @@ bool built(const std::optional<ProgressLine>& line, const std::function<bool()>&
 }  // namespace
 
 void produce(const PagesOut& pages) {
+    if (const auto& t = pages.table) {
+        TableSink out;
+        if (!built(pages.progress, [&] { return pages.build(out); })) return;
+        out.show(pages.width, pages.title, t->left_margin, t->fixed_cols, t->header_lines, t->signature);
+        return;
+    }
     TextSink out;
     if (!built(pages.progress, [&] { return pages.build(out); })) return;  // the pages go with the sink
     out.show(pages.width, pages.title, pages.fixed, pages.header_lines);

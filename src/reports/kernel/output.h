@@ -27,19 +27,28 @@ struct ProgressLine {
 // Text pages: built into a sink, then shown with the viewer's width, title, fixed
 // columns and heading lines. A build giving false has nothing to show.
 struct PagesOut {
-    std::function<bool(Sink&)> build;
+    std::function<bool(Sink&)> build = {};
     int width = 80;
-    std::string title;
+    std::string title = {};
     int fixed = 1;
     int header_lines = -1;
     std::optional<ProgressLine> progress = ProgressLine{};
+    // The pages of the line-buffer engine instead: its left margin, fixed columns and
+    // heading lines, and whether the last page has the signature lines.
+    struct Table {
+        int left_margin = 10;
+        int fixed_cols = 0;
+        int header_lines = 1;
+        bool signature = true;
+    };
+    std::optional<Table> table = std::nullopt;
 };
 
 // A workbook named after the stem, filled, then saved and opened. A fill giving false
 // has nothing to save.
 struct BookOut {
-    std::string stem;
-    std::function<bool(sheet::Workbook&)> fill;
+    std::string stem = {};
+    std::function<bool(sheet::Workbook&)> fill = {};
     std::optional<ProgressLine> progress = ProgressLine{};
 };
 
@@ -47,13 +56,13 @@ struct Output {
     // The alert: its title and buttons as the report shows them, and which button
     // (1-based) gives the pages and which the workbook; any other button or Esc gives
     // nothing.
-    std::string title;
-    std::vector<std::string> buttons;
+    std::string title = {};
+    std::vector<std::string> buttons = {};
     int pages_button = 1, book_button = 2;
     // Every answer but the workbook's, Esc too, gives the pages.
     bool pages_otherwise = false;
-    PagesOut pages;
-    BookOut book;
+    PagesOut pages = {};
+    BookOut book = {};
 };
 
 // The alert, then the chosen output; the button chosen (0 for Esc).
