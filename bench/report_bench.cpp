@@ -1212,8 +1212,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The giros used on the year's receipts (LBG1).
     {
         giro::UseParams p;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1249,8 +1249,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     for (bool cleared : {true, false}) {
         giro::ClearParams p;
         p.cleared = cleared;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1560,8 +1560,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
         reports::SalesRecapParams p;
-        p.first = *Date::from_ymd(today.year(), today.month(), 1);
-        p.last = today;
+        p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
+        p.period.to = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG1))
             std::exit(1);
@@ -1593,7 +1593,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 {.name = "RHP3S movements per salesman (page files)",
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
-                 .args = {p.first.dtos(), yt},
+                 .args = {p.period.from.dtos(), yt},
                  .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {

@@ -3,6 +3,7 @@
 // every report shares: the screen, an optional "proses lama" question, the build
 // with its output, and back to the screen until Esc.
 #include <concepts>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <string>
@@ -112,10 +113,13 @@ class Screen {
 public:
     Screen(std::string title, int top, int left, int bottom, int right) : s_(std::move(title), top, left, bottom, right) {}
 
+    // A null member: a field shown but not read.
     Param& code(std::string P::*m, int row, int col, int width, std::string prompt = {}, int prompt_col = -1,
                 std::string picture = "@!") {
         return bind(s_.code({}, row, col, width, std::move(prompt), prompt_col, std::move(picture)),
-                    [m](P& p, const Param& f) { p.*m = f.text(); });
+                    [m](P& p, const Param& f) {
+                        if (m) p.*m = f.text();
+                    });
     }
     Param& date(storage::Date P::*m, int row, int col, std::string prompt = {}, int prompt_col = -1) {
         return bind(s_.date({}, row, col, std::move(prompt), prompt_col), [m](P& p, const Param& f) { p.*m = f.day(); });
@@ -131,6 +135,11 @@ public:
                   int prompt_col = -1) {
         return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
                     [m](P& p, const Param& f) { p.*m = static_cast<N>(f.integer()); });
+    }
+    Param& number(std::nullptr_t, int row, int col, long initial, std::string picture, std::string prompt = {},
+                  int prompt_col = -1) {
+        return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
+                    [](P&, const Param&) {});
     }
     Param& yesno(bool P::*m, int row, int col, bool initial, std::string prompt = {}, int prompt_col = -1) {
         return bind(s_.yesno({}, row, col, initial, std::move(prompt), prompt_col),
