@@ -1014,8 +1014,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The payment-age list over the year, to the line-buffer engine's page tables.
     {
         reports::KpiParams pk;
-        pk.from = year_from;
-        pk.to = today;
+        pk.period.from = year_from;
+        pk.period.to = today;
         if (!reports::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1212,8 +1212,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The giros used on the year's receipts (LBG1).
     {
         giro::UseParams p;
-        p.period.from = year_from;
-        p.period.to = today;
+        p.first = year_from;
+        p.last = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1249,8 +1249,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     for (bool cleared : {true, false}) {
         giro::ClearParams p;
         p.cleared = cleared;
-        p.period.from = year_from;
-        p.period.to = today;
+        p.first = year_from;
+        p.last = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1295,8 +1295,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's sales set against their payments, deductions and returns (HP3B).
     {
         reports::Hp3bParams p;
-        p.period.from = year_from;
-        p.period.to = p.cutoff = today;
+        p.start = year_from;
+        p.end = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1335,8 +1335,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // "DP" deductions as PPN).
     {
         reports::OszcabParams p;
-        p.period.from = year_from;
-        p.period.to = today;
+        p.from = year_from;
+        p.to = today;
         p.tax_option = false;
         if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG6))
@@ -1467,9 +1467,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // collected by class and the returns by kind.
     {
         reports::InsentifParams p;
-        p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
-        p.period.to = today;
-        const std::string half = p.period.from.dtos();
+        p.start = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
+        p.end = today;
+        const std::string half = p.start.dtos();
         if (!reports::insentif_open("")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first
@@ -1560,8 +1560,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
         reports::SalesRecapParams p;
-        p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
-        p.period.to = today;
+        p.first = *Date::from_ymd(today.year(), today.month(), 1);
+        p.last = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG1))
             std::exit(1);
@@ -1593,7 +1593,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 {.name = "RHP3S movements per salesman (page files)",
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
-                 .args = {p.period.from.dtos(), yt},
+                 .args = {p.first.dtos(), yt},
                  .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {

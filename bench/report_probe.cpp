@@ -99,22 +99,22 @@ int main(int argc, char** argv) {
     } else if (what == "hp3b") {
         if (!reports::hp3b_open()) return 1;
         reports::Hp3bParams p;
-        p.period.from = from;
-        p.period.to = to;
+        p.start = from;
+        p.end = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
     } else if (what == "lbg1") {
         if (!giro::lbg1_open(false)) return 1;
         giro::UseParams p;
-        p.period.from = from;
-        p.period.to = to;
+        p.first = from;
+        p.last = to;
         sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
     } else if (what == "lgr") {
         if (!giro::lgr_open()) return 1;
         giro::ClearParams p;
         p.cleared = true;
-        p.period.from = from;
-        p.period.to = to;
+        p.first = from;
+        p.last = to;
         sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());

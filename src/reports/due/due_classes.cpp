@@ -137,7 +137,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), types(p.tipe);
     const KindFilter kinds(p.company);
-    const Range range(p.customer, p.period.to);
+    const Range range(p.customer, p.to);
     const Prefix customers(p.customer);
     const std::string branch_text = shell::KETCABANG(trim(p.branch));
     const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
@@ -149,7 +149,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
         out,
         [&](Pager& pg) {
             ln.clear().str("REKAPILTULASI PIUTANG, RELASI : ").str(p.customer);
-            if (mnd) ln.str(" s/d ").str(p.period.to); else ln.str(" Tipe : ").str(p.tipe);
+            if (mnd) ln.str(" s/d ").str(p.to); else ln.str(" Tipe : ").str(p.tipe);
             pg.line(ln.view());
             if (mnd) {
                 ln.clear().str("Penjualan s/d : ").date(p.d1).str(" Jatuh Tempo s/d : ").date(p.d2);

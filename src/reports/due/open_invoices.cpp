@@ -72,7 +72,7 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
             current = h.relasi;
             any = true;
             const bool listed = types.match(h.tipe) && sales.match(h.sales) && !except_sales.excludes(h.sales) &&
-                                visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.period.from) &&
+                                visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.from) &&
                                 (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);
             if (listed) {
                 // in the currency of the exchange rate that begins KTR; zero without one
