@@ -1212,8 +1212,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The giros used on the year's receipts (LBG1).
     {
         giro::UseParams p;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1249,8 +1249,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     for (bool cleared : {true, false}) {
         giro::ClearParams p;
         p.cleared = cleared;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {

@@ -106,15 +106,15 @@ int main(int argc, char** argv) {
     } else if (what == "lbg1") {
         if (!giro::lbg1_open(false)) return 1;
         giro::UseParams p;
-        p.first = from;
-        p.last = to;
+        p.period.from = from;
+        p.period.to = to;
         sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
     } else if (what == "lgr") {
         if (!giro::lgr_open()) return 1;
         giro::ClearParams p;
         p.cleared = true;
-        p.first = from;
-        p.last = to;
+        p.period.from = from;
+        p.period.to = to;
         sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());

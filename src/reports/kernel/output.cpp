@@ -41,8 +41,9 @@ void produce(const BookOut& book) {
 
 int produce(const Output& out) {
     const int choice = choose_output(out.title, out.buttons);
-    if (choice != 0 && choice == out.book_button) produce(out.book);
-    else if (out.pages_otherwise || (choice != 0 && choice == out.pages_button)) produce(out.pages);
+    const bool pages = choice != 0 && choice == out.pages_button, book = choice != 0 && choice == out.book_button;
+    if (book || (!pages && out.book_otherwise)) produce(out.book);
+    else if (pages || out.pages_otherwise) produce(out.pages);
     return choice;
 }
 

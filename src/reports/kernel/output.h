@@ -59,8 +59,10 @@ struct Output {
     std::string title = {};
     std::vector<std::string> buttons = {};
     int pages_button = 1, book_button = 2;
-    // Every answer but the workbook's, Esc too, gives the pages.
+    // Every answer but the workbook's, Esc too, gives the pages; or every answer but
+    // the pages', Esc too, gives the workbook.
     bool pages_otherwise = false;
+    bool book_otherwise = false;
     PagesOut pages = {};
     BookOut book = {};
 };
