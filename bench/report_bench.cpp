@@ -1335,8 +1335,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // "DP" deductions as PPN).
     {
         reports::OszcabParams p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         p.tax_option = false;
         if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG6))

@@ -38,8 +38,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
         reports::OmzdisParams p;
         p.kind = "D";
-        p.from = from;
-        p.to = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         const auto r = reports::omzdis_rows(p);
         ASSERT_TRUE(r.has_value());
@@ -51,8 +51,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG2));
         reports::OmzcabParams p;
-        p.from = from;
-        p.to = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         p.cross_doc = true;
         const auto with = reports::omzcab_rows(p);
@@ -104,8 +104,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         reports::EvalParams p;
         p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());
-        p.start = p.saldo_date.add_days(1);
-        p.end = p.saldo_date.add_days(45);
+        p.period.from = p.saldo_date.add_days(1);
+        p.period.to = p.saldo_date.add_days(45);
         double target = 0, total = 0;
         for (const auto& e : reports::eval_rows(p)) {
             target += e.v[reports::EV_TARGET].to_double();

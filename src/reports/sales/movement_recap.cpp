@@ -121,24 +121,25 @@ void MNB() {
     r.build = [](ParamScreen& s) {
         const Hp3bParams p = recap_params(s);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
-        const int choice = choose_output(rekap ? "Output Laporan Rekap" : "Output Laporan", {"monitor", "excell"});
-        const std::string title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer));
-        if (choice == 1) {
-            TextSink out;
-            if (rekap) {
-                hp3b_rekap_text(p, out, RecapKind::Mnb);
-                out.show(144, title, 1, 6);
-            } else {
-                hp3b_text(p, out, RecapKind::Mnb);
-                out.show(210, title, 1, 6);
-            }
-        } else if (choice == 2) {
-            build_workbook("MNB", [&](sheet::Workbook& wb) {
-                if (rekap) mnb_rekap_sheet(p, wb);
-                else mnb_sheet(p, wb);
-                return true;
-            });
-        }
+        produce(Output{
+            .title = rekap ? "Output Laporan Rekap" : "Output Laporan",
+            .buttons = {"monitor", "excell"},
+            .pages = {.build =
+                          [&](Sink& out) {
+                              if (rekap) hp3b_rekap_text(p, out, RecapKind::Mnb);
+                              else hp3b_text(p, out, RecapKind::Mnb);
+                              return true;
+                          },
+                      .width = rekap ? 144 : 210, .title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)),
+                      .fixed = 1, .header_lines = 6, .progress = std::nullopt},
+            .book = {.stem = "MNB",
+                     .fill =
+                         [&](sheet::Workbook& wb) {
+                             if (rekap) mnb_rekap_sheet(p, wb);
+                             else mnb_sheet(p, wb);
+                             return true;
+                         }},
+        });
     };
     run_report(screen, r);
     shell::close_all();
