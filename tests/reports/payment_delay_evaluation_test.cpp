@@ -6,7 +6,7 @@
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
 #include "shell/table_access.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "books/giro_register.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_punctuality.h"
 #include "storage/workarea.h"
 
 namespace {

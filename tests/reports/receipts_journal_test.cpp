@@ -4,7 +4,7 @@
 #include "books/giro_register.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/receipts_journal.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "storage/workarea.h"

@@ -5,7 +5,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/names.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 

@@ -5,7 +5,7 @@
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_punctuality.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 

@@ -8,7 +8,7 @@
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
 #include "reports/kernel/names.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/receipts_journal.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
