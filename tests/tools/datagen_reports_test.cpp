@@ -88,8 +88,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
                                           {"OTL_GRP", {"OTL_GRP"}}}));
         ASSERT_TRUE(ledger::open_piutang(ledger::PIUTANG1));
         reports::DppParams p;
-        p.jual_from = p.bayar_from = *storage::Date::from_ymd(2024, 2, 1);
-        p.jual_to = p.bayar_to = *storage::Date::from_ymd(2024, 3, 31);
+        p.jual.from = p.bayar.from = *storage::Date::from_ymd(2024, 2, 1);
+        p.jual.to = p.bayar.to = *storage::Date::from_ymd(2024, 3, 31);
         const auto r = reports::dpptd_rows(p);
         EXPECT_FALSE(r.rows.empty());
         bool distributor = false;
