@@ -1563,8 +1563,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
         reports::SalesRecapParams p;
-        p.first = *Date::from_ymd(today.year(), today.month(), 1);
-        p.last = today;
+        p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
+        p.period.to = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
             !ledger::open_piutang(ledger::PIUTANG1))
             std::exit(1);
@@ -1596,7 +1596,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 {.name = "RHP3S movements per salesman (page files)",
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
-                 .args = {p.first.dtos(), yt},
+                 .args = {p.period.from.dtos(), yt},
                  .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {
