@@ -1470,9 +1470,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // collected by class and the returns by kind.
     {
         reports::InsentifParams p;
-        p.start = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
-        p.end = today;
-        const std::string half = p.start.dtos();
+        p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
+        p.period.to = today;
+        const std::string half = p.period.from.dtos();
         if (!reports::insentif_open("")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first

@@ -73,8 +73,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         p.group_code = "G9001";
         p.cartons = cartons;
         p.xdoc = true;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         double a = 0;
         for (const auto& r : reports::insentif_build(p)) a += r.p[3].to_double();
