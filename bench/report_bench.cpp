@@ -1298,8 +1298,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's sales set against their payments, deductions and returns (HP3B).
     {
         reports::Hp3bParams p;
-        p.start = year_from;
-        p.end = p.cutoff = today;
+        p.period.from = year_from;
+        p.period.to = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {

@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     } else if (what == "hp3b") {
         if (!reports::hp3b_open()) return 1;
         reports::Hp3bParams p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
     } else if (what == "lbg1") {

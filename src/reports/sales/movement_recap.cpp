@@ -58,7 +58,7 @@ void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
             wb.number(row, 8 + static_cast<int>(i), s[i]);
             total[i] += s[i];
         }
-        const bool due = h.tempo <= p.end;
+        const bool due = h.tempo <= p.period.to;
         wb.number(row, due ? 13 : 14, s[4]);
         total[due ? 5 : 6] += s[4];
         wb.text(row, 15, text_of(h.kdcb));
@@ -103,7 +103,7 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
             sums = none;
         }
         for (std::size_t i = 0; i < s.size(); ++i) sums[i] += s[i];
-        sums[h.tempo <= p.end ? 5 : 6] += s[4];
+        sums[h.tempo <= p.period.to ? 5 : 6] += s[4];
     });
     emit();
     wb.text(row, 3, "TOTAL");
@@ -115,11 +115,11 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
 
 void MNB() {
     if (!hp3b_open()) return;
-    static ParamScreen screen = recap_screen();
-    ReportRun r;
+    static Screen<Hp3bParams> screen = recap_screen();
+    Run<Hp3bParams> r;
     r.check = recap_check;
-    r.build = [](ParamScreen& s) {
-        const Hp3bParams p = recap_params(s);
+    r.build = [](Hp3bParams p) {
+        p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
         produce(Output{
             .title = rekap ? "Output Laporan Rekap" : "Output Laporan",
