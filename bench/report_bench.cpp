@@ -45,6 +45,9 @@
 #include "reports/due/monthly_recap.h"
 #include "reports/ledger/customer_recaps.h"
 #include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
+#include "reports/ledger/payment_punctuality.h"
+#include "reports/ledger/receipts_journal.h"
 #include "reports/ledger/ledger_cards.h"
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
@@ -802,15 +805,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // Ledger cards over the last three months.
     reports::Pl1Params pp;
-    pp.start = today.add_days(-90);
-    pp.end = today;
+    pp.period.from = today.add_days(-90);
+    pp.period.to = today;
     if (!reports::pl1_open(false)) std::exit(1);
     r.pl1 = measured(r.pl1_peak, 3, [&] {
         reports::RecordingSink s(false);
         reports::pl1_text(pp, s);
     });
     Cards cards;
-    r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.start.dtos(), pp.end.dtos()); });
+    r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
     {
         reports::RecordingSink s;
         reports::pl1_text(pp, s);
@@ -824,8 +827,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The ledger cards of all customers over the year, to text pages.
     {
         reports::Pl1Params py;
-        py.start = year_from;
-        py.end = today;
+        py.period.from = year_from;
+        py.period.to = today;
         if (!reports::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -846,8 +849,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     if (!reports::pl3_open()) std::exit(1);
     for (bool by_input : {false, true}) {
         reports::Pl3Params p3;
-        p3.start = year_from;
-        p3.end = today;
+        p3.period.from = year_from;
+        p3.period.to = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -970,8 +973,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's movements per customer (PL5).
     {
         reports::Pl5Params p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1014,8 +1017,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The payment-age list over the year, to the line-buffer engine's page tables.
     {
         reports::KpiParams pk;
-        pk.from = year_from;
-        pk.to = today;
+        pk.period.from = year_from;
+        pk.period.to = today;
         if (!reports::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1053,8 +1056,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The settlement recap of the year per customer, credits by payment class.
     {
         reports::Pl14Params p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl14_open()) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
@@ -1104,8 +1107,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // class, cash sales and what the period sold not yet paid.
     {
         reports::Pl7Params p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1131,8 +1134,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // fell due, with the target and the weighted incentive (PL7T): the total row.
     {
         reports::RealParams p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1158,8 +1161,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // Reward and penalty of the year's giro and cash payments by their lateness.
     {
         reports::PenaltyParams p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1212,8 +1215,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The giros used on the year's receipts (LBG1).
     {
         giro::UseParams p;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1249,8 +1252,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     for (bool cleared : {true, false}) {
         giro::ClearParams p;
         p.cleared = cleared;
-        p.first = year_from;
-        p.last = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1295,8 +1298,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's sales set against their payments, deductions and returns (HP3B).
     {
         reports::Hp3bParams p;
-        p.start = year_from;
-        p.end = p.cutoff = today;
+        p.period.from = year_from;
+        p.period.to = p.cutoff = today;
         if (!reports::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {
@@ -1335,8 +1338,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // "DP" deductions as PPN).
     {
         reports::OszcabParams p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         p.tax_option = false;
         if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) ||
             !books::open_piutang(books::PIUTANG6))
@@ -1385,8 +1388,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // customers with credit and with cash receipts.
     {
         reports::Pl7Params p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl7_open(true, false)) std::exit(1);
         measure(r, db,
                 {.name = "PL7O receipts per salesman (page files)",
@@ -1408,8 +1411,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // invoice fell due (PL7I): the total row without the target.
     {
         reports::RealParams p;
-        p.start = year_from;
-        p.end = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::pl7i_open()) std::exit(1);
         measure(r, db,
                 {.name = "PL7I realisation per receipt line",
@@ -1431,8 +1434,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // salesman and branch sheets.
     {
         reports::KpiParams p;
-        p.from = year_from;
-        p.to = today;
+        p.period.from = year_from;
+        p.period.to = today;
         if (!reports::kpi_open(true)) std::exit(1);
         measure(r, db,
                 {.name = "RKPIUMUR payment-age recap (workbook)",
@@ -1467,9 +1470,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // collected by class and the returns by kind.
     {
         reports::InsentifParams p;
-        p.start = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
-        p.end = today;
-        const std::string half = p.start.dtos();
+        p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
+        p.period.to = today;
+        const std::string half = p.period.from.dtos();
         if (!reports::insentif_open("")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first
@@ -1560,8 +1563,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
         reports::SalesRecapParams p;
-        p.first = *Date::from_ymd(today.year(), today.month(), 1);
-        p.last = today;
+        p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
+        p.period.to = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
             !books::open_piutang(books::PIUTANG1))
             std::exit(1);
@@ -1593,7 +1596,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 {.name = "RHP3S movements per salesman (page files)",
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
-                 .args = {p.first.dtos(), yt},
+                 .args = {p.period.from.dtos(), yt},
                  .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {

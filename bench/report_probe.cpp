@@ -18,6 +18,9 @@
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/ledger_cards.h"
 #include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
+#include "reports/ledger/payment_punctuality.h"
+#include "reports/ledger/receipts_journal.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "screen/virtual.h"
 #include "sheet/workbook.h"
@@ -66,21 +69,21 @@ int main(int argc, char** argv) {
     if (what == "pl3" || what == "pl3input") {
         if (!reports::pl3_open()) return 1;
         reports::Pl3Params p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.by_input = what == "pl3input";
         sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
     } else if (what == "kpiumur") {
         if (!reports::kpi_open(false)) return 1;
         reports::KpiParams p;
-        p.from = from;
-        p.to = to;
+        p.period.from = from;
+        p.period.to = to;
         sink_run([&](reports::Sink& s) { reports::kpiumur_lines(p, s); });
     } else if (what == "pl1") {
         if (!reports::pl1_open(false)) return 1;
         reports::Pl1Params p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         if (sheet) {
             // The workbook the card's "Excell" output fills and saves, and the peak memory.
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
@@ -99,22 +102,22 @@ int main(int argc, char** argv) {
     } else if (what == "hp3b") {
         if (!reports::hp3b_open()) return 1;
         reports::Hp3bParams p;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
     } else if (what == "lbg1") {
         if (!giro::lbg1_open(false)) return 1;
         giro::UseParams p;
-        p.first = from;
-        p.last = to;
+        p.period.from = from;
+        p.period.to = to;
         sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
     } else if (what == "lgr") {
         if (!giro::lgr_open()) return 1;
         giro::ClearParams p;
         p.cleared = true;
-        p.first = from;
-        p.last = to;
+        p.period.from = from;
+        p.period.to = to;
         sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());

@@ -59,8 +59,8 @@ protected:
     reports::EvalParams params(bool per_sales) {
         reports::EvalParams p;
         p.saldo_date = ymd(2024, 1, 31);
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.except_tipe = "BD CO KS KC KY KP K5 K2 K1 QQ";
         p.per_sales = per_sales;
         return p;

@@ -51,8 +51,8 @@ protected:
     reports::RecordingSink run(const std::string& prefix, long per_page) {
         reports::RpbpParams p;
         p.customer = prefix;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.per_page = per_page;
         reports::RecordingSink rec;
         reports::rpbp_lines(p, rec);

@@ -210,8 +210,8 @@ class Pl5Test : public ReportsTest {
 protected:
     reports::Pl5Params params() {
         reports::Pl5Params p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };

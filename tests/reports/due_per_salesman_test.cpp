@@ -22,8 +22,8 @@ protected:
     reports::Hp30Params params() {
         reports::Hp30Params p;
         p.sales = "S01";
-        p.first = ymd(2024, 1, 1);
-        p.last = ymd(2024, 12, 31);
+        p.period.from = ymd(2024, 1, 1);
+        p.period.to = ymd(2024, 12, 31);
         p.lines = 2;
         return p;
     }
@@ -76,7 +76,7 @@ TEST_F(Hp30Test, Selections) {
         auto p = params();
         p.company = c.company;
         p.customer = c.customer;
-        p.last = c.last;
+        p.period.to = c.last;
         p.lines = 45;
         reports::RecordingSink out;
         ASSERT_TRUE(reports::hp30_text(p, out));

@@ -111,8 +111,8 @@ std::vector<std::string> use_foot(const char* total) {
 
 giro::UseParams march() {
     giro::UseParams p;
-    p.first = ymd("20240301");
-    p.last = ymd("20240331");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
     return p;
 }
 
@@ -248,8 +248,8 @@ TEST_F(GiroRep2Test, UseByCustomerSumsRunsOfOneGiroAndReceiptDate) {
     rows(kUse);
     ASSERT_TRUE(giro::lbg1rel_open());
     giro::RelParams p;
-    p.first = ymd("20240301");
-    p.last = ymd("20240331");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
     reports::RecordingSink rec;
     giro::lbg1rel_text(p, rec);
     // C0001: BG03 received in February is out; BG01's three rows make one run (the
@@ -286,8 +286,8 @@ const std::vector<G> kReceived = {
 
 giro::ReceiptParams received_march() {
     giro::ReceiptParams p;
-    p.first = ymd("20240301");
-    p.last = ymd("20240331");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
     return p;
 }
 
@@ -414,8 +414,8 @@ TEST_F(GiroRep2Test, DueListByDueDate) {
 // The account recap of March and April over the received giros, `lines` a page.
 reports::RecordingSink account_recap(int lines) {
     giro::RecapParams p;
-    p.first = ymd("20240301");
-    p.last = ymd("20240430");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240430");
     p.lines = lines;
     reports::RecordingSink rec;
     giro::lbg4_lines(p, rec);
@@ -473,8 +473,8 @@ TEST_F(GiroRep2Test, UsePerGiroAndAccount) {
     ASSERT_TRUE(giro::regr_open());
     giro::RegrParams p;
     p.account = "111";
-    p.first = ymd("20240301");
-    p.last = ymd("20240331");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
     reports::RecordingSink rec;
     giro::regr_text(p, rec);
     auto row = [](const char* d, const char* nomor, const char* n, const char* u, const char* s, const char* acc) {
@@ -515,8 +515,8 @@ const std::vector<G> kClear = {
 giro::ClearParams clear_march(bool cleared) {
     giro::ClearParams p;
     p.cleared = cleared;
-    p.first = ymd("20240301");
-    p.last = ymd("20240331");
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
     return p;
 }
 
@@ -580,8 +580,8 @@ TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
     }
     // A range of 2007 lists nothing as cleared even though L1 was cleared in it.
     giro::ClearParams old = clear_march(true);
-    old.first = ymd("20071201");
-    old.last = ymd("20240305");
+    old.period.from = ymd("20071201");
+    old.period.to = ymd("20240305");
     reports::RecordingSink rec;
     giro::lgr_text(old, rec);
     EXPECT_EQ(listed(rec), std::vector<std::string>{});

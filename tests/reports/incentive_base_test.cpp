@@ -130,8 +130,8 @@ protected:
 
     reports::InsentifParams params() {
         reports::InsentifParams p;
-        p.start = *storage::Date::from_ymd(2024, 3, 1);
-        p.end = *storage::Date::from_ymd(2024, 3, 31);
+        p.period.from = *storage::Date::from_ymd(2024, 3, 1);
+        p.period.to = *storage::Date::from_ymd(2024, 3, 31);
         p.except_rel = "M";
         p.except_tipe = "BD CO QQ      ";
         return p;

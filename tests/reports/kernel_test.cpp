@@ -224,30 +224,24 @@ TEST(ReportBalance, AnInvoiceIsShownWhenTheIntegerPartIsNotZero) {
 }
 
 TEST(ReportBalance, AccumulatorsByDate) {
-    reports::AsOf asof(ymd(2024, 3, 31));
-    asof.add(ymd(2024, 3, 31), Decimal(100000, 2), Decimal(0, 2));
-    asof.add(ymd(2024, 4, 1), Decimal(0, 2), Decimal(50000, 2));  // after the cut-off
-    asof.add(ymd(2024, 1, 1), Decimal(0, 2), Decimal(30000, 2));
-    EXPECT_EQ(asof.balance, Decimal(70000, 2));
-
     reports::Cutoffs cut(ymd(2024, 3, 31), ymd(2024, 2, 29));
     cut.add(ymd(2024, 3, 1), Decimal(100000, 2), Decimal(40000, 2));  // credit after its cut-off
     cut.add(ymd(2024, 2, 1), Decimal(0, 2), Decimal(10000, 2));
     EXPECT_EQ(cut.balance(), Decimal(90000, 2));
 
-    reports::Period p(ymd(2024, 3, 1), ymd(2024, 3, 31));
-    EXPECT_EQ(p.add(ymd(2024, 2, 29), Decimal(100000, 2), Decimal(0, 2)), reports::Period::Where::Before);
-    EXPECT_EQ(p.add(ymd(2024, 3, 1), Decimal(5000, 2), Decimal(20000, 2)), reports::Period::Where::In);
-    EXPECT_EQ(p.add(ymd(2024, 4, 1), Decimal(999, 2), Decimal(0, 2)), reports::Period::Where::After);
-    EXPECT_TRUE(p.has_opening);
-    EXPECT_EQ(p.opening, Decimal(100000, 2));
-    EXPECT_EQ(p.closing(), Decimal(85000, 2));
     // One rule for dates: an empty date is earlier than every date.
     EXPECT_TRUE(reports::within(ymd(2024, 3, 1), ymd(2024, 3, 1), ymd(2024, 3, 31)));
     EXPECT_TRUE(reports::within(ymd(2024, 3, 31), ymd(2024, 3, 1), ymd(2024, 3, 31)));
     EXPECT_FALSE(reports::within(ymd(2024, 4, 1), ymd(2024, 3, 1), ymd(2024, 3, 31)));
     EXPECT_FALSE(reports::within(storage::Date(), ymd(2024, 3, 1), ymd(2024, 3, 31)));
     EXPECT_TRUE(reports::within(storage::Date(), storage::Date(), ymd(2024, 3, 31)));
+    // A report's period keeps the same rule.
+    const reports::Period march{ymd(2024, 3, 1), ymd(2024, 3, 31)};
+    EXPECT_TRUE(march.holds(ymd(2024, 3, 1)));
+    EXPECT_TRUE(march.holds(ymd(2024, 3, 31)));
+    EXPECT_FALSE(march.holds(ymd(2024, 4, 1)));
+    EXPECT_FALSE(march.holds(storage::Date()));
+    EXPECT_TRUE((reports::Period{storage::Date(), ymd(2024, 3, 31)}.holds(storage::Date())));
 }
 
 TEST(ReportBuckets, AgingColumnsAtTheBandEdges) {

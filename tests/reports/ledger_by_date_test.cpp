@@ -36,8 +36,8 @@ class Pl2Test : public ReportsTest {
 protected:
     reports::Pl2Params params() {
         reports::Pl2Params p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };
@@ -103,8 +103,8 @@ TEST_F(Pl2Test, CompanyTwoListsEveryPiutKindAndFiltersNarrow) {
 TEST_F(Pl2Test, PeriodWithoutLedgerRowsWritesNoPage) {
     ASSERT_TRUE(reports::pl2_open());
     auto p = params();
-    p.start = ymd(2024, 4, 6);
-    p.end = ymd(2024, 12, 31);
+    p.period.from = ymd(2024, 4, 6);
+    p.period.to = ymd(2024, 12, 31);
     reports::RecordingSink rec;
     reports::pl2_text(p, rec);
     EXPECT_EQ(rec.pages(), 0);

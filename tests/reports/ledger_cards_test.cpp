@@ -55,8 +55,8 @@ class Pl1Test : public ReportsTest {
 protected:
     reports::Pl1Params params() {
         reports::Pl1Params p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };
@@ -113,8 +113,8 @@ TEST_F(Pl1Test, APeriodListedInRunsOfCustomersGivesTheSamePages) {
     ASSERT_TRUE(reports::pl1_open(false));
     for (const char* company : {"", "01"}) {
         auto p = params();
-        p.start = ymd(2024, 1, 1);
-        p.end = ymd(2024, 12, 31);
+        p.period.from = ymd(2024, 1, 1);
+        p.period.to = ymd(2024, 12, 31);
         p.company = company;
         p.lines = 6;
         reports::RecordingSink whole;

@@ -153,8 +153,8 @@ TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
 
 TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
     reports::OszcabParams p;
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.tax_option = false;
     p.lines = 1;
     reports::SalesmanRows rows = *reports::oszcab_rows(p);
@@ -190,8 +190,8 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
 
 TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
     reports::OszcabParams p;
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
     reports::SalesmanRows rows = *reports::oszcab_rows(p);
     sheet::Workbook wb(dir.path(), "oszcab");
@@ -271,8 +271,8 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
         w.close_all();
     }
     reports::OszcabParams p;
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
     reports::SalesmanRows rows = *reports::oszcab_rows(p);
     EXPECT_EQ(rows.at("S01").retur, Decimal(81000, 0));
@@ -327,8 +327,8 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
         w.close_all();
     }
     reports::OszcabParams p;
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
     reports::SalesmanRows rows = *reports::oszcab_rows(p);
     const reports::TurnoverRow& a = rows.at("S01");
@@ -437,8 +437,8 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
     shell::ws().area("PIUTANG").set_order(books::PIUTANG2);
     reports::OmzcabParams p;
     p.customer = "C0       ";
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
     const std::vector<reports::TurnoverRow> rows = *reports::omzcab_rows(p);
     ASSERT_EQ(rows.size(), 2u);
@@ -510,8 +510,8 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
     reports::OmzcabParams p;
     p.customer = "C0";
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 2, 29);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
     struct Want {
         const char* code;
@@ -581,8 +581,8 @@ protected:
     reports::OmzdisParams params() {
         reports::OmzdisParams p;
         p.kind = "D";
-        p.from = ymd(2024, 2, 1);
-        p.to = ymd(2024, 2, 29);
+        p.period.from = ymd(2024, 2, 1);
+        p.period.to = ymd(2024, 2, 29);
         p.letters = {""};
         return p;
     }

@@ -37,8 +37,8 @@ protected:
     }
     reports::KpiParams params() {
         reports::KpiParams p;
-        p.from = ymd(2024, 1, 20);  // no rows that day
-        p.to = ymd(2024, 2, 29);
+        p.period.from = ymd(2024, 1, 20);  // no rows that day
+        p.period.to = ymd(2024, 2, 29);
         return p;
     }
     static std::string line(const char* no, const char* rel, const char* name, const char* nota, const char* sls,
@@ -110,7 +110,7 @@ TEST_F(KpiTest, Filters) {
         {"salesman", [](auto& p) { p.sales = "S02"; }, {"C002"}},
         {"salesman left out", [](auto& p) { p.except_sales = "S01"; }, {"C002"}},
         {"type", [](auto& p) { p.tipe = "B"; }, {}},
-        {"period without rows", [](auto& p) { p.from = p.to = ymd(2024, 2, 11); }, {}},
+        {"period without rows", [](auto& p) { p.period.from = p.period.to = ymd(2024, 2, 11); }, {}},
     };
     ASSERT_TRUE(reports::kpi_open(false));
     for (const Case& c : cases) {

@@ -6,7 +6,7 @@
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
 #include "shell/table_access.h"
 
 namespace {
@@ -70,8 +70,8 @@ protected:
 
     reports::EvaluationParams params() {
         reports::EvaluationParams p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };

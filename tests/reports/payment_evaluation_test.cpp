@@ -36,8 +36,8 @@ protected:
         EXPECT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") &&
                     shell::BUKAFILE("OTL_GRP") && shell::SETINDEX("OTL_GRP") && shell::BUKAFILE("OTL_MBR") &&
                     shell::SETINDEX("OTL_MBR") && books::open_piutang(books::PIUTANG1));
-        p.from = *storage::Date::from_dtos("20240301");
-        p.to = *storage::Date::from_dtos("20240331");
+        p.period.from = *storage::Date::from_dtos("20240301");
+        p.period.to = *storage::Date::from_dtos("20240331");
     }
     void row(const std::string& rel, const std::string& nota, const std::string& date, const std::string& due,
              const std::string& debet, const std::string& kredit, const std::string& tt, const std::string& ktr,

@@ -6,7 +6,7 @@
 #include "books/giro_register.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_punctuality.h"
 #include "storage/workarea.h"
 
 namespace {
@@ -54,8 +54,8 @@ protected:
 
     reports::PenaltyParams params() {
         reports::PenaltyParams p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.except = "KS R";
         return p;
     }

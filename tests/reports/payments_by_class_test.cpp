@@ -48,8 +48,8 @@ protected:
         p.name = "PELUNASAN SALES";
         p.sales_from = "S01";
         p.sales_to = "S02";
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.company = "01";
         p.columns = std::move(columns);
         return p;

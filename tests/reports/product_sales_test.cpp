@@ -99,8 +99,8 @@ protected:
     }
     static reports::P10Params params(int lines = 50) {
         reports::P10Params p;
-        p.from = ymd(2024, 3, 1);
-        p.to = p.paid = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = p.paid = ymd(2024, 3, 31);
         p.lines = lines;
         return p;
     }

@@ -138,8 +138,8 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
     ASSERT_TRUE(reports::ttkpp_open());
     reports::TtkppParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     reports::ttkpp_text(p, rec);
     const auto all = rec.all_lines();
@@ -162,8 +162,8 @@ TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
     ASSERT_TRUE(reports::ttkpp_open());
     reports::TtkppParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "ttkpp");
     reports::EXCELTTKPP(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
@@ -200,8 +200,8 @@ std::string ltt_line(int n, const char* tt, const char* date, const char* nota, 
 TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
     ASSERT_TRUE(reports::ltt_open());
     reports::LttParams p;
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     reports::ltt_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
@@ -255,8 +255,8 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
 
     // Two rows per page: four pages, the totals running on.
     p = reports::LttParams{};
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     p.lines = 2;
     reports::RecordingSink paged;
     reports::ltt_text(p, paged);
@@ -268,8 +268,8 @@ TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
     ASSERT_TRUE(reports::rtbysls_open());
     reports::RtbyslsParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "rtbysls");
     reports::EXCELLTTBYSALES(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
@@ -340,8 +340,8 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_TRUE(reports::ttkpp_open());
     reports::TtkppParams p;
     p.cabang = "SBY";
-    p.start = d(2024, 3, 1);
-    p.end = d(2024, 3, 31);
+    p.period.from = d(2024, 3, 1);
+    p.period.to = d(2024, 3, 31);
     reports::RecordingSink rec;
     reports::ttkpp_text(p, rec);
     shell::close_all();

@@ -48,8 +48,8 @@ protected:
     }
     reports::RealParams params() {
         reports::RealParams p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };
@@ -137,7 +137,7 @@ TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
 TEST_F(RealTest, PerReceiptLine) {
     ASSERT_TRUE(reports::pl7i_open());
     auto p = params();
-    p.start = ymd(2024, 3, 20);  // still from the first of March
+    p.period.from = ymd(2024, 3, 20);  // still from the first of March
     reports::RecordingSink rec;
     reports::pl7i_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
@@ -164,8 +164,8 @@ TEST_F(RealTest, PerReceiptLine) {
         {"branch", [](auto& q) { q.branch = "X"; }, "0"},
         {"customer", [](auto& q) { q.customer = "C004"; }, "540,000"},
         {"invoice", [](auto& q) { q.nota = "N"; }, "600,000"},
-        {"no row in the period", [](auto& q) { q.start = ymd(2024, 4, 1); q.end = ymd(2024, 4, 30); }, "0"},
-        {"no row in the start month, the later ones count", [](auto& q) { q.start = ymd(2023, 10, 1); }, "1,290,000"},
+        {"no row in the period", [](auto& q) { q.period.from = ymd(2024, 4, 1); q.period.to = ymd(2024, 4, 30); }, "0"},
+        {"no row in the start month, the later ones count", [](auto& q) { q.period.from = ymd(2023, 10, 1); }, "1,290,000"},
     };
     for (const auto& c : cases) {
         auto q = params();

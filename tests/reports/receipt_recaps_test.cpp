@@ -45,8 +45,8 @@ protected:
     }
     reports::Pl7Params params() {
         reports::Pl7Params p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };
@@ -139,7 +139,7 @@ TEST_F(Pl7Test, SelectionsByType) {
         {"invoice prefix", [](auto& p) { p.nota = "X"; }, "150,000", "0"},
         {"type", [](auto& p) { p.tipe = "T"; }, "70,000", "0"},
         {"company", [](auto& p) { p.company = "02"; }, "0", "0"},
-        {"period", [](auto& p) { p.end = ymd(2024, 4, 30); }, "695,000", "790,000"},
+        {"period", [](auto& p) { p.period.to = ymd(2024, 4, 30); }, "695,000", "790,000"},
     };
     for (const auto& c : cases) {
         auto p = params();

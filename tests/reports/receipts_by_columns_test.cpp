@@ -39,8 +39,8 @@ protected:
     reports::Pl9Params params(std::vector<std::string> cols) {
         reports::Pl9Params p;
         p.name = "PENERIMAAN";
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.columns = std::move(cols);
         return p;
     }

@@ -4,7 +4,7 @@
 #include "books/giro_register.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/receipts_journal.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "storage/workarea.h"
@@ -104,8 +104,8 @@ protected:
 
     reports::Pl3Params params() {
         reports::Pl3Params p;
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         return p;
     }
 };
@@ -182,7 +182,7 @@ TEST_F(Pl3Test, ByInputDateCountsUnclassedLinesAsCashOrGiroInText) {
     ASSERT_TRUE(reports::pl3_open());
     auto p = params();
     p.by_input = true;
-    p.start = p.end = ymd(2024, 3, 21);
+    p.period.from = p.period.to = ymd(2024, 3, 21);
     p.company = "02";  // every PIUT kind
     reports::RecordingSink rec;
     reports::pl3_text(p, rec);
@@ -225,8 +225,8 @@ TEST_F(Pl3Test, SpreadsheetKeepsTaxApartAndLooksUpInvoiceDates) {
     ASSERT_TRUE(reports::pl3_open());
     auto p = params();
     p.by_input = true;  // classes by code in the spreadsheet, whatever the mode
-    p.start = ymd(2024, 3, 6);
-    p.end = ymd(2024, 3, 21);
+    p.period.from = ymd(2024, 3, 6);
+    p.period.to = ymd(2024, 3, 21);
     sheet::Workbook wb(dir.path(), "terima");
     reports::pl3_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();

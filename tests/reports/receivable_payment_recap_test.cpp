@@ -56,8 +56,8 @@ protected:
     reports::Hp3bParams params() const {
         reports::Hp3bParams p;
         p.customer = "C00";
-        p.start = ymd(2024, 1, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 1, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.cutoff = ymd(2024, 3, 31);
         p.lines = 45;
         return p;
@@ -170,7 +170,7 @@ TEST_F(Hp3bTest, Filters) {
         {"invoice prefix", [](reports::Hp3bParams& p) { p.nota = "N"; }, {"N1", "N2"}},
         {"type", [](reports::Hp3bParams& p) { p.tipe = "K"; }, {"N2"}},
         {"customer", [](reports::Hp3bParams& p) { p.customer = "C002"; }, {"M1"}},
-        {"sales period", [](reports::Hp3bParams& p) { p.start = ymd(2024, 3, 1); }, {"N2", "X2"}},
+        {"sales period", [](reports::Hp3bParams& p) { p.period.from = ymd(2024, 3, 1); }, {"N2", "X2"}},
     };
     for (const Case& c : cases) {
         auto p = params();
@@ -233,7 +233,7 @@ TEST_F(Hp3bTest, MnbSelection) {
 
 TEST_F(Hp3bTest, MnbWorkbookDetail) {
     auto p = params();
-    p.end = ymd(2024, 4, 1);  // N2 (due 04-04) not yet due
+    p.period.to = ymd(2024, 4, 1);  // N2 (due 04-04) not yet due
     const std::string c = sheet(p, false);
     const char* want[] = {
         "1|1|str|PIUTANG PEMBAYARANNYA-nya terjadi pada Periode yg sama:",
@@ -255,7 +255,7 @@ TEST_F(Hp3bTest, MnbWorkbookDetail) {
 
 TEST_F(Hp3bTest, MnbWorkbookRecap) {
     auto p = params();
-    p.end = ymd(2024, 4, 1);
+    p.period.to = ymd(2024, 4, 1);
     const std::string c = sheet(p, true);
     const char* want[] = {
         "4|1|str|KODE", "4|9|str|JATUH TEMPO", "4|10|str|BELUM TEMPO",

@@ -193,8 +193,8 @@ TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
 
 TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
     giro::MutasiParams p;
-    p.start = d(2025, 7, 11);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 11);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     giro::sg12_text(p, rec);
     const auto lines = body(rec, 6);
@@ -264,8 +264,8 @@ TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
 TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
     giro::AuditParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     giro::agr_text(p, rec);
     const auto all = rec.all_lines();
@@ -280,8 +280,8 @@ TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
 TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     giro::LainParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     giro::cblain_text(p, rec);
     const auto lines = body(rec, 4);
@@ -325,8 +325,8 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     giro::LainParams p;
     p.kind = giro::BranchReport::Before;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 8, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 8, 31);
     reports::RecordingSink rec;
     giro::cblain_text(p, rec);
     const auto lines = body(rec, 4);
@@ -342,8 +342,8 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     EXPECT_EQ(rec.page(1)[0], "DAFTAR PELUNASAN GIRO : B203, Periode Pelunasan : 01-07-2025 s/d 31-08-2025");
 
     // Earlier uses of a listed giro go to REAL BL.LL.
-    p.start = d(2025, 7, 12);
-    p.end = d(2025, 7, 12);
+    p.period.from = d(2025, 7, 12);
+    p.period.to = d(2025, 7, 12);
     shell::close_all();
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "B201"}, {"TANGGAL", "20250711"}, {"KREDIT", "50000"},
               {"JURNAL", "INV1"}});
@@ -358,8 +358,8 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
 TEST_F(GiroRepTest, BouncedGirosOfThePeriod) {
     giro::LainParams p;
     p.kind = giro::BranchReport::Bounced;
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
     giro::cblain_text(p, rec);
     const auto all = rec.all_lines();
@@ -372,8 +372,8 @@ TEST_F(GiroRepTest, BouncedGirosOfThePeriod) {
 TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
     giro::LainParams p;
     p.cabang = "B203";
-    p.start = d(2025, 7, 1);
-    p.end = d(2025, 7, 31);
+    p.period.from = d(2025, 7, 1);
+    p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "cblain");
     giro::cblain_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();

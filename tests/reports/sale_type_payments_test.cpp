@@ -53,10 +53,10 @@ protected:
     reports::DppParams params(int jual_from_month, int jual_to_month) {
         reports::DppParams p;
         p.tipe = "TD";
-        p.jual_from = ymd(2008, jual_from_month, 1);
-        p.jual_to = ymd(2008, jual_to_month, jual_to_month == 6 ? 30 : 31);
-        p.bayar_from = ymd(2008, 4, 1);
-        p.bayar_to = ymd(2008, 5, 31);
+        p.jual.from = ymd(2008, jual_from_month, 1);
+        p.jual.to = ymd(2008, jual_to_month, jual_to_month == 6 ? 30 : 31);
+        p.bayar.from = ymd(2008, 4, 1);
+        p.bayar.to = ymd(2008, 5, 31);
         return p;
     }
     void open(bool per_sales) {
@@ -219,8 +219,8 @@ protected:
     reports::Inst1Params period() {
         reports::Inst1Params p;
         p.branch = "K1";
-        p.start = ymd(2008, 3, 1);
-        p.end = ymd(2008, 3, 31);
+        p.period.from = ymd(2008, 3, 1);
+        p.period.to = ymd(2008, 3, 31);
         return p;
     }
 };

@@ -37,8 +37,8 @@ protected:
 TEST_F(Rhp3sTest, MovementsPerSalesman) {
     open();
     reports::SalesRecapParams p;
-    p.first = ymd(2024, 3, 1);
-    p.last = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 3, 1);
+    p.period.to = ymd(2024, 3, 31);
     struct Case {
         const char* company;
         V s01, s02;
@@ -87,8 +87,8 @@ TEST_F(Rhp3sTest, MovementsPerSalesman) {
 TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
     open();
     reports::SalesRecapParams p;
-    p.first = ymd(2024, 3, 1);
-    p.last = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 3, 1);
+    p.period.to = ymd(2024, 3, 31);
     struct Case {
         storage::Date receipts;
         const char* tipe;
@@ -122,7 +122,7 @@ TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
 TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
     open();
     reports::SalesRecapParams p;
-    p.last = ymd(2024, 3, 31);
+    p.period.to = ymd(2024, 3, 31);
     p.receipts = ymd(2024, 3, 31);
     p.company = "    ";
     struct Case {

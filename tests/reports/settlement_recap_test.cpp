@@ -72,8 +72,8 @@ protected:
     static reports::Pl14Params params(int lines = 50) {
         reports::Pl14Params p;
         p.company = "01";
-        p.from = ymd(2024, 2, 1);
-        p.to = ymd(2024, 2, 29);
+        p.period.from = ymd(2024, 2, 1);
+        p.period.to = ymd(2024, 2, 29);
         p.lines = lines;
         return p;
     }
@@ -208,8 +208,8 @@ protected:
     static reports::PlpotParams params(std::string code = {}, int lines = 50) {
         reports::PlpotParams p;
         p.company = "01";
-        p.from = ymd(2024, 2, 1);
-        p.to = ymd(2024, 2, 29);
+        p.period.from = ymd(2024, 2, 1);
+        p.period.to = ymd(2024, 2, 29);
         p.code = std::move(code);
         p.lines = lines;
         return p;

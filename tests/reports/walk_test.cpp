@@ -41,7 +41,7 @@ TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
         [](const reports::InvoiceHead&) {}));
 }
 
-TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
+TEST_F(WalkTest, CustomerAndDateWalks) {
     {
         reports::Ledger l = open(books::PIUTANG2);
         std::vector<std::string> d;
@@ -63,22 +63,6 @@ TEST_F(WalkTest, CustomerDateReceiptAndSalesmanWalks) {
         // No row on 4 March: the walk starts at the next date.
         reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](reports::Ledger& r) { n.push_back(t(r.nota())); });
         EXPECT_EQ(n, (std::vector<std::string>{"N2", "N1", "M2"}));
-        shell::close_all();
-    }
-    {
-        reports::Ledger l = open(books::PIUTANG4);
-        std::vector<std::string> n;
-        reports::walk_receipt(l, "", "T000002", [&](reports::Ledger& r) { n.push_back(r.kredit().to_string()); });
-        EXPECT_EQ(n, (std::vector<std::string>{"100000.00"}));
-        shell::close_all();
-    }
-    {
-        reports::Ledger l = open(books::PIUTANG5);
-        std::vector<std::string> n;
-        EXPECT_TRUE(reports::walk_salesmen(l, reports::Range("S02", "S03"),
-                                           [&](reports::Ledger& r) { n.push_back(t(r.sales()) + t(r.nota())); }));
-        EXPECT_EQ(n, (std::vector<std::string>{"S02N2", "S02M3", "S02M3", "S03X1"}));
-        EXPECT_FALSE(reports::walk_salesmen(l, reports::Range("S9", ""), [](reports::Ledger&) {}));
         shell::close_all();
     }
 }

@@ -38,8 +38,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
         reports::OmzdisParams p;
         p.kind = "D";
-        p.from = from;
-        p.to = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         const auto r = reports::omzdis_rows(p);
         ASSERT_TRUE(r.has_value());
@@ -51,8 +51,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG2));
         reports::OmzcabParams p;
-        p.from = from;
-        p.to = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         p.cross_doc = true;
         const auto with = reports::omzcab_rows(p);
@@ -73,8 +73,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         p.group_code = "G9001";
         p.cartons = cartons;
         p.xdoc = true;
-        p.start = from;
-        p.end = to;
+        p.period.from = from;
+        p.period.to = to;
         p.letters = {""};
         double a = 0;
         for (const auto& r : reports::insentif_build(p)) a += r.p[3].to_double();
@@ -88,8 +88,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
                                           {"OTL_GRP", {"OTL_GRP"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
         reports::DppParams p;
-        p.jual_from = p.bayar_from = *storage::Date::from_ymd(2024, 2, 1);
-        p.jual_to = p.bayar_to = *storage::Date::from_ymd(2024, 3, 31);
+        p.jual.from = p.bayar.from = *storage::Date::from_ymd(2024, 2, 1);
+        p.jual.to = p.bayar.to = *storage::Date::from_ymd(2024, 3, 31);
         const auto r = reports::dpptd_rows(p);
         EXPECT_FALSE(r.rows.empty());
         bool distributor = false;
@@ -104,8 +104,8 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         reports::EvalParams p;
         p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());
-        p.start = p.saldo_date.add_days(1);
-        p.end = p.saldo_date.add_days(45);
+        p.period.from = p.saldo_date.add_days(1);
+        p.period.to = p.saldo_date.add_days(45);
         double target = 0, total = 0;
         for (const auto& e : reports::eval_rows(p)) {
             target += e.v[reports::EV_TARGET].to_double();

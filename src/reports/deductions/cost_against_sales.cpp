@@ -67,7 +67,7 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
         out,
         [&](Pager& pg) {
             pg.line("Rekap Penjualan vs Biaya Potongan TT", "C");
-            pg.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view(), "C");
+            pg.line(ln.clear().str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).view(), "C");
             pg.line(rule(kWidth), "C");
             pg.line(" No. Kode      Relasi                                    Jual           Biaya   %   ", "C");
             pg.line(rule(kWidth), "C");
@@ -84,7 +84,7 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
         });
 
     pager.start();
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     l.area().seek(customers.text(), true);
     while (!l.eof() && customers.match(l.relasi())) {
         const std::string code(l.relasi());
@@ -121,18 +121,13 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
 
 void RPBP() {
     if (!rpbp_open()) return;
-    ParamScreen screen(" Rekap Penjualan vs Biaya Potongan TT ", 5, 20, 12, 60);
-    screen.code("customer", 7, 40, 9, "Relasi", 22).valid = customer_picker();
-    screen.date("start", 8, 40, "Tanggal", 22);
-    screen.date("end", 9, 40, "s/d Tanggal", 22);
-    screen.number("per_page", 10, 40, 50, "99", "Baris/Halaman", 22);
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        RpbpParams p;
-        p.customer = s.str("customer");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.per_page = s.integer("per_page");
+    Screen<RpbpParams> screen(" Rekap Penjualan vs Biaya Potongan TT ", 5, 20, 12, 60);
+    screen.code(&RpbpParams::customer, 7, 40, 9, "Relasi", 22).valid = customer_picker();
+    screen.date(&RpbpParams::period, &Period::from, 8, 40, "Tanggal", 22);
+    screen.date(&RpbpParams::period, &Period::to, 9, 40, "s/d Tanggal", 22);
+    screen.number(&RpbpParams::per_page, 10, 40, 50, "99", "Baris/Halaman", 22);
+    Run<RpbpParams> r;
+    r.build = [](RpbpParams p) {
         TableSink out;
         rpbp_lines(p, out);
         out.show(static_cast<int>(kWidth), "", 10, 0, 6);

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace reports {
 
 struct RpbpParams {
     std::string customer;  // prefix
-    storage::Date start, end;
+    Period period;
     long per_page = 50;    // customer lines a page (at least one)
 };
 

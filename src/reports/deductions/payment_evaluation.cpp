@@ -48,7 +48,7 @@ struct Sums {
 };
 
 bool counted_form(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
-bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.from, p.to); }
+bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.period.from, p.period.to); }
 
 // One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).
 struct InvoiceEval {
@@ -202,16 +202,16 @@ void eva2_text(const EvaParams& p, reports::Sink& out) {
 
 namespace {
 
-reports::ParamScreen make_screen(bool groups) {
-    reports::ParamScreen s("     EVALUASI PEMBAYARAN      ", 7, 18, 15, 62);
+reports::Screen<EvaParams> make_screen(bool groups) {
+    reports::Screen<EvaParams> s("     EVALUASI PEMBAYARAN      ", 7, 18, 15, 62);
     const int pc = 20;
-    if (groups) s.code("select", 9, 40, 1, "Jenis Grup : . [D/S/G/L]", pc, "!");
-    else s.code("select", 9, 40, 10, "Relasi : .", pc);
-    s.date("from", 10, 40, "Tanggal", pc);
-    s.date("to", 11, 40, "s/d Tanggal", pc);
-    s.code("tipe", 12, 40, 2, "Tipe Penjualan", pc).valid = shell::CODE_VALID(
+    if (groups) s.code(&EvaParams::select, 9, 40, 1, "Jenis Grup : . [D/S/G/L]", pc, "!");
+    else s.code(&EvaParams::select, 9, 40, 10, "Relasi : .", pc);
+    s.date(&EvaParams::period, &reports::Period::from, 10, 40, "Tanggal", pc);
+    s.date(&EvaParams::period, &reports::Period::to, 11, 40, "s/d Tanggal", pc);
+    s.code(&EvaParams::tipe, 12, 40, 2, "Tipe Penjualan", pc).valid = shell::CODE_VALID(
         shell::Lookup{"TIPE", 8, 5, 18, 69, {"TIPE", "NM_TIPE"}, {"Tipe", "Nama"}, 1, "gr+/br", "", {}});
-    s.number("lines", 13, 40, 50, "99", "Baris/Halaman", pc);
+    s.number(&EvaParams::lines, 13, 40, 50, "99", "Baris/Halaman", pc);
     return s;
 }
 
@@ -226,15 +226,9 @@ void run(bool groups) {
         shell::close_all();
         return;
     }
-    reports::ParamScreen screen = make_screen(groups);
-    reports::ReportRun r;
-    r.build = [groups](reports::ParamScreen& s) {
-        EvaParams p;
-        p.select = s.str("select");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
+    reports::Screen<EvaParams> screen = make_screen(groups);
+    reports::Run<EvaParams> r;
+    r.build = [groups](EvaParams p) {
         shell::WARNING("Tunggu sedang buat laporan");
         reports::TextSink out;
         if (groups) eva1_text(p, out);

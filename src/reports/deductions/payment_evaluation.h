@@ -3,6 +3,7 @@
 #include <string>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 
 namespace reports {
 class Sink;
@@ -12,7 +13,7 @@ namespace deductions {
 
 struct EvaParams {
     std::string select;  // EVA1D: the group kind letter; EVA2D: the customer prefix
-    storage::Date from, to;
+    reports::Period period;
     std::string tipe;    // sales type prefix (empty: all)
     int lines = 50;      // lines per page
 };

@@ -222,8 +222,8 @@ bool umur_open() {
 
 namespace {
 
-ParamScreen make_screen(bool recap) {
-    ParamScreen s("", 5, 25, 13, 54);
+Screen<UmurParams> make_screen(bool recap) {
+    Screen<UmurParams> s("", 5, 25, 13, 54);
     s.line(recap ? "     REKAP UMUR PIUTANG     " : "        UMUR PIUTANG        ");
     s.line("");
     s.line("   Kode Relasi : .........  ");
@@ -231,25 +231,19 @@ ParamScreen make_screen(bool recap) {
     s.line("         Sales : ....       ");
     s.line("   per Tanggal : .......... ");
     s.line(" Baris/Halaman : ...        ");
-    s.code("customer", 8, 43, 9);
-    s.code("tipe", 9, 43, 2);
-    s.code("sales", 10, 43, 4);
-    s.date("cutoff", 11, 43);
-    s.number("lines", 12, 43, 50, "999");
+    s.code(&UmurParams::customer, 8, 43, 9);
+    s.code(&UmurParams::tipe, 9, 43, 2);
+    s.code(&UmurParams::sales, 10, 43, 4);
+    s.date(&UmurParams::cutoff, 11, 43);
+    s.number(&UmurParams::lines, 12, 43, 50, "999");
     return s;
 }
 
 void run(bool recap) {
     if (!umur_open()) return;
-    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
-    ReportRun r;
-    r.build = [recap](ParamScreen& s) {
-        UmurParams p;
-        p.customer = s.str("customer");
-        p.tipe = s.str("tipe");
-        p.sales = s.str("sales");
-        p.cutoff = s.date("cutoff");
-        p.lines = static_cast<int>(s.integer("lines"));
+    static Screen<UmurParams> screens[2] = {make_screen(false), make_screen(true)};
+    Run<UmurParams> r;
+    r.build = [recap](UmurParams p) {
         if (!shell::ws().area("PIUTANG").seek(trim(p.customer))) return;
         TextSink out;
         {

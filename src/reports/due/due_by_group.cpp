@@ -417,8 +417,8 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
 
 void PL10() {
     if (!pl10_open()) return;
-    static ParamScreen s = [] {
-        ParamScreen s("PIUTANG JATUH TEMPO (Z)", 8, 20, 23, 60);
+    static Screen<Pl10Params> s = [] {
+        Screen<Pl10Params> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 23, 60);
         s.line("        Perusahaan : ....             ");
         s.line("       Relasi/Tipe : .........  ....  ");
         s.line("       Surat Jalan : .........        ");
@@ -433,44 +433,28 @@ void PL10() {
         s.line("     Baris/Halaman : ...              ");
         s.line("     Sub per Group : .                ");
         s.line("   Mata Uang Lokal : .                ");
-        s.code("company", 9, 42, 4).valid = company_picker();
-        s.code("customer", 10, 42, 9).valid = customer_picker();
-        s.code("group", 10, 53, 4);
-        s.code("nota", 11, 42, 20, {}, -1, "@!S15");
-        s.code("branch", 12, 42, 6).valid = branch_picker();
-        s.code("sales", 13, 42, 4);
-        s.date("d1", 14, 42);
-        s.date("d2", 15, 42);
-        s.date("d3", 16, 42);
-        s.code("tipe", 17, 42, 2).valid = type_picker();
-        s.code("except", 18, 42, 50, {}, -1, "@!S15");
-        s.yesno("giro", 19, 42, false);
-        s.number("lines", 20, 42, 50, "999");
-        s.yesno("per_group", 21, 42, false);
-        s.yesno("local", 22, 42, true);
+        s.code(&Pl10Params::company, 9, 42, 4).valid = company_picker();
+        s.code(&Pl10Params::customer, 10, 42, 9).valid = customer_picker();
+        s.code(&Pl10Params::group, 10, 53, 4);
+        s.code(&Pl10Params::nota, 11, 42, 20, {}, -1, "@!S15");
+        s.code(&Pl10Params::branch, 12, 42, 6).valid = branch_picker();
+        s.code(&Pl10Params::sales, 13, 42, 4);
+        s.date(&Pl10Params::d1, 14, 42);
+        s.date(&Pl10Params::d2, 15, 42);
+        s.date(&Pl10Params::d3, 16, 42);
+        s.code(&Pl10Params::tipe, 17, 42, 2).valid = type_picker();
+        s.code(&Pl10Params::except, 18, 42, 50, {}, -1, "@!S15");
+        s.yesno(&Pl10Params::giro, 19, 42, false);
+        s.number(&Pl10Params::lines, 20, 42, 50, "999");
+        s.yesno(&Pl10Params::per_group, 21, 42, false);
+        s.yesno(&Pl10Params::local, 22, 42, true);
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        return shell::ws().area("PIUTANG").seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Again;
+    Run<Pl10Params> r;
+    r.check = [](const Pl10Params& p) {
+        return shell::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](ParamScreen& s) {
-        Pl10Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.group = s.str("group");
-        p.nota = s.str("nota");
-        p.branch = s.str("branch");
-        p.sales = s.str("sales");
-        p.d1 = s.date("d1");
-        p.d2 = s.date("d2");
-        p.d3 = s.date("d3");
-        p.tipe = s.str("tipe");
-        p.except = s.str("except");
-        p.giro = s.yes("giro");
-        p.lines = static_cast<int>(s.integer("lines"));
-        p.per_group = s.yes("per_group");
-        p.local = s.yes("local");
+    r.build = [](Pl10Params p) {
         excel_or_text(p, "PL10", pl10_sheet, pl10_text, 238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
     };
     run_report(s, r);

@@ -175,8 +175,8 @@ bool pl10a_open() {
 
 void PL10A() {
     if (!pl10a_open()) return;
-    static ParamScreen s = [] {
-        ParamScreen s("PIUTANG JATUH TEMPO (Z)", 8, 20, 19, 60);
+    static Screen<Pl10aParams> s = [] {
+        Screen<Pl10aParams> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 19, 60);
         s.line("        Perusahaan : ....             ");
         s.line("       Relasi/Tipe : .........        ");
         s.line("       Surat Jalan : .........        ");
@@ -187,31 +187,20 @@ void PL10A() {
         s.line("      Tipe Piutang : .                ");
         s.line("      Kecuali Tipe :                  ");
         s.line("     Baris/Halaman : ...              ");
-        s.code("company", 9, 42, 4).valid = company_picker();
-        s.code("customer", 10, 42, 9).valid = customer_picker();
-        s.code("nota", 11, 42, 15, {}, -1, "@!S15");
-        s.code("branch", 12, 42, 6).valid = branch_picker();
-        s.date("d1", 13, 42);
-        s.date("d2", 14, 42);
-        s.date("d3", 15, 42);
-        s.code("tipe", 16, 42, 2).valid = type_picker();
-        s.code("except", 17, 42, 50, {}, -1, "@!S15");
-        s.number("lines", 18, 42, 50, "999");
+        s.code(&Pl10aParams::company, 9, 42, 4).valid = company_picker();
+        s.code(&Pl10aParams::customer, 10, 42, 9).valid = customer_picker();
+        s.code(&Pl10aParams::nota, 11, 42, 15, {}, -1, "@!S15");
+        s.code(&Pl10aParams::branch, 12, 42, 6).valid = branch_picker();
+        s.date(&Pl10aParams::d1, 13, 42);
+        s.date(&Pl10aParams::d2, 14, 42);
+        s.date(&Pl10aParams::d3, 15, 42);
+        s.code(&Pl10aParams::tipe, 16, 42, 2).valid = type_picker();
+        s.code(&Pl10aParams::except, 17, 42, 50, {}, -1, "@!S15");
+        s.number(nullptr, 18, 42, 50, "999");  // shown, the page holds what it holds
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen&) { return Step::Go; };
-    r.build = [](ParamScreen& s) {
-        Pl10aParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.nota = s.str("nota");
-        p.branch = s.str("branch");
-        p.d1 = s.date("d1");
-        p.d2 = s.date("d2");
-        p.d3 = s.date("d3");
-        p.tipe = s.str("tipe");
-        p.except = s.str("except");
+    Run<Pl10aParams> r;
+    r.build = [](Pl10aParams p) {
         excel_or_text(p, "PL10A", pl10a_sheet, pl10a_text, 200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
     };
     run_report(s, r);
@@ -375,8 +364,8 @@ bool mnz_open() {
 
 void MNZ() {
     if (!mnz_open()) return;
-    static ParamScreen s = [] {
-        ParamScreen s("PIUTANG JATUH TEMPO", 8, 20, 18, 60);
+    static Screen<MnzParams> s = [] {
+        Screen<MnzParams> s("PIUTANG JATUH TEMPO", 8, 20, 18, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");
         s.line("             Sales :                  ");
@@ -386,39 +375,29 @@ void MNZ() {
         s.line("    TT s/d Tanggal : ..........       ");
         s.line("      Tipe Piutang : .                ");
         s.line("     Baris/Halaman : ...              ");
-        s.code("company", 9, 42, 4).valid = company_picker();
-        s.code("customer", 10, 42, 9).valid = customer_picker();
-        s.code("sales", 11, 42, 4);
-        s.code("branch", 12, 42, 6).valid = branch_picker();
-        s.date("d1", 13, 42);
-        s.date("d2", 14, 42);
-        s.date("d3", 15, 42);
-        s.code("tipe", 16, 42, 2).valid = type_picker();
-        s.number("lines", 17, 42, 50, "999");
+        s.code(&MnzParams::company, 9, 42, 4).valid = company_picker();
+        s.code(&MnzParams::customer, 10, 42, 9).valid = customer_picker();
+        s.code(&MnzParams::sales, 11, 42, 4);
+        s.code(&MnzParams::branch, 12, 42, 6).valid = branch_picker();
+        s.date(&MnzParams::d1, 13, 42);
+        s.date(&MnzParams::d2, 14, 42);
+        s.date(&MnzParams::d3, 15, 42);
+        s.code(&MnzParams::tipe, 16, 42, 2).valid = type_picker();
+        s.number(&MnzParams::lines, 17, 42, 50, "999");
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen&) { return Step::Go; };
-    r.build = [](ParamScreen& s) {
-        MnzParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.sales = s.str("sales");
-        p.branch = s.str("branch");
-        p.d1 = s.date("d1");
-        p.d2 = s.date("d2");
-        p.d3 = s.date("d3");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = choose_output("Output Laporan ", {"Excel", "Printer", "Batal"});
-        if (choice == 1) {
-            build_workbook("MNZ", [&](sheet::Workbook& wb) { return mnz_sheet(p, wb); });
-            return;
-        }
-        if (choice != 2) return;
-        TextSink out;
-        if (!mnz_text(p, out)) return;
-        out.show(226, "PIUTANG JATUH TEMPO : " + std::string(trim(p.customer)), 36, 7);
+    Run<MnzParams> r;
+    r.build = [](const MnzParams& p) {
+        produce(Output{
+            .title = "Output Laporan ",
+            .buttons = {"Excel", "Printer", "Batal"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages = {.build = [&](Sink& out) { return mnz_text(p, out); },
+                      .width = 226, .title = "PIUTANG JATUH TEMPO : " + std::string(trim(p.customer)), .fixed = 36,
+                      .header_lines = 7, .progress = std::nullopt},
+            .book = {.stem = "MNZ", .fill = [&](sheet::Workbook& wb) { return mnz_sheet(p, wb); }},
+        });
     };
     run_report(s, r);
     shell::close_all();

@@ -303,31 +303,31 @@ bool due_recap_open(DueRecap kind) {
 
 namespace {
 
-ParamScreen make_screen(DueRecap kind) {
+Screen<DueRecapParams> make_screen(DueRecap kind) {
     const char* title = kind == DueRecap::MNK    ? " REKAPITULASI  PIUTANG "
                         : kind == DueRecap::PL13 ? " REKAPITULASI  PIUTANG (K)"
                                                  : "REKAPITULASI PIUTANG (ex menu D)";
     const bool mnd = kind == DueRecap::MND, pl13 = kind == DueRecap::PL13;
     const int rows = mnd ? 10 : pl13 ? 11 : 9;
-    ParamScreen s(title, 8, 20, 9 + rows, 60);
+    Screen<DueRecapParams> s(title, 8, 20, 9 + rows, 60);
     int row = 9;
     auto label = [&](const char* text) { s.line(text); return row++; };
-    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
-    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
+    s.code(&DueRecapParams::company, label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
+    s.code(&DueRecapParams::customer, label("            Relasi : .........        "), 42, 9).valid = customer_picker();
     if (mnd) {
-        s.code("to", label("        s/d Relasi : .........        "), 42, 9).valid = customer_picker();
-        s.code("nota", label("   No. Surat Jalan :                  "), 42, 20, {}, -1, "@!S10");
+        s.code(&DueRecapParams::to, label("        s/d Relasi : .........        "), 42, 9).valid = customer_picker();
+        s.code(&DueRecapParams::nota, label("   No. Surat Jalan :                  "), 42, 20, {}, -1, "@!S10");
     }
-    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_picker();
+    s.code(&DueRecapParams::branch, label("            Cabang : ......           "), 42, 6).valid = branch_picker();
     if (pl13) {
-        s.code("sales", label("     Kode Salesman : ....             "), 42, 4);
-        s.code("nota", label("        Nomor Nota :                  "), 42, 20, {}, -1, "@!S10");
+        s.code(&DueRecapParams::sales, label("     Kode Salesman : ....             "), 42, 4);
+        s.code(&DueRecapParams::nota, label("        Nomor Nota :                  "), 42, 20, {}, -1, "@!S10");
     }
-    s.date("d1", label(" Penj. s/d Tanggal : ..........       "), 42);
-    s.date("d2", label(mnd ? " Jt. Tempo Tanggal : ..........       " : " Tempo s/d Tanggal : ..........       "), 42);
-    s.date("d3", label(mnd ? "    TT s/d Tanggal : .                " : "    TT s/d Tanggal : ..........       "), 42);
-    if (!mnd) s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
-    s.number("lines", label("     Baris/Halaman : ...              "), 42, 50, "999");
+    s.date(&DueRecapParams::d1, label(" Penj. s/d Tanggal : ..........       "), 42);
+    s.date(&DueRecapParams::d2, label(mnd ? " Jt. Tempo Tanggal : ..........       " : " Tempo s/d Tanggal : ..........       "), 42);
+    s.date(&DueRecapParams::d3, label(mnd ? "    TT s/d Tanggal : .                " : "    TT s/d Tanggal : ..........       "), 42);
+    if (!mnd) s.code(&DueRecapParams::tipe, label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
+    s.number(&DueRecapParams::lines, label("     Baris/Halaman : ...              "), 42, 50, "999");
     return s;
 }
 
@@ -337,33 +337,14 @@ void run(DueRecap kind) {
         return;
     }
     if (!due_recap_open(kind)) return;
-    static ParamScreen screens[3] = {make_screen(DueRecap::MNK), make_screen(DueRecap::PL13),
+    static Screen<DueRecapParams> screens[3] = {make_screen(DueRecap::MNK), make_screen(DueRecap::PL13),
                                      make_screen(DueRecap::MND)};
-    ParamScreen& s = screens[static_cast<int>(kind)];
-    ReportRun r;
-    r.check = [kind](ParamScreen& s) {
-        if (kind == DueRecap::MND) return s.date("d1") > s.date("d2") ? Step::Leave : Step::Go;
-        return s.date("d1").empty() ? Step::Leave : Step::Go;
+    Run<DueRecapParams> r;
+    r.check = [kind](const DueRecapParams& p) {
+        if (kind == DueRecap::MND) return p.d1 > p.d2 ? Step::Leave : Step::Go;
+        return p.d1.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [kind](ParamScreen& s) {
-        DueRecapParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.d1 = s.date("d1");
-        p.d2 = s.date("d2");
-        p.d3 = s.date("d3");
-        p.lines = static_cast<int>(s.integer("lines"));
-        if (kind == DueRecap::MND) {
-            p.to = s.str("to");
-            p.nota = s.str("nota");
-        } else {
-            p.tipe = s.str("tipe");
-        }
-        if (kind == DueRecap::PL13) {
-            p.sales = s.str("sales");
-            p.nota = s.str("nota");
-        }
+    r.build = [kind](const DueRecapParams& p) {
         TextSink out;
         {
             Progress progress;
@@ -377,7 +358,7 @@ void run(DueRecap kind) {
         else
             out.show(245, "REKAPITULASI PIUTANG : ", 36, 8);
     };
-    run_report(s, r);
+    run_report(screens[static_cast<int>(kind)], r);
     shell::close_all();
 }
 

@@ -61,12 +61,12 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
                 b += l.debet() - l.kredit();
             l.skip();
         } while (!l.eof() && l.sales() == h.sales && h.same(l));
-        if (b.wide_int_part() == 0 || h.tempo.empty() || h.tempo < p.first || p.last < h.tempo) continue;
+        if (b.wide_int_part() == 0 || h.tempo.empty() || h.tempo < p.period.from || p.period.to < h.tempo) continue;
         Line ln;
         ln.date(h.tanggal).blanks(1).col(h.nota, 17).blanks(1).col(h.tipe, 2).blanks(1).col(h.relasi, 9).blanks(1);
         ln.str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi)).num(b, balance_pic).date(h.tempo);
         const std::size_t bucket = h.tipe.substr(0, 2) == "KS"            ? 0
-                                   : h.tempo.year() < p.last.year() ? 1
+                                   : h.tempo.year() < p.period.to.year() ? 1
                                                                      : static_cast<std::size_t>(h.tempo.month() + 1);
         listed.push_back({ln.text(), b, bucket});
         subtotal += b;
@@ -83,7 +83,7 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
         [&](Pager& pg) {
             Line ln;
             ln.str("PIUTANG JATUH TEMPO : ").str(customer).str(", Salesman : ").str(p.sales).str(",  Tanggal : ");
-            ln.date(p.first).str(" s/d ").date(p.last);
+            ln.date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(ln.view());
             std::string c = company;
             if (c.size() < 4) c.resize(4, '=');
@@ -100,7 +100,7 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
             ln.clear().blanks(62).str("** T O T A L **      ").num(total, sum_pic);
             pg.line(ln.view());
             ln.clear().str("Total Kns : ").num(bucket[0], kns_pic).str("    Total Th. ");
-            ln.num(Decimal(p.last.year() - 1, 0), year_pic).num(bucket[1], kns_pic);
+            ln.num(Decimal(p.period.to.year() - 1, 0), year_pic).num(bucket[1], kns_pic);
             pg.line(ln.view());
             for (int half = 0; half < 2; ++half) {
                 ln.clear().str("Total Bln : ");
@@ -129,19 +129,19 @@ namespace reports {
 
 namespace {
 
-ParamScreen make_screen() {
-    ParamScreen s(" PIUTANG JATUH TEMPO/SALES ", 7, 20, 16, 60);
+Screen<Hp30Params> make_screen() {
+    Screen<Hp30Params> s(" PIUTANG JATUH TEMPO/SALES ", 7, 20, 16, 60);
     s.colour("W+/b");
     const int pc = 21;
-    s.code("company", 8, 41, 4, "        Perusahaan :", pc).reset = true;
-    s.code("customer", 9, 41, 9, "            Relasi :", pc);
-    s.code("branch", 10, 41, 6, "            Cabang :", pc).valid =
+    s.code(&Hp30Params::company, 8, 41, 4, "        Perusahaan :", pc).reset = true;
+    s.code(&Hp30Params::customer, 9, 41, 9, "            Relasi :", pc);
+    s.code(&Hp30Params::branch, 10, 41, 6, "            Cabang :", pc).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-    s.code("sales", 11, 41, 4, "          Salesman :", pc);
-    s.date("first", 12, 41, " Jt. Tempo Tanggal :", pc);
-    s.date("last", 13, 41, "       s/d Tanggal :", pc);
-    s.yesno("pajak", 14, 41, false, "      Faktur Pajak :", pc);
-    s.number("lines", 15, 41, 45, "999", "     Baris/Halaman :", pc);
+    s.code(&Hp30Params::sales, 11, 41, 4, "          Salesman :", pc);
+    s.date(&Hp30Params::period, &Period::from, 12, 41, " Jt. Tempo Tanggal :", pc);
+    s.date(&Hp30Params::period, &Period::to, 13, 41, "       s/d Tanggal :", pc);
+    s.yesno(&Hp30Params::pajak, 14, 41, false, "      Faktur Pajak :", pc);
+    s.number(&Hp30Params::lines, 15, 41, 45, "999", "     Baris/Halaman :", pc);
     return s;
 }
 
@@ -153,18 +153,9 @@ void HP30() {
         shell::close_all();
         return;
     }
-    static ParamScreen screen = make_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        Hp30Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.sales = s.str("sales");
-        p.first = s.date("first");
-        p.last = s.date("last");
-        p.pajak = s.yes("pajak");
-        p.lines = static_cast<int>(s.integer("lines"));
+    static Screen<Hp30Params> screen = make_screen();
+    Run<Hp30Params> r;
+    r.build = [](Hp30Params p) {
         if (p.lines <= 0) p.lines = 45;
         TextSink out;
         if (hp30_text(p, out)) out.show(138, "PIUTANG JATUH TEMPO LUNAS", 40, 4);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 
 namespace reports {
 
@@ -12,7 +13,7 @@ class Sink;
 
 struct Hp30Params {
     std::string company, customer, branch, sales;  // as typed
-    storage::Date first, last;                     // due dates
+    Period period;                     // due dates
     bool pajak = false;
     int lines = 45;
 };

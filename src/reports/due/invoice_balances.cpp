@@ -203,8 +203,8 @@ bool pl121_open() {
 
 namespace {
 
-ParamScreen pl121_screen() {
-    ParamScreen s("        SALDO PIUTANG (R)        ", 7, 23, 15, 57);
+Screen<Pl121Params> pl121_screen() {
+    Screen<Pl121Params> s("        SALDO PIUTANG (R)        ", 7, 23, 15, 57);
     s.line("    Kode Group : .........       ");
     s.line("   Kode Relasi : .........       ");
     s.line("  Tipe Piutang : ..              ");
@@ -212,13 +212,13 @@ ParamScreen pl121_screen() {
     s.line("    Group Saja :                 ");
     s.line("    tak Tampil : .               ");
     s.line("     Baris/Hal : ..              ");
-    s.code("group", 8, 40, 9);
-    s.code("customer", 9, 40, 9);
-    s.code("tipe", 10, 40, 2);
-    s.date("date", 11, 40);
-    s.yesno("groups_only", 12, 40, false);
-    s.code("hide", 13, 40, 10);
-    s.number("lines", 14, 40, 50, "999");
+    s.code(&Pl121Params::group, 8, 40, 9);
+    s.code(&Pl121Params::customer, 9, 40, 9);
+    s.code(&Pl121Params::tipe, 10, 40, 2);
+    s.date(&Pl121Params::date, 11, 40);
+    s.yesno(&Pl121Params::groups_only, 12, 40, false);
+    s.code(&Pl121Params::hide_types, 13, 40, 10);
+    s.number(&Pl121Params::lines, 14, 40, 50, "999");
     return s;
 }
 
@@ -226,28 +226,17 @@ ParamScreen pl121_screen() {
 
 void PL121() {
     if (!pl121_open()) return;
-    static ParamScreen screen = pl121_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        Pl121Params p;
-        p.group = s.str("group");
-        p.customer = s.str("customer");
-        p.tipe = s.str("tipe");
-        p.date = s.date("date");
-        p.groups_only = s.yes("groups_only");
-        p.hide_types = s.str("hide");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
-        if (choice == 1) {
-            TextSink out;
-            pl121_text(p, out);
-            out.show(162, "PIUTANG BELUM LUNAS : ", 25, 5);
-        } else if (choice == 2) {
-            build_workbook("SALDOR", [&](sheet::Workbook& wb) {
-                pl121_sheet(p, wb);
-                return true;
-            });
-        }
+    static Screen<Pl121Params> screen = pl121_screen();
+    Run<Pl121Params> r;
+    r.build = [](const Pl121Params& p) {
+        produce(Output{
+            .title = "Output Laporan",
+            .buttons = {"Monitor", "Excell", "Batal"},
+            .pages = {.build = [&](Sink& out) { return pl121_text(p, out), true; },
+                      .width = 162, .title = "PIUTANG BELUM LUNAS : ", .fixed = 25, .header_lines = 5,
+                      .progress = std::nullopt},
+            .book = {.stem = "SALDOR", .fill = [&](sheet::Workbook& wb) { return pl121_sheet(p, wb), true; }},
+        });
     };
     run_report(screen, r);
     shell::close_all();

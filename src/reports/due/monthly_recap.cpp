@@ -153,16 +153,16 @@ void rbln_text(const RblnParams& p, Sink& out) {
 
 namespace {
 
-ParamScreen make_screen() {
-    ParamScreen s("    REKAP LAPORAN PIUTANG    ", 7, 22, 15, 58);
+Screen<RblnParams> make_screen() {
+    Screen<RblnParams> s("    REKAP LAPORAN PIUTANG    ", 7, 22, 15, 58);
     s.colour("W+/b");
     const int pc = 24;
-    s.code("customer", 9, 40, 9, "  Kode Relasi :", pc);
-    s.date("date", 10, 40, "  Per Tanggal :", pc);
-    s.code("sales", 11, 40, 4, "        Sales :", pc);
-    s.code("tipe", 12, 40, 2, "         Tipe :", pc);
-    s.yesno("member", 13, 40, false, " Sub Per Grup :", pc);
-    s.number("lines", 14, 40, 50, "99", "    Baris/Hal :", pc);
+    s.code(&RblnParams::customer, 9, 40, 9, "  Kode Relasi :", pc);
+    s.date(&RblnParams::date, 10, 40, "  Per Tanggal :", pc);
+    s.code(&RblnParams::sales, 11, 40, 4, "        Sales :", pc);
+    s.code(&RblnParams::tipe, 12, 40, 2, "         Tipe :", pc);
+    s.yesno(&RblnParams::per_member, 13, 40, false, " Sub Per Grup :", pc);
+    s.number(&RblnParams::lines, 14, 40, 50, "99", "    Baris/Hal :", pc);
     return s;
 }
 
@@ -179,16 +179,9 @@ void RBLN() {
         shell::close_all();
         return;
     }
-    static ParamScreen screen = make_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        RblnParams p;
-        p.customer = s.str("customer");
-        p.date = s.date("date");
-        p.sales = s.str("sales");
-        p.tipe = s.str("tipe");
-        p.per_member = s.yes("member");
-        p.lines = static_cast<int>(s.integer("lines"));
+    static Screen<RblnParams> screen = make_screen();
+    Run<RblnParams> r;
+    r.build = [](RblnParams p) {
         if (p.date.empty()) return;
         TextSink out;
         rbln_text(p, out);

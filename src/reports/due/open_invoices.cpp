@@ -374,38 +374,38 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
 
 namespace {
 
-ParamScreen pl12_screen() {
-    ParamScreen s(" PIUTANG BELUM LUNAS per TANGGAL ", 8, 20, 22, 60);
+Screen<Pl12Params> pl12_screen() {
+    Screen<Pl12Params> s(" PIUTANG BELUM LUNAS per TANGGAL ", 8, 20, 22, 60);
     int row = 9;
     auto label = [&](const char* text) { s.line(text); return row++; };
-    s.code("company", label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
-    s.code("customer", label("            Relasi : .........        "), 42, 9).valid = customer_picker();
-    s.code("nota", label("        Nomer Nota :                  "), 42, 20, {}, -1, "@!S10");
-    s.code("branch", label("            Cabang : ......           "), 42, 6).valid = branch_picker();
-    Param& from = s.date("from", label("       Tg Sj Mulai :                  "), 42);
+    s.code(&Pl12Params::company, label("        Perusahaan : ....             "), 42, 4).valid = company_picker();
+    s.code(&Pl12Params::customer, label("            Relasi : .........        "), 42, 9).valid = customer_picker();
+    s.code(&Pl12Params::nota, label("        Nomer Nota :                  "), 42, 20, {}, -1, "@!S10");
+    s.code(&Pl12Params::branch, label("            Cabang : ......           "), 42, 6).valid = branch_picker();
+    Param& from = s.date(&Pl12Params::from, label("       Tg Sj Mulai :                  "), 42);
     from.initial = from.value = storage::Value::date(storage::Date{});
-    s.date("date", label("           Tanggal : ..........       "), 42);
-    s.code("sales", label("             Sales : ...              "), 42, 4);
-    s.code("except", label("     Kecuali Sales :                  "), 42, 50, {}, -1, "@!S10");
-    s.code("tipe", label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
-    s.code("hide", label("   Yang tak Tampil : .                "), 42, 10);
-    s.yesno("tn", label("        Include TN : .                "), 42, false);
-    s.yesno("titip", label("      Titipan Saja :                  "), 42, false);
-    s.number("lines", label("     Baris/Halaman : ...              "), 42, 50, "999");
+    s.date(&Pl12Params::date, label("           Tanggal : ..........       "), 42);
+    s.code(&Pl12Params::sales, label("             Sales : ...              "), 42, 4);
+    s.code(&Pl12Params::except_sales, label("     Kecuali Sales :                  "), 42, 50, {}, -1, "@!S10");
+    s.code(&Pl12Params::tipe, label("      Tipe Piutang : .                "), 42, 2).valid = type_picker();
+    s.code(&Pl12Params::hide_types, label("   Yang tak Tampil : .                "), 42, 10);
+    s.yesno(&Pl12Params::include_tn, label("        Include TN : .                "), 42, false);
+    s.yesno(&Pl12Params::titipan_only, label("      Titipan Saja :                  "), 42, false);
+    s.number(&Pl12Params::lines, label("     Baris/Halaman : ...              "), 42, 50, "999");
     return s;
 }
 
-ParamScreen lbdbt_screen() {
-    ParamScreen s("  REKAP PIUTANG by TIPE  ", 7, 26, 12, 52);
+Screen<LbdbtParams> lbdbt_screen() {
+    Screen<LbdbtParams> s("  REKAP PIUTANG by TIPE  ", 7, 26, 12, 52);
     s.line("  Relasi  :              ");
     s.line("  Tipe    :              ");
     s.line("  Tanggal : ..........   ");
     s.line("  Brs/Hal :              ");
-    s.code("customer", 8, 39, 9);
-    s.code("tipe", 9, 39, 2);
-    s["tipe"].initial = s["tipe"].value = storage::Value::text("B ");
-    s.date("date", 10, 39);
-    s.number("lines", 11, 39, 55, "99");
+    s.code(&LbdbtParams::customer, 8, 39, 9);
+    Param& tipe = s.code(&LbdbtParams::tipe, 9, 39, 2);
+    tipe.initial = tipe.value = storage::Value::text("B ");
+    s.date(&LbdbtParams::date, 10, 39);
+    s.number(&LbdbtParams::lines, 11, 39, 55, "99");
     return s;
 }
 
@@ -417,44 +417,22 @@ void PL12() {
         return;
     }
     if (!pl12_open()) return;
-    static ParamScreen screen = pl12_screen();
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        return shell::ws().area("PIUTANG").seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Again;
+    static Screen<Pl12Params> screen = pl12_screen();
+    Run<Pl12Params> r;
+    r.check = [](const Pl12Params& p) {
+        return shell::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](ParamScreen& s) {
-        Pl12Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.nota = s.str("nota");
-        p.branch = s.str("branch");
-        p.from = s.date("from");
-        p.date = s.date("date");
-        p.sales = s.str("sales");
-        p.except_sales = s.str("except");
-        p.tipe = s.str("tipe");
-        p.hide_types = s.str("hide");
-        p.include_tn = s.yes("tn");
-        p.titipan_only = s.yes("titip");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
-        if (choice == 1) {
-            TextSink out;
-            {
-                Progress progress;
-                pl12_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(230, "PIUTANG BELUM LUNAS : " + std::string(trim(p.customer)), 25, 5);
-        } else if (choice == 2) {
-            auto wb = new_workbook("SALDO");
-            {
-                Progress progress("");  // the sheet writes its own row 24
-                pl12_sheet(p, *wb);
-                if (progress.stopped()) return;
-            }
-            show_workbook(*wb);
-        }
+    r.build = [](const Pl12Params& p) {
+        produce(Output{
+            .title = "Output Laporan",
+            .buttons = {"Monitor", "Excell", "Batal"},
+            .pages = {.build = [&](Sink& out) { return pl12_text(p, out), true; },
+                      .width = 230, .title = "PIUTANG BELUM LUNAS : " + std::string(trim(p.customer)), .fixed = 25,
+                      .header_lines = 5},
+            // The sheet writes its own row 24.
+            .book = {.stem = "SALDO", .fill = [&](sheet::Workbook& wb) { return pl12_sheet(p, wb), true; },
+                     .progress = ProgressLine{""}},
+        });
     };
     run_report(screen, r);
     shell::close_all();
@@ -462,17 +440,12 @@ void PL12() {
 
 void LBDBT() {
     if (!lbdbt_open()) return;
-    static ParamScreen screen = lbdbt_screen();
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        return shell::ws().area("RELASI").seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Again;
+    static Screen<LbdbtParams> screen = lbdbt_screen();
+    Run<LbdbtParams> r;
+    r.check = [](const LbdbtParams& p) {
+        return shell::ws().area("RELASI").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
-    r.build = [](ParamScreen& s) {
-        LbdbtParams p;
-        p.customer = s.str("customer");
-        p.tipe = s.str("tipe");
-        p.date = s.date("date");
-        p.lines = static_cast<int>(s.integer("lines"));
+    r.build = [](LbdbtParams p) {
         TableSink out;
         lbdbt_lines(p, out);
         out.show(140, "BAD DEBT", 10, 0, 5);

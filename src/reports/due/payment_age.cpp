@@ -47,7 +47,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
-    const std::string first = dtos(p.from), last = dtos(p.to);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     struct Delivery {
         std::uint32_t rec = 0;
         Date date;
@@ -130,7 +130,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
 
 std::string period_line(const KpiParams& p) {
     Line ln;
-    return ln.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to).text();
+    return ln.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to).text();
 }
 std::string filter_line(const KpiParams& p) {
     std::string s = std::string(trim(p.group)).empty() ? "RELASI  : " + p.customer : "GROUP   : " + p.group;
@@ -365,8 +365,8 @@ bool kpi_open(bool recap) {
 
 namespace {
 
-ParamScreen kpi_screen(bool recap) {
-    ParamScreen s(recap ? "     REKAP KPI UMUR PIUTANG     " : "        KPI UMUR PIUTANG        ", 7, 23, 16, 56);
+Screen<KpiParams> kpi_screen(bool recap) {
+    Screen<KpiParams> s(recap ? "     REKAP KPI UMUR PIUTANG     " : "        KPI UMUR PIUTANG        ", 7, 23, 16, 56);
     s.line("      Tanggal :                 ");
     s.line("          s/d :                 ");
     s.line("       Relasi : ..........      ");
@@ -375,59 +375,37 @@ ParamScreen kpi_screen(bool recap) {
     s.line("        Sales :                 ");
     s.line("    Tipe Jual :                 ");
     s.line("Kecuali Sales :                 ");
-    s.date("from", 8, 40);
-    s.date("to", 9, 40);
-    s.code("customer", 10, 40, 9).valid = customer_picker();
-    s.code("except_rel", 11, 40, 50, {}, -1, "@!S15");
-    s.code("group", 12, 40, 9).valid = shell::PICKER_VALID([](std::string& c) {
+    s.date(&KpiParams::period, &Period::from, 8, 40);
+    s.date(&KpiParams::period, &Period::to, 9, 40);
+    s.code(&KpiParams::customer, 10, 40, 9).valid = customer_picker();
+    s.code(&KpiParams::except_rel, 11, 40, 50, {}, -1, "@!S15");
+    // The recap shows the group but does not use it.
+    s.code(recap ? nullptr : &KpiParams::group, 12, 40, 9).valid = shell::PICKER_VALID([](std::string& c) {
         std::string name, city, kind;
         return shell::CHKGRP(c, name, city, kind);
     });
-    s.code("sales", 13, 40, 4);
-    s.code("tipe", 14, 40, 2);
-    s.code("except_sales", 15, 40, 50, {}, -1, "@!S15");
+    s.code(&KpiParams::sales, 13, 40, 4);
+    s.code(&KpiParams::tipe, 14, 40, 2);
+    s.code(&KpiParams::except_sales, 15, 40, 50, {}, -1, "@!S15");
     return s;
-}
-
-KpiParams read(ParamScreen& s, bool recap) {
-    KpiParams p;
-    p.from = s.date("from");
-    p.to = s.date("to");
-    p.customer = s.str("customer");
-    p.except_rel = s.str("except_rel");
-    if (!recap) p.group = s.str("group");
-    p.sales = s.str("sales");
-    p.tipe = s.str("tipe");
-    p.except_sales = s.str("except_sales");
-    return p;
 }
 
 }  // namespace
 
 void KPIUMUR() {
     if (!kpi_open(false)) return;
-    static ParamScreen screen = kpi_screen(false);
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        const KpiParams p = read(s, false);
-        const int choice = choose_output("Output Laporan", {"monitor", "excell", "batal"});
-        if (choice == 1) {
-            TableSink out;
-            {
-                Progress progress("");
-                kpiumur_lines(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(static_cast<int>(kHeading.size()), "KPI UMUR PIUTANG", 10, 0, 7);
-        } else if (choice == 2) {
-            auto wb = new_workbook("KPIUMUR");
-            {
-                Progress progress("");
-                kpiumur_sheet(p, *wb);
-                if (progress.stopped()) return;
-            }
-            show_workbook(*wb);
-        }
+    static Screen<KpiParams> screen = kpi_screen(false);
+    Run<KpiParams> r;
+    r.build = [](const KpiParams& p) {
+        produce(Output{
+            .title = "Output Laporan",
+            .buttons = {"monitor", "excell", "batal"},
+            .pages = {.build = [&](Sink& out) { return kpiumur_lines(p, out), true; },
+                      .width = static_cast<int>(kHeading.size()), .title = "KPI UMUR PIUTANG",
+                      .progress = ProgressLine{""}, .table = PagesOut::Table{.fixed_cols = 0, .header_lines = 7}},
+            .book = {.stem = "KPIUMUR", .fill = [&](sheet::Workbook& wb) { return kpiumur_sheet(p, wb), true; },
+                     .progress = ProgressLine{""}},
+        });
     };
     run_report(screen, r);
     shell::close_all();
@@ -435,18 +413,12 @@ void KPIUMUR() {
 
 void RKPIUMUR() {
     if (!kpi_open(true)) return;
-    static ParamScreen screen = kpi_screen(true);
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        const KpiParams p = read(s, true);
+    static Screen<KpiParams> screen = kpi_screen(true);
+    Run<KpiParams> r;
+    r.build = [](const KpiParams& p) {
         if (choose_output("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"}) != 1) return;
-        auto wb = new_workbook("RKPIUMUR");
-        {
-            Progress progress("");
-            rkpiumur_book(p, *wb);
-            if (progress.stopped()) return;
-        }
-        show_workbook(*wb);
+        produce(BookOut{.stem = "RKPIUMUR", .fill = [&](sheet::Workbook& wb) { return rkpiumur_book(p, wb), true; },
+                        .progress = ProgressLine{""}});
     };
     run_report(screen, r);
     shell::close_all();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace sheet {
@@ -15,7 +16,7 @@ class Workbook;
 namespace reports {
 
 struct KpiParams {
-    storage::Date from, to;
+    Period period;
     std::string customer;       // 9, prefix
     std::string except_rel;     // customer code prefixes (two characters) left out
     std::string group;          // 9: only the members of this group (KPIUMUR)

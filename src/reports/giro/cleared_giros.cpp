@@ -39,8 +39,8 @@ std::string account_name(std::string_view code) { return rep::account_name("acco
 bool no_account(const ClearParams& p) { return reports::trim(p.account).empty(); }
 
 std::string title1(const ClearParams& p) {
-    return std::string(p.cleared ? "GIRO CAIR Tg : " : "GIRO BELUM CAIR Tg : ") + p.first.dmy() + " s/d " +
-           p.last.dmy() + ", Relasi : " + reports::fit(p.customer, 9);
+    return std::string(p.cleared ? "GIRO CAIR Tg : " : "GIRO BELUM CAIR Tg : ") + p.period.from.dmy() + " s/d " +
+           p.period.to.dmy() + ", Relasi : " + reports::fit(p.customer, 9);
 }
 
 std::string title2(const ClearParams& p) {
@@ -75,9 +75,11 @@ void walk(const ClearParams& p, Fn&& fn) {
             const Date due = r.tanggal, cleared = r.tg_jurnal;
             bool in = false;
             if (p.cleared)
-                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.first && cleared <= p.last;
+                in = !due.empty() && due > kCutOver && !cleared.empty() && cleared >= p.period.from &&
+                     cleared <= p.period.to;
             else
-                in = (cleared.empty() || cleared > p.last) && !due.empty() && due >= p.first && due <= p.last;
+                in = (cleared.empty() || cleared > p.period.to) && !due.empty() && due >= p.period.from &&
+                     due <= p.period.to;
             if (!in) return;
             char* to = rows.add();
             reports::put_key(to, r.nomor, kNomor);
@@ -191,49 +193,39 @@ void lgr_sheet(const ClearParams& p, sheet::Workbook& wb) {
 void LGR(bool cleared) {
     if (!lgr_open()) return;
     auto make = [](bool cleared) {
-        reports::ParamScreen s(cleared ? "    LAPORAN GIRO CAIR    " : " LAPORAN GIRO BELUM CAIR ", 8, 25, 16, 54);
+        reports::Screen<ClearParams> s(cleared ? "    LAPORAN GIRO CAIR    " : " LAPORAN GIRO BELUM CAIR ", 8, 25, 16, 54);
         s.line("   Cabang :").line("   Relasi :").line("  Account :").line("  Tanggal :").line("      s/d :");
         s.line("  Voucher :").line("baris/hal :");
         s.colour("GR+/B");
         const int c = 26 + 12;
-        s.code("branch", 9, c, 6).valid = reports::branch_picker();
-        s.code("customer", 10, c, 9);
+        s.code(&ClearParams::branch, 9, c, 6).valid = reports::branch_picker();
+        s.code(&ClearParams::customer, 10, c, 9);
         shell::Lookup l;
         l.alias = "account";
         l.fields = {"Account", "Descrip", "Jenis"};
         l.headings = {"Perkiraan", "Nama", "Gruop"};
-        s.code("account", 11, c, 10).valid = shell::CODE_VALID(l);
-        s.date("first", 12, c);
-        s.date("last", 13, c);
-        s.yesno("voucher", 14, c, false);
-        s.number("lines", 15, c, 50, "99");
+        s.code(&ClearParams::account, 11, c, 10).valid = shell::CODE_VALID(l);
+        s.date(&ClearParams::period, &reports::Period::from, 12, c);
+        s.date(&ClearParams::period, &reports::Period::to, 13, c);
+        s.yesno(&ClearParams::voucher, 14, c, false);
+        s.number(&ClearParams::lines, 15, c, 50, "99");
         return s;
     };
-    static reports::ParamScreen screens[2] = {make(false), make(true)};
-    reports::ReportRun r;
-    r.build = [cleared](reports::ParamScreen& s) {
-        ClearParams p;
+    static reports::Screen<ClearParams> screens[2] = {make(false), make(true)};
+    reports::Run<ClearParams> r;
+    r.build = [cleared](ClearParams p) {
         p.cleared = cleared;
-        p.branch = s.str("branch");
-        p.customer = s.str("customer");
-        p.account = s.str("account");
-        p.first = s.date("first");
-        p.last = s.date("last");
-        p.voucher = s.yes("voucher");
-        p.lines = static_cast<int>(s.integer("lines"));
-        if (reports::choose_output("Output laporan", {"monitor", "excel"}) == 1) {
-            reports::TextSink out;
-            {
-                reports::Progress progress;
-                lgr_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(lgr_width(p), cleared ? "GIRO CAIR" : "GIRO BELUM CAIR", 1, 5);
-        } else {
-            auto wb = reports::new_workbook(cleared ? "GIROCAIR" : "GIROBLM");
-            lgr_sheet(p, *wb);
-            reports::show_workbook(*wb);
-        }
+        reports::produce(reports::Output{
+            .title = "Output laporan",
+            .buttons = {"monitor", "excel"},
+            .book_otherwise = true,
+            .pages = {.build = [&](reports::Sink& out) { return lgr_text(p, out), true; },
+                      .width = lgr_width(p), .title = cleared ? "GIRO CAIR" : "GIRO BELUM CAIR", .fixed = 1,
+                      .header_lines = 5},
+            .book = {.stem = cleared ? "GIROCAIR" : "GIROBLM",
+                     .fill = [&](sheet::Workbook& wb) { return lgr_sheet(p, wb), true; },
+                     .progress = std::nullopt},
+        });
     };
     reports::run_report(screens[cleared ? 1 : 0], r);
     shell::close_all();

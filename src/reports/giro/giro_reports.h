@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace sheet {
@@ -20,7 +21,7 @@ struct UseParams {
     std::string company;   // CODE_ID over four characters; empty: every company
     std::string customer;  // prefix of RELASI
     std::string branch;    // prefix of KDCB
-    storage::Date first, last;
+    reports::Period period;
     int lines = 50;
 };
 // by_giro false: GIRO in date order (Giro6); true: in FORM+NOMOR order (Giro1).
@@ -30,7 +31,7 @@ void lbg1_sheet(const UseParams& p, sheet::Workbook& wb);
 void lbg11_text(const UseParams& p, reports::Sink& out);  // grouped by giro number
 
 struct RelParams {
-    storage::Date first, last;  // range of TG_TERIMA
+    reports::Period period;  // range of TG_TERIMA
     std::string customer;
     int lines = 50;
 };
@@ -40,7 +41,7 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out);
 // ---- Received giros ----------------------------------------------------------------
 struct ReceiptParams {
     std::string company, branch, account, customer;
-    storage::Date first, last;
+    reports::Period period;
     std::string printed = "G";  // "G" no vouchers, "V" vouchers only, else all
     int lines = 50;
 };
@@ -51,7 +52,7 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb);
 void lbg3_text(const ReceiptParams& p, reports::Sink& out);
 
 struct RecapParams {
-    storage::Date first, last;
+    reports::Period period;
     int lines = 50;
 };
 bool lbg4_open();
@@ -59,7 +60,7 @@ void lbg4_lines(const RecapParams& p, reports::Sink& out);  // every line with p
 
 struct RegrParams {
     std::string account;
-    storage::Date first, last;
+    reports::Period period;
 };
 bool regr_open();
 void regr_text(const RegrParams& p, reports::Sink& out);
@@ -70,7 +71,7 @@ bool regr_account_ok(std::string& code);
 struct ClearParams {
     bool cleared = true;
     std::string branch, customer, account;
-    storage::Date first, last;
+    reports::Period period;
     bool voucher = false;  // false: giros whose KET begins with "VOUCHER" left out
     int lines = 50;
 };

@@ -93,7 +93,7 @@ private:
 void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    const std::string first = p.first.dtos(), last = p.last.dtos();
+    const std::string first = p.period.from.dtos(), last = p.period.to.dtos();
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
     const rep::GiroCopier copier(a);
@@ -143,7 +143,7 @@ void walk_by_giro(const UseParams& p, UseOut& out) {
         GIRO1, "GIRO", [](const GiroRow& r) { return rep::begins(r.form, "GIRO") && reports::keep_going(); },
         [&](const GiroRow& r) {
             w.before(r);
-            if (r.tanggal >= p.first && r.tanggal <= p.last && filter.match(r) && !reports::trim(r.tt).empty())
+            if (r.tanggal >= p.period.from && r.tanggal <= p.period.to && filter.match(r) && !reports::trim(r.tt).empty())
                 w.list(r);
         });
     w.end();
@@ -184,7 +184,7 @@ private:
     }
     void heading(reports::Pager& pg) {
         pg.line("REALISASI GIRO, RELASI : " + reports::fit(p_.customer, 9));
-        ln_.clear().str("Periode : ").date(p_.first).str(" s/d ").date(p_.last).str(shell::KETCABANG(p_.branch));
+        ln_.clear().str("Periode : ").date(p_.period.from).str(" s/d ").date(p_.period.to).str(shell::KETCABANG(p_.branch));
         pg.line(ln_.view());
         pg.line(reports::company_rule(kWidth, p_.company));
         pg.line(by_giro_ ? " NO. TANGGAL    NO. TT  NOMOR GIRO           KT NO. NOTA        RELASI    NAMA RELASI  "
@@ -213,7 +213,7 @@ class UseSheet : public UseOut {
 public:
     UseSheet(const UseParams& p, sheet::Workbook& wb) : wb_(wb) {
         wb_.text(1, 1, "REALISASI GIRO, RELASI : " + reports::fit(p.customer, 9));
-        wb_.text(2, 1, "PERIODE : " + p.first.dmy() + " s/d " + p.last.dmy());
+        wb_.text(2, 1, "PERIODE : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
         const char* heads[] = {" NO.", "TANGGAL", "NOMOR TT", "NOMOR GIRO", "KETERANGAN",
                                "NOMOR NOTA", "RELASI", "NAMA", "JUMLAH"};
         for (int c = 0; c < 9; ++c) wb_.text(4, c + 1, heads[c]);
@@ -274,7 +274,7 @@ public:
 private:
     void heading(reports::Pager& pg) {
         pg.line("REALISASI GIRO by RELASI : " + reports::fit(p_.customer, 9));
-        ln_.clear().str("Tg. Giro : ").date(p_.first).str(" s/d ").date(p_.last);
+        ln_.clear().str("Tg. Giro : ").date(p_.period.from).str(" s/d ").date(p_.period.to);
         pg.line(ln_.view());
         pg.line(reports::rule(90));
         pg.line("Tg. Giro   Nomor Giro           Relasi    Nama                           Kd         Jumlah");
@@ -294,30 +294,19 @@ private:
 
 // ---- Screens --------------------------------------------------------------------------
 
-reports::ParamScreen use_screen() {
-    reports::ParamScreen s(" LAPORAN GB YANG DIGUNAKAN ", 8, 16, 15, 63);
+reports::Screen<UseParams> use_screen() {
+    reports::Screen<UseParams> s(" LAPORAN GB YANG DIGUNAKAN ", 8, 16, 15, 63);
     s.line("           Perusahaan :").line("               Relasi :").line("               Cabang :");
     s.line("              Tanggal :").line("          s/d Tanggal :").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 9, c, 4).valid = reports::company_picker();
-    s.code("customer", 10, c, 9).valid = reports::customer_picker();
-    s.code("branch", 11, c, 6).valid = reports::branch_picker();
-    s.date("first", 12, c);
-    s.date("last", 13, c);
-    s.number("lines", 14, c, 50, "999");
+    s.code(&UseParams::company, 9, c, 4).valid = reports::company_picker();
+    s.code(&UseParams::customer, 10, c, 9).valid = reports::customer_picker();
+    s.code(&UseParams::branch, 11, c, 6).valid = reports::branch_picker();
+    s.date(&UseParams::period, &reports::Period::from, 12, c);
+    s.date(&UseParams::period, &reports::Period::to, 13, c);
+    s.number(&UseParams::lines, 14, c, 50, "999");
     return s;
-}
-
-UseParams use_params(const reports::ParamScreen& s) {
-    UseParams p;
-    p.company = s.str("company");
-    p.customer = s.str("customer");
-    p.branch = s.str("branch");
-    p.first = s.date("first");
-    p.last = s.date("last");
-    p.lines = static_cast<int>(s.integer("lines"));
-    return p;
 }
 
 void run_use(bool by_giro) {
@@ -326,24 +315,26 @@ void run_use(bool by_giro) {
         return;
     }
     if (!lbg1_open(by_giro)) return;
-    static reports::ParamScreen screens[2] = {use_screen(), use_screen()};
-    reports::ReportRun r;
-    r.build = [by_giro](reports::ParamScreen& s) {
-        const UseParams p = use_params(s);
-        if (!by_giro && reports::choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-            auto wb = reports::new_workbook("REALGR");
-            lbg1_sheet(p, *wb);
-            reports::show_workbook(*wb);
-            return;
-        }
-        reports::TextSink out;
-        {
-            reports::Progress progress;
-            if (by_giro) lbg11_text(p, out);
-            else lbg1_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(125, "PENGGUNAAN BG", 40, 5);
+    static reports::Screen<UseParams> screens[2] = {use_screen(), use_screen()};
+    reports::Run<UseParams> r;
+    r.build = [by_giro](const UseParams& p) {
+        const reports::PagesOut pages{.build = [&](reports::Sink& out) {
+                                          if (by_giro) lbg11_text(p, out);
+                                          else lbg1_text(p, out);
+                                          return true;
+                                      },
+                                      .width = 125, .title = "PENGGUNAAN BG", .fixed = 40, .header_lines = 5};
+        if (by_giro) return reports::produce(pages);
+        reports::produce(reports::Output{
+            .title = "Transfer ke EXCELL",
+            .buttons = {"Ya", "Tidak"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages_otherwise = true,
+            .pages = pages,
+            .book = {.stem = "REALGR", .fill = [&](sheet::Workbook& wb) { return lbg1_sheet(p, wb), true; },
+                     .progress = std::nullopt},
+        });
     };
     reports::run_report(screens[by_giro ? 1 : 0], r);
     shell::close_all();
@@ -396,7 +387,7 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out) {
             for (const GiroRow& r : rows) sum += r.kredit;
             const std::string code = rows.back().ket.substr(0, 2);
             const Date received = first.tg_terima;
-            if (!received.empty() && received >= p.first && received <= p.last && sum != kZero)
+            if (!received.empty() && received >= p.period.from && received <= p.period.to && sum != kZero)
                 t.row(received, first.nomor, first.relasi, code, sum);
         });
     t.finish();
@@ -411,24 +402,19 @@ void LBG1REL() {
         return;
     }
     if (!lbg1rel_open()) return;
-    static reports::ParamScreen s = [] {
-        reports::ParamScreen s("     Realisasi Giro by Relasi     ", 9, 20, 14, 57);
+    static reports::Screen<RelParams> s = [] {
+        reports::Screen<RelParams> s("     Realisasi Giro by Relasi     ", 9, 20, 14, 57);
         s.line("      Tg. Giro :").line("      s/d Tg.  :").line("      Relasi   :").line("      Brs/Hal  :");
         s.colour("W+/B");
         const int c = 21 + 17;
-        s.date("first", 10, c);
-        s.date("last", 11, c);
-        s.code("customer", 12, c, 9).valid = reports::customer_picker();
-        s.number("lines", 13, c, 50, "99");
+        s.date(&RelParams::period, &reports::Period::from, 10, c);
+        s.date(&RelParams::period, &reports::Period::to, 11, c);
+        s.code(&RelParams::customer, 12, c, 9).valid = reports::customer_picker();
+        s.number(&RelParams::lines, 13, c, 50, "99");
         return s;
     }();
-    reports::ReportRun r;
-    r.build = [](reports::ParamScreen& s) {
-        RelParams p;
-        p.first = s.date("first");
-        p.last = s.date("last");
-        p.customer = s.str("customer");
-        p.lines = static_cast<int>(s.integer("lines"));
+    reports::Run<RelParams> r;
+    r.build = [](const RelParams& p) {
         reports::TextSink out;
         lbg1rel_text(p, out);
         out.show(91, "Realisasi Bg by Relasi", 40, 5);

@@ -50,7 +50,7 @@ struct LainRow {
     Decimal sisa() const { return amount - before - total; }
 };
 
-bool in_range(Date d, const LainParams& p) { return reports::within(d, p.start, p.end); }
+bool in_range(Date d, const LainParams& p) { return reports::within(d, p.period.from, p.period.to); }
 
 // A "PIUT+" row of the invoice in the ledger.
 bool normal_invoice(std::string_view nota) {
@@ -91,8 +91,8 @@ std::vector<LainRow> gather(const LainParams& p) {
         const int lkeep = l.order();
         l.set_order(books::PIUTANG6);
         std::set<std::string> seen;
-        for (l.seek(reports::dtos(p.start), true); !l.eof(); l.skip(1)) {
-            if (p.end < l.date("TANGGAL")) break;
+        for (l.seek(reports::dtos(p.period.from), true); !l.eof(); l.skip(1)) {
+            if (p.period.to < l.date("TANGGAL")) break;
             if (l.str("FORM") != books::kPiutMinus) continue;
             const std::string ktr = l.str("KTR");
             if (ktr.empty() || (ktr[0] != 'B' && ktr[0] != 'C')) continue;
@@ -105,7 +105,7 @@ std::vector<LainRow> gather(const LainParams& p) {
     } else {
         std::set<std::string> seen;
         walk(
-            GIRO4, reports::dtos(p.start), [&](const GiroRow& r) { return r.tg_terima <= p.end; },
+            GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
             [&](const GiroRow& r) {
                 if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
                 if (!returns && !is_class(r.ket)) return;
@@ -136,7 +136,7 @@ std::vector<LainRow> gather(const LainParams& p) {
                         c = column_of(r.kdcb);
                     } else {
                         if (r.form != kGiroMinus || !normal_invoice(r.jurnal)) continue;
-                        if (p.kind == BranchReport::Before && r.tanggal < p.start) {
+                        if (p.kind == BranchReport::Before && r.tanggal < p.period.from) {
                             row.before += r.kredit;
                             continue;
                         }
@@ -157,7 +157,7 @@ std::vector<LainRow> gather(const LainParams& p) {
 std::vector<GiroRow> bounced(const LainParams& p) {
     std::vector<GiroRow> out;
     walk(
-        GIRO6, reports::dtos(p.start), [&](const GiroRow& r) { return r.tanggal <= p.end; },
+        GIRO6, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tanggal <= p.period.to; },
         [&](const GiroRow& r) {
             if (starts(r.form, "GIRO") && reports::trim(r.kdcb) == "KOSONG") out.push_back(r);
         });
@@ -165,7 +165,7 @@ std::vector<GiroRow> bounced(const LainParams& p) {
 }
 
 std::string heading(const LainParams& p) {
-    const std::string dates = p.start.dmy() + " s/d " + p.end.dmy();
+    const std::string dates = p.period.from.dmy() + " s/d " + p.period.to.dmy();
     const std::string b(reports::rtrim(p.cabang));
     switch (p.kind) {
     case BranchReport::Before: return "DAFTAR PELUNASAN GIRO : " + b + ", Periode Pelunasan : " + dates;
@@ -287,7 +287,7 @@ void cblain_sheet(const LainParams& p, sheet::Workbook& wb) {
     const bool returns = p.kind == BranchReport::Returns;
     wb.text(1, 1, (before ? "DAFTAR PELUNASAN GIRO : " : returns ? "DAFTAR RETUR : " : "DAFTAR GIRO : ") +
                       std::string(reports::rtrim(p.cabang)));
-    wb.text(2, 1, "TANGGAL : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.text(2, 1, "TANGGAL : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.text(3, 1, "NO");
     wb.text(3, 2, returns ? "RETUR" : "GIRO");
     wb.text(3, 3, "TANGGAL");
@@ -334,34 +334,30 @@ void lain_entry(BranchReport kind) {
     if (!cblain_open(kind)) return;
     const bool bounced_only = kind == BranchReport::Bounced;
     const char* title = bounced_only ? "DAFTAR GIRO KOSONG" : kind == BranchReport::Returns ? "DAFTAR RETUR" : "DAFTAR GIRO";
-    reports::ParamScreen s(title, 9, 20, 15, 60);
+    reports::Screen<LainParams> s(title, 9, 20, 15, 60);
     int row = 10;
     if (!bounced_only) {
-        s.code("cabang", row++, 38, 6, kind == BranchReport::Before ? "CB PENERIMA :" : "CABANG :", 23).valid =
+        s.code(&LainParams::cabang, row++, 38, 6, kind == BranchReport::Before ? "CB PENERIMA :" : "CABANG :", 23).valid =
             shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); });
     }
-    s.date("start", row++, 38, "TANGGAL :", 23);
-    s.date("end", row++, 38, "s/d :", 23);
-    s.number("lines", row, 38, 55, "99", "Brs/Hal :", 23);
-    reports::ReportRun r;
-    r.build = [kind, bounced_only](reports::ParamScreen& s) {
-        LainParams p;
+    s.date(&LainParams::period, &reports::Period::from, row++, 38, "TANGGAL :", 23);
+    s.date(&LainParams::period, &reports::Period::to, row++, 38, "s/d :", 23);
+    s.number(&LainParams::lines, row, 38, 55, "99", "Brs/Hal :", 23);
+    reports::Run<LainParams> r;
+    r.build = [kind, bounced_only](LainParams p) {
         p.kind = kind;
-        if (!bounced_only) p.cabang = s.str("cabang");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = bounced_only ? 2 : reports::choose_output("Output Laporan", {"Excel", "Monitor"});
-        if (choice == 1) {
-            reports::build_workbook("CBLAIN", [&](sheet::Workbook& wb) {
-                cblain_sheet(p, wb);
-                return true;
-            });
-        } else if (choice == 2) {
-            reports::TableSink out;
-            cblain_text(p, out);
-            out.show(cblain_width(kind), "GIRO CABANG LAIN");
-        }
+        const reports::PagesOut pages{.build = [&](reports::Sink& out) { return cblain_text(p, out), true; },
+                                      .width = cblain_width(kind), .title = "GIRO CABANG LAIN",
+                                      .progress = std::nullopt, .table = reports::PagesOut::Table{}};
+        if (bounced_only) return reports::produce(pages);
+        reports::produce(reports::Output{
+            .title = "Output Laporan",
+            .buttons = {"Excel", "Monitor"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages = pages,
+            .book = {.stem = "CBLAIN", .fill = [&](sheet::Workbook& wb) { return cblain_sheet(p, wb), true; }},
+        });
     };
     reports::run_report(s, r);
     shell::close_all();

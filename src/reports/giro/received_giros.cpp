@@ -51,8 +51,8 @@ void walk_received(const ReceiptParams& p, bool by_due, Fn&& fn) {
     const rep::RowFilter filter(p.company, p.branch, p.customer, p.account);
     const std::string printed(reports::trim(p.printed));
     rep::walk(
-        by_due ? GIRO6 : GIRO4, p.first.dtos(),
-        [&](const GiroRow& r) { return (by_due ? r.tanggal : r.tg_terima) <= p.last; },
+        by_due ? GIRO6 : GIRO4, p.period.from.dtos(),
+        [&](const GiroRow& r) { return (by_due ? r.tanggal : r.tg_terima) <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form == kGiroPlus && printed_match(printed, r.ket) && filter.match(r)) fn(r);
         });
@@ -78,7 +78,7 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
         [&](reports::Pager& pg) {
             pg.line((by_due ? "DAFTAR GIRO JATUH TEMPO " : "DAFTAR PENERIMAAN GIRO ") + shell::KETCABANG(p.branch));
             Line l;
-            l.str("Periode : ").date(p.first).str(" s/d ").date(p.last);
+            l.str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(l.view());
             pg.line(reports::company_rule(width, p.company));
             pg.line(by_due ? "NO.  TG. TERIMA NOMOR GIRO           TG. TEMPO           NOMINAL KETERANGAN           "
@@ -123,61 +123,44 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
 
 // ---- Screens ----------------------------------------------------------------------------
 
-reports::ParamScreen received_screen(bool by_due) {
-    reports::ParamScreen s(by_due ? "GIRO JATUH TEMPO" : "PENERIMAAN BG", 7, 16, 16, 63);
+reports::Screen<ReceiptParams> received_screen(bool by_due) {
+    reports::Screen<ReceiptParams> s(by_due ? "GIRO JATUH TEMPO" : "PENERIMAAN BG", 7, 16, 16, 63);
     s.line("           Perusahaan :").line("               Cabang :").line("              Tanggal :");
     s.line("          s/d Tanggal :").line("         Kode Account :").line("          Kode Relasi :");
     s.line("         Yang dicetak :     [G/V/ ]").line("        Baris/Halaman :");
     s.colour("W+/B");
     const int c = 17 + 24;
-    s.code("company", 8, c, 4).valid = reports::company_picker();
-    s.code("branch", 9, c, 6).valid = reports::branch_picker();
-    s.date("first", 10, c);
-    s.date("last", 11, c);
-    s.code("account", 12, c, 10);
-    s.code("customer", 13, c, 9);
-    reports::Param& printed = s.code("printed", 14, c, 1, {}, -1, "!");
+    s.code(&ReceiptParams::company, 8, c, 4).valid = reports::company_picker();
+    s.code(&ReceiptParams::branch, 9, c, 6).valid = reports::branch_picker();
+    s.date(&ReceiptParams::period, &reports::Period::from, 10, c);
+    s.date(&ReceiptParams::period, &reports::Period::to, 11, c);
+    s.code(&ReceiptParams::account, 12, c, 10);
+    s.code(&ReceiptParams::customer, 13, c, 9);
+    reports::Param& printed = s.code(&ReceiptParams::printed, 14, c, 1, {}, -1, "!");
     printed.initial = printed.value = storage::Value::text("G");
-    s.number("lines", 15, c, 50, "999");
+    s.number(&ReceiptParams::lines, 15, c, 50, "999");
     return s;
-}
-
-ReceiptParams received_params(const reports::ParamScreen& s) {
-    ReceiptParams p;
-    p.company = s.str("company");
-    p.branch = s.str("branch");
-    p.first = s.date("first");
-    p.last = s.date("last");
-    p.account = s.str("account");
-    p.customer = s.str("customer");
-    p.printed = s.str("printed");
-    p.lines = static_cast<int>(s.integer("lines"));
-    return p;
 }
 
 void run_received(bool by_due) {
     if (!lbg2_open(by_due)) return;
-    static reports::ParamScreen screens[2] = {received_screen(false), received_screen(true)};
-    reports::ReportRun r;
-    r.build = [by_due](reports::ParamScreen& s) {
-        const ReceiptParams p = received_params(s);
+    static reports::Screen<ReceiptParams> screens[2] = {received_screen(false), received_screen(true)};
+    reports::Run<ReceiptParams> r;
+    r.build = [by_due](const ReceiptParams& p) {
         if (by_due) {
             reports::TextSink out;
             lbg3_text(p, out);
             out.show(102, "GIRO JATUH TEMPO", 38, 5);
             return;
         }
-        const int choice = reports::choose_output("Output laporan", {"Monitor", "Excel", "batal"});
-        if (choice == 1) {
-            reports::TextSink out;
-            lbg2_text(p, out);
-            out.show(118, "PENERIMAAN BG", 38, 5);
-        } else if (choice == 2) {
-            reports::build_workbook("TERIMAGR", [&](sheet::Workbook& wb) {
-                lbg2_sheet(p, wb);
-                return true;
-            });
-        }
+        reports::produce(reports::Output{
+            .title = "Output laporan",
+            .buttons = {"Monitor", "Excel", "batal"},
+            .pages = {.build = [&](reports::Sink& out) { return lbg2_text(p, out), true; },
+                      .width = 118, .title = "PENERIMAAN BG", .fixed = 38, .header_lines = 5,
+                      .progress = std::nullopt},
+            .book = {.stem = "TERIMAGR", .fill = [&](sheet::Workbook& wb) { return lbg2_sheet(p, wb), true; }},
+        });
     };
     reports::run_report(screens[by_due ? 1 : 0], r);
     shell::close_all();
@@ -210,7 +193,7 @@ void lbg3_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, ou
 
 void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "DAFTAR PENERIMAAN GIRO " + shell::KETCABANG(p.branch));
-    wb.text(2, 1, "Periode : " + p.first.dmy() + " s/d " + p.last.dmy());
+    wb.text(2, 1, "Periode : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
     const char* heads[] = {"NO.",     "NOMOR GIRO", "KODECABANG", "TG. TERIMA", "TG. TEMPO",   "NOMINAL",
                            "KETERANGAN", "ACCOUNT", "DESKRIPSI",  "ID.",        "NO. PROFORMA"};
@@ -262,7 +245,7 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
     std::map<std::string, Sums> accounts;  // in code order
     int spin = 1;
     rep::walk(
-        GIRO4, p.first.dtos(), [&](const GiroRow& r) { return r.tg_terima <= p.last; },
+        GIRO4, p.period.from.dtos(), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form != kGiroPlus || reports::trim(r.account).empty()) return;
             (shell::TEST)(spin, 24, 13);
@@ -280,7 +263,7 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
         [&](reports::Pager& pg) {
             pg.line("REKAP PENERIMAAN GIRO :", "C");
             Line l;
-            l.str("PERIODE : ").date(p.first).str(" s/d ").date(p.last);
+            l.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(l.view(), "C");
             pg.line(reports::rule(126), "C");
             pg.line("NO. ACCOUNT    NAMA ACCOUNT                                     TOTAL               GIRO           "
@@ -314,21 +297,17 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
 
 void LBG4() {
     if (!lbg4_open()) return;
-    static reports::ParamScreen s = [] {
-        reports::ParamScreen s("    REKAP PENERIMAAN GIRO    ", 9, 24, 13, 54);
+    static reports::Screen<RecapParams> s = [] {
+        reports::Screen<RecapParams> s("    REKAP PENERIMAAN GIRO    ", 9, 24, 13, 54);
         s.line("    PERIODE :").line("        s/d :").line("    Brs/Hal :");
         s.colour("W+/B");
-        s.date("first", 10, 39);
-        s.date("last", 11, 39);
-        s.number("lines", 12, 39, 50, "99");
+        s.date(&RecapParams::period, &reports::Period::from, 10, 39);
+        s.date(&RecapParams::period, &reports::Period::to, 11, 39);
+        s.number(&RecapParams::lines, 12, 39, 50, "99");
         return s;
     }();
-    reports::ReportRun r;
-    r.build = [](reports::ParamScreen& s) {
-        RecapParams p;
-        p.first = s.date("first");
-        p.last = s.date("last");
-        p.lines = static_cast<int>(s.integer("lines"));
+    reports::Run<RecapParams> r;
+    r.build = [](RecapParams p) {
         reports::TableSink out;
         lbg4_lines(p, out);
         out.show(126, "RKAP GIRO", 0, 36, 6);
@@ -363,7 +342,7 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
         [&](reports::Pager& pg) {
             pg.line("Kode Account   : " + reports::fit(p.account, 10));
             Line l;
-            l.str("Tanggal Terima : ").date(p.first).str(" s/d ").date(p.last);
+            l.str("Tanggal Terima : ").date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(l.view());
             pg.line(reports::rule(93));
             pg.line("Tanggal    Nomor Giro                    Nominal         Terpakai            Saldo Acc");
@@ -392,7 +371,7 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
                     used += r.kredit;
                 }
             }
-            if (received.empty() || received < p.first || received > p.last || !account.match(acc)) return;
+            if (received.empty() || received < p.period.from || received > p.period.to || !account.match(acc)) return;
             if (pager.count >= 50) pager.next_page();
             nominal_total += nominal;
             used_total += used;
@@ -406,21 +385,17 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
 
 void REGR() {
     if (!regr_open()) return;
-    static reports::ParamScreen s = [] {
-        reports::ParamScreen s("      Realisasi Giro         ", 9, 22, 13, 52);
+    static reports::Screen<RegrParams> s = [] {
+        reports::Screen<RegrParams> s("      Realisasi Giro         ", 9, 22, 13, 52);
         s.line("      Account :").line("   Tg. Terima :").line("      s/d Tg. :");
         s.colour("W+/B");
-        s.code("account", 10, 39, 10).valid = shell::PICKER_VALID(regr_account_ok);
-        s.date("first", 11, 39);
-        s.date("last", 12, 39);
+        s.code(&RegrParams::account, 10, 39, 10).valid = shell::PICKER_VALID(regr_account_ok);
+        s.date(&RegrParams::period, &reports::Period::from, 11, 39);
+        s.date(&RegrParams::period, &reports::Period::to, 12, 39);
         return s;
     }();
-    reports::ReportRun r;
-    r.build = [](reports::ParamScreen& s) {
-        RegrParams p;
-        p.account = s.str("account");
-        p.first = s.date("first");
-        p.last = s.date("last");
+    reports::Run<RegrParams> r;
+    r.build = [](RegrParams p) {
         reports::TextSink out;
         regr_text(p, out);
         out.show(94, "GIRO JATUH TEMPO", 38, 5);

@@ -187,7 +187,7 @@ void sg12_text(const MutasiParams& p, reports::Sink& out) {
         [&](reports::Pager& pg) {
             pg.line((p.kind == "RETR" ? std::string("Saldo Nota Retur, Per Tanggal : ")
                                       : std::string("Saldo Giro & Transfers, Per Tanggal : ")) +
-                    p.start.dmy() + " s/d " + p.end.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
+                    p.period.from.dmy() + " s/d " + p.period.to.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
             pg.line(reports::rule(width));
             pg.line(std::string(57 + 32 + 10, ' ') + "K R E D I T");
             pg.line("No.  NOMOR                RELASI    TG. TEMPO  TG. TERIMA         SO AWAL           DEBET "
@@ -211,9 +211,9 @@ void sg12_text(const MutasiParams& p, reports::Sink& out) {
             Decimal awal(0, 2), debet(0, 2), tt(0, 2), lain(0, 2);
             Date last;
             for (const GiroRow& r : rows) {
-                if (r.tg_terima < p.start) {
+                if (r.tg_terima < p.period.from) {
                     awal += r.debet - r.kredit;
-                } else if (r.tg_terima <= p.end) {
+                } else if (r.tg_terima <= p.period.to) {
                     if (r.kdcb == first.kdcb) {
                         debet += r.debet;
                         tt += r.kredit;
@@ -368,7 +368,7 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
     Line ln;
     reports::Pager pg(out, [&](reports::Pager& pg) {
         pg.line("HASIL AUDIT PELUNASAN GIRO");
-        pg.line("PERODE : " + p.start.dmy() + " s/d " + p.end.dmy());
+        pg.line("PERODE : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
         pg.line(reports::rule(94));
         pg.line("No.  NOMOR                TANGGAL    RELASI    NAMA                                  PELUNASAN");
         pg.line(reports::rule(94));
@@ -377,7 +377,7 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
     // The received giros of the branch in the period, in order of date received.
     std::vector<GiroRow> giros;
     walk(
-        GIRO4, reports::dtos(p.start), [&](const GiroRow& r) { return r.tg_terima <= p.end; },
+        GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
         [&](const GiroRow& r) {
             if (r.form != kGiroPlus || reports::trim(r.kdcb) != reports::trim(p.cabang)) return;
             if (!starts(r.ket, kClassGiro) && !starts(r.ket, kClassTransfer) && !starts(r.ket, kClassCash)) return;
@@ -414,34 +414,27 @@ namespace {
 void saldo_entry(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
-    reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
-    s.code("nomor", 9, 32, 20, "Nomor :", 17, "@!");
-    s.code("cabang", 10, 32, 6, "Cabang :", 17).initial = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
-    s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = reports::branch_picker();
-    s.code("relasi", 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
-    s.date("per", 12, 32, "Per Tgl :", 17);
-    s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
-    reports::ReportRun r;
-    r.build = [&](reports::ParamScreen& s) {
-        SaldoParams p;
+    reports::Screen<SaldoParams> s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
+    s.code(&SaldoParams::nomor, 9, 32, 20, "Nomor :", 17, "@!");
+    reports::Param& cabang = s.code(&SaldoParams::cabang, 10, 32, 6, "Cabang :", 17);
+    cabang.initial = cabang.value = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
+    cabang.valid = reports::branch_picker();
+    s.code(&SaldoParams::relasi, 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
+    s.date(&SaldoParams::per, 12, 32, "Per Tgl :", 17);
+    s.number(&SaldoParams::lines, 13, 32, 50, "99", "Baris/Hal :", 17);
+    reports::Run<SaldoParams> r;
+    r.build = [&](SaldoParams p) {
         p.kind = std::string(kind.substr(0, 4));
-        p.nomor = s.str("nomor");
-        p.cabang = s.str("cabang");
-        p.relasi = s.str("relasi");
-        p.per = s.date("per");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = reports::choose_output("Output Laporan", {"Excel", "Text"});
-        if (choice == 1) {
-            reports::build_workbook("SISAGR", [&](sheet::Workbook& wb) {
-                sg1_sheet(p, wb);
-                return true;
-            });
-        } else if (choice == 2) {
-            reports::TableSink out;
-            sg1_text(p, out);
-            out.show(static_cast<int>(kSg1Width), retr ? "SALDO NOTA RETUR" : "SALDO GIRO");
-        }
+        reports::produce(reports::Output{
+            .title = "Output Laporan",
+            .buttons = {"Excel", "Text"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages = {.build = [&](reports::Sink& out) { return sg1_text(p, out), true; },
+                      .width = static_cast<int>(kSg1Width), .title = retr ? "SALDO NOTA RETUR" : "SALDO GIRO",
+                      .progress = std::nullopt, .table = reports::PagesOut::Table{}},
+            .book = {.stem = "SISAGR", .fill = [&](sheet::Workbook& wb) { return sg1_sheet(p, wb), true; }},
+        });
     };
     reports::run_report(s, r);
     shell::close_all();
@@ -456,21 +449,15 @@ void SG1(std::string_view kind) { saldo_entry(kind); }
 void SG12_(std::string_view kind) {
     if (!girorep_open()) return;
     const bool retr = kind.substr(0, 4) == "RETR";
-    reports::ParamScreen s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
-    s.code("cabang", 9, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
-    s.code("relasi", 10, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
-    s.date("start", 11, 32, "Dari Tgl :", 17);
-    s.date("end", 12, 32, "s/d Tgl :", 17);
-    s.number("lines", 13, 32, 50, "99", "Baris/Hal :", 17);
-    reports::ReportRun r;
-    r.build = [&](reports::ParamScreen& s) {
-        MutasiParams p;
+    reports::Screen<MutasiParams> s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
+    s.code(&MutasiParams::cabang, 9, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
+    s.code(&MutasiParams::relasi, 10, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
+    s.date(&MutasiParams::period, &reports::Period::from, 11, 32, "Dari Tgl :", 17);
+    s.date(&MutasiParams::period, &reports::Period::to, 12, 32, "s/d Tgl :", 17);
+    s.number(&MutasiParams::lines, 13, 32, 50, "99", "Baris/Hal :", 17);
+    reports::Run<MutasiParams> r;
+    r.build = [&](MutasiParams p) {
         p.kind = std::string(kind.substr(0, 4));
-        p.cabang = s.str("cabang");
-        p.relasi = s.str("relasi");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.lines = static_cast<int>(s.integer("lines"));
         reports::TableSink out;
         sg12_text(p, out);
         out.show(57 + 16 * 5, retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO");
@@ -486,8 +473,8 @@ void KGR(std::string_view kind) {
     }
     if (!girorep_open()) return;
     const std::string k(kind.substr(0, 4));
-    reports::ParamScreen s("KARTU GIRO / RETUR", 9, 15, 14, 65);
-    s.code("cabang", 10, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
+    reports::Screen<KartuParams> s("KARTU GIRO / RETUR", 9, 15, 14, 65);
+    s.code(&KartuParams::cabang, 10, 32, 6, "Cabang :", 17).valid = reports::branch_picker();
     // The register lookup of the giro entry, over the kind group.
     shell::Lookup look;
     look.alias = "GIRO";
@@ -500,7 +487,7 @@ void KGR(std::string_view kind) {
     look.ret = 2;
     look.colour = "gr+/br";
     look.prefix = k;
-    s.code("nomor", 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
+    s.code(&KartuParams::nomor, 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
         (void)f;
         std::string text = fld.str();
         storage::WorkArea& a = shell::ws().area("GIRO");
@@ -515,28 +502,21 @@ void KGR(std::string_view kind) {
         shell::WARNING("Nomor tidak terdaftar");
         return false;
     };
-    s.number("lines", 12, 32, 50, "99", "Baris/Hal :", 17);
-    reports::ReportRun r;
-    r.check = [](reports::ParamScreen& s) {
-        return reports::trim(s.str("nomor")).empty() ? reports::Step::Leave : reports::Step::Go;
+    s.number(&KartuParams::lines, 12, 32, 50, "99", "Baris/Hal :", 17);
+    reports::Run<KartuParams> r;
+    r.check = [](const KartuParams& p) {
+        return reports::trim(p.nomor).empty() ? reports::Step::Leave : reports::Step::Go;
     };
-    r.build = [&](reports::ParamScreen& s) {
-        KartuParams p;
+    r.build = [&](KartuParams p) {
         p.kind = k;
-        p.cabang = s.str("cabang");
-        p.nomor = s.str("nomor");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = reports::choose_output("Output Laporan", {"Monitor", "Excel", "Batal"});
-        if (choice == 1) {
-            reports::TableSink out;
-            kgr_text(p, out);
-            out.show(160, "REALISASI GIRO");
-        } else if (choice == 2) {
-            reports::build_workbook("KGR", [&](sheet::Workbook& wb) {
-                kgr_sheet(p, wb);
-                return true;
-            });
-        }
+        reports::produce(reports::Output{
+            .title = "Output Laporan",
+            .buttons = {"Monitor", "Excel", "Batal"},
+            .pages = {.build = [&](reports::Sink& out) { return kgr_text(p, out), true; },
+                      .width = 160, .title = "REALISASI GIRO", .progress = std::nullopt,
+                      .table = reports::PagesOut::Table{}},
+            .book = {.stem = "KGR", .fill = [&](sheet::Workbook& wb) { return kgr_sheet(p, wb), true; }},
+        });
     };
     reports::run_report(s, r);
     shell::close_all();
@@ -545,20 +525,15 @@ void KGR(std::string_view kind) {
 void AGR_(std::string_view kind) {
     (void)kind;
     if (!girorep_open()) return;
-    reports::ParamScreen s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
-    s.code("cabang", 10, 32, 6, "CABANG :", 17).initial = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
-    s["cabang"].value = s["cabang"].initial;
-    s["cabang"].valid = reports::branch_picker();
-    s.date("start", 11, 32, "TANGGAL :", 17);
-    s.date("end", 12, 32, "s/d TANGGAL :", 17);
-    s.number("lines", 13, 32, 50, "99", "BARIS/HAL :", 17);
-    reports::ReportRun r;
-    r.build = [](reports::ParamScreen& s) {
-        AuditParams p;
-        p.cabang = s.str("cabang");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.lines = static_cast<int>(s.integer("lines"));
+    reports::Screen<AuditParams> s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
+    reports::Param& cabang = s.code(&AuditParams::cabang, 10, 32, 6, "CABANG :", 17);
+    cabang.initial = cabang.value = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
+    cabang.valid = reports::branch_picker();
+    s.date(&AuditParams::period, &reports::Period::from, 11, 32, "TANGGAL :", 17);
+    s.date(&AuditParams::period, &reports::Period::to, 12, 32, "s/d TANGGAL :", 17);
+    s.number(&AuditParams::lines, 13, 32, 50, "99", "BARIS/HAL :", 17);
+    reports::Run<AuditParams> r;
+    r.build = [](AuditParams p) {
         reports::TableSink out;
         agr_text(p, out);
         out.show(94, "GIRO CABANG LAIN");

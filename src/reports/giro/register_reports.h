@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 
 namespace reports {
 class Sink;
@@ -37,7 +38,7 @@ void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb);
 struct MutasiParams {
     std::string kind = "GIRO";
     std::string cabang, relasi;
-    storage::Date start, end;
+    reports::Period period;
     int lines = 50;
 };
 void sg12_text(const MutasiParams& p, reports::Sink& out);
@@ -56,7 +57,7 @@ void kgr_sheet(const KartuParams& p, sheet::Workbook& wb);
 // Use of the giros received by a branch in a period, per customer (AGR_).
 struct AuditParams {
     std::string cabang;
-    storage::Date start, end;
+    reports::Period period;
     int lines = 50;
 };
 void agr_text(const AuditParams& p, reports::Sink& out);
@@ -66,7 +67,7 @@ enum class BranchReport { Passed, Used, Before, Bounced, Returns };  // CBLAIN21
 struct LainParams {
     BranchReport kind = BranchReport::Passed;
     std::string cabang;
-    storage::Date start, end;
+    reports::Period period;
     int lines = 55;
 };
 bool cblain_open(BranchReport kind);

@@ -148,29 +148,6 @@ void walk_dates(Ledger& l, storage::Date from, storage::Date to, RowFn&& row) {
     }
 }
 
-// The rows of one receipt in PIUTANG4 order (KDCB+TT+FORM).
-template <class RowFn>
-void walk_receipt(Ledger& l, std::string_view kdcb, std::string_view tt, RowFn&& row) {
-    const std::string b = pad(kdcb, 6), t = pad(tt, 7);
-    if (!l.area().seek(b + t)) return;
-    while (!l.eof() && l.kdcb() == b && l.tt() == t) {
-        if (!visit(row, l)) return;
-        l.skip();
-    }
-}
-
-// The rows of the salesmen in a range, in PIUTANG5 order (SALES+RELASI+NOTA): from the
-// first code beginning with the lower bound while the code is not above the upper one.
-template <class RowFn>
-bool walk_salesmen(Ledger& l, const Range& salesmen, RowFn&& row) {
-    if (!l.area().seek(salesmen.from())) return false;
-    while (!l.eof() && !salesmen.above(l.sales())) {
-        if (!visit(row, l)) return true;
-        l.skip();
-    }
-    return true;
-}
-
 // The codes of a table walked in its controlling order over a range (the table of
 // customers, salesmen, ...): from the first code beginning with the lower bound while
 // the code is not above the upper bound. `each` may move the area: the walk goes on

@@ -27,7 +27,7 @@ std::string without_template_dots(std::string line) {
     return line;
 }
 
-Param& add(std::vector<Param>& ps, Param p) {
+Param& add(std::deque<Param>& ps, Param p) {
     p.value = p.initial;
     ps.push_back(std::move(p));
     return ps.back();
@@ -96,15 +96,13 @@ const Param& ParamScreen::operator[](std::string_view name) const {
     throw std::logic_error("report parameter " + std::string(name));
 }
 
-std::string ParamScreen::str(std::string_view name) const {
-    const Param& p = (*this)[name];
-    return p.picture.find('!') != std::string::npos ? upper(p.value.s) : p.value.s;
-}
-storage::Date ParamScreen::date(std::string_view name) const { return (*this)[name].value.d; }
-long ParamScreen::integer(std::string_view name) const {
-    return static_cast<long>((*this)[name].value.n.rescaled(0).units());
-}
-bool ParamScreen::yes(std::string_view name) const { return (*this)[name].value.b; }
+std::string Param::text() const { return picture.find('!') != std::string::npos ? upper(value.s) : value.s; }
+long Param::integer() const { return static_cast<long>(value.n.rescaled(0).units()); }
+
+std::string ParamScreen::str(std::string_view name) const { return (*this)[name].text(); }
+storage::Date ParamScreen::date(std::string_view name) const { return (*this)[name].day(); }
+long ParamScreen::integer(std::string_view name) const { return (*this)[name].integer(); }
+bool ParamScreen::yes(std::string_view name) const { return (*this)[name].yes(); }
 
 bool ParamScreen::read() {
     // The title sits on the top edge with a blank either side and border beyond, never

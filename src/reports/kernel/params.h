@@ -2,12 +2,17 @@
 // The parameter screen of a report, declared as a list of fields, and the run loop
 // every report shares: the screen, an optional "proses lama" question, the build
 // with its output, and back to the screen until Esc.
+#include <concepts>
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "reports/kernel/filter.h"
+#include "reports/kernel/period.h"
 #include "screen/form.h"
 #include "storage/date.h"
 #include "storage/value.h"
@@ -25,6 +30,13 @@ struct Param {
     int width = 0;
     bool reset = false;      // back to the default at every showing of the screen
     screen::Field::Valid valid;
+
+    // The value after a read: as typed (upper case for a code), the date, the whole
+    // number, yes or no.
+    std::string text() const;
+    storage::Date day() const { return value.d; }
+    long integer() const;
+    bool yes() const { return value.b; }
 };
 
 class ParamScreen {
@@ -65,13 +77,15 @@ public:
     // Draws the box and reads the fields; false on Esc. Values stay for the next read.
     bool read();
     const std::string& title() const { return title_; }
+    std::size_t size() const { return params_.size(); }
+    const Param& at(std::size_t i) const { return params_.at(i); }
 
 private:
     std::string title_;
     int top_, left_, bottom_, right_;
     std::string colour_ = "W+/B";
     std::vector<std::string> lines_;
-    std::vector<Param> params_;
+    std::deque<Param> params_;  // a field builder's Param stays where it is
 };
 
 // The long-process question of the long recaps.
@@ -90,6 +104,95 @@ struct ReportRun {
 // Screen, question, build, output, and again until Esc (or a check that leaves).
 // The screen is put back as it was when the loop ends.
 void run_report(ParamScreen& screen, const ReportRun& run);
+
+// A parameter screen whose every field is bound to a member of the report's parameter
+// struct P when the screen is built; values() gives the struct after a read. A field
+// read by the report itself (a check) is a member like any other.
+template <class P>
+class Screen {
+public:
+    Screen(std::string title, int top, int left, int bottom, int right) : s_(std::move(title), top, left, bottom, right) {}
+
+    // A null member: a field shown but not read.
+    Param& code(std::string P::*m, int row, int col, int width, std::string prompt = {}, int prompt_col = -1,
+                std::string picture = "@!") {
+        return bind(s_.code({}, row, col, width, std::move(prompt), prompt_col, std::move(picture)),
+                    [m](P& p, const Param& f) {
+                        if (m) p.*m = f.text();
+                    });
+    }
+    Param& date(storage::Date P::*m, int row, int col, std::string prompt = {}, int prompt_col = -1) {
+        return bind(s_.date({}, row, col, std::move(prompt), prompt_col), [m](P& p, const Param& f) { p.*m = f.day(); });
+    }
+    // One end of a period: date(&P::period, &Period::from, ...).
+    Param& date(Period P::*m, storage::Date Period::*end, int row, int col, std::string prompt = {},
+                int prompt_col = -1) {
+        return bind(s_.date({}, row, col, std::move(prompt), prompt_col),
+                    [m, end](P& p, const Param& f) { (p.*m).*end = f.day(); });
+    }
+    template <std::integral N>
+    Param& number(N P::*m, int row, int col, long initial, std::string picture, std::string prompt = {},
+                  int prompt_col = -1) {
+        return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
+                    [m](P& p, const Param& f) { p.*m = static_cast<N>(f.integer()); });
+    }
+    Param& number(std::nullptr_t, int row, int col, long initial, std::string picture, std::string prompt = {},
+                  int prompt_col = -1) {
+        return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
+                    [](P&, const Param&) {});
+    }
+    Param& yesno(bool P::*m, int row, int col, bool initial, std::string prompt = {}, int prompt_col = -1) {
+        return bind(s_.yesno({}, row, col, initial, std::move(prompt), prompt_col),
+                    [m](P& p, const Param& f) { p.*m = f.yes(); });
+    }
+    Screen& line(std::string text) {
+        s_.line(std::move(text));
+        return *this;
+    }
+    Screen& colour(std::string c) {
+        s_.colour(std::move(c));
+        return *this;
+    }
+
+    // The struct after a read, from `base` (what no field sets).
+    P values(P base = {}) const {
+        for (std::size_t i = 0; i < set_.size(); ++i) set_[i](base, s_.at(i));
+        return base;
+    }
+    bool read() { return s_.read(); }
+    ParamScreen& screen() { return s_; }
+
+private:
+    using Set = std::function<void(P&, const Param&)>;
+    Param& bind(Param& f, Set set) {
+        set_.push_back(std::move(set));
+        return f;
+    }
+    ParamScreen s_;
+    std::vector<Set> set_;
+};
+
+template <class P>
+struct Run {
+    bool long_process = false;
+    // What no field sets (the report's own mode), the base of every read's struct.
+    P base{};
+    // After the read: Go builds, Again shows the screen again, Leave ends the report.
+    std::function<Step(const P&)> check;
+    // Builds the report and gives it its output.
+    std::function<void(const P&)> build;
+};
+
+template <class P>
+void run_report(Screen<P>& screen, const Run<P>& run) {
+    ReportRun r;
+    r.long_process = run.long_process;
+    if (run.check) r.check = [&](ParamScreen&) { return run.check(screen.values(run.base)); };
+    r.build = [&](ParamScreen&) {
+        if (run.build) run.build(screen.values(run.base));
+    };
+    run_report(screen.screen(), r);
+}
 
 // The output alert of the reports with a choice: the 1-based button, 0 for Esc.
 int choose_output(std::string_view title, const std::vector<std::string>& buttons);

@@ -236,32 +236,32 @@ void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
 
 namespace {
 
-ParamScreen make_pl4_screen() {
-    ParamScreen s("REKAPITULASI PIUTANG ( menu D )", 7, 20, 20, 62);
+Screen<Pl4Params> make_pl4_screen() {
+    Screen<Pl4Params> s("REKAPITULASI PIUTANG ( menu D )", 7, 20, 20, 62);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
-    s.code("from", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-    s.code("to", 11, 42, 9, "s/d Relasi", pc).valid = customer_picker();
-    s.code("nota", 12, 42, 20, "Nomor Surat Jalan", pc, "@!S10");
-    s.code("branch", 13, 42, 6, "Cabang", pc).valid = branch_picker();
-    s.code("sales", 14, 42, 4, "Kode Salesman", pc);
-    s.date("sales_cut", 15, 42, "Penj. s/d Tanggal", pc);
-    s.date("due_cut", 16, 42, "Jt. Tempo Tanggal", pc);
-    s.date("pay_cut", 17, 42, "TT s/d Tanggal", pc);
-    s.number("lines", 18, 42, 50, "999", "Baris/Halaman", pc);
+    s.code(&Pl4Params::company, 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code(&Pl4Params::from, 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code(&Pl4Params::to, 11, 42, 9, "s/d Relasi", pc).valid = customer_picker();
+    s.code(&Pl4Params::nota, 12, 42, 20, "Nomor Surat Jalan", pc, "@!S10");
+    s.code(&Pl4Params::branch, 13, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.code(&Pl4Params::sales, 14, 42, 4, "Kode Salesman", pc);
+    s.date(&Pl4Params::sales_cut, 15, 42, "Penj. s/d Tanggal", pc);
+    s.date(&Pl4Params::due_cut, 16, 42, "Jt. Tempo Tanggal", pc);
+    s.date(&Pl4Params::pay_cut, 17, 42, "TT s/d Tanggal", pc);
+    s.number(&Pl4Params::lines, 18, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
-ParamScreen make_pl5_screen() {
-    ParamScreen s("REKAP MUTASI PIUTANG per TANGGAL", 7, 20, 17, 62);
+Screen<Pl5Params> make_pl5_screen() {
+    Screen<Pl5Params> s("REKAP MUTASI PIUTANG per TANGGAL", 7, 20, 17, 62);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
-    s.code("customer", 10, 42, 9, "Relasi", pc);
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
-    s.date("start", 12, 42, "Tanggal", pc);
-    s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.yesno("exclude_tn", 14, 42, false, "Exclude TN", pc);
-    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    s.code(&Pl5Params::company, 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code(&Pl5Params::customer, 10, 42, 9, "Relasi", pc);
+    s.code(&Pl5Params::branch, 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date(&Pl5Params::period, &Period::from, 12, 42, "Tanggal", pc);
+    s.date(&Pl5Params::period, &Period::to, 13, 42, "s/d Tanggal", pc);
+    s.yesno(&Pl5Params::exclude_tn, 14, 42, false, "Exclude TN", pc);
+    s.number(&Pl5Params::lines, 15, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
@@ -273,34 +273,21 @@ void PL4() {
         return;
     }
     if (!pl4_open()) return;
-    ParamScreen screen = make_pl4_screen();
-    ReportRun r;
-    r.check = [](ParamScreen& s) { return s.date("sales_cut") > s.date("due_cut") ? Step::Leave : Step::Go; };
-    r.build = [](ParamScreen& s) {
-        Pl4Params p;
-        p.company = s.str("company");
-        p.from = s.str("from");
-        p.to = s.str("to");
-        p.nota = s.str("nota");
-        p.branch = s.str("branch");
-        p.sales = s.str("sales");
-        p.sales_cut = s.date("sales_cut");
-        p.due_cut = s.date("due_cut");
-        p.pay_cut = s.date("pay_cut");
-        p.lines = static_cast<int>(s.integer("lines"));
-        if (choose_output("OUTPUT LAPORAN", {"Excell", "Monitor"}) == 1) {
-            auto wb = new_workbook("REKAP");
-            pl4_sheet(p, *wb);
-            show_workbook(*wb);
-        } else {
-            TextSink out;
-            {
-                Progress progress;
-                pl4_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(222, "REKAPITULASI PIUTANG : ", 36, 8);
-        }
+    Screen<Pl4Params> screen = make_pl4_screen();
+    Run<Pl4Params> r;
+    r.check = [](const Pl4Params& p) { return p.sales_cut > p.due_cut ? Step::Leave : Step::Go; };
+    r.build = [](const Pl4Params& p) {
+        produce(Output{
+            .title = "OUTPUT LAPORAN",
+            .buttons = {"Excell", "Monitor"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages_otherwise = true,
+            .pages = {.build = [&](Sink& out) { return pl4_text(p, out), true; },
+                      .width = 222, .title = "REKAPITULASI PIUTANG : ", .fixed = 36, .header_lines = 8},
+            .book = {.stem = "REKAP", .fill = [&](sheet::Workbook& wb) { return pl4_sheet(p, wb), true; },
+                     .progress = std::nullopt},
+        });
     };
     run_report(screen, r);
     shell::close_all();
@@ -327,11 +314,11 @@ void pl5_each(const Pl5Params& p, Fn&& each) {
         for (; !l.eof() && l.relasi() == customer; l.skip()) {
             if (!company.match(l.code_id()) || !branch.match(l.kdcb()) || !kind.counts(l.form())) continue;
             const storage::Date d = l.tanggal();
-            if (d > p.end) continue;
+            if (d > p.period.to) continue;
             const Decimal diff = l.debet() - l.kredit();
             if (l.tipe().substr(0, 1) == "B") {
                 acc[kBadDebt5] += diff;
-            } else if (d < p.start) {
+            } else if (d < p.period.from) {
                 acc[kOpening] += diff;
                 acc[kClosing] += diff;
             } else {
@@ -368,8 +355,8 @@ void pl5_text(const Pl5Params& p, Sink& out) {
     Pager pager(
         out,
         [&](Pager& pg) {
-            ln.clear().str("REKAP MUTASI PIUTANG, RELASI : ").str(p.customer).str("  PERIODE : ").date(p.start);
-            pg.line(ln.str(" s/d ").date(p.end).str(branch_label).view());
+            ln.clear().str("REKAP MUTASI PIUTANG, RELASI : ").str(p.customer).str("  PERIODE : ").date(p.period.from);
+            pg.line(ln.str(" s/d ").date(p.period.to).str(branch_label).view());
             pg.line(company_rule(kWidth - 1, p.company));
             pg.line("KODE      NAMA RELASI                    KOTA        |          SALDO       PENJUALAN       "
                     "PELUNASAN           SALDO|            BAD");
@@ -408,24 +395,11 @@ void PL5() {
         return;
     }
     if (!pl5_open()) return;
-    ParamScreen screen = make_pl5_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        Pl5Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.exclude_tn = s.yes("exclude_tn");
-        p.lines = static_cast<int>(s.integer("lines"));
-        TextSink out;
-        {
-            Progress progress;
-            pl5_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(134, "REKAP MUTASI PIUTANG : " + p.customer, 40, 5);
+    Screen<Pl5Params> screen = make_pl5_screen();
+    Run<Pl5Params> r;
+    r.build = [](const Pl5Params& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return pl5_text(p, out), true; },
+                         .width = 134, .title = "REKAP MUTASI PIUTANG : " + p.customer, .fixed = 40, .header_lines = 5});
     };
     run_report(screen, r);
     shell::close_all();

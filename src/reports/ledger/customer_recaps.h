@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace sheet {
@@ -44,7 +45,7 @@ struct Pl5Params {
     std::string company;   // 4
     std::string customer;  // prefix
     std::string branch;    // prefix
-    storage::Date start, end;
+    Period period;
     bool exclude_tn = false;  // company "02  ": keep the three ordinary kinds only
     int lines = 50;
 };

@@ -27,12 +27,12 @@ const Pic& pic_sum() { static const Pic p("##,###,###,###.##"); return p; }
 template <class BeginFn, class RowFn>
 bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
     Ledger l(shell::ws().area("PIUTANG"));
-    l.area().seek(dtos(p.start), true);
-    if (l.eof() || l.tanggal_raw() > dtos(p.end)) return false;
+    l.area().seek(dtos(p.period.from), true);
+    if (l.eof() || l.tanggal_raw() > dtos(p.period.to)) return false;
     begin();
     const Prefix customer(p.customer), branch(p.branch);
     const RowFilter filter(p.company, p.tipe);
-    walk_dates(l, p.start, p.end, [&](Ledger& r) {
+    walk_dates(l, p.period.from, p.period.to, [&](Ledger& r) {
         if (customer.match(r.relasi()) && !r.debet().is_zero() && branch.match(r.kdcb()) && r.pass(filter)) fn(r);
     });
     return true;
@@ -56,7 +56,7 @@ void pl2_text(const Pl2Params& p, Sink& out) {
         out,
         [&](Pager& pg) {
             pg.line("DAFTAR PIUTANG, RELASI : " + p.customer);
-            ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).str(branch_label);
+            ln.clear().str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).str(branch_label);
             if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
             pg.line(ln.view());
             pg.line(company_rule(kWidth, p.company));
@@ -91,7 +91,7 @@ void pl2_text(const Pl2Params& p, Sink& out) {
 void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     wb.text(1, 1, "DAFTAR PIUTANG, RELASI : " + p.customer);
-    wb.text(2, 1, "Periode : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.text(2, 1, "Periode : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
     const char* heads[] = {"TANGGAL", "RELASI", "NAMA", "NOTA", "CABANG", "KETERANGAN", "NILAI", "TG TEMPO", "SALES",
                            "TYPE"};
@@ -130,16 +130,16 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
 
 namespace {
 
-ParamScreen make_screen() {
-    ParamScreen s(" DAFTAR PIUTANG per TANGGAL ", 7, 20, 17, 60);
+Screen<Pl2Params> make_screen() {
+    Screen<Pl2Params> s(" DAFTAR PIUTANG per TANGGAL ", 7, 20, 17, 60);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
-    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
-    s.date("start", 12, 42, "Tanggal", pc);
-    s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
-    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    s.code(&Pl2Params::company, 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+    s.code(&Pl2Params::customer, 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code(&Pl2Params::branch, 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date(&Pl2Params::period, &Period::from, 12, 42, "Tanggal", pc);
+    s.date(&Pl2Params::period, &Period::to, 13, 42, "s/d Tanggal", pc);
+    s.code(&Pl2Params::tipe, 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number(&Pl2Params::lines, 15, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
@@ -151,35 +151,14 @@ void PL2() {
         return;
     }
     if (!pl2_open()) return;
-    static ParamScreen screen = make_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        Pl2Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = choose_output("Output laporan", {"Monitor", "Excel", "batal"});
-        if (choice == 1) {
-            TextSink out;
-            {
-                Progress progress;
-                pl2_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(112, "DAFTAR PIUTANG", 42, 5);
-        } else if (choice == 2) {
-            auto wb = new_workbook("PIUTANG");
-            {
-                Progress progress;
-                pl2_sheet(p, *wb);
-                if (progress.stopped()) return;
-            }
-            show_workbook(*wb);
-        }
+    static Screen<Pl2Params> screen = make_screen();
+    Run<Pl2Params> r;
+    r.build = [](const Pl2Params& p) {
+        produce(Output{.title = "Output laporan",
+                       .buttons = {"Monitor", "Excel", "batal"},
+                       .pages = {.build = [&](Sink& out) { return pl2_text(p, out), true; },
+                                 .width = 112, .title = "DAFTAR PIUTANG", .fixed = 42, .header_lines = 5},
+                       .book = {.stem = "PIUTANG", .fill = [&](sheet::Workbook& wb) { return pl2_sheet(p, wb), true; }}});
     };
     run_report(screen, r);
     shell::close_all();

@@ -54,13 +54,21 @@ struct Customer {
     std::string code, name, city;
 };
 
+// One customer's balances: the opening (rows before the period), the period's debits
+// and credits, and the closing.
+struct CardBalance {
+    storage::Decimal opening = kZero, debet = kZero, kredit = kZero;
+    bool has_opening = false;
+    storage::Decimal closing() const { return opening + debet - kredit; }
+};
+
 // What the two outputs do with one customer's block.
 class Blocks {
 public:
     virtual ~Blocks() = default;
-    virtual void header(const Customer& c, const Period& b) = 0;
+    virtual void header(const Customer& c, const CardBalance& b) = 0;
     virtual void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) = 0;
-    virtual void closing(const Period& b) = 0;
+    virtual void closing(const CardBalance& b) = 0;
     virtual void before_row() {}
 };
 
@@ -79,7 +87,7 @@ using RowsOf = std::function<void(const std::string& code, const std::function<b
 
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
                     storage::Date end, const CodeMap<Opening>* openings, const RowsOf* period, Blocks& out) {
-    Period b(start, end);
+    CardBalance b;
     storage::Decimal running = kZero;
     bool header = false;
     const std::string first = dtos(start), last = dtos(end);
@@ -171,7 +179,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     // period's rows; otherwise each customer's rows are walked in PIUTANG2 order.
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
     CodeMap<Opening> openings;
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     // Over customers in code order: records of RELASI, DTOS(TANGGAL), the record number
     // (big-endian) and the row's copy, in that order.
     const std::size_t rel_len =
@@ -233,7 +241,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     };
     each_customer(p, [&](const Customer& c) {
         if (!keep_going()) return;
-        customer_block(l, ktr, filter, c, p.start, p.end, broad ? &openings : nullptr, broad ? &rows_of : nullptr,
+        customer_block(l, ktr, filter, c, p.period.from, p.period.to, broad ? &openings : nullptr, broad ? &rows_of : nullptr,
                        out);
     });
 }
@@ -253,7 +261,7 @@ public:
             pager_.count = 1;
         }
     }
-    void header(const Customer& c, const Period& b) override {
+    void header(const Customer& c, const CardBalance& b) override {
         ln_.clear().str("# RELASI : ").str(c.code).str(" NAMA : ").str(c.name).str(" KOTA : ").str(c.city);
         pager_.line(ln_.view());
         pager_.line(rule(kWidth, '-'));
@@ -269,7 +277,7 @@ public:
         pager_.line(ln_.view());
         pager_.count += 1;
     }
-    void closing(const Period& b) override {
+    void closing(const CardBalance& b) override {
         ln_.clear().blanks(29).chars('-', 117);
         pager_.line(ln_.view());
         ln_.clear().blanks(29).str("Saldo Awal  :").num(b.opening, pic::amount_sp()).num(b.debet, pic::amount_sp());
@@ -282,7 +290,7 @@ public:
 private:
     void heading(Pager& pg) {
         pg.line("K A R T U  P I U T A N G");
-        ln_.clear().str("Periode : ").date(p_.start).str(" s/d ").date(p_.end);
+        ln_.clear().str("Periode : ").date(p_.period.from).str(" s/d ").date(p_.period.to);
         pg.line(ln_.view());
         pg.line(company_rule(kWidth, p_.company));
         pg.line("             Ti Nomor           No");
@@ -303,7 +311,7 @@ public:
     SheetBlocks(const Pl1Params& p, sheet::Workbook& wb) : p_(p), wb_(wb) {
         wb_.set_font("Arial", 10);
         wb_.text(1, 1, "KARTU  PIUTANG");
-        wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.text(2, 1, "PERIODE " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
         wb_.font_size(1, 1, 2, 1, 12);
         const char* heads[] = {"TANGGAL", "NOMOR NOTA", "TYPE",   "NO TT",      "KETERANGAN",
                                "DEBET",   "KREDIT",     "SALDO",  "NOMOR GIRO", "TG_GIRO"};
@@ -319,7 +327,7 @@ public:
     }
     void finish() { wb_.autofit(2, 10); }
 
-    void header(const Customer& c, const Period& b) override {
+    void header(const Customer& c, const CardBalance& b) override {
         wb_.text(row_, 1, "# RELASI : ");
         wb_.text(row_, 2, std::string(rtrim(c.code)));
         wb_.text(row_, 4, "NAMA :");
@@ -349,7 +357,7 @@ public:
         else wb_.date(row_, 10, g);
         next_row();
     }
-    void closing(const Period& b) override {
+    void closing(const CardBalance& b) override {
         wb_.text(row_, 4, "Saldo Awal");
         wb_.number(row_, 5, b.opening);
         wb_.number(row_, 6, b.debet);
@@ -374,22 +382,22 @@ private:
 };
 
 // The screen of both entries.
-ParamScreen make_screen(bool groups) {
-    ParamScreen s(groups ? "KARTU PIUTANG GROUP" : "K A R T U  P I U T A N G", 7, 20, 17, 60);
+Screen<Pl1Params> make_screen(bool groups) {
+    Screen<Pl1Params> s(groups ? "KARTU PIUTANG GROUP" : "K A R T U  P I U T A N G", 7, 20, 17, 60);
     const int pc = 24;
-    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    Param& company = s.code(&Pl1Params::company, 9, 42, 4, "Perusahaan", pc);
     company.reset = true;
     company.valid = company_picker();
-    Param& from = s.code("from", 10, 42, 9, groups ? "Group" : "Relasi", pc);
-    Param& to = s.code("to", 11, 42, 9, groups ? "Relasi" : "s/d Relasi", pc);
+    Param& from = s.code(&Pl1Params::from, 10, 42, 9, groups ? "Group" : "Relasi", pc);
+    Param& to = s.code(&Pl1Params::to, 11, 42, 9, groups ? "Relasi" : "s/d Relasi", pc);
     if (!groups) {
         from.valid = customer_picker();
         to.valid = customer_picker();
     }
-    s.date("start", 12, 42, "Tanggal", pc);
-    s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.code("tipe", 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
-    s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+    s.date(&Pl1Params::period, &Period::from, 12, 42, "Tanggal", pc);
+    s.date(&Pl1Params::period, &Period::to, 13, 42, "s/d Tanggal", pc);
+    s.code(&Pl1Params::tipe, 14, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number(&Pl1Params::lines, 15, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
@@ -399,40 +407,18 @@ void run(bool groups) {
         return;
     }
     if (!pl1_open(groups)) return;
-    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
-    ParamScreen& s = screens[groups ? 1 : 0];
-    ReportRun r;
-    r.check = [](ParamScreen& s) { return s.date("start") > s.date("end") ? Step::Leave : Step::Go; };
-    r.build = [groups](ParamScreen& s) {
-        Pl1Params p;
-        p.company = s.str("company");
-        p.from = s.str("from");
-        p.to = s.str("to");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
-        p.groups = groups;
-        int choice = choose_output("Output Laporan", {"Monitor", "Excell", "Batal"});
-        if (choice == 1) {
-            TextSink out;
-            {
-                Progress progress;
-                pl1_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(148, "KARTU PIUTANG", 30, 6);
-        } else if (choice == 2) {
-            auto wb = new_workbook("KARTU");
-            {
-                Progress progress;
-                pl1_sheet(p, *wb);
-                if (progress.stopped()) return;
-            }
-            show_workbook(*wb);
-        }
+    static Screen<Pl1Params> screens[2] = {make_screen(false), make_screen(true)};
+    Run<Pl1Params> r;
+    r.base.groups = groups;
+    r.check = [](const Pl1Params& p) { return p.period.from > p.period.to ? Step::Leave : Step::Go; };
+    r.build = [](const Pl1Params& p) {
+        produce(Output{.title = "Output Laporan",
+                       .buttons = {"Monitor", "Excell", "Batal"},
+                       .pages = {.build = [&](Sink& out) { return pl1_text(p, out), true; },
+                                 .width = 148, .title = "KARTU PIUTANG", .fixed = 30, .header_lines = 6},
+                       .book = {.stem = "KARTU", .fill = [&](sheet::Workbook& wb) { return pl1_sheet(p, wb), true; }}});
     };
-    run_report(s, r);
+    run_report(screens[groups ? 1 : 0], r);
     shell::close_all();
 }
 

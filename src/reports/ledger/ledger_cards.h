@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace sheet {
@@ -17,7 +18,7 @@ namespace reports {
 struct Pl1Params {
     std::string company;           // 4
     std::string from, to;          // PL1: customer range; PL1_: group prefix, member prefix
-    storage::Date start, end;
+    Period period;
     std::string tipe;              // 2
     int lines = 50;                // lines per page
     bool groups = false;           // PL1_

@@ -5,7 +5,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/names.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_delay_evaluation.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
@@ -71,7 +71,7 @@ private:
         Ledger l(shell::ws().area("PIUTANG"));
         const KindFilter kinds;
         const Prefix types(p_.tipe);
-        const std::string first = dtos(p_.start), last = dtos(p_.end);
+        const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
         Evaluation e;
         walk_customer_invoices(
             l, code, [&](const InvoiceHead&) { e.clear(); },
@@ -100,8 +100,8 @@ private:
                 if (giro - e.payment > 0) e.payment = giro;
             },
             [&](const InvoiceHead& h) {
-                if (!visible(e.amount) || !types.match(h.tipe) || h.tanggal > p_.end ||
-                    h.tempo > p_.end)
+                if (!visible(e.amount) || !types.match(h.tipe) || h.tanggal > p_.period.to ||
+                    h.tempo > p_.period.to)
                     return;
                 line(h, e);
             });
@@ -131,8 +131,8 @@ private:
 
     void heading(Pager& pg) {
         Line ln;
-        ln.str(p_.groups ? "GROUP RELASI : " : "RELASI : ").str(p_.code).str(" Tanggal : ").date(p_.start);
-        ln.str(" s/d ").date(p_.end);
+        ln.str(p_.groups ? "GROUP RELASI : " : "RELASI : ").str(p_.code).str(" Tanggal : ").date(p_.period.from);
+        ln.str(" s/d ").date(p_.period.to);
         pg.line(ln.view());
         pg.line(rule_);
         for (const auto& c : columns(p_.groups)) pg.line(c);
@@ -147,39 +147,36 @@ private:
     Evaluation total_;
 };
 
-ParamScreen make_screen(bool groups) {
-    ParamScreen s("    EVALUASI TEPAT BAYAR      ", 6, 20, 14, 60);
+Screen<EvaluationParams> make_screen(bool groups) {
+    Screen<EvaluationParams> s("    EVALUASI TEPAT BAYAR      ", 6, 20, 14, 60);
     const int pc = 24;
     if (groups) {
-        s.code("code", 8, 43, 9, "Group Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
+        s.code(&EvaluationParams::code, 8, 43, 9, "Group Relasi", pc).valid = shell::PICKER_VALID([](std::string& c) {
             std::string name, city, kind;
             return shell::CHKGRP(c, name, city, kind);
         });
     } else {
-        s.code("code", 8, 43, 9, "Relasi", pc).valid = customer_picker();
+        s.code(&EvaluationParams::code, 8, 43, 9, "Relasi", pc).valid = customer_picker();
     }
-    s.date("start", 9, 43, "Tanggal", pc);
-    s.date("end", 10, 43, "s/d Tanggal", pc);
-    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
-    s.number("lines", 12, 43, 50, "999", "Baris/Halaman", pc);
+    s.date(&EvaluationParams::period, &Period::from, 9, 43, "Tanggal", pc);
+    s.date(&EvaluationParams::period, &Period::to, 10, 43, "s/d Tanggal", pc);
+    s.code(&EvaluationParams::tipe, 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
+    s.number(&EvaluationParams::lines, 12, 43, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
 void run(bool groups) {
     if (!evaluation_open(groups)) return;
-    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
-    ReportRun r;
-    r.build = [groups](ParamScreen& s) {
-        EvaluationParams p;
-        p.code = s.str("code");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
-        p.groups = groups;
-        TextSink out;
-        evaluation_text(p, out);
-        out.show(evaluation_width(groups) + 1, groups ? "EVALUASI per GROUP RELASI" : "EVALUASI per RELASI", 26, 6);
+    static Screen<EvaluationParams> screens[2] = {make_screen(false), make_screen(true)};
+    Run<EvaluationParams> r;
+    r.base.groups = groups;
+    r.build = [](const EvaluationParams& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return evaluation_text(p, out), true; },
+                         .width = evaluation_width(p.groups) + 1,
+                         .title = p.groups ? "EVALUASI per GROUP RELASI" : "EVALUASI per RELASI",
+                         .fixed = 26,
+                         .header_lines = 6,
+                         .progress = std::nullopt});
     };
     run_report(screens[groups ? 1 : 0], r);
     shell::close_all();

@@ -5,7 +5,7 @@
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/payment_punctuality.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
@@ -69,7 +69,7 @@ private:
         if (build_stopped()) return;  // Esc: the rest is not read
         Ledger l(shell::ws().area("PIUTANG"));
         const Prefix types(p_.tipe);
-        const std::string first = dtos(p_.start), last = dtos(p_.end);
+        const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
         bool skip_invoice = false;
         walk_customer_invoices(
             l, code,
@@ -166,7 +166,7 @@ private:
 
     void heading(Pager& pg) {
         Line ln;
-        ln.str("RELASI : ").str(p_.customer).str(" Tanggal : ").date(p_.start).str(" s/d ").date(p_.end);
+        ln.str("RELASI : ").str(p_.customer).str(" Tanggal : ").date(p_.period.from).str(" s/d ").date(p_.period.to);
         pg.line(ln.view());
         pg.line(rule(kWidth));
         pg.line("Tanggal    Nomor SJ        TP        PIUTANG  JT. TEMPO NO. BG          TG. BG           NILAI BG   "
@@ -184,15 +184,15 @@ private:
     storage::Decimal penalty_ = kZero, reward_ = kZero;  // unrounded until written
 };
 
-ParamScreen make_screen() {
-    ParamScreen s("     PENALTY and REWORD       ", 6, 20, 15, 60);
+Screen<PenaltyParams> make_screen() {
+    Screen<PenaltyParams> s("     PENALTY and REWORD       ", 6, 20, 15, 60);
     const int pc = 24;
-    s.code("customer", 8, 43, 9, "Relasi", pc).valid = customer_picker();
-    s.date("start", 9, 43, "Tanggal", pc);
-    s.date("end", 10, 43, "s/d Tanggal", pc);
-    s.code("tipe", 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
-    s.code("except", 12, 43, 30, "Kecuali Tipe", pc, "@!S10");
-    s.number("lines", 13, 43, 50, "999", "Baris/Halaman", pc);
+    s.code(&PenaltyParams::customer, 8, 43, 9, "Relasi", pc).valid = customer_picker();
+    s.date(&PenaltyParams::period, &Period::from, 9, 43, "Tanggal", pc);
+    s.date(&PenaltyParams::period, &Period::to, 10, 43, "s/d Tanggal", pc);
+    s.code(&PenaltyParams::tipe, 11, 43, 2, "Tipe Penjualan", pc).valid = type_picker();
+    s.code(&PenaltyParams::except, 12, 43, 30, "Kecuali Tipe", pc, "@!S10");
+    s.number(&PenaltyParams::lines, 13, 43, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
@@ -213,23 +213,11 @@ void penalty_text(const PenaltyParams& p, Sink& out) {
 
 void PENALTY() {
     if (!penalty_open()) return;
-    static ParamScreen screen = make_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        PenaltyParams p;
-        p.customer = s.str("customer");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
-        p.except = s.str("except");
-        p.lines = static_cast<int>(s.integer("lines"));
-        TextSink out;
-        {
-            Progress progress;
-            penalty_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(146, "Reward & Penalty Pembayaran", 26, 4);
+    static Screen<PenaltyParams> screen = make_screen();
+    Run<PenaltyParams> r;
+    r.build = [](const PenaltyParams& p) {
+        produce(PagesOut{.build = [&](Sink& out) { return penalty_text(p, out), true; },
+                         .width = 146, .title = "Reward & Penalty Pembayaran", .fixed = 26, .header_lines = 4});
     };
     run_report(screen, r);
     shell::close_all();

@@ -9,7 +9,7 @@
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
 #include "reports/kernel/names.h"
-#include "reports/ledger/ledger_by_date.h"
+#include "reports/ledger/receipts_journal.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -127,7 +127,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const int f_cecking = a.field("CECKING");
     const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
     const RowFilter filter(p.company, p.tipe);
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     const bool text_by_input = p.by_input && !sheet;
     // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
     // first), the position of the line's giro number in `giro`, the row's copy; sorted
@@ -260,7 +260,7 @@ private:
     }
     void heading(Pager& pg) {
         pg.line("JOURNAL PENERIMAAN, RELASI : " + p_.customer);
-        ln_.clear().str(p_.by_input ? "Tgl Input : " : "Periode : ").date(p_.start).str(" s/d ").date(p_.end);
+        ln_.clear().str(p_.by_input ? "Tgl Input : " : "Periode : ").date(p_.period.from).str(" s/d ").date(p_.period.to);
         pg.line(ln_.str(branch_label_).view());
         pg.line(company_rule(kWidth, p_.company));
         pg.line(" NO. TANGGAL    T.T.    Tp NOMOR NOTA   ID KODE      NAMA PELANGGAN             JUMLAH (Rp) NOMOR "
@@ -293,7 +293,7 @@ public:
     SheetOut(const Pl3Params& p, sheet::Workbook& wb) : wb_(wb) {
         wb_.set_font("Arial", 10);
         wb_.text(1, 1, "PELUNASAN PIUTANG TT");
-        wb_.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+        wb_.text(2, 1, "PERIODE " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
         wb_.font_size(1, 1, 2, 1, 12);
         const char* heads[] = {"NO.",        "TANGGAL",     "T.T.",       "TP",         "NOMOR NOTA",    "ID",
                                "KODE",       "NAMA PELANGGAN", "JUMLAH (Rp)", "NOMOR GIRO", "TG_GIRO",
@@ -366,19 +366,20 @@ private:
     Sums total_;
 };
 
-ParamScreen make_screen(bool by_input) {
-    ParamScreen s(std::string(" DAFTAR PENERIMAAN PIUTANG By ") + (by_input ? "TANGGAL INPUT " : "TANGGAL TT "), 7,
+Screen<Pl3Params> make_screen(bool by_input) {
+    Screen<Pl3Params> s(std::string(" DAFTAR PENERIMAAN PIUTANG By ") + (by_input ? "TANGGAL INPUT " : "TANGGAL TT "), 7,
                   18, 19, 62);
     const int pc = 24;
-    s.code("company", 9, 42, 4, "Perusahaan", pc).reset = true;
-    s["company"].valid = company_picker();
-    s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
-    s.date("start", 12, 42, "Tanggal", pc);
-    s.date("end", 13, 42, "s/d Tanggal", pc);
-    s.code("sales", 14, 42, 4, "Kode Sales", pc);
-    s.code("tipe", 15, 42, 2, "Tipe Piutang", pc).valid = type_picker();
-    s.number("lines", 17, 42, 50, "999", "Baris/Halaman", pc);
+    Param& company = s.code(&Pl3Params::company, 9, 42, 4, "Perusahaan", pc);
+    company.reset = true;
+    company.valid = company_picker();
+    s.code(&Pl3Params::customer, 10, 42, 9, "Relasi", pc).valid = customer_picker();
+    s.code(&Pl3Params::branch, 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.date(&Pl3Params::period, &Period::from, 12, 42, "Tanggal", pc);
+    s.date(&Pl3Params::period, &Period::to, 13, 42, "s/d Tanggal", pc);
+    s.code(&Pl3Params::sales, 14, 42, 4, "Kode Sales", pc);
+    s.code(&Pl3Params::tipe, 15, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+    s.number(&Pl3Params::lines, 17, 42, 50, "999", "Baris/Halaman", pc);
     return s;
 }
 
@@ -420,36 +421,21 @@ void PL3(int mode) {
     }
     if (!pl3_open()) return;
     const bool by_input = mode != 0;
-    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
-    ReportRun r;
-    r.build = [by_input](ParamScreen& s) {
-        Pl3Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.sales = s.str("sales");
-        p.tipe = s.str("tipe");
-        p.lines = static_cast<int>(s.integer("lines"));
-        p.by_input = by_input;
-        if (choose_output("Output laporan", {"Excell", "Monitor"}) == 1) {
-            auto wb = new_workbook("TERIMA");
-            {
-                Progress progress("Record :", "");
-                pl3_sheet(p, *wb);
-                if (progress.stopped()) return;
-            }
-            show_workbook(*wb);
-        } else {
-            TextSink out;
-            {
-                Progress progress;
-                pl3_text(p, out);
-                if (progress.stopped()) return;  // the pages are erased with the sink
-            }
-            out.show(236, "DAFTAR PENERIMAAN PIUTANG ", 40, 5);
-        }
+    static Screen<Pl3Params> screens[2] = {make_screen(false), make_screen(true)};
+    Run<Pl3Params> r;
+    r.base.by_input = by_input;
+    r.build = [](const Pl3Params& p) {
+        produce(Output{
+            .title = "Output laporan",
+            .buttons = {"Excell", "Monitor"},
+            .pages_button = 2,
+            .book_button = 1,
+            .pages_otherwise = true,
+            .pages = {.build = [&](Sink& out) { return pl3_text(p, out), true; },
+                      .width = 236, .title = "DAFTAR PENERIMAAN PIUTANG ", .fixed = 40, .header_lines = 5},
+            .book = {.stem = "TERIMA", .fill = [&](sheet::Workbook& wb) { return pl3_sheet(p, wb), true; },
+                     .progress = ProgressLine{"Record :", ""}},
+        });
     };
     run_report(screens[by_input ? 1 : 0], r);
     shell::close_all();

@@ -49,7 +49,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
     const Range salesmen(p.sales_from, p.sales_to);
     const Prefix customers(p.customer), company(p.company);
     const KindFilter kinds(p.company);
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     std::vector<Pl11Row> rows;
     Ledger l(shell::ws().area("PIUTANG"));
     if (!l.area().seek(salesmen.from())) return rows;
@@ -115,13 +115,13 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(std::string(trim(shell::CKTR(trim(c)))));
     Line ln;
-    const std::string period = receipts_period(p.start, p.end);
+    const std::string period = receipts_period(p.period.from, p.period.to);
     auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto titles = [&](std::size_t width) {
         out.line(shell::JUDUL(static_cast<int>(width), company_name(p.company)));
         out.line(shell::JUDUL(static_cast<int>(width), p.name));
-        out.line(shell::JUDUL(static_cast<int>(width), ln.clear().str("Periode : ").date(p.start).str(" s/d ")
-                                                            .date(p.end).str(", Salesman : ").str(p.sales_from)
+        out.line(shell::JUDUL(static_cast<int>(width), ln.clear().str("Periode : ").date(p.period.from).str(" s/d ")
+                                                            .date(p.period.to).str(", Salesman : ").str(p.sales_from)
                                                             .str(" s/d ").str(p.sales_to).view()));
         out.line(company_rule(width, p.company));
     };
@@ -274,8 +274,8 @@ void PL11() {
         p.name = v[1];
         p.sales_from = v[2];
         p.sales_to = v[3];
-        p.start = s.date("start");
-        p.end = s.date("end");
+        p.period.from = s.date("start");
+        p.period.to = s.date("end");
         p.customer = std::string(trim(s.str("customer")));
         p.company = s.str("company");
         p.columns = layout().columns_in_use(v);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 
@@ -15,7 +16,7 @@ struct Pl11Params {
     std::string code;                   // layout code
     std::string name;                   // report name
     std::string sales_from, sales_to;   // salesman range
-    storage::Date start, end;           // the period
+    Period period;           // the period
     std::string customer;               // prefix
     std::string company;
     std::vector<std::string> columns;   // codes in use ("TOTAL" allowed)

@@ -83,7 +83,7 @@ void ltt_text(const LttParams& p, reports::Sink& out) {
     reports::Pager pg(
         out,
         [&](reports::Pager& pg) {
-            pg.line("DETAIL PELUNASAN, Tanggal : " + dmy2(p.start) + " s/d " + dmy2(p.end) + " Relasi " +
+            pg.line("DETAIL PELUNASAN, Tanggal : " + dmy2(p.period.from) + " s/d " + dmy2(p.period.to) + " Relasi " +
                     std::string(reports::rtrim(p.relasi)));
             pg.line(reports::rule(kLttWidth));
             pg.line("NO.  NO. TT  TG. TT   NOMOR SJ     RELASI    NAMA RELASI               TG. SJ   TG JT SJ TP SLS  "
@@ -107,7 +107,7 @@ void ltt_text(const LttParams& p, reports::Sink& out) {
         const std::string tt = a.str("TT");
         if (trim(tt).empty()) continue;
         const Date t = a.date("TANGGAL");
-        if (t.empty() || t < p.start || p.end < t) continue;
+        if (t.empty() || t < p.period.from || p.period.to < t) continue;
         if (!begins(a.raw("SALES"), p.sales) || !begins(a.raw("TIPE"), p.tipe)) continue;
         const Date giro = a.date("GIRO");
         if (!p.giro_from.empty() && (giro.empty() || giro < p.giro_from)) continue;
@@ -152,25 +152,17 @@ void ltt_text(const LttParams& p, reports::Sink& out) {
 
 void LTT() {
     if (!ltt_open()) return;
-    reports::ParamScreen s("LAPORAN TT", 7, 20, 15, 60);
-    s.code("relasi", 8, 38, 9, "Relasi : ", 22);
-    s.code("sales", 9, 38, 4, "Kode Sales : ", 22);
-    s.code("tipe", 10, 38, 2, "Tipe Piutang : ", 22);
-    s.date("start", 11, 38, "Tanggal : ", 22);
-    s.date("end", 12, 38, "s/d Tanggal : ", 22);
-    s.date("giro", 13, 38, "Tg JT Giro >= : ", 22).initial = storage::Value::date(Date{});
-    s["giro"].value = s["giro"].initial;
-    s.number("lines", 14, 38, 50, "99", "Baris/Halaman : ", 22);
-    reports::ReportRun r;
-    r.build = [](reports::ParamScreen& s) {
-        LttParams p;
-        p.relasi = s.str("relasi");
-        p.sales = s.str("sales");
-        p.tipe = s.str("tipe");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.giro_from = s.date("giro");
-        p.lines = static_cast<int>(s.integer("lines"));
+    reports::Screen<LttParams> s("LAPORAN TT", 7, 20, 15, 60);
+    s.code(&LttParams::relasi, 8, 38, 9, "Relasi : ", 22);
+    s.code(&LttParams::sales, 9, 38, 4, "Kode Sales : ", 22);
+    s.code(&LttParams::tipe, 10, 38, 2, "Tipe Piutang : ", 22);
+    s.date(&LttParams::period, &reports::Period::from, 11, 38, "Tanggal : ", 22);
+    s.date(&LttParams::period, &reports::Period::to, 12, 38, "s/d Tanggal : ", 22);
+    reports::Param& giro = s.date(&LttParams::giro_from, 13, 38, "Tg JT Giro >= : ", 22);
+    giro.initial = giro.value = storage::Value::date(Date{});
+    s.number(&LttParams::lines, 14, 38, 50, "99", "Baris/Halaman : ", 22);
+    reports::Run<LttParams> r;
+    r.build = [](LttParams p) {
         reports::TextSink out;
         ltt_text(p, out);
         out.show(static_cast<int>(kLttWidth), "DAFTAR PENERIMAAN PIUTANG ");
@@ -221,9 +213,9 @@ void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
     };
     std::vector<Row> rows;
     const std::string prefix(reports::rtrim(p.relasi));
-    for (a.seek(reports::dtos(p.start), true); !a.eof(); a.skip(1)) {
+    for (a.seek(reports::dtos(p.period.from), true); !a.eof(); a.skip(1)) {
         const Date t = a.date("TANGGAL");
-        if (p.end < t) break;
+        if (p.period.to < t) break;
         if (trim(a.raw("TT")).empty() || !begins(a.raw("RELASI"), prefix)) continue;
         const std::string code = a.str("SALES");
         auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.code == code; });
@@ -235,7 +227,7 @@ void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
         add_sales(it->sums, a.raw("KTR"), a.num("KREDIT"));
     }
     wb.text(1, 1, "REKAP PENERIMAAN per SALES " + std::string(reports::rtrim(p.cabang)));
-    wb.text(2, 1, "PERIODE : " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.text(2, 1, "PERIODE : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
     wb.text(4, 1, "NO");
     wb.text(4, 2, "KODE");
@@ -280,22 +272,17 @@ void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
 
 void RTBYSLS() {
     if (!rtbysls_open()) return;
-    reports::ParamScreen s("REKAP TT by SALES", 9, 20, 14, 60);
-    s.code("cabang", 10, 38, 6, "Kode Cabang : ", 22).valid =
+    reports::Screen<RtbyslsParams> s("REKAP TT by SALES", 9, 20, 14, 60);
+    s.code(&RtbyslsParams::cabang, 10, 38, 6, "Kode Cabang : ", 22).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-    s.code("relasi", 11, 38, 9, "Kode Relasi : ", 22);
-    s.date("start", 12, 38, "Periode : ", 22);
-    s.date("end", 13, 38, "s/d : ", 22);
-    reports::ReportRun r;
-    r.check = [](reports::ParamScreen& s) {
-        return trim(s.str("cabang")).empty() ? reports::Step::Leave : reports::Step::Go;
+    s.code(&RtbyslsParams::relasi, 11, 38, 9, "Kode Relasi : ", 22);
+    s.date(&RtbyslsParams::period, &reports::Period::from, 12, 38, "Periode : ", 22);
+    s.date(&RtbyslsParams::period, &reports::Period::to, 13, 38, "s/d : ", 22);
+    reports::Run<RtbyslsParams> r;
+    r.check = [](const RtbyslsParams& p) {
+        return trim(p.cabang).empty() ? reports::Step::Leave : reports::Step::Go;
     };
-    r.build = [](reports::ParamScreen& s) {
-        RtbyslsParams p;
-        p.cabang = s.str("cabang");
-        p.relasi = s.str("relasi");
-        p.start = s.date("start");
-        p.end = s.date("end");
+    r.build = [](RtbyslsParams p) {
         reports::build_workbook("RTSALES", [&](sheet::Workbook& wb) {
             EXCELLTTBYSALES(p, wb);
             return true;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 
 namespace reports {
 class Sink;
@@ -25,7 +26,7 @@ void ctt_sheet(const std::string& tt, sheet::Workbook& wb);
 // TTKPP: TT_HDR on TT_HDR1, TT_DTL on TT_DTL1.
 struct TtkppParams {
     std::string cabang;
-    storage::Date start, end;
+    reports::Period period;
     int lines = 50;
 };
 bool ttkpp_open();
@@ -35,7 +36,8 @@ void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb);
 // LTT: PIUTANG on PIUTANG2 and as "invoice" on PIUTANG1, GIRO on Giro2, RELASI.
 struct LttParams {
     std::string relasi, sales, tipe;
-    storage::Date start, end, giro_from;  // giro_from empty: no limit
+    reports::Period period;
+    storage::Date giro_from;  // giro_from empty: no limit
     int lines = 50;
 };
 bool ltt_open();
@@ -44,7 +46,7 @@ void ltt_text(const LttParams& p, reports::Sink& out);
 // RTBYSLS: PIUTANG on PIUTANG6, SALES.
 struct RtbyslsParams {
     std::string cabang, relasi;
-    storage::Date start, end;
+    reports::Period period;
 };
 bool rtbysls_open();
 void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb);

@@ -116,9 +116,9 @@ void write(const RealParams& p, SalesRows& rows, bool target, Sink& out) {
     Line ln;
     ln.str("Rekap Real Peneriamaan per Sales, Relasi : ").str(p.customer).str(", Cabang : ").str(p.branch);
     out.line(ln.str(",  Tipe : ").str(p.tipe).view());
-    out.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
+    out.line(ln.clear().str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).view());
     out.line(rule(width));
-    const std::string labels = real_month_labels(p.end);
+    const std::string labels = real_month_labels(p.period.to);
     if (target) {
         out.line("                                   TOTAL ----------T O T A L----------                -----------"
                  "-----------------------------------------------JATUH TEMPO PEMBAYARAN--------------------------------"
@@ -188,7 +188,7 @@ bool pl7i_open() {
 
 void pl7t_text(const RealParams& p, Sink& out) {
     SalesRows rows;
-    const auto months = month_keys(p.end);
+    const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
     Ledger l(shell::ws().area("PIUTANG"));
@@ -198,8 +198,8 @@ void pl7t_text(const RealParams& p, Sink& out) {
         l, customers,
         [&](Ledger& r, const InvoiceHead&) {
             const storage::Date d = r.tanggal();
-            if (!kind.counts(r.form()) || d > p.end) return;
-            if (d < p.start) {
+            if (!kind.counts(r.form()) || d > p.period.to) return;
+            if (d < p.period.from) {
                 base += r.debet() - r.kredit();
                 return;
             }
@@ -216,10 +216,10 @@ void pl7t_text(const RealParams& p, Sink& out) {
                 if (t0 != 'B' && t0 != 'C') {
                     if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
                         b.add(kTarget, percent(base, 35));
-                    else if (h.tanggal < p.start && h.tempo <= p.end)
+                    else if (h.tanggal < p.period.from && h.tempo <= p.period.to)
                         b.add(kTarget, base);
                 }
-                classify(b, months, p.end, true, h.tipe, h.tempo, h.tanggal, receipt, received);
+                classify(b, months, p.period.to, true, h.tipe, h.tempo, h.tanggal, receipt, received);
             }
             base = received = kZero;
             receipt = {};
@@ -229,16 +229,16 @@ void pl7t_text(const RealParams& p, Sink& out) {
 
 void pl7i_text(const RealParams& p, Sink& out) {
     SalesRows rows;
-    const auto months = month_keys(p.end);
+    const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
     Ledger l(shell::ws().area("target"));
     storage::WorkArea& master_area = shell::ws().area("master");
     Ledger inv(master_area);
     // From the first row of the start date's month, or the first after it when that
     // month has none.
-    l.area().seek(dtos(p.start).substr(0, 6), true);
+    l.area().seek(dtos(p.period.from).substr(0, 6), true);
     {
-        const std::string last = dtos(p.end);
+        const std::string last = dtos(p.period.to);
         for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
             const std::string_view form = l.form();
             if (form != books::kPiutMinus && form != books::kPiutZero) continue;
@@ -249,7 +249,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
             if (k != 'B' && k != 'C') continue;
             if (!master_area.seek(std::string(l.nota()) + std::string(books::kPiutPlus))) continue;
             Both b{rows[inv.sales()], rows.total()};
-            classify(b, months, p.end, false, inv.tipe(), inv.tempo(), inv.tanggal(), l.tanggal(), l.kredit());
+            classify(b, months, p.period.to, false, inv.tipe(), inv.tempo(), inv.tanggal(), l.tanggal(), l.kredit());
         }
     }
     write(p, rows, false, out);
@@ -257,17 +257,17 @@ void pl7i_text(const RealParams& p, Sink& out) {
 
 namespace {
 
-ParamScreen make_screen(bool per_receipt) {
-    ParamScreen s(per_receipt ? " =Rekap Real Peneriamaan per Sales= " : "  Rekap Real Peneriamaan per Sales  ", 7, 20,
+Screen<RealParams> make_screen(bool per_receipt) {
+    Screen<RealParams> s(per_receipt ? " =Rekap Real Peneriamaan per Sales= " : "  Rekap Real Peneriamaan per Sales  ", 7, 20,
                   per_receipt ? 16 : 15, 60);
     const int pc = 24, fc = 38;
     int row = 9;
-    s.code("branch", row++, fc, 6, "Kode Cabang", pc);
-    s.code("customer", row++, fc, 9, "Kode Relasi", pc);
-    if (per_receipt) s.code("nota", row++, fc, 20, "Nomor Nota", pc, "@!S10");
-    s.code("tipe", row++, fc, 2, "Tipe", pc).valid = type_picker();
-    s.date("start", row++, fc, "Periode", pc);
-    s.date("end", row++, fc, "s/d", pc);
+    s.code(&RealParams::branch, row++, fc, 6, "Kode Cabang", pc);
+    s.code(&RealParams::customer, row++, fc, 9, "Kode Relasi", pc);
+    if (per_receipt) s.code(&RealParams::nota, row++, fc, 20, "Nomor Nota", pc, "@!S10");
+    s.code(&RealParams::tipe, row++, fc, 2, "Tipe", pc).valid = type_picker();
+    s.date(&RealParams::period, &Period::from, row++, fc, "Periode", pc);
+    s.date(&RealParams::period, &Period::to, row++, fc, "s/d", pc);
     return s;
 }
 
@@ -277,17 +277,10 @@ void run(bool per_receipt) {
         return;
     }
     if (!(per_receipt ? pl7i_open() : pl7t_open())) return;
-    ParamScreen screen = make_screen(per_receipt);
-    ReportRun r;
+    Screen<RealParams> screen = make_screen(per_receipt);
+    Run<RealParams> r;
     r.long_process = true;
-    r.build = [per_receipt](ParamScreen& s) {
-        RealParams p;
-        p.branch = s.str("branch");
-        p.customer = s.str("customer");
-        if (per_receipt) p.nota = s.str("nota");
-        p.tipe = s.str("tipe");
-        p.start = s.date("start");
-        p.end = s.date("end");
+    r.build = [per_receipt](RealParams p) {
         TextSink out;
         {
             Progress progress;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace reports {
@@ -16,7 +17,7 @@ struct RealParams {
     std::string customer;  // prefix
     std::string nota;      // prefix (PL7I)
     std::string tipe;      // prefix
-    storage::Date start, end;
+    Period period;
 };
 
 // The month columns: M0 is the end date's month, M1..M3 the three calendar months

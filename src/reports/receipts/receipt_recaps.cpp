@@ -32,7 +32,7 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
     const Prefix customers(p.customer), company(p.company), branch(p.branch), nota(p.nota), tipe(p.tipe);
     const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
     const KindFilter kind(p.company);
-    const int end_month = month_key(p.end);
+    const int end_month = month_key(p.period.to);
     Recap inv;
     bool receipt = false;
     storage::Date receipt_date;
@@ -41,7 +41,7 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
         [&](Ledger& r, const InvoiceHead& h) {
             if (p.progress) p.progress(r.area().recno());
             const storage::Date d = r.tanggal();
-            if (d < p.start || d > p.end || !kind.counts(r.form()) || !company.match(r.code_id()) ||
+            if (d < p.period.from || d > p.period.to || !kind.counts(r.form()) || !company.match(r.code_id()) ||
                 !branch.match(r.kdcb()) || !sales.match(r.sales()) || !tipe.match(r.tipe()) || !nota.match(r.nota()))
                 return;
             inv[kBlmAdaTt] += r.debet();
@@ -53,7 +53,7 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
             if (month_key(h.tanggal) == month_key(d)) {
                 base = kTunai;
                 inv[kBlmAdaTt] -= k;
-            } else if (h.tanggal < p.start && h.tempo > p.end && month_key(d) == end_month) {
+            } else if (h.tanggal < p.period.from && h.tempo > p.period.to && month_key(d) == end_month) {
                 base = kTunai;
             }
             inv[static_cast<std::size_t>(base + kJumlah)] += k;
@@ -97,7 +97,7 @@ void heading(Sink& out, const Pl7Params& p, std::string_view title, std::size_t 
              const char* head2) {
     Line ln;
     out.line(ln.str(title).str(trim(p.customer)).str(", Tipe : ").str(trim(p.tipe)).view());
-    out.line(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).view());
+    out.line(ln.clear().str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).view());
     out.line(shell::KETCABANG(trim(p.branch)));
     out.line(company_rule(width, p.company));
     out.line(head1);
@@ -234,30 +234,30 @@ void pl7o_text(const Pl7Params& p, Sink& out) {
 
 namespace {
 
-ParamScreen make_screen(bool salesmen, bool groups) {
-    ParamScreen s("Rekap Penerimaan Piutang per Jenis Piutang", 6, 20, salesmen ? 16 : 17, 60);
+Screen<Pl7Params> make_screen(bool salesmen, bool groups) {
+    Screen<Pl7Params> s("Rekap Penerimaan Piutang per Jenis Piutang", 6, 20, salesmen ? 16 : 17, 60);
     const int lc = 24, fc = 40;
     int row = 8;
-    auto& company = s.code("company", row++, fc, 4, "   Perusahaan :", lc);
+    auto& company = s.code(&Pl7Params::company, row++, fc, 4, "   Perusahaan :", lc);
     company.valid = company_picker();
     company.reset = true;
-    s.code("branch", row++, fc, 6, "  Kode Cabang :", lc).valid =
+    s.code(&Pl7Params::branch, row++, fc, 6, "  Kode Cabang :", lc).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-    auto& customer = s.code("customer", row++, fc, 9, "       Relasi :", lc);
+    auto& customer = s.code(&Pl7Params::customer, row++, fc, 9, "       Relasi :", lc);
     if (groups) {
         customer.valid = shell::PICKER_VALID([](std::string& c) {
             std::string name, city, kind;
             return shell::CHKGRP(c, name, city, kind);
         });
     }
-    s.code("nota", row++, fc, 20, "   Nomor Nota :", lc, "@!S10");
+    s.code(&Pl7Params::nota, row++, fc, 20, "   Nomor Nota :", lc, "@!S10");
     if (!salesmen) {
-        auto& sales = s.code("sales", row++, fc, 4, "   Kode Sales :", lc);
+        auto& sales = s.code(&Pl7Params::sales, row++, fc, 4, "   Kode Sales :", lc);
         sales.reset = true;
     }
-    s.date("start", row++, fc, "      Periode :", lc);
-    s.date("end", row++, fc, "       Sampai :", lc);
-    s.code("tipe", row++, fc, 2, "         Tipe :", lc).valid = type_picker();
+    s.date(&Pl7Params::period, &Period::from, row++, fc, "      Periode :", lc);
+    s.date(&Pl7Params::period, &Period::to, row++, fc, "       Sampai :", lc);
+    s.code(&Pl7Params::tipe, row++, fc, 2, "         Tipe :", lc).valid = type_picker();
     return s;
 }
 
@@ -267,19 +267,10 @@ void run(bool salesmen, bool groups) {
         return;
     }
     if (!pl7_open(salesmen, groups)) return;
-    ParamScreen screen = make_screen(salesmen, groups);
-    ReportRun r;
+    Screen<Pl7Params> screen = make_screen(salesmen, groups);
+    Run<Pl7Params> r;
     r.long_process = true;
-    r.build = [salesmen](ParamScreen& s) {
-        Pl7Params p;
-        p.company = s.str("company");
-        p.branch = s.str("branch");
-        p.customer = s.str("customer");
-        p.nota = s.str("nota");
-        if (!salesmen) p.sales = s.str("sales");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
+    r.build = [salesmen](Pl7Params p) {
         p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
         TextSink out;
         {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace reports {
@@ -16,7 +17,7 @@ struct Pl7Params {
     std::string customer;  // prefix
     std::string nota;      // prefix
     std::string sales;     // prefix (not used by the recap per salesman)
-    storage::Date start, end;
+    Period period;
     std::string tipe;      // prefix
     // Told the record number of each invoice's first row while the ledger is read.
     std::function<void(std::uint32_t)> progress;

@@ -109,27 +109,27 @@ void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
 
 void CTT() {
     if (!ctt_open()) return;
-    reports::ParamScreen s("CETAK TT", 10, 25, 13, 55);
-    s.code("tt", 11, 38, 7, "NO. TT  : ", 27);
-    s.number("lines", 12, 38, 50, "99", "Brs/Hal : ", 27);
-    reports::ReportRun r;
-    r.check = [](reports::ParamScreen& s) {
-        if (trim(s.str("tt")).empty()) return reports::Step::Leave;
-        return ctt_count(s.str("tt")) == 0 ? reports::Step::Again : reports::Step::Go;
+    struct CttParams {
+        std::string tt;
+        int lines = 50;
     };
-    r.build = [](reports::ParamScreen& s) {
-        const std::string tt = s.str("tt");
-        const int choice = reports::choose_output("Output Cetak TT", {"Monitor", "Excell"});
-        if (choice == 1) {
-            reports::TableSink out;
-            ctt_text(tt, static_cast<int>(s.integer("lines")), out);
-            out.show(static_cast<int>(kCttWidth), "DAFTAR TT", 2, 0, 10);
-        } else if (choice == 2) {
-            reports::build_workbook("CTT", [&](sheet::Workbook& wb) {
-                ctt_sheet(tt, wb);
-                return true;
-            });
-        }
+    reports::Screen<CttParams> s("CETAK TT", 10, 25, 13, 55);
+    s.code(&CttParams::tt, 11, 38, 7, "NO. TT  : ", 27);
+    s.number(&CttParams::lines, 12, 38, 50, "99", "Brs/Hal : ", 27);
+    reports::Run<CttParams> r;
+    r.check = [](const CttParams& p) {
+        if (trim(p.tt).empty()) return reports::Step::Leave;
+        return ctt_count(p.tt) == 0 ? reports::Step::Again : reports::Step::Go;
+    };
+    r.build = [](const CttParams& p) {
+        reports::produce(reports::Output{
+            .title = "Output Cetak TT",
+            .buttons = {"Monitor", "Excell"},
+            .pages = {.build = [&](reports::Sink& out) { return ctt_text(p.tt, p.lines, out), true; },
+                      .width = static_cast<int>(kCttWidth), .title = "DAFTAR TT", .progress = std::nullopt,
+                      .table = reports::PagesOut::Table{.left_margin = 2, .fixed_cols = 0, .header_lines = 10}},
+            .book = {.stem = "CTT", .fill = [&](sheet::Workbook& wb) { return ctt_sheet(p.tt, wb), true; }},
+        });
     };
     reports::run_report(s, r);
     shell::close_all();
@@ -166,7 +166,7 @@ void each_receipt(const TtkppParams& p, Fn&& fn) {
     const std::string branch = pad(p.cabang, kKdcbWidth);
     for (h.seek(branch, true); !h.eof() && h.str("KDCB") == branch; h.skip(1)) {
         const storage::Date t = h.date("TANGGAL");
-        if (t.empty() || t < p.start || p.end < t) continue;
+        if (t.empty() || t < p.period.from || p.period.to < t) continue;
         Receipt r;
         r.tt = h.str("TT");
         r.tanggal = t;
@@ -183,7 +183,7 @@ void each_receipt(const TtkppParams& p, Fn&& fn) {
 
 std::vector<std::string> ttkpp_heading(const TtkppParams& p) {
     return {"TANDA TERIMA KHUSUS PELUNASAN PIUTANG", "CABANG  : " + std::string(reports::rtrim(p.cabang)),
-            "PERIODE : " + p.start.dmy() + " s/d " + p.end.dmy(), reports::rule(kTtkppWidth)};
+            "PERIODE : " + p.period.from.dmy() + " s/d " + p.period.to.dmy(), reports::rule(kTtkppWidth)};
 }
 
 }  // namespace
@@ -259,33 +259,25 @@ void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
 void TTKPP() {
     if (!ttkpp_open()) return;
     if (!reports::open_tables({{"Setup", {"Setup"}}})) return;
-    reports::ParamScreen s("TANDA TERIMA TT", 9, 25, 14, 60);
-    s.code("cabang", 10, 38, 6, "CABANG  : ", 27).valid =
+    reports::Screen<TtkppParams> s("TANDA TERIMA TT", 9, 25, 14, 60);
+    s.code(&TtkppParams::cabang, 10, 38, 6, "CABANG  : ", 27).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-    s.date("start", 11, 38, "TANGGAL : ", 27);
-    s.date("end", 12, 38, "s/d : ", 27);
-    s.number("lines", 13, 38, 50, "99", "Brs/Hal : ", 27);
-    reports::ReportRun r;
-    r.check = [](reports::ParamScreen& s) {
-        return trim(s.str("cabang")).empty() ? reports::Step::Leave : reports::Step::Go;
+    s.date(&TtkppParams::period, &reports::Period::from, 11, 38, "TANGGAL : ", 27);
+    s.date(&TtkppParams::period, &reports::Period::to, 12, 38, "s/d : ", 27);
+    s.number(&TtkppParams::lines, 13, 38, 50, "99", "Brs/Hal : ", 27);
+    reports::Run<TtkppParams> r;
+    r.check = [](const TtkppParams& p) {
+        return trim(p.cabang).empty() ? reports::Step::Leave : reports::Step::Go;
     };
-    r.build = [](reports::ParamScreen& s) {
-        TtkppParams p;
-        p.cabang = s.str("cabang");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.lines = static_cast<int>(s.integer("lines"));
-        const int choice = reports::choose_output("Output Laporan", {"Monotor", "Excell"});
-        if (choice == 1) {
-            reports::TableSink out;
-            ttkpp_text(p, out);
-            out.show(static_cast<int>(kTtkppWidth), "FORM PELUNASAN", 2, 0, 8);
-        } else if (choice == 2) {
-            reports::build_workbook("TTKPP", [&](sheet::Workbook& wb) {
-                EXCELTTKPP(p, wb);
-                return true;
-            });
-        }
+    r.build = [](const TtkppParams& p) {
+        reports::produce(reports::Output{
+            .title = "Output Laporan",
+            .buttons = {"Monotor", "Excell"},
+            .pages = {.build = [&](reports::Sink& out) { return ttkpp_text(p, out), true; },
+                      .width = static_cast<int>(kTtkppWidth), .title = "FORM PELUNASAN", .progress = std::nullopt,
+                      .table = reports::PagesOut::Table{.left_margin = 2, .fixed_cols = 0, .header_lines = 8}},
+            .book = {.stem = "TTKPP", .fill = [&](sheet::Workbook& wb) { return EXCELTTKPP(p, wb), true; }},
+        });
     };
     reports::run_report(s, r);
     shell::close_all();

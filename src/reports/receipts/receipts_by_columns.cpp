@@ -46,7 +46,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
         if (is_total_column(p.columns[c])) total_col = c;
     const std::string prefix(trim(p.customer));
     const Prefix company(trim(p.company));
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     std::vector<Pl9Row> rows;
     storage::WorkArea& s = shell::ws().area("SALES");
     const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
@@ -97,7 +97,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
     std::vector<std::string> names;
     for (const std::string& c : p.columns) names.push_back(code_name(trim(c)));
     Line ln;
-    const std::string period = receipts_period(p.start, p.end);
+    const std::string period = receipts_period(p.period.from, p.period.to);
     auto centred = [&](std::size_t span) { centred_period(ln, period, span); };
     auto balance = [&](const Pl9Row& r) {
         Decimal b = r.opening + r.sold;
@@ -114,7 +114,7 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out) {
     const Pl9Row zero{"", "", kZero, kZero, std::vector<Decimal>(n, kZero)};
     Pl9Row total = zero;
     auto period_line = [&] {
-        return std::string(ln.clear().str("Periode : ").date(p.start).str(" s/d ").date(p.end).str("  Relasi : ").str(p.customer).view());
+        return std::string(ln.clear().str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).str("  Relasi : ").str(p.customer).view());
     };
     for (std::size_t from = 0; from < rows.size() || from == 0; from += 46) {
         const std::size_t to = std::min(rows.size(), from + 46);
@@ -233,8 +233,8 @@ void PL9() {
         p.name = v[1];
         p.customer = std::string(trim(s.str("customer")));
         p.company = s.str("company");
-        p.start = s.date("start");
-        p.end = s.date("end");
+        p.period.from = s.date("start");
+        p.period.to = s.date("end");
         p.columns = layout().columns_in_use(v);
         const auto rows = pl9_fill(p);
         TextSink out;

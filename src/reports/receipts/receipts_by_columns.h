@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 #include "storage/decimal.h"
 
@@ -16,7 +17,7 @@ struct Pl9Params {
     std::string code;      // layout code
     std::string customer;  // prefix
     std::string company;
-    storage::Date start, end;
+    Period period;
     std::vector<std::string> columns;  // codes in use ("TOTAL" allowed)
 };
 

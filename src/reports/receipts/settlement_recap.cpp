@@ -60,7 +60,7 @@ std::vector<Customer> gather(const Pl14Params& p) {
     Ledger l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer);
     const KindFilter kinds(p.company);
-    const std::string from = dtos(p.from), to = dtos(p.to);
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     std::vector<Customer> out;
     Customer c;
     auto customer_end = [&] {
@@ -107,7 +107,7 @@ void pl14_text(const Pl14Params& p, Sink& out) {
         out,
         [&](Pager& pg) {
             put(pg, ln.clear().str("REKAPITULASI PIUTANG, RELASI ").str(p.customer).view());
-            put(pg, ln.clear().str("PERIODE ").date(p.from).str(" s/d ").date(p.to).view());
+            put(pg, ln.clear().str("PERIODE ").date(p.period.from).str(" s/d ").date(p.period.to).view());
             put(pg, company_rule(kWidth, p.company));
             put(pg,
                 "  NO. KODE      NAMA                                       SALDO         PENJUALAN             RETUR"
@@ -147,7 +147,7 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
         cols.emplace_back(h, shell::XlsKind::Amount);
     Line a, b;
     a.str("REKAP POTONGAN TT, Relasi : ").str(p.customer);
-    b.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to);
+    b.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     if (!x.sheet("", {a.text(), b.text()}, cols, true)) return;
     const std::vector<Customer> list = gather(p);
     if (!x.expect_rows(static_cast<long long>(list.size()) + 1)) return;
@@ -178,37 +178,30 @@ void PL14() {
         return;
     }
     if (!pl14_open()) return;
-    static ParamScreen s = [] {
-        ParamScreen s(" REKAP POTONGAN TT", 8, 20, 15, 60);
+    static Screen<Pl14Params> s = [] {
+        Screen<Pl14Params> s(" REKAP POTONGAN TT", 8, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");
         s.line("            Cabang : ......           ");
         s.line("           Tanggal : ..........       ");
         s.line("       s/d Tanggal : ..........       ");
         s.line("     Baris/Halaman : ...              ");
-        s.code("company", 9, 42, 4).valid = company_picker();
-        s.code("customer", 10, 42, 9).valid = customer_picker();
-        s.code("branch", 11, 42, 6).valid = branch_picker();
+        s.code(&Pl14Params::company, 9, 42, 4).valid = company_picker();
+        s.code(&Pl14Params::customer, 10, 42, 9).valid = customer_picker();
+        s.code(&Pl14Params::branch, 11, 42, 6).valid = branch_picker();
         // The period starts empty.
-        for (const char* name : {"from", "to"}) {
-            Param& d = s.date(name, name[0] == 'f' ? 12 : 13, 42);
+        for (auto end : {&Period::from, &Period::to}) {
+            Param& d = s.date(&Pl14Params::period, end, end == &Period::from ? 12 : 13, 42);
             d.initial = d.value = storage::Value::date(storage::Date{});
         }
-        s.number("lines", 14, 42, 50, "999");
+        s.number(&Pl14Params::lines, 14, 42, 50, "999");
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        return s.date("from").empty() || s.date("to").empty() ? Step::Leave : Step::Go;
+    Run<Pl14Params> r;
+    r.check = [](const Pl14Params& p) {
+        return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](ParamScreen& s) {
-        Pl14Params p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.lines = static_cast<int>(s.integer("lines"));
+    r.build = [](Pl14Params p) {
         if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
             shell::XlsReport x("PL14");
             pl14_sheet(p, x);
@@ -240,7 +233,7 @@ struct Deduction {
 std::vector<Deduction> deductions(const PlpotParams& p) {
     Ledger l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), code(p.code);
-    const std::string from = dtos(p.from), to = dtos(p.to);
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     std::vector<Deduction> out;
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
@@ -270,7 +263,7 @@ void plpot_text(const PlpotParams& p, Sink& out) {
         [&](Pager& pg) {
             pg.line("PERINCIAN POTONGAN TT");
             pg.line("");
-            pg.line(ln.clear().str("PERIODE : ").date(p.from).str(" s/d ").date(p.to).view());
+            pg.line(ln.clear().str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to).view());
             pg.line(rule(kPotWidth));
             pg.line(" No. Tanggal    Nomor   Nomor            Kode      Nama                                  Nominal"
                     " Keterangan              NOMOR               ");
@@ -322,7 +315,7 @@ void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
     using shell::XlsKind;
     Line a, b;
     a.str("PERINCIAN POTONGAN TT, Relasi : ").str(p.customer);
-    b.str("PERIODE : ").date(p.from).str(" s/d ").date(p.to);
+    b.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     if (!x.sheet("", {a.text(), b.text()},
                  {{"NO.", XlsKind::Number, {}, 5}, {"TANGGAL", XlsKind::Date}, {"NOMOR TT", XlsKind::Code},
                   {"NOMOR NOTA", XlsKind::Code}, {"TYPE"}, {"RELASI", XlsKind::Code}, {"NAMA"},
@@ -370,8 +363,8 @@ bool plpot_open() {
 
 void PLPOT() {
     if (!plpot_open()) return;
-    static ParamScreen s = [] {
-        ParamScreen s("        Perincian Potongan TT         ", 7, 20, 15, 60);
+    static Screen<PlpotParams> s = [] {
+        Screen<PlpotParams> s("        Perincian Potongan TT         ", 7, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");
         s.line("            Cabang : ......           ");
@@ -379,28 +372,20 @@ void PLPOT() {
         s.line("       s/d Tanggal : ..........       ");
         s.line("     Kode Potongan : ..               ");
         s.line("     Baris/Halaman : ...              ");
-        s.code("company", 8, 42, 4).valid = company_picker();
-        s.code("customer", 9, 42, 9).valid = customer_picker();
-        s.code("branch", 10, 42, 6).valid = branch_picker();
-        s.date("from", 11, 42);
-        s.date("to", 12, 42);
-        s.code("code", 13, 42, 2);
-        s.number("lines", 14, 42, 50, "99");
+        s.code(&PlpotParams::company, 8, 42, 4).valid = company_picker();
+        s.code(&PlpotParams::customer, 9, 42, 9).valid = customer_picker();
+        s.code(&PlpotParams::branch, 10, 42, 6).valid = branch_picker();
+        s.date(&PlpotParams::period, &Period::from, 11, 42);
+        s.date(&PlpotParams::period, &Period::to, 12, 42);
+        s.code(&PlpotParams::code, 13, 42, 2);
+        s.number(&PlpotParams::lines, 14, 42, 50, "99");
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        return s.date("from").empty() || s.date("to").empty() ? Step::Leave : Step::Go;
+    Run<PlpotParams> r;
+    r.check = [](const PlpotParams& p) {
+        return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](ParamScreen& s) {
-        PlpotParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.code = s.str("code");
-        p.lines = static_cast<int>(s.integer("lines"));
+    r.build = [](PlpotParams p) {
         if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
             shell::XlsReport x("PLPOT");
             plpot_sheet(p, x);

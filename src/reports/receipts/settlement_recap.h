@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace shell {
@@ -17,7 +18,7 @@ struct Pl14Params {
     std::string company;   // prefix on CODE_ID, 4
     std::string customer;  // prefix, 9
     std::string branch;    // prefix on KDCB, 6
-    storage::Date from, to;
+    Period period;
     int lines = 50;        // customers per page
 };
 
@@ -34,7 +35,7 @@ void PL14();
 // The single deduction lines of a period (PLPOT).
 struct PlpotParams {
     std::string company, customer, branch;
-    storage::Date from, to;
+    Period period;
     std::string code;  // deduction code prefix, 2
     int lines = 50;
 };

@@ -137,11 +137,12 @@ void EXCELRELASIAKTIF(storage::Date from) {
 
 void RLAKTIF() {
     if (!rlaktif_open()) return;
-    ParamScreen screen("      DAFTAR RELASI AKTIF    ", 5, 22, 9, 58);
-    Param& d = screen.date("tanggal", 7, 40, "     Per Tgl :", 25);
+    // Active on or after one date: a period open at its end.
+    Screen<Period> screen("      DAFTAR RELASI AKTIF    ", 5, 22, 9, 58);
+    Param& d = screen.date(&Period::from, 7, 40, "     Per Tgl :", 25);
     d.initial = d.value = storage::Value::date(*storage::Date::from_ymd(shell::today().year(), 1, 1));
-    ReportRun r;
-    r.build = [](ParamScreen& s) { EXCELRELASIAKTIF(s.date("tanggal")); };
+    Run<Period> r;
+    r.build = [](const Period& p) { EXCELRELASIAKTIF(p.from); };
     run_report(screen, r);
     shell::close_all();
 }

@@ -108,7 +108,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
     storage::WorkArea& induk = ws.area("induk");
     Ledger l(ws.area("PIUTANG"));
     const KindFilter kinds;
-    walk_dates(l, p.saldo_date.add_days(1), p.end, [&](Ledger& r) {
+    walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](Ledger& r) {
         if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
         // The dates of the row's invoice.
         storage::Date dated = r.tanggal(), due = r.tempo();
@@ -119,11 +119,11 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
                 due = induk.date("TEMPO");
             }
         }
-        const bool due_by_end = !(p.end < due);  // an empty due date is due by every date
+        const bool due_by_end = !(p.period.to < due);  // an empty due date is due by every date
         EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
         const storage::Date t = r.tanggal();
         const Decimal k = r.kredit();
-        if (t < p.start) {
+        if (t < p.period.from) {
             if (due_by_end) e.v[EV_TARGET] += r.debet();
             e.v[EV_TARGET] -= k;
             return;
@@ -131,7 +131,7 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
         const std::string_view ktr = r.ktr();
         if (ktr.substr(0, 2) == "BC" || ktr.empty()) return;
         // Credit: an invoice of before the period due by its end; cash: the others.
-        const bool credit = due_by_end && dated < p.start;
+        const bool credit = due_by_end && dated < p.period.from;
         if (ktr[0] == 'B' || ktr[0] == 'C') {
             e.v[credit ? EV_KREDIT : EV_TUNAI] += k;
         } else if (ktr[0] == 'F') {
@@ -155,7 +155,7 @@ void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::
     wb.text(1, 1, p.per_sales ? "EVALUASI TARGET & REALISASI PIUTANG CABANG per sales "
                               : "EVALUASI TARGET & REALISASI PIUTANG Per CABANG");
     Line ln;
-    ln.str("PERIODE : ").date(p.start).str(" s/d ").date(p.end);
+    ln.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     wb.text(2, 1, ln.view());
     wb.text(3, 1, "TIPE : " + p.tipe + ", KECUALI TIPE : " + p.except_tipe);
     auto both = [&](int c, std::string_view t) {
@@ -218,21 +218,21 @@ void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::
 
 namespace {
 
-ParamScreen make_screen(storage::Date d0) {
-    ParamScreen s("EVALUASI PIUTANG PER CABANG (NEW)", 7, 20, 15, 60);
+Screen<EvalParams> make_screen(storage::Date d0) {
+    Screen<EvalParams> s("EVALUASI PIUTANG PER CABANG (NEW)", 7, 20, 15, 60);
     Line ln;
     ln.str(" Saldo Awal per : ").date(d0);
     s.line("").line(ln.text());
     const int pc = 22;
     // The period begins after the cut-off and ends on or after its start.
-    s.date("start", 10, 38, "       Periode :", pc).valid = [d0](screen::Form&, screen::Field& f) {
+    s.date(&EvalParams::period, &Period::from, 10, 38, "       Periode :", pc).valid = [d0](screen::Form&, screen::Field& f) {
         return d0 < f.date();
     };
-    s.date("end", 11, 38, "           s/d :", pc).valid = [](screen::Form& form, screen::Field& f) {
+    s.date(&EvalParams::period, &Period::to, 11, 38, "           s/d :", pc).valid = [](screen::Form& form, screen::Field& f) {
         return !(f.date() < form.field(0).date());
     };
-    s.code("tipe", 12, 38, 2, "          Tipe :", pc);
-    Param& ex = s.code("except_tipe", 13, 38, 40, "  Kecuali Tipe :", pc, "@!S10");
+    s.code(&EvalParams::tipe, 12, 38, 2, "          Tipe :", pc);
+    Param& ex = s.code(&EvalParams::except_tipe, 13, 38, 40, "  Kecuali Tipe :", pc, "@!S10");
     ex.initial = ex.value = storage::Value::text(fit("BD CO KS KC KY KP K5 K2 K1 QQ", 40));
     return s;
 }
@@ -252,15 +252,10 @@ void RKPTTNEW() {
     }
     const storage::Date d0 =
         storage::Date::parse_dmy(shell::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
-    ParamScreen screen = make_screen(d0);
-    ReportRun r;
-    r.build = [d0](ParamScreen& s) {
-        EvalParams p;
+    Screen<EvalParams> screen = make_screen(d0);
+    Run<EvalParams> r;
+    r.build = [d0](EvalParams p) {
         p.saldo_date = d0;
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.tipe = s.str("tipe");
-        p.except_tipe = s.str("except_tipe");
         const int choice = choose_output("Output Laporan", {"Rekap Per Cabang", "Rekap Cabang per Sales"});
         if (choice == 0) return;
         p.per_sales = choice == 2;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 #include "storage/decimal.h"
 
 namespace sheet {
@@ -17,7 +18,7 @@ namespace reports {
 
 struct EvalParams {
     storage::Date saldo_date;  // the cut-off of the opening balances
-    storage::Date start, end;
+    Period period;
     std::string tipe, except_tipe;  // as typed
     bool per_sales = false;
 };

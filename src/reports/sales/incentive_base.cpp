@@ -134,8 +134,8 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
 void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& h = shell::ws().area(books::kInvoiceAlias);
     storage::WorkArea& k = shell::ws().area(books::kKartuAlias);
-    const std::string last = dtos(p.end);
-    h.seek(dtos(p.start), true);
+    const std::string last = dtos(p.period.to);
+    h.seek(dtos(p.period.from), true);
     for (; !h.eof() && keep_going(); h.skip()) {
         if (h.raw("TANGGAL") > std::string_view(last)) break;
         if (h.logical("BATAL")) continue;
@@ -173,8 +173,8 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     if (!hp || !kp) return;
     storage::WorkArea& h = *hp;
     storage::WorkArea& k = *kp;
-    const std::string last = dtos(p.end);
-    h.seek(dtos(p.start), true);
+    const std::string last = dtos(p.period.to);
+    h.seek(dtos(p.period.from), true);
     for (; !h.eof() && keep_going(); h.skip()) {
         if (h.raw("TANGGAL") > std::string_view(last)) break;
         if (h.logical("BATAL")) continue;
@@ -204,8 +204,8 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea& piut = shell::ws().area("PIUTANG");
     const int keep = piut.order();
     piut.set_order(books::PIUTANG3);
-    const std::string last = dtos(p.end);
-    t0.seek(dtos(p.start), true);
+    const std::string last = dtos(p.period.to);
+    t0.seek(dtos(p.period.from), true);
     for (; !t0.eof() && keep_going(); t0.skip()) {
         if (t0.raw("TANGGAL") > std::string_view(last)) break;
         const std::string key = std::string(t0.raw("KDCB")) + std::string(t0.raw("NOMOR"));
@@ -219,7 +219,7 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
             InsentifRow* r = rows.find(piut.raw("SALES"));
             if (!r) continue;
             Decimal ppn = t1.num("NILAIPPN");
-            if (piut.date("TANGGAL") < p.start) r->p[C3] += ppn;
+            if (piut.date("TANGGAL") < p.period.from) r->p[C3] += ppn;
             else r->p[C2] += ppn;
             r->p[PPN] += ppn;
         }
@@ -251,7 +251,7 @@ void group_tax(const InsentifParams& p, std::string_view member, std::string_vie
     if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
     const Decimal ppn = t1->num("NILAIPPN");
     storage::Date date;
-    if (PENJUALANTUNAI(member, inv, date)) r.p[date < p.start ? C3 : C2] += ppn;
+    if (PENJUALANTUNAI(member, inv, date)) r.p[date < p.period.from ? C3 : C2] += ppn;
     else r.p[C1] += ppn;
     r.p[PPN] += ppn;
 }
@@ -270,7 +270,7 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
             if (!f.tipe.match(tipe) || h.logical("BATAL") || f.type_excluded(tipe) || f.customer_excluded(code, 2))
                 continue;
             const storage::Date d = h.date("TANGGAL");
-            if (d.empty() || d < p.start || p.end < d) continue;
+            if (d.empty() || d < p.period.from || p.period.to < d) continue;
             InsentifRow* r = rows.find(h.raw("SALES"));
             if (!r) continue;
             std::vector<books::SalesLine> lines;
@@ -370,11 +370,11 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         storage::Date d = r.tanggal();
         if (r.form() == books::kPiutPlus) s.date = d;
         s.opening += r.debet();
-        if (d < p.start) {
+        if (d < p.period.from) {
             s.opening -= r.kredit();
             return;
         }
-        if (d > p.end) return;
+        if (d > p.period.to) return;
         std::string_view ktr = r.ktr();
         std::string code(ktr.substr(0, 2));
         Decimal kr = r.kredit();
@@ -397,8 +397,8 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
                 return;
             const int day = d.day();
             const bool within7 = !s.date.empty() && d.days() - s.date.days() <= 7;
-            if (s.date < p.start) {
-                if (h.tempo.empty() || h.tempo <= p.end) {
+            if (s.date < p.period.from) {
+                if (h.tempo.empty() || h.tempo <= p.period.to) {
                     sr->p[static_cast<std::size_t>(DAY_CREDIT + day)] += kr;
                 } else {
                     sr->p[static_cast<std::size_t>(DAY_CASH + day)] += kr;
@@ -420,11 +420,11 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         InsentifRow* sr = rows.find(h.sales);
         if (!sr || !f.tipe.match(h.tipe) || f.type_excluded(h.tipe) || f.customer_excluded(h.relasi, rel_letters))
             return;
-        if (p.group && s.date > p.end) return;
+        if (p.group && s.date > p.period.to) return;
         auto& q = sr->p;
         const Decimal fee_abs = abs_dec(s.fee);
-        if (s.date < p.start) {
-            if (h.tempo.empty() || h.tempo <= p.end) {
+        if (s.date < p.period.from) {
+            if (h.tempo.empty() || h.tempo <= p.period.to) {
                 const bool part = h.tipe.substr(0, 2) == "KS" || (!h.tipe.empty() && h.tipe[0] == 'R') || h.tempo.empty();
                 q[T] += part ? s.opening * kThirtyFivePercent : s.opening;
                 if (ledger_de) {
@@ -622,7 +622,7 @@ private:
 
 std::string period_text(const InsentifParams& p) {
     Line l;
-    l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end);
+    l.str("RDPI, Periode : ").date(p.period.from).str(" s/d ").date(p.period.to);
     return l.text();
 }
 
@@ -632,10 +632,10 @@ void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows
     TextPages t(rows, out);
     Line l;
     if (p.group) {
-        l.str("RDPI GROUP : ").str(trim(p.group_code)).str(", Periode : ").date(p.start).str(" s/d ").date(p.end);
+        l.str("RDPI GROUP : ").str(trim(p.group_code)).str(", Periode : ").date(p.period.from).str(" s/d ").date(p.period.to);
         l.str(", Kecuali Relasi : ").str(trim(p.except_rel));
     } else {
-        l.str("RDPI, Periode : ").date(p.start).str(" s/d ").date(p.end).str(" Kel. : ").str(trim(p.kelompok));
+        l.str("RDPI, Periode : ").date(p.period.from).str(" s/d ").date(p.period.to).str(" Kel. : ").str(trim(p.kelompok));
         l.str(" Relasi : ").str(p.relasi).str(", Kecuali Relasi : ").str(trim(p.except_rel));
     }
     l.str(", Tipe : ").str(p.tipe).str(", Kecuali Tipe : ").str(trim(p.except_tipe));
@@ -724,7 +724,7 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
     l.str(", Kecuali Relasi : ").str(trim(p.except_rel)).str(", Tipe : ").str(p.tipe);
     l.str(", Kecuali Tipe : ").str(trim(p.except_tipe));
     wb.text(1, 1, l.view());
-    l.clear().str("PERIODE : ").date(p.start).str(" s/d ").date(p.end);
+    l.clear().str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     wb.text(2, 1, l.view());
     // Headings over both rows, and groups over row 4.
     auto both = [&](int col, std::string_view text) {
@@ -809,20 +809,20 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
 
 namespace {
 
-ParamScreen make_screen(bool cartons) {
-    ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 17, 60);
+Screen<InsentifParams> make_screen(bool cartons) {
+    Screen<InsentifParams> s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 17, 60);
     const int pc = 24;
-    s.date("start", 6, 40, "Periode :", pc);
-    s.date("end", 7, 40, "s/d :", pc);
-    s.code("relasi", 8, 40, 9, "Relasi :", pc).valid = customer_picker();
-    s.code("kelompok", 9, 40, 4, "Kelompok :", pc);
-    s.code("except_rel", 10, 40, 60, "Kecuali Rel. :", pc, "@!S15");
-    s.code("nota", 11, 40, 20, "Nomor Nota :", pc, "@!s10");
-    s.code("tipe", 12, 40, 2, "Tipe :", pc).valid = type_picker();
-    Param& ex = s.code("except_tipe", 13, 40, cartons ? 44 : 42, "Kecuali Tipe :", pc, "@!S10");
+    s.date(&InsentifParams::period, &Period::from, 6, 40, "Periode :", pc);
+    s.date(&InsentifParams::period, &Period::to, 7, 40, "s/d :", pc);
+    s.code(&InsentifParams::relasi, 8, 40, 9, "Relasi :", pc).valid = customer_picker();
+    s.code(&InsentifParams::kelompok, 9, 40, 4, "Kelompok :", pc);
+    s.code(&InsentifParams::except_rel, 10, 40, 60, "Kecuali Rel. :", pc, "@!S15");
+    s.code(&InsentifParams::nota, 11, 40, 20, "Nomor Nota :", pc, "@!s10");
+    s.code(&InsentifParams::tipe, 12, 40, 2, "Tipe :", pc).valid = type_picker();
+    Param& ex = s.code(&InsentifParams::except_tipe, 13, 40, cartons ? 44 : 42, "Kecuali Tipe :", pc, "@!S10");
     ex.initial = ex.value = storage::Value::text(fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", cartons ? 44 : 42));
-    s.yesno("jual", 14, 40, true, "Data Jual :", pc);
-    s.number("lines", 15, 40, 50, "99", "Baris/Hal :", pc);
+    s.yesno(&InsentifParams::data_jual, 14, 40, true, "Data Jual :", pc);
+    s.number(nullptr, 15, 40, 50, "99", "Baris/Hal :", pc);
     return s;
 }
 
@@ -929,48 +929,37 @@ void run(bool cartons) {
     if (!chosen) return;
     const std::string& letter = *chosen;
     if (!insentif_open(letter, cartons)) return;
-    static ParamScreen screens[2] = {make_screen(false), make_screen(true)};
-    ParamScreen& screen = screens[cartons ? 1 : 0];
-    ReportRun r;
-    r.build = [cartons](ParamScreen& s) {
-        InsentifParams p;
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.relasi = s.str("relasi");
-        p.kelompok = s.str("kelompok");
-        p.except_rel = s.str("except_rel");
-        p.nota = s.str("nota");
-        p.tipe = s.str("tipe");
-        p.except_tipe = s.str("except_tipe");
-        p.data_jual = s.yes("jual");
-        p.cartons = cartons;
+    static Screen<InsentifParams> screens[2] = {make_screen(false), make_screen(true)};
+    Run<InsentifParams> r;
+    r.base.cartons = cartons;
+    r.build = [](const InsentifParams& p) {
         std::optional<std::vector<InsentifRow>> rows = build_rows(p);
         if (!rows) return;  // stopped: back to the form
         insentif_derive(*rows);
         show_insentif(p, *rows, true);
     };
-    run_report(screen, r);
+    run_report(screens[cartons ? 1 : 0], r);
     shell::close_all();
 }
 
-ParamScreen make_group_screen(bool cartons) {
-    ParamScreen s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 16, 60);
+Screen<InsentifParams> make_group_screen(bool cartons) {
+    Screen<InsentifParams> s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 16, 60);
     const int pc = 24;
-    s.code("group", 6, 40, 9, " Group Relasi :", pc).valid = shell::PICKER_VALID([](std::string& c) {
+    s.code(&InsentifParams::group_code, 6, 40, 9, " Group Relasi :", pc).valid = shell::PICKER_VALID([](std::string& c) {
         std::string name, city, kind;
         return shell::CHKGRP(c, name, city, kind);
     });
-    s.date("start", 7, 40, "Periode :", pc);
-    s.date("end", 8, 40, "s/d :", pc);
-    Param& er = s.code("except_rel", 9, 40, 52, "Kecuali Rel. :", pc, "@!S15");
+    s.date(&InsentifParams::period, &Period::from, 7, 40, "Periode :", pc);
+    s.date(&InsentifParams::period, &Period::to, 8, 40, "s/d :", pc);
+    Param& er = s.code(&InsentifParams::except_rel, 9, 40, 52, "Kecuali Rel. :", pc, "@!S15");
     er.initial = er.value = storage::Value::text(fit("MG MJ MP SL KC MU", 52));
-    s.code("nota", 10, 40, 20, "Nomor Nota :", pc, "@!s10");
-    s.code("tipe", 11, 40, 2, "Tipe :", pc).valid = type_picker();
-    Param& ex = s.code("except_tipe", 12, 40, cartons ? 44 : 41, "Kecuali Tipe :", pc, "@!S10");
+    s.code(&InsentifParams::nota, 10, 40, 20, "Nomor Nota :", pc, "@!s10");
+    s.code(&InsentifParams::tipe, 11, 40, 2, "Tipe :", pc).valid = type_picker();
+    Param& ex = s.code(&InsentifParams::except_tipe, 12, 40, cartons ? 44 : 41, "Kecuali Tipe :", pc, "@!S10");
     ex.initial = ex.value = storage::Value::text(cartons ? fit("BD CO KS KP KC KY K5 K4 K3 K2 K1 QQ", 44)
                                                          : fit("BD CO KS KC KY KP K5 K4 K3 K2 K1 QQ", 41));
-    s.yesno("xdoc", 13, 40, false, "include x-doc :", pc);
-    s.number("lines", 14, 40, 50, "99", "Baris/Hal :", pc);
+    s.yesno(&InsentifParams::xdoc, 13, 40, false, "include x-doc :", pc);
+    s.number(nullptr, 14, 40, 50, "99", "Baris/Hal :", pc);
     return s;
 }
 
@@ -980,28 +969,18 @@ void run_group(bool cartons) {
     const std::string& letter = *chosen;
     const std::vector<std::string> letters = group_letters(letter);
     if (!insentif_group_open(letters, cartons)) return;
-    static ParamScreen screens[2] = {make_group_screen(false), make_group_screen(true)};
-    ParamScreen& screen = screens[cartons ? 1 : 0];
-    ReportRun r;
-    r.build = [cartons, &letters](ParamScreen& s) {
-        InsentifParams p;
-        p.group = true;
-        p.group_code = s.str("group");
-        p.start = s.date("start");
-        p.end = s.date("end");
-        p.except_rel = s.str("except_rel");
-        p.nota = s.str("nota");
-        p.tipe = s.str("tipe");
-        p.except_tipe = s.str("except_tipe");
-        p.xdoc = s.yes("xdoc");
-        p.cartons = cartons;
-        p.letters = letters;
+    static Screen<InsentifParams> screens[2] = {make_group_screen(false), make_group_screen(true)};
+    Run<InsentifParams> r;
+    r.base.group = true;
+    r.base.cartons = cartons;
+    r.base.letters = letters;
+    r.build = [](const InsentifParams& p) {
         std::optional<std::vector<InsentifRow>> rows = build_rows(p);
         if (!rows) return;  // stopped: back to the form
         insentif_derive(*rows);
         show_insentif(p, *rows, false);
     };
-    run_report(screen, r);
+    run_report(screens[cartons ? 1 : 0], r);
     shell::close_all();
 }
 

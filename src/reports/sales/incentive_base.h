@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 #include "storage/decimal.h"
 
 namespace sheet {
@@ -20,7 +21,7 @@ namespace reports {
 class Sink;
 
 struct InsentifParams {
-    storage::Date start, end;
+    Period period;
     std::string relasi, kelompok, except_rel, nota, tipe, except_tipe;  // as typed
     bool data_jual = true;
     bool cartons = false;  // sales in cartons: no PPN, free goods into d1, no ledger d/e

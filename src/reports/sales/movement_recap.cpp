@@ -58,7 +58,7 @@ void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
             wb.number(row, 8 + static_cast<int>(i), s[i]);
             total[i] += s[i];
         }
-        const bool due = h.tempo <= p.end;
+        const bool due = h.tempo <= p.period.to;
         wb.number(row, due ? 13 : 14, s[4]);
         total[due ? 5 : 6] += s[4];
         wb.text(row, 15, text_of(h.kdcb));
@@ -103,7 +103,7 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
             sums = none;
         }
         for (std::size_t i = 0; i < s.size(); ++i) sums[i] += s[i];
-        sums[h.tempo <= p.end ? 5 : 6] += s[4];
+        sums[h.tempo <= p.period.to ? 5 : 6] += s[4];
     });
     emit();
     wb.text(row, 3, "TOTAL");
@@ -115,30 +115,31 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
 
 void MNB() {
     if (!hp3b_open()) return;
-    static ParamScreen screen = recap_screen();
-    ReportRun r;
+    static Screen<Hp3bParams> screen = recap_screen();
+    Run<Hp3bParams> r;
     r.check = recap_check;
-    r.build = [](ParamScreen& s) {
-        const Hp3bParams p = recap_params(s);
+    r.build = [](Hp3bParams p) {
+        p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
-        const int choice = choose_output(rekap ? "Output Laporan Rekap" : "Output Laporan", {"monitor", "excell"});
-        const std::string title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer));
-        if (choice == 1) {
-            TextSink out;
-            if (rekap) {
-                hp3b_rekap_text(p, out, RecapKind::Mnb);
-                out.show(144, title, 1, 6);
-            } else {
-                hp3b_text(p, out, RecapKind::Mnb);
-                out.show(210, title, 1, 6);
-            }
-        } else if (choice == 2) {
-            build_workbook("MNB", [&](sheet::Workbook& wb) {
-                if (rekap) mnb_rekap_sheet(p, wb);
-                else mnb_sheet(p, wb);
-                return true;
-            });
-        }
+        produce(Output{
+            .title = rekap ? "Output Laporan Rekap" : "Output Laporan",
+            .buttons = {"monitor", "excell"},
+            .pages = {.build =
+                          [&](Sink& out) {
+                              if (rekap) hp3b_rekap_text(p, out, RecapKind::Mnb);
+                              else hp3b_text(p, out, RecapKind::Mnb);
+                              return true;
+                          },
+                      .width = rekap ? 144 : 210, .title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)),
+                      .fixed = 1, .header_lines = 6, .progress = std::nullopt},
+            .book = {.stem = "MNB",
+                     .fill =
+                         [&](sheet::Workbook& wb) {
+                             if (rekap) mnb_rekap_sheet(p, wb);
+                             else mnb_sheet(p, wb);
+                             return true;
+                         }},
+        });
     };
     run_report(screen, r);
     shell::close_all();

@@ -273,11 +273,11 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
 std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
     SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
     for (const std::string& letter : p.letters)
-        if (!add_branch_returns(letter, p.from, p.to, rows) ||
-            (letter.empty() && !add_cross_returns(p.from, p.to, rows)))
+        if (!add_branch_returns(letter, p.period.from, p.period.to, rows) ||
+            (letter.empty() && !add_cross_returns(p.period.from, p.period.to, rows)))
             return std::nullopt;
-    add_ledger_turnover(shell::ws().area("PIUTANG"), p.from, p.to, p.tax_option, rows);
-    if (p.tax_option && !add_tax_invoices(p.from, p.to, rows)) return std::nullopt;
+    add_ledger_turnover(shell::ws().area("PIUTANG"), p.period.from, p.period.to, p.tax_option, rows);
+    if (p.tax_option && !add_tax_invoices(p.period.from, p.period.to, rows)) return std::nullopt;
     return rows;
 }
 
@@ -331,17 +331,20 @@ void discount_heading(sheet::Workbook& wb, std::initializer_list<const char*> be
 // Asks for the output and makes either the workbook or the text listing on screen.
 template <class Sheet, class Text>
 void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, Text&& text) {
-    const int choice = choose_output("Transfer ke EXCELL", {"Ya", "Tidak"});
-    if (choice == 1) {
-        build_workbook(stem, [&](sheet::Workbook& wb) {
-            sheet(wb);
-            return true;
-        });
-    } else if (choice == 2) {
-        TableSink out;
-        text(out);
-        out.show(static_cast<int>(width), "REK ", 2, 0, 8, false);
-    }
+    produce(Output{
+        .title = "Transfer ke EXCELL",
+        .buttons = {"Ya", "Tidak"},
+        .pages_button = 2,
+        .book_button = 1,
+        .pages = {.build =
+                      [&](Sink& out) {
+                          text(out);
+                          return true;
+                      },
+                  .width = static_cast<int>(width), .title = "REK ", .progress = std::nullopt,
+                  .table = PagesOut::Table{.left_margin = 2, .fixed_cols = 0, .header_lines = 8, .signature = false}},
+        .book = {.stem = std::string(stem), .fill = [&](sheet::Workbook& wb) { return sheet(wb), true; }},
+    });
 }
 
 void add(TurnoverRow& sum, const TurnoverRow& r) {
@@ -362,7 +365,7 @@ void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
         out,
         [&](Pager& pg) {
             pg.line("OMZET NETTO PER SALES ( dalam ribuan )");
-            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            ln.clear().str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(ln.view());
             pg.line(rule(kOszcabWidth));
             ln.clear().str("No. KODE NAMA                ");
@@ -404,7 +407,7 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
     wb.set_font("Arial", 10);
     wb.text(1, 1, "OMZET NETTO PER SALES ( dalam ribuan )");
     Line ln;
-    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    ln.str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
     wb.text(2, 1, ln.view());
     discount_heading(wb, {"NO.", "KODE", "NAMA", "TARGET", "OMZET BRUTO", "RETUR    "},
                      {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
@@ -465,9 +468,9 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
     if (opened) {
         storage::WorkArea& h = ws.area(kHead);
         storage::WorkArea& k = ws.area(kCard);
-        const std::string code = pad(customer, 9), last = dtos(p.to);
+        const std::string code = pad(customer, 9), last = dtos(p.period.to);
         const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
-        h.seek(code + dtos(p.from), true);
+        h.seek(code + dtos(p.period.from), true);
         for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
             const std::string form = trim_right(h.raw(fform));
             if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
@@ -481,7 +484,7 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
             if (p.tax_option) {
                 const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
                 row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
-                                                    h.num("DISCOUNT2"), p.from, p.to));
+                                                    h.num("DISCOUNT2"), p.period.from, p.period.to));
             }
         }
     }
@@ -496,9 +499,9 @@ namespace {
 
 // The customer's receivable discounts of the period (rows with a receipt number).
 void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
-    walk_customer(l, row.code, p.from, [&](Ledger& r) {
+    walk_customer(l, row.code, p.period.from, [&](Ledger& r) {
         const storage::Date d = r.tanggal();
-        if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+        if (d.empty() || d < p.period.from || p.period.to < d || trim_right(r.tt()).empty()) return;
         const int c = discount_column(r.ktr(), false, p.tax_option);
         if (c >= 0) row.discount(c, r.kredit());
     });
@@ -519,8 +522,8 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
         const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
         const int frel = h.field("RELASI"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
         const int kinv = k.field("INVOICE");
-        const std::string last = dtos(p.to);
-        h.seek(dtos(p.from), true);
+        const std::string last = dtos(p.period.to);
+        h.seek(dtos(p.period.from), true);
         for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
             const std::string form = trim_right(h.raw(fform));
             if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
@@ -610,7 +613,7 @@ void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Si
         [&](Pager& pg) {
             ln.clear().str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
             pg.line(ln.view());
-            ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+            ln.clear().str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
             pg.line(ln.view());
             pg.line(rule(kOmzcabWidth));
             ln.clear().str("No. KODE      NAMA                          ");
@@ -655,7 +658,7 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
     Line ln;
     ln.str("OMZET NETTO -=RELASI ").str(trim(p.customer)).str("=- ( dalam ribuan )");
     wb.text(1, 1, ln.view());
-    ln.clear().str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    ln.clear().str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
     wb.text(2, 1, ln.view());
     discount_heading(wb, {"NO.", "KODE", "RELASI", "TARGET", "OMZET BRUTO"},
                      {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
@@ -712,14 +715,14 @@ bool omzcab_open() {
     return open_branch_sales({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}});
 }
 
-ParamScreen omzcab_screen() {
-    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 15, 60);
-    s.code("customer", 9, 40, 9, "KODE RELASI :", 25);
-    s.date("from", 10, 40, "TANGGAL :", 25);
-    s.date("to", 11, 40, "s/d TANGGAL :", 25);
-    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
-    s.yesno("cross", 13, 40, false, "Cross Doc :", 25);
-    s.number("lines", 14, 40, 50, "99", "Brs/Halaman :", 25);
+Screen<OmzcabParams> omzcab_screen() {
+    Screen<OmzcabParams> s("      OMSET NETTO RELASI     ", 7, 20, 15, 60);
+    s.code(&OmzcabParams::customer, 9, 40, 9, "KODE RELASI :", 25);
+    s.date(&OmzcabParams::period, &Period::from, 10, 40, "TANGGAL :", 25);
+    s.date(&OmzcabParams::period, &Period::to, 11, 40, "s/d TANGGAL :", 25);
+    s.yesno(&OmzcabParams::tax_option, 12, 40, false, "Faktur Pajak :", 25);
+    s.yesno(&OmzcabParams::cross_doc, 13, 40, false, "Cross Doc :", 25);
+    s.number(&OmzcabParams::lines, 14, 40, 50, "99", "Brs/Halaman :", 25);
     return s;
 }
 
@@ -727,24 +730,17 @@ ParamScreen omzcab_screen() {
 
 void OMZCAB() {
     if (!omzcab_open()) return;
-    static ParamScreen screen = omzcab_screen();
-    ReportRun r;
-    r.check = [](ParamScreen& s) { return trim(s.str("customer")).empty() ? Step::Leave : Step::Go; };
-    r.build = [](ParamScreen& s) {
-        OmzcabParams p;
-        p.customer = s.str("customer");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.tax_option = s.yes("tax");
-        p.cross_doc = s.yes("cross");
-        p.lines = static_cast<int>(s.integer("lines"));
+    static Screen<OmzcabParams> screen = omzcab_screen();
+    Run<OmzcabParams> r;
+    r.check = [](const OmzcabParams& p) { return trim(p.customer).empty() ? Step::Leave : Step::Go; };
+    r.build = [](OmzcabParams p) {
         p.letters = branch_letters(shell::g().PERWAKILAN);
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         const auto found = omzcab_rows(p);
         if (!found) return;
         workbook_or_text(
             "OMZCAB", kOmzcabWidth, [&](sheet::Workbook& wb) { omzcab_sheet(p, *found, wb); },
-            [&](TableSink& out) { omzcab_text(p, *found, out); });
+            [&](Sink& out) { omzcab_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();
@@ -779,10 +775,10 @@ bool oszcab_open() {
     return false;
 }
 
-ParamScreen oszcab_screen() {
-    ParamScreen s("      OMSET NETTO RELASI     ", 7, 20, 13, 60);
+Screen<OszcabParams> oszcab_screen() {
+    Screen<OszcabParams> s("      OMSET NETTO RELASI     ", 7, 20, 13, 60);
     const storage::Date today = shell::today();
-    Param& from = s.date("from", 9, 40, "TANGGAL :", 25);
+    Param& from = s.date(&OszcabParams::period, &Period::from, 9, 40, "TANGGAL :", 25);
     from.initial = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
     from.value = from.initial;
     // Leaving the start date puts the end date on the last day of its month.
@@ -792,9 +788,9 @@ ParamScreen oszcab_screen() {
             f.field(1).set_date(*storage::Date::from_ymd(d.year(), d.month(), storage::days_in_month(d.year(), d.month())));
         return true;
     };
-    s.date("to", 10, 40, "s/d TANGGAL :", 25);
-    s.yesno("tax", 11, 40, true, "Faktur Pajak :", 25);
-    s.number("lines", 12, 40, 50, "99", "Brs/Halaman :", 25);
+    s.date(&OszcabParams::period, &Period::to, 10, 40, "s/d TANGGAL :", 25);
+    s.yesno(&OszcabParams::tax_option, 11, 40, true, "Faktur Pajak :", 25);
+    s.number(&OszcabParams::lines, 12, 40, 50, "99", "Brs/Halaman :", 25);
     return s;
 }
 
@@ -802,14 +798,9 @@ ParamScreen oszcab_screen() {
 
 void OSZCAB() {
     if (!oszcab_open()) return;
-    static ParamScreen screen = oszcab_screen();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        OszcabParams p;
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.tax_option = s.yes("tax");
-        p.lines = static_cast<int>(s.integer("lines"));
+    static Screen<OszcabParams> screen = oszcab_screen();
+    Run<OszcabParams> r;
+    r.build = [](OszcabParams p) {
         p.letters = branch_letters(shell::g().PERWAKILAN);
         std::optional<SalesmanRows> found;
         {
@@ -821,7 +812,7 @@ void OSZCAB() {
         if (!found) return;
         workbook_or_text(
             "OSZCAB", kOszcabWidth, [&](sheet::Workbook& wb) { oszcab_sheet(p, *found, wb); },
-            [&](TableSink& out) { oszcab_text(p, *found, out); });
+            [&](Sink& out) { oszcab_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();
@@ -889,12 +880,12 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
             storage::WorkArea& h = ws.area(kHead);
             storage::WorkArea& k = ws.area(kCard);
             const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
-            const std::string last = dtos(p.to);
+            const std::string last = dtos(p.period.to);
             for (std::size_t i = 0; i < res.groups.size(); ++i) {
                 GroupTurnover& g = res.groups[i];
                 for (const std::string& m : members[i]) {
                     const std::string code = pad(m, 9);
-                    h.seek(code + dtos(p.from), true);
+                    h.seek(code + dtos(p.period.from), true);
                     for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
                         const std::string form = trim_right(h.raw(fform));
                         if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL"))
@@ -913,7 +904,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                                               ws.area("OmzTax5")};
                             const storage::Decimal ppn =
                                 document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
-                                             h.num("DISCOUNT2"), p.from, p.to);
+                                             h.num("DISCOUNT2"), p.period.from, p.period.to);
                             g.t.discount(PPN_DISC, ppn);
                             g.dasar_bb -= ppn;
                         }
@@ -930,9 +921,9 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         GroupTurnover& g = res.groups[i];
         for (const std::string& m : members[i]) {
-            walk_customer(l, m, p.from, [&](Ledger& r) {
+            walk_customer(l, m, p.period.from, [&](Ledger& r) {
                 const storage::Date d = r.tanggal();
-                if (d.empty() || d < p.from || p.to < d || trim_right(r.tt()).empty()) return;
+                if (d.empty() || d < p.period.from || p.period.to < d || trim_right(r.tt()).empty()) return;
                 const int c = discount_column(r.ktr(), false, p.tax_option);
                 if (c < 0) return;
                 g.t.discount(c, r.kredit());
@@ -982,7 +973,7 @@ std::string omzdis_title(const OmzdisParams& p) {
 void omzdis_text(const OmzdisParams& p, const OmzdisResult& r, Sink& out) {
     Line ln;
     out.line(omzdis_title(p), "C");
-    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    ln.str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
     out.line(ln.view(), "C");
     out.line(rule(kOmzdisWidth - 1), "C");
     ln.clear().str("No. NAMA GROUP                    ");
@@ -1020,7 +1011,7 @@ void omzdis_sheet(const OmzdisParams& p, const OmzdisResult& r, sheet::Workbook&
     wb.set_font("Arial", 10);
     wb.text(1, 1, omzdis_title(p));
     Line ln;
-    ln.str("TANGGAL : ").date(p.from).str(" s/d ").date(p.to);
+    ln.str("TANGGAL : ").date(p.period.from).str(" s/d ").date(p.period.to);
     wb.text(2, 1, ln.view());
     discount_heading(wb, {"NO.", "RELASI", "TARGET", "OMZET BRUTO"},
                      {"NORMAL", "SAMPEL", "FREEGOODS", "KURANG BRG", "BEDA HRG", "KOMISI", "TRADE", "SUBSIDI",
@@ -1055,10 +1046,10 @@ bool omzdis_open() {
     return open_branch_sales({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR", "OTL_MBR2"}}, {"Setup", {"Setup"}}});
 }
 
-ParamScreen omzdis_screen() {
-    ParamScreen s("  -OMSET NETTO GROUP RELASI- ", 7, 20, 14, 60);
+Screen<OmzdisParams> omzdis_screen() {
+    Screen<OmzdisParams> s("  -OMSET NETTO GROUP RELASI- ", 7, 20, 14, 60);
     s.line("").line(std::string(21, ' ') + "[D/S/G/L]");
-    Param& group = s.code("group", 8, 40, 9, "KODE GROUP :", 25);
+    Param& group = s.code(&OmzdisParams::group, 8, 40, 9, "KODE GROUP :", 25);
     // A group found puts its kind into the next field.
     group.valid = [](screen::Form& f, screen::Field& fld) {
         std::string code = fld.str(), name, city, kind;
@@ -1067,11 +1058,11 @@ ParamScreen omzdis_screen() {
         if (!trim(kind).empty() && f.size() > 1) f.field(1).set_str(std::string(trim(kind)).substr(0, 1));
         return true;
     };
-    Param& kind = s.code("kind", 9, 40, 1, "KELOMPOK :", 25, "!");
+    Param& kind = s.code(&OmzdisParams::kind, 9, 40, 1, "KELOMPOK :", 25, "!");
     kind.initial = kind.value = storage::Value::text("D");
-    s.date("from", 10, 40, "TANGGAL :", 25);
-    s.date("to", 11, 40, "s/d TANGGAL :", 25);
-    s.yesno("tax", 12, 40, false, "Faktur Pajak :", 25);
+    s.date(&OmzdisParams::period, &Period::from, 10, 40, "TANGGAL :", 25);
+    s.date(&OmzdisParams::period, &Period::to, 11, 40, "s/d TANGGAL :", 25);
+    s.yesno(&OmzdisParams::tax_option, 12, 40, false, "Faktur Pajak :", 25);
     return s;
 }
 
@@ -1079,23 +1070,17 @@ ParamScreen omzdis_screen() {
 
 void OMZDIS() {
     if (!omzdis_open()) return;
-    static ParamScreen screen = omzdis_screen();
-    ReportRun r;
-    r.check = [](ParamScreen& s) { return trim(s.str("kind")).empty() ? Step::Leave : Step::Go; };
-    r.build = [](ParamScreen& s) {
-        OmzdisParams p;
-        p.group = s.str("group");
-        p.kind = s.str("kind");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.tax_option = s.yes("tax");
+    static Screen<OmzdisParams> screen = omzdis_screen();
+    Run<OmzdisParams> r;
+    r.check = [](const OmzdisParams& p) { return trim(p.kind).empty() ? Step::Leave : Step::Go; };
+    r.build = [](OmzdisParams p) {
         p.letters = branch_letters(shell::g().PERWAKILAN);
         shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
         const auto found = omzdis_rows(p);
         if (!found) return;
         workbook_or_text(
             "OMZDIS", kOmzdisWidth, [&](sheet::Workbook& wb) { omzdis_sheet(p, *found, wb); },
-            [&](TableSink& out) { omzdis_text(p, *found, out); });
+            [&](Sink& out) { omzdis_text(p, *found, out); });
     };
     run_report(screen, r);
     shell::close_all();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 #include "reports/kernel/sink.h"
@@ -92,7 +93,7 @@ storage::Decimal thousands(storage::Decimal v);
 
 // The net turnover per salesman over the open PIUTANG (PIUTANG6) and SALES tables.
 struct OszcabParams {
-    storage::Date from, to;
+    Period period;
     bool tax_option = true;
     int lines = 50;
     std::vector<std::string> letters;  // branch sets whose returns count
@@ -115,7 +116,7 @@ void oszcab_sheet(const OszcabParams& p, const SalesmanRows& rows, sheet::Workbo
 // found only there getting a row of its own with its discounts.
 struct OmzcabParams {
     std::string customer;
-    storage::Date from, to;
+    Period period;
     bool tax_option = false;
     bool cross_doc = false;
     int lines = 50;
@@ -133,7 +134,7 @@ void omzcab_sheet(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, s
 // in SETUP) apart from the BB base. Amounts in rupiah, target as the group holds it.
 struct OmzdisParams {
     std::string group, kind;
-    storage::Date from, to;
+    Period period;
     bool tax_option = false;
     std::vector<std::string> letters;
 };

@@ -48,7 +48,7 @@ void p10_text(const P10Params& p, Sink& out) {
     storage::WorkArea& inv = shell::ws().area(books::kInvoiceAlias);
     storage::WorkArea& stock = shell::ws().area("Stock");
     const Prefix sales(p.sales);
-    const std::string from = dtos(p.from), to = dtos(p.to);
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     Sums product, grand;
     Line ln;
     auto sums = [&](const char* label, const Sums& s) {
@@ -62,7 +62,7 @@ void p10_text(const P10Params& p, Sink& out) {
             ln.clear().str("Laporan P10  : ");
             if (!trim(p.sales).empty()) ln.str("Salesman : ").str(p.sales);
             pg.line(ln.view());
-            pg.line(ln.clear().str("Periode Jual : ").date(p.from).str(" s/d ").date(p.to).str(" TT s/d Tgl. : ")
+            pg.line(ln.clear().str("Periode Jual : ").date(p.period.from).str(" s/d ").date(p.period.to).str(" TT s/d Tgl. : ")
                         .date(p.paid).view());
             pg.line(rule(kWidth));
             pg.line("Tanggal    Surat Jalan  TP Kode       Nama barang          Relasi    Nama Relasi                  "
@@ -158,30 +158,23 @@ void P10() {
         if (letter.empty()) return;
     }
     if (!p10_open(letter)) return;
-    static ParamScreen s = [] {
-        ParamScreen s("        LAPORAN P10          ", 7, 24, 13, 54);
+    static Screen<P10Params> s = [] {
+        Screen<P10Params> s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");
         s.line("      Salesman : ....        ");
         s.line("     Tgl. Jual : ..........  ");
         s.line("           s/d : ..........  ");
         s.line("  TT. s/d Tgl. : ..........  ");
         s.line("    Baris/Hal. : ..          ");
-        s.code("sales", 8, 42, 4).reset = true;
-        s.date("from", 9, 42);
-        s.date("to", 10, 42);
-        s.date("paid", 11, 42);
-        s.number("lines", 12, 42, 50, "99");
+        s.code(&P10Params::sales, 8, 42, 4).reset = true;
+        s.date(&P10Params::period, &Period::from, 9, 42);
+        s.date(&P10Params::period, &Period::to, 10, 42);
+        s.date(&P10Params::paid, 11, 42);
+        s.number(&P10Params::lines, 12, 42, 50, "99");
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen&) { return Step::Go; };
-    r.build = [](ParamScreen& s) {
-        P10Params p;
-        p.sales = s.str("sales");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.paid = s.date("paid");
-        p.lines = static_cast<int>(s.integer("lines"));
+    Run<P10Params> r;
+    r.build = [](P10Params p) {
         TextSink out;
         p10_text(p, out);
         out.show(191, "LAPORAN P-10", 27, 5);

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
 #include "storage/date.h"
 
 namespace reports {
 
 struct P10Params {
     std::string sales;       // salesman prefix, 4 (blank: all)
-    storage::Date from, to;  // sales period
+    Period period;  // sales period
     storage::Date paid;      // payments up to
     int lines = 50;          // sale lines per page
 };

@@ -154,28 +154,21 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
 
 void HP3C() {
     if (!hp3b_open()) return;
-    static ParamScreen screen = [] {
-        ParamScreen s("REKAPITULASI PIUTANG TRI WULANAN", 7, 20, 17, 62);
+    static Screen<Hp3cParams> screen = [] {
+        Screen<Hp3cParams> s("REKAPITULASI PIUTANG TRI WULANAN", 7, 20, 17, 62);
         const int pc = 22;
-        s.code("company", 9, 42, 4, "Perusahaan", pc).valid = company_picker();
-        s.code("customer", 10, 42, 9, "Relasi", pc).valid = customer_picker();
-        s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
-        s.date("date", 12, 42, "Tanggal", pc);
-        s.code("tipe", 13, 42, 2, "Tipe Piutang", pc).valid = type_picker();
-        s.yesno("pajak", 14, 42, false, "Faktur Pajak", pc);
-        s.number("lines", 15, 42, 50, "999", "Baris/Halaman", pc);
+        s.code(&Hp3cParams::company, 9, 42, 4, "Perusahaan", pc).valid = company_picker();
+        s.code(&Hp3cParams::customer, 10, 42, 9, "Relasi", pc).valid = customer_picker();
+        s.code(&Hp3cParams::branch, 11, 42, 6, "Cabang", pc).valid = branch_picker();
+        s.date(&Hp3cParams::date, 12, 42, "Tanggal", pc);
+        s.code(&Hp3cParams::tipe, 13, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+        s.yesno(&Hp3cParams::pajak, 14, 42, false, "Faktur Pajak", pc);
+        s.number(&Hp3cParams::lines, 15, 42, 50, "999", "Baris/Halaman", pc);
         return s;
     }();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        Hp3cParams p;
-        p.company = s.str("company");
-        p.customer = s.str("customer");
-        p.branch = s.str("branch");
-        p.date = s.date("date");
-        p.tipe = s.str("tipe");
-        p.pajak = s.yes("pajak");
-        p.lines = std::max(1, static_cast<int>(s.integer("lines")));
+    Run<Hp3cParams> r;
+    r.build = [](Hp3cParams p) {
+        p.lines = std::max(1, p.lines);
         if (p.date.empty()) return;
         TextSink out;
         hp3c_text(p, out);

@@ -81,8 +81,8 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
     if (mnb) whole = true;
     const Prefix company(p.company), branch(p.branch), sales(mnb ? std::string_view{} : p.sales), nota(p.nota),
         tipe(p.tipe);
-    const std::string first = dtos(p.start), last = dtos(p.end),
-                      cut = mnb ? dtos(std::min(p.end, p.cutoff)) : dtos(p.cutoff);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to),
+                      cut = mnb ? dtos(std::min(p.period.to, p.cutoff)) : dtos(p.cutoff);
     const std::string salesman(trim(p.sales));
     Sums s = zero_sums();
     std::string head_date;
@@ -103,7 +103,7 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
             }
         },
         [&](const InvoiceHead& h) {
-            const bool in = !h.tanggal.empty() && h.tanggal >= p.start && h.tanggal <= p.end;
+            const bool in = !h.tanggal.empty() && h.tanggal >= p.period.from && h.tanggal <= p.period.to;
             const bool due = mnb || !h.tempo.empty();
             const bool by = !mnb || salesman.empty() || trim(h.sales) == salesman;
             if (s[0] != kZero && in && due && by && tipe.match(h.tipe)) listed(h, s);
@@ -123,7 +123,7 @@ void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string
     put("Relasi : " + or_all(p.customer) + ", Sales : " + or_all(p.sales) + ", No. Sj : " + or_all(p.nota) +
             ", Tipe : " + or_all(p.tipe));
     Line ln;
-    ln.str("Penjualan : ").date(p.start).str(" s/d ").date(p.end).str(", Pelunasan s/d : ").date(p.cutoff);
+    ln.str("Penjualan : ").date(p.period.from).str(" s/d ").date(p.period.to).str(", Pelunasan s/d : ").date(p.cutoff);
     put(ln.view());
 }
 
@@ -238,57 +238,42 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     pager.finish();
 }
 
-ParamScreen recap_screen() {
-    ParamScreen s(" PIUTANG & PEMBAYARAN ", 7, 20, 21, 62);
+Screen<Hp3bParams> recap_screen() {
+    using P = Hp3bParams;
+    Screen<P> s(" PIUTANG & PEMBAYARAN ", 7, 20, 21, 62);
     const int pc = 22;
-    Param& company = s.code("company", 9, 42, 4, "Perusahaan", pc);
+    Param& company = s.code(&P::company, 9, 42, 4, "Perusahaan", pc);
     company.reset = true;
     company.valid = company_picker();
-    Param& customer = s.code("customer", 10, 42, 9, "Relasi", pc);
+    Param& customer = s.code(&P::customer, 10, 42, 9, "Relasi", pc);
     customer.reset = true;
     customer.valid = customer_picker();
-    s.code("branch", 11, 42, 6, "Cabang", pc).valid = branch_picker();
-    s.code("sales", 12, 42, 4, "Kode Sales", pc);
-    s.code("nota", 13, 42, 20, "Surat Jalan", pc, "@!S15");
-    s.date("start", 14, 42, "Penj. Tanggal", pc).reset = true;
-    s.date("end", 15, 42, "s/d Tanggal", pc).reset = true;
-    s.date("cutoff", 16, 42, "TT s/d Tanggal", pc).reset = true;
-    Param& tipe = s.code("tipe", 17, 42, 2, "Tipe Piutang", pc);
+    s.code(&P::branch, 11, 42, 6, "Cabang", pc).valid = branch_picker();
+    s.code(&P::sales, 12, 42, 4, "Kode Sales", pc);
+    s.code(&P::nota, 13, 42, 20, "Surat Jalan", pc, "@!S15");
+    s.date(&P::period, &Period::from, 14, 42, "Penj. Tanggal", pc).reset = true;
+    s.date(&P::period, &Period::to, 15, 42, "s/d Tanggal", pc).reset = true;
+    s.date(&P::cutoff, 16, 42, "TT s/d Tanggal", pc).reset = true;
+    Param& tipe = s.code(&P::tipe, 17, 42, 2, "Tipe Piutang", pc);
     tipe.reset = true;
     tipe.valid = type_picker();
-    s.yesno("pajak", 18, 42, false, "Faktur Pajak", pc);
-    s.number("lines", 19, 42, 45, "999", "Baris/Halaman", pc);
+    s.yesno(&P::pajak, 18, 42, false, "Faktur Pajak", pc);
+    s.number(&P::lines, 19, 42, 45, "999", "Baris/Halaman", pc);
     return s;
 }
 
-Hp3bParams recap_params(const ParamScreen& s) {
-    Hp3bParams p;
-    p.company = s.str("company");
-    p.customer = s.str("customer");
-    p.branch = s.str("branch");
-    p.sales = s.str("sales");
-    p.nota = s.str("nota");
-    p.start = s.date("start");
-    p.end = s.date("end");
-    p.cutoff = s.date("cutoff");
-    p.tipe = s.str("tipe");
-    p.pajak = s.yes("pajak");
-    p.lines = std::max(1, static_cast<int>(s.integer("lines")));
-    return p;
-}
-
-Step recap_check(ParamScreen& s) {
+Step recap_check(const Hp3bParams& p) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
-    return a.seek(std::string(trim(s.str("customer")))) ? Step::Go : Step::Leave;
+    return a.seek(std::string(trim(p.customer))) ? Step::Go : Step::Leave;
 }
 
 void HP3B() {
     if (!hp3b_open()) return;
-    static ParamScreen screen = recap_screen();
-    ReportRun r;
+    static Screen<Hp3bParams> screen = recap_screen();
+    Run<Hp3bParams> r;
     r.check = recap_check;
-    r.build = [](ParamScreen& s) {
-        const Hp3bParams p = recap_params(s);
+    r.build = [](Hp3bParams p) {
+        p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
         TextSink out;
         {

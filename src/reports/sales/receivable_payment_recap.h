@@ -14,7 +14,8 @@ namespace reports {
 
 struct Hp3bParams {
     std::string company, customer, branch, sales, nota, tipe;
-    storage::Date start, end, cutoff;
+    Period period;
+    storage::Date cutoff;
     bool pajak = false;  // only rows with a tax-invoice number
     int lines = 45;
 };
@@ -43,9 +44,8 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind = RecapKind:
 
 // The parameter screen of both recaps, its values, and the check that ends the
 // report when no ledger row begins with the customer prefix.
-ParamScreen recap_screen();
-Hp3bParams recap_params(const ParamScreen& s);
-Step recap_check(ParamScreen& s);
+Screen<Hp3bParams> recap_screen();
+Step recap_check(const Hp3bParams& p);
 
 void HP3B();
 

@@ -44,7 +44,7 @@ void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
         [&](Ledger& r, const InvoiceHead&) {
             f.debit += r.debet();
             const Decimal kr = r.kredit();
-            if (kr.is_zero() || !in(r.tanggal(), p.bayar_from, p.bayar_to)) return;
+            if (kr.is_zero() || !in(r.tanggal(), p.bayar.from, p.bayar.to)) return;
             const std::string_view ktr = r.ktr();
             const char c = ktr.empty() ? ' ' : ktr[0];
             if (c == 'C' || c == 'B') f.money += kr;
@@ -59,9 +59,9 @@ void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
             if ((g.debit + g.credits()).is_zero()) return;
             DppRow row;
             // The sales columns take the invoices dated in the sales period, by month.
-            if (in(h.tanggal, p.jual_from, p.jual_to)) {
-                if (same_month(h.tanggal, p.jual_from)) row.v[DPP_BULAN1] += g.debit;
-                if (same_month(h.tanggal, p.jual_to)) row.v[DPP_BULAN2] += g.debit;
+            if (in(h.tanggal, p.jual.from, p.jual.to)) {
+                if (same_month(h.tanggal, p.jual.from)) row.v[DPP_BULAN1] += g.debit;
+                if (same_month(h.tanggal, p.jual.to)) row.v[DPP_BULAN2] += g.debit;
             }
             row.v[DPP_UANG] = g.money;
             row.v[DPP_POTONGAN] = g.disc;
@@ -79,8 +79,8 @@ const Pic& amount15() {
 
 std::string period_line(const DppParams& p) {
     Line l;
-    l.str("Periode Penjualan : ").date(p.jual_from).str(" s/d ").date(p.jual_to);
-    l.str(", Periode TT : ").date(p.bayar_from).str(" s/d ").date(p.bayar_to);
+    l.str("Periode Penjualan : ").date(p.jual.from).str(" s/d ").date(p.jual.to);
+    l.str(", Periode TT : ").date(p.bayar.from).str(" s/d ").date(p.bayar.to);
     return l.text();
 }
 
@@ -143,7 +143,7 @@ DpptdResult dpptd_rows(const DppParams& p) {
 
 void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out) {
     Line ln;
-    ln.str("RELASI    NAMA                             ").str(month(p.jual_from)).blanks(1).str(month(p.jual_to));
+    ln.str("RELASI    NAMA                             ").str(month(p.jual.from)).blanks(1).str(month(p.jual.to));
     ln.str("          UANG       POTONGAN          BIAYA          RETUR          SALDO");
     const std::vector<std::string> heading{"DAFTAR PENJUALAN dan PELUNASAN PIUTANG", period_line(p), rule(147),
                                            std::string(42, ' ') + "----------PENJUALAN----------" + " " +
@@ -190,7 +190,7 @@ DppslResult dppsl_rows(const DppParams& p) {
 
 void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out) {
     Line ln;
-    ln.str("KODE NAMA                   ").str(month(p.jual_from)).blanks(1).str(month(p.jual_to));
+    ln.str("KODE NAMA                   ").str(month(p.jual.from)).blanks(1).str(month(p.jual.to));
     ln.str("           UANG       POTONGAN          BIAYA          RETUR          SALDO");
     const std::vector<std::string> heading{"DAFTAR PENJUALAN dan PELUNASAN PIUTANG Per SALES", period_line(p), rule(132),
                                            std::string(28, ' ') + "----------PENJUALAN----------" + " " +
@@ -211,32 +211,22 @@ void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out) {
 
 namespace {
 
-ParamScreen make_screen(const char* title) {
-    ParamScreen s(title, 4, 18, 12, 62);
+Screen<DppParams> make_screen(const char* title) {
+    Screen<DppParams> s(title, 4, 18, 12, 62);
     const int pc = 24;
-    s.code("relasi", 6, 41, 10, "Kode Relasi :", pc);
-    Param& t = s.code("tipe", 7, 41, 2, "Type Jual :", pc);
+    s.code(&DppParams::relasi, 6, 41, 10, "Kode Relasi :", pc);
+    Param& t = s.code(&DppParams::tipe, 7, 41, 2, "Type Jual :", pc);
     t.initial = t.value = storage::Value::text("TD");
-    auto date = [&](const char* name, int row, const char* prompt, int y, int m, int d) {
-        Param& f = s.date(name, row, 41, prompt, pc);
+    auto date = [&](Period DppParams::*period, storage::Date Period::*end, int row, const char* prompt, int y, int m,
+                    int d) {
+        Param& f = s.date(period, end, row, 41, prompt, pc);
         f.initial = f.value = storage::Value::date(*storage::Date::from_ymd(y, m, d));
     };
-    date("jual_from", 8, "Periode Jual :", 2008, 4, 1);
-    date("jual_to", 9, "s/d :", 2008, 5, 31);
-    date("bayar_from", 10, "Periode Bayar :", 2008, 4, 1);
-    date("bayar_to", 11, "s/d :", 2008, 5, 31);
+    date(&DppParams::jual, &Period::from, 8, "Periode Jual :", 2008, 4, 1);
+    date(&DppParams::jual, &Period::to, 9, "s/d :", 2008, 5, 31);
+    date(&DppParams::bayar, &Period::from, 10, "Periode Bayar :", 2008, 4, 1);
+    date(&DppParams::bayar, &Period::to, 11, "s/d :", 2008, 5, 31);
     return s;
-}
-
-DppParams params_of(const ParamScreen& s) {
-    DppParams p;
-    p.relasi = s.str("relasi");
-    p.tipe = s.str("tipe");
-    p.jual_from = s.date("jual_from");
-    p.jual_to = s.date("jual_to");
-    p.bayar_from = s.date("bayar_from");
-    p.bayar_to = s.date("bayar_to");
-    return p;
 }
 
 bool open(bool per_sales) {
@@ -253,12 +243,11 @@ bool open(bool per_sales) {
 
 void run(bool per_sales) {
     if (!open(per_sales)) return;
-    static ParamScreen screens[2] = {make_screen("  DAFTAR PENJUALAN & PELUNASAN  "),
-                                     make_screen(" REKAP PENJ. & PELUNASAN/SALES  ")};
-    ReportRun r;
-    r.check = [](ParamScreen&) { return shell::TANYA("yakin akan diproses (Y/T)") ? Step::Go : Step::Again; };
-    r.build = [per_sales](ParamScreen& s) {
-        const DppParams p = params_of(s);
+    static Screen<DppParams> screens[2] = {make_screen("  DAFTAR PENJUALAN & PELUNASAN  "),
+                                           make_screen(" REKAP PENJ. & PELUNASAN/SALES  ")};
+    Run<DppParams> r;
+    r.check = [](const DppParams&) { return shell::TANYA("yakin akan diproses (Y/T)") ? Step::Go : Step::Again; };
+    r.build = [per_sales](const DppParams& p) {
         TextSink out;
         if (per_sales) {
             dppsl_text(p, dppsl_rows(p), out);
@@ -325,11 +314,11 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             inv[INST_TARGET] += r.debet();
             const storage::Date t = r.tanggal();
             const Decimal k = r.kredit();
-            if (t.empty() || t < p.start) {
+            if (t.empty() || t < p.period.from) {
                 inv[INST_TARGET] -= k;
                 return;
             }
-            if (k.is_zero() || p.end < t) return;
+            if (k.is_zero() || p.period.to < t) return;
             if (books::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
             else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
         },
@@ -337,7 +326,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             const auto v = inv;
             inv.fill(kNil);
             if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
-            if (!(h.tanggal < p.start) || p.end < h.tempo) return;
+            if (!(h.tanggal < p.period.from) || p.period.to < h.tempo) return;
             for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
             auto it = at.find(std::string(rtrim(h.sales)));
             if (it == at.end()) return;
@@ -351,7 +340,7 @@ void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {
     static const Pic pct(" 999.99");
     Line ln;
     out.line("LAPORAN PERHITUNGAN PIUTANG / SALES ");
-    ln.str("Periode :").date(p.start).str(" s/d : ").date(p.end);
+    ln.str("Periode :").date(p.period.from).str(" s/d : ").date(p.period.to);
     out.line(ln.view());
     out.line("Cabang  : " + p.branch);
     out.line(rule(125));
@@ -389,24 +378,19 @@ void INST1() {
         shell::close_all();
         return;
     }
-    ParamScreen s("  LAPORAN PERHITUNGAN PIUTANG   ", 6, 22, 14, 58);
+    Screen<Inst1Params> s("  LAPORAN PERHITUNGAN PIUTANG   ", 6, 22, 14, 58);
     s.line("          per SALES             ");
-    s.code("branch", 9, 40, 6, "Kode Cabang :", 25).valid =
+    s.code(&Inst1Params::branch, 9, 40, 6, "Kode Cabang :", 25).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
-    s.code("relasi", 10, 40, 9, "Kode Relasi :", 25);
+    s.code(&Inst1Params::relasi, 10, 40, 9, "Kode Relasi :", 25);
     const storage::Date today = shell::today();
-    Param& from = s.date("start", 11, 40, "Periode :", 25);
+    Param& from = s.date(&Inst1Params::period, &Period::from, 11, 40, "Periode :", 25);
     from.initial = from.value = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
-    Param& to = s.date("end", 12, 40, "s/d :", 25);
+    Param& to = s.date(&Inst1Params::period, &Period::to, 12, 40, "s/d :", 25);
     to.initial = to.value = storage::Value::date(
         *storage::Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month())));
-    ReportRun r;
-    r.build = [](ParamScreen& f) {
-        Inst1Params p;
-        p.branch = f.str("branch");
-        p.relasi = f.str("relasi");
-        p.start = f.date("start");
-        p.end = f.date("end");
+    Run<Inst1Params> r;
+    r.build = [](const Inst1Params& p) {
         TextSink out;
         inst1_text(p, inst1_rows(p), out);
         out.show(194, "LAPORAN PERHITUNGAN", 1, 4);

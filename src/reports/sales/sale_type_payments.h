@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 #include "storage/decimal.h"
 
 namespace reports {
@@ -15,7 +16,7 @@ class Sink;
 
 struct DppParams {
     std::string relasi, tipe;  // as typed
-    storage::Date jual_from, jual_to, bayar_from, bayar_to;
+    Period jual, bayar;  // the sales and the payment periods
 };
 
 // Sales of the first and second month, money, discounts, costs, returns, balance.
@@ -55,7 +56,7 @@ void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out);
 // also a collection.
 struct Inst1Params {
     std::string branch, relasi;  // the branch is only printed
-    storage::Date start, end;
+    Period period;
 };
 // Target, d, f.
 enum Inst1Column { INST_TARGET, INST_D, INST_F, kInst1Columns };

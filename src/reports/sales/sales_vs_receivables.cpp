@@ -246,19 +246,18 @@ void PPJ() {
         if (letter.empty()) return;
     }
     if (!ppj_open(letter)) return;
-    static ParamScreen screen = [] {
-        ParamScreen s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
-        s.date("start", 9, 42, "        Tanggal :", 24).reset = true;
-        s.date("end", 10, 42, "    s/d Tanggal :", 24).reset = true;
+    static Screen<Period> screen = [] {
+        Screen<Period> s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
+        s.date(&Period::from, 9, 42, "        Tanggal :", 24).reset = true;
+        s.date(&Period::to, 10, 42, "    s/d Tanggal :", 24).reset = true;
         return s;
     }();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
+    Run<Period> r;
+    r.build = [](const Period& p) {
         shell::WARNING("Tunggu sedang Buat File Laporan", "Gr+/r");
-        const storage::Date start = s.date("start"), end = s.date("end");
-        const std::vector<PpjRow> rows = ppj_rows(start, end);
+        const std::vector<PpjRow> rows = ppj_rows(p.from, p.to);
         TextSink out;
-        ppj_text(start, end, rows, out);
+        ppj_text(p.from, p.to, rows, out);
         out.show(127, "Penjualan vs Piutang", 25, 4);
     };
     run_report(screen, r);
@@ -270,16 +269,15 @@ void GENPIUT() {
     const std::string letter = branch_letter();
     if (shell::g().PERWAKILAN == "G" && letter.empty()) return;
     if (!ppj_open(letter)) return;
-    static ParamScreen screen = [] {
-        ParamScreen s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
-        s.date("start", 10, 37, "   Tanggal :", 26).reset = true;
-        s.date("end", 11, 37, "       s/d :", 26).reset = true;
+    static Screen<Period> screen = [] {
+        Screen<Period> s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
+        s.date(&Period::from, 10, 37, "   Tanggal :", 26).reset = true;
+        s.date(&Period::to, 11, 37, "       s/d :", 26).reset = true;
         return s;
     }();
-    ReportRun r;
-    r.check = [](ParamScreen&) { return Step::Go; };
-    r.build = [](ParamScreen& s) {
-        for (const GenpiutCandidate& c : genpiut_candidates(s.date("start"), s.date("end"))) {
+    Run<Period> r;
+    r.build = [](const Period& p) {
+        for (const GenpiutCandidate& c : genpiut_candidates(p.from, p.to)) {
             shell::WARNING(std::to_string(c.recno));
             const std::string text = "INVOICE " + c.invoice + " = " + Pic(" 999,999,999.99")(c.value) +
                                      "; belum masuk piutang";

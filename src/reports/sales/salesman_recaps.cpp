@@ -93,12 +93,12 @@ SalesRecap rhp3s_rows(const SalesRecapParams& p) {
             }
             const std::size_t side = tipe.substr(0, 2) == "KS" || h.tempo.empty() ? 1 : 0;
             const storage::Date t = r.tanggal();
-            if (t.empty() || t < p.first) s[side] += d - k;
-            else if (!(p.last < t)) {
+            if (t.empty() || t < p.period.from) s[side] += d - k;
+            else if (!(p.period.to < t)) {
                 s[3 + side] += d;
                 s[6 + side] += k;
             }
-            if (t.empty() || !(p.last < t)) s[9 + side] += d - k;
+            if (t.empty() || !(p.period.to < t)) s[9 + side] += d - k;
         },
         [&](const InvoiceHead& h) {
             SalesRecapLine* line = lines.find(h.sales);
@@ -115,7 +115,7 @@ void rhp3s_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
     static const Pic amount(" 99999999999.99");
     Line ln;
     out.line("REKAP MUTASI PIUTANG Per Sales, Relasi : " + p.customer);
-    ln.str("Periode : ").date(p.first).str(" s/d ").date(p.last);
+    ln.str("Periode : ").date(p.period.from).str(" s/d ").date(p.period.to);
     out.line(ln.view());
     out.line(company_rule(212, p.company));
     out.line("                                                        Saldo Awal                                    "
@@ -151,8 +151,8 @@ SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
         [&](Ledger& r, const InvoiceHead& h) {
             if (!company.passes(r.code_id()) || !kinds(r)) return;
             const storage::Date t = r.tanggal();
-            if (!in(t, p.first, p.receipts)) return;
-            if (in(t, p.first, p.last)) s[0] += r.debet();
+            if (!in(t, p.period.from, p.receipts)) return;
+            if (in(t, p.period.from, p.period.to)) s[0] += r.debet();
             if (t < h.tanggal) return;
             const std::string_view ktr = r.ktr();
             const char c = ktr.empty() ? ' ' : ktr[0];
@@ -164,7 +164,7 @@ SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
         },
         [&](const InvoiceHead& h) {
             SalesRecapLine* line = lines.find(h.sales);
-            if (line && in(h.tanggal, p.first, p.last) && tipe.match(h.tipe)) {
+            if (line && in(h.tanggal, p.period.from, p.period.to) && tipe.match(h.tipe)) {
                 for (std::size_t i = 0; i < 6; ++i) line->v[i] += s[i];
                 line->v[4] += s[1] + s[2] + s[3];
             }
@@ -177,7 +177,7 @@ void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
     static const Pic amount(" 99,999,999,999.99"), saldo(" 999,999,999,999.99");
     Line ln;
     out.line("REKAP PIUTANG & PEMBAYARAN-nya Terjadi pada Periode yang sama, Relasi : " + p.customer);
-    ln.str("  Tgl Jual : ").date(p.first).str(" s/d ").date(p.last);
+    ln.str("  Tgl Jual : ").date(p.period.from).str(" s/d ").date(p.period.to);
     out.line(ln.view());
     ln.clear().str("Tgl TT s/d : ").date(p.receipts).str(", Tipe Penjualan : ").str(p.tipe);
     out.line(ln.view());
@@ -211,13 +211,13 @@ SalesRecap rhp302_rows(const SalesRecapParams& p) {
         [&](Ledger& r, const InvoiceHead&) {
             if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
             const storage::Date t = r.tanggal();
-            if (t.empty() || !(p.last < t)) balance += r.debet();
+            if (t.empty() || !(p.period.to < t)) balance += r.debet();
             if (t.empty() || !(p.receipts < t)) balance -= r.kredit();
         },
         [&](const InvoiceHead& h) {
             const Decimal b = balance;
             balance = kNil;
-            if (p.last < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
+            if (p.period.to < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
             int col;
             if (!h.tipe.empty() && h.tipe[0] == 'B') col = 4;
             else if (h.tempo.empty() || h.tipe[0] == 'K') col = 2;
@@ -243,7 +243,7 @@ void rhp302_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
     out.line("REKAP PIUTANG JATUH TEMPO Per SALES");
     out.line("");
     out.line("Relasi              : " + p.customer);
-    ln.str("Penjualan s/d Tgl   : ").date(p.last);
+    ln.str("Penjualan s/d Tgl   : ").date(p.period.to);
     out.line(ln.view());
     ln.clear().str("Jatuh Tempo s/d Tgl : ").date(p.due);
     out.line(ln.view());
@@ -269,30 +269,31 @@ namespace {
 
 enum class Recap { Mutasi, Bayar, JatuhTempo };
 
-ParamScreen make_screen(Recap which) {
+Screen<SalesRecapParams> make_screen(Recap which) {
+    using P = SalesRecapParams;
     const int pc = which == Recap::JatuhTempo ? 23 : 24;
     const char* title = which == Recap::Mutasi  ? "-= REKAP MUTASI PIUTANG per SALES =-"
                         : which == Recap::Bayar ? "Rekap Piutang & Pembayaran per Sales"
                                                 : "Rekap Piutang Jatuh Tempo per Sales";
-    ParamScreen s(title, 7, 20, which == Recap::Bayar ? 15 : 14, 60);
+    Screen<P> s(title, 7, 20, which == Recap::Bayar ? 15 : 14, 60);
     s.colour("b+/b");
     int row = 9;
     if (which == Recap::JatuhTempo) {
-        s.code("customer", row++, 42, 9, "     Kode Relasi :", pc);
-        s.date("first", row++, 42, "   Penj. s/d Tgl :", pc);
-        s.date("due", row++, 42, "JT Tempo s/d Tgl :", pc);
-        s.date("receipts", row++, 42, "      TT s/d Tgl :", pc);
-        s.code("company", row++, 42, 4, "      Perusahaan :", pc).reset = true;
+        s.code(&P::customer, row++, 42, 9, "     Kode Relasi :", pc);
+        s.date(&P::period, &Period::to, row++, 42, "   Penj. s/d Tgl :", pc);  // sales up to
+        s.date(&P::due, row++, 42, "JT Tempo s/d Tgl :", pc);
+        s.date(&P::receipts, row++, 42, "      TT s/d Tgl :", pc);
+        s.code(&P::company, row++, 42, 4, "      Perusahaan :", pc).reset = true;
         return s;
     }
-    s.code("customer", row++, 42, 9, "    Kode Relasi :", pc);
-    s.date("first", row++, 42, which == Recap::Bayar ? "  Penj. Tanggal :" : "        Tanggal :", pc);
-    s.date("last", row++, 42, "    s/d Tanggal :", pc);
+    s.code(&P::customer, row++, 42, 9, "    Kode Relasi :", pc);
+    s.date(&P::period, &Period::from, row++, 42, which == Recap::Bayar ? "  Penj. Tanggal :" : "        Tanggal :", pc);
+    s.date(&P::period, &Period::to, row++, 42, "    s/d Tanggal :", pc);
     if (which == Recap::Bayar) {
-        s.date("receipts", row++, 42, " TT s/d Tanggal :", pc);
-        s.code("tipe", row++, 42, 2, " Tipe Penjualan :", pc).valid = type_picker();
+        s.date(&P::receipts, row++, 42, " TT s/d Tanggal :", pc);
+        s.code(&P::tipe, row++, 42, 2, " Tipe Penjualan :", pc).valid = type_picker();
     }
-    Param& c = s.code("company", row++, 42, 4, "     Perusahaan :", pc);
+    Param& c = s.code(&P::company, row++, 42, 4, "     Perusahaan :", pc);
     c.initial = c.value = storage::Value::text("0   ");
     return s;
 }
@@ -305,27 +306,18 @@ void run(Recap which) {
         shell::close_all();
         return;
     }
-    static ParamScreen screens[3] = {make_screen(Recap::Mutasi), make_screen(Recap::Bayar),
-                                     make_screen(Recap::JatuhTempo)};
-    ReportRun r;
-    r.build = [which](ParamScreen& s) {
-        SalesRecapParams p;
-        p.customer = std::string(rtrim(s.str("customer")));
-        p.company = s.str("company");
+    static Screen<SalesRecapParams> screens[3] = {make_screen(Recap::Mutasi), make_screen(Recap::Bayar),
+                                                  make_screen(Recap::JatuhTempo)};
+    Run<SalesRecapParams> r;
+    r.build = [which](SalesRecapParams p) {
+        p.customer = std::string(rtrim(p.customer));
         TextSink out;
         if (which == Recap::JatuhTempo) {
-            p.last = s.date("first");
-            p.due = s.date("due");
-            p.receipts = s.date("receipts");
             rhp302_text(p, rhp302_rows(p), out);
             out.show(112, "PIUTANG JATUH TEMPO/SALES", 1, 9);
             return;
         }
-        p.first = s.date("first");
-        p.last = s.date("last");
         if (which == Recap::Bayar) {
-            p.receipts = s.date("receipts");
-            p.tipe = s.str("tipe");
             rhp3bs_text(p, rhp3bs_rows(p), out);
             out.show(133, "PIUTANG & PEMBAYARAN /SALES", 1, 6);
             return;

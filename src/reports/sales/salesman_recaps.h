@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/date.h"
+#include "reports/kernel/period.h"
 #include "storage/decimal.h"
 
 namespace reports {
@@ -15,7 +16,7 @@ class Sink;
 
 struct SalesRecapParams {
     std::string customer, company, tipe;  // as typed
-    storage::Date first, last;            // the period, or the sales dates
+    Period period;            // the period, or the sales dates
     storage::Date receipts, due;          // receipts up to, due up to
 };
 

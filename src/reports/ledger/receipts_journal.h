@@ -1,0 +1,37 @@
+#pragma once
+// The receipts journal ("Daftar Pelunasan", PL3).
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "reports/kernel/period.h"
+#include "reports/kernel/sink.h"
+#include "storage/date.h"
+
+namespace sheet {
+class Workbook;
+}
+
+namespace reports {
+
+struct Pl3Params {
+    std::string company;
+    std::string customer;
+    std::string branch;
+    Period period;
+    std::string sales;
+    std::string tipe;
+    int lines = 50;
+    bool by_input = false;  // select by the input date CECKING instead of TANGGAL
+};
+
+// Opens GIRO (GIRO2), the ledger as "jualan" (PIUTANG3) and as PIUTANG (PIUTANG4).
+bool pl3_open();
+void pl3_text(const Pl3Params& p, Sink& out);
+void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb);
+// Date and due date of the invoice's "PIUT+" row (empty dates when there is none).
+std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota);
+// mode 0: by receipt date; any other: by input date.
+void PL3(int mode = 0);
+
+}  // namespace reports
