@@ -107,9 +107,9 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
     write_notes(master, "", inv, sum);
     write_notes(master, "S", inv, sum);
 
-    for (const books::TableLayout* s : {&books::mastbrj_layout(), &books::catatan_layout(), &documents::grup_f2_layout(),
-                                       &documents::freech1_layout(), &documents::freech2_layout(),
-                                       &documents::kirimapp_layout()})
+    for (const books::TableLayout* s :
+         {&books::mastbrj_layout(), &books::catatan_layout(), &documents::grup_f2_layout(),
+          &documents::freech1_layout(), &documents::freech2_layout(), &documents::kirimapp_layout()})
         books::create_table(master, *s);
     storage::Workspace w;
     storage::WorkArea& m = open_layout(w, master, books::mastbrj_layout());

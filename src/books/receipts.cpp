@@ -136,7 +136,8 @@ void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal s
 }
 
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
-                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik) {
+                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
+                  const std::string& nik) {
     storage::WorkArea& p = shell::ws().area("PIUTANG");
     const int old = p.order();
     p.set_order(PIUTANG4);

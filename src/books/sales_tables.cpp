@@ -48,7 +48,8 @@ books::TableLayout line_layout(std::string_view letter) {
 }
 
 const books::TableLayout& mastbrj_layout() {
-    static const books::TableLayout s{"mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
+    static const books::TableLayout s{
+        "mastbrj", {C("KODE", 10), C("NAMA", 30)}, {{"mastbrj1", "KODE"}, {"mastbrj2", "NAMA"}}};
     return s;
 }
 

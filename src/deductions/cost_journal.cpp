@@ -371,7 +371,8 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
 
 bool open_tables() {
     const bool ok = shell::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
-                    books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") && books::open_table("mastcos", {"mastcos"}, 0, "center");
+                    books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") &&
+                    books::open_table("mastcos", {"mastcos"}, 0, "center");
     if (!ok) shell::close_all();
     return ok;
 }

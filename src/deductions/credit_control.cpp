@@ -140,8 +140,9 @@ void GOVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
     std::vector<std::string> member_indexes{"otl_mbr"};
     if (shell::find_table_file("otl_mbr2", ".ntx")) member_indexes.push_back("otl_mbr2");
-    if (!open_or_close(shell::OPEN_SETUP() && open_relasi() && shell::BUKAFILE("otl_mbr", false, 5, "OTL_MBR") &&
-                       shell::SETINDEX(member_indexes) && books::open_table("otl_grp", {"otl_grp"}, 0, "OTL_GRP")))
+    if (!open_or_close(shell::OPEN_SETUP() && open_relasi() &&
+                       books::open_table("otl_mbr", member_indexes, 0, "OTL_MBR") &&
+                       books::open_table("otl_grp", {"otl_grp"}, 0, "OTL_GRP")))
         return;
     shell::with_screen(group_lock);
 }

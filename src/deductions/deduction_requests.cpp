@@ -637,9 +637,10 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
 
 bool OPENDATABASE() {
     const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
-                    shell::OPEN_SETUP() && books::open_table(pott_hdr_layout()) && books::open_table(pott_dtl_layout()) &&
-                    books::open_table(pott_bpt_layout()) && books::open_tt_hdr() && books::open_tt_dtl() &&
-                    books::open_giro(books::GIRO2) && open_sales_tables();
+                    shell::OPEN_SETUP() && books::open_table(pott_hdr_layout()) &&
+                    books::open_table(pott_dtl_layout()) && books::open_table(pott_bpt_layout()) &&
+                    books::open_tt_hdr() && books::open_tt_dtl() && books::open_giro(books::GIRO2) &&
+                    open_sales_tables();
     if (!ok) shell::close_all();
     return ok;
 }

@@ -453,8 +453,8 @@ bool to_printer(const std::string& bytes) { return shell::print_document("SURAT 
 
 bool open_tables(const std::string& letter) {
     return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
-           books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_table("transak", {"transak"}, 1, "Transak") &&
-           shell::OPEN_SETUP();
+           books::open_table("Relasi", {"Relasi"}, 1, "Relasi") &&
+           books::open_table("transak", {"transak"}, 1, "Transak") && shell::OPEN_SETUP();
 }
 
 // The branch letter of the run: nullopt when the user may not go on.

@@ -300,8 +300,9 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
                  storage::Date last, XdocExport* counts) {
     const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
     const bool opened = books::open_table(h, {h + "4"}, 0, "Invoice") && books::open_table(l, {l + "2"}, 0, "Kartu") &&
-                        books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table("pajak", {"pajak6"}, 0, "pajak") &&
-                        books::open_piutang(books::PIUTANG6) && shell::OPEN_SETUP() && open_xdoc_files(dir);
+                        books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
+                        books::open_table("pajak", {"pajak6"}, 0, "pajak") && books::open_piutang(books::PIUTANG6) &&
+                        shell::OPEN_SETUP() && open_xdoc_files(dir);
     XdocExport c;
     bool ok = false;
     if (opened) {
@@ -483,8 +484,9 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && books::open_table(cr_doc1_layout(), 3) &&
-                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout(), 2);
+    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
+                        books::open_table(cr_doc1_layout(), 3) && books::open_table(cr_doc2_layout()) &&
+                        books::open_table(cr_doc4_layout(), 2);
     if (ok) *ok = opened;
     if (!opened) {
         close_xdoc();

@@ -43,13 +43,14 @@ bool put_row(storage::WorkArea& from, std::string_view file) {
 }  // namespace
 
 bool eks_open_tables() {
-    const bool ok = books::open_table("POTT_BPT", {"POTT_BPT3"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
+    const bool ok = books::open_table("POTT_BPT", {"POTT_BPT3"}, 0) &&
+                    books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
                     books::open_table("POTT_DTL", {"POTT_DTL1"}, 0) && books::open_table("GIRO_PI", {"giro_pi1"}, 0) &&
                     books::open_table("GIRO_RL", {"giro_rl1"}, 0) && books::open_table("TT_HDR", {"TT_HDR2"}, 0) &&
-                    books::open_table("TT_DTL", {"TT_DTL1"}, 0) && books::open_table("TT_TN", {"TT_TN4"}, 0) && books::open_table("GIRO", {"Giro4"}, 0) &&
-                    books::open_table("PIUTANG", {"PIUTANG6"}, 0) && books::open_table("mastcos", {}, 0, "center") &&
-                    books::open_table("FREECH1", {"FREECH12"}, 0) && books::open_table("FREECH2", {"FREECH21"}, 0) &&
-                    shell::OPEN_SETUP();
+                    books::open_table("TT_DTL", {"TT_DTL1"}, 0) && books::open_table("TT_TN", {"TT_TN4"}, 0) &&
+                    books::open_table("GIRO", {"Giro4"}, 0) && books::open_table("PIUTANG", {"PIUTANG6"}, 0) &&
+                    books::open_table("mastcos", {}, 0, "center") && books::open_table("FREECH1", {"FREECH12"}, 0) &&
+                    books::open_table("FREECH2", {"FREECH21"}, 0) && shell::OPEN_SETUP();
     if (!ok) shell::close_all();
     return ok;
 }

@@ -312,7 +312,8 @@ void DT1() {
     }
     shell::close_all();
     if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-          open_table(tagihan_layout(), TAGIHAN3) && books::open_table("SALES", {"SALES"}, 1, "SALES") && open_setup())) {
+          open_table(tagihan_layout(), TAGIHAN3) && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
+          open_setup())) {
         shell::close_all();
         return;
     }

@@ -277,7 +277,8 @@ void BPT3() {
 
 void DFDRAF() {
     shell::close_all();
-    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) && books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
+    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
+                    books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
     if (!ok) {
         shell::close_all();
         return;

@@ -47,7 +47,9 @@ struct Sums {
     }
 };
 
-bool counted_form(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
+bool counted_form(std::string_view form) {
+    return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero;
+}
 bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.period.from, p.period.to); }
 
 // One invoice's figures. `row_dates`: rows count only when dated in the range (EVA2D).

@@ -283,7 +283,8 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         if (!x.aged) return;
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
         const bool sl = memo(sl_rows, x.sales, [&] {
-                            return std::string(shell::ws().area("SETUP").seek(std::string(books::kSalesmanOtherOffice) + x.sales) ? "1" : "");
+                            const std::string key = std::string(books::kSalesmanOtherOffice) + x.sales;
+                            return std::string(shell::ws().area("SETUP").seek(key) ? "1" : "");
                         }) == "1";
         const std::string branch = sl ? std::string("B203  ") : x.kdcb;
         const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });

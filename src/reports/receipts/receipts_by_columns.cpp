@@ -58,7 +58,9 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
                  std::vector<Decimal>(n, kZero)};
         for (; !l.eof() && l.sales() == code && l.relasi().substr(0, prefix.size()) == prefix; l.skip()) {
             const std::string_view form = l.form();
-            if (!company.match(l.code_id()) || (form != books::kPiutPlus && form != books::kPiutMinus && form != books::kPiutZero)) continue;
+            if (!company.match(l.code_id()) ||
+                (form != books::kPiutPlus && form != books::kPiutMinus && form != books::kPiutZero))
+                continue;
             const std::string_view d = l.tanggal_raw();
             if (d < first) {
                 r.opening += l.debet() - l.kredit();

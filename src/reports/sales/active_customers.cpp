@@ -20,7 +20,9 @@ namespace reports {
 
 namespace {
 
-bool movement(std::string_view form) { return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero; }
+bool movement(std::string_view form) {
+    return form == books::kPiutPlus || form == books::kPiutMinus || form == books::kPiutZero;
+}
 
 }  // namespace
 
