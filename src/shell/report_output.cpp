@@ -38,6 +38,7 @@
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
+#include "shell/text.h"
 
 namespace shell {
 
@@ -57,17 +58,6 @@ std::optional<print::Target>& fixed_printer() {
 std::map<std::string, std::string>& open_pages() {
     static std::map<std::string, std::string> m;
     return m;
-}
-
-std::string rtrim(std::string_view s) {
-    auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
-}
-
-std::string trim(std::string_view s) {
-    auto b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return rtrim(s.substr(b));
 }
 
 std::string two_digits(int n) {
