@@ -285,10 +285,6 @@ BankDb::Commit BankDb::commit() {
         error_ = why;
         return Commit::NotMarked;
     }
-    auto rtrim = [](std::string v) {
-        v.erase(v.find_last_not_of(' ') + 1);
-        return v;
-    };
     const std::string column = impl_->pakai ? "no_jurnal_pakai" : "nomor_gr";
     const std::optional<sql::Result> r =
         impl_->c.run("SELECT " + column + " FROM t_bank WHERE urutan=?", {sql::Param::num(impl_->urutan)});
@@ -298,7 +294,7 @@ BankDb::Commit BankDb::commit() {
     }
     const std::optional<std::string>& mark = r->rows[0][0];
     const std::string nomor_utf8 = os::cp437_to_utf8(impl_->nomor, false);
-    if (mark && rtrim(*mark) == rtrim(nomor_utf8)) return Commit::Marked;
+    if (mark && shell::rtrim(*mark) == shell::rtrim(nomor_utf8)) return Commit::Marked;
     if (mark) {
         error_ = std::string(kLineTaken);
         return Commit::NotMarked;

@@ -11,16 +11,11 @@
 #include <sstream>
 
 #include "os/paths.h"
+#include "os/trim.h"
 
 namespace os {
 
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 bool is_main(std::string_view name) { return equal_nocase(name, kMainSection); }
 
@@ -82,11 +77,11 @@ bool check(const Ini& ini, std::string* error) {
         if (!is_main(s.name) && (s.name.empty() || has_line_end(s.name) || s.name.find(']') != std::string::npos))
             return bad("invalid section name \"" + s.name + "\"");
         for (const auto& [k, v] : s.keys) {
-            std::string_view tk = trim(k);
+            std::string_view tk = trim_view(k, kSpaceAndTab);
             if (tk.empty() || tk.size() != k.size() || has_line_end(k) || k.find('=') != std::string::npos ||
                 k.front() == '[' || k.front() == ';')
                 return bad("invalid key \"" + k + "\" in section " + s.name);
-            if (has_line_end(v) || trim(v).size() != v.size())
+            if (has_line_end(v) || trim_view(v, kSpaceAndTab).size() != v.size())
                 return bad("value of " + k + " cannot be written as it stands");
         }
     }
@@ -145,7 +140,7 @@ Ini parse_ini(std::string_view text) {
         std::string_view line = text.substr(pos, eol - pos);
         pos = eol + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        line = trim(line);
+        line = trim_view(line, kSpaceAndTab);
         if (line.empty()) continue;
         if (line.front() == ';') {
             line.remove_prefix(1);
@@ -156,7 +151,7 @@ Ini parse_ini(std::string_view text) {
         pending.clear();  // a comment between entries belongs to neither end
         if (line.front() == '[') {
             std::size_t close = line.find(']');
-            std::string_view name = trim(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            std::string_view name = trim_view(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1), kSpaceAndTab);
             current = is_main(name) ? std::string(kMainSection) : std::string(name);
             section_for(ini.sections, current);
             content = true;
@@ -164,9 +159,9 @@ Ini parse_ini(std::string_view text) {
         }
         std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) continue;  // not a key line
-        std::string_view key = trim(line.substr(0, eq));
+        std::string_view key = trim_view(line.substr(0, eq), kSpaceAndTab);
         if (key.empty()) continue;
-        put_key(section_for(ini.sections, current), key, trim(line.substr(eq + 1)));
+        put_key(section_for(ini.sections, current), key, trim_view(line.substr(eq + 1), kSpaceAndTab));
         content = true;
     }
     ini.trailing_comments = std::move(pending);

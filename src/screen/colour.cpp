@@ -2,17 +2,11 @@
 
 #include <cctype>
 
+#include "os/trim.h"
+
 namespace screen {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // One side of a part ("gr+", "W", "3", "br+"). Letters OR together (b 1, g 2, r 4,
 // w 7, n 0), a number 0..15 is a colour number; '+' makes it bright, '*' sets
@@ -47,7 +41,7 @@ int parse_side(std::string_view s, bool& star) {
 }  // namespace
 
 Attr parse_attr(std::string_view part, Attr base) {
-    part = trim(part);
+    part = os::trim_view(part, os::kSpaceAndTab);
     if (part.empty()) return base;
     bool star = false;
     std::string_view fg = part, bg;
@@ -67,7 +61,7 @@ ColourSet parse_colour(std::string_view s) {
     for (int i = 0; i < 5; ++i) {
         auto comma = s.find(',');
         std::string_view part = s.substr(0, comma);
-        if (!trim(part).empty()) {
+        if (!os::trim_view(part, os::kSpaceAndTab).empty()) {
             desc.part[i] = parse_attr(part, desc.part[i]);
             desc.given[i] = true;
         }

@@ -14,6 +14,7 @@
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
+#include "shell/text.h"
 
 namespace shell {
 
@@ -24,11 +25,6 @@ using screen::scr;
 LaserSink& sink() {
     static LaserSink s;
     return s;
-}
-
-std::string rtrim(std::string_view s) {
-    auto e = s.find_last_not_of(' ');
-    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
 std::string fmt_margin(double v) {

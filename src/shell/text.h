@@ -6,23 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "os/trim.h"
 #include "storage/decimal.h"
 
 namespace shell {
 
 // Without leading and trailing blanks.
-inline std::string_view trim_view(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-inline std::string trim(std::string_view s) { return std::string(trim_view(s)); }
+inline std::string_view trim_view(std::string_view s) { return os::trim_view(s); }
+inline std::string trim(std::string_view s) { return std::string(os::trim_view(s)); }
 
 // Without trailing blanks.
-inline std::string rtrim(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
+inline std::string rtrim(std::string_view s) { return std::string(os::rtrim_view(s)); }
 
 // Exactly `width` characters: cut, or filled with blanks.
 inline std::string pad(std::string_view s, std::size_t width) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "os/trim.h"
 #include "storage/error.h"
 #include "storage/replace.h"
 
@@ -585,11 +586,7 @@ void Table::put(int fi, const Value& v) {
 
 void Table::put_converted(int fi, const FieldDef& from, std::string_view r) {
     const FieldDef& to = fields_[static_cast<std::size_t>(fi)];
-    auto trim = [](std::string_view s) {
-        while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-        return s;
-    };
+    auto trim = [](std::string_view s) { return os::trim_view(s); };
     char ft = from.type == 'F' ? 'N' : from.type;
     char tt = to.type == 'F' ? 'N' : to.type;
     switch (tt) {

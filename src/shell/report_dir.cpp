@@ -1,0 +1,247 @@
+// The report work directory and its work files.
+#include "shell/report_dir.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "os/cause.h"
+#include "os/files.h"
+#include "os/host.h"
+#include "os/paths.h"
+#include "sheet/workbook.h"
+#include "shell/messages.h"
+#include "shell/report_work.h"
+#include "shell/run_state.h"
+#include "shell/setup.h"
+#include "shell/table_access.h"
+
+namespace shell {
+
+using namespace report_work;
+
+namespace {
+
+// Erases the files of finished reports of many pages on a thread of its own, so that
+// neither the user nor the next report waits for thousands of files to go. A base stays
+// taken until its files are gone (and with it every base it begins or that begins
+// it, whose page files could bear the same names). Waits for the last files at exit.
+class PageEraser {
+public:
+    void erase(std::string base, std::vector<std::string> paths) {
+        if (!owner()) {  // a forked process erases its own at once
+            for (const std::string& p : paths) ::unlink(p.c_str());
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        busy_.insert(base);
+        jobs_.push_back({std::move(base), std::move(paths)});
+        if (!worker_.joinable()) {
+            worker_ = std::thread([this] { run(); });
+            std::atexit([] { page_eraser().finish(); });
+        }
+        cv_.notify_all();
+    }
+    bool busy(std::string_view base) {
+        if (!owner()) return false;
+        std::lock_guard<std::mutex> lock(m_);
+        for (const std::string& b : busy_)
+            if (b.rfind(base, 0) == 0 || base.substr(0, b.size()) == b) return true;
+        return false;
+    }
+    // Erases what is left and ends the thread (at exit).
+    void finish() {
+        if (!owner() || !worker_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        worker_.join();
+    }
+    static PageEraser& page_eraser();
+
+private:
+    struct Job {
+        std::string base;
+        std::vector<std::string> paths;
+    };
+    // The process that made the eraser (a forked child has its memory but not its thread).
+    bool owner() const { return ::getpid() == pid_; }
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            for (const std::string& p : job.paths) ::unlink(p.c_str());
+            lock.lock();
+            busy_.erase(busy_.find(job.base));
+        }
+    }
+    const pid_t pid_ = ::getpid();
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    std::multiset<std::string> busy_;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+// Never destroyed: its thread is ended at exit by the process that started it.
+PageEraser& PageEraser::page_eraser() {
+    static PageEraser* e = new PageEraser;
+    return *e;
+}
+
+PageEraser& page_eraser() { return PageEraser::page_eraser(); }
+
+}  // namespace
+
+namespace report_work {
+
+std::string two_digits(int n) {
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+std::string now_date() { return today().dmy(); }
+std::string now_time() { return os::now().time(); }
+
+std::pair<std::string, std::string> split_base(std::string_view base) {
+    auto p = base.find_last_of("\\/");
+    if (p == std::string_view::npos) return {std::string(), std::string(base)};
+    return {std::string(base.substr(0, p)), std::string(base.substr(p + 1))};
+}
+
+std::string local_new_name(std::string_view name) {
+    auto [dir, file] = split_base(name);
+    return (dir.empty() ? std::string(".") : os::resolve_nocase(dir)) + "/" + file;
+}
+
+std::set<std::string>& reserved() {
+    static std::set<std::string> s;
+    return s;
+}
+
+std::map<std::string, std::string>& open_pages() {
+    static std::map<std::string, std::string> m;
+    return m;
+}
+
+std::string first_free(std::string_view prefix, std::string_view probe) {
+    const std::string dir = report_dir();
+    for (int n = 1;; ++n) {
+        std::string base = os::join(dir, std::string(prefix) + two_digits(n));
+        if (!reserved().count(base) && !os::exists(base + std::string(probe)) && !page_eraser().busy(base)) return base;
+    }
+}
+
+void close_area(const std::string& alias) {
+    try {
+        if (ws().find(alias)) ws().close(alias);
+    } catch (const std::exception& e) {
+        PESAN(fault_message("Gagal menutup file", e));
+    }
+}
+
+void close_pages_of(std::string_view base) {
+    const std::string local = os::to_local(base);
+    auto& m = open_pages();
+    for (auto it = m.begin(); it != m.end();) {
+        if (os::equal_nocase(std::string_view(it->second).substr(0, local.size()), local)) {
+            storage::WorkArea* a = ws().find(it->first);
+            if (a && os::equal_nocase(a->table().path(), it->second)) close_area(it->first);
+            it = m.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        at += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) ok = false;
+    if (!ok) error = "Gagal menulis ke " + local_path;
+    return ok;
+}
+
+bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error) {
+    std::string bytes;
+    for (const auto& l : lines) {
+        bytes += l;
+        bytes += "\r\n";
+    }
+    return write_bytes(local_path, bytes, error);
+}
+
+}  // namespace report_work
+
+bool ensure_report_dir() {
+    const std::string dir = report_dir();
+    if (os::is_directory(dir)) return true;
+    if (os::Status st = os::make_dirs(dir); !st) {
+        PESAN(fit_row("Direktori " + os::to_local(dir) + " tidak bisa dibuat: " + st.message));
+        return false;
+    }
+    return true;
+}
+
+std::string workbook_dir() {
+    const std::string local = os::to_local(kReportRoot);
+    if (os::Status st = os::make_dirs(std::string(kReportRoot)); !st && !os::is_directory(std::string(kReportRoot))) {
+        PESAN(fit_row("Direktori " + local + " tidak bisa dibuat: " + st.message));
+        return {};
+    }
+    return os::resolve_nocase(kReportRoot);
+}
+
+void show_saved_workbook(const std::string& path) {
+    if (!sheet::open_with_desktop(path)) PESAN(fit_row("Tersimpan : " + path));
+}
+
+void erase_report_files(std::string_view base, std::string_view ext) {
+    if (base.empty()) return;
+    close_pages_of(base);
+    auto [dir, name] = split_base(base);
+    if (name.empty()) return;
+    const std::string local_dir = os::to_local(dir.empty() ? "." : dir);
+    const auto files = os::list_dir(local_dir, name + "*" + std::string(ext));
+    // A few files go at once; many go on the eraser's thread.
+    constexpr std::size_t kAtOnce = 16;
+    if (files.size() <= kAtOnce) {
+        for (const auto& e : files) os::erase_file(local_dir + "/" + e.name);
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(files.size());
+    for (const auto& e : files) paths.push_back(local_dir + "/" + e.name);
+    page_eraser().erase(std::string(base), std::move(paths));
+}
+
+}  // namespace shell

@@ -1,0 +1,38 @@
+#pragma once
+// The report work directory and its work files: the directory itself, the workbooks kept
+// in the report root, and erasing a report's files whichever way it ends.
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Makes sure the report work directory exists; false (with a message on row 24) when
+// it cannot be made.
+bool ensure_report_dir();
+
+// Workbooks are kept in the report directory "C:\tmplap" itself, where they stay after
+// the program ends (its own work directory under it goes at the next start): the local
+// directory, made when missing (empty, with a message on row 24, when it cannot be made).
+std::string workbook_dir();
+// Opens a saved workbook with the desktop's opener, else says where it is
+// ("Tersimpan : " + path on row 24).
+void show_saved_workbook(const std::string& path);
+
+// Erases the files of the work directory named base + anything + ext ("C:\tmplap\X01"
+// and ".dbf": X011.DBF, X012.DBF, ...). Page tables of the base still open in a work
+// area of the run are closed first.
+void erase_report_files(std::string_view base, std::string_view ext);
+
+// Erases a report's work files when it goes, whichever way the report ends.
+class ReportFiles {
+public:
+    ReportFiles(std::string base, std::string ext) : base_(std::move(base)), ext_(std::move(ext)) {}
+    ~ReportFiles() { erase_report_files(base_, ext_); }
+    ReportFiles(const ReportFiles&) = delete;
+    ReportFiles& operator=(const ReportFiles&) = delete;
+
+private:
+    std::string base_, ext_;
+};
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+#pragma once
+// What the report output files share among themselves: naming and erasing work files,
+// the print run, the dialogs the two viewers use, the page-line helpers. Included only
+// by the report output's own source files.
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "screen/screen.h"
+
+namespace shell::report_work {
+
+std::string two_digits(int n);
+inline std::string num(int n) { return std::to_string(n); }
+std::string now_date();
+std::string now_time();
+
+// Splits an original-style base into its directory and its name.
+std::pair<std::string, std::string> split_base(std::string_view base);
+// A new file's name in the local file system: its directory found case-insensitively,
+// the name itself as given. Finding a new name case-insensitively would read the whole
+// directory, which holds the report's earlier pages.
+std::string local_new_name(std::string_view name);
+// Bases of the reports being written in this run: taken even before their first page.
+std::set<std::string>& reserved();
+// First base dir\prefixNN (NN from 01) for which base + probe does not exist.
+std::string first_free(std::string_view prefix, std::string_view probe);
+// Page tables opened by BUATLAPORAN: alias -> local path, so that the output choice can
+// close a page the report left open before it reads or erases it.
+std::map<std::string, std::string>& open_pages();
+void close_area(const std::string& alias);
+// Closes the page tables of a base still open under their aliases.
+void close_pages_of(std::string_view base);
+// Writes `bytes` as the whole file at local_path with one write.
+bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error);
+// Writes lines (CR LF after each) to a file, checking every step.
+bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error);
+
+// A line without trailing blanks and without a last marker character (code above 250).
+std::string strip_marker(std::string_view line);
+bool has_bold_marker(std::string_view line);
+// What a viewer shows of a line: the fixed columns, then the columns from the offset,
+// `cols` columns in all.
+std::string visible_part(std::string_view line, int fixed, int offset, int cols);
+
+// One print run as one job: for each copy, each page of the list, the page's bytes;
+// with `stop` a question after each page (Esc ends the run). True when something was
+// printed and every write went through; a failure is shown and gives false. With
+// `follow` (documents printed once) a job on the scheduler counts only once it has
+// completed.
+bool print_run(std::string_view title, const std::vector<int>& list, int copies, bool stop,
+               const std::function<std::string(int)>& page_bytes, bool follow = false);
+// One page straight to the printer (F9, F10 in the viewers).
+bool print_one(std::string_view title, const std::string& bytes, bool follow = false);
+struct PrintChoice {
+    std::vector<int> pages;
+    int copies = 1;
+    bool stop = false;
+};
+// The fields of a print dialog: pages, copies, stop; then the Enter question. Nullopt
+// when nothing is to be printed.
+std::optional<PrintChoice> print_fields(int row, int col, int pages, int max_copies, std::string_view colour,
+                                        std::string_view title);
+
+// The copy to a text file: name and directory asked in a window, then every page's lines.
+void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& page_lines);
+
+// The page-number question of the viewers (Ctrl+Enter); nullopt on Esc.
+std::optional<int> ask_page(int current, int lowest, int highest);
+// The clock of a viewer, kept current while it waits for a key.
+class ClockShown {
+public:
+    ClockShown(int row, int col, std::string colour);
+    ~ClockShown();
+    ClockShown(const ClockShown&) = delete;
+    ClockShown& operator=(const ClockShown&) = delete;
+    void draw() const;
+
+private:
+    int row_, col_;
+    std::string colour_;
+    screen::Screen::IdleHook prev_;
+};
+
+}  // namespace shell::report_work

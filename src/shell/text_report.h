@@ -1,0 +1,63 @@
+#pragma once
+// Text reports: one plain text file per page (base + page + ".txt"), shown in the page
+// viewer, printed condensed with the signature box, or copied to a file.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/report_dir.h"
+
+namespace shell {
+
+// A new report base: the work directory, "\I" and the first two-digit number whose
+// first page file does not exist yet. Creates the work directory when missing.
+std::string CIPTAFILE();
+// The file of a page: base + page + ".txt".
+std::string text_page_file(std::string_view base, int page);
+// The page's lines, each cut at the report width; empty when the file is missing.
+std::vector<std::string> MEMBACAFILE(std::string_view base, int page, int width);
+
+// The output choice of a text report ("Monitor", "Printer", "Copy ke File", "Batal");
+// at the end the page files are erased. `fixed` is the first scrolling column of the
+// viewer (1: nothing fixed); `header_lines` n keeps the first n + 1 lines in view
+// (negative: nothing stays). The signer's name goes into the signature box under the
+// last printed page; `receipt` asks for the four-column box and the "Paraf" lines.
+void LAPORAN(std::string_view base, int width, int pages, std::string_view title, int fixed = 1,
+             int header_lines = -1, std::string_view signer = "", bool receipt = false,
+             bool no_signature = false);
+
+// A text report being written: lines go to the current page, page_break() ends it (a
+// break without lines since the last one starts no page). The page files are erased
+// when the report goes.
+class TextReport {
+public:
+    TextReport();
+    ~TextReport();
+    TextReport(const TextReport&) = delete;
+    TextReport& operator=(const TextReport&) = delete;
+    const std::string& base() const { return base_; }
+    bool ok() const { return message_.empty(); }
+    const std::string& message() const { return message_; }
+
+    void line(std::string_view text = "");
+    void page_break();
+    int pages() const { return written_ + (has_page_ ? 1 : 0); }
+    int lines_on_page() const { return lines_; }
+
+    // Ends the last page and shows the output choice (a write failure is shown instead).
+    void LAPORAN(int width, std::string_view title, int fixed = 1, int header_lines = -1,
+                 std::string_view signer = "", bool receipt = false, bool no_signature = false);
+
+private:
+    void flush();
+    std::string base_;
+    std::string local_base_;  // the base in the local file system, found once
+    ReportFiles files_;
+    std::string page_;  // the page's lines, each ended by CR LF, written at once
+    int lines_ = 0;
+    bool has_page_ = false;
+    int written_ = 0;
+    std::string message_;
+};
+
+}  // namespace shell
