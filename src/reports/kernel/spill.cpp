@@ -88,16 +88,27 @@ void SortedSpill::sort_batch() {
 
 void SortedSpill::spill() {
     sort_batch();
+    write_run(order_);
+    in_batch_ = 0;
+    order_.clear();
+}
+
+void SortedSpill::add_run(const std::vector<const char*>& sorted) {
+    if (sorted.empty()) return;
+    write_run(sorted);
+    count_ += sorted.size();
+}
+
+void SortedSpill::write_run(const std::vector<const char*>& sorted) {
     auto run = std::make_unique<Run>();
     run->fd = unnamed_file();
     if (run->fd < 0) {
         if (error_.empty()) error_ = std::string("File sementara tidak bisa dibuat: ") + std::strerror(errno);
-        in_batch_ = 0;
         return;
     }
     // Written in large pieces: the sorted records gathered into one block at a time.
     std::vector<char> out;
-    out.reserve(std::min<std::size_t>(in_batch_ * record_, std::size_t(1) << 20));
+    out.reserve(std::min<std::size_t>(sorted.size() * record_, std::size_t(1) << 20));
     off_t at = 0;
     auto flush = [&] {
         std::size_t done = 0;
@@ -113,7 +124,7 @@ void SortedSpill::spill() {
         at += static_cast<off_t>(done);
         out.clear();
     };
-    for (const char* r : order_) {
+    for (const char* r : sorted) {
         out.insert(out.end(), r, r + record_);
         if (out.size() >= (std::size_t(1) << 20)) flush();
     }
@@ -121,8 +132,6 @@ void SortedSpill::spill() {
     run->end = at;
     run->buf.resize(std::max<std::size_t>(record_, (std::size_t(256) << 10) / record_ * record_));
     runs_.push_back(std::move(run));
-    in_batch_ = 0;
-    order_.clear();
 }
 
 void SortedSpill::finish() {

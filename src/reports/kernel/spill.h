@@ -25,6 +25,9 @@ public:
     // Room for the next record, to be filled by the caller before the next call.
     char* add();
     std::size_t size() const { return count_; }
+    // Records the caller has already sorted by key, written at once as a run of their own
+    // (they need not be copied in first); nothing may be pending from add().
+    void add_run(const std::vector<const char*>& sorted);
     // Ends the adding; the records can then be read in key order with next().
     void finish();
     // The next record in key order, nullptr after the last. Valid until the next call.
@@ -39,6 +42,7 @@ private:
     struct Run;
     void sort_batch();
     void spill();
+    void write_run(const std::vector<const char*>& sorted);
     std::size_t record_, key_, per_batch_;
     std::vector<char> batch_;
     std::vector<const char*> order_;
