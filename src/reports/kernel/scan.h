@@ -43,7 +43,8 @@ void scan_rows(Ledger& l, RowFn&& row) {
 // The invoice units of the customers beginning with the prefix, as walk_invoices gives
 // them (in PIUTANG1 order, RELASI+NOTA, with the head from the invoice's first row in
 // that order: the earliest date, then the lowest record number), gathered in one pass
-// in record order. `row(ledger, acc)` adds a row into the invoice's accumulator;
+// in record order. `row(ledger, acc)` adds a row into the invoice's accumulator (given
+// the record number too when it takes one: `row(ledger, acc, recno)`);
 // `done(head, acc)` is called per invoice in key order. False when no row begins with
 // the prefix. The invoices are kept flat (key and head inline, an open-addressing table
 // of their numbers) so that a large ledger costs few cache misses per row. They are
@@ -216,7 +217,8 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
             std::string_view d = l.tanggal_raw();
             const int c = std::memcmp(d.data(), e.head_date, 8);
             if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
-            row(l, e.acc);
+            if constexpr (std::is_invocable_v<RowFn&, Ledger&, Acc&, std::uint32_t>) row(l, e.acc, batch[k].rec);
+            else row(l, e.acc);
         }
     }
     // The area is left at the top of its order.
