@@ -63,7 +63,7 @@ struct SortedSpill::Run {
 
 SortedSpill::SortedSpill(std::size_t record, std::size_t key, std::size_t budget)
     : record_(std::max<std::size_t>(record, 1)), key_(key),
-      per_batch_(std::max<std::size_t>(budget / (record_ + sizeof(const char*)), 1)) {}
+      per_batch_(std::max<std::size_t>(budget / (record_ + sizeof(Ref)), 1)) {}
 
 SortedSpill::~SortedSpill() = default;
 
@@ -81,25 +81,37 @@ char* SortedSpill::add() {
 void SortedSpill::sort_batch() {
     order_.reserve(per_batch_);
     order_.resize(in_batch_);
-    for (std::size_t i = 0; i < in_batch_; ++i) order_[i] = batch_.data() + i * record_;
-    const std::size_t k = key_;
-    std::sort(order_.begin(), order_.end(), [k](const char* x, const char* y) { return std::memcmp(x, y, k) < 0; });
+    const std::size_t k = key_, head = std::min<std::size_t>(k, 8);
+    for (std::size_t i = 0; i < in_batch_; ++i) {
+        const char* r = batch_.data() + i * record_;
+        unsigned char b[8] = {};
+        std::memcpy(b, r, head);
+        std::uint64_t v = 0;
+        for (unsigned char c : b) v = (v << 8) | c;
+        order_[i] = {v, r};
+    }
+    // Most keys differ in their first eight bytes: compared as one number, the rest of
+    // the key only when they tie.
+    std::sort(order_.begin(), order_.end(), [k](const Ref& x, const Ref& y) {
+        if (x.head != y.head) return x.head < y.head;
+        return k > 8 && std::memcmp(x.at + 8, y.at + 8, k - 8) < 0;
+    });
 }
 
 void SortedSpill::spill() {
     sort_batch();
-    write_run(order_);
+    write_run(order_.size(), [this](std::size_t i) { return order_[i].at; });
     in_batch_ = 0;
     order_.clear();
 }
 
 void SortedSpill::add_run(const std::vector<const char*>& sorted) {
     if (sorted.empty()) return;
-    write_run(sorted);
+    write_run(sorted.size(), [&](std::size_t i) { return sorted[i]; });
     count_ += sorted.size();
 }
 
-void SortedSpill::write_run(const std::vector<const char*>& sorted) {
+void SortedSpill::write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth) {
     auto run = std::make_unique<Run>();
     run->fd = unnamed_file();
     if (run->fd < 0) {
@@ -108,7 +120,7 @@ void SortedSpill::write_run(const std::vector<const char*>& sorted) {
     }
     // Written in large pieces: the sorted records gathered into one block at a time.
     std::vector<char> out;
-    out.reserve(std::min<std::size_t>(sorted.size() * record_, std::size_t(1) << 20));
+    out.reserve(std::min<std::size_t>(n * record_, std::size_t(1) << 20));
     off_t at = 0;
     auto flush = [&] {
         std::size_t done = 0;
@@ -124,7 +136,8 @@ void SortedSpill::write_run(const std::vector<const char*>& sorted) {
         at += static_cast<off_t>(done);
         out.clear();
     };
-    for (const char* r : sorted) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* r = nth(i);
         out.insert(out.end(), r, r + record_);
         if (out.size() >= (std::size_t(1) << 20)) flush();
     }
@@ -143,7 +156,7 @@ void SortedSpill::finish() {
     if (in_batch_ > 0) spill();
     // The memory of the batch is given back; the merge reads through the runs' buffers.
     std::vector<char>().swap(batch_);
-    std::vector<const char*>().swap(order_);
+    std::vector<Ref>().swap(order_);
     merging_ = true;
     pos_ = 0;
     heap_.clear();
@@ -156,7 +169,7 @@ void SortedSpill::finish() {
 }
 
 const char* SortedSpill::next() {
-    if (!merging_) return pos_ < order_.size() ? order_[pos_++] : nullptr;
+    if (!merging_) return pos_ < order_.size() ? order_[pos_++].at : nullptr;
     if (heap_.empty()) return nullptr;
     auto greater = [this](std::size_t x, std::size_t y) {
         return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;

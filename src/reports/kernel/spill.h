@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,10 +43,16 @@ private:
     struct Run;
     void sort_batch();
     void spill();
-    void write_run(const std::vector<const char*>& sorted);
+    void write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth);
+    // A record of the batch in the sort: the first eight bytes of its key as a number
+    // (most significant first) and the record.
+    struct Ref {
+        std::uint64_t head;
+        const char* at;
+    };
     std::size_t record_, key_, per_batch_;
     std::vector<char> batch_;
-    std::vector<const char*> order_;
+    std::vector<Ref> order_;
     std::size_t in_batch_ = 0, count_ = 0, pos_ = 0;
     std::vector<std::unique_ptr<Run>> runs_;
     std::vector<std::size_t> heap_;  // runs by their current record, smallest first
