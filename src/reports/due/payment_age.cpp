@@ -63,10 +63,12 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const std::size_t most = std::max<std::size_t>(budget / (20 + sizeof(Delivery) + 16), 1);
     bool joined = false;
     // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
-    // first), the invoice's position in `deliveries`; sorted within a fixed budget (runs
-    // in the work directory past it).
+    // first), the invoice's position in `deliveries`, a copy of the row (so that listing
+    // it reads no record on its own); sorted within a fixed budget (runs in the work
+    // directory past it).
     constexpr std::size_t kKey = 8 + 20 + 4;
-    SortedSpill picks(kKey + 4, kKey, std::size_t(16) << 20);
+    const std::size_t pick = kKey + 4 + k.copy_size();
+    SortedSpill picks(pick, kKey, std::size_t(16) << 20);
     scan_rows(k, [&](Ledger& r) {
         const std::string_view d = r.tanggal_raw();
         if (d < first || d > last) return;
@@ -90,6 +92,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             }
         }
         std::memcpy(pk + kKey, &at, 4);
+        r.copy_row(pk + kKey + 4);
     });
     if (build_stopped()) return;
     if (!joined && !deliveries.empty()) {
@@ -112,9 +115,9 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     Payment pay;
     const int order = a.order();
     a.set_order(0);
-    auto hand_over = [&](const char* pk, const Delivery& dv) {
-        a.go_to(recno_at(pk + 28));
+    auto hand_over = [&](const char* copy, const Delivery& dv) {
         Ledger& r = k;
+        r.use_copy(copy);
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
@@ -129,6 +132,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
         pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
+        r.use_copy(nullptr);
         each(pay);
     };
     if (!joined) {
@@ -136,7 +140,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             if (!keep_going()) break;
             std::uint32_t at = 0;
             std::memcpy(&at, pk + kKey, 4);
-            hand_over(pk, deliveries.at(at));
+            hand_over(pk + kKey + 4, deliveries.at(at));
         }
         a.set_order(order);
         return;
@@ -145,11 +149,11 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     // (NOTA, record number, and the date's day number), merged into the payments in their
     // order with their delivery (its record number, 0 for none, and day number).
     const std::size_t part = std::max<std::size_t>(budget / 2, 1);
-    SortedSpill by_invoice(20 + kKey, 20 + kKey, part);
+    SortedSpill by_invoice(20 + pick, 20 + kKey, part);
     while (const char* pk = picks.next()) {
         char* t = by_invoice.add();
         std::memcpy(t, pk + 8, 20);
-        std::memcpy(t + 20, pk, kKey);
+        std::memcpy(t + 20, pk, pick);
     }
     SortedSpill firsts(28, 24, part);
     scan_rows(k, [&](Ledger& r) {
@@ -167,7 +171,8 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     }
     by_invoice.finish();
     firsts.finish();
-    SortedSpill aged(kKey + 8, kKey, part);
+    // The delivery goes in the place of the invoice's position.
+    SortedSpill aged(pick + 4, kKey, part);
     const char* f = firsts.next();
     while (const char* t = by_invoice.next()) {
         while (f && std::memcmp(f, t, 20) < 0) f = firsts.next();
@@ -175,6 +180,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::memcpy(o, t + 20, kKey);
         std::memset(o + kKey, 0, 8);
         if (f && std::memcmp(f, t, 20) == 0) std::memcpy(o + kKey, f + 20, 8);
+        std::memcpy(o + kKey + 8, t + 20 + kKey + 4, pick - kKey - 4);
     }
     aged.finish();
     for (const SortedSpill* s : {&by_invoice, &firsts, &aged})
@@ -190,7 +196,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::int32_t days = 0;
         std::memcpy(&days, o + kKey + 4, 4);
         dv.date = Date::from_days(days);
-        hand_over(o, dv);
+        hand_over(o + kKey + 8, dv);
     }
     a.set_order(order);
 }
