@@ -183,12 +183,10 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::memcpy(o + kKey + 8, t + 20 + kKey + 4, pick - kKey - 4);
     }
     aged.finish();
-    for (const SortedSpill* s : {&by_invoice, &firsts, &aged})
-        if (!s->ok()) {
-            shell::PESAN(shell::fit_row(s->error()));
-            a.set_order(order);
-            return;
-        }
+    if (!all_written({&by_invoice, &firsts, &aged})) {
+        a.set_order(order);
+        return;
+    }
     while (const char* o = aged.next()) {
         if (!keep_going()) break;
         Delivery dv;

@@ -16,8 +16,6 @@
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
 #include "reports/kernel/spill.h"
-#include "shell/messages.h"
-#include "shell/table_access.h"
 
 namespace reports {
 
@@ -240,10 +238,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         std::vector<Entry>().swap(entries);
         std::vector<std::uint64_t>().swap(slots);
         spill->finish();
-        if (!spill->ok()) {
-            shell::PESAN(shell::fit_row(spill->error()));
-            return true;
-        }
+        if (!all_written({spill.get()})) return true;
         // The parts of an invoice come together: their sums added, the head of the
         // earliest row kept.
         Entry cur;

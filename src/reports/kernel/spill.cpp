@@ -9,6 +9,7 @@
 
 #include "os/files.h"
 #include "os/paths.h"
+#include "shell/messages.h"
 #include "shell/table_access.h"
 
 namespace reports {
@@ -189,6 +190,15 @@ const char* SortedSpill::next() {
     pos_ = 1;
     Run& r = *runs_[heap_.front()];
     return r.buf.data() + r.pos;
+}
+
+bool all_written(std::initializer_list<const SortedSpill*> spills) {
+    for (const SortedSpill* s : spills)
+        if (!s->ok()) {
+            shell::PESAN(shell::fit_row(s->error()));
+            return false;
+        }
+    return true;
 }
 
 }  // namespace reports

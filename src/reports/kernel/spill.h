@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ private:
     bool merging_ = false;
     std::string error_;
 };
+
+// False, with the first failure shown on row 24, when a run of one of them could not be
+// written.
+bool all_written(std::initializer_list<const SortedSpill*> spills);
 
 // Pieces of a sort key: a text blank-padded or cut to n bytes, and a record number as
 // four bytes, most significant first (so that the key sorts as bytes).

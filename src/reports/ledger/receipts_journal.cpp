@@ -249,12 +249,10 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
             std::memcpy(d + kKey, g && std::memcmp(g, t, 20) == 0 ? g + 29 : reinterpret_cast<const char*>(&none), 4);
         }
         dated.finish();
-        for (const SortedSpill* s : {&by_number, &rows, &dated})
-            if (!s->ok()) {
-                shell::PESAN(shell::fit_row(s->error()));
-                a.set_order(order);
-                return;
-            }
+        if (!all_written({&by_number, &rows, &dated})) {
+            a.set_order(order);
+            return;
+        }
         while (const char* k = dated.next()) {
             if (!keep_going()) break;
             std::int32_t days = 0;
