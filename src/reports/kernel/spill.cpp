@@ -28,6 +28,16 @@ int unnamed_file() {
     return fd;
 }
 
+// Up to eight bytes as a number, the first most significant (missing bytes as zeros),
+// so that numbers compare as the bytes do.
+std::uint64_t word(const char* p, std::size_t n) {
+    unsigned char b[8] = {};
+    std::memcpy(b, p, std::min<std::size_t>(n, 8));
+    std::uint64_t v = 0;
+    for (unsigned char c : b) v = (v << 8) | c;
+    return v;
+}
+
 }  // namespace
 
 // A run on file, read back through a buffer of whole records.
@@ -85,18 +95,18 @@ void SortedSpill::sort_batch() {
     const std::size_t k = key_, head = std::min<std::size_t>(k, 8);
     for (std::size_t i = 0; i < in_batch_; ++i) {
         const char* r = batch_.data() + i * record_;
-        unsigned char b[8] = {};
-        std::memcpy(b, r, head);
-        std::uint64_t v = 0;
-        for (unsigned char c : b) v = (v << 8) | c;
-        order_[i] = {v, r};
+        order_[i] = {word(r, head), r};
     }
     // Most keys differ in their first eight bytes: compared as one number, the rest of
-    // the key only when they tie.
-    std::sort(order_.begin(), order_.end(), [k](const Ref& x, const Ref& y) {
+    // the key only when they tie (up to eight more bytes as a number too). Rows read in
+    // record order often come in key order already: then nothing is moved.
+    const auto less = [k](const Ref& x, const Ref& y) {
         if (x.head != y.head) return x.head < y.head;
-        return k > 8 && std::memcmp(x.at + 8, y.at + 8, k - 8) < 0;
-    });
+        if (k <= 8) return false;
+        if (k <= 16) return word(x.at + 8, k - 8) < word(y.at + 8, k - 8);
+        return std::memcmp(x.at + 8, y.at + 8, k - 8) < 0;
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), less)) std::sort(order_.begin(), order_.end(), less);
 }
 
 void SortedSpill::spill() {
