@@ -12,9 +12,10 @@
 // ratio, the ten highest of those, each report's peak resident memory and the
 // large/small growth, and checks that the figures agree.
 //
-//   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1]
+//   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //
-// --huge N adds a run of the reports that read only the ledger over N invoices.
+// --huge N adds a run of the reports that read only the ledger over N invoices; --floor 0
+// leaves out the output floors (shown as 0), which take long over many pages.
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -72,6 +73,8 @@ namespace {
 
 // Timed builds per report (one at the huge size).
 int runs = 2;
+// Whether the output floors are measured.
+bool floors = true;
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -393,7 +396,7 @@ double output_floor(const std::string& name, const reports::RecordingSink& s) {
 // A measured report joins the run with the output floor of its pages (from the checking
 // run's recording); its line is printed at once (a huge run takes long).
 void add(Run& r, Family f, const reports::RecordingSink& s) {
-    f.floor = output_floor(f.name, s);
+    f.floor = floors ? output_floor(f.name, s) : 0;
     std::printf("  %-40s %8.3f s   SQLite %8.3f s   bare %8.3f s   floor %8.3f s   peak %6.1f MB\n", f.name.c_str(), f.ours,
                 f.sql, f.bare, f.floor, f.peak);
     r.families.push_back(f);
@@ -1765,6 +1768,7 @@ int main(int argc, char** argv) {
         else if (a == "--huge") huge = std::atol(argv[i + 1]);
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
+        else if (a == "--floor") floors = std::string(argv[i + 1]) != "0";
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::create_directories(root);

@@ -1,11 +1,19 @@
 // Receivable aging reports on the fixture ledger; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <random>
 
 #include "reports/due/aging.h"
 #include "reports/fixture.h"
+#include "reports/kernel/scan.h"
 #include "reports/kernel/sink.h"
+#include "os/paths.h"
+#include "shell/table_access.h"
 
 namespace {
 
@@ -219,6 +227,71 @@ TEST_F(UmurTest, RecapGrandTotalEqualsTheDetailTotals) {
         // A page of the recap holds at most `lines` customer lines.
         EXPECT_EQ(recap.pages(), (3 + lines - 1) / lines);
     }
+}
+
+// Invoices held past their budget are written in sorted runs and merged: the rows of an
+// invoice fall in several runs (the ledger shuffled), its parts are added together and
+// its head is the earliest row's wherever that lies. Both reports come out as they do
+// from one gathering in memory, and no run file is left in the work directory.
+TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
+    std::deque<std::string> texts;
+    auto keep = [&](std::string s) { return texts.emplace_back(std::move(s)).c_str(); };
+    std::vector<LedgerRow> rows = fixture_rows();
+    std::mt19937 rnd(7);
+    const char* types[] = {"A1", "B ", "C ", "K ", "KS", "T "};
+    for (int i = 0; i < 500; ++i) {
+        const char* rel = keep("C00" + std::to_string(1 + i % 5));
+        char nota[16];
+        std::snprintf(nota, sizeof nota, "Q%04d", (i * 37) % 500);
+        const char* no = keep(nota);
+        const int day = static_cast<int>(rnd() % 400);
+        auto on = [&](int d) {
+            const storage::Date t = ymd(2023, 3, 1).add_days(d);
+            return keep(t.dtos());
+        };
+        const char* tipe = types[rnd() % 6];
+        rows.push_back({rel, tipe, on(day), no, "S01", "", "", keep(std::to_string(1000 + rnd() % 900000) + ".25"), "0",
+                        on(day + 30), "", "", "01", "PIUT+"});
+        // A row of the same day with another head: the lower record number heads the
+        // invoice.
+        if (i % 7 == 0)
+            rows.push_back({rel, "K ", on(day), no, "S09", "", "", "10.00", "0", on(day + 60), "", "", "02", "PIUT+"});
+        for (int k = static_cast<int>(rnd() % 4); k > 0; --k)
+            rows.push_back({rel, tipe, on(day + static_cast<int>(rnd() % 90)), no, "S01", "T1", "TN TUNAI", "0",
+                            keep(std::to_string(rnd() % 300000) + ".50"), "", "", "", "01",
+                            rnd() % 5 == 0 ? "PIUT0" : "PIUT-"});
+    }
+    std::shuffle(rows.begin(), rows.end(), rnd);
+    write_ledger(rows);
+
+    ASSERT_TRUE(reports::umur_open());
+    auto p = params();
+    reports::RecordingSink detail, recap;
+    ASSERT_TRUE(reports::umur_text(p, detail));
+    ASSERT_TRUE(reports::umrr_text(p, recap));
+    ASSERT_GT(detail.all_lines().size(), 300u);
+    for (std::size_t budget : {std::size_t(1), std::size_t(20000)}) {
+        reports::invoice_budget(budget);
+        reports::RecordingSink d, r;
+        ASSERT_TRUE(reports::umur_text(p, d));
+        ASSERT_TRUE(reports::umrr_text(p, r));
+        EXPECT_EQ(d.all_lines(), detail.all_lines()) << budget;
+        EXPECT_EQ(d.pages(), detail.pages()) << budget;
+        EXPECT_EQ(r.all_lines(), recap.all_lines()) << budget;
+        // A customer prefix reads part of the ledger the same way.
+        p.customer = "C003";
+        reports::RecordingSink one, one_spilled;
+        reports::invoice_budget(0);
+        ASSERT_TRUE(reports::umur_text(p, one));
+        reports::invoice_budget(budget);
+        ASSERT_TRUE(reports::umur_text(p, one_spilled));
+        EXPECT_EQ(one_spilled.all_lines(), one.all_lines()) << budget;
+        p.customer = "";
+    }
+    reports::invoice_budget(0);
+    const std::string dir = os::to_local(shell::report_dir());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

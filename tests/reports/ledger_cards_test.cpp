@@ -362,4 +362,42 @@ TEST_F(ReportsTest, SortedSpillGivesEveryRecordOnceInKeyOrder) {
         EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();
 }
 
+// Keys longer than eight bytes that tie in their first eight, and keys shorter than
+// eight, come in byte order too, in memory and from runs; a run of records sorted by
+// the caller is merged with the rest.
+TEST_F(ReportsTest, SortedSpillOrdersKeysOfAnyLength) {
+    struct Shape {
+        std::size_t record, key;
+    };
+    for (const Shape shape : {Shape{20, 12}, Shape{9, 5}}) {
+        for (std::size_t budget : {std::size_t(1) << 20, std::size_t(700)}) {
+            reports::SortedSpill s(shape.record, shape.key, budget);
+            std::vector<std::string> want, mine;
+            unsigned x = 777;
+            for (int i = 0; i < 2000; ++i) {
+                x = x * 1103515245u + 12345u;
+                char rec[32];
+                // The long keys repeat in their first eight bytes, the short ones are
+                // unique in their five.
+                if (shape.key == 12) std::snprintf(rec, sizeof rec, "%08u%04d%08d", (x >> 8) % 40, i, i);
+                else std::snprintf(rec, sizeof rec, "%05d%04u", (i * 7919) % 2000, (x >> 8) % 10000);
+                want.emplace_back(rec, shape.record);
+                if (i % 5 == 0) mine.emplace_back(rec, shape.record);
+                else std::memcpy(s.add(), rec, shape.record);
+            }
+            std::sort(mine.begin(), mine.end());
+            std::vector<const char*> run;
+            for (const auto& m : mine) run.push_back(m.data());
+            s.add_run(run);
+            s.finish();
+            EXPECT_TRUE(s.ok()) << s.error();
+            EXPECT_EQ(s.size(), want.size());
+            std::sort(want.begin(), want.end());
+            std::vector<std::string> got;
+            while (const char* r = s.next()) got.emplace_back(r, shape.record);
+            EXPECT_EQ(got, want) << shape.key << " " << budget;
+        }
+    }
+}
+
 }  // namespace

@@ -2,8 +2,15 @@
 // figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <random>
+#include <tuple>
+
 #include "reports/due/open_invoices.h"
 #include "reports/fixture.h"
+#include "reports/kernel/scan.h"
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
@@ -179,6 +186,60 @@ TEST_F(Pl12Test, DollarsFromTheRateAtTheStartOfKtr) {
     EXPECT_EQ(lines[6].substr(157, 18), ra("0.00", 17) + " ");
     EXPECT_EQ(lines[6].substr(185), suffix("300,000.00", "10.00"));
     EXPECT_EQ(lines[7].substr(157, 18), ra("4.00", 17) + " ");
+}
+
+// The invoices are gathered in record order: the same pages whether the rows were
+// entered in index order or shuffled, and when the invoices are written in runs past
+// their budget. The rate comes from the invoice's first row, the due date from its
+// last "PIUT+" row.
+TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
+    std::deque<std::string> texts;
+    auto keep = [&](std::string s) { return texts.emplace_back(std::move(s)).c_str(); };
+    std::vector<LedgerRow> rows;
+    std::mt19937 rnd(3);
+    for (int i = 0; i < 300; ++i) {
+        char nota[16];
+        std::snprintf(nota, sizeof nota, "V%04d", (i * 29) % 300);
+        const char* no = keep(nota);
+        const char* rel = keep("C00" + std::to_string(1 + i % 4));
+        auto on = [&](int d) { return keep(ymd(2023, 10, 1).add_days(d).dtos()); };
+        int day = static_cast<int>(rnd() % 150);
+        const char* ktr = i % 3 == 0 ? keep(std::to_string(100 + i) + " KURS") : "";
+        rows.push_back({rel, i % 5 ? "A1" : "K ", on(day), no, "S01", "", ktr, keep(std::to_string(1000 + i) + ".00"),
+                        "0", on(day + 30), "", "", "01", "PIUT+"});
+        for (int k = static_cast<int>(rnd() % 4); k > 0; --k) {
+            day += 1 + static_cast<int>(rnd() % 9);
+            if (rnd() % 3 == 0)
+                rows.push_back({rel, "A1", on(day), no, "S01", "", "", "10.00", "0", on(day + 45), "", "", "01",
+                                "PIUT+"});
+            else
+                rows.push_back({rel, "A1", on(day), no, "S01", "T1", rnd() % 2 ? "RT RETUR" : "CS TUNAI", "0",
+                                keep(std::to_string(rnd() % 700) + ".00"), "", "", "", "01", "PIUT-"});
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const LedgerRow& x, const LedgerRow& y) {
+        return std::make_tuple(std::string_view(x.relasi), std::string_view(x.nota), std::string_view(x.tanggal)) <
+               std::make_tuple(std::string_view(y.relasi), std::string_view(y.nota), std::string_view(y.tanggal));
+    });
+    write_ledger(rows);
+    auto p = params();
+    reports::RecordingSink in_order;
+    shell::close_all();
+    ASSERT_TRUE(reports::pl12_open());
+    ASSERT_TRUE(reports::pl12_text(p, in_order));
+    ASSERT_GT(in_order.all_lines().size(), 200u);
+    std::shuffle(rows.begin(), rows.end(), rnd);
+    shell::close_all();
+    write_ledger(rows);
+    for (std::size_t budget : {std::size_t(0), std::size_t(1)}) {
+        reports::invoice_budget(budget);
+        shell::close_all();
+        ASSERT_TRUE(reports::pl12_open());
+        reports::RecordingSink shuffled;
+        ASSERT_TRUE(reports::pl12_text(p, shuffled));
+        EXPECT_EQ(shuffled.all_lines(), in_order.all_lines()) << budget;
+    }
+    reports::invoice_budget(0);
 }
 
 TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {

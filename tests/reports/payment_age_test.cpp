@@ -1,6 +1,11 @@
 // Payment-age KPI list and recap workbook on a small ledger; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <random>
+
 #include "reports/due/payment_age.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
@@ -179,6 +184,47 @@ TEST_F(KpiTest, RecapBookOfFourSheets) {
     };
     for (const char* w : want) EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
     EXPECT_EQ(cells.find("GROUP|8|"), std::string::npos) << cells;
+}
+
+// Past the budget for the invoices in memory the payments are joined with their
+// deliveries by sorting (in runs on file when those pass their share too): the same
+// lines in the same order, an invoice aged from its first delivery row, a payment
+// without one left unaged.
+TEST_F(KpiTest, InvoicesPastTheBudgetAreJoinedBySorting) {
+    std::deque<std::string> texts;
+    auto keep = [&](std::string s) { return texts.emplace_back(std::move(s)).c_str(); };
+    std::vector<LedgerRow> rows;
+    std::mt19937 rnd(11);
+    for (int i = 0; i < 300; ++i) {
+        char nota[16];
+        std::snprintf(nota, sizeof nota, "K%04d", (i * 53) % 300);
+        const char* no = keep(nota);
+        const char* rel = keep("C00" + std::to_string(1 + i % 4));
+        auto on = [&](int d) { return keep(ymd(2023, 12, 1).add_days(d).dtos()); };
+        const int day = static_cast<int>(rnd() % 60);
+        // Every tenth invoice has no delivery row, every seventh a second one.
+        if (i % 10 != 0)
+            rows.push_back({rel, "A1", on(day), no, "S01", "", "", "100.00", "0", "", "", "", "01", "PIUT+"});
+        if (i % 7 == 0)
+            rows.push_back({rel, "A1", on(day + 1), no, "S01", "", "", "5.00", "0", "", "", "", "01", "PIUT+"});
+        for (int k = 1 + static_cast<int>(rnd() % 3); k > 0; --k)
+            rows.push_back({rel, "A1", on(day + static_cast<int>(rnd() % 70)), no, i % 2 ? "S01" : "S02", "T1",
+                            rnd() % 2 ? "CS TUNAI" : "BG GIRO", "0", keep(std::to_string(1 + rnd() % 900) + ".00"),
+                            "", "", "", "01", rnd() % 4 == 0 ? "PIUT0" : "PIUT-"});
+    }
+    std::shuffle(rows.begin(), rows.end(), rnd);
+    write_ledger(rows);
+    ASSERT_TRUE(reports::kpi_open(false));
+    reports::RecordingSink whole;
+    reports::kpiumur_lines(params(), whole);
+    ASSERT_GT(whole.all_lines().size(), 200u);
+    for (std::size_t budget : {std::size_t(2000), std::size_t(600)}) {
+        reports::kpi_delivery_budget(budget);
+        reports::RecordingSink joined;
+        reports::kpiumur_lines(params(), joined);
+        EXPECT_EQ(joined.all_lines(), whole.all_lines()) << budget;
+    }
+    reports::kpi_delivery_budget(0);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Receipts journal on a small ledger of receipts; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
 #include "books/giro_register.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
@@ -265,6 +269,74 @@ TEST_F(Pl3Test, InvoiceDatesOfAMissingInvoiceAreEmpty) {
     auto [d2, t2] = reports::CARITANGGALNOTA("INV-0003");
     EXPECT_TRUE(d2.empty());
     EXPECT_TRUE(t2.empty());
+}
+
+// Past the budget for the giro numbers held in memory the lines are joined with the
+// register by sorting: the same pages by receipt and by input date, each line with the
+// date of its number's first register row (by FORM, then record number), none for a
+// number the register lacks or a blank one.
+TEST_F(Pl3Test, GiroNumbersPastTheBudgetAreJoinedBySorting) {
+    std::mt19937 rnd(5);
+    auto number = [](int n) {
+        char s[16];
+        std::snprintf(s, sizeof s, "GX-%03d", n);
+        return std::string(s);
+    };
+    {
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(data + "/" + books::piutang_layout().name, "P", true);
+        for (const auto& ix : books::piutang_layout().indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (int i = 0; i < 400; ++i) {
+            char tt[8];
+            std::snprintf(tt, sizeof tt, "R%06d", static_cast<int>(rnd() % 120));
+            const int n = static_cast<int>(rnd() % 150);
+            const storage::Date day = ymd(2024, 3, 1).add_days(static_cast<int>(rnd() % 31));
+            a.append_blank();
+            a.put("KDCB", rnd() % 3 ? "JKT" : "BDG");
+            a.put("TT", tt);
+            a.put("RELASI", "C00" + std::to_string(1 + rnd() % 3));
+            a.put("TIPE", "A1");
+            a.put("TANGGAL", day);
+            a.put("CECKING", day.add_days(static_cast<int>(rnd() % 3)));
+            a.put("NOTA", "INV-" + std::to_string(rnd() % 50));
+            a.put("SALES", "S01");
+            a.put("KTR", rnd() % 2 ? "BG GIRO" : "CS TUNAI");
+            a.put("KREDIT", storage::Decimal(static_cast<std::int64_t>(1 + rnd() % 100000), 0));
+            a.put("NOMOR", n % 5 == 0 ? std::string() : number(n));
+            a.put("CODE_ID", "01");
+            a.put("FORM", rnd() % 4 ? "PIUT-" : "PIUT0");
+            a.flush();
+        }
+        storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
+        for (const auto& ix : books::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        // Two of three numbers in the register, some with several rows of other forms
+        // and dates, in no order.
+        for (int i = 0; i < 250; ++i) {
+            const int n = static_cast<int>(rnd() % 150);
+            if (n % 3 == 0) continue;
+            g.append_blank();
+            g.put("FORM", rnd() % 2 ? "GIRO-" : "GIRO+");
+            g.put("NOMOR", number(n));
+            g.put("TANGGAL", ymd(2024, 2, 1).add_days(static_cast<int>(rnd() % 60)));
+            g.flush();
+        }
+        w.close_all();
+    }
+    ASSERT_TRUE(reports::pl3_open());
+    for (bool by_input : {false, true}) {
+        auto p = params();
+        p.by_input = by_input;
+        reports::RecordingSink whole;
+        reports::pl3_text(p, whole);
+        ASSERT_GT(whole.all_lines().size(), 400u);
+        for (std::size_t budget : {std::size_t(1), std::size_t(2000)}) {
+            reports::pl3_giro_budget(budget);
+            reports::RecordingSink joined;
+            reports::pl3_text(p, joined);
+            EXPECT_EQ(joined.all_lines(), whole.all_lines()) << by_input << " " << budget;
+            reports::pl3_giro_budget(0);
+        }
+    }
 }
 
 }  // namespace

@@ -119,6 +119,17 @@ int workstation(const std::string& dbf, const std::string& stop, int who) {
     return 0;
 }
 
+// An invoice's rows and their sum, as the invoice scan adds its parts together.
+struct InvoiceSum {
+    int rows = 0;
+    long long sum = 0;
+    InvoiceSum& operator+=(const InvoiceSum& o) {
+        rows += o.rows;
+        sum += o.sum;
+        return *this;
+    }
+};
+
 }  // namespace
 
 TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
@@ -147,15 +158,15 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
         }));
         torn += seen.torn();
         seen.clear();
-        reports::scan_invoices<std::pair<int, long long>>(
+        reports::scan_invoices<InvoiceSum>(
             l, reports::Prefix(""),
-            [&](reports::Ledger& r, std::pair<int, long long>& acc) {
-                ++acc.first;
-                acc.second += r.debet().int_part();
+            [&](reports::Ledger& r, InvoiceSum& acc) {
+                ++acc.rows;
+                acc.sum += r.debet().int_part();
             },
-            [&](const reports::InvoiceHead& h, const std::pair<int, long long>& acc) {
+            [&](const reports::InvoiceHead& h, const InvoiceSum& acc) {
                 const std::string n(reports::trim(h.nota));
-                if (n[0] == 'N') torn += acc.first != kRows || acc.second != 1000;
+                if (n[0] == 'N') torn += acc.rows != kRows || acc.sum != 1000;
             });
         // The same pass without the kernel's care.
         seen.clear();

@@ -1,11 +1,14 @@
 #include "reports/due/open_invoices.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "books/ledger.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -21,7 +24,6 @@ namespace {
 struct Open {
     Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero;
     Date tempo;
-    bool first = true;
     std::string jurnal, ktr;
 };
 
@@ -31,8 +33,52 @@ struct Listed {
     Decimal usd;
 };
 
+// An invoice's sums gathered from its rows in record order. Of the fields a walk in
+// PIUTANG1 order (date, then record number) takes from one row, JURNAL and KTR come
+// from the first row and TEMPO from the last counted "PIUT+" row: each kept with the
+// place of its row (DTOS(TANGGAL) and the record number as bytes). Parts of an invoice
+// add up with +=.
+struct OpenSums {
+    Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero;
+    char first_at[12], tempo_at[12];
+    bool has_first = false, has_tempo = false;
+    std::uint8_t jurnal_len = 0, ktr_len = 0;
+    std::int32_t tempo = 0;
+    char jurnal[20], ktr[20];
+
+    static void place(char* to, std::string_view date, std::uint32_t rec) {
+        put_key(to, date, 8);
+        put_recno(to + 8, rec);
+    }
+    void take_first(const char* at, std::string_view j, std::string_view k) {
+        has_first = true;
+        std::memcpy(first_at, at, sizeof first_at);
+        jurnal_len = static_cast<std::uint8_t>(std::min(j.size(), sizeof jurnal));
+        std::memcpy(jurnal, j.data(), jurnal_len);
+        ktr_len = static_cast<std::uint8_t>(std::min(k.size(), sizeof ktr));
+        std::memcpy(ktr, k.data(), ktr_len);
+    }
+    void take_tempo(const char* at, std::int32_t days) {
+        has_tempo = true;
+        std::memcpy(tempo_at, at, sizeof tempo_at);
+        tempo = days;
+    }
+    OpenSums& operator+=(const OpenSums& o) {
+        piutang += o.piutang;
+        bayar += o.bayar;
+        retur += o.retur;
+        saldo += o.saldo;
+        if (o.has_first && (!has_first || std::memcmp(o.first_at, first_at, sizeof first_at) < 0))
+            take_first(o.first_at, std::string_view(o.jurnal, o.jurnal_len), std::string_view(o.ktr, o.ktr_len));
+        if (o.has_tempo && (!has_tempo || std::memcmp(o.tempo_at, tempo_at, sizeof tempo_at) > 0))
+            take_tempo(o.tempo_at, o.tempo);
+        return *this;
+    }
+};
+
 // The invoices listed, in PIUTANG1 order; `customer_end(code)` after each customer
-// that had invoices in the ledger.
+// that had invoices in the ledger. The invoices are gathered in one pass in record
+// order (scan_invoices): walking the index reads every record on its own.
 template <class InvFn, class EndFn>
 bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
@@ -47,30 +93,36 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     Open inv;
     std::string current;
     bool any = false;
-    const bool found = walk_invoices(
+    const bool found = scan_invoices<OpenSums>(
         l, customers,
-        [&](Ledger& r, const InvoiceHead&) {
-            if (inv.first) {
-                inv.jurnal.assign(a.raw(f_jurnal));
-                inv.ktr.assign(r.ktr());
-                inv.first = false;
-            }
+        [&](Ledger& r, OpenSums& o, std::uint32_t rec) {
+            char at[12];
+            OpenSums::place(at, r.tanggal_raw(), rec);
+            if (!o.has_first || std::memcmp(at, o.first_at, sizeof at) < 0) o.take_first(at, a.raw(f_jurnal), r.ktr());
             if (!kinds.counts(r.form())) return;
-            if (r.form() == books::kPiutPlus) inv.tempo = r.tempo();
+            if (r.form() == books::kPiutPlus && (!o.has_tempo || std::memcmp(at, o.tempo_at, sizeof at) > 0))
+                o.take_tempo(at, r.tempo().days());
             if (r.tanggal_raw() > cut || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
                 !nota.match(r.nota()))
                 return;
-            inv.piutang += r.debet();
+            o.piutang += r.debet();
             if (!r.kredit().is_zero()) {
-                if (r.ktr().substr(0, 1) == "R") inv.retur += r.kredit();
-                else inv.bayar += r.kredit();
+                if (r.ktr().substr(0, 1) == "R") o.retur += r.kredit();
+                else o.bayar += r.kredit();
             }
-            inv.saldo += r.debet() - r.kredit();
+            o.saldo += r.debet() - r.kredit();
         },
-        [&](const InvoiceHead& h) {
+        [&](const InvoiceHead& h, const OpenSums& o) {
             if (any && h.relasi != current) customer_end(current);
             current = h.relasi;
             any = true;
+            inv.piutang = o.piutang;
+            inv.bayar = o.bayar;
+            inv.retur = o.retur;
+            inv.saldo = o.saldo;
+            inv.tempo = o.has_tempo ? Date::from_days(o.tempo) : Date{};
+            inv.jurnal.assign(o.jurnal, o.jurnal_len);
+            inv.ktr.assign(o.ktr, o.ktr_len);
             const bool listed = types.match(h.tipe) && sales.match(h.sales) && !except_sales.excludes(h.sales) &&
                                 visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.from) &&
                                 (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);
@@ -79,7 +131,6 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
                 const Decimal usd = Decimal::quotient(inv.saldo, shell::leading_number(inv.ktr), 2);
                 invoice(Listed{&h, &inv, usd});
             }
-            inv = Open{};
         });
     if (any) customer_end(current);
     return found;

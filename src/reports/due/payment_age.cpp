@@ -36,11 +36,16 @@ std::string group_of(std::string_view customer) {
     return std::string(m.raw(m.field("KODE")));
 }
 
+std::size_t delivery_budget = 0;
+constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
+
 // The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
 // number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
 // PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
 // in record order and sorted, and the deliveries found in a second pass: walking the
-// date index and seeking each invoice read every record on its own.
+// date index and seeking each invoice read every record on its own. The invoices are
+// looked up in memory while they fit in the budget; past it the payments are sorted by
+// invoice and joined with the deliveries sorted the same way.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
     Ledger k(shell::ws().area("PIUTK"));
     storage::WorkArea& a = k.area();
@@ -52,18 +57,29 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::uint32_t rec = 0;
         Date date;
     };
+    const std::size_t budget = delivery_budget != 0 ? delivery_budget : kDeliveryBudget;
     // The invoices' deliveries by NOTA (inline keys); each payment keeps its invoice's
-    // position.
-    InlineKeys<20, Delivery> deliveries;
+    // position. An invoice takes its entry and up to four slots.
+    using Deliveries = InlineKeys<20, Delivery>;
+    Deliveries deliveries;
+    const std::size_t most = std::max<std::size_t>(budget / (20 + sizeof(Delivery) + 16), 1);
+    bool joined = false;
     // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
-    // first), the invoice's position in `deliveries`, the row's copy; sorted within a
-    // fixed budget (runs in the work directory past it).
+    // first), the invoice's position in `deliveries`, a copy of the row (so that listing
+    // it reads no record on its own); sorted within a fixed budget (runs in the work
+    // directory past it).
     constexpr std::size_t kKey = 8 + 20 + 4;
-    std::unique_ptr<SortedSpill> sorted;
+    const std::size_t pick = kKey + 4 + k.copy_size();
+    std::unique_ptr<SortedSpill> sorted, first_rows;
+    const std::size_t part = std::max<std::size_t>(budget / 2, 1);
+    // The gathering (the payments, then the deliveries' rows), run again when another
+    // workstation's save came in between.
     const bool gathered = gather_whole({&a}, [&] {
-        sorted = std::make_unique<SortedSpill>(kKey + 4 + k.copy_size(), kKey, std::size_t(16) << 20);
+        sorted = std::make_unique<SortedSpill>(pick, kKey, std::size_t(16) << 20);
+        first_rows.reset();
         SortedSpill& picks = *sorted;
-        deliveries = InlineKeys<20, Delivery>{};
+        deliveries = Deliveries{};
+        joined = false;
         scan_rows(k, [&](Ledger& r) {
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
@@ -78,11 +94,19 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             put_key(pk, d, 8);
             put_key(pk + 8, r.nota(), 20);
             put_recno(pk + 28, a.recno());
-            const std::uint32_t at = deliveries.add(r.nota());
+            std::uint32_t at = Deliveries::kNone;
+            if (!joined) {
+                at = deliveries.add(r.nota());
+                if (deliveries.size() > most) {
+                    joined = true;
+                    deliveries = Deliveries{};
+                }
+            }
             std::memcpy(pk + kKey, &at, 4);
             r.copy_row(pk + kKey + 4);
         });
-        if (!build_stopped() && !deliveries.empty()) {
+        if (build_stopped()) return;
+        if (!joined && !deliveries.empty()) {
             scan_rows(k, [&](Ledger& r) {
                 if (r.form() != books::kPiutPlus) return;
                 const std::uint32_t at = deliveries.find(r.nota());
@@ -91,6 +115,18 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
                 if (dv.rec != 0) return;  // records come in rising order
                 dv.rec = a.recno();
                 dv.date = raw_date(r.tanggal_raw());
+            });
+        } else if (joined) {
+            // The deliveries by invoice (NOTA, record number, and the date's day number).
+            first_rows = std::make_unique<SortedSpill>(28, 24, part);
+            SortedSpill& firsts = *first_rows;
+            scan_rows(k, [&](Ledger& r) {
+                if (r.form() != books::kPiutPlus) return;
+                char* t = firsts.add();
+                put_key(t, r.nota(), 20);
+                put_recno(t + 20, a.recno());
+                const std::int32_t days = raw_date(r.tanggal_raw()).days();
+                std::memcpy(t + 24, &days, 4);
             });
         }
     });
@@ -102,12 +138,11 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         return;
     }
     Payment pay;
-    while (const char* pk = picks.next()) {
-        if (!keep_going()) break;
-        std::uint32_t at = 0;
-        std::memcpy(&at, pk + kKey, 4);
-        k.use_copy(pk + kKey + 4);
+    const int order = a.order();
+    a.set_order(0);
+    auto hand_over = [&](const char* copy, const Delivery& dv) {
         Ledger& r = k;
+        r.use_copy(copy);
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
@@ -116,17 +151,70 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.kdcb.assign(r.kdcb());
         pay.paid = r.tanggal();
         pay.amount = r.kredit();
-        const Delivery& dv = deliveries.at(at);
         pay.aged = dv.rec != 0;
         pay.delivery = pay.aged ? dv.date : Date{};
         // A payment without a delivery row has no age: it is listed without one and
         // left out of the KPI.
         pay.age = pay.aged ? pay.paid - pay.delivery : 0;
         pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
+        r.use_copy(nullptr);
         each(pay);
+    };
+    if (!joined) {
+        while (const char* pk = picks.next()) {
+            if (!keep_going()) break;
+            std::uint32_t at = 0;
+            std::memcpy(&at, pk + kKey, 4);
+            hand_over(pk + kKey + 4, deliveries.at(at));
+        }
+        a.set_order(order);
+        return;
     }
-    k.use_copy(nullptr);
+    // The payments by invoice (NOTA, then their own key), merged with the deliveries by
+    // invoice into the payments in their order with their delivery (its record number, 0
+    // for none, and day number).
+    SortedSpill by_invoice(20 + pick, 20 + kKey, part);
+    while (const char* pk = picks.next()) {
+        char* t = by_invoice.add();
+        std::memcpy(t, pk + 8, 20);
+        std::memcpy(t + 20, pk, pick);
+    }
+    SortedSpill& firsts = *first_rows;
+    by_invoice.finish();
+    firsts.finish();
+    // The delivery goes in the place of the invoice's position.
+    SortedSpill aged(pick + 4, kKey, part);
+    const char* f = firsts.next();
+    while (const char* t = by_invoice.next()) {
+        while (f && std::memcmp(f, t, 20) < 0) f = firsts.next();
+        char* o = aged.add();
+        std::memcpy(o, t + 20, kKey);
+        std::memset(o + kKey, 0, 8);
+        if (f && std::memcmp(f, t, 20) == 0) std::memcpy(o + kKey, f + 20, 8);
+        std::memcpy(o + kKey + 8, t + 20 + kKey + 4, pick - kKey - 4);
+    }
+    aged.finish();
+    if (!all_written({&by_invoice, &firsts, &aged})) {
+        a.set_order(order);
+        return;
+    }
+    while (const char* o = aged.next()) {
+        if (!keep_going()) break;
+        Delivery dv;
+        dv.rec = recno_at(o + kKey);
+        std::int32_t days = 0;
+        std::memcpy(&days, o + kKey + 4, 4);
+        dv.date = Date::from_days(days);
+        hand_over(o + kKey + 8, dv);
+    }
+    a.set_order(order);
 }
+
+}  // namespace
+
+void kpi_delivery_budget(std::size_t bytes) { delivery_budget = bytes; }
+
+namespace {
 
 std::string period_line(const KpiParams& p) {
     Line ln;

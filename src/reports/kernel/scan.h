@@ -10,13 +10,23 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "reports/kernel/gather.h"
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
+#include "reports/kernel/spill.h"
 
 namespace reports {
+
+// The most memory scan_invoices holds its invoices in; 0 puts back the usual budget.
+// For tests.
+inline std::size_t& invoice_budget_setting() {
+    static std::size_t bytes = 0;
+    return bytes;
+}
+inline void invoice_budget(std::size_t bytes) { invoice_budget_setting() = bytes; }
 
 // Every visible row of the ledger in record order; the area's order is put back after
 // (its position is not).
@@ -32,13 +42,18 @@ void scan_rows(Ledger& l, RowFn&& row) {
 // The invoice units of the customers beginning with the prefix, as walk_invoices gives
 // them (in PIUTANG1 order, RELASI+NOTA, with the head from the invoice's first row in
 // that order: the earliest date, then the lowest record number), gathered in one pass
-// in record order. `row(ledger, acc)` adds a row into the invoice's accumulator;
+// in record order. `row(ledger, acc)` adds a row into the invoice's accumulator (given
+// the record number too when it takes one: `row(ledger, acc, recno)`);
 // `done(head, acc)` is called per invoice in key order. False when no row begins with
 // the prefix. The invoices are kept flat (key and head inline, an open-addressing table
-// of their numbers) so that a large ledger costs few cache misses per row.
+// of their numbers) so that a large ledger costs few cache misses per row. They are
+// held within a fixed budget: past it the invoices so far are sorted and written as a
+// run to the work directory and the table starts empty again; the runs are merged at
+// the end, the parts of an invoice added together (Acc: plain bytes with +=).
 template <class Acc, class RowFn, class DoneFn>
 bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
     constexpr std::size_t kKey = 32;
+    constexpr std::size_t kBudget = std::size_t(32) << 20;
     struct Entry {
         char key[kKey];  // RELASI + NOTA, blank-padded
         char sales[4], tipe[2], kdcb[6], code_id[4];
@@ -51,10 +66,23 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
     const std::size_t key_len = std::min<std::size_t>(rel_len + l.nota().size(), kKey);
     auto hash_of = [key_len](const char* k) { return std::hash<std::string_view>{}(std::string_view(k, key_len)); };
 
+    // Key order: the first 24 bytes of the key as three big-endian numbers, the whole
+    // key when they tie (the same order as the bytes of the whole key).
+    struct Order {
+        std::uint64_t a, b, c;
+        std::uint32_t n;
+    };
+    // What an invoice takes: its entry, its share of the slots (at most four per entry
+    // with the table's doubling) and its place in the sort.
+    const std::size_t budget = invoice_budget_setting() != 0 ? invoice_budget_setting() : kBudget;
+    constexpr int kBatch = 32;
+    const std::size_t most =
+        std::max<std::size_t>(budget / (sizeof(Entry) + 4 * sizeof(std::uint64_t) + sizeof(Order)), 2 * kBatch);
+
     // Sized for about two rows per invoice; slots hold the entry number + 1 in the low
     // half and a tag of the hash in the high half.
     std::vector<Entry> entries;
-    const std::size_t guess = std::max<std::size_t>(512, l.area().reccount() / 2);
+    const std::size_t guess = std::min(most, std::max<std::size_t>(512, l.area().reccount() / 2));
     entries.reserve(guess);
     std::size_t cap = 1024;
     while (cap < guess * 2) cap *= 2;
@@ -85,7 +113,6 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
     // their slots (and a prefetch of the invoices found), then the rows themselves, so
     // that the memory waits of a batch overlap. The records come from the table's
     // read-ahead blocks.
-    constexpr int kBatch = 32;
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;
     struct Pending {
         std::uint32_t rec;
@@ -121,13 +148,49 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         }
         return static_cast<std::uint32_t>(entries.size() - 1);
     };
+    auto be = [](const char* p) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+        return v;
+    };
+    auto sorted = [&] {
+        std::vector<Order> order(entries.size());
+        for (std::size_t n = 0; n < entries.size(); ++n) {
+            const char* k = entries[n].key;
+            order[n] = {be(k), be(k + 8), be(k + 16), static_cast<std::uint32_t>(n)};
+        }
+        std::sort(order.begin(), order.end(), [&](const Order& x, const Order& y) {
+            if (x.a != y.a) return x.a < y.a;
+            if (x.b != y.b) return x.b < y.b;
+            if (x.c != y.c) return x.c < y.c;
+            return std::memcmp(entries[x.n].key, entries[y.n].key, key_len) < 0;
+        });
+        return order;
+    };
+    // The invoices so far as a sorted run; the table starts empty again.
+    static_assert(std::is_trivially_copyable_v<Entry>);
+    std::unique_ptr<SortedSpill> spill;
+    auto to_run = [&] {
+        if (!spill) spill = std::make_unique<SortedSpill>(sizeof(Entry), kKey, 0);
+        std::vector<const char*> run;
+        {
+            const std::vector<Order> order = sorted();
+            run.reserve(order.size());
+            for (const Order& o : order) run.push_back(reinterpret_cast<const char*>(&entries[o.n]));
+        }
+        spill->add_run(run);
+        entries.clear();
+        std::fill(slots.begin(), slots.end(), 0);
+    };
     // The gathering, run again when another workstation's save came in between.
     const bool whole = gather_whole({&area}, [&] {
         entries.clear();
         std::fill(slots.begin(), slots.end(), 0);
+        spill.reset();
         count = table.refresh_count();
         for (std::uint32_t first = 1; first <= count; first += kBatch) {
             if (!keep_going()) break;
+            if (entries.size() + kBatch > most) to_run();
             int m = 0;
             for (std::uint32_t rec = first; rec < first + kBatch && rec <= count; ++rec) {
                 if (!table.read(rec, true)) break;
@@ -159,40 +222,16 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
                 std::string_view d = l.tanggal_raw();
                 const int c = std::memcmp(d.data(), e.head_date, 8);
                 if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
-                row(l, e.acc);
+                if constexpr (std::is_invocable_v<RowFn&, Ledger&, Acc&, std::uint32_t>) row(l, e.acc, batch[k].rec);
+                else row(l, e.acc);
             }
         }
     });
     // The area is left at the top of its order.
     area.go_top();
-    if (!whole || entries.empty()) return false;
-
-    // Key order: the first 24 bytes of the key as three big-endian numbers, the whole
-    // key when they tie.
-    struct Order {
-        std::uint64_t a, b, c;
-        std::uint32_t n;
-    };
-    auto be = [](const char* p) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v = (v << 8) | static_cast<unsigned char>(p[i]);
-        return v;
-    };
-    std::vector<Order> order(entries.size());
-    for (std::size_t n = 0; n < entries.size(); ++n) {
-        const char* k = entries[n].key;
-        order[n] = {be(k), be(k + 8), be(k + 16), static_cast<std::uint32_t>(n)};
-    }
-    std::sort(order.begin(), order.end(), [&](const Order& x, const Order& y) {
-        if (x.a != y.a) return x.a < y.a;
-        if (x.b != y.b) return x.b < y.b;
-        if (x.c != y.c) return x.c < y.c;
-        return std::memcmp(entries[x.n].key, entries[y.n].key, key_len) < 0;
-    });
+    if (!whole) return false;
     InvoiceHead head;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i + 8 < order.size()) __builtin_prefetch(&entries[order[i + 8].n]);
-        const Entry& e = entries[order[i].n];
+    auto hand_over = [&](const Entry& e) {
         head.relasi.assign(e.key, rel_len);
         head.nota.assign(e.key + rel_len, key_len - rel_len);
         head.sales.assign(e.sales, sizeof e.sales);
@@ -202,10 +241,45 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         head.tanggal = storage::Date::from_days(e.tanggal);
         head.tempo = storage::Date::from_days(e.tempo);
         done(head, e.acc);
+    };
+    if (spill) {
+        if (!entries.empty()) to_run();
+        std::vector<Entry>().swap(entries);
+        std::vector<std::uint64_t>().swap(slots);
+        spill->finish();
+        if (!all_written({spill.get()})) return true;
+        // The parts of an invoice come together: their sums added, the head of the
+        // earliest row kept.
+        Entry cur;
+        bool have = false;
+        while (const char* r = spill->next()) {
+            if (have && std::memcmp(r, cur.key, kKey) == 0) {
+                Entry part;
+                std::memcpy(&part, r, sizeof part);
+                const int c = std::memcmp(part.head_date, cur.head_date, 8);
+                if (c < 0 || (c == 0 && part.head_rec < cur.head_rec)) {
+                    const Acc acc = cur.acc;
+                    cur = part;
+                    cur.acc = acc;
+                }
+                cur.acc += part.acc;
+                continue;
+            }
+            if (have) hand_over(cur);
+            std::memcpy(&cur, r, sizeof cur);
+            have = true;
+        }
+        if (have) hand_over(cur);
+        return true;
+    }
+    if (entries.empty()) return false;
+    const std::vector<Order> order = sorted();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + 8 < order.size()) __builtin_prefetch(&entries[order[i + 8].n]);
+        hand_over(entries[order[i].n]);
     }
     return true;
 }
-
 // Rows gathered in a pass in record order and listed per customer in PIUTANG2 order
 // (RELASI+DTOS(TANGGAL), then record number). Each row's fields are copied next to the
 // customer's other rows, so that listing them reads no table and stays in one place.

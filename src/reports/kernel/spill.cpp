@@ -9,6 +9,7 @@
 
 #include "os/files.h"
 #include "os/paths.h"
+#include "shell/messages.h"
 #include "shell/table_access.h"
 
 namespace reports {
@@ -25,6 +26,16 @@ int unnamed_file() {
     fd = ::mkstemp(path.data());
     if (fd >= 0) ::unlink(path.c_str());
     return fd;
+}
+
+// Up to eight bytes as a number, the first most significant (missing bytes as zeros),
+// so that numbers compare as the bytes do.
+std::uint64_t word(const char* p, std::size_t n) {
+    unsigned char b[8] = {};
+    std::memcpy(b, p, std::min<std::size_t>(n, 8));
+    std::uint64_t v = 0;
+    for (unsigned char c : b) v = (v << 8) | c;
+    return v;
 }
 
 }  // namespace
@@ -63,7 +74,7 @@ struct SortedSpill::Run {
 
 SortedSpill::SortedSpill(std::size_t record, std::size_t key, std::size_t budget)
     : record_(std::max<std::size_t>(record, 1)), key_(key),
-      per_batch_(std::max<std::size_t>(budget / (record_ + sizeof(const char*)), 1)) {}
+      per_batch_(std::max<std::size_t>(budget / (record_ + sizeof(Ref)), 1)) {}
 
 SortedSpill::~SortedSpill() = default;
 
@@ -81,23 +92,46 @@ char* SortedSpill::add() {
 void SortedSpill::sort_batch() {
     order_.reserve(per_batch_);
     order_.resize(in_batch_);
-    for (std::size_t i = 0; i < in_batch_; ++i) order_[i] = batch_.data() + i * record_;
-    const std::size_t k = key_;
-    std::sort(order_.begin(), order_.end(), [k](const char* x, const char* y) { return std::memcmp(x, y, k) < 0; });
+    const std::size_t k = key_, head = std::min<std::size_t>(k, 8);
+    for (std::size_t i = 0; i < in_batch_; ++i) {
+        const char* r = batch_.data() + i * record_;
+        order_[i] = {word(r, head), r};
+    }
+    // Most keys differ in their first eight bytes: compared as one number, the rest of
+    // the key only when they tie (up to eight more bytes as a number too). Rows read in
+    // record order often come in key order already: then nothing is moved.
+    const auto less = [k](const Ref& x, const Ref& y) {
+        if (x.head != y.head) return x.head < y.head;
+        if (k <= 8) return false;
+        if (k <= 16) return word(x.at + 8, k - 8) < word(y.at + 8, k - 8);
+        return std::memcmp(x.at + 8, y.at + 8, k - 8) < 0;
+    };
+    if (!std::is_sorted(order_.begin(), order_.end(), less)) std::sort(order_.begin(), order_.end(), less);
 }
 
 void SortedSpill::spill() {
     sort_batch();
+    write_run(order_.size(), [this](std::size_t i) { return order_[i].at; });
+    in_batch_ = 0;
+    order_.clear();
+}
+
+void SortedSpill::add_run(const std::vector<const char*>& sorted) {
+    if (sorted.empty()) return;
+    write_run(sorted.size(), [&](std::size_t i) { return sorted[i]; });
+    count_ += sorted.size();
+}
+
+void SortedSpill::write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth) {
     auto run = std::make_unique<Run>();
     run->fd = unnamed_file();
     if (run->fd < 0) {
         if (error_.empty()) error_ = std::string("File sementara tidak bisa dibuat: ") + std::strerror(errno);
-        in_batch_ = 0;
         return;
     }
     // Written in large pieces: the sorted records gathered into one block at a time.
     std::vector<char> out;
-    out.reserve(std::min<std::size_t>(in_batch_ * record_, std::size_t(1) << 20));
+    out.reserve(std::min<std::size_t>(n * record_, std::size_t(1) << 20));
     off_t at = 0;
     auto flush = [&] {
         std::size_t done = 0;
@@ -113,7 +147,8 @@ void SortedSpill::spill() {
         at += static_cast<off_t>(done);
         out.clear();
     };
-    for (const char* r : order_) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* r = nth(i);
         out.insert(out.end(), r, r + record_);
         if (out.size() >= (std::size_t(1) << 20)) flush();
     }
@@ -121,8 +156,6 @@ void SortedSpill::spill() {
     run->end = at;
     run->buf.resize(std::max<std::size_t>(record_, (std::size_t(256) << 10) / record_ * record_));
     runs_.push_back(std::move(run));
-    in_batch_ = 0;
-    order_.clear();
 }
 
 void SortedSpill::finish() {
@@ -134,7 +167,7 @@ void SortedSpill::finish() {
     if (in_batch_ > 0) spill();
     // The memory of the batch is given back; the merge reads through the runs' buffers.
     std::vector<char>().swap(batch_);
-    std::vector<const char*>().swap(order_);
+    std::vector<Ref>().swap(order_);
     merging_ = true;
     pos_ = 0;
     heap_.clear();
@@ -147,7 +180,7 @@ void SortedSpill::finish() {
 }
 
 const char* SortedSpill::next() {
-    if (!merging_) return pos_ < order_.size() ? order_[pos_++] : nullptr;
+    if (!merging_) return pos_ < order_.size() ? order_[pos_++].at : nullptr;
     if (heap_.empty()) return nullptr;
     auto greater = [this](std::size_t x, std::size_t y) {
         return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;
@@ -167,6 +200,15 @@ const char* SortedSpill::next() {
     pos_ = 1;
     Run& r = *runs_[heap_.front()];
     return r.buf.data() + r.pos;
+}
+
+bool all_written(std::initializer_list<const SortedSpill*> spills) {
+    for (const SortedSpill* s : spills)
+        if (!s->ok()) {
+            shell::PESAN(shell::fit_row(s->error()));
+            return false;
+        }
+    return true;
 }
 
 }  // namespace reports

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +27,9 @@ public:
     // Room for the next record, to be filled by the caller before the next call.
     char* add();
     std::size_t size() const { return count_; }
+    // Records the caller has already sorted by key, written at once as a run of their own
+    // (they need not be copied in first); nothing may be pending from add().
+    void add_run(const std::vector<const char*>& sorted);
     // Ends the adding; the records can then be read in key order with next().
     void finish();
     // The next record in key order, nullptr after the last. Valid until the next call.
@@ -39,15 +44,26 @@ private:
     struct Run;
     void sort_batch();
     void spill();
+    void write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth);
+    // A record of the batch in the sort: the first eight bytes of its key as a number
+    // (most significant first) and the record.
+    struct Ref {
+        std::uint64_t head;
+        const char* at;
+    };
     std::size_t record_, key_, per_batch_;
     std::vector<char> batch_;
-    std::vector<const char*> order_;
+    std::vector<Ref> order_;
     std::size_t in_batch_ = 0, count_ = 0, pos_ = 0;
     std::vector<std::unique_ptr<Run>> runs_;
     std::vector<std::size_t> heap_;  // runs by their current record, smallest first
     bool merging_ = false;
     std::string error_;
 };
+
+// False, with the first failure shown on row 24, when a run of one of them could not be
+// written.
+bool all_written(std::initializer_list<const SortedSpill*> spills);
 
 // Pieces of a sort key: a text blank-padded or cut to n bytes, and a record number as
 // four bytes, most significant first (so that the key sorts as bytes).
