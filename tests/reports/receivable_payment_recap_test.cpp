@@ -328,8 +328,8 @@ TEST_F(Hp3bTest, CashReceiptEvaluation) {
     reports::EptParams p;
     p.customer = "C00";
     p.sold_by = ymd(2024, 1, 31);
-    p.from = ymd(2024, 2, 1);
-    p.to = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 2, 1);
+    p.period.to = ymd(2024, 3, 31);
     p.due_after = ymd(2024, 2, 1);
     auto run = [&](const reports::EptParams& q, reports::RecordingSink& out) {
         ASSERT_TRUE(reports::hp3b_open());
@@ -356,7 +356,7 @@ TEST_F(Hp3bTest, CashReceiptEvaluation) {
     for (const auto& d : out.recorded()[0].detek) EXPECT_EQ(d, "C");
     // The giro of 10-02 falls before the receipt period: without a receipt the invoice
     // is not listed.
-    p.from = ymd(2024, 2, 15);
+    p.period.from = ymd(2024, 2, 15);
     reports::RecordingSink none;
     run(p, none);
     ASSERT_EQ(none.pages(), 1);

@@ -72,16 +72,21 @@ void LAPFRCHS() {
         shell::close_all();
         return;
     }
-    reports::ParamScreen ps("      LAPORAN FREECASH     ", 8, 20, 14, 60);
-    ps.code("RELASI", 9, 34, 9, "Relasi    :", 22);
-    ps.date("DARI", 10, 34, "Tanggal   :", 22);
-    ps.date("SAMPAI", 11, 34, "s/d       :", 22);
-    ps.number("BARIS", 12, 34, 55, "99", "Baris/Hal :", 22);
-    reports::ReportRun run;
-    run.build = [](reports::ParamScreen& p) {
-        const reports::Prefix prefix = p.prefix("RELASI");
-        const storage::Date from = p.date("DARI"), to = p.date("SAMPAI");
-        const int per_page = std::max(1L, p.integer("BARIS"));
+    struct Params {
+        std::string customer;
+        reports::Period period;
+        int lines = 55;
+    };
+    reports::Screen<Params> ps("      LAPORAN FREECASH     ", 8, 20, 14, 60);
+    ps.code(&Params::customer, 9, 34, 9, "Relasi    :", 22);
+    ps.date(&Params::period, &reports::Period::from, 10, 34, "Tanggal   :", 22);
+    ps.date(&Params::period, &reports::Period::to, 11, 34, "s/d       :", 22);
+    ps.number(&Params::lines, 12, 34, 55, "99", "Baris/Hal :", 22);
+    reports::Run<Params> run;
+    run.build = [](const Params& p) {
+        const reports::Prefix prefix(p.customer);
+        const storage::Date from = p.period.from, to = p.period.to;
+        const int per_page = std::max(1, p.lines);
         const auto per = freecash_sums(prefix, from, to);
         const std::string rule(123, '=');
         Sums running;

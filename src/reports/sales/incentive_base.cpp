@@ -908,19 +908,19 @@ std::optional<std::vector<InsentifRow>> build_rows(const InsentifParams& p) {
 
 // Shows the rows on the media the clerk picks, again until "Keluar".
 void show_insentif(const InsentifParams& p, const std::vector<InsentifRow>& rows, bool signature) {
+    const Output out{
+        .title = "PILIHAN MEDIA LAPORAN",
+        .buttons = {"Printer", "Excel", "Keluar"},
+        .pages = {.build = [&](Sink& s) { return insentif_text(p, rows, s), true; },
+                  .width = 170, .title = "PERHITUNGAN INSENTIF", .progress = std::nullopt,
+                  .table = PagesOut::Table{.left_margin = 0, .fixed_cols = 36, .header_lines = 7,
+                                           .signature = signature}},
+        .book = {.stem = "INSENTIF", .fill = [&](sheet::Workbook& wb) { return insentif_sheet(p, rows, wb), true; },
+                 .progress = std::nullopt},
+    };
     for (;;) {
-        int choice = choose_output("PILIHAN MEDIA LAPORAN", {"Printer", "Excel", "Keluar"});
-        if (choice == 1) {
-            TableSink out;
-            insentif_text(p, rows, out);
-            out.show(170, "PERHITUNGAN INSENTIF", 0, 36, 7, signature);
-        } else if (choice == 2) {
-            auto wb = new_workbook("INSENTIF");
-            insentif_sheet(p, rows, *wb);
-            show_workbook(*wb);
-        } else {
-            break;
-        }
+        const int choice = produce(out);
+        if (choice != 1 && choice != 2) break;  // "Keluar" or Esc
     }
 }
 

@@ -297,7 +297,7 @@ void ept_lines(const EptParams& p, Sink& out) {
     Ledger l(shell::ws().area("PIUTANG"));
     auto kind = recap_kind(false);
     const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
-    const std::string sold = dtos(p.sold_by), from = dtos(p.from), to = dtos(p.to);
+    const std::string sold = dtos(p.sold_by), from = dtos(p.period.from), to = dtos(p.period.to);
     Sums total = zero_sums(), s = zero_sums();
     Line ln;
     int count = 0;
@@ -305,7 +305,7 @@ void ept_lines(const EptParams& p, Sink& out) {
     auto put = [&](std::string_view t) { out.line(t, "C"); };
     auto begin_page = [&] {
         put("EVALUASI PENERIMAAN TUNAI");
-        ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.from).str(" s/d ").date(p.to);
+        ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.period.from).str(" s/d ").date(p.period.to);
         ln.str(", Jatuh Tempo > ").date(p.due_after);
         put(ln.view());
         put(rule(kWidth));
@@ -361,32 +361,23 @@ void EPT() {
         shell::close_all();
         return;
     }
-    static ParamScreen screen = [] {
-        ParamScreen s("      Evaluasi Penerimaan Tunai       ", 3, 20, 16, 62);
+    static Screen<EptParams> screen = [] {
+        using P = EptParams;
+        Screen<P> s("      Evaluasi Penerimaan Tunai       ", 3, 20, 16, 62);
         const int pc = 22;
-        s.code("customer", 6, 42, 9, "Relasi", pc).valid = customer_picker();
-        s.code("sales", 7, 42, 4, "Kode Sales", pc);
-        s.code("nota", 8, 42, 20, "Surat Jalan", pc, "@!S15");
-        s.code("tipe", 9, 42, 2, "Tipe Piutang", pc).valid = type_picker();
-        s.date("sold_by", 10, 42, "Penj. s/d Tanggal", pc);
-        s.date("from", 11, 42, "TT Tanggal", pc);
-        s.date("to", 12, 42, "s/d Tanggal", pc);
-        s.date("due_after", 13, 42, "Jatuh Tempo > dari", pc);
-        s.number("lines", 14, 42, 50, "999", "Baris/Halaman", pc);
+        s.code(&P::customer, 6, 42, 9, "Relasi", pc).valid = customer_picker();
+        s.code(&P::sales, 7, 42, 4, "Kode Sales", pc);
+        s.code(&P::nota, 8, 42, 20, "Surat Jalan", pc, "@!S15");
+        s.code(&P::tipe, 9, 42, 2, "Tipe Piutang", pc).valid = type_picker();
+        s.date(&P::sold_by, 10, 42, "Penj. s/d Tanggal", pc);
+        s.date(&P::period, &Period::from, 11, 42, "TT Tanggal", pc);
+        s.date(&P::period, &Period::to, 12, 42, "s/d Tanggal", pc);
+        s.date(&P::due_after, 13, 42, "Jatuh Tempo > dari", pc);
+        s.number(&P::lines, 14, 42, 50, "999", "Baris/Halaman", pc);
         return s;
     }();
-    ReportRun r;
-    r.build = [](ParamScreen& s) {
-        EptParams p;
-        p.customer = s.str("customer");
-        p.sales = s.str("sales");
-        p.nota = s.str("nota");
-        p.tipe = s.str("tipe");
-        p.sold_by = s.date("sold_by");
-        p.from = s.date("from");
-        p.to = s.date("to");
-        p.due_after = s.date("due_after");
-        p.lines = static_cast<int>(s.integer("lines"));
+    Run<EptParams> r;
+    r.build = [](const EptParams& p) {
         TableSink out;
         ept_lines(p, out);
         out.show(176, "PENERIMAAN TUNAI", 0, 36, 6);

@@ -53,7 +53,9 @@ void HP3B();
 // due after a date, as pages of the line-buffer engine.
 struct EptParams {
     std::string customer, sales, nota, tipe;
-    storage::Date sold_by, from, to, due_after;
+    storage::Date sold_by;
+    Period period;  // of the receipts
+    storage::Date due_after;
     int lines = 50;
 };
 void ept_lines(const EptParams& p, Sink& out);
