@@ -41,45 +41,38 @@ storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
 // Seeks a voucher by number (POTT_BPT1), keeping the area's order.
 bool seek_voucher(const std::string& nomor) {
     storage::WorkArea& b = bpt();
-    const int order = b.order();
+    storage::KeepOrder kept(b);
     b.set_order(POTT_BPT1);
-    const bool found = !shell::trim_view(nomor).empty() && b.seek(shell::pad(shell::trim(nomor), kVoucherWidth));
-    b.set_order(order);
-    return found;
+    return !shell::trim_view(nomor).empty() && b.seek(shell::pad(shell::trim(nomor), kVoucherWidth));
 }
 
 // The voucher number already held by an invoice and code, if any.
 std::optional<std::string> voucher_of(const std::string& nota, const std::string& code) {
     storage::WorkArea& b = bpt();
-    const int order = b.order();
+    storage::KeepOrder kept(b);
     b.set_order(POTT_BPT2);
-    std::optional<std::string> r;
-    if (b.seek(shell::pad(nota, books::kNotaWidth) + shell::pad(code, 2))) r = b.str("NOMOR");
-    b.set_order(order);
-    return r;
+    if (b.seek(shell::pad(nota, books::kNotaWidth) + shell::pad(code, 2))) return b.str("NOMOR");
+    return std::nullopt;
 }
 
 // The invoice's "PIUT+" row (PIUTANG in "NOTA+FORM" order); false when it has none.
 bool seek_invoice(const std::string& nota) {
     storage::WorkArea& p = piutang();
-    const int order = p.order();
+    storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG3);
-    const bool found = p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
-    p.set_order(order);
-    return found;
+    return p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
 }
 
 // Name of the customer of the invoice's first ledger row.
 std::string customer_of(const std::string& nota) {
     storage::WorkArea& p = piutang();
-    const int order = p.order();
+    storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG3);
     std::string name;
     if (p.seek(shell::pad(nota, books::kNotaWidth))) {
         storage::WorkArea* r = shell::ws().find("RELASI");
         if (r && r->seek(p.str("RELASI"))) name = r->str("NAMA");
     }
-    p.set_order(order);
     return name;
 }
 

@@ -107,11 +107,10 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
     storage::WorkArea& rp = w.area("rlt_pi");
     storage::WorkArea& rr = w.area("rlt_rl");
     for (storage::WorkArea* t : {&rg, &rp, &rr}) {
-        const int order = t->order();
+        storage::KeepOrder kept(*t);
         t->set_order(0);
         for (t->go_top(); !t->eof(); t->skip())
             if (t->str("NOMOR") == nomor20) t->delete_record();
-        t->set_order(order);
     }
 
     storage::WorkArea& g = w.area("GIRO");

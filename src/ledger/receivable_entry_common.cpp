@@ -133,8 +133,7 @@ bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
 bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
     storage::WorkArea* a = shell::ws().find("PIUTANG");
     if (!a || trim(h.nota).empty()) return false;
-    storage::WorkArea* caller = shell::ws().current();
-    const int old_order = a->order();
+    storage::KeepOrder kept(*a);
     a->set_order(PIUTANG3);
     const std::string key = pad(h.nota, kNotaWidth);
     std::vector<std::uint32_t> recs;
@@ -170,11 +169,8 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
             is_receipt_row(row_kdcb, row_tt)) {
             UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
             UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
-            shell::ws().select(a->alias());
         }
     }
-    a->set_order(old_order);
-    if (caller) shell::ws().select(caller->alias());
     return ok;
 }
 

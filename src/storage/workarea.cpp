@@ -775,8 +775,8 @@ void WorkArea::replace_aside(const std::function<void(const std::string&)>& writ
         throw Error(ErrorKind::Usage, maintenance + " " + table_->name() + " memerlukan pemakaian eksklusif");
     const std::string path = table_->path();
     std::string dir = std::filesystem::path(path).parent_path().string();
-    std::string tag;
-    if (dir.empty()) dir = "."; tag = "." + std::to_string(::getpid()) + ".tmp";
+    if (dir.empty()) dir = ".";
+    const std::string tag = "." + std::to_string(::getpid()) + ".tmp";
     std::vector<std::string> targets;
     for (const auto& sp : specs) targets.push_back(with_extension(sp.path, ".NTX"));
     std::vector<std::string> aside{path + tag};

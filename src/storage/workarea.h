@@ -226,6 +226,20 @@ private:
     int relation_depth_ = 0;
 };
 
+// Puts an area's order back when it goes: a helper that seeks in an order of its own
+// leaves its caller's order as it found it.
+class KeepOrder {
+public:
+    explicit KeepOrder(WorkArea& a) : a_(a), order_(a.order()) {}
+    ~KeepOrder() { a_.set_order(order_); }
+    KeepOrder(const KeepOrder&) = delete;
+    KeepOrder& operator=(const KeepOrder&) = delete;
+
+private:
+    WorkArea& a_;
+    int order_;
+};
+
 class Workspace {
 public:
     Workspace();
