@@ -744,9 +744,10 @@ void spill(Tx& tx) {
         if (ft.floor < std::min(ft.disk, ft.orig)) need.emplace_back(ft.floor, std::min(ft.disk, ft.orig));
         for (const auto& [a, b] : need) {
             for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
-                const std::size_t n = static_cast<std::size_t>(y - x);
-                append_entry_with(j, kRegion, ft.name, x, n, n, [&](char* p) { return ft.f.read_at(x, p, n); });
-                add_range(ft.saved, x, y);
+                const std::uint64_t at = x;  // a lambda may not capture a structured binding everywhere
+                const std::size_t n = static_cast<std::size_t>(y - at);
+                append_entry_with(j, kRegion, ft.name, at, n, n, [&](char* p) { return ft.f.read_at(at, p, n); });
+                add_range(ft.saved, at, y);
             }
         }
     }

@@ -523,11 +523,13 @@ TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
         std::vector<int> then;           // the keys after the wait
         const char* message;             // on row 24 afterwards ("" none)
         const char* cetak;
+        bool waits;  // the job stays queued, so the follow-up line must show
     };
+    // A job that completes or aborts at once may end before the first look at it.
     const std::vector<Case> cases = {
-        {"DIAM", 2s, {key::Esc, key::Enter}, "Cetak dibatalkan; dokumen tidak ditandai tercetak", "F"},
-        {"MATI", 60s, {key::Enter}, "Job cetak gagal", "F"},
-        {"JALAN", 60s, {}, "", "T"},
+        {"DIAM", 2s, {key::Esc, key::Enter}, "Cetak dibatalkan; dokumen tidak ditandai tercetak", "F", true},
+        {"MATI", 60s, {key::Enter}, "Job cetak gagal", "F", false},
+        {"JALAN", 60s, {}, "", "T", false},
     };
     for (const auto& c : cases) {
         shown24.clear();
@@ -540,7 +542,9 @@ TEST_F(KwitTest, OnACupsQueueOnlyACompletedJobMarksTheKwitansi) {
         keys({key::Esc});
         ledger::KW2();
         EXPECT_FALSE(vs.term->exhausted()) << c.queue;
-        EXPECT_TRUE(saw24("Mencetak... job ")) << c.queue;
+        if (c.waits) {
+            EXPECT_TRUE(saw24("Mencetak... job ")) << c.queue;
+        }
         if (*c.message) {
             EXPECT_TRUE(saw24(c.message)) << c.queue << "\n" << cupsd.log();
         }
