@@ -755,10 +755,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // Aging as of the generator's today.
-    reports::UmurParams up;
+    reports::due::UmurParams up;
     up.cutoff = today;
     up.lines = 50;
-    if (!reports::umur_open()) std::exit(1);
+    if (!reports::due::umur_open()) std::exit(1);
     {
         // The bare pass over the ledger in record order, for comparison.
         reports::Ledger l(shell::ws().area("PIUTANG"));
@@ -767,18 +767,18 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
     r.umur = measured(r.umur_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::umur_text(up, s);
+        reports::due::umur_text(up, s);
     });
     r.umrr = measured(r.umrr_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::umrr_text(up, s);
+        reports::due::umrr_text(up, s);
     });
     Aging aging;
     r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
     {
         // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
         reports::RecordingSink s;
-        reports::umrr_text(up, s);
+        reports::due::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
             // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
@@ -888,13 +888,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // What is still owed at the year's end, one line per open invoice.
     {
-        reports::Pl12Params p;
+        reports::due::Pl12Params p;
         p.date = today;
-        if (!reports::pl12_open()) std::exit(1);
+        if (!reports::due::pl12_open()) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl12_text(p, s);
+            reports::due::pl12_text(p, s);
         });
         const char* sql =
             "WITH inv AS (SELECT SUM(debet) AS d,"
@@ -907,7 +907,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl12_text(p, s);
+        reports::due::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
         add(r, f, s);
@@ -916,13 +916,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The due-class recap per customer (MNK) as of the year's end.
     {
-        reports::DueRecapParams p;
+        reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = today;
-        if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
+        if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::due_recap_text(reports::DueRecap::MNK, p, s);
+            reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
         });
         // Dates are YYYYMMDD text; the class of an invoice comes from its first row's
         // date and due date. Printed columns: cash due last year, due last year, cash due
@@ -952,7 +952,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         const auto lines = s.all_lines();
@@ -1019,14 +1019,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The payment-age list over the year, to the line-buffer engine's page tables.
     {
-        reports::KpiParams pk;
+        reports::due::KpiParams pk;
         pk.period.from = year_from;
         pk.period.to = today;
-        if (!reports::kpi_open(false)) std::exit(1);
+        if (!reports::due::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::kpiumur_lines(pk, s);
+            reports::due::kpiumur_lines(pk, s);
         });
         Kpi want;
         f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
@@ -1034,7 +1034,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         long long n = 0;
         f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
-        reports::kpiumur_lines(pk, s);
+        reports::due::kpiumur_lines(pk, s);
         Kpi got;
         for (const auto& line : s.all_lines()) {
             if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
@@ -1436,10 +1436,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
     // salesman and branch sheets.
     {
-        reports::KpiParams p;
+        reports::due::KpiParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::kpi_open(true)) std::exit(1);
+        if (!reports::due::kpi_open(true)) std::exit(1);
         measure(r, db,
                 {.name = "RKPIUMUR payment-age recap (workbook)",
                  .what = "RKPIUMUR customers, amount and weight per sheet",
@@ -1448,7 +1448,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
                         "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
                  .args = {yf, yt},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rkpiumur_book(p, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(p, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0};
@@ -1617,7 +1617,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The monthly receivable recap per customer and outlet group as of the year's end
     // (RBLN): the total row.
     {
-        reports::RblnParams p;
+        reports::due::RblnParams p;
         p.date = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}},
                                    {"Setup", {"Setup"}},
@@ -1654,7 +1654,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "RBLN due to last month, this month, to date, shortfall, receipts",
                  .sql = sql,
                  .args = {m0.dtos(), m1.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::rbln_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::due::rbln_text(p, s); },
                  .figures =
                      [](const auto& lines) {
                          auto v = lines.empty() ? std::vector<long long>{} : figures_after(lines.back(), "");

@@ -74,11 +74,11 @@ int main(int argc, char** argv) {
         p.by_input = what == "pl3input";
         sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
     } else if (what == "kpiumur") {
-        if (!reports::kpi_open(false)) return 1;
-        reports::KpiParams p;
+        if (!reports::due::kpi_open(false)) return 1;
+        reports::due::KpiParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::kpiumur_lines(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(p, s); });
     } else if (what == "pl1") {
         if (!reports::pl1_open(false)) return 1;
         reports::Pl1Params p;
@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
             sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
         }
     } else if (what == "pl12") {
-        if (!reports::pl12_open()) return 1;
-        reports::Pl12Params p;
+        if (!reports::due::pl12_open()) return 1;
+        reports::due::Pl12Params p;
         p.date = to;
-        sink_run([&](reports::Sink& s) { reports::pl12_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::pl12_text(p, s); });
     } else if (what == "hp3b") {
         if (!reports::hp3b_open()) return 1;
         reports::Hp3bParams p;

@@ -21,11 +21,11 @@
 #include "shell/text.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
-using namespace due_months;
+using namespace months;
 // After the total: giro not yet on a receipt, total less that giro.
 enum { kGiro = kTotal + 1, kReal, kCols };
 using Sums = Amounts<kCols>;
@@ -461,4 +461,4 @@ void PL10() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -11,7 +11,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::due {
 
 struct Pl10aParams {
     std::string company;   // prefix on CODE_ID, 4
@@ -48,9 +48,9 @@ bool mnz_text(const MnzParams& p, Sink& out);
 bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb);
 void MNZ();
 
-}  // namespace reports
+}  // namespace reports::due
 
-namespace reports {
+namespace reports::due {
 
 // The open receivable per customer group (or customer of no group) and currency spread
 // over the months of the year by due date (PL10).
@@ -80,4 +80,4 @@ bool pl10_text(const Pl10Params& p, Sink& out);
 bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb);
 void PL10();
 
-}  // namespace reports
+}  // namespace reports::due

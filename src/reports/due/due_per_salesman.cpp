@@ -9,7 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 using storage::Decimal;
 
@@ -123,9 +123,9 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
     return true;
 }
 
-}  // namespace reports
+}  // namespace reports::due
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -164,4 +164,4 @@ void HP30() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due
