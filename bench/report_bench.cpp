@@ -593,7 +593,7 @@ std::vector<long long> last_total(const std::vector<std::string>& lines, std::st
 // The period and its four months (YYYYMM) for kRealSums.
 std::vector<std::string> real_args(const std::string& from, const std::string& to, Date end) {
     std::vector<std::string> args{from, to};
-    const auto months = reports::real_months(end);
+    const auto months = reports::receipts::real_months(end);
     for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
     return args;
 }
@@ -1058,15 +1058,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The settlement recap of the year per customer, credits by payment class.
     {
-        reports::Pl14Params p;
+        reports::receipts::Pl14Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl14_open()) std::exit(1);
+        if (!reports::receipts::pl14_open()) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::pl14_text(p, s);
+            reports::receipts::pl14_text(p, s);
         });
         const char* sql =
             "WITH c AS (SELECT relasi,"
@@ -1092,7 +1092,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl14_text(p, s);
+        reports::receipts::pl14_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1109,14 +1109,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's receipts by type of receivable (PL7): credit and cash receipts by
     // class, cash sales and what the period sold not yet paid.
     {
-        reports::Pl7Params p;
+        reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7_open(false, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl7_text(p, s);
+            reports::receipts::pl7_text(p, s);
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
@@ -1124,7 +1124,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl7_text(p, s);
+        reports::receipts::pl7_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
@@ -1136,14 +1136,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's giro and cash receipts per salesman spread over the month the invoice
     // fell due, with the target and the weighted incentive (PL7T): the total row.
     {
-        reports::RealParams p;
+        reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7t_open()) std::exit(1);
+        if (!reports::receipts::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl7t_text(p, s);
+            reports::receipts::pl7t_text(p, s);
         });
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
@@ -1152,7 +1152,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl7t_text(p, s);
+        reports::receipts::pl7t_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
@@ -1390,10 +1390,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the
     // customers with credit and with cash receipts.
     {
-        reports::Pl7Params p;
+        reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7_open(true, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(true, false)) std::exit(1);
         measure(r, db,
                 {.name = "PL7O receipts per salesman (page files)",
                  .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
@@ -1401,7 +1401,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
                         " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
                  .args = {yf, yt},
-                 .build = [&](reports::Sink& s) { reports::pl7o_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1413,16 +1413,16 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's giro and cash receipt lines per salesman spread over the month their
     // invoice fell due (PL7I): the total row without the target.
     {
-        reports::RealParams p;
+        reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7i_open()) std::exit(1);
+        if (!reports::receipts::pl7i_open()) std::exit(1);
         measure(r, db,
                 {.name = "PL7I realisation per receipt line",
                  .what = "PL7I received, incentive, cash, consignment, by due month",
                  .sql = std::string(kPl7iLines) + kRealSums,
                  .args = real_args(yf, yt, today),
-                 .build = [&](reports::Sink& s) { reports::pl7i_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
                  .printed =
                      [](std::vector<long long>& v) {

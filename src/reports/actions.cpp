@@ -53,8 +53,8 @@ bool flag_of(const ActionArgs& a) { return a.empty() || a[0].logical; }
 
 const shell::ActionTable kActions = {
     // Input: PELUNASAN
-    {"CTT", no_args(reports::CTT)},
-    {"TTKPP", no_args(reports::TTKPP)},
+    {"CTT", no_args(reports::receipts::CTT)},
+    {"TTKPP", no_args(reports::receipts::TTKPP)},
     // TOOLS: BG U/ CABANG LAIN
     {"CBLAIN22", no_args(giro::CBLAIN22)},
     {"CBLAIN23", no_args(giro::CBLAIN23)},
@@ -76,12 +76,12 @@ const shell::ActionTable kActions = {
     {"PL2", no_args(PL2)},
     // "By Tg. TT" without an argument, "By Tg. Input" with one.
     {"PL3", [](const ActionArgs& a) { PL3(a.empty() ? 0 : 2); }},
-    {"RTBYSLS", no_args(reports::RTBYSLS)},
+    {"RTBYSLS", no_args(reports::receipts::RTBYSLS)},
     {"EVA1D", no_args(deductions::EVA1D)},
     {"EVA2D", no_args(deductions::EVA2D)},
     {"DPPTD", no_args(DPPTD)},
     {"DPPSL", no_args(DPPSL)},
-    {"LTT", no_args(reports::LTT)},
+    {"LTT", no_args(reports::receipts::LTT)},
     {"PENALTY", no_args(PENALTY)},
     {"KPIUMUR", no_args(due::KPIUMUR)},
     {"RKPIUMUR", no_args(due::RKPIUMUR)},
@@ -89,17 +89,17 @@ const shell::ActionTable kActions = {
     {"PL4", no_args(PL4)},
     {"PL5", no_args(PL5)},
     {"RBLN", no_args(due::RBLN)},
-    {"PL7", no_args(PL7)},
-    {"PL7O", no_args(PL7O)},
-    {"PL7I", no_args(PL7I)},
+    {"PL7", no_args(receipts::PL7)},
+    {"PL7O", no_args(receipts::PL7O)},
+    {"PL7I", no_args(receipts::PL7I)},
     {"MNB", no_args(MNB)},
     {"EPT", no_args(EPT)},
     // "Potongan (U)" with true, "Potongan/Sales (U)" with false.
     {"PL8", [](const ActionArgs& a) { PL8(flag_of(a)); }},
-    {"PL9", no_args(PL9)},
+    {"PL9", no_args(receipts::PL9)},
     {"PL10", no_args(due::PL10)},
     {"PL10A", no_args(due::PL10A)},
-    {"PL11", no_args(PL11)},
+    {"PL11", no_args(receipts::PL11)},
     {"HP3B", no_args(HP3B)},
     // Laporan: Perhitungan insentif
     {"NRDPIO", no_args(NRDPIO)},
@@ -122,7 +122,7 @@ const shell::ActionTable kActions = {
     {"MND", no_args(due::MND)},
     {"MNK", no_args(due::MNK)},
     {"MNZ", no_args(due::MNZ)},
-    {"PL7T", no_args(PL7T)},
+    {"PL7T", no_args(receipts::PL7T)},
     {"RKPTTNEW", no_args(RKPTTNEW)},
     // Laporan: Perbandingan
     {"PPJ", no_args(PPJ)},
@@ -136,8 +136,8 @@ const shell::ActionTable kActions = {
     {"UMRR", no_args(due::UMRR)},
     // Laporan
     {"PL13", no_args(due::PL13)},
-    {"PL14", no_args(PL14)},
-    {"PLPOT", no_args(PLPOT)},
+    {"PL14", no_args(receipts::PL14)},
+    {"PLPOT", no_args(receipts::PLPOT)},
     {"HP30", no_args(due::HP30)},
     {"RHP302", no_args(RHP302)},
     {"RHP3S", no_args(RHP3S)},
@@ -149,7 +149,7 @@ const shell::ActionTable kActions = {
 
     // On no menu.
     {"LBG1REL", no_args(giro::LBG1REL)},
-    {"PL7G", no_args(PL7G)},
+    {"PL7G", no_args(receipts::PL7G)},
     {"REGR", no_args(giro::REGR)},
 };
 

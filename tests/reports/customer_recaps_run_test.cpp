@@ -28,7 +28,7 @@ TEST_F(RecapRunTest, ReceiptsRecapAsksBeforeTheLongProcess) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'N'});
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc,
           k::Esc});
-    reports::PL7();
+    reports::receipts::PL7();
     EXPECT_TRUE(saw("Rekap Penerimaan Piutang per Jenis Piutang"));
     EXPECT_TRUE(saw("       Relasi : C001"));
     EXPECT_TRUE(saw("Program ini memerlukan proses lama, akan diproses (Y/T) ?"));
@@ -88,7 +88,7 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     // Level 5: the realisation per invoice is refused at the login.
     text("U1");
     keys({k::Enter, k::Enter});
-    reports::PL7T();
+    reports::receipts::PL7T();
     EXPECT_TRUE(saw("Anda tidak berhak menjalankan program ini..."));
     EXPECT_FALSE(saw("Rekap Real Peneriamaan per Sales"));
     EXPECT_FALSE(vs.term->exhausted());
@@ -97,7 +97,7 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     seen.clear();
     login();
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'Y', 'M', k::Esc, k::Esc, k::Esc});
-    reports::PL7I();
+    reports::receipts::PL7I();
     EXPECT_TRUE(saw(" =Rekap Real Peneriamaan per Sales= "));
     EXPECT_TRUE(saw("Rekap Real Peneriamaan per Sales, Relasi :"));
     EXPECT_FALSE(vs.term->exhausted());

@@ -106,7 +106,7 @@ TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     keys({k::Enter, k::PgDn});
     text("Y");
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("Kolom XXIII :"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
@@ -124,7 +124,7 @@ TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
     text("abc");
     keys({k::Enter});
     keys({k::PgDn});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
@@ -144,7 +144,7 @@ TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
     text("BG");
     keys({k::Enter, k::Enter});  // refused; the message takes a key
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("Kolom VI : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     reports::open_tables({{"Setup", {"Setup"}}});
@@ -171,7 +171,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     keys({k::PgDn});
     keys({k::Enter});  // the message on running
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("LAMA"));
     EXPECT_TRUE(saw("Kolom VII : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));

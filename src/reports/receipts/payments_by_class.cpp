@@ -13,7 +13,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 namespace {
 
@@ -291,4 +291,4 @@ void PL11() {
     });
 }
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -12,7 +12,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 namespace {
 
@@ -245,4 +245,4 @@ void PL9() {
     });
 }
 
-}  // namespace reports
+}  // namespace reports::receipts
