@@ -807,19 +807,19 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     shell::close_all();
 
     // Ledger cards over the last three months.
-    reports::Pl1Params pp;
+    reports::ledger::Pl1Params pp;
     pp.period.from = today.add_days(-90);
     pp.period.to = today;
-    if (!reports::pl1_open(false)) std::exit(1);
+    if (!reports::ledger::pl1_open(false)) std::exit(1);
     r.pl1 = measured(r.pl1_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::pl1_text(pp, s);
+        reports::ledger::pl1_text(pp, s);
     });
     Cards cards;
     r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
     {
         reports::RecordingSink s;
-        reports::pl1_text(pp, s);
+        reports::ledger::pl1_text(pp, s);
         check_cards(r, s.all_lines(), cards, "card");
     }
     shell::close_all();
@@ -829,36 +829,36 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The ledger cards of all customers over the year, to text pages.
     {
-        reports::Pl1Params py;
+        reports::ledger::Pl1Params py;
         py.period.from = year_from;
         py.period.to = today;
-        if (!reports::pl1_open(false)) std::exit(1);
+        if (!reports::ledger::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl1_text(py, s);
+            reports::ledger::pl1_text(py, s);
         });
         Cards yc;
         f.sql = best_of(runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl1_text(py, s);
+        reports::ledger::pl1_text(py, s);
         check_cards(r, s.all_lines(), yc, "year card");
         add(r, f, s);
         shell::close_all();
     }
 
     // The receipts journal over the year, by TT date and by input date.
-    if (!reports::pl3_open()) std::exit(1);
+    if (!reports::ledger::pl3_open()) std::exit(1);
     for (bool by_input : {false, true}) {
-        reports::Pl3Params p3;
+        reports::ledger::Pl3Params p3;
         p3.period.from = year_from;
         p3.period.to = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl3_text(p3, s);
+            reports::ledger::pl3_text(p3, s);
         });
         Receipts want;
         f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
@@ -868,7 +868,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
-        reports::pl3_text(p3, s);
+        reports::ledger::pl3_text(p3, s);
         Receipts got;
         for (const auto& line : s.all_lines()) {
             if (line.find("** sub total TT **") != std::string::npos) ++got.receipts;
@@ -975,14 +975,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's movements per customer (PL5).
     {
-        reports::Pl5Params p;
+        reports::ledger::Pl5Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl5_open()) std::exit(1);
+        if (!reports::ledger::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl5_text(p, s);
+            reports::ledger::pl5_text(p, s);
         });
         const char* sql =
             "WITH cu AS (SELECT relasi,"
@@ -1001,7 +1001,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl5_text(p, s);
+        reports::ledger::pl5_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1163,14 +1163,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // Reward and penalty of the year's giro and cash payments by their lateness.
     {
-        reports::PenaltyParams p;
+        reports::ledger::PenaltyParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::penalty_open()) std::exit(1);
+        if (!reports::ledger::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::penalty_text(p, s);
+            reports::ledger::penalty_text(p, s);
         });
         // A payment row counts after a delivery row of its invoice in the period; its
         // date is the received giro's, else the row's own giro date; days from the
@@ -1206,7 +1206,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::penalty_text(p, s);
+        reports::ledger::penalty_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -1667,9 +1667,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The receivable recap per customer in thousands by type family and due date, less
     // deposits (PL4), as of the year's end.
     {
-        reports::Pl4Params p;
+        reports::ledger::Pl4Params p;
         p.sales_cut = p.due_cut = p.pay_cut = today;
-        if (!reports::pl4_open()) std::exit(1);
+        if (!reports::ledger::pl4_open()) std::exit(1);
         // The invoice's head is its first row; the eleven buckets: last year, due and not
         // due (cash below 15 days' term), then the type families.
         const char* sql =
@@ -1704,7 +1704,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "PL4 due classes, total, tab, returnable, consignment, balance, families, deposits (thousands)",
                  .sql = sql,
                  .args = {yt},
-                 .build = [&](reports::Sink& s) { reports::pl4_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::ledger::pl4_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** T O T A L **", 14); },
                  .printed = [](std::vector<long long>& v) { round_to(v, 100000); }});
     }

@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
         }
     };
     if (what == "pl3" || what == "pl3input") {
-        if (!reports::pl3_open()) return 1;
-        reports::Pl3Params p;
+        if (!reports::ledger::pl3_open()) return 1;
+        reports::ledger::Pl3Params p;
         p.period.from = from;
         p.period.to = to;
         p.by_input = what == "pl3input";
-        sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::ledger::pl3_text(p, s); });
     } else if (what == "kpiumur") {
         if (!reports::due::kpi_open(false)) return 1;
         reports::due::KpiParams p;
@@ -80,19 +80,19 @@ int main(int argc, char** argv) {
         p.period.to = to;
         sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(p, s); });
     } else if (what == "pl1") {
-        if (!reports::pl1_open(false)) return 1;
-        reports::Pl1Params p;
+        if (!reports::ledger::pl1_open(false)) return 1;
+        reports::ledger::Pl1Params p;
         p.period.from = from;
         p.period.to = to;
         if (sheet) {
             // The workbook the card's "Excell" output fills and saves, and the peak memory.
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
-            reports::pl1_sheet(p, wb);
+            reports::ledger::pl1_sheet(p, wb);
             const bool saved = wb.save();
             std::printf("pl1 workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
                         bench::peak_mb());
         } else {
-            sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+            sink_run([&](reports::Sink& s) { reports::ledger::pl1_text(p, s); });
         }
     } else if (what == "pl12") {
         if (!reports::due::pl12_open()) return 1;

@@ -44,7 +44,7 @@ TEST_F(RecapRunTest, ReceivableRecapLeavesWhenTheSalesCutOffIsAfterTheDueCutOff)
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
     text("31032024");  // a full field moves on by itself
     keys({k::Enter, k::Enter, k::Enter});
-    reports::PL4();
+    reports::ledger::PL4();
     EXPECT_TRUE(saw("Penj. s/d Tanggal"));
     EXPECT_FALSE(saw("OUTPUT LAPORAN"));
     EXPECT_FALSE(vs.term->exhausted());  // it left by itself, not on a missing key
@@ -61,7 +61,7 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     // Monitor in the recap's choice, Monitor in the pages' choice, out of the viewer, the
     // choice and the screen.
     keys({'M', 'M', k::Esc, k::Esc, k::Esc});
-    reports::PL4();
+    reports::ledger::PL4();
     EXPECT_TRUE(saw("OUTPUT LAPORAN"));
     EXPECT_TRUE(saw("REKAPILTULASI PIUTANG, RELASI :           s/d"));
     EXPECT_FALSE(vs.term->exhausted());
@@ -71,7 +71,7 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     text("C00");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
     seen.clear();
-    reports::PL5();
+    reports::ledger::PL5();
     EXPECT_TRUE(saw("REKAP MUTASI PIUTANG, RELASI : C00       "));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);

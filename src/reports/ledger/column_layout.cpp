@@ -6,7 +6,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 ColumnLayout::ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels)
     : family_(family), head_(std::move(head)), labels_(std::move(labels)), slots_(head_) {
@@ -124,4 +124,4 @@ void centred_period(Line& ln, const std::string& period, std::size_t span) {
     ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -14,6 +14,10 @@
 #include "storage/decimal.h"
 
 namespace reports {
+class Line;
+}  // namespace reports
+
+namespace reports::ledger {
 
 class ColumnLayout {
 public:
@@ -56,7 +60,6 @@ private:
 };
 
 // Pieces of the pages of the reports over such columns.
-class Line;
 // Whether a column code is the "TOTAL" column.
 bool is_total_column(std::string_view code);
 // The sum of the first k columns, the "TOTAL" column left out.
@@ -69,4 +72,4 @@ std::string receipts_period(storage::Date start, storage::Date end);
 // The period centred over span on the line; only "Penerimaan" when it does not fit.
 void centred_period(Line& ln, const std::string& period, std::size_t span);
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -15,6 +15,14 @@
 
 namespace reports::receipts {
 
+// The column layouts are shared with the ledger reports.
+using ledger::ColumnLayout;
+using ledger::centred_period;
+using ledger::columns_sum;
+using ledger::is_total_column;
+using ledger::receipts_period;
+using ledger::right_in;
+
 namespace {
 
 constexpr int kColumns = 18;
