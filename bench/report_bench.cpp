@@ -1300,14 +1300,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's sales set against their payments, deductions and returns (HP3B).
     {
-        reports::Hp3bParams p;
+        reports::sales::Hp3bParams p;
         p.period.from = year_from;
         p.period.to = p.cutoff = today;
-        if (!reports::hp3b_open()) std::exit(1);
+        if (!reports::sales::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::hp3b_text(p, s);
+            reports::sales::hp3b_text(p, s);
         });
         // Kinds whose FORM and five blanks begin a SETUP key are left out; credits count
         // from the invoice's date on; an invoice of the period with a due date is listed
@@ -1330,7 +1330,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::hp3b_text(p, s);
+        reports::sales::hp3b_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         add(r, f, s);
@@ -1340,7 +1340,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
     // "DP" deductions as PPN).
     {
-        reports::OszcabParams p;
+        reports::sales::OszcabParams p;
         p.period.from = year_from;
         p.period.to = today;
         p.tax_option = false;
@@ -1350,7 +1350,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         Family f{"OSZCAB net turnover per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+            reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
         });
         const char* sql =
             "WITH d AS (SELECT rtrim(sales) AS sales, CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END AS br,"
@@ -1375,7 +1375,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
         std::vector<long long> got, all;
         for (const auto& line : s.all_lines())
             if (line.find("** JUMLAH **") != std::string::npos) all = figures_after(line, "** JUMLAH **");
@@ -1472,11 +1472,11 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // tables read too): the ledger's figures, costs and the "DO" amount, the money
     // collected by class and the returns by kind.
     {
-        reports::InsentifParams p;
+        reports::sales::InsentifParams p;
         p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
         p.period.to = today;
         const std::string half = p.period.from.dtos();
-        if (!reports::insentif_open("")) std::exit(1);
+        if (!reports::sales::insentif_open("")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first
         // row's) and due date; the "DO" amount is its last "DO" row's of the period.
@@ -1515,9 +1515,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .args = {half, yt},
                  .build =
                      [&](reports::Sink& s) {
-                         std::vector<reports::InsentifRow> rows = reports::insentif_build(p);
-                         reports::insentif_derive(rows);
-                         reports::insentif_text(p, rows, s);
+                         std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(p);
+                         reports::sales::insentif_derive(rows);
+                         reports::sales::insentif_text(p, rows, s);
                      },
                  .figures =
                      [](const auto& lines) {
@@ -1538,7 +1538,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // (RLAKTIF): how many, and the sum of the balances.
     {
         const Date from = today.add_days(-30);
-        if (!reports::rlaktif_open()) std::exit(1);
+        if (!reports::sales::rlaktif_open()) std::exit(1);
         measure(r, db,
                 {.name = "RLAKTIF active customers (workbook)",
                  .what = "RLAKTIF customers, balances",
@@ -1547,7 +1547,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
                         "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
                  .args = {from.dtos()},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rlaktif_sheet(from, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(from, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0, 0};
@@ -1565,7 +1565,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // receipts and closing, outright and consignment, and the doubtful balance. (A year's
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
-        reports::SalesRecapParams p;
+        reports::sales::SalesRecapParams p;
         p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
         p.period.to = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
@@ -1600,7 +1600,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
                  .args = {p.period.from.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
+                 .build = [&](reports::Sink& s) { reports::sales::rhp3s_text(p, reports::sales::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {
                          // Figures of 12 digits fill their picture's width: read by column.

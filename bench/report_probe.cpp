@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
         p.date = to;
         sink_run([&](reports::Sink& s) { reports::due::pl12_text(p, s); });
     } else if (what == "hp3b") {
-        if (!reports::hp3b_open()) return 1;
-        reports::Hp3bParams p;
+        if (!reports::sales::hp3b_open()) return 1;
+        reports::sales::Hp3bParams p;
         p.period.from = from;
         p.period.to = to;
         p.cutoff = to;
-        sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(p, s); });
     } else if (what == "lbg1") {
         if (!giro::lbg1_open(false)) return 1;
         giro::UseParams p;

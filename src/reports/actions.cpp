@@ -62,11 +62,11 @@ const shell::ActionTable kActions = {
     {"RTLAIN21", no_args(giro::RTLAIN21)},
     {"CBLAIN24", no_args(giro::CBLAIN24)},
     // TOOLS
-    {"OMZDIS", no_args(OMZDIS)},
-    {"OMZCAB", no_args(OMZCAB)},
-    {"OSZCAB", no_args(OSZCAB)},
+    {"OMZDIS", no_args(sales::OMZDIS)},
+    {"OMZCAB", no_args(sales::OMZCAB)},
+    {"OSZCAB", no_args(sales::OSZCAB)},
     // TOOLS: PENGAJUAN FREE CASH
-    {"LAPFRCHS", no_args(documents::LAPFRCHS)},
+    {"LAPFRCHS", no_args(reports::sales::LAPFRCHS)},
     // TOOLS: POTONGAN PIUTANG
     {"BPT3", no_args(deductions::BPT3)},
     {"DFDRAF", no_args(deductions::DFDRAF)},
@@ -79,8 +79,8 @@ const shell::ActionTable kActions = {
     {"RTBYSLS", no_args(reports::receipts::RTBYSLS)},
     {"EVA1D", no_args(deductions::EVA1D)},
     {"EVA2D", no_args(deductions::EVA2D)},
-    {"DPPTD", no_args(DPPTD)},
-    {"DPPSL", no_args(DPPSL)},
+    {"DPPTD", no_args(sales::DPPTD)},
+    {"DPPSL", no_args(sales::DPPSL)},
     {"LTT", no_args(reports::receipts::LTT)},
     {"PENALTY", no_args(ledger::PENALTY)},
     {"KPIUMUR", no_args(due::KPIUMUR)},
@@ -92,20 +92,20 @@ const shell::ActionTable kActions = {
     {"PL7", no_args(receipts::PL7)},
     {"PL7O", no_args(receipts::PL7O)},
     {"PL7I", no_args(receipts::PL7I)},
-    {"MNB", no_args(MNB)},
-    {"EPT", no_args(EPT)},
+    {"MNB", no_args(sales::MNB)},
+    {"EPT", no_args(sales::EPT)},
     // "Potongan (U)" with true, "Potongan/Sales (U)" with false.
     {"PL8", [](const ActionArgs& a) { PL8(flag_of(a)); }},
     {"PL9", no_args(receipts::PL9)},
     {"PL10", no_args(due::PL10)},
     {"PL10A", no_args(due::PL10A)},
     {"PL11", no_args(receipts::PL11)},
-    {"HP3B", no_args(HP3B)},
+    {"HP3B", no_args(sales::HP3B)},
     // Laporan: Perhitungan insentif
-    {"NRDPIO", no_args(NRDPIO)},
-    {"NRDPI", no_args(NRDPI)},
-    {"NRDPO", no_args(NRDPO)},
-    {"NRDPG", no_args(NRDPG)},
+    {"NRDPIO", no_args(sales::NRDPIO)},
+    {"NRDPI", no_args(sales::NRDPI)},
+    {"NRDPO", no_args(sales::NRDPO)},
+    {"NRDPG", no_args(sales::NRDPG)},
     // Laporan: GIRO
     {"SG1_", [](const ActionArgs& a) { giro::SG1_(kind_of(a)); }},
     {"SG12_", [](const ActionArgs& a) { giro::SG12_(kind_of(a)); }},
@@ -123,11 +123,11 @@ const shell::ActionTable kActions = {
     {"MNK", no_args(due::MNK)},
     {"MNZ", no_args(due::MNZ)},
     {"PL7T", no_args(receipts::PL7T)},
-    {"RKPTTNEW", no_args(RKPTTNEW)},
+    {"RKPTTNEW", no_args(sales::RKPTTNEW)},
     // Laporan: Perbandingan
-    {"PPJ", no_args(PPJ)},
+    {"PPJ", no_args(sales::PPJ)},
     {"RPBP", no_args(RPBP)},
-    {"P10", no_args(P10)},
+    {"P10", no_args(sales::P10)},
     // Laporan: Sisa Piutang
     {"PL12", no_args(due::PL12)},
     {"LBDBT", no_args(due::LBDBT)},
@@ -139,13 +139,13 @@ const shell::ActionTable kActions = {
     {"PL14", no_args(receipts::PL14)},
     {"PLPOT", no_args(receipts::PLPOT)},
     {"HP30", no_args(due::HP30)},
-    {"RHP302", no_args(RHP302)},
-    {"RHP3S", no_args(RHP3S)},
-    {"RHP3BS", no_args(RHP3BS)},
+    {"RHP302", no_args(sales::RHP302)},
+    {"RHP3S", no_args(sales::RHP3S)},
+    {"RHP3BS", no_args(sales::RHP3BS)},
     // Proses
     {"AGR_", [](const ActionArgs& a) { giro::AGR_(kind_of(a)); }},
     // Maintenance
-    {"RLAKTIF", no_args(RLAKTIF)},
+    {"RLAKTIF", no_args(sales::RLAKTIF)},
 
     // On no menu.
     {"LBG1REL", no_args(giro::LBG1REL)},

@@ -8,7 +8,7 @@
 #include "books/ledger.h"
 #include "reports/kernel/ledger.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 struct Code {
@@ -98,7 +98,7 @@ storage::Decimal thousands(storage::Decimal v) {
     return v.shifted(3).rescaled(0);
 }
 
-}  // namespace reports
+}  // namespace reports::sales
 
 #include "books/sales_tables.h"
 #include "exchange/cross_branch_documents.h"
@@ -112,7 +112,7 @@ storage::Decimal thousands(storage::Decimal v) {
 #include "shell/table_access.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::sales {
 
 std::vector<std::string> branch_letters(std::string_view perwakilan) {
     if (perwakilan == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "m", "a", "o", "c", "n"};
@@ -818,9 +818,9 @@ void OSZCAB() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales
 
-namespace reports {
+namespace reports::sales {
 
 std::string omzdis_kind_name(std::string_view kind) {
     if (kind == "D") return " DISTRIBUTOR ";
@@ -1086,4 +1086,4 @@ void OMZDIS() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales
