@@ -68,8 +68,8 @@ const shell::ActionTable kActions = {
     // TOOLS: PENGAJUAN FREE CASH
     {"LAPFRCHS", no_args(reports::sales::LAPFRCHS)},
     // TOOLS: POTONGAN PIUTANG
-    {"BPT3", no_args(deductions::BPT3)},
-    {"DFDRAF", no_args(deductions::DFDRAF)},
+    {"BPT3", no_args(reports::deductions::BPT3)},
+    {"DFDRAF", no_args(reports::deductions::DFDRAF)},
     // Laporan
     {"PL1", no_args(ledger::PL1)},
     {"PL1_", no_args(ledger::PL1_)},
@@ -77,8 +77,8 @@ const shell::ActionTable kActions = {
     // "By Tg. TT" without an argument, "By Tg. Input" with one.
     {"PL3", [](const ActionArgs& a) { ledger::PL3(a.empty() ? 0 : 2); }},
     {"RTBYSLS", no_args(reports::receipts::RTBYSLS)},
-    {"EVA1D", no_args(deductions::EVA1D)},
-    {"EVA2D", no_args(deductions::EVA2D)},
+    {"EVA1D", no_args(reports::deductions::EVA1D)},
+    {"EVA2D", no_args(reports::deductions::EVA2D)},
     {"DPPTD", no_args(sales::DPPTD)},
     {"DPPSL", no_args(sales::DPPSL)},
     {"LTT", no_args(reports::receipts::LTT)},
@@ -95,7 +95,7 @@ const shell::ActionTable kActions = {
     {"MNB", no_args(sales::MNB)},
     {"EPT", no_args(sales::EPT)},
     // "Potongan (U)" with true, "Potongan/Sales (U)" with false.
-    {"PL8", [](const ActionArgs& a) { PL8(flag_of(a)); }},
+    {"PL8", [](const ActionArgs& a) { deductions::PL8(flag_of(a)); }},
     {"PL9", no_args(receipts::PL9)},
     {"PL10", no_args(due::PL10)},
     {"PL10A", no_args(due::PL10A)},
@@ -126,7 +126,7 @@ const shell::ActionTable kActions = {
     {"RKPTTNEW", no_args(sales::RKPTTNEW)},
     // Laporan: Perbandingan
     {"PPJ", no_args(sales::PPJ)},
-    {"RPBP", no_args(RPBP)},
+    {"RPBP", no_args(deductions::RPBP)},
     {"P10", no_args(sales::P10)},
     // Laporan: Sisa Piutang
     {"PL12", no_args(due::PL12)},

@@ -8,6 +8,14 @@
 
 namespace reports::ledger {
 
+// The layouts are kept in the deduction columns' store.
+using deductions::LayoutSlot;
+using deductions::check_column_code;
+using deductions::check_layout_code;
+using deductions::duplicate_message;
+using deductions::refuse_duplicate_column;
+using deductions::save_layout;
+
 ColumnLayout::ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels)
     : family_(family), head_(std::move(head)), labels_(std::move(labels)), slots_(head_) {
     for (int i = 1; i <= columns(); ++i) slots_.push_back({column_name(i), 6});
@@ -94,7 +102,7 @@ void ColumnLayout::run(const std::function<bool()>& open, const std::function<Pa
 }
 
 std::vector<std::string> ColumnLayout::columns_in_use(const std::vector<std::string>& values) const {
-    return reports::columns_in_use(
+    return reports::deductions::columns_in_use(
         std::vector<std::string>(values.begin() + static_cast<long>(head_.size()), values.end()));
 }
 

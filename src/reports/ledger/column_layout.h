@@ -21,7 +21,7 @@ namespace reports::ledger {
 
 class ColumnLayout {
 public:
-    ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels);
+    ColumnLayout(char family, std::vector<deductions::LayoutSlot> head, std::vector<std::string> labels);
 
     // The form field of column i (1-based): "col01"..
     static std::string column_name(int i);
@@ -53,9 +53,9 @@ private:
     std::vector<std::string> form_columns(screen::Form& f) const;
 
     char family_;
-    std::vector<LayoutSlot> head_;
+    std::vector<deductions::LayoutSlot> head_;
     std::vector<std::string> labels_;
-    std::vector<LayoutSlot> slots_;
+    std::vector<deductions::LayoutSlot> slots_;
     std::string last_loaded_;
 };
 
