@@ -1217,14 +1217,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The giros used on the year's receipts (LBG1).
     {
-        giro::UseParams p;
+        reports::giro::UseParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!giro::lbg1_open(false)) std::exit(1);
+        if (!reports::giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            giro::lbg1_text(p, s);
+            reports::giro::lbg1_text(p, s);
         });
         const char* sql =
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
@@ -1242,7 +1242,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             a.set_order(order);
         });
         reports::RecordingSink s;
-        giro::lbg1_text(p, s);
+        reports::giro::lbg1_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -1253,15 +1253,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The giros cleared in the year, and those due in it not cleared by its end (LGR).
     for (bool cleared : {true, false}) {
-        giro::ClearParams p;
+        reports::giro::ClearParams p;
         p.cleared = cleared;
         p.period.from = year_from;
         p.period.to = today;
-        if (!giro::lgr_open()) std::exit(1);
+        if (!reports::giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            giro::lgr_text(p, s);
+            reports::giro::lgr_text(p, s);
         });
         const std::string sql =
             std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
@@ -1281,7 +1281,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             a.set_order(order);
         });
         reports::RecordingSink s;
-        giro::lgr_text(p, s);
+        reports::giro::lgr_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {

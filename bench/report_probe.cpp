@@ -107,18 +107,18 @@ int main(int argc, char** argv) {
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(p, s); });
     } else if (what == "lbg1") {
-        if (!giro::lbg1_open(false)) return 1;
-        giro::UseParams p;
+        if (!reports::giro::lbg1_open(false)) return 1;
+        reports::giro::UseParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lbg1_text(p, s); });
     } else if (what == "lgr") {
-        if (!giro::lgr_open()) return 1;
-        giro::ClearParams p;
+        if (!reports::giro::lgr_open()) return 1;
+        reports::giro::ClearParams p;
         p.cleared = true;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;

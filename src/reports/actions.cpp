@@ -56,11 +56,11 @@ const shell::ActionTable kActions = {
     {"CTT", no_args(reports::receipts::CTT)},
     {"TTKPP", no_args(reports::receipts::TTKPP)},
     // TOOLS: BG U/ CABANG LAIN
-    {"CBLAIN22", no_args(giro::CBLAIN22)},
-    {"CBLAIN23", no_args(giro::CBLAIN23)},
-    {"CBLAIN21", no_args(giro::CBLAIN21)},
-    {"RTLAIN21", no_args(giro::RTLAIN21)},
-    {"CBLAIN24", no_args(giro::CBLAIN24)},
+    {"CBLAIN22", no_args(reports::giro::CBLAIN22)},
+    {"CBLAIN23", no_args(reports::giro::CBLAIN23)},
+    {"CBLAIN21", no_args(reports::giro::CBLAIN21)},
+    {"RTLAIN21", no_args(reports::giro::RTLAIN21)},
+    {"CBLAIN24", no_args(reports::giro::CBLAIN24)},
     // TOOLS
     {"OMZDIS", no_args(sales::OMZDIS)},
     {"OMZCAB", no_args(sales::OMZCAB)},
@@ -107,17 +107,17 @@ const shell::ActionTable kActions = {
     {"NRDPO", no_args(sales::NRDPO)},
     {"NRDPG", no_args(sales::NRDPG)},
     // Laporan: GIRO
-    {"SG1_", [](const ActionArgs& a) { giro::SG1_(kind_of(a)); }},
-    {"SG12_", [](const ActionArgs& a) { giro::SG12_(kind_of(a)); }},
-    {"SG1", [](const ActionArgs& a) { giro::SG1(kind_of(a)); }},
-    {"KGR", [](const ActionArgs& a) { giro::KGR(kind_of(a)); }},
-    {"LBG1", no_args(giro::LBG1)},
-    {"LBG11", no_args(giro::LBG11)},
-    {"LBG2", no_args(giro::LBG2)},
-    {"LBG3", no_args(giro::LBG3)},
+    {"SG1_", [](const ActionArgs& a) { reports::giro::SG1_(kind_of(a)); }},
+    {"SG12_", [](const ActionArgs& a) { reports::giro::SG12_(kind_of(a)); }},
+    {"SG1", [](const ActionArgs& a) { reports::giro::SG1(kind_of(a)); }},
+    {"KGR", [](const ActionArgs& a) { reports::giro::KGR(kind_of(a)); }},
+    {"LBG1", no_args(reports::giro::LBG1)},
+    {"LBG11", no_args(reports::giro::LBG11)},
+    {"LBG2", no_args(reports::giro::LBG2)},
+    {"LBG3", no_args(reports::giro::LBG3)},
     // "Giro cair" with true, "Giro belum cair" with false.
-    {"LGR", [](const ActionArgs& a) { giro::LGR(flag_of(a)); }},
-    {"LBG4", no_args(giro::LBG4)},
+    {"LGR", [](const ActionArgs& a) { reports::giro::LGR(flag_of(a)); }},
+    {"LBG4", no_args(reports::giro::LBG4)},
     // Laporan: Target Piutang
     {"MND", no_args(due::MND)},
     {"MNK", no_args(due::MNK)},
@@ -143,14 +143,14 @@ const shell::ActionTable kActions = {
     {"RHP3S", no_args(sales::RHP3S)},
     {"RHP3BS", no_args(sales::RHP3BS)},
     // Proses
-    {"AGR_", [](const ActionArgs& a) { giro::AGR_(kind_of(a)); }},
+    {"AGR_", [](const ActionArgs& a) { reports::giro::AGR_(kind_of(a)); }},
     // Maintenance
     {"RLAKTIF", no_args(sales::RLAKTIF)},
 
     // On no menu.
-    {"LBG1REL", no_args(giro::LBG1REL)},
+    {"LBG1REL", no_args(reports::giro::LBG1REL)},
     {"PL7G", no_args(receipts::PL7G)},
-    {"REGR", no_args(giro::REGR)},
+    {"REGR", no_args(reports::giro::REGR)},
 };
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -231,4 +231,4 @@ void LGR(bool cleared) {
     shell::close_all();
 }
 
-}  // namespace giro
+}  // namespace reports::giro

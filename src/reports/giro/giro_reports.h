@@ -14,7 +14,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace giro {
+namespace reports::giro {
 
 // ---- Use of giros on receipts ------------------------------------------------------
 struct UseParams {
@@ -91,4 +91,4 @@ void LBG4();
 void REGR();
 void LGR(bool cleared);
 
-}  // namespace giro
+}  // namespace reports::giro

@@ -16,7 +16,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -423,4 +423,4 @@ void LBG1REL() {
     shell::close_all();
 }
 
-}  // namespace giro
+}  // namespace reports::giro

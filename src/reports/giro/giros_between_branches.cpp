@@ -13,7 +13,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -371,4 +371,4 @@ void CBLAIN23() { lain_entry(BranchReport::Before); }
 void CBLAIN24() { lain_entry(BranchReport::Bounced); }
 void RTLAIN21() { lain_entry(BranchReport::Returns); }
 
-}  // namespace giro
+}  // namespace reports::giro

@@ -14,7 +14,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace giro {
+namespace reports::giro {
 
 // Whether a register row of `row_branch` and kind `form` counts for the chosen branch
 // (every row when none is chosen), by the user's branch PERWAKILAN.
@@ -89,4 +89,4 @@ void CBLAIN23();
 void CBLAIN24();
 void RTLAIN21();
 
-}  // namespace giro
+}  // namespace reports::giro
