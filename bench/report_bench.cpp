@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "datagen.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
 #include "books/ledger.h"
 #include "reports/due/payment_age.h"
 #include "reports/due/open_invoices.h"

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "reports/actions.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
 #include "giro/giro_fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"

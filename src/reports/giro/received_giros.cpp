@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/received_giros.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
