@@ -15,6 +15,7 @@
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
 #include "reports/giro/received_giros.h"
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "reports/ledger/customer_recaps.h"
 #include "reports/ledger/ledger_by_date.h"

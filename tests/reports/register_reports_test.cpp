@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "reports/actions.h"
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
 #include "books/ledger.h"

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
