@@ -6,6 +6,7 @@
 #include "reports/deductions/deduction_lists.h"
 #include "reports/deductions/payment_evaluation.h"
 #include "reports/due/aging.h"
+#include "reports/due/due_by_group.h"
 #include "reports/due/due_by_month.h"
 #include "reports/due/due_classes.h"
 #include "reports/due/due_per_salesman.h"

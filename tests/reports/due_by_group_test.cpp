@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
-#include "reports/due/due_by_month.h"
+#include "reports/due/due_by_group.h"
 #include "reports/fixture.h"
 #include "reports/screen_log.h"
 #include "reports/kernel/sink.h"

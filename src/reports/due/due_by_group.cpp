@@ -11,7 +11,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/due/due_months.h"
-#include "reports/due/due_by_month.h"
+#include "reports/due/due_by_group.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
