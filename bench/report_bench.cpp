@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "datagen.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
 #include "books/ledger.h"
 #include "reports/due/payment_age.h"
 #include "reports/due/open_invoices.h"
@@ -593,7 +595,7 @@ std::vector<long long> last_total(const std::vector<std::string>& lines, std::st
 // The period and its four months (YYYYMM) for kRealSums.
 std::vector<std::string> real_args(const std::string& from, const std::string& to, Date end) {
     std::vector<std::string> args{from, to};
-    const auto months = reports::real_months(end);
+    const auto months = reports::receipts::real_months(end);
     for (int i = 0; i < 4; ++i) args.push_back(months[static_cast<std::size_t>(i)].dtos().substr(0, 6));
     return args;
 }
@@ -755,10 +757,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // Aging as of the generator's today.
-    reports::UmurParams up;
+    reports::due::UmurParams up;
     up.cutoff = today;
     up.lines = 50;
-    if (!reports::umur_open()) std::exit(1);
+    if (!reports::due::umur_open()) std::exit(1);
     {
         // The bare pass over the ledger in record order, for comparison.
         reports::Ledger l(shell::ws().area("PIUTANG"));
@@ -767,18 +769,18 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
     r.umur = measured(r.umur_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::umur_text(up, s);
+        reports::due::umur_text(up, s);
     });
     r.umrr = measured(r.umrr_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::umrr_text(up, s);
+        reports::due::umrr_text(up, s);
     });
     Aging aging;
     r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
     {
         // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
         reports::RecordingSink s;
-        reports::umrr_text(up, s);
+        reports::due::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
             // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
@@ -807,19 +809,19 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     shell::close_all();
 
     // Ledger cards over the last three months.
-    reports::Pl1Params pp;
+    reports::ledger::Pl1Params pp;
     pp.period.from = today.add_days(-90);
     pp.period.to = today;
-    if (!reports::pl1_open(false)) std::exit(1);
+    if (!reports::ledger::pl1_open(false)) std::exit(1);
     r.pl1 = measured(r.pl1_peak, 3, [&] {
         reports::RecordingSink s(false);
-        reports::pl1_text(pp, s);
+        reports::ledger::pl1_text(pp, s);
     });
     Cards cards;
     r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
     {
         reports::RecordingSink s;
-        reports::pl1_text(pp, s);
+        reports::ledger::pl1_text(pp, s);
         check_cards(r, s.all_lines(), cards, "card");
     }
     shell::close_all();
@@ -829,36 +831,36 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The ledger cards of all customers over the year, to text pages.
     {
-        reports::Pl1Params py;
+        reports::ledger::Pl1Params py;
         py.period.from = year_from;
         py.period.to = today;
-        if (!reports::pl1_open(false)) std::exit(1);
+        if (!reports::ledger::pl1_open(false)) std::exit(1);
         Family f{"PL1 year, all customers (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl1_text(py, s);
+            reports::ledger::pl1_text(py, s);
         });
         Cards yc;
         f.sql = best_of(runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl1_text(py, s);
+        reports::ledger::pl1_text(py, s);
         check_cards(r, s.all_lines(), yc, "year card");
         add(r, f, s);
         shell::close_all();
     }
 
     // The receipts journal over the year, by TT date and by input date.
-    if (!reports::pl3_open()) std::exit(1);
+    if (!reports::ledger::pl3_open()) std::exit(1);
     for (bool by_input : {false, true}) {
-        reports::Pl3Params p3;
+        reports::ledger::Pl3Params p3;
         p3.period.from = year_from;
         p3.period.to = today;
         p3.by_input = by_input;
         Family f{by_input ? "PL3 year by input date (page files)" : "PL3 year by TT date (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl3_text(p3, s);
+            reports::ledger::pl3_text(p3, s);
         });
         Receipts want;
         f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
@@ -868,7 +870,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
-        reports::pl3_text(p3, s);
+        reports::ledger::pl3_text(p3, s);
         Receipts got;
         for (const auto& line : s.all_lines()) {
             if (line.find("** sub total TT **") != std::string::npos) ++got.receipts;
@@ -888,13 +890,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // What is still owed at the year's end, one line per open invoice.
     {
-        reports::Pl12Params p;
+        reports::due::Pl12Params p;
         p.date = today;
-        if (!reports::pl12_open()) std::exit(1);
+        if (!reports::due::pl12_open()) std::exit(1);
         Family f{"PL12 open invoices (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl12_text(p, s);
+            reports::due::pl12_text(p, s);
         });
         const char* sql =
             "WITH inv AS (SELECT SUM(debet) AS d,"
@@ -907,7 +909,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl12_text(p, s);
+        reports::due::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
         add(r, f, s);
@@ -916,13 +918,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The due-class recap per customer (MNK) as of the year's end.
     {
-        reports::DueRecapParams p;
+        reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = today;
-        if (!reports::due_recap_open(reports::DueRecap::MNK)) std::exit(1);
+        if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) std::exit(1);
         Family f{"MNK due recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::due_recap_text(reports::DueRecap::MNK, p, s);
+            reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
         });
         // Dates are YYYYMMDD text; the class of an invoice comes from its first row's
         // date and due date. Printed columns: cash due last year, due last year, cash due
@@ -952,7 +954,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::due_recap_text(reports::DueRecap::MNK, p, s);
+        reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         const auto lines = s.all_lines();
@@ -975,14 +977,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's movements per customer (PL5).
     {
-        reports::Pl5Params p;
+        reports::ledger::Pl5Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl5_open()) std::exit(1);
+        if (!reports::ledger::pl5_open()) std::exit(1);
         Family f{"PL5 movements recap (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl5_text(p, s);
+            reports::ledger::pl5_text(p, s);
         });
         const char* sql =
             "WITH cu AS (SELECT relasi,"
@@ -1001,7 +1003,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl5_text(p, s);
+        reports::ledger::pl5_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1019,14 +1021,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The payment-age list over the year, to the line-buffer engine's page tables.
     {
-        reports::KpiParams pk;
+        reports::due::KpiParams pk;
         pk.period.from = year_from;
         pk.period.to = today;
-        if (!reports::kpi_open(false)) std::exit(1);
+        if (!reports::due::kpi_open(false)) std::exit(1);
         Family f{"KPIUMUR year (page tables)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::kpiumur_lines(pk, s);
+            reports::due::kpiumur_lines(pk, s);
         });
         Kpi want;
         f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
@@ -1034,7 +1036,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         long long n = 0;
         f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
-        reports::kpiumur_lines(pk, s);
+        reports::due::kpiumur_lines(pk, s);
         Kpi got;
         for (const auto& line : s.all_lines()) {
             if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
@@ -1058,15 +1060,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The settlement recap of the year per customer, credits by payment class.
     {
-        reports::Pl14Params p;
+        reports::receipts::Pl14Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl14_open()) std::exit(1);
+        if (!reports::receipts::pl14_open()) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::pl14_text(p, s);
+            reports::receipts::pl14_text(p, s);
         });
         const char* sql =
             "WITH c AS (SELECT relasi,"
@@ -1092,7 +1094,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl14_text(p, s);
+        reports::receipts::pl14_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1109,14 +1111,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's receipts by type of receivable (PL7): credit and cash receipts by
     // class, cash sales and what the period sold not yet paid.
     {
-        reports::Pl7Params p;
+        reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7_open(false, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl7_text(p, s);
+            reports::receipts::pl7_text(p, s);
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
@@ -1124,7 +1126,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl7_text(p, s);
+        reports::receipts::pl7_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
@@ -1136,14 +1138,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's giro and cash receipts per salesman spread over the month the invoice
     // fell due, with the target and the weighted incentive (PL7T): the total row.
     {
-        reports::RealParams p;
+        reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7t_open()) std::exit(1);
+        if (!reports::receipts::pl7t_open()) std::exit(1);
         Family f{"PL7T realisation per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::pl7t_text(p, s);
+            reports::receipts::pl7t_text(p, s);
         });
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
@@ -1152,7 +1154,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::pl7t_text(p, s);
+        reports::receipts::pl7t_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
@@ -1163,14 +1165,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // Reward and penalty of the year's giro and cash payments by their lateness.
     {
-        reports::PenaltyParams p;
+        reports::ledger::PenaltyParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::penalty_open()) std::exit(1);
+        if (!reports::ledger::penalty_open()) std::exit(1);
         Family f{"PENALTY year (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::penalty_text(p, s);
+            reports::ledger::penalty_text(p, s);
         });
         // A payment row counts after a delivery row of its invoice in the period; its
         // date is the received giro's, else the row's own giro date; days from the
@@ -1206,7 +1208,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                 rounded_units(div_round(want[2], 1500)) * 100, rounded_units(div_round(want[3], 200)) * 100};
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::penalty_text(p, s);
+        reports::ledger::penalty_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -1217,14 +1219,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The giros used on the year's receipts (LBG1).
     {
-        giro::UseParams p;
+        reports::giro::UseParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!giro::lbg1_open(false)) std::exit(1);
+        if (!reports::giro::lbg1_open(false)) std::exit(1);
         Family f{"LBG1 giros used on receipts (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            giro::lbg1_text(p, s);
+            reports::giro::lbg1_text(p, s);
         });
         const char* sql =
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
@@ -1242,7 +1244,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             a.set_order(order);
         });
         reports::RecordingSink s;
-        giro::lbg1_text(p, s);
+        reports::giro::lbg1_text(p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
@@ -1253,15 +1255,15 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The giros cleared in the year, and those due in it not cleared by its end (LGR).
     for (bool cleared : {true, false}) {
-        giro::ClearParams p;
+        reports::giro::ClearParams p;
         p.cleared = cleared;
         p.period.from = year_from;
         p.period.to = today;
-        if (!giro::lgr_open()) std::exit(1);
+        if (!reports::giro::lgr_open()) std::exit(1);
         Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            giro::lgr_text(p, s);
+            reports::giro::lgr_text(p, s);
         });
         const std::string sql =
             std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
@@ -1281,7 +1283,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
             a.set_order(order);
         });
         reports::RecordingSink s;
-        giro::lgr_text(p, s);
+        reports::giro::lgr_text(p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1300,14 +1302,14 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's sales set against their payments, deductions and returns (HP3B).
     {
-        reports::Hp3bParams p;
+        reports::sales::Hp3bParams p;
         p.period.from = year_from;
         p.period.to = p.cutoff = today;
-        if (!reports::hp3b_open()) std::exit(1);
+        if (!reports::sales::hp3b_open()) std::exit(1);
         Family f{"HP3B sales and payments (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::hp3b_text(p, s);
+            reports::sales::hp3b_text(p, s);
         });
         // Kinds whose FORM and five blanks begin a SETUP key are left out; credits count
         // from the invoice's date on; an invoice of the period with a due date is listed
@@ -1330,7 +1332,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::hp3b_text(p, s);
+        reports::sales::hp3b_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         add(r, f, s);
@@ -1340,7 +1342,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
     // "DP" deductions as PPN).
     {
-        reports::OszcabParams p;
+        reports::sales::OszcabParams p;
         p.period.from = year_from;
         p.period.to = today;
         p.tax_option = false;
@@ -1350,7 +1352,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         Family f{"OSZCAB net turnover per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+            reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
         });
         const char* sql =
             "WITH d AS (SELECT rtrim(sales) AS sales, CASE WHEN form = 'PIUT+' THEN debet ELSE 0 END AS br,"
@@ -1375,7 +1377,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::oszcab_text(p, *reports::oszcab_rows(p), s);
+        reports::sales::oszcab_text(p, *reports::sales::oszcab_rows(p), s);
         std::vector<long long> got, all;
         for (const auto& line : s.all_lines())
             if (line.find("** JUMLAH **") != std::string::npos) all = figures_after(line, "** JUMLAH **");
@@ -1390,10 +1392,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the
     // customers with credit and with cash receipts.
     {
-        reports::Pl7Params p;
+        reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7_open(true, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(true, false)) std::exit(1);
         measure(r, db,
                 {.name = "PL7O receipts per salesman (page files)",
                  .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
@@ -1401,7 +1403,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
                         " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
                  .args = {yf, yt},
-                 .build = [&](reports::Sink& s) { reports::pl7o_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1413,16 +1415,16 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The year's giro and cash receipt lines per salesman spread over the month their
     // invoice fell due (PL7I): the total row without the target.
     {
-        reports::RealParams p;
+        reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::pl7i_open()) std::exit(1);
+        if (!reports::receipts::pl7i_open()) std::exit(1);
         measure(r, db,
                 {.name = "PL7I realisation per receipt line",
                  .what = "PL7I received, incentive, cash, consignment, by due month",
                  .sql = std::string(kPl7iLines) + kRealSums,
                  .args = real_args(yf, yt, today),
-                 .build = [&](reports::Sink& s) { reports::pl7i_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1436,10 +1438,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
     // salesman and branch sheets.
     {
-        reports::KpiParams p;
+        reports::due::KpiParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::kpi_open(true)) std::exit(1);
+        if (!reports::due::kpi_open(true)) std::exit(1);
         measure(r, db,
                 {.name = "RKPIUMUR payment-age recap (workbook)",
                  .what = "RKPIUMUR customers, amount and weight per sheet",
@@ -1448,7 +1450,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
                         "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
                  .args = {yf, yt},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rkpiumur_book(p, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(p, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0};
@@ -1472,11 +1474,11 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // tables read too): the ledger's figures, costs and the "DO" amount, the money
     // collected by class and the returns by kind.
     {
-        reports::InsentifParams p;
+        reports::sales::InsentifParams p;
         p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
         p.period.to = today;
         const std::string half = p.period.from.dtos();
-        if (!reports::insentif_open("")) std::exit(1);
+        if (!reports::sales::insentif_open("")) std::exit(1);
         load_paycodes(db);
         // The invoice's class from its date (its last "PIUT+" row's, else its first
         // row's) and due date; the "DO" amount is its last "DO" row's of the period.
@@ -1515,9 +1517,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .args = {half, yt},
                  .build =
                      [&](reports::Sink& s) {
-                         std::vector<reports::InsentifRow> rows = reports::insentif_build(p);
-                         reports::insentif_derive(rows);
-                         reports::insentif_text(p, rows, s);
+                         std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(p);
+                         reports::sales::insentif_derive(rows);
+                         reports::sales::insentif_text(p, rows, s);
                      },
                  .figures =
                      [](const auto& lines) {
@@ -1538,7 +1540,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // (RLAKTIF): how many, and the sum of the balances.
     {
         const Date from = today.add_days(-30);
-        if (!reports::rlaktif_open()) std::exit(1);
+        if (!reports::sales::rlaktif_open()) std::exit(1);
         measure(r, db,
                 {.name = "RLAKTIF active customers (workbook)",
                  .what = "RLAKTIF customers, balances",
@@ -1547,7 +1549,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                         " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
                         "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
                  .args = {from.dtos()},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::rlaktif_sheet(from, wb); }),
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(from, wb); }),
                  .figures =
                      [](const auto& lines) {
                          std::vector<long long> got{0, 0};
@@ -1565,7 +1567,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // receipts and closing, outright and consignment, and the doubtful balance. (A year's
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
     {
-        reports::SalesRecapParams p;
+        reports::sales::SalesRecapParams p;
         p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
         p.period.to = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) ||
@@ -1600,7 +1602,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "RHP3S opening, sales, receipts, closing (outright, consignment, sum), doubtful",
                  .sql = sql,
                  .args = {p.period.from.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::rhp3s_text(p, reports::rhp3s_rows(p), s); },
+                 .build = [&](reports::Sink& s) { reports::sales::rhp3s_text(p, reports::sales::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {
                          // Figures of 12 digits fill their picture's width: read by column.
@@ -1617,7 +1619,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The monthly receivable recap per customer and outlet group as of the year's end
     // (RBLN): the total row.
     {
-        reports::RblnParams p;
+        reports::due::RblnParams p;
         p.date = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}},
                                    {"Setup", {"Setup"}},
@@ -1654,7 +1656,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "RBLN due to last month, this month, to date, shortfall, receipts",
                  .sql = sql,
                  .args = {m0.dtos(), m1.dtos(), yt},
-                 .build = [&](reports::Sink& s) { reports::rbln_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::due::rbln_text(p, s); },
                  .figures =
                      [](const auto& lines) {
                          auto v = lines.empty() ? std::vector<long long>{} : figures_after(lines.back(), "");
@@ -1667,9 +1669,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The receivable recap per customer in thousands by type family and due date, less
     // deposits (PL4), as of the year's end.
     {
-        reports::Pl4Params p;
+        reports::ledger::Pl4Params p;
         p.sales_cut = p.due_cut = p.pay_cut = today;
-        if (!reports::pl4_open()) std::exit(1);
+        if (!reports::ledger::pl4_open()) std::exit(1);
         // The invoice's head is its first row; the eleven buckets: last year, due and not
         // due (cash below 15 days' term), then the type families.
         const char* sql =
@@ -1704,7 +1706,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .what = "PL4 due classes, total, tab, returnable, consignment, balance, families, deposits (thousands)",
                  .sql = sql,
                  .args = {yt},
-                 .build = [&](reports::Sink& s) { reports::pl4_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::ledger::pl4_text(p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** T O T A L **", 14); },
                  .printed = [](std::vector<long long>& v) { round_to(v, 100000); }});
     }

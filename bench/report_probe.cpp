@@ -13,7 +13,9 @@
 #include "child_run.h"
 #include "datagen.h"
 #include "reports/due/open_invoices.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
 #include "reports/due/payment_age.h"
 #include "reports/kernel/kernel.h"
 #include "reports/ledger/ledger_cards.h"
@@ -67,58 +69,58 @@ int main(int argc, char** argv) {
         }
     };
     if (what == "pl3" || what == "pl3input") {
-        if (!reports::pl3_open()) return 1;
-        reports::Pl3Params p;
+        if (!reports::ledger::pl3_open()) return 1;
+        reports::ledger::Pl3Params p;
         p.period.from = from;
         p.period.to = to;
         p.by_input = what == "pl3input";
-        sink_run([&](reports::Sink& s) { reports::pl3_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::ledger::pl3_text(p, s); });
     } else if (what == "kpiumur") {
-        if (!reports::kpi_open(false)) return 1;
-        reports::KpiParams p;
+        if (!reports::due::kpi_open(false)) return 1;
+        reports::due::KpiParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { reports::kpiumur_lines(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(p, s); });
     } else if (what == "pl1") {
-        if (!reports::pl1_open(false)) return 1;
-        reports::Pl1Params p;
+        if (!reports::ledger::pl1_open(false)) return 1;
+        reports::ledger::Pl1Params p;
         p.period.from = from;
         p.period.to = to;
         if (sheet) {
             // The workbook the card's "Excell" output fills and saves, and the peak memory.
             sheet::Workbook wb(dir, "KARTU_PROBE.xlsx");
-            reports::pl1_sheet(p, wb);
+            reports::ledger::pl1_sheet(p, wb);
             const bool saved = wb.save();
             std::printf("pl1 workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
                         bench::peak_mb());
         } else {
-            sink_run([&](reports::Sink& s) { reports::pl1_text(p, s); });
+            sink_run([&](reports::Sink& s) { reports::ledger::pl1_text(p, s); });
         }
     } else if (what == "pl12") {
-        if (!reports::pl12_open()) return 1;
-        reports::Pl12Params p;
+        if (!reports::due::pl12_open()) return 1;
+        reports::due::Pl12Params p;
         p.date = to;
-        sink_run([&](reports::Sink& s) { reports::pl12_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::due::pl12_text(p, s); });
     } else if (what == "hp3b") {
-        if (!reports::hp3b_open()) return 1;
-        reports::Hp3bParams p;
+        if (!reports::sales::hp3b_open()) return 1;
+        reports::sales::Hp3bParams p;
         p.period.from = from;
         p.period.to = to;
         p.cutoff = to;
-        sink_run([&](reports::Sink& s) { reports::hp3b_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(p, s); });
     } else if (what == "lbg1") {
-        if (!giro::lbg1_open(false)) return 1;
-        giro::UseParams p;
+        if (!reports::giro::lbg1_open(false)) return 1;
+        reports::giro::UseParams p;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { giro::lbg1_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lbg1_text(p, s); });
     } else if (what == "lgr") {
-        if (!giro::lgr_open()) return 1;
-        giro::ClearParams p;
+        if (!reports::giro::lgr_open()) return 1;
+        reports::giro::ClearParams p;
         p.cleared = true;
         p.period.from = from;
         p.period.to = to;
-        sink_run([&](reports::Sink& s) { giro::lgr_text(p, s); });
+        sink_run([&](reports::Sink& s) { reports::giro::lgr_text(p, s); });
     } else {
         std::fprintf(stderr, "unknown report %s\n", what.c_str());
         return 2;

@@ -6,13 +6,17 @@
 #include "reports/deductions/deduction_lists.h"
 #include "reports/deductions/payment_evaluation.h"
 #include "reports/due/aging.h"
+#include "reports/due/due_by_group.h"
 #include "reports/due/due_by_month.h"
 #include "reports/due/due_classes.h"
 #include "reports/due/due_per_salesman.h"
 #include "reports/due/monthly_recap.h"
 #include "reports/due/open_invoices.h"
 #include "reports/due/payment_age.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "reports/ledger/customer_recaps.h"
 #include "reports/ledger/ledger_by_date.h"
@@ -53,104 +57,104 @@ bool flag_of(const ActionArgs& a) { return a.empty() || a[0].logical; }
 
 const shell::ActionTable kActions = {
     // Input: PELUNASAN
-    {"CTT", no_args(reports::CTT)},
-    {"TTKPP", no_args(reports::TTKPP)},
+    {"CTT", no_args(reports::receipts::CTT)},
+    {"TTKPP", no_args(reports::receipts::TTKPP)},
     // TOOLS: BG U/ CABANG LAIN
-    {"CBLAIN22", no_args(giro::CBLAIN22)},
-    {"CBLAIN23", no_args(giro::CBLAIN23)},
-    {"CBLAIN21", no_args(giro::CBLAIN21)},
-    {"RTLAIN21", no_args(giro::RTLAIN21)},
-    {"CBLAIN24", no_args(giro::CBLAIN24)},
+    {"CBLAIN22", no_args(reports::giro::CBLAIN22)},
+    {"CBLAIN23", no_args(reports::giro::CBLAIN23)},
+    {"CBLAIN21", no_args(reports::giro::CBLAIN21)},
+    {"RTLAIN21", no_args(reports::giro::RTLAIN21)},
+    {"CBLAIN24", no_args(reports::giro::CBLAIN24)},
     // TOOLS
-    {"OMZDIS", no_args(OMZDIS)},
-    {"OMZCAB", no_args(OMZCAB)},
-    {"OSZCAB", no_args(OSZCAB)},
+    {"OMZDIS", no_args(sales::OMZDIS)},
+    {"OMZCAB", no_args(sales::OMZCAB)},
+    {"OSZCAB", no_args(sales::OSZCAB)},
     // TOOLS: PENGAJUAN FREE CASH
-    {"LAPFRCHS", no_args(documents::LAPFRCHS)},
+    {"LAPFRCHS", no_args(reports::sales::LAPFRCHS)},
     // TOOLS: POTONGAN PIUTANG
-    {"BPT3", no_args(deductions::BPT3)},
-    {"DFDRAF", no_args(deductions::DFDRAF)},
+    {"BPT3", no_args(reports::deductions::BPT3)},
+    {"DFDRAF", no_args(reports::deductions::DFDRAF)},
     // Laporan
-    {"PL1", no_args(PL1)},
-    {"PL1_", no_args(PL1_)},
-    {"PL2", no_args(PL2)},
+    {"PL1", no_args(ledger::PL1)},
+    {"PL1_", no_args(ledger::PL1_)},
+    {"PL2", no_args(ledger::PL2)},
     // "By Tg. TT" without an argument, "By Tg. Input" with one.
-    {"PL3", [](const ActionArgs& a) { PL3(a.empty() ? 0 : 2); }},
-    {"RTBYSLS", no_args(reports::RTBYSLS)},
-    {"EVA1D", no_args(deductions::EVA1D)},
-    {"EVA2D", no_args(deductions::EVA2D)},
-    {"DPPTD", no_args(DPPTD)},
-    {"DPPSL", no_args(DPPSL)},
-    {"LTT", no_args(reports::LTT)},
-    {"PENALTY", no_args(PENALTY)},
-    {"KPIUMUR", no_args(KPIUMUR)},
-    {"RKPIUMUR", no_args(RKPIUMUR)},
+    {"PL3", [](const ActionArgs& a) { ledger::PL3(a.empty() ? 0 : 2); }},
+    {"RTBYSLS", no_args(reports::receipts::RTBYSLS)},
+    {"EVA1D", no_args(reports::deductions::EVA1D)},
+    {"EVA2D", no_args(reports::deductions::EVA2D)},
+    {"DPPTD", no_args(sales::DPPTD)},
+    {"DPPSL", no_args(sales::DPPSL)},
+    {"LTT", no_args(reports::receipts::LTT)},
+    {"PENALTY", no_args(ledger::PENALTY)},
+    {"KPIUMUR", no_args(due::KPIUMUR)},
+    {"RKPIUMUR", no_args(due::RKPIUMUR)},
     // Laporan: REKAP
-    {"PL4", no_args(PL4)},
-    {"PL5", no_args(PL5)},
-    {"RBLN", no_args(RBLN)},
-    {"PL7", no_args(PL7)},
-    {"PL7O", no_args(PL7O)},
-    {"PL7I", no_args(PL7I)},
-    {"MNB", no_args(MNB)},
-    {"EPT", no_args(EPT)},
+    {"PL4", no_args(ledger::PL4)},
+    {"PL5", no_args(ledger::PL5)},
+    {"RBLN", no_args(due::RBLN)},
+    {"PL7", no_args(receipts::PL7)},
+    {"PL7O", no_args(receipts::PL7O)},
+    {"PL7I", no_args(receipts::PL7I)},
+    {"MNB", no_args(sales::MNB)},
+    {"EPT", no_args(sales::EPT)},
     // "Potongan (U)" with true, "Potongan/Sales (U)" with false.
-    {"PL8", [](const ActionArgs& a) { PL8(flag_of(a)); }},
-    {"PL9", no_args(PL9)},
-    {"PL10", no_args(PL10)},
-    {"PL10A", no_args(PL10A)},
-    {"PL11", no_args(PL11)},
-    {"HP3B", no_args(HP3B)},
+    {"PL8", [](const ActionArgs& a) { deductions::PL8(flag_of(a)); }},
+    {"PL9", no_args(receipts::PL9)},
+    {"PL10", no_args(due::PL10)},
+    {"PL10A", no_args(due::PL10A)},
+    {"PL11", no_args(receipts::PL11)},
+    {"HP3B", no_args(sales::HP3B)},
     // Laporan: Perhitungan insentif
-    {"NRDPIO", no_args(NRDPIO)},
-    {"NRDPI", no_args(NRDPI)},
-    {"NRDPO", no_args(NRDPO)},
-    {"NRDPG", no_args(NRDPG)},
+    {"NRDPIO", no_args(sales::NRDPIO)},
+    {"NRDPI", no_args(sales::NRDPI)},
+    {"NRDPO", no_args(sales::NRDPO)},
+    {"NRDPG", no_args(sales::NRDPG)},
     // Laporan: GIRO
-    {"SG1_", [](const ActionArgs& a) { giro::SG1_(kind_of(a)); }},
-    {"SG12_", [](const ActionArgs& a) { giro::SG12_(kind_of(a)); }},
-    {"SG1", [](const ActionArgs& a) { giro::SG1(kind_of(a)); }},
-    {"KGR", [](const ActionArgs& a) { giro::KGR(kind_of(a)); }},
-    {"LBG1", no_args(giro::LBG1)},
-    {"LBG11", no_args(giro::LBG11)},
-    {"LBG2", no_args(giro::LBG2)},
-    {"LBG3", no_args(giro::LBG3)},
+    {"SG1_", [](const ActionArgs& a) { reports::giro::SG1_(kind_of(a)); }},
+    {"SG12_", [](const ActionArgs& a) { reports::giro::SG12_(kind_of(a)); }},
+    {"SG1", [](const ActionArgs& a) { reports::giro::SG1(kind_of(a)); }},
+    {"KGR", [](const ActionArgs& a) { reports::giro::KGR(kind_of(a)); }},
+    {"LBG1", no_args(reports::giro::LBG1)},
+    {"LBG11", no_args(reports::giro::LBG11)},
+    {"LBG2", no_args(reports::giro::LBG2)},
+    {"LBG3", no_args(reports::giro::LBG3)},
     // "Giro cair" with true, "Giro belum cair" with false.
-    {"LGR", [](const ActionArgs& a) { giro::LGR(flag_of(a)); }},
-    {"LBG4", no_args(giro::LBG4)},
+    {"LGR", [](const ActionArgs& a) { reports::giro::LGR(flag_of(a)); }},
+    {"LBG4", no_args(reports::giro::LBG4)},
     // Laporan: Target Piutang
-    {"MND", no_args(MND)},
-    {"MNK", no_args(MNK)},
-    {"MNZ", no_args(MNZ)},
-    {"PL7T", no_args(PL7T)},
-    {"RKPTTNEW", no_args(RKPTTNEW)},
+    {"MND", no_args(due::MND)},
+    {"MNK", no_args(due::MNK)},
+    {"MNZ", no_args(due::MNZ)},
+    {"PL7T", no_args(receipts::PL7T)},
+    {"RKPTTNEW", no_args(sales::RKPTTNEW)},
     // Laporan: Perbandingan
-    {"PPJ", no_args(PPJ)},
-    {"RPBP", no_args(RPBP)},
-    {"P10", no_args(P10)},
+    {"PPJ", no_args(sales::PPJ)},
+    {"RPBP", no_args(deductions::RPBP)},
+    {"P10", no_args(sales::P10)},
     // Laporan: Sisa Piutang
-    {"PL12", no_args(PL12)},
-    {"LBDBT", no_args(LBDBT)},
-    {"PL121", no_args(PL121)},
-    {"UMUR", no_args(UMUR)},
-    {"UMRR", no_args(UMRR)},
+    {"PL12", no_args(due::PL12)},
+    {"LBDBT", no_args(due::LBDBT)},
+    {"PL121", no_args(due::PL121)},
+    {"UMUR", no_args(due::UMUR)},
+    {"UMRR", no_args(due::UMRR)},
     // Laporan
-    {"PL13", no_args(PL13)},
-    {"PL14", no_args(PL14)},
-    {"PLPOT", no_args(PLPOT)},
-    {"HP30", no_args(HP30)},
-    {"RHP302", no_args(RHP302)},
-    {"RHP3S", no_args(RHP3S)},
-    {"RHP3BS", no_args(RHP3BS)},
+    {"PL13", no_args(due::PL13)},
+    {"PL14", no_args(receipts::PL14)},
+    {"PLPOT", no_args(receipts::PLPOT)},
+    {"HP30", no_args(due::HP30)},
+    {"RHP302", no_args(sales::RHP302)},
+    {"RHP3S", no_args(sales::RHP3S)},
+    {"RHP3BS", no_args(sales::RHP3BS)},
     // Proses
-    {"AGR_", [](const ActionArgs& a) { giro::AGR_(kind_of(a)); }},
+    {"AGR_", [](const ActionArgs& a) { reports::giro::AGR_(kind_of(a)); }},
     // Maintenance
-    {"RLAKTIF", no_args(RLAKTIF)},
+    {"RLAKTIF", no_args(sales::RLAKTIF)},
 
     // On no menu.
-    {"LBG1REL", no_args(giro::LBG1REL)},
-    {"PL7G", no_args(PL7G)},
-    {"REGR", no_args(giro::REGR)},
+    {"LBG1REL", no_args(reports::giro::LBG1REL)},
+    {"PL7G", no_args(receipts::PL7G)},
+    {"REGR", no_args(reports::giro::REGR)},
 };
 
 }  // namespace

@@ -255,7 +255,7 @@ TEST_F(FrchsTest, ReportSumsPerCustomerInTheDateRange) {
     keys({key::Enter, key::Enter});
     keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
     keys({key::Esc});
-    documents::LAPFRCHS();
+    reports::sales::LAPFRCHS();
     const std::string got = printed();
     const std::string rule(123, '=');
     for (const std::string& want : {

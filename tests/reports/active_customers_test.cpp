@@ -42,9 +42,9 @@ protected:
     }
 
     std::string cells(storage::Date from, int* count = nullptr) {
-        EXPECT_TRUE(reports::rlaktif_open());
+        EXPECT_TRUE(reports::sales::rlaktif_open());
         sheet::Workbook wb(out.path(), "aktif");
-        const int n = reports::rlaktif_sheet(from, wb);
+        const int n = reports::sales::rlaktif_sheet(from, wb);
         if (count) *count = n;
         shell::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
@@ -139,7 +139,7 @@ TEST_F(RlaktifRunTest, DateFromTheWindowThenBackUntilEsc) {
     // a key; Esc on the window again.
     text("16032024");
     keys({k::Enter, k::Esc});
-    reports::RLAKTIF();
+    reports::sales::RLAKTIF();
     EXPECT_TRUE(saw("DAFTAR RELASI AKTIF"));
     EXPECT_TRUE(saw("     Per Tgl : "));
     const auto books = workbooks();
@@ -158,7 +158,7 @@ TEST_F(RlaktifRunTest, EscWhileTheLedgerIsReadLeavesNoWorkbook) {
     // read again (the last Esc leaves it).
     text("16032024");
     keys({k::Esc, k::Esc});
-    reports::RLAKTIF();
+    reports::sales::RLAKTIF();
     EXPECT_TRUE(saw("     Per Tgl : "));
     EXPECT_TRUE(workbooks().empty());
     EXPECT_FALSE(saw("Tersimpan : "));

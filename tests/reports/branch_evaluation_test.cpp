@@ -56,8 +56,8 @@ protected:
         ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
     }
-    reports::EvalParams params(bool per_sales) {
-        reports::EvalParams p;
+    reports::sales::EvalParams params(bool per_sales) {
+        reports::sales::EvalParams p;
         p.saldo_date = ymd(2024, 1, 31);
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
@@ -65,7 +65,7 @@ protected:
         p.per_sales = per_sales;
         return p;
     }
-    static V values(const reports::EvalEntry& e) {
+    static V values(const reports::sales::EvalEntry& e) {
         V v;
         for (const auto& x : e.v) v.push_back(static_cast<long>(x.int_part()));
         return v;
@@ -75,8 +75,8 @@ protected:
 TEST_F(RkpttnewTest, PerBranch) {
     open();
     for (int run = 0; run < 2; ++run) {  // a second run gives the same figures
-        const auto rows = reports::eval_rows(params(false));
-        ASSERT_EQ(rows.size(), reports::eval_branches().size() + 1);
+        const auto rows = reports::sales::eval_rows(params(false));
+        ASSERT_EQ(rows.size(), reports::sales::eval_branches().size() + 1);
         const auto& jk = rows[8];
         EXPECT_EQ(jk.key, "JK");
         // opening 500,000 and the invoice of February due in March; giro as credit, its
@@ -98,14 +98,14 @@ TEST_F(RkpttnewTest, PerBranch) {
 TEST_F(RkpttnewTest, PerSalesmanAndTheWorkbooks) {
     open();
     const auto p = params(true);
-    const auto rows = reports::eval_rows(p);
+    const auto rows = reports::sales::eval_rows(p);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "ANTON");
     EXPECT_EQ(values(rows[0]), (V{1480000, 380000, 210000, 20000, 0, 610000}));
     EXPECT_EQ(values(rows[1]), (V{350000, 0, 400000, 0, 0, 400000}));
     {
         sheet::Workbook wb(dir.path(), "eval");
-        reports::eval_sheet(p, rows, wb);
+        reports::sales::eval_sheet(p, rows, wb);
         ASSERT_TRUE(wb.save());
         const std::string cells = sheet_cells(dir.path(), wb.path(), {"D6"});
         for (const char* want : {"1|1|str|EVALUASI TARGET & REALISASI PIUTANG CABANG per sales ",
@@ -117,7 +117,7 @@ TEST_F(RkpttnewTest, PerSalesmanAndTheWorkbooks) {
     }
     const auto b = params(false);
     sheet::Workbook wb(dir.path(), "evalb");
-    reports::eval_sheet(b, reports::eval_rows(b), wb);
+    reports::sales::eval_sheet(b, reports::sales::eval_rows(b), wb);
     ASSERT_TRUE(wb.save());
     const std::string cells = sheet_cells(dir.path(), wb.path());
     for (const char* want : {"1|1|str|EVALUASI TARGET & REALISASI PIUTANG Per CABANG", "5|4|str|KREIT", "14|1|str|JK",
@@ -148,10 +148,10 @@ TEST_F(RkpttnewTest, AnInvoiceWithoutDueDateIsDueByThePeriodEnd) {
         w.close_all();
     }
     open();
-    const auto branches = reports::eval_rows(params(false));
+    const auto branches = reports::sales::eval_rows(params(false));
     ASSERT_EQ(branches[8].key, "JK");
     EXPECT_EQ(values(branches[8]), (V{1500000 + 4200000, 300000 + 100000, 400000, 20000 + 8000, 0, 720000 + 108000}));
-    const auto sales = reports::eval_rows(params(true));
+    const auto sales = reports::sales::eval_rows(params(true));
     ASSERT_EQ(sales.size(), 2u);
     EXPECT_EQ(values(sales[1]), (V{350000 + 4200000, 100000, 400000, 8000, 0, 508000}));
 }
@@ -160,7 +160,7 @@ TEST_F(RkpttnewTest, ScreenRun) {
     text("01032024");
     text("31032024");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
-    reports::RKPTTNEW();
+    reports::sales::RKPTTNEW();
     EXPECT_TRUE(saw("EVALUASI PIUTANG PER CABANG (NEW)"));
     EXPECT_TRUE(saw("Saldo Awal per : 31-01-2024"));
     EXPECT_TRUE(saw("Output Laporan"));

@@ -41,7 +41,7 @@ protected:
             // C004: nothing in the period
             {"C004", "A1", "20240201", "P1", "S01", "", "", "100.00", "0", "", "", "", "01", "PIUT+"},
         });
-        ASSERT_TRUE(reports::rpbp_open());
+        ASSERT_TRUE(reports::deductions::rpbp_open());
     }
     void TearDown() override {
         shell::close_all();
@@ -49,13 +49,13 @@ protected:
     }
 
     reports::RecordingSink run(const std::string& prefix, long per_page) {
-        reports::RpbpParams p;
+        reports::deductions::RpbpParams p;
         p.customer = prefix;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         p.per_page = per_page;
         reports::RecordingSink rec;
-        reports::rpbp_lines(p, rec);
+        reports::deductions::rpbp_lines(p, rec);
         return rec;
     }
 

@@ -28,7 +28,7 @@ TEST_F(RecapRunTest, ReceiptsRecapAsksBeforeTheLongProcess) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'N'});
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc,
           k::Esc});
-    reports::PL7();
+    reports::receipts::PL7();
     EXPECT_TRUE(saw("Rekap Penerimaan Piutang per Jenis Piutang"));
     EXPECT_TRUE(saw("       Relasi : C001"));
     EXPECT_TRUE(saw("Program ini memerlukan proses lama, akan diproses (Y/T) ?"));
@@ -44,7 +44,7 @@ TEST_F(RecapRunTest, ReceivableRecapLeavesWhenTheSalesCutOffIsAfterTheDueCutOff)
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
     text("31032024");  // a full field moves on by itself
     keys({k::Enter, k::Enter, k::Enter});
-    reports::PL4();
+    reports::ledger::PL4();
     EXPECT_TRUE(saw("Penj. s/d Tanggal"));
     EXPECT_FALSE(saw("OUTPUT LAPORAN"));
     EXPECT_FALSE(vs.term->exhausted());  // it left by itself, not on a missing key
@@ -61,7 +61,7 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     // Monitor in the recap's choice, Monitor in the pages' choice, out of the viewer, the
     // choice and the screen.
     keys({'M', 'M', k::Esc, k::Esc, k::Esc});
-    reports::PL4();
+    reports::ledger::PL4();
     EXPECT_TRUE(saw("OUTPUT LAPORAN"));
     EXPECT_TRUE(saw("REKAPILTULASI PIUTANG, RELASI :           s/d"));
     EXPECT_FALSE(vs.term->exhausted());
@@ -71,7 +71,7 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     text("C00");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
     seen.clear();
-    reports::PL5();
+    reports::ledger::PL5();
     EXPECT_TRUE(saw("REKAP MUTASI PIUTANG, RELASI : C00       "));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
@@ -88,7 +88,7 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     // Level 5: the realisation per invoice is refused at the login.
     text("U1");
     keys({k::Enter, k::Enter});
-    reports::PL7T();
+    reports::receipts::PL7T();
     EXPECT_TRUE(saw("Anda tidak berhak menjalankan program ini..."));
     EXPECT_FALSE(saw("Rekap Real Peneriamaan per Sales"));
     EXPECT_FALSE(vs.term->exhausted());
@@ -97,7 +97,7 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     seen.clear();
     login();
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'Y', 'M', k::Esc, k::Esc, k::Esc});
-    reports::PL7I();
+    reports::receipts::PL7I();
     EXPECT_TRUE(saw(" =Rekap Real Peneriamaan per Sales= "));
     EXPECT_TRUE(saw("Rekap Real Peneriamaan per Sales, Relasi :"));
     EXPECT_FALSE(vs.term->exhausted());

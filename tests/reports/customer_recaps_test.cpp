@@ -56,8 +56,8 @@ protected:
                               {{"TITIPAN1.NTX", "RELASI+NOMOR"}, {"TITIPAN2.NTX", "NOMOR"},
                                {"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
     }
-    reports::Pl4Params params() {
-        reports::Pl4Params p;
+    reports::ledger::Pl4Params params() {
+        reports::ledger::Pl4Params p;
         p.sales_cut = p.due_cut = p.pay_cut = ymd(2024, 3, 31);
         return p;
     }
@@ -101,13 +101,13 @@ const std::string kPl4Head4 =
         "=====================";
 
 TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
-    ASSERT_TRUE(reports::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open());
     auto p = params();
     p.from = "C001";
     p.to = "C004";
     p.lines = 1;
     reports::RecordingSink rec;
-    reports::pl4_text(p, rec);
+    reports::ledger::pl4_text(p, rec);
     ASSERT_EQ(rec.pages(), 2);
     const auto& p1 = rec.page(1);
     ASSERT_EQ(p1.size(), 12u);
@@ -141,10 +141,10 @@ TEST_F(Pl4Test, BucketsInThousandsWithPagesAndTotals) {
 }
 
 TEST_F(Pl4Test, CutOffsAndSelections) {
-    ASSERT_TRUE(reports::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open());
     struct Case {
         const char* what;
-        std::function<void(reports::Pl4Params&)> set;
+        std::function<void(reports::ledger::Pl4Params&)> set;
         std::vector<std::string> codes;  // customers listed
         const char* c001_due_cash;       // its due-cash column
     } cases[] = {
@@ -160,7 +160,7 @@ TEST_F(Pl4Test, CutOffsAndSelections) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::pl4_text(p, rec);
+        reports::ledger::pl4_text(p, rec);
         std::vector<std::string> codes;
         std::string c001;
         for (const auto& l : rec.all_lines())
@@ -176,16 +176,16 @@ TEST_F(Pl4Test, CutOffsAndSelections) {
     auto p = params();
     p.pay_cut = ymd(2024, 4, 30);
     reports::RecordingSink rec;
-    reports::pl4_text(p, rec);
+    reports::ledger::pl4_text(p, rec);
     EXPECT_EQ(rec.page(1)[8].substr(53 + 12, 12), ra("0", 12));  // N4 paid off
 }
 
 TEST_F(Pl4Test, SpreadsheetReadBack) {
-    ASSERT_TRUE(reports::pl4_open());
+    ASSERT_TRUE(reports::ledger::pl4_open());
     auto p = params();
     testsupport::TempDir out;
     sheet::Workbook wb(out.path(), "rekap");
-    reports::pl4_sheet(p, wb);
+    reports::ledger::pl4_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(out.path(), wb.path(), {"E6"});
     const char* want[] = {
@@ -208,8 +208,8 @@ TEST_F(Pl4Test, SpreadsheetReadBack) {
 
 class Pl5Test : public ReportsTest {
 protected:
-    reports::Pl5Params params() {
-        reports::Pl5Params p;
+    reports::ledger::Pl5Params params() {
+        reports::ledger::Pl5Params p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         return p;
@@ -229,11 +229,11 @@ std::string mutation_sums(const std::string& label, std::vector<const char*> v) 
 }
 
 TEST_F(Pl5Test, OpeningSalesPaymentsClosingAndBadDebtPerCustomer) {
-    ASSERT_TRUE(reports::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open());
     auto p = params();
     p.lines = 3;
     reports::RecordingSink rec;
-    reports::pl5_text(p, rec);
+    reports::ledger::pl5_text(p, rec);
     ASSERT_EQ(rec.pages(), 2);
     std::vector<std::string> want = {
         "REKAP MUTASI PIUTANG, RELASI :   PERIODE : 01-03-2024 s/d 31-03-2024" + shell::KETCABANG(""),
@@ -262,7 +262,7 @@ TEST_F(Pl5Test, OpeningSalesPaymentsClosingAndBadDebtPerCustomer) {
 }
 
 TEST_F(Pl5Test, CompanyKindsAndExcludeTn) {
-    ASSERT_TRUE(reports::pl5_open());
+    ASSERT_TRUE(reports::ledger::pl5_open());
     struct Case {
         const char* company;
         bool exclude_tn;
@@ -274,7 +274,7 @@ TEST_F(Pl5Test, CompanyKindsAndExcludeTn) {
         p.exclude_tn = c.exclude_tn;
         p.customer = "C002";
         reports::RecordingSink rec;
-        reports::pl5_text(p, rec);
+        reports::ledger::pl5_text(p, rec);
         ASSERT_EQ(rec.pages(), 1);
         const auto& lines = rec.page(1);
         EXPECT_EQ(lines[0].substr(0, 36), "REKAP MUTASI PIUTANG, RELASI : C002 ");

@@ -56,13 +56,13 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     keys({k::Enter, k::PgDn});
     text("Y");                // the question
     keys({k::Esc, k::Esc, k::Esc});
-    reports::PL8(false);
+    reports::deductions::PL8(false);
     EXPECT_TRUE(saw("Kode Laporan :"));
     EXPECT_TRUE(saw("Apakah data sudah benar (Y/T) :"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
+    ASSERT_TRUE(reports::deductions::load_layout('\xF6', "POT0001", 13, v));
     EXPECT_EQ(v[0], "POT0001");
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");
@@ -84,7 +84,7 @@ TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
     pause(std::chrono::seconds(1));  // the workbook is filled before the next key
     keys({k::Enter});         // past where the workbook is
     keys({k::Esc, k::Esc, k::Esc});
-    reports::PL8(true);
+    reports::deductions::PL8(true);
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/PL801.xlsx"));
@@ -106,16 +106,16 @@ TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     keys({k::Enter, k::PgDn});
     text("Y");
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("Kolom XXIII :"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xF8', "PEL0001", 21, v));
+    ASSERT_TRUE(reports::deductions::load_layout('\xF8', "PEL0001", 21, v));
     EXPECT_EQ(v[1], "PELUNASAN");
     EXPECT_EQ(v[2], "BG");
     EXPECT_EQ(v[3], "TOTAL");
-    EXPECT_FALSE(reports::load_layout('\xF6', "PEL0001", 13, v));
+    EXPECT_FALSE(reports::deductions::load_layout('\xF6', "PEL0001", 13, v));
 }
 
 TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
@@ -124,7 +124,7 @@ TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
     text("abc");
     keys({k::Enter});
     keys({k::PgDn});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
 }
@@ -144,12 +144,12 @@ TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
     text("BG");
     keys({k::Enter, k::Enter});  // refused; the message takes a key
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("Kolom VI : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    EXPECT_FALSE(reports::load_layout('\xF8', "PEL0003", 21, v));
+    EXPECT_FALSE(reports::deductions::load_layout('\xF8', "PEL0003", 21, v));
 }
 
 TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
@@ -160,7 +160,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     stored[2] = "BG";
     stored[3] = "RT";
     stored[4] = "BG";
-    ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
+    ASSERT_TRUE(reports::deductions::save_layout('\xF8', "PEL0004", stored));
     shell::close_all();
     text("U1");
     keys({k::Enter});
@@ -171,7 +171,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     keys({k::PgDn});
     keys({k::Enter});  // the message on running
     keys({k::Esc, k::Esc});
-    reports::PL9();
+    reports::receipts::PL9();
     EXPECT_TRUE(saw("LAMA"));
     EXPECT_TRUE(saw("Kolom VII : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));

@@ -27,9 +27,9 @@ TEST(Pl8Columns, MatchingRule) {
         {"DCX", "DCX", false},     {"", "DC", false},         {"DC    ", "DC", true},   {"D", "", false},
         {"DC", "D", false},        {"R", "RT RETUR", true},   {"T", "RT", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(reports::column_matches(c.code, c.ktr), c.match) << c.code << "|" << c.ktr;
-    EXPECT_EQ(reports::columns_in_use({"D", "DC", "", "RT"}), (std::vector<std::string>{"D", "DC"}));
-    EXPECT_TRUE(reports::columns_in_use({"", "DC"}).empty());
+    for (const Case& c : cases) EXPECT_EQ(reports::deductions::column_matches(c.code, c.ktr), c.match) << c.code << "|" << c.ktr;
+    EXPECT_EQ(reports::deductions::columns_in_use({"D", "DC", "", "RT"}), (std::vector<std::string>{"D", "DC"}));
+    EXPECT_TRUE(reports::deductions::columns_in_use({"", "DC"}).empty());
 }
 
 class Pl8Test : public ReportsTest {
@@ -50,7 +50,7 @@ protected:
             {"C002", "B2", "20240311", "M2", "S02", "T7", "DC DISKON", "0", "40.00", "", "", "", "01", "PIUT-"},
             {"C003", "A1", "20240312", "X1", "S02", "T8", "DC DISKON", "0", "50.00", "", "", "", "03", "PIUT-"},
         });
-        ASSERT_TRUE(reports::pl8_open());
+        ASSERT_TRUE(reports::deductions::pl8_open());
     }
     void TearDown() override {
         shell::close_all();
@@ -72,33 +72,33 @@ TEST_F(Pl8Test, SavingANewLayoutAppendsItsSlotsAndSavingAgainRewritesThem) {
     v[1] = "POTONGAN PER SALES";
     v[3] = "D";
     v[4] = "DC";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     v[1] = "NAMA BARU";
     v[5] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     // another family under the same code is its own layout
-    ASSERT_TRUE(reports::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
+    ASSERT_TRUE(reports::deductions::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
     EXPECT_EQ(records_of('\xF8', "POT0001"), 21);
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
 
     std::vector<std::string> got;
-    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, got));
+    ASSERT_TRUE(reports::deductions::load_layout('\xF6', "POT0001", 13, got));
     EXPECT_EQ(got, v);
-    EXPECT_FALSE(reports::load_layout('\xF6', "POT0002", 13, got));
-    EXPECT_EQ(reports::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
+    EXPECT_FALSE(reports::deductions::load_layout('\xF6', "POT0002", 13, got));
+    EXPECT_EQ(reports::deductions::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
 }
 
 TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
-    reports::Pl8Params p;
+    reports::deductions::Pl8Params p;
     p.name = "POTONGAN PER SALES";
     p.customer = "C00";
     p.start = ymd(2024, 3, 1);
     p.end = ymd(2024, 3, 31);
     p.columns = {"D", "DC", "RT"};
     reports::RecordingSink rec;
-    reports::pl8_sales_text(p, rec);
+    reports::deductions::pl8_sales_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const std::size_t w = 37 + 17 * 3;
     auto money = [](const char* s) { return ra(s, 17); };
@@ -121,7 +121,7 @@ TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
 }
 
 TEST_F(Pl8Test, SalesReportSelections) {
-    reports::Pl8Params p;
+    reports::deductions::Pl8Params p;
     p.name = "X";
     p.start = ymd(2024, 3, 1);
     p.end = ymd(2024, 3, 31);
@@ -146,7 +146,7 @@ TEST_F(Pl8Test, SalesReportSelections) {
         p.nota = c.nota;
         p.customer = c.customer;
         reports::RecordingSink rec;
-        reports::pl8_sales_text(p, rec);
+        reports::deductions::pl8_sales_text(p, rec);
         const auto& lines = rec.page(1);
         EXPECT_EQ(lines.back(), "     * J U M L A H *" + ra(c.total, 17) + ra(c.total, 17))
             << c.company << "|" << c.tipe << "|" << c.nota << "|" << c.customer;
@@ -176,14 +176,14 @@ protected:
         return {ch(kW, '='), "      -= Sub Total =-" + sp(32) + page, "      -= Total     =-" + sp(32) + total,
                 ch(kW, '='), "Pl8" + sp(50) + sp(17) + ra("RETUR PENJUALAN", 17) + ra("BILYET GIRO MASUK", 17)};
     }
-    reports::RecordingSink run(const reports::Pl8GroupOptions& o) {
-        reports::Pl8Params p;
+    reports::RecordingSink run(const reports::deductions::Pl8GroupOptions& o) {
+        reports::deductions::Pl8Params p;
         p.name = "POT GRUP";
         p.start = ymd(2024, 3, 1);
         p.end = ymd(2024, 3, 31);
         p.columns = {"D", "RT", "BG"};
         reports::RecordingSink rec;
-        reports::pl8_group_text(p, o, rec);
+        reports::deductions::pl8_group_text(p, o, rec);
         return rec;
     }
     static std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
@@ -194,7 +194,7 @@ protected:
 };
 
 TEST_F(Pl8GroupTest, GroupLinesThenCustomersOfNoGroup) {
-    reports::Pl8GroupOptions o;
+    reports::deductions::Pl8GroupOptions o;
     const auto rec = run(o);
     ASSERT_EQ(rec.pages(), 1);
     EXPECT_EQ(rec.page(1), join({heading(),
@@ -206,7 +206,7 @@ TEST_F(Pl8GroupTest, GroupLinesThenCustomersOfNoGroup) {
 }
 
 TEST_F(Pl8GroupTest, DetailWithOneMemberLineAndGroupsOnly) {
-    reports::Pl8GroupOptions o;
+    reports::deductions::Pl8GroupOptions o;
     o.detail = true;
     o.groups_only = true;
     const auto rec = run(o);
@@ -219,7 +219,7 @@ TEST_F(Pl8GroupTest, DetailWithOneMemberLineAndGroupsOnly) {
 }
 
 TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
-    reports::Pl8GroupOptions o;
+    reports::deductions::Pl8GroupOptions o;
     o.per_page = 2;
     const auto rec = run(o);
     ASSERT_EQ(rec.pages(), 3);
@@ -244,16 +244,16 @@ TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
                           {{"G1", "C004", ""}, {"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""},
                            {"G2", "C009", ""}},
                           {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
-    ASSERT_TRUE(reports::pl8_open());
-    reports::Pl8Params p;
+    ASSERT_TRUE(reports::deductions::pl8_open());
+    reports::deductions::Pl8Params p;
     p.name = "POT GRUP";
     p.start = ymd(2024, 3, 1);
     p.end = ymd(2024, 3, 31);
     p.columns = {"D", "RT", "BG"};
-    reports::Pl8GroupOptions o;
+    reports::deductions::Pl8GroupOptions o;
     o.detail = true;
     sheet::Workbook wb(dir.path(), "PL8");
-    reports::pl8_group_sheet(p, o, wb);
+    reports::deductions::pl8_group_sheet(p, o, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = testsupport::read_sheet(
         dir.path(), wb.path(),
@@ -300,13 +300,13 @@ TEST_F(Pl8FormTest, ColumnCodes) {
     for (int i = 1; i <= 4; ++i) form.find("col0" + std::to_string(i))->set_str(la(codes[i - 1], 6));
     screen::Field& c1 = *form.find("col01");
     c1.set_str(la("ZZ", 6));
-    EXPECT_FALSE(reports::pl8_check_column(form, c1));
+    EXPECT_FALSE(reports::deductions::pl8_check_column(form, c1));
     c1.set_str(la("RT", 6));
-    EXPECT_TRUE(reports::pl8_check_column(form, c1));
+    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c1));
     // clearing the second column clears every later one
     screen::Field& c2 = *form.find("col02");
     c2.set_str(la("", 6));
-    EXPECT_TRUE(reports::pl8_check_column(form, c2));
+    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c2));
     EXPECT_EQ(col(1), la("RT", 6));
     for (int i = 2; i <= 10; ++i) EXPECT_EQ(col(i), la("", 6)) << i;
 }
@@ -328,13 +328,13 @@ TEST_F(Pl8FormTest, ClassLettersAreTakenByTheFirstCodeOfTheirClass) {
     screen::Field& c1 = *form.find("col01");
     for (const Case& c : cases) {
         c1.set_str(la(c.code, 6));
-        EXPECT_EQ(reports::pl8_check_column(form, c1), c.accepted) << c.code;
+        EXPECT_EQ(reports::deductions::pl8_check_column(form, c1), c.accepted) << c.code;
     }
     // "D" and "DC" side by side are kept (a deduction report counts a row in both).
     c1.set_str(la("D", 6));
     screen::Field& c2 = *form.find("col02");
     c2.set_str(la("DC", 6));
-    EXPECT_TRUE(reports::pl8_check_column(form, c2));
+    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c2));
     EXPECT_EQ(col(1), la("D", 6));
 }
 
@@ -353,8 +353,8 @@ TEST(LayoutColumns, DuplicateCodesAreFoundAndNamed) {
         {{"TOTAL", "D", "TOTAL", "D"}, 2, "Kolom VII : kode TOTAL sudah ada di kolom V"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(reports::duplicate_column(c.codes), c.dup) << c.message;
-        EXPECT_EQ(reports::duplicate_message(c.codes, labels), c.message);
+        EXPECT_EQ(reports::deductions::duplicate_column(c.codes), c.dup) << c.message;
+        EXPECT_EQ(reports::deductions::duplicate_message(c.codes, labels), c.message);
     }
 }
 
@@ -365,23 +365,23 @@ TEST_F(Pl8FormTest, LayoutCodes) {
     v[2] = "C00";
     v[3] = "D";
     v[4] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
     screen::Field& code = *form.find("code");
 
     code.set_str("ABC    ");
     keys({screen::key::Enter});  // past the message
-    EXPECT_FALSE(reports::pl8_check_layout(form, code));
+    EXPECT_FALSE(reports::deductions::pl8_check_layout(form, code));
     EXPECT_NE(std::find_if(shown24.begin(), shown24.end(),
                            [](const std::string& r) { return r.find("Panjang kode laporan harus 7 digit") != std::string::npos; }),
               shown24.end());
 
     code.set_str("POT0002");  // a new layout
-    EXPECT_TRUE(reports::pl8_check_layout(form, code));
+    EXPECT_TRUE(reports::deductions::pl8_check_layout(form, code));
     EXPECT_EQ(form.find("name")->str(), la("", 60));
 
     code.set_str("?      ");
     keys({screen::key::Enter});  // the only saved layout
-    EXPECT_TRUE(reports::pl8_check_layout(form, code));
+    EXPECT_TRUE(reports::deductions::pl8_check_layout(form, code));
     EXPECT_EQ(code.str(), "POT0001");
     EXPECT_EQ(form.find("name")->str(), la("LAPORAN SATU", 60));
     EXPECT_EQ(form.find("customer")->str(), la("C00", 9));

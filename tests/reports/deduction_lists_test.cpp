@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ListsTest, VoucherListCarriesItsRunningTotalOverPages) {
     box("P", true, "2");
-    deductions::BPT3();
+    reports::deductions::BPT3();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string rule(162, '=');
     const std::string page1 =
@@ -86,7 +86,7 @@ TEST_F(ListsTest, RequestListWithSubTotalsAndTheGrandTotal) {
     dtl("DPP0002", "INV-2", "", "C02", "0", "3000");
     dtl("DJJ0001", "INV-9", "", "C02", "0", "900");
     box("P", false, "50");
-    deductions::DFDRAF();
+    reports::deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string rule(119, '=');
     const std::string want =
@@ -112,7 +112,7 @@ TEST_F(ListsTest, RequestListOverPagesRepeatsItsHeadings) {
                          {"RELASI", "C02"}},
             {"POTT_DTL1", "POTT_DTL2"});
     box("P", false, "2");
-    deductions::DFDRAF();
+    reports::deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string rule(119, '=');
     const std::string heading = headings("DAFTAR PENGAJUAN POTONGAN 01-03-2024 s/d 31-03-2024, Cabang : P", rule,
@@ -145,7 +145,7 @@ TEST_F(ListsTest, RequestListWorkbookTitleRows) {
     keys({key::Enter});  // Excel
     keys({key::Enter});  // where the workbook is
     keys({key::Esc});
-    deductions::DFDRAF();
+    reports::deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string path = shell::workbook_dir() + "/DRAFTPOT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -178,7 +178,7 @@ TEST_F(ListsTest, VoucherListAsASpreadsheet) {
     keys({key::Enter});  // Excel
     keys({key::Enter});  // where the workbook is
     keys({key::Esc});
-    deductions::BPT3();
+    reports::deductions::BPT3();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string path = shell::workbook_dir() + "/DAFTARBPT.xlsx";
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -208,7 +208,7 @@ namespace {
 
 TEST_F(ListsTest, RequestListOverAnEmptyRangeShowsItsHeadingsAndAZeroTotal) {
     box("P", false, "50");
-    deductions::DFDRAF();
+    reports::deductions::DFDRAF();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string rule(119, '=');
     const std::string want = rule + "\n" + rule + "\n" + sp(91) + "TOTAL " + sp(15) + "0.00\n";

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
-#include "reports/due/due_by_month.h"
+#include "reports/due/due_by_group.h"
 #include "reports/fixture.h"
 #include "reports/screen_log.h"
 #include "reports/kernel/sink.h"
@@ -86,16 +86,16 @@ protected:
         }
         w.close_all();
     }
-    reports::RecordingSink run(const reports::Pl10Params& p) {
+    reports::RecordingSink run(const reports::due::Pl10Params& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl10_open());
+        EXPECT_TRUE(reports::due::pl10_open());
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::pl10_text(p, rec));
+        EXPECT_TRUE(reports::due::pl10_text(p, rec));
         shell::close_all();
         return rec;
     }
-    static reports::Pl10Params params() {
-        reports::Pl10Params p;
+    static reports::due::Pl10Params params() {
+        reports::due::Pl10Params p;
         p.d1 = p.d2 = p.d3 = ymd(2024, 3, 31);
         return p;
     }
@@ -210,11 +210,11 @@ TEST_F(Pl10Test, GiroNotYetOnAReceipt) {
 
 TEST_F(Pl10Test, NothingForAnUnknownCustomer) {
     shell::close_all();
-    ASSERT_TRUE(reports::pl10_open());
+    ASSERT_TRUE(reports::due::pl10_open());
     reports::RecordingSink rec;
     auto p = params();
     p.customer = "C9";
-    EXPECT_FALSE(reports::pl10_text(p, rec));
+    EXPECT_FALSE(reports::due::pl10_text(p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
@@ -222,9 +222,9 @@ TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
     auto p = params();
     p.per_group = true;
     shell::close_all();
-    ASSERT_TRUE(reports::pl10_open());
+    ASSERT_TRUE(reports::due::pl10_open());
     sheet::Workbook wb(dir.path(), "PL10");
-    ASSERT_TRUE(reports::pl10_sheet(p, wb));
+    ASSERT_TRUE(reports::due::pl10_sheet(p, wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = testsupport::read_sheet(
@@ -256,7 +256,7 @@ TEST_F(Pl10Test, WindowTextReportAndBack) {
     auto saw = [&](const std::string& t) { return shown.saw(t); };
     for (int i = 0; i < 15; ++i) keys({k::Enter});
     keys({'T', 'M', k::Esc, k::Esc, k::Esc});
-    reports::PL10();
+    reports::due::PL10();
     EXPECT_TRUE(saw("PIUTANG JATUH TEMPO (Z)"));
     EXPECT_TRUE(saw("   Mata Uang Lokal : Y"));
     EXPECT_TRUE(saw("Transfer ke EXCELL"));

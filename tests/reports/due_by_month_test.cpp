@@ -56,17 +56,17 @@ protected:
             inv("C003", "X1", "S01", "A1", "20240316", "20240415", "10000.00"),     // due after D2
         });
     }
-    std::vector<std::string> run(const reports::Pl10aParams& p) {
+    std::vector<std::string> run(const reports::due::Pl10aParams& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl10a_open());
+        EXPECT_TRUE(reports::due::pl10a_open());
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::pl10a_text(p, rec));
+        EXPECT_TRUE(reports::due::pl10a_text(p, rec));
         shell::close_all();
         EXPECT_EQ(rec.pages(), 1);
         return rec.all_lines();
     }
-    static reports::Pl10aParams params() {
-        reports::Pl10aParams p;
+    static reports::due::Pl10aParams params() {
+        reports::due::Pl10aParams p;
         p.d1 = p.d2 = p.d3 = ymd(2024, 3, 31);
         return p;
     }
@@ -103,18 +103,18 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
     EXPECT_EQ(lines[10], sline("PL10", "* J U M L A H *", amounts("75", "250", 3, "1,300", "0", "0", "1,550", "1")));
 
     shell::close_all();
-    ASSERT_TRUE(reports::pl10a_open());
+    ASSERT_TRUE(reports::due::pl10a_open());
     reports::RecordingSink rec;
     p.customer = "C9";
-    EXPECT_FALSE(reports::pl10a_text(p, rec));
+    EXPECT_FALSE(reports::due::pl10a_text(p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
 TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
     shell::close_all();
-    ASSERT_TRUE(reports::pl10a_open());
+    ASSERT_TRUE(reports::due::pl10a_open());
     sheet::Workbook wb(dir.path(), "PL10A");
-    ASSERT_TRUE(reports::pl10a_sheet(params(), wb));
+    ASSERT_TRUE(reports::due::pl10a_sheet(params(), wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = testsupport::read_sheet(
@@ -147,16 +147,16 @@ protected:
             inv("C003", "X1", "S01", "A1", "20240316", "20240415", "10000.00"),   // due after D2
         });
     }
-    reports::RecordingSink run(const reports::MnzParams& p) {
+    reports::RecordingSink run(const reports::due::MnzParams& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::mnz_open());
+        EXPECT_TRUE(reports::due::mnz_open());
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::mnz_text(p, rec));
+        EXPECT_TRUE(reports::due::mnz_text(p, rec));
         shell::close_all();
         return rec;
     }
-    static reports::MnzParams params(int lines = 50) {
-        reports::MnzParams p;
+    static reports::due::MnzParams params(int lines = 50) {
+        reports::due::MnzParams p;
         p.d1 = p.d2 = p.d3 = ymd(2024, 3, 31);
         p.lines = lines;
         return p;
@@ -209,11 +209,11 @@ TEST_F(MnzTest, PageSumsFollowTheirCustomers) {
 
 TEST_F(MnzTest, SheetWithMergedHeadingsAndSumRow) {
     shell::close_all();
-    ASSERT_TRUE(reports::mnz_open());
+    ASSERT_TRUE(reports::due::mnz_open());
     sheet::Workbook wb(dir.path(), "MNZ");
     auto p = params();
     p.sales = "S01";
-    ASSERT_TRUE(reports::mnz_sheet(p, wb));
+    ASSERT_TRUE(reports::due::mnz_sheet(p, wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = testsupport::read_sheet(

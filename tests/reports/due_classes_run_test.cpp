@@ -24,7 +24,7 @@ TEST_F(DueRunTest, RecapThroughTheViewerAndBack) {
     keys({k::Enter});
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::MNK();
+    reports::due::MNK();
     EXPECT_TRUE(saw(" REKAPITULASI  PIUTANG "));
     EXPECT_TRUE(saw("            Relasi : C001"));
     EXPECT_TRUE(saw("REKAPILTULASI PIUTANG, RELASI : C001"));
@@ -39,7 +39,7 @@ TEST_F(DueRunTest, MenuDLeavesWhenSalesCutOffIsAfterDueCutOff) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
     text("31032024");  // a full field moves on by itself
     keys({k::Enter, k::Enter, k::Enter});
-    reports::MND();
+    reports::due::MND();
     EXPECT_TRUE(saw("REKAPITULASI PIUTANG (ex menu D)"));
     EXPECT_TRUE(saw(" Jt. Tempo Tanggal : 15-03-2024"));
     EXPECT_FALSE(saw("REKAPILTULASI PIUTANG, RELASI"));
@@ -52,7 +52,7 @@ TEST_F(DueRunTest, BalanceByTypeThroughTheEngine) {
     // Customer "C001", type "B " as offered; the engine's output choice then Esc.
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Esc, k::Esc, k::Esc});
-    reports::LBDBT();
+    reports::due::LBDBT();
     EXPECT_TRUE(saw(" REKAP PIUTANG by TIPE "));
     EXPECT_TRUE(saw("  Tipe    : B "));
     EXPECT_TRUE(saw("  Relasi  : C001"));

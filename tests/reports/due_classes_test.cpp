@@ -10,7 +10,7 @@
 namespace {
 
 using namespace reportsfx;
-using reports::DueRecap;
+using reports::due::DueRecap;
 
 const std::string kMnkHead1 =
     "                                                 PIUTANG CASH        PIUTANG   PIUTANG CASH        PIUTANG        PIUTANG          TOTAL";
@@ -32,16 +32,16 @@ std::string mnk_line(const char* code, const char* name, const char* city, std::
 
 class DueRecapTest : public ReportsTest {
 protected:
-    reports::DueRecapParams params(storage::Date d) {
-        reports::DueRecapParams p;
+    reports::due::DueRecapParams params(storage::Date d) {
+        reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = d;
         return p;
     }
-    std::vector<std::string> run(DueRecap kind, const reports::DueRecapParams& p, int want_pages = -1) {
+    std::vector<std::string> run(DueRecap kind, const reports::due::DueRecapParams& p, int want_pages = -1) {
         shell::close_all();
-        EXPECT_TRUE(reports::due_recap_open(kind));
+        EXPECT_TRUE(reports::due::due_recap_open(kind));
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::due_recap_text(kind, p, rec));
+        EXPECT_TRUE(reports::due::due_recap_text(kind, p, rec));
         if (want_pages >= 0) {
             EXPECT_EQ(rec.pages(), want_pages);
         }
@@ -94,10 +94,10 @@ TEST_F(DueRecapTest, MnkPageOnTheFixture) {
 TEST_F(DueRecapTest, MnkPagesKeepPageSumsAndRunningTotals) {
     auto p = params(ymd(2024, 3, 31));
     p.lines = 1;
-    reports::DueRecapParams q = p;
-    ASSERT_TRUE(reports::due_recap_open(DueRecap::MNK));
+    reports::due::DueRecapParams q = p;
+    ASSERT_TRUE(reports::due::due_recap_open(DueRecap::MNK));
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::due_recap_text(DueRecap::MNK, q, rec));
+    ASSERT_TRUE(reports::due::due_recap_text(DueRecap::MNK, q, rec));
     ASSERT_EQ(rec.pages(), 3);
     const auto& second = rec.page(2);
     ASSERT_EQ(second.size(), 11u);
@@ -117,7 +117,7 @@ TEST_F(DueRecapTest, MnkTypePrefixAndUnknownCustomer) {
     p.tipe.clear();
     p.customer = "X";
     reports::RecordingSink rec;
-    EXPECT_FALSE(reports::due_recap_text(DueRecap::MNK, p, rec));
+    EXPECT_FALSE(reports::due::due_recap_text(DueRecap::MNK, p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 

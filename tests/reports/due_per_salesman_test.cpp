@@ -19,8 +19,8 @@ protected:
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG5));
     }
-    reports::Hp30Params params() {
-        reports::Hp30Params p;
+    reports::due::Hp30Params params() {
+        reports::due::Hp30Params p;
         p.sales = "S01";
         p.period.from = ymd(2024, 1, 1);
         p.period.to = ymd(2024, 12, 31);
@@ -32,7 +32,7 @@ protected:
 TEST_F(Hp30Test, PagesWithSubtotalsAndBuckets) {
     open();
     reports::RecordingSink out;
-    ASSERT_TRUE(reports::hp30_text(params(), out));
+    ASSERT_TRUE(reports::due::hp30_text(params(), out));
     ASSERT_EQ(out.pages(), 2);
     const auto& p1 = out.page(1);
     ASSERT_EQ(p1.size(), 12u);
@@ -79,7 +79,7 @@ TEST_F(Hp30Test, Selections) {
         p.period.to = c.last;
         p.lines = 45;
         reports::RecordingSink out;
-        ASSERT_TRUE(reports::hp30_text(p, out));
+        ASSERT_TRUE(reports::due::hp30_text(p, out));
         const auto l = out.all_lines();
         EXPECT_EQ(l.size(), 4u + c.lines + 6u) << c.company << c.customer;
         EXPECT_EQ(l[l.size() - 3].substr(l[l.size() - 3].size() - 16), c.earlier) << c.company << c.customer;
@@ -87,7 +87,7 @@ TEST_F(Hp30Test, Selections) {
     auto p = params();
     p.customer = "C9";
     reports::RecordingSink out;
-    EXPECT_FALSE(reports::hp30_text(p, out));
+    EXPECT_FALSE(reports::due::hp30_text(p, out));
 }
 
 TEST_F(Hp30Test, ScreenRun) {
@@ -97,7 +97,7 @@ TEST_F(Hp30Test, ScreenRun) {
     text("01012024");
     text("31122024");
     keys({k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::HP30();
+    reports::due::HP30();
     EXPECT_TRUE(saw(" PIUTANG JATUH TEMPO/SALES "));
     EXPECT_TRUE(saw("PIUTANG JATUH TEMPO : , Salesman : S01"));
     EXPECT_FALSE(vs.term->exhausted());

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "reports/actions.h"
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
+#include "reports/giro/giro_use.h"
+#include "reports/giro/received_giros.h"
 #include "giro/giro_fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
@@ -109,8 +111,8 @@ std::vector<std::string> use_foot(const char* total) {
     return {ch(122), sp(86) + "** T O T A L **   " + ra(total, 18)};
 }
 
-giro::UseParams march() {
-    giro::UseParams p;
+reports::giro::UseParams march() {
+    reports::giro::UseParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     return p;
@@ -118,9 +120,9 @@ giro::UseParams march() {
 
 TEST_F(GiroRep2Test, UseByReceiptSubtotalsEachPartOfASplitReceipt) {
     rows(kUse);
-    ASSERT_TRUE(giro::lbg1_open(false));
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
     reports::RecordingSink rec;
-    giro::lbg1_text(march(), rec);
+    reports::giro::lbg1_text(march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     // Every company: the first rule ends in four "="; T000001 is split by T000002 in date
     // order and gets a subtotal for each part; the "RETR-" row of T000001 between them
@@ -142,7 +144,7 @@ TEST_F(GiroRep2Test, UseByReceiptSubtotalsEachPartOfASplitReceipt) {
 
 TEST_F(GiroRep2Test, UseByReceiptSelectsCompanyCustomerAndBranch) {
     rows(kUse);
-    ASSERT_TRUE(giro::lbg1_open(false));
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
     struct Case {
         const char *company, *customer, *branch, *rule_end, *total;
         int rows;
@@ -154,12 +156,12 @@ TEST_F(GiroRep2Test, UseByReceiptSelectsCompanyCustomerAndBranch) {
         {"", "", "B2", "====", "10,000.00", 1},
     };
     for (const Case& c : cases) {
-        giro::UseParams p = march();
+        reports::giro::UseParams p = march();
         p.company = c.company;
         p.customer = c.customer;
         p.branch = c.branch;
         reports::RecordingSink rec;
-        giro::lbg1_text(p, rec);
+        reports::giro::lbg1_text(p, rec);
         const auto& page = rec.page(1);
         EXPECT_EQ(page[2], ch(118) + c.rule_end) << c.company;
         EXPECT_EQ(page.back(), sp(86) + "** T O T A L **   " + ra(c.total, 18)) << c.company << c.customer;
@@ -179,11 +181,11 @@ TEST_F(GiroRep2Test, UsePageWith47RowsAndOneSubtotalIsFullAt50Lines) {
         gs.push_back({"GIRO-", "BG01", "SBY", i < 47 ? "T000001" : "T000002", "C0001", "", "20240305", "20240301", "BG",
                       "0", "1", "01", noms[static_cast<std::size_t>(i)].c_str(), ""});
     rows(gs);
-    ASSERT_TRUE(giro::lbg1_open(false));
-    giro::UseParams p = march();
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    reports::giro::UseParams p = march();
     p.lines = 50;
     reports::RecordingSink rec;
-    giro::lbg1_text(p, rec);
+    reports::giro::lbg1_text(p, rec);
     ASSERT_EQ(rec.pages(), 2);
     const auto& one = rec.page(1);
     ASSERT_EQ(one.size(), 5u + 47 + 3 + 2);
@@ -199,9 +201,9 @@ TEST_F(GiroRep2Test, UseByGiroGroupsPerNumberAndShowsReceiptRowsAsZero) {
     rows(kUse);
     rows({{"GIRO+", "BG05", "SBY", "T000009", "C0002", "111001", "20240310", "20240310", "GIRO", "70000", "0", "01",
            "", ""}});
-    ASSERT_TRUE(giro::lbg1_open(true));
+    ASSERT_TRUE(reports::giro::lbg1_open(true));
     reports::RecordingSink rec;
-    giro::lbg11_text(march(), rec);
+    reports::giro::lbg11_text(march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     // "GIRO+" first (BG01 without a receipt is left out; BG05's sum is zero: no
     // subtotal, the group number stays), then the "GIRO-" rows by number.
@@ -221,11 +223,11 @@ TEST_F(GiroRep2Test, UseByGiroGroupsPerNumberAndShowsReceiptRowsAsZero) {
 
 TEST_F(GiroRep2Test, UseByReceiptSpreadsheet) {
     rows(kUse);
-    ASSERT_TRUE(giro::lbg1_open(false));
-    giro::UseParams p = march();
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    reports::giro::UseParams p = march();
     p.company = "01";
     sheet::Workbook wb(dir.path(), "lbg1.xlsx");
-    giro::lbg1_sheet(p, wb);
+    reports::giro::lbg1_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string out = sheet_dump(wb.path(), 9, "I5 A12");
     EXPECT_EQ(out,
@@ -246,12 +248,12 @@ TEST_F(GiroRep2Test, UseByReceiptSpreadsheet) {
 
 TEST_F(GiroRep2Test, UseByCustomerSumsRunsOfOneGiroAndReceiptDate) {
     rows(kUse);
-    ASSERT_TRUE(giro::lbg1rel_open());
-    giro::RelParams p;
+    ASSERT_TRUE(reports::giro::lbg1rel_open());
+    reports::giro::RelParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     reports::RecordingSink rec;
-    giro::lbg1rel_text(p, rec);
+    reports::giro::lbg1rel_text(p, rec);
     // C0001: BG03 received in February is out; BG01's three rows make one run (the
     // code from its last row); C0002: BG02.
     auto row = [](const char* d, const char* nomor, const char* rel, const char* name, const char* kd, const char* s) {
@@ -267,7 +269,7 @@ TEST_F(GiroRep2Test, UseByCustomerSumsRunsOfOneGiroAndReceiptDate) {
 
     p.customer = "C0002";
     reports::RecordingSink one;
-    giro::lbg1rel_text(p, one);
+    reports::giro::lbg1rel_text(p, one);
     EXPECT_EQ(one.page(1).size(), 8u);
     EXPECT_EQ(one.page(1)[5], row("02-03-2024", "BG02", "C0002", "UD JAYA", "BG", "50,000"));
 }
@@ -284,8 +286,8 @@ const std::vector<G> kReceived = {
     {"GIRO+", "BG15", "SBY", "", "C0001", "", "20240320", "20240304", "GIRO", "7000", "0", "01", "", ""},
 };
 
-giro::ReceiptParams received_march() {
-    giro::ReceiptParams p;
+reports::giro::ReceiptParams received_march() {
+    reports::giro::ReceiptParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     return p;
@@ -301,9 +303,9 @@ TEST_F(GiroRep2Test, ReceivedByReceiptDateWithAProformaPerLine) {
     rows(kReceived);
     for (const char* pi : {"PI-1", "PI-2", "PI-3"}) add_giro_pi({{"NOMOR", "BG10"}, {"PRO_IN", pi}});
     add_giro_pi({{"NOMOR", "TR12"}, {"PRO_IN", "PI-9-0123456789ABC"}});
-    ASSERT_TRUE(giro::lbg2_open(false));
+    ASSERT_TRUE(reports::giro::lbg2_open(false));
     reports::RecordingSink rec;
-    giro::lbg2_text(received_march(), rec);
+    reports::giro::lbg2_text(received_march(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = {
         "DAFTAR PENERIMAAN GIRO ", "Periode : 01-03-2024 s/d 31-03-2024", ch(117),
@@ -323,17 +325,17 @@ TEST_F(GiroRep2Test, ReceivedByReceiptDateWithAProformaPerLine) {
     EXPECT_EQ(rec.page(1), want);
 
     // Each printed line counts: two lines a page puts BG10's third line on page 2.
-    giro::ReceiptParams p = received_march();
+    reports::giro::ReceiptParams p = received_march();
     p.lines = 2;
     reports::RecordingSink paged;
-    giro::lbg2_text(p, paged);
+    reports::giro::lbg2_text(p, paged);
     EXPECT_EQ(paged.pages(), 3);
     EXPECT_EQ(paged.page(2)[5], sp(91) + la("PI-3", 15));
 }
 
 TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
     rows(kReceived);
-    ASSERT_TRUE(giro::lbg2_open(false));
+    ASSERT_TRUE(reports::giro::lbg2_open(false));
     struct Case {
         const char *printed, *company, *branch, *account, *customer, *total;
     } cases[] = {
@@ -347,14 +349,14 @@ TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
         {"", "", "", "", "C0002", "20,000.00"},
     };
     for (const Case& c : cases) {
-        giro::ReceiptParams p = received_march();
+        reports::giro::ReceiptParams p = received_march();
         p.printed = c.printed;
         p.company = c.company;
         p.branch = c.branch;
         p.account = c.account;
         p.customer = c.customer;
         reports::RecordingSink rec;
-        giro::lbg2_text(p, rec);
+        reports::giro::lbg2_text(p, rec);
         EXPECT_EQ(rec.page(1).back(), sp(30) + "** T O T A L ** " + ra(c.total, 18))
             << "printed '" << c.printed << "' company " << c.company << " branch " << c.branch << " account "
             << c.account;
@@ -364,11 +366,11 @@ TEST_F(GiroRep2Test, ReceivedSelectionByPrintedChoiceAndPrefixes) {
 TEST_F(GiroRep2Test, ReceivedSpreadsheetGivesEachProformaARow) {
     rows(kReceived);
     for (const char* pi : {"PI-1", "PI-2", "PI-3"}) add_giro_pi({{"NOMOR", "BG10"}, {"PRO_IN", pi}});
-    ASSERT_TRUE(giro::lbg2_open(false));
-    giro::ReceiptParams p = received_march();
+    ASSERT_TRUE(reports::giro::lbg2_open(false));
+    reports::giro::ReceiptParams p = received_march();
     p.branch = "SBY";
     sheet::Workbook wb(dir.path(), "lbg2.xlsx");
-    giro::lbg2_sheet(p, wb);
+    reports::giro::lbg2_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     EXPECT_EQ(sheet_dump(wb.path(), 11, "D5 F5 A1"),
               "DAFTAR PENERIMAAN GIRO         (SURABAYA)||||||||||\n"
@@ -394,11 +396,11 @@ TEST_F(GiroRep2Test, ReceivedSpreadsheetGivesEachProformaARow) {
 
 TEST_F(GiroRep2Test, DueListByDueDate) {
     rows(kReceived);
-    ASSERT_TRUE(giro::lbg2_open(true));
-    giro::ReceiptParams p = received_march();
+    ASSERT_TRUE(reports::giro::lbg2_open(true));
+    reports::giro::ReceiptParams p = received_march();
     p.company = "01";
     reports::RecordingSink rec;
-    giro::lbg3_text(p, rec);
+    reports::giro::lbg3_text(p, rec);
     std::vector<std::string> want = {
         "DAFTAR GIRO JATUH TEMPO ", "Periode : 01-03-2024 s/d 31-03-2024", ch(97) + "01==",
         "NO.  TG. TERIMA NOMOR GIRO           TG. TEMPO           NOMINAL KETERANGAN           ACCOUNT    KODE",
@@ -413,18 +415,18 @@ TEST_F(GiroRep2Test, DueListByDueDate) {
 
 // The account recap of March and April over the received giros, `lines` a page.
 reports::RecordingSink account_recap(int lines) {
-    giro::RecapParams p;
+    reports::giro::RecapParams p;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240430");
     p.lines = lines;
     reports::RecordingSink rec;
-    giro::lbg4_lines(p, rec);
+    reports::giro::lbg4_lines(p, rec);
     return rec;
 }
 
 TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
     rows(kReceived);
-    ASSERT_TRUE(giro::lbg4_open());
+    ASSERT_TRUE(reports::giro::lbg4_open());
     const reports::RecordingSink rec = account_recap(50);
     auto row = [](const char* no, const char* acc, const char* name, const char* t, const char* g, const char* tr,
                   const char* c) {
@@ -448,7 +450,7 @@ TEST_F(GiroRep2Test, RecapPerAccountSplitsByClass) {
 // One account a page: each page repeats the heading and closes with the running total.
 TEST_F(GiroRep2Test, RecapPagesCarryTheRunningTotal) {
     rows(kReceived);
-    ASSERT_TRUE(giro::lbg4_open());
+    ASSERT_TRUE(reports::giro::lbg4_open());
     const reports::RecordingSink rec = account_recap(1);
     ASSERT_EQ(rec.pages(), 2);
     const char* totals[2][4] = {{"1,020,000.00", "1,000,000.00", "0.00", "0.00"},
@@ -470,13 +472,13 @@ TEST_F(GiroRep2Test, RecapPagesCarryTheRunningTotal) {
 
 TEST_F(GiroRep2Test, UsePerGiroAndAccount) {
     rows(kReceived);
-    ASSERT_TRUE(giro::regr_open());
-    giro::RegrParams p;
+    ASSERT_TRUE(reports::giro::regr_open());
+    reports::giro::RegrParams p;
     p.account = "111";
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
     reports::RecordingSink rec;
-    giro::regr_text(p, rec);
+    reports::giro::regr_text(p, rec);
     auto row = [](const char* d, const char* nomor, const char* n, const char* u, const char* s, const char* acc) {
         return std::string(d) + " " + la(nomor, 20) + ra(n, 17) + ra(u, 17) + ra(s, 17) + " " + la(acc, 10);
     };
@@ -495,7 +497,7 @@ TEST_F(GiroRep2Test, UsePerGiroAndAccount) {
     } cases[] = {{"", true}, {"111001", true}, {"222002", false}, {"999", false}};
     for (const Case& c : cases) {
         std::string code = c.code;
-        EXPECT_EQ(giro::regr_account_ok(code), c.ok) << c.code;
+        EXPECT_EQ(reports::giro::regr_account_ok(code), c.ok) << c.code;
     }
 }
 
@@ -512,8 +514,8 @@ const std::vector<G> kClear = {
     {"GIRO-", "L3", "SBY", "T000001", "C0002", "", "20240315", "20240302", "GIRO", "0", "300", "01", "", ""},
 };
 
-giro::ClearParams clear_march(bool cleared) {
-    giro::ClearParams p;
+reports::giro::ClearParams clear_march(bool cleared) {
+    reports::giro::ClearParams p;
     p.cleared = cleared;
     p.period.from = ymd("20240301");
     p.period.to = ymd("20240331");
@@ -529,11 +531,11 @@ std::vector<std::string> listed(const reports::RecordingSink& rec) {
 
 TEST_F(GiroRep2Test, ClearedListWithoutAccountShowsTheAccountColumns) {
     rows(kClear);
-    ASSERT_TRUE(giro::lgr_open());
+    ASSERT_TRUE(reports::giro::lgr_open());
     reports::RecordingSink rec;
-    const giro::ClearParams p = clear_march(true);
-    giro::lgr_text(p, rec);
-    EXPECT_EQ(giro::lgr_width(p), 150);
+    const reports::giro::ClearParams p = clear_march(true);
+    reports::giro::lgr_text(p, rec);
+    EXPECT_EQ(reports::giro::lgr_width(p), 150);
     auto row = [](const char* no, const char* nomor, const char* in, const char* cair, const char* tempo,
                   const char* amount, const char* rel, const char* name, const char* acc, const char* desc) {
         return ra(no, 4) + " " + la(nomor, 20) + " " + in + " " + cair + " " + tempo + ra(amount, 18) + " " +
@@ -554,7 +556,7 @@ TEST_F(GiroRep2Test, ClearedListWithoutAccountShowsTheAccountColumns) {
 
 TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
     rows(kClear);
-    ASSERT_TRUE(giro::lgr_open());
+    ASSERT_TRUE(reports::giro::lgr_open());
     struct Case {
         bool cleared;
         const char *branch, *customer, *account;
@@ -569,34 +571,34 @@ TEST_F(GiroRep2Test, ClearedAndUnclearedSelection) {
         {true, "", "", "222", false, {}},
     };
     for (const Case& c : cases) {
-        giro::ClearParams p = clear_march(c.cleared);
+        reports::giro::ClearParams p = clear_march(c.cleared);
         p.branch = c.branch;
         p.customer = c.customer;
         p.account = c.account;
         p.voucher = c.voucher;
         reports::RecordingSink rec;
-        giro::lgr_text(p, rec);
+        reports::giro::lgr_text(p, rec);
         EXPECT_EQ(listed(rec), c.nomors) << c.cleared << c.branch << c.customer << c.account << c.voucher;
     }
     // A range of 2007 lists nothing as cleared even though L1 was cleared in it.
-    giro::ClearParams old = clear_march(true);
+    reports::giro::ClearParams old = clear_march(true);
     old.period.from = ymd("20071201");
     old.period.to = ymd("20240305");
     reports::RecordingSink rec;
-    giro::lgr_text(old, rec);
+    reports::giro::lgr_text(old, rec);
     EXPECT_EQ(listed(rec), std::vector<std::string>{});
 }
 
 TEST_F(GiroRep2Test, ClearedListWithAnAccountIsNarrowAndItsTitleEndsInAComma) {
     rows(kClear);
-    ASSERT_TRUE(giro::lgr_open());
-    giro::ClearParams p = clear_march(true);
+    ASSERT_TRUE(reports::giro::lgr_open());
+    reports::giro::ClearParams p = clear_march(true);
     p.account = "111";
     p.branch = "SBY";
     p.customer = "C0001";
     reports::RecordingSink rec;
-    giro::lgr_text(p, rec);
-    EXPECT_EQ(giro::lgr_width(p), 108);
+    reports::giro::lgr_text(p, rec);
+    EXPECT_EQ(reports::giro::lgr_width(p), 108);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "GIRO CAIR Tg : 01-03-2024 s/d 31-03-2024, Relasi : C0001    ");
     EXPECT_EQ(page[1], "CABANG : SBY, ACCOUNT : 111, ");
@@ -607,11 +609,11 @@ TEST_F(GiroRep2Test, ClearedListWithAnAccountIsNarrowAndItsTitleEndsInAComma) {
 
 TEST_F(GiroRep2Test, UnclearedSpreadsheetLeavesAnEmptyDateEmpty) {
     rows(kClear);
-    ASSERT_TRUE(giro::lgr_open());
-    giro::ClearParams p = clear_march(false);
+    ASSERT_TRUE(reports::giro::lgr_open());
+    reports::giro::ClearParams p = clear_march(false);
     p.voucher = true;
     sheet::Workbook wb(dir.path(), "lgr.xlsx");
-    giro::lgr_sheet(p, wb);
+    reports::giro::lgr_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     EXPECT_EQ(sheet_dump(wb.path(), 11, "I5 I7 H7"),
               "GIRO BELUM CAIR Tg : 01-03-2024 s/d 31-03-2024, Relasi :          ||||||||||\n"
@@ -643,7 +645,7 @@ TEST_F(GiroRep2Test, UnclearedWindowToTheViewerAndBack) {
     rows(kClear);
     keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'm', 'M', key::Esc,
           key::Esc, key::Esc});
-    giro::LGR(false);
+    reports::giro::LGR(false);
     EXPECT_TRUE(saw(" LAPORAN GIRO BELUM CAIR "));
     EXPECT_TRUE(saw("Output laporan"));
     EXPECT_TRUE(saw("GIRO BELUM CAIR Tg : 15-03-2024 s/d 15-03-2024"));
@@ -660,9 +662,9 @@ namespace {
 TEST_F(GiroRep2Test, UseByReceiptClosesTheLastGroupAtTheEndOfTheRange) {
     rows({{"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240330", "20240301", "BG", "0", "1500", "01", "N-1", ""},
           {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240402", "20240301", "BG", "0", "2500", "01", "N-2", ""}});
-    ASSERT_TRUE(giro::lbg1_open(false));
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
     reports::RecordingSink rec;
-    giro::lbg1_text(march(), rec);
+    reports::giro::lbg1_text(march(), rec);
     const auto& page = rec.page(1);
     ASSERT_EQ(page.size(), 5u + 1 + 3 + 2);
     EXPECT_EQ(page[7], sp(19) + "** sub total TT ** T000001" + sp(59) + ra("1,500.00", 18));
@@ -679,7 +681,7 @@ TEST_F(GiroRep2Test, ReceivedWindowCancelThenSpreadsheet) {
     keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'b',
           key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, 'E',
           key::Enter, key::Esc});
-    giro::LBG2();
+    reports::giro::LBG2();
     EXPECT_TRUE(saw("PENERIMAAN BG"));
     EXPECT_TRUE(saw("Yang dicetak : G   [G/V/ ]"));
     EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/TERIMAGR01.xlsx"));
@@ -702,14 +704,14 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
           {"GIRO+", "L9", "SBY", "", "C0001", "111001", "20240310", "20240301", "GIRO", "9", "0", "01", "", "20240312"},
           {"GIRO+", "L8", "SBY", "", "C0002", "222002", "20240310", "20240301", "GIRO", "8", "0", "01", "", "20240312"},
           {"GIRO+", "L8", "B201", "", "C0001", "111001", "20240310", "20240301", "GIRO", "80", "0", "02", "", "20240313"}});
-    ASSERT_TRUE(giro::lbg1_open(false));
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
     storage::WorkArea& g = shell::ws().area("GIRO");
     g.go_to(4);
     g.lock_record();
     g.delete_record();
     g.unlock_record();
     reports::RecordingSink use;
-    giro::lbg1_text(march(), use);
+    reports::giro::lbg1_text(march(), use);
     std::vector<std::string> want = {"REALISASI GIRO, RELASI :          ",
                                      "Periode : 01-03-2024 s/d 31-03-2024", ch(122), kUseHead1, ch(122)};
     want.push_back(use_row("1", "07-03-2024", "T000006", "BG06", "BG", "N-5", "C0002", "UD JAYA", "50.00"));
@@ -722,9 +724,9 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
     EXPECT_EQ(use.page(1), want);
     shell::close_all();
 
-    ASSERT_TRUE(giro::lgr_open());
+    ASSERT_TRUE(reports::giro::lgr_open());
     reports::RecordingSink cleared;
-    giro::lgr_text(clear_march(true), cleared);
+    reports::giro::lgr_text(clear_march(true), cleared);
     // NOMOR, then KDCB: L8 of B201 before L8 of SBY, both before L9.
     EXPECT_EQ(listed(cleared), (std::vector<std::string>{"L8", "L8", "L9"}));
     const auto lines = cleared.all_lines();

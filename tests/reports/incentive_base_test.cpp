@@ -128,26 +128,26 @@ protected:
         fill(data, books::coretax5_layout(), {{{"INVOICE", "Q2"}}});
     }
 
-    reports::InsentifParams params() {
-        reports::InsentifParams p;
+    reports::sales::InsentifParams params() {
+        reports::sales::InsentifParams p;
         p.period.from = *storage::Date::from_ymd(2024, 3, 1);
         p.period.to = *storage::Date::from_ymd(2024, 3, 31);
         p.except_rel = "M";
         p.except_tipe = "BD CO QQ      ";
         return p;
     }
-    bool open() { return reports::insentif_open(""); }
-    std::vector<reports::InsentifRow> build(const reports::InsentifParams& p) {
-        auto rows = reports::insentif_build(p);
-        reports::insentif_derive(rows);
+    bool open() { return reports::sales::insentif_open(""); }
+    std::vector<reports::sales::InsentifRow> build(const reports::sales::InsentifParams& p) {
+        auto rows = reports::sales::insentif_build(p);
+        reports::sales::insentif_derive(rows);
         return rows;
     }
-    static const reports::InsentifRow& by(const std::vector<reports::InsentifRow>& rows, const char* s) {
+    static const reports::sales::InsentifRow& by(const std::vector<reports::sales::InsentifRow>& rows, const char* s) {
         for (const auto& r : rows)
             if (r.sales == s) return r;
         throw std::runtime_error("no row");
     }
-    static long long at(const reports::InsentifRow& r, int pos) {
+    static long long at(const reports::sales::InsentifRow& r, int pos) {
         return r.p[static_cast<std::size_t>(pos)].int_part();
     }
     static storage::Decimal dec(const char* s) { return *storage::Decimal::parse(s); }
@@ -205,7 +205,7 @@ TEST_F(NrdpioTest, LineValuesAndTargetSharesStayUnrounded) {
     EXPECT_EQ(s04.p[19], dec("1000.495"));
     EXPECT_EQ(s04.p[22], dec("808848.4985"));
     reports::RecordingSink rec;
-    reports::insentif_text(p, rows, rec);
+    reports::sales::insentif_text(p, rows, rec);
     std::vector<std::string> lines;
     for (const auto& l : rec.all_lines())
         if (l.rfind("S04", 0) == 0) lines.push_back(l);
@@ -284,7 +284,7 @@ TEST_F(NrdpioTest, CartonConversion) {
                           {{"KONVERT.NTX", "KODE"}});
     shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
                           {{"B1", "BARANG", "4"}}, {{"MASTBRJ1.NTX", "KODE"}});
-    ASSERT_TRUE(reports::insentif_open("", true));
+    ASSERT_TRUE(reports::sales::insentif_open("", true));
     struct Case {
         const char* code;
         const char *qty, *dos, *value, *boxes;
@@ -300,9 +300,9 @@ TEST_F(NrdpioTest, CartonConversion) {
                           {"BRG002    ", "24", "144", "0", "2"},
                           {"BRG002    ", "1", "144", "0", "0.083333333333"}};
     for (const Case& c : cases)
-        EXPECT_EQ(reports::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)), dec(c.boxes))
+        EXPECT_EQ(reports::sales::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)), dec(c.boxes))
             << "'" << c.code << "' " << c.qty << ": "
-            << reports::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)).to_string();
+            << reports::sales::KONVERSIBOX(c.code, dec(c.qty), dec(c.dos), dec(c.value)).to_string();
 }
 
 // The carton variant: sales in cartons, free goods into d1, no PPN, no ledger discounts
@@ -315,7 +315,7 @@ TEST_F(NrdpioTest, CartonVariant) {
     shellcore::make_table(data, "SETUP", {{"SETUP", 'C', 10}, {"KET", 'C', 60}},
                           {{"\xFD" "DX", "4DISKON"}, {"\xFD" "DB", "2BIAYA"}, {"GRATISANA1", ""}},
                           {{"SETUP.NTX", "SETUP"}});
-    ASSERT_TRUE(reports::insentif_open("", true));
+    ASSERT_TRUE(reports::sales::insentif_open("", true));
     auto p = params();
     p.cartons = true;
     auto rows = build(p);
@@ -333,7 +333,7 @@ TEST_F(NrdpioTest, CartonVariant) {
     EXPECT_EQ(at(s01, 18), 300000);
     EXPECT_EQ(at(s01, 19), 0);
     reports::RecordingSink rec;
-    reports::insentif_text(p, rows, rec);
+    reports::sales::insentif_text(p, rows, rec);
     std::vector<std::string> s01_lines;
     for (const auto& l : rec.page(1))
         if (l.rfind("S01", 0) == 0) s01_lines.push_back(l);
@@ -343,7 +343,7 @@ TEST_F(NrdpioTest, CartonVariant) {
     std::string path;
     {
         sheet::Workbook wb(dir.path(), "ins");
-        reports::insentif_sheet(p, rows, wb);
+        reports::sales::insentif_sheet(p, rows, wb);
         ASSERT_TRUE(wb.save());
         path = wb.path();
     }
@@ -364,13 +364,13 @@ TEST(InsentifDerive, FormulasOfTheDerivedPositions) {
     // a 100, b 10, c1 1, c2 2, c3 3, d1 4, d2 5, d3 6, e2 7, e3 8, x1 50, x2 40, x3 30
     const Case cases[] = {{false, 40, 31, 71, 13, 44}, {true, 40, 31, 71, 13, 44}};
     for (const Case& c : cases) {
-        reports::InsentifRow r;
+        reports::sales::InsentifRow r;
         for (auto& v : r.p) v = storage::Decimal(0, 2);
         const std::pair<int, int> in[] = {{3, 100}, {4, 10}, {5, 1}, {6, 2}, {7, 3}, {9, 4}, {10, 5}, {11, 6},
                                           {14, 7}, {15, 8}, {27, 50}, {28, 40}, {29, 30}};
         for (auto [pos, v] : in) r.p[static_cast<std::size_t>(pos)] = storage::Decimal(v, 0);
-        std::vector<reports::InsentifRow> rows{r};
-        reports::insentif_derive(rows);
+        std::vector<reports::sales::InsentifRow> rows{r};
+        reports::sales::insentif_derive(rows);
         const auto& q = rows[0].p;
         EXPECT_EQ(q[17], storage::Decimal(c.f, 0)) << c.cartons;
         EXPECT_EQ(q[18], storage::Decimal(c.g, 0)) << c.cartons;
@@ -386,7 +386,7 @@ TEST_F(NrdpioTest, TextPages) {
     auto p = params();
     auto rows = build(p);
     reports::RecordingSink rec;
-    reports::insentif_text(p, rows, rec);
+    reports::sales::insentif_text(p, rows, rec);
     ASSERT_EQ(rec.pages(), 3);
     const auto& p1 = rec.page(1);
     EXPECT_EQ(p1[0], "RDPI, Periode : 01-03-2024 s/d 31-03-2024 Kel. :  Relasi : , Kecuali Relasi : M, Tipe : , "
@@ -431,7 +431,7 @@ TEST_F(NrdpioTest, Worksheet) {
     std::string path;
     {
         sheet::Workbook wb(dir.path(), "ins");
-        reports::insentif_sheet(p, rows, wb);
+        reports::sales::insentif_sheet(p, rows, wb);
         ASSERT_TRUE(wb.save());
         path = wb.path();
     }
@@ -486,7 +486,7 @@ protected:
         fill(data, books::cr_doc2_layout(),
              {{{"INVOICE", "XJ1"}, {"KODE", "B1"}, {"KELUAR", "1"}, {"HARGA", "5000"}}});
     }
-    reports::InsentifParams group_params(const char* group, bool cartons, bool xdoc) {
+    reports::sales::InsentifParams group_params(const char* group, bool cartons, bool xdoc) {
         auto p = params();
         p.group = true;
         p.group_code = group;
@@ -516,7 +516,7 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
     };
     for (const Case& c : cases) {
         shell::close_all();
-        ASSERT_TRUE(reports::insentif_group_open({""}, c.cartons));
+        ASSERT_TRUE(reports::sales::insentif_group_open({""}, c.cartons));
         const auto p = group_params(c.group, c.cartons, c.xdoc);
         auto rows = build(p);
         const auto& s01 = by(rows, "S01");
@@ -548,20 +548,20 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
 
 // A document's PPN: the cash case by the invoice date, credit into c1.
 TEST_F(NrdpoTest, CashSaleByItsLedgerRows) {
-    ASSERT_TRUE(reports::insentif_group_open({""}, false));
+    ASSERT_TRUE(reports::sales::insentif_group_open({""}, false));
     storage::Date d;
-    EXPECT_TRUE(reports::PENJUALANTUNAI("C001", "D1", d));
+    EXPECT_TRUE(reports::sales::PENJUALANTUNAI("C001", "D1", d));
     EXPECT_EQ(d, *storage::Date::from_ymd(2024, 3, 5));
-    EXPECT_FALSE(reports::PENJUALANTUNAI("C001", "N3", d));  // no payment, a return only
-    EXPECT_FALSE(reports::PENJUALANTUNAI("C001", "XX", d));
+    EXPECT_FALSE(reports::sales::PENJUALANTUNAI("C001", "N3", d));  // no payment, a return only
+    EXPECT_FALSE(reports::sales::PENJUALANTUNAI("C001", "XX", d));
 }
 
 TEST_F(NrdpoTest, TextPagesAndWorksheet) {
-    ASSERT_TRUE(reports::insentif_group_open({""}, false));
+    ASSERT_TRUE(reports::sales::insentif_group_open({""}, false));
     const auto p = group_params("G1", false, false);
     auto rows = build(p);
     reports::RecordingSink rec;
-    reports::insentif_text(p, rows, rec);
+    reports::sales::insentif_text(p, rows, rec);
     ASSERT_EQ(rec.pages(), 3);
     EXPECT_EQ(rec.page(1)[0], "RDPI GROUP : G1, Periode : 01-03-2024 s/d 31-03-2024, Kecuali Relasi : M0, Tipe : , "
                               "Kecuali Tipe : BD CO QQ");
@@ -576,7 +576,7 @@ TEST_F(NrdpoTest, TextPagesAndWorksheet) {
     std::string path;
     {
         sheet::Workbook wb(dir.path(), "grp");
-        reports::insentif_sheet(p, rows, wb);
+        reports::sales::insentif_sheet(p, rows, wb);
         ASSERT_TRUE(wb.save());
         path = wb.path();
     }
@@ -600,8 +600,8 @@ TEST_F(NrdpoTest, ScreenRuns) {
         text("G1");
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         keys({'E', k::Enter, 'K', k::Esc});
-        if (cartons) reports::NRDPG();
-        else reports::NRDPO();
+        if (cartons) reports::sales::NRDPG();
+        else reports::sales::NRDPO();
         EXPECT_TRUE(saw(" Group Relasi : G1"));
         EXPECT_TRUE(saw("Kecuali Tipe :  BD CO KS K"));
         EXPECT_TRUE(saw("include x-doc :"));
@@ -620,7 +620,7 @@ TEST_F(NrdpoTest, EscWhileBuildingComesBackToTheForm) {
     text("G1");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
     keys({k::Esc, k::Esc});
-    reports::NRDPO();
+    reports::sales::NRDPO();
     EXPECT_TRUE(shown.saw("Tunggu sedang buat laporan"));
     EXPECT_FALSE(shown.saw("PILIHAN MEDIA LAPORAN"));
     EXPECT_FALSE(vs.term->exhausted());

@@ -28,16 +28,16 @@ std::string jumlah(const char* code, const char* name, std::vector<const char*> 
 
 class Pl121Test : public ReportsTest {
 protected:
-    reports::Pl121Params params() {
-        reports::Pl121Params p;
+    reports::due::Pl121Params params() {
+        reports::due::Pl121Params p;
         p.date = ymd(2024, 3, 31);
         return p;
     }
-    std::vector<std::string> text(const reports::Pl121Params& p) {
+    std::vector<std::string> text(const reports::due::Pl121Params& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl121_open());
+        EXPECT_TRUE(reports::due::pl121_open());
         reports::RecordingSink rec;
-        reports::pl121_text(p, rec);
+        reports::due::pl121_text(p, rec);
         EXPECT_EQ(rec.pages(), 1);
         return rec.all_lines();
     }
@@ -109,10 +109,10 @@ TEST_F(Pl121Test, CreditClassesGroupsOnlyAndHiddenTypes) {
 
 TEST_F(Pl121Test, SheetWithSubTotalRowsAndTotal) {
     shell::close_all();
-    ASSERT_TRUE(reports::pl121_open());
+    ASSERT_TRUE(reports::due::pl121_open());
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldor");
-    reports::pl121_sheet(params(), wb);
+    reports::due::pl121_sheet(params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"G5"});
     const char* want[] = {

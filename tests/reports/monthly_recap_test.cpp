@@ -22,8 +22,8 @@ protected:
             {{"Relasi", {"Relasi"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
-    reports::RblnParams params() {
-        reports::RblnParams p;
+    reports::due::RblnParams params() {
+        reports::due::RblnParams p;
         p.date = ymd(2024, 3, 15);
         return p;
     }
@@ -57,7 +57,7 @@ TEST_F(RblnTest, CustomerFigures) {
         auto p = params();
         p.sales = c.sales;
         p.tipe = c.tipe;
-        const auto s = reports::rbln_customer(p, c.customer);
+        const auto s = reports::due::rbln_customer(p, c.customer);
         V got;
         for (const auto& x : s) got.push_back(static_cast<long>(x.to_double()));
         EXPECT_EQ(got, c.want) << c.customer << c.sales;
@@ -70,7 +70,7 @@ TEST_F(RblnTest, GroupsAndCustomersInNoGroup) {
         auto p = params();
         p.per_member = per_member;
         reports::RecordingSink out;
-        reports::rbln_text(p, out);
+        reports::due::rbln_text(p, out);
         const auto l = out.all_lines();
         const std::string c001 = amounts({600000, 0, 600000, 500000, 100000, 0, 100000});
         const std::string c002 = "   2 C002      " + la("CV BARU", 30) + " " + la("BANDUNG", 12) +
@@ -103,7 +103,7 @@ TEST_F(RblnTest, PagesRepeatTheHeading) {
     p.per_member = true;
     p.lines = 1;
     reports::RecordingSink out;
-    reports::rbln_text(p, out);
+    reports::due::rbln_text(p, out);
     ASSERT_EQ(out.pages(), 4);
     const std::vector<std::size_t> body = {2, 2, 2, 1};
     for (int n = 1; n <= 4; ++n) {
@@ -124,7 +124,7 @@ TEST_F(RblnTest, ScreenRun) {
     keys({k::Enter});
     text("15032024");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::RBLN();
+    reports::due::RBLN();
     EXPECT_TRUE(saw(" REKAP LAPORAN PIUTANG "));
     EXPECT_TRUE(saw("REKAP PIUTANG RELASI : , SALES : , TIPE : , per TANGGAL : 15-03-2024"));
     EXPECT_FALSE(vs.term->exhausted());

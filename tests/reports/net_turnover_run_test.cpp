@@ -44,7 +44,7 @@ protected:
 TEST_F(OszcabRunTest, StartDateSetsTheEndOfItsMonth) {
     text("15022024");  // a full field moves on by itself
     keys({k::Esc});
-    reports::OSZCAB();
+    reports::sales::OSZCAB();
     EXPECT_TRUE(saw("OMSET NETTO RELASI"));
     EXPECT_TRUE(saw("TANGGAL :      15-02-2024"));
     EXPECT_TRUE(saw("s/d TANGGAL :  29-02-2024"));
@@ -63,7 +63,7 @@ TEST_F(OszcabRunTest, GroupTurnoverToTheWorkbookAndBack) {
     keys({k::Enter, 'Y', k::Enter});
     // the form again: an empty kind ends the entry
     keys({k::Enter, ' ', k::Enter, k::Enter, k::Enter, k::Enter});
-    reports::OMZDIS();
+    reports::sales::OMZDIS();
     EXPECT_TRUE(saw("-OMSET NETTO GROUP RELASI-"));
     EXPECT_TRUE(saw("[D/S/G/L]"));
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
@@ -83,7 +83,7 @@ TEST_F(OszcabRunTest, CustomerTurnoverWithOtherOfficesDocuments) {
     text("01022024");
     text("29022024");
     keys({k::Enter, 'Y', k::Enter, k::Enter, 'Y', k::Enter, k::Esc});
-    reports::OMZCAB();
+    reports::sales::OMZCAB();
     EXPECT_TRUE(saw("Cross Doc :"));
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
@@ -96,7 +96,7 @@ TEST_F(OszcabRunTest, EscWhileGatheringComesBackToTheForm) {
     // output is offered nor written, and the form is read again (the last Esc leaves).
     text("01022024");
     keys({k::Enter, k::Enter, k::Enter, k::Esc, k::Esc});
-    reports::OSZCAB();
+    reports::sales::OSZCAB();
     EXPECT_TRUE(saw("Tunggu sedang Proses pengumpulan data"));
     EXPECT_FALSE(saw("Transfer ke EXCELL"));
     EXPECT_FALSE(vs.term->exhausted());

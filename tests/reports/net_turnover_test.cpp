@@ -23,19 +23,19 @@ TEST(OmzdisDiscount, ColumnsOfTheLineText) {
         bool cash, tax;
         int column;
     } cases[] = {
-        {"DB POT NORMAL", false, false, reports::NORMAL},
-        {"DE", false, false, reports::SAMPEL},
-        {"DF FREE", false, false, reports::FREEGOODS},
-        {"DG KURANG", true, false, reports::KURANG_BRG},
-        {"DH", false, false, reports::BEDA_HRG},
-        {"DK", false, false, reports::KOMISI},
-        {"DR", false, false, reports::TRADE},
-        {"DU", false, false, reports::SUBSIDI},
-        {"DV", false, false, reports::VOUCHER},
-        {"DT TERM", false, false, reports::TRD_TERM},
-        {"DC CASH", true, false, reports::CASH},
+        {"DB POT NORMAL", false, false, reports::sales::NORMAL},
+        {"DE", false, false, reports::sales::SAMPEL},
+        {"DF FREE", false, false, reports::sales::FREEGOODS},
+        {"DG KURANG", true, false, reports::sales::KURANG_BRG},
+        {"DH", false, false, reports::sales::BEDA_HRG},
+        {"DK", false, false, reports::sales::KOMISI},
+        {"DR", false, false, reports::sales::TRADE},
+        {"DU", false, false, reports::sales::SUBSIDI},
+        {"DV", false, false, reports::sales::VOUCHER},
+        {"DT TERM", false, false, reports::sales::TRD_TERM},
+        {"DC CASH", true, false, reports::sales::CASH},
         {"DC CASH", false, false, -1},  // cash discount only where the report has the column
-        {"DP PPN", false, false, reports::PPN_DISC},
+        {"DP PPN", false, false, reports::sales::PPN_DISC},
         {"DP PPN", false, true, -1},  // with the tax option the PPN comes from the tax tables
         {"TN TUNAI", true, false, -1},
         {"D", true, false, -1},
@@ -43,7 +43,7 @@ TEST(OmzdisDiscount, ColumnsOfTheLineText) {
         {" DB", true, false, -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reports::discount_column(c.ktr, c.cash, c.tax), c.column) << c.ktr << " " << c.cash << c.tax;
+        EXPECT_EQ(reports::sales::discount_column(c.ktr, c.cash, c.tax), c.column) << c.ktr << " " << c.cash << c.tax;
 }
 
 TEST(OmzdisDiscount, ThousandsRoundHalfAwayFromZero) {
@@ -52,7 +52,7 @@ TEST(OmzdisDiscount, ThousandsRoundHalfAwayFromZero) {
         long long want;
     } cases[] = {{"0", 0},       {"499.99", 0},   {"500.00", 1},   {"1499", 1},
                  {"1500", 2},    {"-500.00", -1}, {"-499.99", 0},  {"123456789.50", 123457}};
-    for (const Case& c : cases) EXPECT_EQ(reports::thousands(*Decimal::parse(c.v)).units(), c.want) << c.v;
+    for (const Case& c : cases) EXPECT_EQ(reports::sales::thousands(*Decimal::parse(c.v)).units(), c.want) << c.v;
 }
 
 // Report tests that write sales documents.
@@ -126,41 +126,41 @@ protected:
 
 TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
     for (bool tax : {false, true}) {
-        reports::SalesmanRows rows = reports::salesman_rows(shell::ws().area("Sales"));
-        reports::add_ledger_turnover(shell::ws().area("PIUTANG"), ymd(2024, 2, 1), ymd(2024, 2, 29), tax, rows);
-        reports::add_return(rows, "S02", Decimal(150000, 2));
+        reports::sales::SalesmanRows rows = reports::sales::salesman_rows(shell::ws().area("Sales"));
+        reports::sales::add_ledger_turnover(shell::ws().area("PIUTANG"), ymd(2024, 2, 1), ymd(2024, 2, 29), tax, rows);
+        reports::sales::add_return(rows, "S02", Decimal(150000, 2));
         ASSERT_EQ(rows.size(), 3u);
-        const reports::TurnoverRow& a = rows.at("S01");
+        const reports::sales::TurnoverRow& a = rows.at("S01");
         EXPECT_EQ(a.name, "ANTON               ");
         EXPECT_EQ(a.bruto, Decimal(1000000, 0));
-        EXPECT_EQ(a.disc[reports::KURANG_BRG], Decimal(20000, 0));
-        EXPECT_EQ(a.disc[reports::CASH], Decimal(5000, 0));
-        EXPECT_EQ(a.disc[reports::NORMAL], Decimal(0, 0));
+        EXPECT_EQ(a.disc[reports::sales::KURANG_BRG], Decimal(20000, 0));
+        EXPECT_EQ(a.disc[reports::sales::CASH], Decimal(5000, 0));
+        EXPECT_EQ(a.disc[reports::sales::NORMAL], Decimal(0, 0));
         EXPECT_EQ(a.ppn, Decimal(tax ? 0 : 11000, 0));
         EXPECT_EQ(a.potongan, Decimal(tax ? 25000 : 36000, 0));
         EXPECT_EQ(a.netto, Decimal(tax ? 975000 : 964000, 0));
-        const reports::TurnoverRow& b = rows.at("S02");
+        const reports::sales::TurnoverRow& b = rows.at("S02");
         EXPECT_EQ(b.bruto, Decimal(0, 0));
         EXPECT_EQ(b.retur, Decimal(1500, 0));
         EXPECT_EQ(b.netto, Decimal(-1500, 0));
         EXPECT_EQ(b.potongan, Decimal(0, 0));
-        const reports::TurnoverRow& n = rows.at("S09");
+        const reports::sales::TurnoverRow& n = rows.at("S09");
         EXPECT_EQ(n.name, "New Sales           ");
         EXPECT_EQ(n.bruto, Decimal(2500, 0));
-        EXPECT_EQ(reports::thousands(n.netto).units(), 3);
+        EXPECT_EQ(reports::sales::thousands(n.netto).units(), 3);
     }
 }
 
 TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
-    reports::OszcabParams p;
+    reports::sales::OszcabParams p;
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = false;
     p.lines = 1;
-    reports::SalesmanRows rows = *reports::oszcab_rows(p);
-    rows.emplace("S05", reports::TurnoverRow{"S05", "NOL", {}, {}, {}, {}, {}, {}});  // zero net: not listed
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    rows.emplace("S05", reports::sales::TurnoverRow{"S05", "NOL", {}, {}, {}, {}, {}, {}});  // zero net: not listed
     reports::RecordingSink out;
-    reports::oszcab_text(p, rows, out);
+    reports::sales::oszcab_text(p, rows, out);
     ASSERT_EQ(out.pages(), 2);
     const auto& p1 = out.page(1);
     ASSERT_EQ(p1.size(), 10u);
@@ -171,8 +171,8 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
     auto amt = [](long v) { return reportsfx::ra(v == 0 ? "0" : std::to_string(v), 12); };
     // S01: gross 1,000 thousand; KURANG BRG 20, CASH 5, PPN 11, total 36, net 964
     std::string want = "  1 S01  ANTON               " + amt(0) + "       1,000" + amt(0);
-    for (int i = 0; i < reports::kDiscountColumns; ++i)
-        want += amt(i == reports::KURANG_BRG ? 20 : i == reports::CASH ? 5 : 0);
+    for (int i = 0; i < reports::sales::kDiscountColumns; ++i)
+        want += amt(i == reports::sales::KURANG_BRG ? 20 : i == reports::sales::CASH ? 5 : 0);
     want += amt(11) + amt(36) + amt(964) + "   0.00";
     EXPECT_EQ(p1[7], want);
     EXPECT_EQ(p1[8], std::string(240, '='));
@@ -189,13 +189,13 @@ TEST_F(OszcabTest, TextPagesListTheSalesmenWithANetTurnover) {
 }
 
 TEST_F(OszcabTest, WorksheetRowsAndTotalInThousands) {
-    reports::OszcabParams p;
+    reports::sales::OszcabParams p;
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
-    reports::SalesmanRows rows = *reports::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
     sheet::Workbook wb(dir.path(), "oszcab");
-    reports::oszcab_sheet(p, rows, wb);
+    reports::sales::oszcab_sheet(p, rows, wb);
     ASSERT_TRUE(wb.save());
     const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path(), {"E6", "T8"});
     for (const char* want : {"1|1|str|OMZET NETTO PER SALES ( dalam ribuan )",
@@ -270,20 +270,20 @@ TEST_F(OszcabTest, ReturnsOfTheBranchSetsInThePeriod) {
         k.flush();
         w.close_all();
     }
-    reports::OszcabParams p;
+    reports::sales::OszcabParams p;
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
-    reports::SalesmanRows rows = *reports::oszcab_rows(p);
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
     EXPECT_EQ(rows.at("S01").retur, Decimal(81000, 0));
     EXPECT_EQ(rows.at("S01").netto, Decimal(1000000 - 25000 - 81000, 0));
     EXPECT_EQ(rows.at("S02").retur, Decimal(3000, 0));
     EXPECT_EQ(rows.count("S07"), 0u);
     // a branch set that is not there stops the report
     p.letters = {"", "x"};
-    EXPECT_FALSE(reports::oszcab_rows(p).has_value());
-    EXPECT_EQ(reports::branch_letters("G").size(), 15u);
-    EXPECT_EQ(reports::branch_letters(""), std::vector<std::string>{""});
+    EXPECT_FALSE(reports::sales::oszcab_rows(p).has_value());
+    EXPECT_EQ(reports::sales::branch_letters("G").size(), 15u);
+    EXPECT_EQ(reports::sales::branch_letters(""), std::vector<std::string>{""});
 }
 
 TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
@@ -326,12 +326,12 @@ TEST_F(OszcabTest, PpnOfTheTaxInvoicesInThePeriod) {
         x.flush();
         w.close_all();
     }
-    reports::OszcabParams p;
+    reports::sales::OszcabParams p;
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.tax_option = true;
-    reports::SalesmanRows rows = *reports::oszcab_rows(p);
-    const reports::TurnoverRow& a = rows.at("S01");
+    reports::sales::SalesmanRows rows = *reports::sales::oszcab_rows(p);
+    const reports::sales::TurnoverRow& a = rows.at("S01");
     EXPECT_EQ(a.ppn, Decimal(110000, 0));  // the "DP" row is not counted with the option on
     EXPECT_EQ(a.potongan, Decimal(25000 + 110000, 0));
     EXPECT_EQ(a.netto, Decimal(1000000 - 135000, 0));
@@ -404,7 +404,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
     ASSERT_TRUE(books::open_table(books::coretax5_layout(), 1, "X"));
     ASSERT_TRUE(books::open_sales(""));
     auto& ws = shell::ws();
-    const reports::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
+    const reports::sales::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
     struct Case {
         const char* inv;
         int h1;
@@ -420,7 +420,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
         {"C", 0, "29.7297"},  // unit 90.09 (rounded) x 3 = 270.27 -> base 247.7475 -> 29.7297, unrounded
     };
     for (const Case& c : cases)
-        EXPECT_EQ(reports::document_ppn(tax, ws.area("Kartu"), "JUAL+", c.inv, Decimal(c.h1, 0), Decimal(0, 0), ymd(2024, 2, 1),
+        EXPECT_EQ(reports::sales::document_ppn(tax, ws.area("Kartu"), "JUAL+", c.inv, Decimal(c.h1, 0), Decimal(0, 0), ymd(2024, 2, 1),
                                         ymd(2024, 2, 29)),
                   *Decimal::parse(c.want))
             << c.inv;
@@ -435,37 +435,37 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
                 {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
     shell::ws().area("PIUTANG").set_order(books::PIUTANG2);
-    reports::OmzcabParams p;
+    reports::sales::OmzcabParams p;
     p.customer = "C0       ";
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
     p.letters = {""};
-    const std::vector<reports::TurnoverRow> rows = *reports::omzcab_rows(p);
+    const std::vector<reports::sales::TurnoverRow> rows = *reports::sales::omzcab_rows(p);
     ASSERT_EQ(rows.size(), 2u);
     // C001: 100,000 sold less 10,000 returned; "DG" 20,000 and "DP" 11,000 with receipts
     // ("DC" has no column here, "DB" without a receipt does not count)
     EXPECT_EQ(rows[0].code, "C001");
     EXPECT_EQ(rows[0].bruto, Decimal(90000, 0));
-    EXPECT_EQ(rows[0].disc[reports::KURANG_BRG], Decimal(20000, 0));
-    EXPECT_EQ(rows[0].disc[reports::CASH], Decimal(0, 0));
+    EXPECT_EQ(rows[0].disc[reports::sales::KURANG_BRG], Decimal(20000, 0));
+    EXPECT_EQ(rows[0].disc[reports::sales::CASH], Decimal(0, 0));
     EXPECT_EQ(rows[0].ppn, Decimal(11000, 0));
     EXPECT_EQ(rows[0].netto, Decimal(59000, 0));
     // C002: only a "DB" row (of any kind) with a receipt: a negative net, listed last
     EXPECT_EQ(rows[1].code, "C002");
-    EXPECT_EQ(rows[1].disc[reports::NORMAL], Decimal(4000, 0));
+    EXPECT_EQ(rows[1].disc[reports::sales::NORMAL], Decimal(4000, 0));
     EXPECT_EQ(rows[1].netto, Decimal(-4000, 0));
 
     p.lines = 1;
     reports::RecordingSink out;
-    reports::omzcab_text(p, rows, out);
+    reports::sales::omzcab_text(p, rows, out);
     ASSERT_EQ(out.pages(), 2);
     const auto& p1 = out.page(1);
     EXPECT_EQ(p1[0], "OMZET NETTO -=RELASI C0=- ( dalam ribuan )");
     EXPECT_EQ(p1[2], std::string(231, '='));
     auto amt = [](long v) { return reportsfx::ra(std::to_string(v), 12); };
     std::string want = "  1 C001      TOKO ABADI                    " + amt(0) + amt(90);
-    for (int i = 0; i < reports::kDiscountColumns; ++i)
-        if (i != reports::CASH) want += amt(i == reports::KURANG_BRG ? 20 : 0);
+    for (int i = 0; i < reports::sales::kDiscountColumns; ++i)
+        if (i != reports::sales::CASH) want += amt(i == reports::sales::KURANG_BRG ? 20 : 0);
     want += amt(11) + amt(31) + amt(59) + "   0.00";
     EXPECT_EQ(p1[7], want);
     EXPECT_EQ(p1[7].size(), 231u);
@@ -475,7 +475,7 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
     EXPECT_EQ(p2[9].substr(44 + 12 * 14), amt(55));  // running total of the net: 59 - 4
 
     sheet::Workbook wb(dir.path(), "omzcab");
-    reports::omzcab_sheet(p, rows, wb);
+    reports::sales::omzcab_sheet(p, rows, wb);
     ASSERT_TRUE(wb.save());
     const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path());
     for (const char* want : {"4|3|str|RELASI", "4|6|str|POTONGAN PIUTANG", "5|9|str|KURANG BRG", "5|15|str|TRD TERM",
@@ -508,7 +508,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
                 {"X5", "D001", "JUAL+", "20240209", false, "9", "0", "1000"},   // another prefix
                 {"X6", "C004", "JUAL+", "20240301", false, "9", "0", "1000"}}); // after the period
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-    reports::OmzcabParams p;
+    reports::sales::OmzcabParams p;
     p.customer = "C0";
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 2, 29);
@@ -528,14 +528,14 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
     };
     for (const Case& c : cases) {
         p.cross_doc = c.cross;
-        const auto rows = reports::omzcab_rows(p);
+        const auto rows = reports::sales::omzcab_rows(p);
         ASSERT_TRUE(rows.has_value());
         ASSERT_EQ(rows->size(), c.rows.size()) << c.cross;
         for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            const reports::TurnoverRow& r = (*rows)[i];
+            const reports::sales::TurnoverRow& r = (*rows)[i];
             EXPECT_EQ(r.code, c.rows[i].code) << c.cross;
             EXPECT_EQ(r.bruto, Decimal(c.rows[i].bruto, 0)) << r.code;
-            EXPECT_EQ(r.disc[reports::NORMAL], Decimal(c.rows[i].normal, 0)) << r.code;
+            EXPECT_EQ(r.disc[reports::sales::NORMAL], Decimal(c.rows[i].normal, 0)) << r.code;
             EXPECT_EQ(r.netto, Decimal(c.rows[i].netto, 0)) << r.code;
         }
     }
@@ -578,34 +578,34 @@ protected:
                     {"D5", "C003", "JUAL+", "20240208", true, "1", "0", "90000", "A1"}});  // cancelled
         books::create_tax_tables(data);
     }
-    reports::OmzdisParams params() {
-        reports::OmzdisParams p;
+    reports::sales::OmzdisParams params() {
+        reports::sales::OmzdisParams p;
         p.kind = "D";
         p.period.from = ymd(2024, 2, 1);
         p.period.to = ymd(2024, 2, 29);
         p.letters = {""};
         return p;
     }
-    reports::OmzdisResult rows(const reports::OmzdisParams& p) {
+    reports::sales::OmzdisResult rows(const reports::sales::OmzdisParams& p) {
         shell::close_all();
         EXPECT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
         EXPECT_TRUE(books::open_piutang(books::PIUTANG2));
-        auto r = reports::omzdis_rows(p);
+        auto r = reports::sales::omzdis_rows(p);
         EXPECT_TRUE(r.has_value());
-        return r ? *r : reports::OmzdisResult{};
+        return r ? *r : reports::sales::OmzdisResult{};
     }
 };
 
 TEST_F(OmzdisTest, GroupsOfTheKindHighestPercentageFirst) {
-    const reports::OmzdisResult r = rows(params());
+    const reports::sales::OmzdisResult r = rows(params());
     ASSERT_EQ(r.groups.size(), 3u);  // G4 is of another kind
     EXPECT_EQ(r.branches, (std::vector<std::string>{"B01", "B02"}));
-    const reports::GroupTurnover& g1 = r.groups[0];
+    const reports::sales::GroupTurnover& g1 = r.groups[0];
     EXPECT_EQ(g1.t.code, "G1");  // 83 % of its target
     EXPECT_EQ(g1.t.bruto, Decimal(90000, 0));
     EXPECT_EQ(g1.nonbb, Decimal(40000, 0));
-    EXPECT_EQ(g1.t.disc[reports::NORMAL], Decimal(5000, 0));
-    EXPECT_EQ(g1.t.disc[reports::TRD_TERM], Decimal(2000, 0));
+    EXPECT_EQ(g1.t.disc[reports::sales::NORMAL], Decimal(5000, 0));
+    EXPECT_EQ(g1.t.disc[reports::sales::TRD_TERM], Decimal(2000, 0));
     EXPECT_EQ(g1.t.netto, Decimal(83000, 0));
     EXPECT_EQ(g1.dasar_bb, Decimal(43000, 0));
     EXPECT_EQ(g1.percent, Decimal(83, 0));
@@ -624,9 +624,9 @@ TEST_F(OmzdisTest, GroupsOfTheKindHighestPercentageFirst) {
 
 TEST_F(OmzdisTest, TextPageAndWorksheet) {
     const auto p = params();
-    const reports::OmzdisResult r = rows(p);
+    const reports::sales::OmzdisResult r = rows(p);
     reports::RecordingSink out;
-    reports::omzdis_text(p, r, out);
+    reports::sales::omzdis_text(p, r, out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 13u);
     EXPECT_EQ(l[0], "OMZET NETTO -= DISTRIBUTOR =- ( dalam ribuan )");
@@ -653,7 +653,7 @@ TEST_F(OmzdisTest, TextPageAndWorksheet) {
                          amounts({150, 140, 10, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 13, 127, 40, 87}));
 
     sheet::Workbook wb(dir.path(), "omzdis");
-    reports::omzdis_sheet(p, r, wb);
+    reports::sales::omzdis_sheet(p, r, wb);
     ASSERT_TRUE(wb.save());
     const std::string cells = reportsfx::sheet_cells(dir.path(), wb.path(), {"C6"});
     for (const char* want :

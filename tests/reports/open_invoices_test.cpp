@@ -55,16 +55,16 @@ const Inv kP2{"02-03-2024", "P2", "01", "A1", "S01", "C004", "PT DUA", "MEDAN", 
 
 class Pl12Test : public ReportsTest {
 protected:
-    reports::Pl12Params params() {
-        reports::Pl12Params p;
+    reports::due::Pl12Params params() {
+        reports::due::Pl12Params p;
         p.date = ymd(2024, 3, 31);
         return p;
     }
-    std::vector<std::string> text(const reports::Pl12Params& p, int pages = 1) {
+    std::vector<std::string> text(const reports::due::Pl12Params& p, int pages = 1) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl12_open());
+        EXPECT_TRUE(reports::due::pl12_open());
         reports::RecordingSink rec;
-        EXPECT_TRUE(reports::pl12_text(p, rec));
+        EXPECT_TRUE(reports::due::pl12_text(p, rec));
         EXPECT_EQ(rec.pages(), pages);
         return rec.all_lines();
     }
@@ -109,9 +109,9 @@ TEST_F(Pl12Test, PagesBreakBeforeTheSumIsKnown) {
     auto p = params();
     p.lines = 2;
     shell::close_all();
-    ASSERT_TRUE(reports::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open());
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::pl12_text(p, rec));
+    ASSERT_TRUE(reports::due::pl12_text(p, rec));
     ASSERT_EQ(rec.pages(), 4);
     const auto& first = rec.page(1);
     ASSERT_EQ(first.size(), 10u);
@@ -127,7 +127,7 @@ TEST_F(Pl12Test, PagesBreakBeforeTheSumIsKnown) {
 TEST_F(Pl12Test, Selections) {
     struct Case {
         const char* what;
-        std::function<void(reports::Pl12Params&)> set;
+        std::function<void(reports::due::Pl12Params&)> set;
         std::vector<std::string> listed;
     };
     const std::vector<Case> cases = {
@@ -149,11 +149,11 @@ TEST_F(Pl12Test, Selections) {
         EXPECT_EQ(notas(text(p)), c.listed) << c.what;
     }
     shell::close_all();
-    ASSERT_TRUE(reports::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open());
     auto p = params();
     p.customer = "X";
     reports::RecordingSink rec;
-    EXPECT_FALSE(reports::pl12_text(p, rec));
+    EXPECT_FALSE(reports::due::pl12_text(p, rec));
     EXPECT_EQ(rec.pages(), 0);
 }
 
@@ -225,8 +225,8 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     auto p = params();
     reports::RecordingSink in_order;
     shell::close_all();
-    ASSERT_TRUE(reports::pl12_open());
-    ASSERT_TRUE(reports::pl12_text(p, in_order));
+    ASSERT_TRUE(reports::due::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_text(p, in_order));
     ASSERT_GT(in_order.all_lines().size(), 200u);
     std::shuffle(rows.begin(), rows.end(), rnd);
     shell::close_all();
@@ -234,9 +234,9 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     for (std::size_t budget : {std::size_t(0), std::size_t(1)}) {
         reports::invoice_budget(budget);
         shell::close_all();
-        ASSERT_TRUE(reports::pl12_open());
+        ASSERT_TRUE(reports::due::pl12_open());
         reports::RecordingSink shuffled;
-        ASSERT_TRUE(reports::pl12_text(p, shuffled));
+        ASSERT_TRUE(reports::due::pl12_text(p, shuffled));
         EXPECT_EQ(shuffled.all_lines(), in_order.all_lines()) << budget;
     }
     reports::invoice_budget(0);
@@ -244,10 +244,10 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
 
 TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
     shell::close_all();
-    ASSERT_TRUE(reports::pl12_open());
+    ASSERT_TRUE(reports::due::pl12_open());
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldo");
-    ASSERT_TRUE(reports::pl12_sheet(params(), wb));
+    ASSERT_TRUE(reports::due::pl12_sheet(params(), wb));
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"J5", "M13"});
     const char* want[] = {
@@ -287,12 +287,12 @@ TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
         {"C004", "B ", "20100201", "B8", "S01", "T2", "TN", "0", "10.00", "", "", "", "01", "PIUT-"},
     });
     shell::close_all();
-    ASSERT_TRUE(reports::lbdbt_open());
-    reports::LbdbtParams p;
+    ASSERT_TRUE(reports::due::lbdbt_open());
+    reports::due::LbdbtParams p;
     p.date = ymd(2025, 6, 30);
     p.lines = 1;
     reports::RecordingSink rec;
-    ASSERT_TRUE(reports::lbdbt_lines(p, rec));
+    ASSERT_TRUE(reports::due::lbdbt_lines(p, rec));
     ASSERT_EQ(rec.pages(), 2);
     auto amounts = [](std::vector<const char*> v) {
         std::string s;
@@ -318,7 +318,7 @@ TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
 
     p.customer = "X";
     reports::RecordingSink none;
-    EXPECT_FALSE(reports::lbdbt_lines(p, none));
+    EXPECT_FALSE(reports::due::lbdbt_lines(p, none));
     EXPECT_EQ(none.pages(), 0);
 }
 

@@ -40,8 +40,8 @@ protected:
             {"C001", "A1", "20240305", "I1", "S01", "T7", "CS TUNAI", "0", "1.00", "", "", "", "01", "PIUT-"},
         });
     }
-    reports::KpiParams params() {
-        reports::KpiParams p;
+    reports::due::KpiParams params() {
+        reports::due::KpiParams p;
         p.period.from = ymd(2024, 1, 20);  // no rows that day
         p.period.to = ymd(2024, 2, 29);
         return p;
@@ -60,9 +60,9 @@ const std::string kHeading =
 TEST_F(KpiTest, ListWithWeightedAverageOverPages) {
     // Returns and deductions are not payments; the payment of an invoice without a
     // delivery row is listed without an age and stays out of the average.
-    ASSERT_TRUE(reports::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(false));
     reports::RecordingSink rec;
-    reports::kpiumur_lines(params(), rec, 2);
+    reports::due::kpiumur_lines(params(), rec, 2);
     ASSERT_EQ(rec.pages(), 2);
     const std::vector<std::string> head = {"KPI UMUR PIUTANG", "PERIODE : 20-01-2024 s/d 29-02-2024",
                                            "RELASI  : ,  SALES : , TIPE : , Kecuali Sales :", ch(144, '='), kHeading,
@@ -91,9 +91,9 @@ TEST_F(KpiTest, PaymentsOfADayInInvoiceOrderAgedFromTheFirstDelivery) {
         {"C002", "A1", "20240201", "A1", "S02", "T2", "BG GIRO", "0", "20.00", "", "", "", "01", "PIUT-"},
         {"C001", "A1", "20240201", "A1", "S01", "T3", "CS TUNAI", "0", "30.00", "", "", "", "01", "PIUT-"},
     });
-    ASSERT_TRUE(reports::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(false));
     reports::RecordingSink rec;
-    reports::kpiumur_lines(params(), rec);
+    reports::due::kpiumur_lines(params(), rec);
     const auto& page = rec.page(1);
     ASSERT_GE(page.size(), 10u);
     EXPECT_EQ(page[6], line("1", "C002", "CV BARU", "A1", "S02", "01-01-2024", "01-02-2024", "20.00", "31", "620.00"));
@@ -104,7 +104,7 @@ TEST_F(KpiTest, PaymentsOfADayInInvoiceOrderAgedFromTheFirstDelivery) {
 TEST_F(KpiTest, Filters) {
     struct Case {
         const char* what;
-        std::function<void(reports::KpiParams&)> set;
+        std::function<void(reports::due::KpiParams&)> set;
         std::vector<std::string> customers;
     };
     const std::vector<Case> cases = {
@@ -117,12 +117,12 @@ TEST_F(KpiTest, Filters) {
         {"type", [](auto& p) { p.tipe = "B"; }, {}},
         {"period without rows", [](auto& p) { p.period.from = p.period.to = ymd(2024, 2, 11); }, {}},
     };
-    ASSERT_TRUE(reports::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(false));
     for (const Case& c : cases) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::kpiumur_lines(p, rec);
+        reports::due::kpiumur_lines(p, rec);
         const auto lines = rec.all_lines();
         std::vector<std::string> got;
         for (std::size_t i = 6; i + 2 < lines.size(); ++i) got.push_back(lines[i].substr(5, 4));
@@ -135,10 +135,10 @@ TEST_F(KpiTest, Filters) {
 }
 
 TEST_F(KpiTest, Spreadsheet) {
-    ASSERT_TRUE(reports::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(false));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "kpi");
-    reports::kpiumur_sheet(params(), wb);
+    reports::due::kpiumur_sheet(params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"I6", "L10"});
     const char* want[] = {
@@ -156,10 +156,10 @@ TEST_F(KpiTest, Spreadsheet) {
 }
 
 TEST_F(KpiTest, RecapBookOfFourSheets) {
-    ASSERT_TRUE(reports::kpi_open(true));
+    ASSERT_TRUE(reports::due::kpi_open(true));
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "rkpi");
-    reports::rkpiumur_book(params(), wb);
+    reports::due::rkpiumur_book(params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     const std::string script =
         "import openpyxl,sys\n"
@@ -214,17 +214,17 @@ TEST_F(KpiTest, InvoicesPastTheBudgetAreJoinedBySorting) {
     }
     std::shuffle(rows.begin(), rows.end(), rnd);
     write_ledger(rows);
-    ASSERT_TRUE(reports::kpi_open(false));
+    ASSERT_TRUE(reports::due::kpi_open(false));
     reports::RecordingSink whole;
-    reports::kpiumur_lines(params(), whole);
+    reports::due::kpiumur_lines(params(), whole);
     ASSERT_GT(whole.all_lines().size(), 200u);
     for (std::size_t budget : {std::size_t(2000), std::size_t(600)}) {
-        reports::kpi_delivery_budget(budget);
+        reports::due::kpi_delivery_budget(budget);
         reports::RecordingSink joined;
-        reports::kpiumur_lines(params(), joined);
+        reports::due::kpiumur_lines(params(), joined);
         EXPECT_EQ(joined.all_lines(), whole.all_lines()) << budget;
     }
-    reports::kpi_delivery_budget(0);
+    reports::due::kpi_delivery_budget(0);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 using namespace reportsfx;
 
 TEST_F(ReportsTest, CustomerInvoicesMatchTheWholeCode) {
-    ASSERT_TRUE(reports::evaluation_open(false));
+    ASSERT_TRUE(reports::ledger::evaluation_open(false));
     struct Case {
         const char* customer;
         std::string want;  // NOTA:rows per invoice
@@ -68,8 +68,8 @@ protected:
         });
     }
 
-    reports::EvaluationParams params() {
-        reports::EvaluationParams p;
+    reports::ledger::EvaluationParams params() {
+        reports::ledger::EvaluationParams p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         return p;
@@ -83,9 +83,9 @@ std::string e1(bool groups) {
 }
 
 TEST_F(EvaluationTest, PerCustomerSplitsThePeriodsPayments) {
-    ASSERT_TRUE(reports::evaluation_open(false));
+    ASSERT_TRUE(reports::ledger::evaluation_open(false));
     reports::RecordingSink rec;
-    reports::evaluation_text(params(), rec);
+    reports::ledger::evaluation_text(params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     const int late = storage::Date::today() - ymd(2024, 3, 16);
@@ -109,11 +109,11 @@ TEST_F(EvaluationTest, PerCustomerSplitsThePeriodsPayments) {
     };
     ASSERT_EQ(page.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(page[i], want[i]) << "line " << i;
-    EXPECT_EQ(reports::evaluation_width(false), 185);
+    EXPECT_EQ(reports::ledger::evaluation_width(false), 185);
 }
 
 TEST_F(EvaluationTest, TypeAndCustomerPrefixes) {
-    ASSERT_TRUE(reports::evaluation_open(false));
+    ASSERT_TRUE(reports::ledger::evaluation_open(false));
     struct Case {
         const char* code;
         const char* tipe;
@@ -124,19 +124,19 @@ TEST_F(EvaluationTest, TypeAndCustomerPrefixes) {
         p.code = c.code;
         p.tipe = c.tipe;
         reports::RecordingSink rec;
-        reports::evaluation_text(p, rec);
+        reports::ledger::evaluation_text(p, rec);
         EXPECT_EQ(rec.page(1).size(), 6 + c.details + 2) << c.code << "/" << c.tipe;
     }
 }
 
 TEST_F(EvaluationTest, PerGroupListsEachMemberOfEachGroup) {
-    ASSERT_TRUE(reports::evaluation_open(true));
+    ASSERT_TRUE(reports::ledger::evaluation_open(true));
     auto p = params();
     p.groups = true;
     p.tipe = "A";
     p.lines = 1;
     reports::RecordingSink rec;
-    reports::evaluation_text(p, rec);
+    reports::ledger::evaluation_text(p, rec);
     // G1: C004 (type K: not listed) and C001; G2: C001 and C009 (no rows). One line a page.
     ASSERT_EQ(rec.pages(), 2);
     EXPECT_EQ(rec.page(1)[0], "GROUP RELASI :  Tanggal : 01-03-2024 s/d 31-03-2024");
@@ -144,7 +144,7 @@ TEST_F(EvaluationTest, PerGroupListsEachMemberOfEachGroup) {
     EXPECT_EQ(rec.page(1)[6], e1(true));
     EXPECT_EQ(rec.page(2)[6], e1(true));
     EXPECT_EQ(rec.page(2).back().substr(70, 15), ra("2,000,000", 15));
-    EXPECT_EQ(reports::evaluation_width(true), 189);
+    EXPECT_EQ(reports::ledger::evaluation_width(true), 189);
 }
 
 }  // namespace

@@ -45,13 +45,13 @@ protected:
         add_piutang({{"RELASI", rel}, {"NOTA", nota}, {"TANGGAL", date}, {"TEMPO", due}, {"TIPE", "T1"},
                      {"DEBET", debet}, {"KREDIT", kredit}, {"TT", tt}, {"KTR", ktr}, {"FORM", form}});
     }
-    deductions::EvaParams p;
+    reports::deductions::EvaParams p;
 };
 
 TEST_F(EvaTest, GroupsOfAKindWithLateCountsDaysAndPaymentSplit) {
     p.select = "D";
     reports::RecordingSink out;
-    deductions::eva1_text(p, out);
+    reports::deductions::eva1_text(p, out);
     const std::vector<std::string> lines = out.all_lines();
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], std::string(164, '='));
@@ -71,7 +71,7 @@ TEST_F(EvaTest, GroupsOfAKindWithLateCountsDaysAndPaymentSplit) {
 TEST_F(EvaTest, CustomersShowOnlyLateInvoices) {
     p.select = "C";
     reports::RecordingSink out;
-    deductions::eva2_text(p, out);
+    reports::deductions::eva2_text(p, out);
     const std::vector<std::string> lines = out.all_lines();
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[4], "C01       TOKO SATU" + sp(21) + sp(6) + "1" + sp(6) + "14" + sp(2) + "14.00" + sp(11) + "1,000" +
@@ -91,7 +91,7 @@ TEST_F(EvaTest, EveryPageOpensWithTheHeading) {
     p.select = "C";
     p.lines = 1;
     reports::RecordingSink out;
-    deductions::eva2_text(p, out);
+    reports::deductions::eva2_text(p, out);
     ASSERT_EQ(out.pages(), 2);
     ASSERT_EQ(out.page(1).size(), 5u);
     ASSERT_EQ(out.page(2).size(), 7u);
@@ -118,7 +118,7 @@ TEST_F(EvaTest, GroupEvaluationFromItsScreenToThePrinter) {
     text("50");
     keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});  // to the printer
     keys({key::Esc, key::Esc});
-    deductions::EVA1D();
+    reports::deductions::EVA1D();
     EXPECT_FALSE(vs.term->exhausted());
     const std::string got = printed();
     EXPECT_NE(got.find("GRUP SATU" + sp(21) + sp(6) + "1" + sp(6) + "14" + sp(2) + "14.00"), std::string::npos) << got;

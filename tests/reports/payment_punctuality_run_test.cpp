@@ -48,7 +48,7 @@ protected:
 TEST_F(PenaltyRunTest, WindowReportViewerAndBack) {
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::PENALTY();
+    reports::ledger::PENALTY();
     EXPECT_TRUE(saw(" PENALTY and REWORD "));
     EXPECT_TRUE(saw("Kecuali Tipe"));
     EXPECT_TRUE(saw("RELASI : C001      Tanggal : 15-03-2024 s/d 15-03-2024"));  // today by the run's clock
@@ -61,7 +61,7 @@ TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
     // left, and the window is read again (the last Esc leaves it).
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Esc, k::Esc});
-    reports::PENALTY();
+    reports::ledger::PENALTY();
     EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
     EXPECT_FALSE(saw("Laporan Mau Dicetak Ke"));  // no output offered
     EXPECT_FALSE(saw("RELASI : C001      Tanggal"));
@@ -75,7 +75,7 @@ TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
 TEST_F(PenaltyRunTest, UnknownCustomerIsRefused) {
     text("ZZ");
     keys({k::Enter, k::Esc, k::Esc});
-    reports::PTBPD2();
+    reports::ledger::PTBPD2();
     EXPECT_TRUE(saw(" EVALUASI TEPAT BAYAR "));
     EXPECT_TRUE(saw("Relasi tidak terdaftar"));
     EXPECT_FALSE(saw("RELASI : ZZ"));

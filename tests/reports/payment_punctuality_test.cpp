@@ -52,8 +52,8 @@ protected:
         w.close_all();
     }
 
-    reports::PenaltyParams params() {
-        reports::PenaltyParams p;
+    reports::ledger::PenaltyParams params() {
+        reports::ledger::PenaltyParams p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         p.except = "KS R";
@@ -79,9 +79,9 @@ const char* kColumns =
     "PENALTY        REWARD          SALDO";
 
 TEST_F(PenaltyTest, PenaltyForLateGirosRewardForTheRest) {
-    ASSERT_TRUE(reports::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open());
     reports::RecordingSink rec;
-    reports::penalty_text(params(), rec);
+    reports::ledger::penalty_text(params(), rec);
     ASSERT_EQ(rec.pages(), 1);
     std::vector<std::string> want = {"RELASI :  Tanggal : 01-03-2024 s/d 31-03-2024", ch(145, '='), kColumns,
                                      ch(145, '=')};
@@ -109,7 +109,7 @@ TEST_F(PenaltyTest, PenaltyForLateGirosRewardForTheRest) {
 }
 
 TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
-    ASSERT_TRUE(reports::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open());
     struct Case {
         const char* customer;
         const char* tipe;
@@ -128,7 +128,7 @@ TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
         p.tipe = c.tipe;
         p.except = c.except;
         reports::RecordingSink rec;
-        reports::penalty_text(p, rec);
+        reports::ledger::penalty_text(p, rec);
         std::vector<std::string> got;
         for (const auto& l : rec.all_lines())
             if (l.size() >= 56 && l[2] == '-' && l[5] == '-') got.push_back(std::string(trim15(l)));
@@ -137,11 +137,11 @@ TEST_F(PenaltyTest, FiltersOnCustomerTypeAndExclusion) {
 }
 
 TEST_F(PenaltyTest, PagesBreakAfterTheRowThatFillsThem) {
-    ASSERT_TRUE(reports::penalty_open());
+    ASSERT_TRUE(reports::ledger::penalty_open());
     auto p = params();
     p.lines = 2;
     reports::RecordingSink rec;
-    reports::penalty_text(p, rec);
+    reports::ledger::penalty_text(p, rec);
     ASSERT_EQ(rec.pages(), 4);
     EXPECT_EQ(rec.page(1).size(), 4u + 3);
     EXPECT_EQ(rec.page(1).back(), ch(145, '='));

@@ -42,8 +42,8 @@ protected:
             row("C005", "S03", "Z1", "20240301", "", "", "90000.00", "0", "PIUT+"),  // past the range
         });
     }
-    static reports::Pl11Params params(std::vector<std::string> columns) {
-        reports::Pl11Params p;
+    static reports::receipts::Pl11Params params(std::vector<std::string> columns) {
+        reports::receipts::Pl11Params p;
         p.code = "PEL1101";
         p.name = "PELUNASAN SALES";
         p.sales_from = "S01";
@@ -54,11 +54,11 @@ protected:
         p.columns = std::move(columns);
         return p;
     }
-    reports::RecordingSink run(const reports::Pl11Params& p) {
+    reports::RecordingSink run(const reports::receipts::Pl11Params& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl11_open());
+        EXPECT_TRUE(reports::receipts::pl11_open());
         reports::RecordingSink rec;
-        reports::pl11_text(p, reports::pl11_fill(p), rec);
+        reports::receipts::pl11_text(p, reports::receipts::pl11_fill(p), rec);
         shell::close_all();
         return rec;
     }
@@ -80,10 +80,10 @@ const std::string kHead = "RELASI    NAMA                           KOTA        
 const std::string kPeriod = "Penerimaan Periode 01-03-2024 s/d 31-03-2024";
 
 TEST(Pl11Split, MainPartTakesSevenColumnsAtMost) {
-    EXPECT_EQ(reports::pl11_first_part(0), 0u);
-    EXPECT_EQ(reports::pl11_first_part(5), 5u);
-    EXPECT_EQ(reports::pl11_first_part(7), 7u);
-    EXPECT_EQ(reports::pl11_first_part(18), 7u);
+    EXPECT_EQ(reports::receipts::pl11_first_part(0), 0u);
+    EXPECT_EQ(reports::receipts::pl11_first_part(5), 5u);
+    EXPECT_EQ(reports::receipts::pl11_first_part(7), 7u);
+    EXPECT_EQ(reports::receipts::pl11_first_part(18), 7u);
 }
 
 // A payment before the period is paid already and names the receipt; one within goes to
@@ -160,13 +160,13 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     keys({k::PgDn});
     text("Y");
     keys({'M', k::Esc, k::Esc});
-    reports::PL11();
+    reports::receipts::PL11();
     EXPECT_TRUE(saw(" Kolom   I-IV : Kode + Nama Relasi + Kota + NOTA"));
     EXPECT_TRUE(saw("Apakah data sudah benar (Y/T) :"));
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::load_layout('\xFE', "PEL1101", 22, v));
+    ASSERT_TRUE(reports::deductions::load_layout('\xFE', "PEL1101", 22, v));
     EXPECT_EQ(v[1], "PELUNASAN SALES");
     EXPECT_EQ(v[2], "S01");
     EXPECT_EQ(v[3], "S02");
@@ -186,7 +186,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     other[2] = "S01";
     other[3] = "S02";
     other[4] = "RT";
-    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1102", other));
+    ASSERT_TRUE(reports::deductions::save_layout('\xFE', "PEL1102", other));
     shell::close_all();
     seen.clear();
     login();
@@ -194,7 +194,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     keys({k::PgDn});
     text("Y");
     keys({'M', k::Esc, k::Esc});
-    reports::PL11();
+    reports::receipts::PL11();
     EXPECT_TRUE(saw("RETUR SAJA"));
     // The form shows the stored columns only: RT in IX, nothing left of the first layout.
     bool form_seen = false;
@@ -224,7 +224,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     text("RT");
     keys({k::Enter, k::Enter});  // refused; the message takes a key
     keys({k::Esc});
-    reports::PL11();
+    reports::receipts::PL11();
     EXPECT_TRUE(saw("Kolom XI : kode RT sudah ada di kolom IX"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
 
@@ -234,7 +234,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     stored[1] = "LAMA";
     stored[4] = "BG";
     stored[5] = "BG";
-    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1104", stored));
+    ASSERT_TRUE(reports::deductions::save_layout('\xFE', "PEL1104", stored));
     shell::close_all();
     seen.clear();
     login();
@@ -243,7 +243,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     keys({k::PgDn});
     keys({k::Enter});  // the message on running
     keys({k::Esc});
-    reports::PL11();
+    reports::receipts::PL11();
     EXPECT_TRUE(saw("Kolom X : kode BG sudah ada di kolom IX"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);

@@ -89,16 +89,16 @@ protected:
         }
         w.close_all();
     }
-    reports::RecordingSink run(const reports::P10Params& p) {
+    reports::RecordingSink run(const reports::sales::P10Params& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::p10_open(""));
+        EXPECT_TRUE(reports::sales::p10_open(""));
         reports::RecordingSink rec;
-        reports::p10_text(p, rec);
+        reports::sales::p10_text(p, rec);
         shell::close_all();
         return rec;
     }
-    static reports::P10Params params(int lines = 50) {
-        reports::P10Params p;
+    static reports::sales::P10Params params(int lines = 50) {
+        reports::sales::P10Params p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = p.paid = ymd(2024, 3, 31);
         p.lines = lines;
@@ -226,7 +226,7 @@ TEST_F(P10RunTest, WindowPagesAndBack) {
     namespace k = screen::key;
     login();
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::P10();
+    reports::sales::P10();
     bool window = false;
     for (const auto& screen : seen)
         if (screen.find("LAPORAN P10") != std::string::npos && screen.substr(8 * 81 + 25, 17) == "      Salesman : ")

@@ -67,7 +67,7 @@ TEST_F(ProgressRunTest, EscStopsTheBuildAndComesBackToTheScreen) {
     // screen is read again (the last Esc leaves it).
     kpi_keys();
     keys({k::Esc, k::Esc});
-    reports::KPIUMUR();
+    reports::due::KPIUMUR();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(times_seen("Laporan Mau Dicetak Ke"), 0);
     EXPECT_GE(times_seen("KPI UMUR PIUTANG"), 2);
@@ -81,7 +81,7 @@ TEST_F(ProgressRunTest, WithoutEscTheReportIsShown) {
     kpi_keys();
     pause(std::chrono::seconds(1));
     keys({k::Esc, k::Esc});
-    reports::KPIUMUR();
+    reports::due::KPIUMUR();
     EXPECT_GT(times_seen("Laporan Mau Dicetak Ke"), 0);
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(page_tables(), 0);

@@ -85,12 +85,12 @@ std::string ctt_line(int n, const char* date, const char* nota, const char* kdcb
 }
 
 TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
-    ASSERT_TRUE(reports::ctt_open());
-    EXPECT_EQ(reports::ctt_count("T000001"), 4);
-    EXPECT_EQ(reports::ctt_count("T000009"), 0);
-    EXPECT_EQ(reports::ctt_count(""), 0);
+    ASSERT_TRUE(reports::receipts::ctt_open());
+    EXPECT_EQ(reports::receipts::ctt_count("T000001"), 4);
+    EXPECT_EQ(reports::receipts::ctt_count("T000009"), 0);
+    EXPECT_EQ(reports::receipts::ctt_count(""), 0);
     reports::RecordingSink rec;
-    reports::ctt_text("T000001", 50, rec);
+    reports::receipts::ctt_text("T000001", 50, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "CETAK NOMOT TT : T000001");
@@ -107,7 +107,7 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 
     // Fewer rows than the lines-per-page count on a page; the totals run on.
     reports::RecordingSink paged;
-    reports::ctt_text("T000001", 3, paged);
+    reports::receipts::ctt_text("T000001", 3, paged);
     ASSERT_EQ(paged.pages(), 2);
     EXPECT_EQ(paged.page(1).size(), 4u + 2u + 2u);
     EXPECT_EQ(paged.page(1).back(), la("JUMLAH", 87) + ra("500,000.00", 17));
@@ -115,9 +115,9 @@ TEST_F(LttTest, ReceiptRowsOfEveryBranchWithPageTotals) {
 }
 
 TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
-    ASSERT_TRUE(reports::ctt_open());
+    ASSERT_TRUE(reports::receipts::ctt_open());
     sheet::Workbook wb(dir.path(), "ctt");
-    reports::ctt_sheet("T000001", wb);
+    reports::receipts::ctt_sheet("T000001", wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -135,13 +135,13 @@ TEST_F(LttTest, ReceiptSpreadsheetReadBack) {
 }
 
 TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
-    ASSERT_TRUE(reports::ttkpp_open());
-    reports::TtkppParams p;
+    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::TtkppParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::ttkpp_text(p, rec);
+    reports::receipts::ttkpp_text(p, rec);
     const auto all = rec.all_lines();
     ASSERT_EQ(all.size(), 10u);
     EXPECT_EQ(all[0], "TANDA TERIMA KHUSUS PELUNASAN PIUTANG");
@@ -159,13 +159,13 @@ TEST_F(LttTest, BranchReceiptsWithSumsPerClass) {
 }
 
 TEST_F(LttTest, BranchReceiptsSpreadsheetReadBack) {
-    ASSERT_TRUE(reports::ttkpp_open());
-    reports::TtkppParams p;
+    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::TtkppParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "ttkpp");
-    reports::EXCELTTKPP(p, wb);
+    reports::receipts::EXCELTTKPP(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -198,12 +198,12 @@ std::string ltt_line(int n, const char* tt, const char* date, const char* nota, 
 }
 
 TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
-    ASSERT_TRUE(reports::ltt_open());
-    reports::LttParams p;
+    ASSERT_TRUE(reports::receipts::ltt_open());
+    reports::receipts::LttParams p;
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    reports::ltt_text(p, rec);
+    reports::receipts::ltt_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     EXPECT_EQ(page[0], "DETAIL PELUNASAN, Tanggal : 01-07-25 s/d 31-07-25 Relasi ");
@@ -249,29 +249,29 @@ TEST_F(LttTest, DetailedPaymentListWithClassColumns) {
         p.tipe = c.tipe;
         p.giro_from = c.giro;
         reports::RecordingSink r;
-        reports::ltt_text(p, r);
+        reports::receipts::ltt_text(p, r);
         EXPECT_EQ(r.all_lines().size(), 4u + c.rows + 2u) << c.relasi << "/" << c.sales << "/" << c.tipe;
     }
 
     // Two rows per page: four pages, the totals running on.
-    p = reports::LttParams{};
+    p = reports::receipts::LttParams{};
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     p.lines = 2;
     reports::RecordingSink paged;
-    reports::ltt_text(p, paged);
+    reports::receipts::ltt_text(p, paged);
     ASSERT_EQ(paged.pages(), 4);
     EXPECT_EQ(paged.page(4).back(), page.back());
 }
 
 TEST_F(LttTest, ReceiptsPerSalesmanSpreadsheet) {
-    ASSERT_TRUE(reports::rtbysls_open());
-    reports::RtbyslsParams p;
+    ASSERT_TRUE(reports::receipts::rtbysls_open());
+    reports::receipts::RtbyslsParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "rtbysls");
-    reports::EXCELLTTBYSALES(p, wb);
+    reports::receipts::EXCELLTTBYSALES(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -310,7 +310,7 @@ TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
     keys({k::Enter, 'M', 'M', k::Esc, k::Esc, k::Esc});
     text("       ");
     keys({k::Enter});
-    reports::CTT();
+    reports::receipts::CTT();
     EXPECT_TRUE(saw("CETAK TT"));
     EXPECT_TRUE(saw("Output Cetak TT"));
     EXPECT_TRUE(saw("CETAK NOMOT TT : T000001"));
@@ -337,13 +337,13 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_EQ(rows_of("TT_DTL", {"ID", "KTR"}),
               (std::vector<std::string>{"BS|LUNAS", "CS|KAS KECIL", "RB|NOTA 12", "DB|POTONGAN"}));
 
-    ASSERT_TRUE(reports::ttkpp_open());
-    reports::TtkppParams p;
+    ASSERT_TRUE(reports::receipts::ttkpp_open());
+    reports::receipts::TtkppParams p;
     p.cabang = "SBY";
     p.period.from = d(2024, 3, 1);
     p.period.to = d(2024, 3, 31);
     reports::RecordingSink rec;
-    reports::ttkpp_text(p, rec);
+    reports::receipts::ttkpp_text(p, rec);
     shell::close_all();
     const auto all = rec.all_lines();
     ASSERT_GE(all.size(), 7u);

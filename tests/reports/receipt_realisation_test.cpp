@@ -46,8 +46,8 @@ protected:
                               {{"S02", "ANI SUSANTI WIJAYA KUSUMA"}, {"S01", "BUDI"}, {"S03", "CICI"}},
                               {{"SALES.NTX", "SALES"}});
     }
-    reports::RealParams params() {
-        reports::RealParams p;
+    reports::receipts::RealParams params() {
+        reports::receipts::RealParams p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         return p;
@@ -77,19 +77,19 @@ const std::string kPl7iHead1 =
         "-----";
 
 TEST_F(RealTest, MonthLabelsStepByCalendarMonths) {
-    EXPECT_EQ(reports::real_month_labels(ymd(2024, 3, 31)), kLabels);
+    EXPECT_EQ(reports::receipts::real_month_labels(ymd(2024, 3, 31)), kLabels);
     // From the first of May the previous month is April, not March.
-    EXPECT_EQ(reports::real_month_labels(ymd(2024, 5, 1)).substr(15, 15), "         APR 24");
-    EXPECT_EQ(reports::real_month_labels(ymd(2024, 1, 15)).substr(15, 15), "         DES 23");
-    EXPECT_EQ(reports::real_month_labels(ymd(2024, 1, 15)).substr(105), "     s/d SEP 23");
+    EXPECT_EQ(reports::receipts::real_month_labels(ymd(2024, 5, 1)).substr(15, 15), "         APR 24");
+    EXPECT_EQ(reports::receipts::real_month_labels(ymd(2024, 1, 15)).substr(15, 15), "         DES 23");
+    EXPECT_EQ(reports::receipts::real_month_labels(ymd(2024, 1, 15)).substr(105), "     s/d SEP 23");
 }
 
 TEST_F(RealTest, PerInvoiceWithTarget) {
-    ASSERT_TRUE(reports::pl7t_open());
+    ASSERT_TRUE(reports::receipts::pl7t_open());
     auto p = params();
     p.branch = "JKT";
     reports::RecordingSink rec;
-    reports::pl7t_text(p, rec);
+    reports::receipts::pl7t_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 6u + 4u + 2u);
@@ -114,10 +114,10 @@ TEST_F(RealTest, PerInvoiceWithTarget) {
 }
 
 TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
-    ASSERT_TRUE(reports::pl7t_open());
+    ASSERT_TRUE(reports::receipts::pl7t_open());
     auto p = params();
     reports::RecordingSink rec;
-    reports::pl7t_text(p, rec);
+    reports::receipts::pl7t_text(p, rec);
     const auto lines = rec.all_lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], ch(220, '='));
@@ -127,7 +127,7 @@ TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
                                     .substr(25));
     p.tipe = "KS";
     reports::RecordingSink ks;
-    reports::pl7t_text(p, ks);
+    reports::receipts::pl7t_text(p, ks);
     const auto& k = ks.page(1);
     ASSERT_EQ(k.size(), 9u);
     EXPECT_EQ(k[6], row("S02", "ANI SUSANTI WIJAYA K",
@@ -135,11 +135,11 @@ TEST_F(RealTest, PerInvoiceTotalsAndTypeSelection) {
 }
 
 TEST_F(RealTest, PerReceiptLine) {
-    ASSERT_TRUE(reports::pl7i_open());
+    ASSERT_TRUE(reports::receipts::pl7i_open());
     auto p = params();
     p.period.from = ymd(2024, 3, 20);  // still from the first of March
     reports::RecordingSink rec;
-    reports::pl7i_text(p, rec);
+    reports::receipts::pl7i_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 6u + 3u + 2u);
@@ -158,7 +158,7 @@ TEST_F(RealTest, PerReceiptLine) {
                              .substr(25));
     struct Case {
         const char* what;
-        std::function<void(reports::RealParams&)> set;
+        std::function<void(reports::receipts::RealParams&)> set;
         const char* total;
     } cases[] = {
         {"branch", [](auto& q) { q.branch = "X"; }, "0"},
@@ -171,7 +171,7 @@ TEST_F(RealTest, PerReceiptLine) {
         auto q = params();
         c.set(q);
         reports::RecordingSink r2;
-        reports::pl7i_text(q, r2);
+        reports::receipts::pl7i_text(q, r2);
         EXPECT_EQ(r2.all_lines().back().substr(25, 15), ra(c.total, 15)) << c.what;
     }
 }

@@ -43,8 +43,8 @@ protected:
                               {{"S02", "ANI SUSANTI WIJAYA KUSUMA"}, {"S01", "BUDI"}, {"S03", "CICI"}},
                               {{"SALES.NTX", "SALES"}});
     }
-    reports::Pl7Params params() {
-        reports::Pl7Params p;
+    reports::receipts::Pl7Params params() {
+        reports::receipts::Pl7Params p;
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
         return p;
@@ -91,11 +91,11 @@ const std::string kPl7oHead2 =
         "T   Kr   Tn";
 
 TEST_F(Pl7Test, ByTypeOfReceivable) {
-    ASSERT_TRUE(reports::pl7_open(false, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(false, false));
     auto p = params();
     p.company = "01";
     reports::RecordingSink rec;
-    reports::pl7_text(p, rec);
+    reports::receipts::pl7_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 7u + 4u + 2u + kLegend.size());
@@ -126,10 +126,10 @@ TEST_F(Pl7Test, ByTypeOfReceivable) {
 }
 
 TEST_F(Pl7Test, SelectionsByType) {
-    ASSERT_TRUE(reports::pl7_open(false, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(false, false));
     struct Case {
         const char* what;
-        std::function<void(reports::Pl7Params&)> set;
+        std::function<void(reports::receipts::Pl7Params&)> set;
         const char* total_blm;
         const char* total_kredit;
     } cases[] = {
@@ -145,7 +145,7 @@ TEST_F(Pl7Test, SelectionsByType) {
         auto p = params();
         c.set(p);
         reports::RecordingSink rec;
-        reports::pl7_text(p, rec);
+        reports::receipts::pl7_text(p, rec);
         const std::string& total = rec.page(1)[12];
         ASSERT_EQ(total.size(), 203u) << c.what;
         EXPECT_EQ(total.substr(23, 15), ra(c.total_kredit, 15)) << c.what;
@@ -154,11 +154,11 @@ TEST_F(Pl7Test, SelectionsByType) {
 }
 
 TEST_F(Pl7Test, BySalesmanWithShopCounts) {
-    ASSERT_TRUE(reports::pl7_open(true, false));
+    ASSERT_TRUE(reports::receipts::pl7_open(true, false));
     auto p = params();
     p.sales = "S01";  // no salesman selection in this recap
     reports::RecordingSink rec;
-    reports::pl7o_text(p, rec);
+    reports::receipts::pl7o_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& l = rec.page(1);
     ASSERT_EQ(l.size(), 7u + 3u + 2u + kLegend.size());

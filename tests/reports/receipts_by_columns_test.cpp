@@ -30,14 +30,14 @@ protected:
             {"C002", "A1", "20240301", "M1", "S02", "", "", "500.00", "0", "", "", "", "03", "PIUT+"},
             {"C002", "A1", "20240301", "M2", "S09", "", "", "700.00", "0", "", "", "", "01", "PIUT+"},
         });
-        ASSERT_TRUE(reports::pl9_open());
+        ASSERT_TRUE(reports::receipts::pl9_open());
     }
     void TearDown() override {
         shell::close_all();
         ReportsTest::TearDown();
     }
-    reports::Pl9Params params(std::vector<std::string> cols) {
-        reports::Pl9Params p;
+    reports::receipts::Pl9Params params(std::vector<std::string> cols) {
+        reports::receipts::Pl9Params p;
         p.name = "PENERIMAAN";
         p.period.from = ymd(2024, 3, 1);
         p.period.to = ymd(2024, 3, 31);
@@ -48,15 +48,15 @@ protected:
 
 TEST(Pl9Split, FirstPartHoldsAtMostTwelveColumns) {
     const std::pair<std::size_t, std::size_t> cases[] = {{0, 0}, {1, 1}, {5, 5}, {12, 12}, {13, 12}, {19, 12}};
-    for (auto [n, k] : cases) EXPECT_EQ(reports::pl9_first_part(n), k) << n;
+    for (auto [n, k] : cases) EXPECT_EQ(reports::receipts::pl9_first_part(n), k) << n;
 }
 
 TEST_F(Pl9Test, OnePartWithTheBalanceAtTheEnd) {
     const auto p = params({"D", "DC", "BG", "TOTAL"});
-    const auto rows = reports::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(p);
     ASSERT_EQ(rows.size(), 2u);  // S03 has no row; S09 is not in the master
     reports::RecordingSink rec;
-    reports::pl9_text(p, rows, rec);
+    reports::receipts::pl9_text(p, rows, rec);
     ASSERT_EQ(rec.pages(), 1);
     auto nums = [](const char* o, const char* s, const char* d, const char* dc, const char* bg, const char* t,
                    const char* b) {
@@ -84,13 +84,13 @@ TEST_F(Pl9Test, OnePartWithTheBalanceAtTheEnd) {
 TEST_F(Pl9Test, CompanySelectsRowsButTheSalesmanStaysListed) {
     auto p = params({"BG"});
     p.company = "01";
-    const auto rows = reports::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(p);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].sales, "S02 ");
     EXPECT_TRUE(rows[1].sold.is_zero());
     p.company = "03";
     p.customer = "C001";
-    EXPECT_EQ(reports::pl9_fill(p).size(), 1u);
+    EXPECT_EQ(reports::receipts::pl9_fill(p).size(), 1u);
 }
 
 TEST_F(Pl9Test, ColumnsPastTheTwelfthGoOnAContinuationPage) {
@@ -99,9 +99,9 @@ TEST_F(Pl9Test, ColumnsPastTheTwelfthGoOnAContinuationPage) {
     cols.push_back("D");
     cols.push_back("BG");
     const auto p = params(cols);
-    const auto rows = reports::pl9_fill(p);
+    const auto rows = reports::receipts::pl9_fill(p);
     reports::RecordingSink rec;
-    reports::pl9_text(p, rows, rec);
+    reports::receipts::pl9_text(p, rows, rec);
     ASSERT_EQ(rec.pages(), 2);
     EXPECT_EQ(rec.page(1)[2], ch(226, '='));
     std::string zeros;

@@ -53,8 +53,8 @@ protected:
         w.close_all();
     }
 
-    reports::Hp3bParams params() const {
-        reports::Hp3bParams p;
+    reports::sales::Hp3bParams params() const {
+        reports::sales::Hp3bParams p;
         p.customer = "C00";
         p.period.from = ymd(2024, 1, 1);
         p.period.to = ymd(2024, 3, 31);
@@ -63,32 +63,32 @@ protected:
         return p;
     }
 
-    std::vector<std::string> detail(const reports::Hp3bParams& p, reports::RecordingSink& out) {
-        EXPECT_TRUE(reports::hp3b_open());
-        reports::hp3b_text(p, out);
+    std::vector<std::string> detail(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
+        EXPECT_TRUE(reports::sales::hp3b_open());
+        reports::sales::hp3b_text(p, out);
         shell::close_all();
         return out.all_lines();
     }
-    std::vector<std::string> rekap(const reports::Hp3bParams& p, reports::RecordingSink& out) {
-        EXPECT_TRUE(reports::hp3b_open());
-        reports::hp3b_rekap_text(p, out);
+    std::vector<std::string> rekap(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
+        EXPECT_TRUE(reports::sales::hp3b_open());
+        reports::sales::hp3b_rekap_text(p, out);
         shell::close_all();
         return out.all_lines();
     }
 
-    std::vector<std::string> mnb(const reports::Hp3bParams& p, bool rekap_only = false) {
-        EXPECT_TRUE(reports::hp3b_open());
+    std::vector<std::string> mnb(const reports::sales::Hp3bParams& p, bool rekap_only = false) {
+        EXPECT_TRUE(reports::sales::hp3b_open());
         reports::RecordingSink out;
-        if (rekap_only) reports::hp3b_rekap_text(p, out, reports::RecapKind::Mnb);
-        else reports::hp3b_text(p, out, reports::RecapKind::Mnb);
+        if (rekap_only) reports::sales::hp3b_rekap_text(p, out, reports::sales::RecapKind::Mnb);
+        else reports::sales::hp3b_text(p, out, reports::sales::RecapKind::Mnb);
         shell::close_all();
         return out.all_lines();
     }
-    std::string sheet(const reports::Hp3bParams& p, bool rekap_only) {
-        EXPECT_TRUE(reports::hp3b_open());
+    std::string sheet(const reports::sales::Hp3bParams& p, bool rekap_only) {
+        EXPECT_TRUE(reports::sales::hp3b_open());
         sheet::Workbook wb(book.path(), "mnb");
-        if (rekap_only) reports::mnb_rekap_sheet(p, wb);
-        else reports::mnb_sheet(p, wb);
+        if (rekap_only) reports::sales::mnb_rekap_sheet(p, wb);
+        else reports::sales::mnb_sheet(p, wb);
         shell::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
         return sheet_cells(book.path(), wb.path());
@@ -160,17 +160,17 @@ TEST_F(Hp3bTest, PagesCarrySubTotalsAndRunningTotals) {
 TEST_F(Hp3bTest, Filters) {
     struct Case {
         const char* what;
-        void (*set)(reports::Hp3bParams&);
+        void (*set)(reports::sales::Hp3bParams&);
         std::vector<std::string> notas;
     };
     const Case cases[] = {
-        {"tax invoices only", [](reports::Hp3bParams& p) { p.pajak = true; }, {"X2"}},
-        {"company", [](reports::Hp3bParams& p) { p.company = "02"; }, {"M1"}},
-        {"salesman", [](reports::Hp3bParams& p) { p.sales = "S02"; }, {"N2"}},
-        {"invoice prefix", [](reports::Hp3bParams& p) { p.nota = "N"; }, {"N1", "N2"}},
-        {"type", [](reports::Hp3bParams& p) { p.tipe = "K"; }, {"N2"}},
-        {"customer", [](reports::Hp3bParams& p) { p.customer = "C002"; }, {"M1"}},
-        {"sales period", [](reports::Hp3bParams& p) { p.period.from = ymd(2024, 3, 1); }, {"N2", "X2"}},
+        {"tax invoices only", [](reports::sales::Hp3bParams& p) { p.pajak = true; }, {"X2"}},
+        {"company", [](reports::sales::Hp3bParams& p) { p.company = "02"; }, {"M1"}},
+        {"salesman", [](reports::sales::Hp3bParams& p) { p.sales = "S02"; }, {"N2"}},
+        {"invoice prefix", [](reports::sales::Hp3bParams& p) { p.nota = "N"; }, {"N1", "N2"}},
+        {"type", [](reports::sales::Hp3bParams& p) { p.tipe = "K"; }, {"N2"}},
+        {"customer", [](reports::sales::Hp3bParams& p) { p.customer = "C002"; }, {"M1"}},
+        {"sales period", [](reports::sales::Hp3bParams& p) { p.period.from = ymd(2024, 3, 1); }, {"N2", "X2"}},
     };
     for (const Case& c : cases) {
         auto p = params();
@@ -279,7 +279,7 @@ TEST_F(Hp3bTest, QuarterEnds) {
         {ymd(2023, 5, 31), ymd(2023, 2, 28), ymd(2023, 3, 31), ymd(2023, 4, 30), ymd(2023, 5, 31)},
     };
     for (const Case& c : cases) {
-        const auto e = reports::quarter_ends(c.in);
+        const auto e = reports::sales::quarter_ends(c.in);
         EXPECT_EQ(e.e0, c.e0) << c.in.dmy();
         EXPECT_EQ(e.e1, c.e1) << c.in.dmy();
         EXPECT_EQ(e.e2, c.e2) << c.in.dmy();
@@ -288,13 +288,13 @@ TEST_F(Hp3bTest, QuarterEnds) {
 }
 
 TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
-    reports::Hp3cParams p;
+    reports::sales::Hp3cParams p;
     p.customer = "C00";
     p.tipe = "A1";
     p.date = ymd(2024, 3, 15);
-    ASSERT_TRUE(reports::hp3b_open());
+    ASSERT_TRUE(reports::sales::hp3b_open());
     reports::RecordingSink out;
-    reports::hp3c_text(p, out);
+    reports::sales::hp3c_text(p, out);
     shell::close_all();
     const auto lines = out.all_lines();
     ASSERT_EQ(lines.size(), 13u);
@@ -325,15 +325,15 @@ TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
 }
 
 TEST_F(Hp3bTest, CashReceiptEvaluation) {
-    reports::EptParams p;
+    reports::sales::EptParams p;
     p.customer = "C00";
     p.sold_by = ymd(2024, 1, 31);
     p.period.from = ymd(2024, 2, 1);
     p.period.to = ymd(2024, 3, 31);
     p.due_after = ymd(2024, 2, 1);
-    auto run = [&](const reports::EptParams& q, reports::RecordingSink& out) {
-        ASSERT_TRUE(reports::hp3b_open());
-        reports::ept_lines(q, out);
+    auto run = [&](const reports::sales::EptParams& q, reports::RecordingSink& out) {
+        ASSERT_TRUE(reports::sales::hp3b_open());
+        reports::sales::ept_lines(q, out);
         shell::close_all();
     };
     reports::RecordingSink out;

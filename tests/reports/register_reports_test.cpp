@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "reports/actions.h"
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
 #include "books/ledger.h"
@@ -69,7 +70,7 @@ protected:
         p("C0001", "20250802", "INV1", "PIUT-", "BG GIRO", "BG003", "0", "100000");
         p("C0001", "20250802", "INV1", "PIUT-", "BG GIRO", "BG005", "0", "60000");
         p("C0002", "20250718", "INV2", "PIUT-", "BG GIRO", "BG001", "0", "150000");
-        ASSERT_TRUE(giro::girorep_open());
+        ASSERT_TRUE(reports::giro::girorep_open());
     }
     static std::vector<std::string> body(const reports::RecordingSink& rec, std::size_t skip, std::size_t tail = 2) {
         std::vector<std::string> all = rec.all_lines();
@@ -100,17 +101,17 @@ TEST_F(GiroRepTest, WhichRowsCountForAChosenBranch) {
     };
     for (const Case& c : cases) {
         shell::g().PERWAKILAN = c.perwakilan;
-        EXPECT_EQ(giro::SESUIKONDISI(c.row, c.chosen, c.form), c.counts)
+        EXPECT_EQ(reports::giro::SESUIKONDISI(c.row, c.chosen, c.form), c.counts)
             << c.perwakilan << "/" << c.row << "/" << c.chosen << "/" << c.form;
     }
 }
 
 TEST_F(GiroRepTest, BalancePerNumberForABranchAndForAll) {
-    giro::SaldoParams p;
+    reports::giro::SaldoParams p;
     p.cabang = "B203";
     p.per = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::sg1_text(p, rec);
+    reports::giro::sg1_text(p, rec);
     ASSERT_EQ(rec.pages(), 1);
     const auto& page = rec.page(1);
     ASSERT_EQ(page.size(), 10u);
@@ -130,13 +131,13 @@ TEST_F(GiroRepTest, BalancePerNumberForABranchAndForAll) {
     // No branch: every row of the number counts.
     p.cabang = "";
     reports::RecordingSink all;
-    giro::sg1_text(p, all);
+    reports::giro::sg1_text(p, all);
     EXPECT_EQ(all.page(1)[6], saldo_line(1, "BG001", "C0001", "20-07-2025", "10-07-2025", "1,000,000.00",
                                          "300,000.00", "450,000.00", "250,000.00"));
     // On an earlier date only the rows received by then.
     p.per = d(2025, 7, 12);
     reports::RecordingSink early;
-    giro::sg1_text(p, early);
+    reports::giro::sg1_text(p, early);
     // BG004 was written off only on 20-07.
     EXPECT_EQ(body(early, 6),
               (std::vector<std::string>{saldo_line(1, "BG001", "C0001", "20-07-2025", "10-07-2025", "1,000,000.00",
@@ -146,34 +147,34 @@ TEST_F(GiroRepTest, BalancePerNumberForABranchAndForAll) {
 }
 
 TEST_F(GiroRepTest, ReturnBalanceSelectsByCustomerAndNumberPrefix) {
-    giro::SaldoParams p;
+    reports::giro::SaldoParams p;
     p.kind = "RETR";
     p.per = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::sg1_text(p, rec);
+    reports::giro::sg1_text(p, rec);
     EXPECT_EQ(rec.page(1)[0], "Saldo Nota Retur, Per Tanggal : 31-07-2025, Cabang : ");
     EXPECT_EQ(body(rec, 6).size(), 2u);
     p.relasi = "C0001";
     reports::RecordingSink one;
-    giro::sg1_text(p, one);
+    reports::giro::sg1_text(p, one);
     EXPECT_EQ(body(one, 6), (std::vector<std::string>{saldo_line(1, "RT001", "C0001", "10-07-2025", "10-07-2025",
                                                                  "50,000.00", "0.00", "20,000.00", "30,000.00")}));
-    giro::SaldoParams q;
+    reports::giro::SaldoParams q;
     q.nomor = "BG00";
     q.per = d(2025, 7, 31);
     q.nomor = "BG003";
     reports::RecordingSink prefix;
-    giro::sg1_text(q, prefix);
+    reports::giro::sg1_text(q, prefix);
     ASSERT_EQ(body(prefix, 6).size(), 1u);
     EXPECT_EQ(words(body(prefix, 6)[0])[1], "BG003");
 }
 
 TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
-    giro::SaldoParams p;
+    reports::giro::SaldoParams p;
     p.cabang = "B203";
     p.per = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "saldo");
-    giro::sg1_sheet(p, wb);
+    reports::giro::sg1_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -192,11 +193,11 @@ TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
 }
 
 TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
-    giro::MutasiParams p;
+    reports::giro::MutasiParams p;
     p.period.from = d(2025, 7, 11);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::sg12_text(p, rec);
+    reports::giro::sg12_text(p, rec);
     const auto lines = body(rec, 6);
     // Giro5 order: kind group, number, date. BG001's first row is its use of 12-07 by
     // B203; the receipt (received 10-07) is the opening; the B201 rows are the other
@@ -212,13 +213,13 @@ TEST_F(GiroRepTest, MovementOfAPeriodWithOpeningBalance) {
 }
 
 TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
-    giro::KartuParams p;
+    reports::giro::KartuParams p;
     p.nomor = "BG001";
-    EXPECT_TRUE(giro::kgr_exists("GIRO", "BG001"));
-    EXPECT_FALSE(giro::kgr_exists("RETR", "BG001"));
-    EXPECT_FALSE(giro::kgr_exists("GIRO", "BG00"));
+    EXPECT_TRUE(reports::giro::kgr_exists("GIRO", "BG001"));
+    EXPECT_FALSE(reports::giro::kgr_exists("RETR", "BG001"));
+    EXPECT_FALSE(reports::giro::kgr_exists("GIRO", "BG00"));
     reports::RecordingSink rec;
-    giro::kgr_text(p, rec);
+    reports::giro::kgr_text(p, rec);
     ASSERT_EQ(rec.recorded().size(), 1u);
     EXPECT_EQ(rec.recorded()[0].detek[0], "BHN");
     EXPECT_EQ(rec.recorded()[0].detek[1], "C");
@@ -233,17 +234,17 @@ TEST_F(GiroRepTest, CardOfOneNumberWithRunningBalance) {
                                           ra("250,000.00", 17));
     p.cabang = "B201";
     reports::RecordingSink b201;
-    giro::kgr_text(p, b201);
+    reports::giro::kgr_text(p, b201);
     ASSERT_EQ(body(b201, 5).size(), 2u);
     EXPECT_EQ(body(b201, 5)[1].substr(111, 17), ra("-350,000.00", 17));
 }
 
 TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
-    giro::KartuParams p;
+    reports::giro::KartuParams p;
     p.kind = "RETR";
     p.nomor = "RT001";
     sheet::Workbook wb(dir.path(), "kartu");
-    giro::kgr_sheet(p, wb);
+    reports::giro::kgr_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -262,12 +263,12 @@ TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
 }
 
 TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
-    giro::AuditParams p;
+    reports::giro::AuditParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::agr_text(p, rec);
+    reports::giro::agr_text(p, rec);
     const auto all = rec.all_lines();
     ASSERT_EQ(all.size(), 8u);
     EXPECT_EQ(all[1], "PERODE : 01-07-2025 s/d 31-07-2025");
@@ -278,20 +279,20 @@ TEST_F(GiroRepTest, AuditOfGiroUsePerCustomer) {
 }
 
 TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
-    giro::LainParams p;
+    reports::giro::LainParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::cblain_text(p, rec);
+    reports::giro::cblain_text(p, rec);
     const auto lines = body(rec, 4);
     // Only BG001 has a counted part: 200,000 to B201; the part to B299 has no column
     // and leaves SISA alone; BG004's written-off part is not a passed part.
     ASSERT_EQ(lines.size(), 1u);
     std::vector<std::string> w = words(lines[0]);
     ASSERT_EQ(w.size(), 7u + 24u);
-    EXPECT_EQ(static_cast<int>(lines[0].size()), giro::cblain_width(giro::BranchReport::Passed));
-    EXPECT_EQ(static_cast<int>(rec.page(1)[2].size()), giro::cblain_width(giro::BranchReport::Passed));
+    EXPECT_EQ(static_cast<int>(lines[0].size()), reports::giro::cblain_width(reports::giro::BranchReport::Passed));
+    EXPECT_EQ(static_cast<int>(rec.page(1)[2].size()), reports::giro::cblain_width(reports::giro::BranchReport::Passed));
     EXPECT_EQ(std::vector<std::string>(w.begin(), w.begin() + 8),
               (std::vector<std::string>{"1", "BG001", "10-07-2025", "TOKO", "MAJU", "1,000,000", "800,000", "200000"}));
     for (std::size_t i = 8; i < w.size(); ++i) EXPECT_EQ(w[i], "0");
@@ -301,18 +302,18 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
     EXPECT_EQ(words(rec.all_lines().back())[8], "800,000");
 
     // Uses on receipts of other branches: only invoices with a "PIUT+" row count.
-    p.kind = giro::BranchReport::Used;
+    p.kind = reports::giro::BranchReport::Used;
     reports::RecordingSink used;
-    giro::cblain_text(p, used);
+    reports::giro::cblain_text(p, used);
     ASSERT_EQ(body(used, 4).size(), 1u);
     w = words(body(used, 4)[0]);
     EXPECT_EQ(w[6], "700,000");
     EXPECT_EQ(w.back(), "300000");  // the B203 column comes last
 
     // Returns passed with "RETRC" rows.
-    p.kind = giro::BranchReport::Returns;
+    p.kind = reports::giro::BranchReport::Returns;
     reports::RecordingSink ret;
-    giro::cblain_text(p, ret);
+    reports::giro::cblain_text(p, ret);
     ASSERT_EQ(body(ret, 4).size(), 1u);
     w = words(body(ret, 4)[0]);
     EXPECT_EQ(w[1], "RT001");
@@ -322,13 +323,13 @@ TEST_F(GiroRepTest, PartsPassedToOtherBranches) {
 }
 
 TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
-    giro::LainParams p;
-    p.kind = giro::BranchReport::Before;
+    reports::giro::LainParams p;
+    p.kind = reports::giro::BranchReport::Before;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 8, 31);
     reports::RecordingSink rec;
-    giro::cblain_text(p, rec);
+    reports::giro::cblain_text(p, rec);
     const auto lines = body(rec, 4);
     // BG003 received 31-07-2025 is listed, BG005 received 01-08-2025 is not.
     ASSERT_EQ(lines.size(), 2u);
@@ -347,21 +348,21 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     shell::close_all();
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "B201"}, {"TANGGAL", "20250711"}, {"KREDIT", "50000"},
               {"JURNAL", "INV1"}});
-    ASSERT_TRUE(giro::girorep_open());
+    ASSERT_TRUE(reports::giro::girorep_open());
     reports::RecordingSink early;
-    giro::cblain_text(p, early);
+    reports::giro::cblain_text(p, early);
     const auto e = words(body(early, 4).at(0));
     EXPECT_EQ(std::vector<std::string>(e.begin() + 5, e.begin() + 8),
               (std::vector<std::string>{"1,000,000", "50,000", "650,000"}));
 }
 
 TEST_F(GiroRepTest, BouncedGirosOfThePeriod) {
-    giro::LainParams p;
-    p.kind = giro::BranchReport::Bounced;
+    reports::giro::LainParams p;
+    p.kind = reports::giro::BranchReport::Bounced;
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     reports::RecordingSink rec;
-    giro::cblain_text(p, rec);
+    reports::giro::cblain_text(p, rec);
     const auto all = rec.all_lines();
     EXPECT_EQ(all[0], "DAFTAR GIRO KOSONG,Periode: 01-07-2025 s/d 31-07-2025");
     ASSERT_EQ(body(rec, 4).size(), 1u);
@@ -370,12 +371,12 @@ TEST_F(GiroRepTest, BouncedGirosOfThePeriod) {
 }
 
 TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
-    giro::LainParams p;
+    reports::giro::LainParams p;
     p.cabang = "B203";
     p.period.from = d(2025, 7, 1);
     p.period.to = d(2025, 7, 31);
     sheet::Workbook wb(dir.path(), "cblain");
-    giro::cblain_sheet(p, wb);
+    reports::giro::cblain_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
@@ -411,7 +412,7 @@ TEST_F(GiroRepTest, BalanceEntryToTheMonitorAndBack) {
     keys({key::Enter, key::Enter, key::Enter});
     text("31072025");
     keys({key::Enter, 'T', 'M', key::Esc, key::Esc, key::Esc, key::Esc});
-    giro::SG1_("GIRO");
+    reports::giro::SG1_("GIRO");
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("Saldo Giro & Tansfer"));
     EXPECT_TRUE(saw("Saldo Giro & Transfers, Per Tanggal : 31-07-2025, Cabang : B203"));
@@ -426,7 +427,7 @@ TEST_F(GiroRepTest, CardEntryRefusesANumberOutsideTheKindGroup) {
     keys({key::Enter});
     text("RT001");
     keys({key::Enter, key::Esc});
-    giro::KGR("GIRO");
+    reports::giro::KGR("GIRO");
     EXPECT_TRUE(saw24("Nomor tidak terdaftar"));
     EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
 }
@@ -437,7 +438,7 @@ TEST_F(GiroRepTest, CardNumberLookupShowsTheRegisterColumnsOfTheGiroEntry) {
     keys({key::Enter});
     text("BG?");
     keys({key::Enter, key::Esc, key::Esc, key::Esc});
-    giro::KGR("GIRO");
+    reports::giro::KGR("GIRO");
     // The window shows the first columns; the rest are reached by panning.
     for (const char* heading : {"FORM", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET"})
         EXPECT_TRUE(saw(heading)) << heading;

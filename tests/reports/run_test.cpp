@@ -74,7 +74,7 @@ TEST_F(RunTest, TheOutputDialogsOpenAloneNotOnTheWindowsFrame) {
     // and the window.
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'P', k::Esc, k::Esc, k::Esc, k::Esc});
-    reports::UMUR();
+    reports::due::UMUR();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("        UMUR PIUTANG        "));
     EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
@@ -86,7 +86,7 @@ TEST_F(RunTest, WindowReportViewerAndBack) {
     // leaves the viewer, Esc the choice, Esc the window.
     text("C001");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    reports::UMUR();
+    reports::due::UMUR();
     EXPECT_TRUE(saw("        UMUR PIUTANG        "));
     EXPECT_TRUE(saw("   Kode Relasi : C001"));
     EXPECT_TRUE(saw("UMUR PIUTANG, per TANGGAL 15-03-2024"));  // today by the run's clock
@@ -111,7 +111,7 @@ TEST_F(RunTest, WindowReportViewerAndBack) {
 TEST_F(RunTest, UnknownCustomerShowsTheWindowAgain) {
     text("ZZ");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
-    reports::UMRR();
+    reports::due::UMRR();
     EXPECT_TRUE(saw("     REKAP UMUR PIUTANG     "));
     EXPECT_FALSE(saw("REKAP UMUR PIUTANG, per TANGGAL"));
     EXPECT_EQ(report_files(), 0);

@@ -50,8 +50,8 @@ protected:
             {"C003", "TD", "20080605", "X1", "S09", "", "", "70000", "0", "20080705", "", "", "01", "PIUT+"},
         });
     }
-    reports::DppParams params(int jual_from_month, int jual_to_month) {
-        reports::DppParams p;
+    reports::sales::DppParams params(int jual_from_month, int jual_to_month) {
+        reports::sales::DppParams p;
         p.tipe = "TD";
         p.jual.from = ymd(2008, jual_from_month, 1);
         p.jual.to = ymd(2008, jual_to_month, jual_to_month == 6 ? 30 : 31);
@@ -72,7 +72,7 @@ protected:
         for (const auto& x : r.v) v.push_back(static_cast<long>(x.to_double()));
         return v;
     }
-    static std::vector<long> values(const reports::DppRow& r) {
+    static std::vector<long> values(const reports::sales::DppRow& r) {
         std::vector<long> v;
         for (const auto& x : r.v) v.push_back(static_cast<long>(x.to_double()));
         return v;
@@ -96,7 +96,7 @@ TEST_F(DpptdTest, PerCustomer) {
          {70000, 70000, 0, 0, 0, 0, 70000}, {70000, 70000, 800000, 50000, 20000, 30000, 770000}},
     };
     for (const Case& c : cases) {
-        const reports::DpptdResult r = reports::dpptd_rows(params(c.from, c.to));
+        const reports::sales::DpptdResult r = reports::sales::dpptd_rows(params(c.from, c.to));
         ASSERT_EQ(r.rows.size(), 3u);
         EXPECT_EQ(r.rows[0].code, "C001");
         EXPECT_EQ(r.rows[0].kelas, 'D');
@@ -109,10 +109,10 @@ TEST_F(DpptdTest, PerCustomer) {
     // a customer entry and another type
     auto p = params(4, 5);
     p.relasi = "C002";
-    EXPECT_EQ(reports::dpptd_rows(p).rows.size(), 1u);
+    EXPECT_EQ(reports::sales::dpptd_rows(p).rows.size(), 1u);
     p.relasi = "";
     p.tipe = "A";
-    const auto a = reports::dpptd_rows(p);
+    const auto a = reports::sales::dpptd_rows(p);
     ASSERT_EQ(a.rows.size(), 1u);
     EXPECT_EQ(values(a.rows[0]), (V{0, 999, 0, 0, 0, 0, 999}));
 }
@@ -121,7 +121,7 @@ TEST_F(DpptdTest, CustomerPage) {
     open(false);
     const auto p = params(4, 5);
     reports::RecordingSink out;
-    reports::dpptd_text(p, reports::dpptd_rows(p), out);
+    reports::sales::dpptd_text(p, reports::sales::dpptd_rows(p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[0], "DAFTAR PENJUALAN dan PELUNASAN PIUTANG");
@@ -148,7 +148,7 @@ TEST_F(DpptdTest, CustomerPage) {
 TEST_F(DpptdTest, PerSalesmanAndClass) {
     open(true);
     const auto p = params(4, 5);
-    const reports::DppslResult r = reports::dppsl_rows(p);
+    const reports::sales::DppslResult r = reports::sales::dppsl_rows(p);
     ASSERT_EQ(r.rows.size(), 4u);
     EXPECT_TRUE(r.rows[0].empty());  // S01 G
     EXPECT_EQ(values(r.rows[1]), (V{1000000, 200000, 400000, 50000, 20000, 30000, 700000}));  // S01 D
@@ -159,7 +159,7 @@ TEST_F(DpptdTest, PerSalesmanAndClass) {
     EXPECT_EQ(values(r.distributor), (V{1000000, 200000, 400000, 50000, 20000, 30000, 700000}));
     EXPECT_EQ(values(r.total), (V{1000000, 200000, 800000, 50000, 20000, 30000, 770000}));
     reports::RecordingSink out;
-    reports::dppsl_text(p, r, out);
+    reports::sales::dppsl_text(p, r, out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 13u);
     EXPECT_EQ(l[0], "DAFTAR PENJUALAN dan PELUNASAN PIUTANG Per SALES");
@@ -183,8 +183,8 @@ TEST_F(DpptdTest, ScreenRuns) {
         seen.clear();
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'N'});
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc, k::Esc});
-        if (per_sales) reports::DPPSL();
-        else reports::DPPTD();
+        if (per_sales) reports::sales::DPPSL();
+        else reports::sales::DPPTD();
         EXPECT_TRUE(saw(per_sales ? " REKAP PENJ. & PELUNASAN/SALES " : " DAFTAR PENJUALAN & PELUNASAN "));
         EXPECT_TRUE(saw("Type Jual :      TD"));
         EXPECT_TRUE(saw("yakin akan diproses (Y/T)"));
@@ -216,8 +216,8 @@ protected:
                                           {"GIRO_PI", {"GIRO_PI1"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
-    reports::Inst1Params period() {
-        reports::Inst1Params p;
+    reports::sales::Inst1Params period() {
+        reports::sales::Inst1Params p;
         p.branch = "K1";
         p.period.from = ymd(2008, 3, 1);
         p.period.to = ymd(2008, 3, 31);
@@ -246,7 +246,7 @@ TEST_F(Inst1Test, CollectionsAndCostsOfOneCredit) {
             {"C002", "TD", c.date, "P1", "S02", "T2", c.ktr, "0", "300000", "", c.nomor, "", "01", "PIUT-"},
         });
         open_all();
-        const auto r = reports::inst1_rows(period());
+        const auto r = reports::sales::inst1_rows(period());
         ASSERT_EQ(r.rows.size(), 4u);
         const auto& mm = r.rows[2];  // S02, a member of a group of kind "S"
         EXPECT_EQ(mm.market, "MM");
@@ -260,11 +260,11 @@ TEST_F(Inst1Test, InvoicesCountedAndThePage) {
     // from the shared ledger: C001's invoices are all of April and May; C002's M1 of the
     // year before is due long before the period's end, its payment of April not yet in
     const auto p = period();
-    const auto r = reports::inst1_rows(p);
+    const auto r = reports::sales::inst1_rows(p);
     EXPECT_EQ(values3(r.rows[1]), (std::vector<long>{0, 0, 0}));       // S01, TM
     EXPECT_EQ(values3(r.rows[2]), (std::vector<long>{400000, 0, 0}));  // S02, MM
     reports::RecordingSink out;
-    reports::inst1_text(p, r, out);
+    reports::sales::inst1_text(p, r, out);
     const auto l = out.all_lines();
     EXPECT_EQ(l[0], "LAPORAN PERHITUNGAN PIUTANG / SALES ");
     EXPECT_EQ(l[1], "Periode :01-03-2008 s/d : 31-03-2008");

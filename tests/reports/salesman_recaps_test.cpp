@@ -27,7 +27,7 @@ protected:
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
     }
-    static V values(const reports::SalesRecapLine& l) {
+    static V values(const reports::sales::SalesRecapLine& l) {
         V v;
         for (const auto& x : l.v) v.push_back(x.to_double());
         return v;
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(Rhp3sTest, MovementsPerSalesman) {
     open();
-    reports::SalesRecapParams p;
+    reports::sales::SalesRecapParams p;
     p.period.from = ymd(2024, 3, 1);
     p.period.to = ymd(2024, 3, 31);
     struct Case {
@@ -56,15 +56,15 @@ TEST_F(Rhp3sTest, MovementsPerSalesman) {
     };
     for (const Case& c : cases) {
         p.company = c.company;
-        const auto r = reports::rhp3s_rows(p);
+        const auto r = reports::sales::rhp3s_rows(p);
         ASSERT_EQ(r.lines.size(), 2u);
         EXPECT_EQ(values(r.lines[0]), c.s01) << c.company;
         EXPECT_EQ(values(r.lines[1]), c.s02) << c.company;
     }
     p.company = "";
-    const auto r = reports::rhp3s_rows(p);
+    const auto r = reports::sales::rhp3s_rows(p);
     reports::RecordingSink out;
-    reports::rhp3s_text(p, r, out);
+    reports::sales::rhp3s_text(p, r, out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 11u);
     EXPECT_EQ(l[2], ch(212, '=') + "====");
@@ -86,7 +86,7 @@ TEST_F(Rhp3sTest, MovementsPerSalesman) {
 
 TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
     open();
-    reports::SalesRecapParams p;
+    reports::sales::SalesRecapParams p;
     p.period.from = ymd(2024, 3, 1);
     p.period.to = ymd(2024, 3, 31);
     struct Case {
@@ -102,14 +102,14 @@ TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
     for (const Case& c : cases) {
         p.receipts = c.receipts;
         p.tipe = c.tipe;
-        const auto r = reports::rhp3bs_rows(p);
+        const auto r = reports::sales::rhp3bs_rows(p);
         EXPECT_EQ(values(r.lines[0]), c.s01) << c.tipe;
         EXPECT_EQ(values(r.lines[1]), c.s02) << c.tipe;
     }
     p.receipts = ymd(2024, 4, 30);
     p.tipe = "";
     reports::RecordingSink out;
-    reports::rhp3bs_text(p, reports::rhp3bs_rows(p), out);
+    reports::sales::rhp3bs_text(p, reports::sales::rhp3bs_rows(p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 10u);
     EXPECT_EQ(l[3], ch(126, '=') + "====");
@@ -121,7 +121,7 @@ TEST_F(Rhp3sTest, SalesAndWhatWasPaidOnThem) {
 
 TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
     open();
-    reports::SalesRecapParams p;
+    reports::sales::SalesRecapParams p;
     p.period.to = ymd(2024, 3, 31);
     p.receipts = ymd(2024, 3, 31);
     p.company = "    ";
@@ -140,7 +140,7 @@ TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
     };
     for (const Case& c : cases) {
         p.due = c.due;
-        const auto r = reports::rhp302_rows(p);
+        const auto r = reports::sales::rhp302_rows(p);
         ASSERT_EQ(r.lines.size(), c.lines);
         EXPECT_EQ(values(r.lines[0]), c.s01);
         EXPECT_EQ(values(r.lines[1]), c.s02);
@@ -151,7 +151,7 @@ TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
         }
     }
     reports::RecordingSink out;
-    reports::rhp302_text(p, reports::rhp302_rows(p), out);
+    reports::sales::rhp302_text(p, reports::sales::rhp302_rows(p), out);
     const auto l = out.all_lines();
     ASSERT_EQ(l.size(), 14u);
     EXPECT_EQ(l[6], ch(107, '=') + "====");
@@ -168,9 +168,9 @@ TEST_F(Rhp3sTest, ScreenRuns) {
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         if (which == 1) keys({k::Enter});
         keys({'M', k::Esc, k::Esc, k::Esc});
-        if (which == 0) reports::RHP3S();
-        else if (which == 1) reports::RHP3BS();
-        else reports::RHP302();
+        if (which == 0) reports::sales::RHP3S();
+        else if (which == 1) reports::sales::RHP3BS();
+        else reports::sales::RHP302();
         EXPECT_TRUE(saw(which == 0   ? "-= REKAP MUTASI PIUTANG per SALES =-"
                         : which == 1 ? "Rekap Piutang & Pembayaran per Sales"
                                      : "Rekap Piutang Jatuh Tempo per Sales"));

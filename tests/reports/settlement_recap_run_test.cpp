@@ -43,7 +43,7 @@ protected:
 
 TEST_F(Pl14RunTest, EmptyPeriodLeaves) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
-    reports::PL14();
+    reports::receipts::PL14();
     EXPECT_TRUE(saw(" REKAP POTONGAN TT"));
     EXPECT_TRUE(saw("           Tanggal :   -  -    "));
     EXPECT_FALSE(saw("Transfer ke EXCELL"));
@@ -58,7 +58,7 @@ TEST_F(Pl14RunTest, PeriodToTheWorkbookAndBack) {
     text("01012024");
     text("31122024");
     keys({k::Enter, 'Y', k::Enter, k::Esc});
-    reports::PL14();
+    reports::receipts::PL14();
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());

@@ -61,16 +61,16 @@ protected:
             row("C003", "20240207", "DP DISK", "0", "5.00", "PIUT-"),
         });
     }
-    reports::RecordingSink run(const reports::Pl14Params& p) {
+    reports::RecordingSink run(const reports::receipts::Pl14Params& p) {
         shell::close_all();
-        EXPECT_TRUE(reports::pl14_open());
+        EXPECT_TRUE(reports::receipts::pl14_open());
         reports::RecordingSink rec;
-        reports::pl14_text(p, rec);
+        reports::receipts::pl14_text(p, rec);
         shell::close_all();
         return rec;
     }
-    static reports::Pl14Params params(int lines = 50) {
-        reports::Pl14Params p;
+    static reports::receipts::Pl14Params params(int lines = 50) {
+        reports::receipts::Pl14Params p;
         p.company = "01";
         p.period.from = ymd(2024, 2, 1);
         p.period.to = ymd(2024, 2, 29);
@@ -167,9 +167,9 @@ TEST_F(Pl14Test, AmountsBelowOneRupiahListTheCustomer) {
 
 TEST_F(Pl14Test, SheetRowsAndTotal) {
     shell::close_all();
-    ASSERT_TRUE(reports::pl14_open());
+    ASSERT_TRUE(reports::receipts::pl14_open());
     shell::XlsReport x("PL14");
-    reports::pl14_sheet(params(), x);
+    reports::receipts::pl14_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     shell::close_all();
@@ -205,8 +205,8 @@ protected:
             row("C004", "20240229", "DC DISKON", "0", "1.50", "PIUT-", "02"),
         });
     }
-    static reports::PlpotParams params(std::string code = {}, int lines = 50) {
-        reports::PlpotParams p;
+    static reports::receipts::PlpotParams params(std::string code = {}, int lines = 50) {
+        reports::receipts::PlpotParams p;
         p.company = "01";
         p.period.from = ymd(2024, 2, 1);
         p.period.to = ymd(2024, 2, 29);
@@ -214,11 +214,11 @@ protected:
         p.lines = lines;
         return p;
     }
-    std::vector<std::string> run(const reports::PlpotParams& p, int want_pages = 1) {
+    std::vector<std::string> run(const reports::receipts::PlpotParams& p, int want_pages = 1) {
         shell::close_all();
-        EXPECT_TRUE(reports::plpot_open());
+        EXPECT_TRUE(reports::receipts::plpot_open());
         reports::RecordingSink rec;
-        reports::plpot_text(p, rec);
+        reports::receipts::plpot_text(p, rec);
         shell::close_all();
         EXPECT_EQ(rec.pages(), want_pages);
         return rec.all_lines();
@@ -272,9 +272,9 @@ TEST_F(PlpotTest, DeductionCodeAndPages) {
 
 TEST_F(PlpotTest, SheetRowsGroupAndTotal) {
     shell::close_all();
-    ASSERT_TRUE(reports::plpot_open());
+    ASSERT_TRUE(reports::receipts::plpot_open());
     shell::XlsReport x("PLPOT");
-    reports::plpot_sheet(params(), x);
+    reports::receipts::plpot_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     shell::close_all();

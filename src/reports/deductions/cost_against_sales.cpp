@@ -8,7 +8,7 @@
 #include "reports/kernel/pickers.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::deductions {
 
 namespace {
 
@@ -136,4 +136,4 @@ void RPBP() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::deductions

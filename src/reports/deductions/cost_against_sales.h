@@ -8,7 +8,7 @@
 #include "reports/kernel/period.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::deductions {
 
 struct RpbpParams {
     std::string customer;  // prefix
@@ -21,4 +21,4 @@ bool rpbp_open();
 void rpbp_lines(const RpbpParams& p, Sink& out);
 void RPBP();
 
-}  // namespace reports
+}  // namespace reports::deductions

@@ -14,7 +14,7 @@
 #include "shell/table_access.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::deductions {
 
 namespace {
 
@@ -457,9 +457,9 @@ void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbo
     wb.borders(5, 1, row, last_col, sheet::kThin);
 }
 
-}  // namespace reports
+}  // namespace reports::deductions
 
-namespace reports {
+namespace reports::deductions {
 
 namespace {
 
@@ -680,4 +680,4 @@ void PL8(bool per_group) {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::deductions

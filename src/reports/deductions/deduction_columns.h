@@ -13,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::deductions {
 
 // A saved layout: SETUP records family + code (7) + slot "01".. with each slot's value.
 struct SavedLayout {
@@ -99,4 +99,4 @@ bool pl8_check_column(screen::Form& f, screen::Field& column);
 // The deduction report with its layout form: per group (true) or per salesman.
 void PL8(bool per_group);
 
-}  // namespace reports
+}  // namespace reports::deductions

@@ -20,7 +20,7 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 
-namespace deductions {
+namespace reports::deductions {
 
 namespace {
 
@@ -90,7 +90,7 @@ std::vector<VoucherRow> vouchers(const ListParams& p) {
     storage::WorkArea& b = shell::ws().area("POTT_BPT");
     storage::WorkArea& piu = shell::ws().area("PIUTANG");
     storage::WorkArea& rel = shell::ws().area("RELASI");
-    b.set_order(POTT_BPT3);
+    b.set_order(::deductions::POTT_BPT3);
     piu.set_order(books::PIUTANG3);
     for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
         if (!b.str("KDCB").starts_with(p.branch)) continue;
@@ -260,7 +260,7 @@ void request_list(const ListParams& p, bool sheet) {
 
 void BPT3() {
     shell::close_all();
-    if (!OPENDATABASE()) return;
+    if (!::deductions::OPENDATABASE()) return;
     shell::with_screen([] {
         ListParams p;
         p.from = p.to = shell::today();
@@ -295,4 +295,4 @@ void DFDRAF() {
     });
 }
 
-}  // namespace deductions
+}  // namespace reports::deductions

@@ -1,8 +1,8 @@
 #pragma once
 // Lists of deduction vouchers and of deduction requests, as text or spreadsheet.
-namespace deductions {
+namespace reports::deductions {
 
 void BPT3();    // "Daftar BPT"
 void DFDRAF();  // "Daftar Draft Potongan"
 
-}  // namespace deductions
+}  // namespace reports::deductions

@@ -13,7 +13,7 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 
-namespace deductions {
+namespace reports::deductions {
 
 namespace {
 
@@ -246,4 +246,4 @@ void run(bool groups) {
 void EVA1D() { run(true); }
 void EVA2D() { run(false); }
 
-}  // namespace deductions
+}  // namespace reports::deductions

@@ -7,9 +7,12 @@
 
 namespace reports {
 class Sink;
+}  // namespace reports
+
+namespace reports::deductions {
 }
 
-namespace deductions {
+namespace reports::deductions {
 
 struct EvaParams {
     std::string select;  // EVA1D: the group kind letter; EVA2D: the customer prefix
@@ -25,4 +28,4 @@ void eva2_text(const EvaParams& p, reports::Sink& out);
 void EVA1D();  // "EVALUASI GROUP"
 void EVA2D();  // "EVALUASI RELASI"
 
-}  // namespace deductions
+}  // namespace reports::deductions

@@ -5,7 +5,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -267,4 +267,4 @@ void run(bool recap) {
 void UMUR() { run(false); }
 void UMRR() { run(true); }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -6,7 +6,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::due {
 
 struct UmurParams {
     std::string customer;  // prefix, 9
@@ -26,4 +26,4 @@ bool umrr_text(const UmurParams& p, Sink& out);
 void UMUR();
 void UMRR();
 
-}  // namespace reports
+}  // namespace reports::due

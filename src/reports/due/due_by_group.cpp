@@ -11,7 +11,7 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/due/due_months.h"
-#include "reports/due/due_by_month.h"
+#include "reports/due/due_by_group.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
@@ -21,11 +21,11 @@
 #include "shell/text.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
-using namespace due_months;
+using namespace months;
 // After the total: giro not yet on a receipt, total less that giro.
 enum { kGiro = kTotal + 1, kReal, kCols };
 using Sums = Amounts<kCols>;
@@ -461,4 +461,4 @@ void PL10() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

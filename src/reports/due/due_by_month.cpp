@@ -11,11 +11,11 @@
 #include "shell/table_access.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
-using namespace due_months;
+using namespace months;
 constexpr int kCols = kTotal + 1;
 using Sums = Amounts<kCols>;
 
@@ -28,7 +28,7 @@ struct Salesman {
     long shops = 0;
 };
 
-std::string dates_line(const Pl10aParams& p) { return due_months::dates_line(p.d1, p.d2, p.d3); }
+std::string dates_line(const Pl10aParams& p) { return months::dates_line(p.d1, p.d2, p.d3); }
 
 }  // namespace
 
@@ -261,7 +261,7 @@ std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
     return out;
 }
 
-std::string mnz_dates(const MnzParams& p) { return due_months::dates_line(p.d1, p.d2, p.d3); }
+std::string mnz_dates(const MnzParams& p) { return months::dates_line(p.d1, p.d2, p.d3); }
 
 }  // namespace
 
@@ -403,4 +403,4 @@ void MNZ() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -10,7 +10,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -368,4 +368,4 @@ void MNK() { run(DueRecap::MNK); }
 void PL13() { run(DueRecap::PL13); }
 void MND() { run(DueRecap::MND); }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -7,7 +7,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::due {
 
 enum class DueRecap { MNK, PL13, MND };
 
@@ -33,4 +33,4 @@ void MNK();
 void PL13();
 void MND();
 
-}  // namespace reports
+}  // namespace reports::due

@@ -2,7 +2,7 @@
 
 #include "reports/kernel/kernel.h"
 
-namespace reports::due_months {
+namespace reports::due::months {
 
 namespace {
 
@@ -45,4 +45,4 @@ void sheet_heading(sheet::Workbook& wb, const std::vector<std::string>& head, co
     }
 }
 
-}  // namespace reports::due_months
+}  // namespace reports::due::months

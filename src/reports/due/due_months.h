@@ -12,7 +12,7 @@
 #include "sheet/workbook.h"
 #include "storage/date.h"
 
-namespace reports::due_months {
+namespace reports::due::months {
 
 // Doubtful, due last year, January to December, consignment, returnable, total; a
 // recap may add its own columns after the total.
@@ -49,4 +49,4 @@ void excel_or_text(const P& p, std::string_view book, bool (*sheet)(const P&, sh
     });
 }
 
-}  // namespace reports::due_months
+}  // namespace reports::due::months

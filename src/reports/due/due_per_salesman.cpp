@@ -9,7 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 using storage::Decimal;
 
@@ -33,7 +33,7 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
     const Prefix branch(p.branch);
     if (!a.seek(sales + customer)) return false;
-    auto kind = recap_kind(p.pajak);
+    auto kind = sales::recap_kind(p.pajak);
     static const Pic balance_pic(" ###,###,###.## "), sub_pic("99,999,999,999.99");
     std::vector<Listed> listed;
     std::string last_customer;
@@ -123,9 +123,9 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
     return true;
 }
 
-}  // namespace reports
+}  // namespace reports::due
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -164,4 +164,4 @@ void HP30() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

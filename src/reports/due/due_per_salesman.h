@@ -8,8 +8,10 @@
 #include "reports/kernel/period.h"
 
 namespace reports {
-
 class Sink;
+}  // namespace reports
+
+namespace reports::due {
 
 struct Hp30Params {
     std::string company, customer, branch, sales;  // as typed
@@ -25,4 +27,4 @@ bool hp30_text(const Hp30Params& p, Sink& out);
 // Laporan > "Piutang JT/Sales".
 void HP30();
 
-}  // namespace reports
+}  // namespace reports::due

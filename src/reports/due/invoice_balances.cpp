@@ -8,7 +8,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -242,4 +242,4 @@ void PL121() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -8,7 +8,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 using storage::Decimal;
 
@@ -191,4 +191,4 @@ void RBLN() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

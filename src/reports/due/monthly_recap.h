@@ -10,8 +10,10 @@
 #include "storage/decimal.h"
 
 namespace reports {
-
 class Sink;
+}  // namespace reports
+
+namespace reports::due {
 
 struct RblnParams {
     std::string customer, sales, tipe;  // prefixes as typed
@@ -32,4 +34,4 @@ void rbln_text(const RblnParams& p, Sink& out);
 // Laporan > "REKAP" > "Rekap Bulanan".
 void RBLN();
 
-}  // namespace reports
+}  // namespace reports::due

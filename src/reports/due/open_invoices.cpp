@@ -16,7 +16,7 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -505,4 +505,4 @@ void LBDBT() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -11,7 +11,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::due {
 
 struct Pl12Params {
     std::string company;        // 4, prefix of CODE_ID
@@ -66,4 +66,4 @@ void PL12();
 void LBDBT();
 void PL121();
 
-}  // namespace reports
+}  // namespace reports::due

@@ -16,7 +16,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::due {
 
 namespace {
 
@@ -513,4 +513,4 @@ void RKPIUMUR() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::due

@@ -13,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::due {
 
 struct KpiParams {
     Period period;
@@ -37,4 +37,4 @@ void kpi_delivery_budget(std::size_t bytes);
 void KPIUMUR();
 void RKPIUMUR();
 
-}  // namespace reports
+}  // namespace reports::due

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/cleared_giros.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
@@ -14,7 +14,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -231,4 +231,4 @@ void LGR(bool cleared) {
     shell::close_all();
 }
 
-}  // namespace giro
+}  // namespace reports::giro

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/giro_use.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
@@ -16,7 +16,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -423,4 +423,4 @@ void LBG1REL() {
     shell::close_all();
 }
 
-}  // namespace giro
+}  // namespace reports::giro

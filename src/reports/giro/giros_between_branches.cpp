@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
@@ -13,7 +14,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -371,4 +372,4 @@ void CBLAIN23() { lain_entry(BranchReport::Before); }
 void CBLAIN24() { lain_entry(BranchReport::Bounced); }
 void RTLAIN21() { lain_entry(BranchReport::Returns); }
 
-}  // namespace giro
+}  // namespace reports::giro

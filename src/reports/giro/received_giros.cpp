@@ -3,7 +3,7 @@
 #include <map>
 #include <vector>
 
-#include "reports/giro/giro_reports.h"
+#include "reports/giro/received_giros.h"
 #include "reports/giro/register_rows.h"
 #include "books/giro_register.h"
 #include "reports/kernel/kernel.h"
@@ -13,7 +13,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -407,4 +407,4 @@ void REGR() {
 void LBG2() { run_received(false); }
 void LBG3() { run_received(true); }
 
-}  // namespace giro
+}  // namespace reports::giro

@@ -17,7 +17,7 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
-namespace giro {
+namespace reports::giro {
 
 using namespace books;
 
@@ -542,4 +542,4 @@ void AGR_(std::string_view kind) {
     shell::close_all();
 }
 
-}  // namespace giro
+}  // namespace reports::giro

@@ -1,6 +1,5 @@
 #pragma once
-// Balance, movement, card and audit reports of the giro register, and the reports of
-// giros and returns passed to other branches.
+// Balance, movement, card and audit reports of the giro register.
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace giro {
+namespace reports::giro {
 
 // Whether a register row of `row_branch` and kind `form` counts for the chosen branch
 // (every row when none is chosen), by the user's branch PERWAKILAN.
@@ -62,31 +61,10 @@ struct AuditParams {
 };
 void agr_text(const AuditParams& p, reports::Sink& out);
 
-// Giros and returns of one branch passed to or used by the other branches.
-enum class BranchReport { Passed, Used, Before, Bounced, Returns };  // CBLAIN21, 22, 23, 24, RTLAIN21
-struct LainParams {
-    BranchReport kind = BranchReport::Passed;
-    std::string cabang;
-    reports::Period period;
-    int lines = 55;
-};
-bool cblain_open(BranchReport kind);
-// Columns of a text line of the report.
-int cblain_width(BranchReport kind);
-void cblain_text(const LainParams& p, reports::Sink& out);
-void cblain_sheet(const LainParams& p, sheet::Workbook& wb);
-// The cut-over date of the payments made with giros received earlier.
-storage::Date cblain_cutover();
-
 void SG1_(std::string_view kind);
 void SG1(std::string_view kind);
 void SG12_(std::string_view kind);
 void KGR(std::string_view kind);
 void AGR_(std::string_view kind);
-void CBLAIN21();
-void CBLAIN22();
-void CBLAIN23();
-void CBLAIN24();
-void RTLAIN21();
 
-}  // namespace giro
+}  // namespace reports::giro

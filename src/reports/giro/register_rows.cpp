@@ -7,7 +7,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace giro::rep {
+namespace reports::giro::rep {
 
 GiroReader::GiroReader(const storage::WorkArea& a)
     : a_(a), form_(a.field("FORM")), nomor_(a.field("NOMOR")), kdcb_(a.field("KDCB")), tt_(a.field("TT")),
@@ -121,4 +121,4 @@ std::string account_name(std::string_view alias, std::string_view code) {
     return a->str("DESCRIP");
 }
 
-}  // namespace giro::rep
+}  // namespace reports::giro::rep

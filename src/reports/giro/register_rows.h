@@ -17,7 +17,7 @@
 #include "storage/decimal.h"
 #include "storage/workarea.h"
 
-namespace giro::rep {
+namespace reports::giro::rep {
 
 struct GiroRow {
     std::string form, nomor, kdcb, tt, relasi, account, ket, jurnal, code_id;
@@ -164,4 +164,4 @@ std::string customer_name(std::string_view code);
 // code is empty or not there.
 std::string account_name(std::string_view alias, std::string_view code);
 
-}  // namespace giro::rep
+}  // namespace reports::giro::rep

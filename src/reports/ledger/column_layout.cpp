@@ -6,7 +6,15 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
+
+// The layouts are kept in the deduction columns' store.
+using deductions::LayoutSlot;
+using deductions::check_column_code;
+using deductions::check_layout_code;
+using deductions::duplicate_message;
+using deductions::refuse_duplicate_column;
+using deductions::save_layout;
 
 ColumnLayout::ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels)
     : family_(family), head_(std::move(head)), labels_(std::move(labels)), slots_(head_) {
@@ -94,7 +102,7 @@ void ColumnLayout::run(const std::function<bool()>& open, const std::function<Pa
 }
 
 std::vector<std::string> ColumnLayout::columns_in_use(const std::vector<std::string>& values) const {
-    return reports::columns_in_use(
+    return reports::deductions::columns_in_use(
         std::vector<std::string>(values.begin() + static_cast<long>(head_.size()), values.end()));
 }
 
@@ -124,4 +132,4 @@ void centred_period(Line& ln, const std::string& period, std::size_t span) {
     ln.blanks(span > t.size() ? (span - t.size()) / 2 : 0).str(t);
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

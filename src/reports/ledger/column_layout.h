@@ -14,10 +14,14 @@
 #include "storage/decimal.h"
 
 namespace reports {
+class Line;
+}  // namespace reports
+
+namespace reports::ledger {
 
 class ColumnLayout {
 public:
-    ColumnLayout(char family, std::vector<LayoutSlot> head, std::vector<std::string> labels);
+    ColumnLayout(char family, std::vector<deductions::LayoutSlot> head, std::vector<std::string> labels);
 
     // The form field of column i (1-based): "col01"..
     static std::string column_name(int i);
@@ -49,14 +53,13 @@ private:
     std::vector<std::string> form_columns(screen::Form& f) const;
 
     char family_;
-    std::vector<LayoutSlot> head_;
+    std::vector<deductions::LayoutSlot> head_;
     std::vector<std::string> labels_;
-    std::vector<LayoutSlot> slots_;
+    std::vector<deductions::LayoutSlot> slots_;
     std::string last_loaded_;
 };
 
 // Pieces of the pages of the reports over such columns.
-class Line;
 // Whether a column code is the "TOTAL" column.
 bool is_total_column(std::string_view code);
 // The sum of the first k columns, the "TOTAL" column left out.
@@ -69,4 +72,4 @@ std::string receipts_period(storage::Date start, storage::Date end);
 // The period centred over span on the line; only "Penerimaan" when it does not fit.
 void centred_period(Line& ln, const std::string& period, std::size_t span);
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -10,7 +10,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -405,4 +405,4 @@ void PL5() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

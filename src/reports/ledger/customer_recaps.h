@@ -12,7 +12,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::ledger {
 
 // ---- Rekapitulasi piutang -----------------------------------------------------------
 struct Pl4Params {
@@ -54,4 +54,4 @@ bool pl5_open();
 void pl5_text(const Pl5Params& p, Sink& out);
 void PL5();
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -11,7 +11,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -164,4 +164,4 @@ void PL2() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -10,7 +10,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::ledger {
 
 struct Pl2Params {
     std::string company;   // 4
@@ -29,4 +29,4 @@ void pl2_text(const Pl2Params& p, Sink& out);
 void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb);
 void PL2();
 
-}  // namespace reports
+}  // namespace reports::ledger

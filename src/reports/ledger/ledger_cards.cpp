@@ -15,7 +15,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -462,4 +462,4 @@ void pl1_row_budget(std::size_t bytes) { row_budget() = bytes ? bytes : kRowBudg
 void PL1() { run(false); }
 void PL1_() { run(true); }
 
-}  // namespace reports
+}  // namespace reports::ledger

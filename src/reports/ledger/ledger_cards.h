@@ -13,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::ledger {
 
 struct Pl1Params {
     std::string company;           // 4
@@ -40,4 +40,4 @@ void pl1_row_budget(std::size_t bytes);
 void PL1();
 void PL1_();
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -9,7 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -207,4 +207,4 @@ void evaluation_text(const EvaluationParams& p, Sink& out) {
 void PTBPD2() { run(false); }
 void PTBPD() { run(true); }
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -6,7 +6,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::ledger {
 
 struct EvaluationParams {
     std::string code;      // customer prefix, or group prefix for the groups
@@ -24,4 +24,4 @@ int evaluation_width(bool groups);
 void PTBPD2();
 void PTBPD();
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -9,7 +9,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -223,4 +223,4 @@ void PENALTY() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

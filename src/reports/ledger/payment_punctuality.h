@@ -6,7 +6,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::ledger {
 
 struct PenaltyParams {
     std::string customer;  // prefix
@@ -21,4 +21,4 @@ bool penalty_open();
 void penalty_text(const PenaltyParams& p, Sink& out);
 void PENALTY();
 
-}  // namespace reports
+}  // namespace reports::ledger

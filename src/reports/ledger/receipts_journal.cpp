@@ -16,7 +16,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::ledger {
 
 namespace {
 
@@ -542,4 +542,4 @@ void PL3(int mode) {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -13,7 +13,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::ledger {
 
 struct Pl3Params {
     std::string company;
@@ -38,4 +38,4 @@ std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota);
 // mode 0: by receipt date; any other: by input date.
 void PL3(int mode = 0);
 
-}  // namespace reports
+}  // namespace reports::ledger

@@ -10,7 +10,7 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 
-namespace reports {
+namespace reports::receipts {
 
 struct Pl11Params {
     std::string code;                   // layout code
@@ -41,4 +41,4 @@ void pl11_text(const Pl11Params& p, const std::vector<Pl11Row>& rows, Sink& out)
 // The layout form and the report, until the form is left.
 void PL11();
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -13,7 +13,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 using namespace books;
 
@@ -292,4 +292,4 @@ void RTBYSLS() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -9,12 +9,15 @@
 
 namespace reports {
 class Sink;
+}  // namespace reports
+
+namespace reports::receipts {
 }
 namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::receipts {
 
 // CTT: PIUTANG on PIUTANG7.
 bool ctt_open();
@@ -56,4 +59,4 @@ void TTKPP();
 void LTT();
 void RTBYSLS();
 
-}  // namespace reports
+}  // namespace reports::receipts

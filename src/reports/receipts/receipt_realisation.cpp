@@ -10,7 +10,7 @@
 #include "shell/table_access.h"
 #include "shell/calendar_words.h"
 
-namespace reports {
+namespace reports::receipts {
 
 namespace {
 
@@ -299,4 +299,4 @@ void run(bool per_receipt) {
 void PL7T() { run(false); }
 void PL7I() { run(true); }
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -10,7 +10,7 @@
 #include "reports/kernel/period.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::receipts {
 
 struct RealParams {
     std::string branch;    // 6; selects rows in PL7I only
@@ -35,4 +35,4 @@ void pl7i_text(const RealParams& p, Sink& out);
 void PL7T();
 void PL7I();
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -12,7 +12,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 namespace {
 
@@ -291,4 +291,4 @@ void PL7() { run(false, false); }
 void PL7O() { run(true, false); }
 void PL7G() { run(false, true); }
 
-}  // namespace reports
+}  // namespace reports::receipts

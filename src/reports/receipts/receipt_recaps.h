@@ -9,7 +9,7 @@
 #include "reports/kernel/period.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::receipts {
 
 struct Pl7Params {
     std::string company;   // 4
@@ -34,4 +34,4 @@ void PL7();
 void PL7O();
 void PL7G();
 
-}  // namespace reports
+}  // namespace reports::receipts

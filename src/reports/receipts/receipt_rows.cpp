@@ -10,7 +10,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 using namespace books;
 
@@ -283,4 +283,4 @@ void TTKPP() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::receipts

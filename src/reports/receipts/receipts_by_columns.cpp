@@ -12,7 +12,15 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
+
+// The column layouts are shared with the ledger reports.
+using ledger::ColumnLayout;
+using ledger::centred_period;
+using ledger::columns_sum;
+using ledger::is_total_column;
+using ledger::receipts_period;
+using ledger::right_in;
 
 namespace {
 
@@ -245,4 +253,4 @@ void PL9() {
     });
 }
 
-}  // namespace reports
+}  // namespace reports::receipts

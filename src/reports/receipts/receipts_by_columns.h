@@ -10,7 +10,7 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 
-namespace reports {
+namespace reports::receipts {
 
 struct Pl9Params {
     std::string name;      // report name
@@ -37,4 +37,4 @@ void pl9_text(const Pl9Params& p, const std::vector<Pl9Row>& rows, Sink& out);
 // The report with its layout form (one run).
 void PL9();
 
-}  // namespace reports
+}  // namespace reports::receipts

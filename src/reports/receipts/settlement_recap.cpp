@@ -9,7 +9,7 @@
 #include "shell/login.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::receipts {
 
 namespace {
 
@@ -400,4 +400,4 @@ void PLPOT() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -12,7 +12,7 @@ namespace shell {
 class XlsReport;
 }
 
-namespace reports {
+namespace reports::receipts {
 
 struct Pl14Params {
     std::string company;   // prefix on CODE_ID, 4
@@ -44,4 +44,4 @@ void plpot_text(const PlpotParams& p, Sink& out);
 void plpot_sheet(const PlpotParams& p, shell::XlsReport& x);
 void PLPOT();
 
-}  // namespace reports
+}  // namespace reports::receipts

@@ -16,7 +16,7 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -149,4 +149,4 @@ void RLAKTIF() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -7,7 +7,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::sales {
 
 // Opens Relasi and the ledger (PIUTANG2 first); false when one fails (all closed).
 bool rlaktif_open();
@@ -17,4 +17,4 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb);
 void EXCELRELASIAKTIF(storage::Date from);
 void RLAKTIF();
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -13,7 +13,7 @@
 #include "shell/setup.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 using storage::Decimal;
 
@@ -270,4 +270,4 @@ void RKPTTNEW() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -14,7 +14,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::sales {
 
 struct EvalParams {
     storage::Date saldo_date;  // the cut-off of the opening balances
@@ -47,4 +47,4 @@ void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::
 // Laporan > "Target Piutang" > "Evaluasi Cabang Baru".
 void RKPTTNEW();
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -16,7 +16,7 @@
 #include "shell/table_access.h"
 #include "shell/text.h"
 
-namespace documents {
+namespace reports::sales {
 
 namespace {
 
@@ -52,7 +52,7 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
     k.seek(from.dtos(), true);
     for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
         if (!prefix.match(k.str("RELASI"))) continue;
-        const bool cash = shell::trim(k.str("FORM")) == kFreeCash;
+        const bool cash = shell::trim(k.str("FORM")) == documents::kFreeCash;
         Sums& s = per[k.str("RELASI")];
         books::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
             s.net += d.num("N_EXCLUDE");
@@ -67,7 +67,7 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 
 void LAPFRCHS() {
     shell::close_all();
-    if (!(books::open_table(freech1_layout(), 2) && books::open_table(freech2_layout(), 1) &&
+    if (!(books::open_table(documents::freech1_layout(), 2) && books::open_table(documents::freech2_layout(), 1) &&
           books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         shell::close_all();
         return;
@@ -123,4 +123,4 @@ void LAPFRCHS() {
     shell::close_all();
 }
 
-}  // namespace documents
+}  // namespace reports::sales

@@ -1,5 +1,5 @@
 #pragma once
 // The free-cash and free-goods report per customer.
-namespace documents {
+namespace reports::sales {
 void LAPFRCHS();
-}  // namespace documents
+}  // namespace reports::sales

@@ -18,7 +18,7 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -991,4 +991,4 @@ void NRDPI() { run(true); }
 void NRDPO() { run_group(false); }
 void NRDPG() { run_group(true); }
 
-}  // namespace reports
+}  // namespace reports::sales

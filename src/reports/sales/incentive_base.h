@@ -17,8 +17,10 @@ class Workbook;
 }
 
 namespace reports {
-
 class Sink;
+}  // namespace reports
+
+namespace reports::sales {
 
 struct InsentifParams {
     Period period;
@@ -80,4 +82,4 @@ void NRDPI();
 void NRDPO();
 void NRDPG();
 
-}  // namespace reports
+}  // namespace reports::sales

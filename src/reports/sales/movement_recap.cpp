@@ -8,7 +8,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -145,4 +145,4 @@ void MNB() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

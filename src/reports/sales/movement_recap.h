@@ -7,11 +7,11 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::sales {
 
 void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb);
 void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb);
 
 void MNB();
 
-}  // namespace reports
+}  // namespace reports::sales

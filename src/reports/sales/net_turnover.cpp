@@ -7,8 +7,9 @@
 
 #include "books/ledger.h"
 #include "reports/kernel/ledger.h"
+#include "shell/text.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 struct Code {
@@ -19,11 +20,6 @@ constexpr Code kCodes[] = {
     {"DB", NORMAL}, {"DE", SAMPEL}, {"DF", FREEGOODS}, {"DG", KURANG_BRG}, {"DH", BEDA_HRG}, {"DK", KOMISI},
     {"DR", TRADE},  {"DU", SUBSIDI}, {"DV", VOUCHER},  {"DC", CASH},        {"DT", TRD_TERM}, {"DP", PPN_DISC},
 };
-
-std::string trim_right(std::string_view s) {
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return std::string(s);
-}
 }  // namespace
 
 int discount_column(std::string_view ktr, bool cash, bool tax_option) {
@@ -50,7 +46,7 @@ SalesmanRows salesman_rows(storage::WorkArea& sales) {
     const int fcode = sales.field("SALES"), fname = sales.field("NAMA");
     sales.go_top();
     while (!sales.eof()) {
-        std::string code = trim_right(sales.raw(fcode));
+        std::string code = shell::rtrim(sales.raw(fcode));
         TurnoverRow& r = rows[code];
         r.code = code;
         r.name = std::string(sales.raw(fname));
@@ -61,7 +57,7 @@ SalesmanRows salesman_rows(storage::WorkArea& sales) {
 
 namespace {
 TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
-    std::string code = trim_right(salesman);
+    std::string code = shell::rtrim(salesman);
     auto it = rows.find(code);
     if (it == rows.end()) {
         it = rows.emplace(code, TurnoverRow{}).first;
@@ -81,7 +77,7 @@ void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage
         if (form == books::kPiutPlus) {
             t.bruto += r.debet();
             t.netto += r.debet();
-        } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !trim_right(r.tt()).empty()) {
+        } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !shell::rtrim(r.tt()).empty()) {
             const int c = discount_column(r.ktr(), true, tax_option);
             if (c >= 0) t.discount(c, r.kredit());
         }
@@ -98,7 +94,7 @@ storage::Decimal thousands(storage::Decimal v) {
     return v.shifted(3).rescaled(0);
 }
 
-}  // namespace reports
+}  // namespace reports::sales
 
 #include "books/sales_tables.h"
 #include "exchange/cross_branch_documents.h"
@@ -112,7 +108,7 @@ storage::Decimal thousands(storage::Decimal v) {
 #include "shell/table_access.h"
 #include "sheet/workbook.h"
 
-namespace reports {
+namespace reports::sales {
 
 std::vector<std::string> branch_letters(std::string_view perwakilan) {
     if (perwakilan == "G") return {"p", "j", "s", "b", "d", "l", "u", "i", "h", "k", "m", "a", "o", "c", "n"};
@@ -191,11 +187,11 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
 storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
                               std::string_view invoice, storage::Decimal h1, storage::Decimal h2,
                               storage::Date from, storage::Date to) {
-    const std::string inv = trim_right(invoice);
+    const std::string inv = shell::rtrim(invoice);
     const storage::Decimal zero(0, 2);
     if (inv.empty()) return zero;
-    if (tax.left.seek(inv) && trim_right(tax.left.raw("INVOICE")) == inv) return zero;
-    if (!tax.lines.seek(inv) || trim_right(tax.lines.raw("INVOICE")) != inv) return zero;
+    if (tax.left.seek(inv) && shell::rtrim(tax.left.raw("INVOICE")) == inv) return zero;
+    if (!tax.lines.seek(inv) || shell::rtrim(tax.lines.raw("INVOICE")) != inv) return zero;
     const std::string key = std::string(tax.lines.raw("KDCB")) + std::string(tax.lines.raw("NOMOR"));
     if (!tax.head.seek(key) || std::string(tax.head.raw("KDCB")) + std::string(tax.head.raw("NOMOR")) != key)
         return zero;
@@ -205,8 +201,8 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
     if (rate.is_zero()) return zero;
     std::vector<std::string> docs{inv};
     for (bool ok = tax.members.seek(inv); ok && !tax.members.eof(); tax.members.skip(1)) {
-        if (trim_right(tax.members.raw("INVOICE")) != inv) break;
-        const std::string m = trim_right(tax.members.raw("MEMBER"));
+        if (shell::rtrim(tax.members.raw("INVOICE")) != inv) break;
+        const std::string m = shell::rtrim(tax.members.raw("MEMBER"));
         if (!m.empty()) docs.push_back(m);
     }
     using storage::after_discount;
@@ -255,10 +251,10 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
             const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
             for (bool ok = t.seek(key); ok && !t.eof(); t.skip(1)) {
                 if (std::string(t.raw(tk)) + std::string(t.raw(tn)) != key) break;
-                const std::string inv = trim_right(t.raw(ti));
-                if (inv.empty() || (left.seek(inv) && trim_right(left.raw(li)) == inv)) continue;
-                if (!led.seek(inv) || trim_right(led.raw(ln)) != inv) continue;
-                auto it = rows.find(trim_right(led.raw(ls)));
+                const std::string inv = shell::rtrim(t.raw(ti));
+                if (inv.empty() || (left.seek(inv) && shell::rtrim(left.raw(li)) == inv)) continue;
+                if (!led.seek(inv) || shell::rtrim(led.raw(ln)) != inv) continue;
+                auto it = rows.find(shell::rtrim(led.raw(ls)));
                 if (it != rows.end()) it->second.discount(PPN_DISC, t.num(tp));
             }
         }
@@ -472,7 +468,7 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
         const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
         h.seek(code + dtos(p.period.from), true);
         for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
-            const std::string form = trim_right(h.raw(fform));
+            const std::string form = shell::rtrim(h.raw(fform));
             if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
             bool lines = false;
             books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
@@ -501,7 +497,7 @@ namespace {
 void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
     walk_customer(l, row.code, p.period.from, [&](Ledger& r) {
         const storage::Date d = r.tanggal();
-        if (d.empty() || d < p.period.from || p.period.to < d || trim_right(r.tt()).empty()) return;
+        if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
         const int c = discount_column(r.ktr(), false, p.tax_option);
         if (c >= 0) row.discount(c, r.kredit());
     });
@@ -525,9 +521,9 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
         const std::string last = dtos(p.period.to);
         h.seek(dtos(p.period.from), true);
         for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
-            const std::string form = trim_right(h.raw(fform));
+            const std::string form = shell::rtrim(h.raw(fform));
             if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
-            const std::string code = trim_right(h.raw(frel));
+            const std::string code = shell::rtrim(h.raw(frel));
             if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
             const std::string inv(h.raw(finv));
             std::vector<books::SalesLine> lines;
@@ -578,12 +574,12 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
     std::unordered_map<std::string, std::size_t> by_code;
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
-    const std::string prefix = trim_right(trim(p.customer));
+    const std::string prefix = shell::rtrim(trim(p.customer));
     const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
     for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
         if (rel.raw(fr).substr(0, prefix.size()) != prefix) break;
         TurnoverRow row;
-        row.code = trim_right(rel.raw(fr));
+        row.code = shell::rtrim(rel.raw(fr));
         row.name = fit(rel.raw(fn), 30);
         for (const std::string& letter : p.letters)
             if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
@@ -818,9 +814,9 @@ void OSZCAB() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales
 
-namespace reports {
+namespace reports::sales {
 
 std::string omzdis_kind_name(std::string_view kind) {
     if (kind == "D") return " DISTRIBUTOR ";
@@ -834,9 +830,9 @@ namespace {
 
 // Sales of the type count outside the BB base.
 bool OMZETNONBB(std::string_view tipe) {
-    const std::string key = "OMZETNON" + trim_right(tipe);
+    const std::string key = "OMZETNON" + shell::rtrim(tipe);
     if (!shell::SETUP_RAW(key)) return false;
-    return trim_right(shell::ws().area("Setup").raw("SETUP")) == key;
+    return shell::rtrim(shell::ws().area("Setup").raw("SETUP")) == key;
 }
 
 }  // namespace
@@ -847,16 +843,16 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     auto& ws = shell::ws();
     OmzdisResult res;
     storage::WorkArea& grp = ws.area("OTL_GRP");
-    const std::string kind = trim_right(trim(p.kind)), prefix = trim_right(trim(p.group));
+    const std::string kind = shell::rtrim(trim(p.kind)), prefix = shell::rtrim(trim(p.group));
     const int gk = grp.field("KODE"), gn = grp.field("NAMA"), gj = grp.field("JENIS");
     const int gt = grp.field_index("TARGET"), gb = grp.field_index("KDCB");
     for (grp.go_top(); !grp.eof(); grp.skip(1)) {
         if (grp.raw(gj).substr(0, kind.size()) != kind || grp.raw(gk).substr(0, prefix.size()) != prefix) continue;
         GroupTurnover g;
-        g.t.code = trim_right(grp.raw(gk));
+        g.t.code = shell::rtrim(grp.raw(gk));
         g.t.name = fit(grp.raw(gn), 30);
         if (gt >= 0) g.target = grp.num(gt);
-        if (gb >= 0) g.kdcb = trim_right(grp.raw(gb));
+        if (gb >= 0) g.kdcb = shell::rtrim(grp.raw(gb));
         if (std::find(res.branches.begin(), res.branches.end(), g.kdcb) == res.branches.end())
             res.branches.push_back(g.kdcb);
         res.groups.push_back(std::move(g));
@@ -867,8 +863,8 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     std::vector<std::vector<std::string>> members(res.groups.size());
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         const std::string& code = res.groups[i].t.code;
-        for (bool ok = mbr.seek(code); ok && !mbr.eof() && trim_right(mbr.raw("KODE")) == code; mbr.skip(1)) {
-            const std::string m = trim_right(mbr.raw("MEMBER"));
+        for (bool ok = mbr.seek(code); ok && !mbr.eof() && shell::rtrim(mbr.raw("KODE")) == code; mbr.skip(1)) {
+            const std::string m = shell::rtrim(mbr.raw("MEMBER"));
             if (!m.empty()) members[i].push_back(m);
         }
     }
@@ -887,7 +883,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                     const std::string code = pad(m, 9);
                     h.seek(code + dtos(p.period.from), true);
                     for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
-                        const std::string form = trim_right(h.raw(fform));
+                        const std::string form = shell::rtrim(h.raw(fform));
                         if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL"))
                             continue;
                         bool lines = false;
@@ -923,7 +919,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
         for (const std::string& m : members[i]) {
             walk_customer(l, m, p.period.from, [&](Ledger& r) {
                 const storage::Date d = r.tanggal();
-                if (d.empty() || d < p.period.from || p.period.to < d || trim_right(r.tt()).empty()) return;
+                if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
                 const int c = discount_column(r.ktr(), false, p.tax_option);
                 if (c < 0) return;
                 g.t.discount(c, r.kredit());
@@ -965,7 +961,7 @@ GroupTurnover group_total(const OmzdisResult& r) {
 }
 
 std::string omzdis_title(const OmzdisParams& p) {
-    return "OMZET NETTO -=" + omzdis_kind_name(trim_right(trim(p.kind))) + "=- ( dalam ribuan )";
+    return "OMZET NETTO -=" + omzdis_kind_name(shell::rtrim(trim(p.kind))) + "=- ( dalam ribuan )";
 }
 
 }  // namespace
@@ -1086,4 +1082,4 @@ void OMZDIS() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -18,7 +18,7 @@ namespace sheet {
 class Workbook;
 }
 
-namespace reports {
+namespace reports::sales {
 
 // Discount columns, in print order; PPN_DISC is the "DP" row counted as PPN.
 enum DiscountColumn {
@@ -160,4 +160,4 @@ void OSZCAB();
 void OMZCAB();
 void OMZDIS();
 
-}  // namespace reports
+}  // namespace reports::sales

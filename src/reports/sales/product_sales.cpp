@@ -10,7 +10,7 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -183,4 +183,4 @@ void P10() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -7,7 +7,7 @@
 #include "reports/kernel/period.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::sales {
 
 struct P10Params {
     std::string sales;       // salesman prefix, 4 (blank: all)
@@ -24,4 +24,4 @@ void p10_text(const P10Params& p, Sink& out);
 
 void P10();
 
-}  // namespace reports
+}  // namespace reports::sales

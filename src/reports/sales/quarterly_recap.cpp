@@ -8,7 +8,7 @@
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -178,4 +178,4 @@ void HP3C() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

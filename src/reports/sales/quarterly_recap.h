@@ -5,7 +5,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::sales {
 
 struct Hp3cParams {
     std::string company, customer, branch, tipe;
@@ -24,4 +24,4 @@ void hp3c_text(const Hp3cParams& p, Sink& out);
 
 void HP3C();
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -12,7 +12,7 @@
 #include "shell/messages.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -386,4 +386,4 @@ void EPT() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -10,7 +10,7 @@
 #include "reports/kernel/sink.h"
 #include "storage/date.h"
 
-namespace reports {
+namespace reports::sales {
 
 struct Hp3bParams {
     std::string company, customer, branch, sales, nota, tipe;
@@ -61,4 +61,4 @@ struct EptParams {
 void ept_lines(const EptParams& p, Sink& out);
 void EPT();
 
-}  // namespace reports
+}  // namespace reports::sales

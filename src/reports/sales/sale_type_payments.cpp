@@ -12,7 +12,7 @@
 #include "shell/table_access.h"
 #include "shell/calendar_words.h"
 
-namespace reports {
+namespace reports::sales {
 
 using storage::Decimal;
 
@@ -402,4 +402,4 @@ void INST1() {
 void DPPTD() { run(false); }
 void DPPSL() { run(true); }
 
-}  // namespace reports
+}  // namespace reports::sales

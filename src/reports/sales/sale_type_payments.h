@@ -11,8 +11,10 @@
 #include "storage/decimal.h"
 
 namespace reports {
-
 class Sink;
+}  // namespace reports
+
+namespace reports::sales {
 
 struct DppParams {
     std::string relasi, tipe;  // as typed
@@ -79,4 +81,4 @@ void INST1();
 void DPPTD();
 void DPPSL();
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -14,7 +14,7 @@
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 namespace {
 
@@ -288,4 +288,4 @@ void GENPIUT() {
     shell::close_all();
 }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -11,7 +11,7 @@
 #include "storage/date.h"
 #include "storage/decimal.h"
 
-namespace reports {
+namespace reports::sales {
 
 struct PpjRow {
     std::string invoice, relasi, p_relasi;
@@ -43,4 +43,4 @@ bool genpiut_add(const GenpiutCandidate& c);
 void PPJ();
 void GENPIUT();
 
-}  // namespace reports
+}  // namespace reports::sales

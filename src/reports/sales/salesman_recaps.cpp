@@ -8,7 +8,7 @@
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/table_access.h"
 
-namespace reports {
+namespace reports::sales {
 
 using storage::Decimal;
 
@@ -335,4 +335,4 @@ void RHP3S() { run(Recap::Mutasi); }
 void RHP3BS() { run(Recap::Bayar); }
 void RHP302() { run(Recap::JatuhTempo); }
 
-}  // namespace reports
+}  // namespace reports::sales

@@ -11,8 +11,10 @@
 #include "storage/decimal.h"
 
 namespace reports {
-
 class Sink;
+}  // namespace reports
+
+namespace reports::sales {
 
 struct SalesRecapParams {
     std::string customer, company, tipe;  // as typed
@@ -51,4 +53,4 @@ void RHP3S();
 void RHP3BS();
 void RHP302();
 
-}  // namespace reports
+}  // namespace reports::sales

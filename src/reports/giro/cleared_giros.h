@@ -1,0 +1,33 @@
+#pragma once
+// The cleared and uncleared giro lists.
+// The builders expect their tables open (the *_open routines) and write to a sink or
+// a workbook; the entry routines run the parameter screens.
+#include <string>
+
+#include "reports/kernel/sink.h"
+#include "reports/kernel/period.h"
+#include "storage/date.h"
+
+namespace sheet {
+class Workbook;
+}
+
+namespace reports::giro {
+
+struct ClearParams {
+    bool cleared = true;
+    std::string branch, customer, account;
+    reports::Period period;
+    bool voucher = false;  // false: giros whose KET begins with "VOUCHER" left out
+    int lines = 50;
+};
+bool lgr_open();
+void lgr_text(const ClearParams& p, reports::Sink& out);
+void lgr_sheet(const ClearParams& p, sheet::Workbook& wb);
+// The output width of the text list.
+int lgr_width(const ClearParams& p);
+
+// Entries
+void LGR(bool cleared);
+
+}  // namespace reports::giro
