@@ -24,29 +24,6 @@ using shell::upper;
 using storage::FieldDef;
 namespace fs = std::filesystem;
 
-// Selects an area for the shell's lock and append routines and gives the former
-// selection back when it goes.
-class Selected {
-public:
-    explicit Selected(storage::WorkArea& a) : ws_(a.workspace()), before_(ws_.current()) {
-        ws_.select(a.alias());
-    }
-    ~Selected() {
-        if (before_) {
-            try {
-                ws_.select(before_->alias());
-            } catch (...) {
-            }
-        }
-    }
-    Selected(const Selected&) = delete;
-    Selected& operator=(const Selected&) = delete;
-
-private:
-    storage::Workspace& ws_;
-    storage::WorkArea* before_;
-};
-
 // Switches the hiding of deleted rows and puts it back when it goes.
 class HideDeleted {
 public:
@@ -62,7 +39,7 @@ private:
 
 // Overwrites the current (locked) record of the live area with the row and writes it.
 bool rewrite_current(const RowImage& row, storage::WorkArea& live) {
-    Selected sel(live);
+    storage::KeepSelection sel(live);
     if (!shell::LOCK_REC(live)) return false;
     copy_row(row, live);
     live.flush();
@@ -224,9 +201,8 @@ bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, 
         }
     }
     if (with_index) {
-        shell::ws().select(al);
         const std::string index = dir.empty() ? std::string(name) : os::join(dir, name);
-        if (!shell::SETINDEX(index)) {
+        if (!shell::SETINDEX(*area, {index})) {
             close();
             return false;
         }
@@ -269,15 +245,16 @@ std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name
                                      std::size_t* count) {
     std::vector<std::string> out;
     std::size_t bad = 0;
-    const int order = a.order();
-    a.set_order(0);
-    for (a.go_top(); !a.eof(); a.skip()) {
-        std::string f = row_date_fault(a, name);
-        if (f.empty()) continue;
-        if (out.size() < limit) out.push_back(std::move(f));
-        ++bad;
+    {
+        storage::KeepOrder kept(a);
+        a.set_order(0);
+        for (a.go_top(); !a.eof(); a.skip()) {
+            std::string f = row_date_fault(a, name);
+            if (f.empty()) continue;
+            if (out.size() < limit) out.push_back(std::move(f));
+            ++bad;
+        }
     }
-    a.set_order(order);
     a.go_top();
     if (count) *count = bad;
     return out;
@@ -311,7 +288,7 @@ void copy_row(const RowImage& row, storage::WorkArea& to) {
 void copy_row(const storage::WorkArea& from, storage::WorkArea& to) { copy_row(take_row(from), to); }
 
 bool append_row(const RowImage& row, storage::WorkArea& to) {
-    Selected sel(to);
+    storage::KeepSelection sel(to);
     if (!shell::APP_REC(to)) return false;
     copy_row(row, to);
     to.flush();
@@ -354,7 +331,7 @@ bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const
             continue;
         }
         live.go_to(recs[i]);
-        Selected sel(live);
+        storage::KeepSelection sel(live);
         if (!shell::LOCK_REC(live)) return false;
         if (i < rows.size()) {
             if (live.deleted()) {

@@ -85,6 +85,7 @@ bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::s
 }
 
 bool seek_unused_instrument(storage::WorkArea& g, const std::string& nomor20) {
+    storage::KeepOrder kept(g);
     g.set_order(GIRO2);
     const bool used = g.seek(nomor20 + std::string(kGiroMinus));
     g.set_order(GIRO1);

@@ -75,8 +75,8 @@ storage::Decimal note_balance(std::string_view nomor, std::string_view skip_rece
 bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20);
 
 // Positions the register area `g` on the instrument row ("GIRO+") of the 20-character
-// number when no receipt has used the number (no "GIRO-" row on Giro2); `g` is left on
-// Giro1. False when the number is used or has no instrument row.
+// number (sought on Giro1) when no receipt has used the number (no "GIRO-" row on
+// Giro2). False when the number is used or has no instrument row.
 bool seek_unused_instrument(storage::WorkArea& g, const std::string& nomor20);
 
 }  // namespace books

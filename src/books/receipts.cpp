@@ -34,6 +34,8 @@ bool lock_notes(const std::vector<ReceiptLine>& lines) {
     std::set<std::string> numbers;
     for (const ReceiptLine& l : lines)
         if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
+    if (numbers.empty()) return true;
+    storage::KeepOrder kept(shell::ws().area("GIRO"));
     for (const std::string& n : numbers) {
         storage::WorkArea* g = seek_note(n);
         if (g && !shell::LOCK_REC(*g)) return false;
@@ -75,6 +77,7 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
 
     shell::PairingSave reg;
     reg.area = &shell::ws().area("GIRO");
+    storage::KeepOrder kept(*reg.area);
     reg.area->set_order(GIRO3);
     reg.key = receipt_key(kdcb, tt);
     reg.belongs = [](storage::WorkArea& a) {
@@ -100,14 +103,13 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
         a.put("JURNAL", l.nota);
         a.put("OPERATOR", nik);
     };
-    const bool reg_ok = shell::SAVE_PAIRED(reg);
-    reg.area->set_order(GIRO2);
-    return reg_ok;
+    return shell::SAVE_PAIRED(reg);
 }
 
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed) {
     storage::WorkArea& h = shell::ws().select("TT_HDR");
+    storage::KeepOrder kept(h);
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {
         if (!shell::LOCK_REC(h)) return false;
@@ -139,7 +141,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
                   const std::string& nik) {
     storage::WorkArea& p = shell::ws().area("PIUTANG");
-    const int old = p.order();
+    storage::KeepOrder kept(p);
     p.set_order(PIUTANG4);
     const bool payment = kind == ReceiptKind::Payment;
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
@@ -177,9 +179,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
         }
         UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
     };
-    const bool ok = shell::SAVE_PAIRED(doc);
-    p.set_order(old);
-    return ok;
+    return shell::SAVE_PAIRED(doc);
 }
 
 }  // namespace books

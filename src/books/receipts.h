@@ -39,8 +39,7 @@ storage::WorkArea* seek_note(std::string_view nomor);
 // Locks the register row (seek_note) of every number the registered lines use, in the
 // order of the numbers, so that two receipts on the same giro save one after the other
 // and never wait for each other. Inside a save the locks last to its end. Numbers
-// without a register row are passed over; GIRO is left on Giro2. False when a lock
-// failed.
+// without a register row are passed over. False when a lock failed.
 bool lock_notes(const std::vector<ReceiptLine>& lines);
 
 // Saves the lines of receipt (kdcb, tt) into TT_DTL (on TT_DTL1) by pairing, numbered by
@@ -50,14 +49,14 @@ bool save_receipt_details(const std::string& kdcb, const std::string& tt, const 
                           ReceiptKind kind = ReceiptKind::Payment);
 
 // Saves the lines of receipt (kdcb, tt) by pairing: TT_DTL (save_receipt_details), then
-// the receipt's own use rows of GIRO (on Giro3, left on Giro2), its numbers locked first
+// the receipt's own use rows of GIRO (on Giro3), its numbers locked first
 // (lock_notes); rows of other kinds under the same branch and number stay. False when a
 // lock or an append failed.
 bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik);
 
 // Dates the receipt's TT_HDR row (and marks it printed when `printed`), appending it
-// (checked today by `nik`) when missing; TT_HDR is left on TT_HDR1. False when the lock
+// (checked today by `nik`) when missing; TT_HDR is left selected. False when the lock
 // or the append failed.
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed = false);

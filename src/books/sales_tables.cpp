@@ -76,14 +76,13 @@ bool open_sales(std::string_view letter) {
 void walk_lines(storage::WorkArea& lines, std::string_view form, std::string_view invoice,
                 const std::function<void()>& row) {
     const std::string key = shell::pad(form, 5) + shell::pad(invoice, kInvoiceWidth);
-    const int old_order = lines.order();
+    storage::KeepOrder kept(lines);
     const int ff = lines.field("FORM"), fi = lines.field("INVOICE");
     lines.set_order(KSTOCK2);
     for (bool ok = lines.seek(key); ok && !lines.eof(); lines.skip()) {
         if (std::string(lines.raw(ff)) + std::string(lines.raw(fi)) != key) break;
         row();
     }
-    lines.set_order(old_order);
 }
 
 storage::Decimal line_value(const SalesLine& l, storage::Decimal h1, storage::Decimal h2) {

@@ -14,13 +14,14 @@ std::vector<IndexDef> index_defs(std::string_view table) {
 
 void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
               const std::function<void()>& row) {
-    const int old_order = a.order();
     const std::uint32_t old_rec = a.recno();
     const bool was_eof = a.eof();
     const int f = a.field(field);
-    a.set_order(order);
-    for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
-    a.set_order(old_order);
+    {
+        storage::KeepOrder kept(a);
+        a.set_order(order);
+        for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
+    }
     if (was_eof || old_rec == 0) {
         a.go_bottom();
         a.skip();
@@ -34,7 +35,7 @@ bool open_table(std::string_view table, const std::vector<std::string>& index_fi
     if (!shell::BUKAFILE(table, false, 5, alias)) return false;
     storage::WorkArea* area = shell::ws().current();
     if (index_files.empty()) return true;
-    if (!shell::SETINDEX(index_files)) {
+    if (!shell::SETINDEX(*area, index_files)) {
         try {
             shell::ws().close(area->alias());
         } catch (...) {

@@ -126,7 +126,7 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
     const int previous = shell::ws().current() ? shell::ws().current()->number() : 0;
     if (!shell::BUKAFILE("jurnal", false, 5, "JURNAL", dir)) return false;
     storage::WorkArea& j = *shell::ws().current();
-    bool ok = shell::SETINDEX(indexes);
+    bool ok = shell::SETINDEX(j, indexes);
     const Date today = shell::today();
     const std::string operator_nik = shell::g().MNIK;
     try {

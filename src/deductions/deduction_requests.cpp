@@ -204,17 +204,18 @@ bool check_invoice(Request& r, int row, std::string& code) {
         }
     }
     storage::WorkArea& d = area("POTT_DTL");
-    const int old = d.order();
-    d.set_order(2);
     std::string other;
-    for (bool ok = d.seek(nota + r.kdtt); ok && !d.eof(); d.skip()) {
-        if (d.str("NOTA") != nota || pad(d.str("KDTT"), 2) != r.kdtt) break;
-        if (pad(d.str("NOMOR"), kRequestWidth) != r.nomor) {
-            other = trim(d.str("NOMOR"));
-            break;
+    {
+        storage::KeepOrder kept(d);
+        d.set_order(2);
+        for (bool ok = d.seek(nota + r.kdtt); ok && !d.eof(); d.skip()) {
+            if (d.str("NOTA") != nota || pad(d.str("KDTT"), 2) != r.kdtt) break;
+            if (pad(d.str("NOMOR"), kRequestWidth) != r.nomor) {
+                other = trim(d.str("NOMOR"));
+                break;
+            }
         }
     }
-    d.set_order(old);
     if (!other.empty()) {
         screen::alert("NOTA " + shown + " sudah pernah diajukan dg Nomor " + other);
         return false;
@@ -229,14 +230,15 @@ bool check_invoice(Request& r, int row, std::string& code) {
     l.code_id = f.code_id;
     if (trim(l.kd).empty()) l.kd = r.kdtt;
     storage::WorkArea& b = area("POTT_BPT");
-    const int bold = b.order();
-    b.set_order(2);
-    if (b.seek(nota + r.kdtt)) {
-        l.tarif = b.num("TARIF").rescaled(2);
-        l.nominal = b.num("NILAI").rescaled(2);
-        l.bpt = pad(b.str("NOMOR"), kVoucherWidth);
+    {
+        storage::KeepOrder kept(b);
+        b.set_order(2);
+        if (b.seek(nota + r.kdtt)) {
+            l.tarif = b.num("TARIF").rescaled(2);
+            l.nominal = b.num("NILAI").rescaled(2);
+            l.bpt = pad(b.str("NOMOR"), kVoucherWidth);
+        }
     }
-    b.set_order(bold);
     code = nota;
     return true;
 }

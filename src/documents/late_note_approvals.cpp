@@ -188,13 +188,12 @@ void write_decisions(const std::vector<Request>& v) {
 std::vector<std::pair<std::uint32_t, Request>> requests_from(char first) {
     std::vector<std::pair<std::uint32_t, Request>> v;
     storage::WorkArea& a = area("KIRIMAPP");
-    const int old = a.order();
+    storage::KeepOrder kept(a);
     a.set_order(0);
     for (a.go_top(); !a.eof(); a.skip()) {
         const std::string n = a.str("NOMOR");
         if (!n.empty() && shell::upper(n.substr(0, 1))[0] == first) v.push_back({a.recno(), take(a)});
     }
-    a.set_order(old);
     return v;
 }
 

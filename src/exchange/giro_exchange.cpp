@@ -82,18 +82,19 @@ void run_import(std::string_view dir, bool split) {
 NoteSelection collect_note(std::string_view branch, std::string_view number, bool giro) {
     NoteSelection sel;
     WorkArea& g = shell::ws().area("GIRO");
-    const int saved = g.order();
-    g.set_order(books::GIRO2);
     const std::string nomor = shell::pad(std::string(number), 20);
-    const std::string cb = trim(std::string(branch));
-    for (g.seek(nomor); !g.eof() && g.str("NOMOR") == nomor; g.skip()) {
-        if (trim(g.str("KDCB")) != cb) continue;
-        RowImage r = take_row(g);
-        set_text(r, "FORM", giro ? books::kGiroL : books::kRetrL);
-        std::swap(r.raw[field_pos(r, "DEBET")], r.raw[field_pos(r, "KREDIT")]);
-        sel.rows.push_back(std::move(r));
+    {
+        storage::KeepOrder kept(g);
+        g.set_order(books::GIRO2);
+        const std::string cb = trim(std::string(branch));
+        for (g.seek(nomor); !g.eof() && g.str("NOMOR") == nomor; g.skip()) {
+            if (trim(g.str("KDCB")) != cb) continue;
+            RowImage r = take_row(g);
+            set_text(r, "FORM", giro ? books::kGiroL : books::kRetrL);
+            std::swap(r.raw[field_pos(r, "DEBET")], r.raw[field_pos(r, "KREDIT")]);
+            sel.rows.push_back(std::move(r));
+        }
     }
-    g.set_order(saved);
     if (giro && !sel.rows.empty()) {
         WorkArea& rl = shell::ws().area("GIRO_RL");
         for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) sel.split.push_back(take_row(rl));

@@ -63,12 +63,10 @@ private:
 
 bool may_split(std::string_view number, std::string_view program_codes) {
     storage::WorkArea& g = shell::ws().area("GIRO");
-    const int saved = g.order();
+    storage::KeepOrder kept(g);
     g.set_order(books::GIRO1);
     const bool found = g.seek(std::string(books::kGiroL) + pad(number, 20));
-    const bool ok = found && (trim(g.str("RELASI")).empty() || program_codes.find("\\EDP") != std::string_view::npos);
-    g.set_order(saved);
-    return ok;
+    return found && (trim(g.str("RELASI")).empty() || program_codes.find("\\EDP") != std::string_view::npos);
 }
 
 bool save_split(std::string_view number, const std::vector<std::pair<std::string, storage::Decimal>>& lines) {

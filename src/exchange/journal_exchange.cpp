@@ -77,12 +77,10 @@ bool ask_form(std::string_view title, std::string& branch, std::string* tt, cons
 
 std::vector<RowImage> collect_journal(std::string_view branch, std::string_view tt) {
     WorkArea& p = shell::ws().area("PIUTANG");
-    const int saved = p.order();
+    storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG4);
     const storage::Expr key = p.compile("KDCB+TT+FORM");
-    std::vector<RowImage> rows = rows_while(p, key, pad(branch, 6) + pad(tt, 7) + std::string(kJournalKind));
-    p.set_order(saved);
-    return rows;
+    return rows_while(p, key, pad(branch, 6) + pad(tt, 7) + std::string(kJournalKind));
 }
 
 bool send_journal(std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows) {

@@ -58,10 +58,9 @@ screen::Field::Valid customer_valid() {
 
 bool number_in_use(const std::string& nomor20) {
     storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::KeepOrder kept(g);
     g.set_order(GIRO2);
-    const bool found = g.seek(nomor20);
-    g.set_order(GIRO1);
-    return found;
+    return g.seek(nomor20);
 }
 
 void remove_unused(const std::string& nomor20, const std::function<bool(storage::WorkArea&)>& removable) {

@@ -52,7 +52,7 @@ void draw_entry_box(int bottom, std::string_view title, const std::vector<std::s
 // The customer field: empty, or a code in Relasi ("?" opens the lookup).
 screen::Field::Valid customer_valid();
 
-// True when the number has any row in the register (Giro2); GIRO is left on Giro1.
+// True when the number has any row in the register (Giro2).
 bool number_in_use(const std::string& nomor20);
 
 // Deletes the instrument row of the number, when no receipt has used it, `removable`

@@ -76,11 +76,9 @@ shell::Lookup list_lookup() {
 
 bool list_exists(const std::string& nomor) {
     storage::WorkArea& t = area("TAGIHAN");
-    const int old = t.order();
+    storage::KeepOrder kept(t);
     t.set_order(TAGIHAN3);
-    const bool f = t.seek(pad(nomor, kTagihanNoWidth));
-    t.set_order(old);
-    return f;
+    return t.seek(pad(nomor, kTagihanNoWidth));
 }
 
 // ---- DT1 ----------------------------------------------------------------------------

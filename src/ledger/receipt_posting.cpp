@@ -228,12 +228,9 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
 }
 
 // Posts the list into the ledger (the receipt's "PIUT-" rows with the customers'
-// balances); PIUTANG is left on PIUTANG3.
+// balances).
 bool post(const Chosen& c, const std::vector<ReceiptLine>& posting) {
-    const bool ok =
-        post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, shell::today(), shell::g().MNIK);
-    area("PIUTANG").set_order(PIUTANG3);
-    return ok;
+    return post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, shell::today(), shell::g().MNIK);
 }
 
 bool open_tables() {

@@ -120,10 +120,12 @@ bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
         hdr = shell::ws().find("TT_HDR");
         if (!hdr) return false;
     }
-    const int old = hdr->order();
-    hdr->set_order(TT_HDR1);
-    const bool found = hdr->seek(receipt_key(kdcb, tt));
-    hdr->set_order(old);
+    bool found = false;
+    {
+        storage::KeepOrder kept(*hdr);
+        hdr->set_order(TT_HDR1);
+        found = hdr->seek(receipt_key(kdcb, tt));
+    }
     if (opened_here) shell::ws().close(hdr->alias());
     return found;
 }

@@ -50,16 +50,13 @@ std::string zero_padded(std::uint64_t v, int digits) {
 // The SETUP area, selected, with the caller's selection put back afterwards.
 class SetupSelection {
 public:
-    SetupSelection() : caller_(ws().current()), area_(ws().find(kSetupAlias)) {
+    SetupSelection() : keep_(ws()), area_(ws().find(kSetupAlias)) {
         if (area_) ws().select(area_->number());
-    }
-    ~SetupSelection() {
-        if (caller_) ws().select(caller_->number());
     }
     storage::WorkArea* area() { return area_; }
 
 private:
-    storage::WorkArea* caller_;
+    storage::KeepSelection keep_;
     storage::WorkArea* area_;
 };
 

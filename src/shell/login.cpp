@@ -608,31 +608,22 @@ void PASS(std::string_view caller_nik, std::string_view caller_level, std::strin
 }
 
 bool DEPARTEMEN(std::string& code, int row, int col, std::string_view colour) {
-    storage::WorkArea* caller = ws().current();
     storage::WorkArea* d = ws().find("center");
     if (!d) return false;
-    ws().select(d->number());
-    auto back = [&]() {
-        if (caller) ws().select(caller->number());
-    };
+    storage::KeepSelection keep(*d);
     auto q = code.find('?');
     if (trim(code).empty() || q != std::string::npos) {
         std::string start = q == std::string::npos ? std::string() : code.substr(0, q);
         auto chosen = lookup(10, 10, 20, 69, {"KODE", "NAMA"}, {"Kode Dept", "Nama Departemen"}, upper(trim(start)),
                              "Gr+/b");
-        if (!chosen) {
-            back();
-            return false;
-        }
+        if (!chosen) return false;
         code = *chosen;
     }
     if (!d->seek(fit(code, 6))) {
         PESAN("Data tidak ada....");
-        back();
         return false;
     }
     CETAK(row, col, fit(fit(code, 6) + " - " + trim(d->str("NAMA")), 20), colour);
-    back();
     return true;
 }
 

@@ -38,20 +38,6 @@ storage::WorkArea* area_of(std::string_view alias) {
     return ws().current();
 }
 
-// Puts the caller's selection back when it goes out of scope.
-class KeepSelection {
-public:
-    KeepSelection() : caller_(ws().current()) {}
-    ~KeepSelection() {
-        if (caller_) ws().select(caller_->number());
-    }
-    KeepSelection(const KeepSelection&) = delete;
-    KeepSelection& operator=(const KeepSelection&) = delete;
-
-private:
-    storage::WorkArea* caller_;
-};
-
 // A whole-screen save put back (with the colour) when it goes out of scope.
 class KeepScreen {
 public:
@@ -256,7 +242,7 @@ bool CHKGRP(std::string& code, std::string& name, std::string& city, std::string
 
 bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colour, bool missing_allowed) {
     if (trim(id).empty()) return true;
-    KeepSelection keep;
+    storage::KeepSelection keep(ws());
     storage::WorkArea* g = ws().find("GENERAL");
     if (!g) return false;
     const auto q = id.find('?');

@@ -28,7 +28,7 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
     PairingCounts& c = counts ? *counts : local;
     if (!doc.area) return false;
     storage::WorkArea& a = *doc.area;
-    storage::WorkArea* caller = a.workspace().current();
+    storage::KeepSelection keep(a.workspace());
     ShowDeleted show(a.workspace());
 
     // The document's rows, by record number, in index order.
@@ -85,7 +85,6 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
         ++c.appended;
         a.unlock_record();
     }
-    if (caller) a.workspace().select(caller->alias());
     return ok;
 }
 

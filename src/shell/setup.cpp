@@ -52,14 +52,11 @@ storage::Date ctod(std::string_view s) {
 // The SETUP area with the caller's selection to put back afterwards.
 class SetupArea {
 public:
-    SetupArea() : caller_(ws().current()), area_(ws().find(kSetupAlias)) {}
-    ~SetupArea() {
-        if (caller_) ws().select(caller_->number());
-    }
+    SetupArea() : keep_(ws()), area_(ws().find(kSetupAlias)) {}
     storage::WorkArea* get() { return area_; }
 
 private:
-    storage::WorkArea* caller_;
+    storage::KeepSelection keep_;
     storage::WorkArea* area_;
 };
 

@@ -169,7 +169,10 @@ bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::
 
 bool SETINDEX(const std::vector<std::string>& names) {
     storage::WorkArea* area = ws().current();
-    if (!area) return false;
+    return area && SETINDEX(*area, names);
+}
+
+bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
     for (const auto& n : names) {
         std::optional<std::string> path = find_table_file(n, ".ntx");
         if (!path) {
@@ -177,7 +180,7 @@ bool SETINDEX(const std::vector<std::string>& names) {
             return false;
         }
         try {
-            area->set_index(*path);
+            area.set_index(*path);
         } catch (const std::exception& e) {
             PESAN(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
             return false;

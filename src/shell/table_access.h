@@ -33,9 +33,10 @@ std::optional<std::string> find_table_file(std::string_view name, std::string_vi
 bool BUKAFILE(std::string_view table, bool exclusive = false, double wait_seconds = 5,
               std::string_view alias = {}, std::string_view directory = {});
 
-// Attaches index files by name to the selected area, found as tables are (".ntx"); the
-// first becomes the controlling index. A missing or unreadable file is reported on row
-// 24 and gives false.
+// Attaches index files by name to the area (the selected one when not given), found as
+// tables are (".ntx"); the first becomes the controlling index. A missing or unreadable
+// file is reported on row 24 and gives false.
+bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names);
 bool SETINDEX(const std::vector<std::string>& names);
 bool SETINDEX(std::string_view name);
 

@@ -12,6 +12,7 @@
 // one inserted when the record is committed (on every move, unlock, flush, append
 // and close). An appended record's keys are inserted at its first commit.
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -228,16 +229,28 @@ private:
 
 // Puts an area's order back when it goes: a helper that seeks in an order of its own
 // leaves its caller's order as it found it.
+// Switching the order writes the pending record: its failure is thrown as usual, but
+// not while another exception is already on its way out.
 class KeepOrder {
 public:
-    explicit KeepOrder(WorkArea& a) : a_(a), order_(a.order()) {}
-    ~KeepOrder() { a_.set_order(order_); }
+    explicit KeepOrder(WorkArea& a) : a_(a), order_(a.order()), unwinding_(std::uncaught_exceptions()) {}
+    ~KeepOrder() noexcept(false) {
+        if (std::uncaught_exceptions() == unwinding_) {
+            a_.set_order(order_);
+            return;
+        }
+        try {
+            a_.set_order(order_);
+        } catch (...) {
+        }
+    }
     KeepOrder(const KeepOrder&) = delete;
     KeepOrder& operator=(const KeepOrder&) = delete;
 
 private:
     WorkArea& a_;
     int order_;
+    int unwinding_;
 };
 
 class Workspace {
@@ -274,6 +287,27 @@ private:
     std::vector<std::unique_ptr<WorkArea>> areas_;
     WorkArea* current_ = nullptr;
     bool hide_deleted_ = true;
+};
+
+// Gives the workspace's former selection back when it goes; the second form selects
+// the area meanwhile (for the routines that act on the selected area).
+class KeepSelection {
+public:
+    explicit KeepSelection(Workspace& w) : w_(w), before_(w.current() ? w.current()->number() : 0) {}
+    explicit KeepSelection(WorkArea& a) : KeepSelection(a.workspace()) { w_.select(a.number()); }
+    ~KeepSelection() {
+        if (before_ == 0) return;
+        try {
+            w_.select(before_);
+        } catch (...) {  // the former area was closed meanwhile
+        }
+    }
+    KeepSelection(const KeepSelection&) = delete;
+    KeepSelection& operator=(const KeepSelection&) = delete;
+
+private:
+    Workspace& w_;
+    int before_;  // area number; 0 when none was selected
 };
 
 }  // namespace storage
