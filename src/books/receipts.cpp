@@ -149,10 +149,10 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
     doc.area = &p;
     doc.key = receipt_key(kdcb, tt) + std::string(kPiutMinus);
     doc.lines = static_cast<int>(lines.size());
-    if (payment) {
-        doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
-        doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
-    }
+    if (payment) doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
+    // Every posted row lowers its customer's running balance; a row re-used or deleted
+    // gives its amount back first.
+    doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
     doc.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
         a.put("RELASI", l.relasi);
@@ -166,6 +166,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
         a.put("KTR", l.ktr);
         a.put("CODE_ID", l.code_id);
         a.put("FORM", std::string(kPiutMinus));
+        UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
         if (!payment) return;
         a.put("DEBET", storage::Decimal{0, 2});
         a.put("TEMPO", l.giro);
@@ -177,7 +178,6 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
             a.put("CECKING", today);
             a.put("OPERATOR", nik);
         }
-        UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
     };
     return shell::SAVE_PAIRED(doc);
 }

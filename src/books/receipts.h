@@ -28,7 +28,7 @@ struct ReceiptLine {
 
 // What a receipt's lines are: payments (with a giro or note number and its due date,
 // posted with the customer's balance) or a realised deduction (invoice, code and
-// amount only; the balance is left as it is).
+// amount only, also lowering the customer's balance).
 enum class ReceiptKind { Payment, Deduction };
 
 // The register area (GIRO on Giro2) standing on the row of a number: its "GIRO+",
@@ -69,9 +69,9 @@ void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal s
 // Posts the lines of receipt (kdcb, tt) dated `tanggal` into PIUTANG: the receipt's
 // "PIUT-" rows (on PIUTANG4) are re-used in order, the ones left over deleted, lines
 // left over appended. Payment lines with an invoice and an amount are posted with their
-// number, due dates, tax code and place, stamped (today, `nik`) when first written, and
-// every amount is taken out of or given back to its customer's balance as its row comes
-// or goes; deduction lines are all posted, with the invoice, code and amount only. The
+// number, due dates, tax code and place, stamped (today, `nik`) when first written;
+// deduction lines are all posted, with the invoice, code and amount only. Every amount is
+// taken out of or given back to its customer's balance as its row comes or goes. The
 // order of PIUTANG is kept. False when a lock or an append failed.
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik);

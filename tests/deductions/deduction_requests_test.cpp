@@ -39,8 +39,8 @@ protected:
                {"CABANGSB", "SBY      SURABAYA            SURABAYA"},
                {"CABANGML", "MLG      MALANG              MALANG"},
                {"DPOTSBY", "DPS0041"}});
-        make_table(data, "RELASI", {{"RELASI", 'C', 9, 0}, {"NAMA", 'C', 40, 0}},
-                   {{"C001", "TOKO MAJU"}, {"C002", "TOKO SENTOSA"}}, {{"RELASI.NTX", "RELASI"}});
+        make_table(data, "RELASI", {{"RELASI", 'C', 9, 0}, {"NAMA", 'C', 40, 0}, {"SALDO", 'N', 16, 2}},
+                   {{"C001", "TOKO MAJU", "900000"}, {"C002", "TOKO SENTOSA", "500000"}}, {{"RELASI.NTX", "RELASI"}});
         // RELASI TIPE TANGGAL NOTA SALES KDCB TT KTR DEBET KREDIT TEMPO NOMOR GIRO CECKING CODE_ID OPERATOR FORM
         table(books::piutang_layout(),
               {inv("C001", "TK", "INV001", "SBY", "", "1000000", "0", "A01", "PIUT+"),
@@ -378,6 +378,9 @@ TEST_F(PpotTest, ApprovalAndRealisationWriteLedgerRowsAndAPrintedReceipt) {
                                         "SBY|DPS0001|B02|INV002|DZ||10000.00|2"}));
     EXPECT_EQ(hdr()[0], "DPS0001|SBY|20240310|F|F|T|20240310|ADMIN");
     EXPECT_EQ(approval_rows("POTT_AP1", {"REALISASI"}), (std::vector<std::string>{"T"}));
+    // The realised rows lower their customers' running balances as every posted receipt row does.
+    EXPECT_EQ(rows_of("RELASI", {"RELASI", "SALDO"}),
+              (std::vector<std::string>{"C001|880000.00", "C002|490000.00"}));
     const auto piutang = reccount("PIUTANG"), tt_hdr = reccount("TT_HDR"), tt_dtl = reccount("TT_DTL");
 
     // A second run passes the realised request by.
@@ -403,6 +406,9 @@ TEST_F(PpotTest, ApprovalAndRealisationWriteLedgerRowsAndAPrintedReceipt) {
                                                        "SBY|DPS0001|20240310|C001|TK|INV003|S1|10000.00|DB 5.00|A01|PIUT-"}));
     EXPECT_EQ(rows_of("TT_DTL", {"NOTA", "KREDIT", "URUT"}), (std::vector<std::string>{"INV003|10000.00|1"}));
     EXPECT_EQ(rows_of("TT_HDR", {"TANGGAL", "CETAK"}), (std::vector<std::string>{"20240310|T"}));
+    // A rewritten row gives its old amount back first; the deleted one gives its amount back.
+    EXPECT_EQ(rows_of("RELASI", {"RELASI", "SALDO"}),
+              (std::vector<std::string>{"C001|890000.00", "C002|500000.00"}));
     EXPECT_EQ(reccount("PIUTANG"), piutang);
     EXPECT_EQ(reccount("TT_HDR"), tt_hdr);
     EXPECT_EQ(reccount("TT_DTL"), tt_dtl);
