@@ -3,7 +3,9 @@
 // never taken for a damaged one.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 
+#include <atomic>
 #include <functional>
 
 #include "storage/dbf.h"
@@ -121,15 +123,19 @@ TEST(WholeTable, IntegrityCheckFollowsTheUniqueRuleAndStillFindsWrongEntries) {
 
 // One process keeps appending rows, writing the count and rolling the save back (the
 // count put back, then the file cut), while another opens the table again and again.
+// The saver goes on until the opener has opened it often enough, however busy the machine.
 TEST(WholeTable, ATableOpenedWhileAnotherProcessRollsBackIsNeverCalledDamaged) {
     TempDir dir;
     const std::string dbf = make_notes(dir, {"A", "B", "C"});
+    void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* opened = new (shared) std::atomic<int>(0);
     testsupport::Channel ready;
     const pid_t child = testsupport::spawn([&] {
         set_durable(false);
         auto t = Table::open(dbf, false);
         ready.send();
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 1500 || (opened->load() < 200 && i < 200000); ++i) {
             Transaction tx;
             std::uint32_t n = 0;
             for (int k = 0; k < 4; ++k) {
@@ -152,7 +158,7 @@ TEST(WholeTable, ATableOpenedWhileAnotherProcessRollsBackIsNeverCalledDamaged) {
     while (::waitpid(child, &status, WNOHANG) == 0) {
         try {
             auto t = Table::open(dbf, false);
-            ++opens;
+            opened->store(++opens);
         } catch (const Error& e) {
             if (first.empty()) first = e.what();
             ++refused;
@@ -162,4 +168,5 @@ TEST(WholeTable, ATableOpenedWhileAnotherProcessRollsBackIsNeverCalledDamaged) {
     EXPECT_GT(opens, 100);
     EXPECT_EQ(refused, 0) << first;
     EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
+    ::munmap(shared, sizeof(std::atomic<int>));
 }
