@@ -22,6 +22,7 @@
 #include "shell/counters.h"
 #include "shell/messages.h"
 #include "shell/login.h"
+#include "shell/pairing_save.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -316,28 +317,16 @@ bool SIMPAN(Request& r) {
         screen::alert("nomor tidak terbentuk");
         return false;
     }
-    const bool exists = h.seek(nomor);
-    if (counted == 0) {
-        if (exists) {
-            if (!shell::LOCK_REC(h)) return false;
-            h.delete_record();
-            h.flush();
-            h.unlock_record();
-        }
-    } else {
-        if (exists) {
-            if (!shell::LOCK_REC(h)) return false;
-        } else {
-            if (!shell::APP_REC(h)) return false;
-            h.put("NOMOR", nomor);
-            h.put("KDCB", r.kdcb);
-            h.put("TGINPUT", shell::today());
-            h.put("OPERATOR", shell::g().MNIK);
-        }
-        h.put("TANGGAL", r.tanggal);
-        h.flush();
-        h.unlock_record();
-    }
+    const bool head_saved = shell::SAVE_HEAD(
+        h, nomor, counted != 0,
+        [&](storage::WorkArea& a) {
+            a.put("NOMOR", nomor);
+            a.put("KDCB", r.kdcb);
+            a.put("TGINPUT", shell::today());
+            a.put("OPERATOR", shell::g().MNIK);
+        },
+        [&](storage::WorkArea& a) { a.put("TANGGAL", r.tanggal); });
+    if (!head_saved) return false;
     // A request left without amounts goes with its lines, which would otherwise hold
     // their invoices against other requests.
     const std::string kdtt = r.kdtt;
