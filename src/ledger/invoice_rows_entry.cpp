@@ -227,12 +227,7 @@ bool CSALES(std::string& code) {
     return a && a->seek(pad(trim(code), 4));
 }
 
-bool open_tables() {
-    return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-           books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&
-           books::open_table("SALES", {"SALES"}, 1, "SALES") && books::open_table("TIPE", {"TIPE"}, 1, "TIPE") &&
-           books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
-}
+bool open_tables() { return open_entry_tables() && books::open_table("SALES", {"SALES"}, 1, "SALES"); }
 
 }  // namespace
 
@@ -294,9 +289,8 @@ void PT1() {
                 return true;
             });
             frel.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str(), found;
-                bool ok = shell::GETRELASI(t, found, true);
-                fld.set_str(ok ? found : t);
+                std::string found;
+                const bool ok = take_customer(fld, found);
                 show_text(4, 14, ok ? trim(shell::CNM(found)) : std::string(), 25);
                 return ok;
             });

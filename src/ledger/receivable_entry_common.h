@@ -72,15 +72,23 @@ void company_lines(std::string code_id, std::vector<std::string>& company);
 // to its width after; the name lines go into `company` when the code is taken.
 bool take_company(screen::Field& fld, std::vector<std::string>& company);
 
+// The customer field's check: the customer lookup on the field's text; the code found
+// goes into the field and `relasi` (the field keeps its text when none is).
+bool take_customer(screen::Field& fld, std::string& relasi);
+
+// The tables both entries use: RELASI, PIUTANG (PIUTANG3 controlling), SETUP, TIPE and
+// GENERAL. False when one did not open.
+bool open_entry_tables();
+
+// The header data a row of the invoice is written with: customer, type, invoice,
+// salesman, branch, company and operator.
+void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
+
 // Rewrites the header data on the invoice's rows of the given kinds (PIUTANG open, its
 // PIUTANG3 attached): customer, type and salesman on every one of them; the branch only
 // on the invoice's own rows ("PIUT+", "PIUTP"), since on a credit row it is half of the
 // receipt's or journal's key; the due date and the company too when `due_and_company`.
 // Each row under its record lock. False when a lock failed.
-// The header data a row of the invoice is written with: customer, type, invoice,
-// salesman, branch, company and operator.
-void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
-
 bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company);
 
 }  // namespace ledger
