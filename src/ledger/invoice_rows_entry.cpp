@@ -198,8 +198,6 @@ void draw_screen() {
     s.put(4, 40, "Tgl. Tempo : ", a);
 }
 
-void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
-
 void show_sums(const Lines& l) {
     Decimal d{0, 2}, k{0, 2};
     for (const auto& x : l.v) {

@@ -42,8 +42,9 @@ bool take_invoice(screen::Field& fld, std::string& nota);
 // The entries' screen: rows 1 to 23 cleared in the colour, the title centred on `row` in
 // "gr+/b".
 void draw_title(std::string_view title, std::string_view colour, int row = 1);
-// Text at a place, cut or padded with blanks to the width, in the colour.
-void show_text(int row, int col, std::string text, int width, std::string_view colour);
+// Text at a place, cut or padded with blanks to the width, in the colour (the entries'
+// screen colour by default).
+void show_text(int row, int col, std::string text, int width, std::string_view colour = pt_colours::kColour);
 
 // Runs the body of a routine: a failure of the tables or the screen ends it with its
 // message under the title; then the tables are closed.

@@ -411,8 +411,6 @@ void draw_screen() {
     s.put(15, 40 - static_cast<int>(cap.size()) / 2, cap, screen::parse_colour("gr+/b").standard());
 }
 
-void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
-
 void show_head(const Pt2& p) {
     show_text(3, 24, trim(shell::CNM(p.h.relasi)), 15);
     show_text(3, 56, p.fp_number, 20);
