@@ -296,14 +296,7 @@ shell::Lookup request_lookup() {
     return l;
 }
 
-std::optional<std::string> branch_letter() {
-    std::string letter = shell::upper(trim(shell::g().PERWAKILAN));
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return std::nullopt;
-    }
-    return letter;
-}
+std::optional<std::string> branch_letter() { return shell::branch_to_work_on(shell::upper(trim(shell::g().PERWAKILAN))); }
 
 bool open_tables(const std::string& letter) {
     return shell::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&

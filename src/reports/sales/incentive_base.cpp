@@ -880,14 +880,7 @@ bool insentif_open(const std::string& letter, bool cartons) {
 namespace {
 
 // The office's branch letter; the head office picks one, and nothing when it leaves the pick.
-std::optional<std::string> report_letter() {
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return std::nullopt;
-    }
-    return letter;
-}
+std::optional<std::string> report_letter() { return shell::branch_to_work_on(shell::g().PERWAKILAN); }
 
 // The rows built while row 24 shows the progress; nullopt when the clerk stopped the
 // build with Esc.
