@@ -213,18 +213,6 @@ void show_sums(const Lines& l) {
     s.put(15, 58, screen::format_number(d - k, "9,999,999,999.99"), a);
 }
 
-// The salesman check: "?" opens the salesman lookup; blank or unknown is refused.
-bool CSALES(std::string& code) {
-    shell::Lookup l;
-    l.alias = "SALES";
-    l.fields = {"SALES", "NAMA"};
-    l.headings = {"Sales", "Nama"};
-    if (!shell::ASK_CODE(code, l)) return false;
-    if (trim(code).empty()) return false;
-    storage::WorkArea* a = shell::ws().find("SALES");
-    return a && a->seek(pad(trim(code), 4));
-}
-
 bool open_tables() { return open_entry_tables() && books::open_table("SALES", {"SALES"}, 1, "SALES"); }
 
 }  // namespace

@@ -107,6 +107,18 @@ bool take_customer(screen::Field& fld, std::string& relasi) {
     return ok;
 }
 
+bool CSALES(std::string& code) {
+    shell::Lookup l;
+    l.alias = "SALES";
+    l.fields = {"SALES", "NAMA"};
+    l.headings = {"Sales", "Nama"};
+    if (!shell::ASK_CODE(code, l)) return false;
+    if (trim(code).empty()) return false;
+    code = pad(trim(code), 4);
+    storage::WorkArea* a = shell::ws().find("SALES");
+    return a && a->seek(code);
+}
+
 bool open_entry_tables() {
     return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
            books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&

@@ -1,7 +1,8 @@
 #pragma once
-// What the receivable entry and the reversing journal share: opening their tables, the
-// invoice lookup of the invoice field and the rewrite of an invoice's header data on
-// its other rows.
+// What the receivable entry and the reversing journal share with the ledger's other
+// entry screens: opening their tables, the screen's title and texts, the invoice,
+// customer, salesman and company fields, and the rewrite of an invoice's header data
+// on its other rows.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -76,6 +77,10 @@ bool take_company(screen::Field& fld, std::vector<std::string>& company);
 // The customer field's check: the customer lookup on the field's text; the code found
 // goes into the field and `relasi` (the field keeps its text when none is).
 bool take_customer(screen::Field& fld, std::string& relasi);
+
+// The salesman check of a salesman field: "?" opens the salesman lookup (SALES open);
+// blank or unknown is refused. The code is padded to its width.
+bool CSALES(std::string& code);
 
 // The tables both entries use: RELASI, PIUTANG (PIUTANG3 controlling), SETUP, TIPE and
 // GENERAL. False when one did not open.
