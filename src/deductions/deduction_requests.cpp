@@ -22,6 +22,7 @@
 #include "shell/counters.h"
 #include "shell/messages.h"
 #include "shell/login.h"
+#include "shell/pairing_save.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -73,15 +74,19 @@ struct Request {
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
-void take_figures(Line& l) {
-    const InvoiceFigures f = NILAIPIUT(l.nota);
-    if (!f.found) return;
+// The invoice's figures and header data into the line.
+void put_figures(Line& l, const InvoiceFigures& f) {
     l.nilai = f.value;
     l.saldo = f.balance;
     l.relasi = f.relasi;
     l.tipe = f.tipe;
     l.sales = f.sales;
     l.code_id = f.code_id;
+}
+
+void take_figures(Line& l) {
+    const InvoiceFigures f = NILAIPIUT(l.nota);
+    if (f.found) put_figures(l, f);
 }
 
 // The lines of a request number in one of the line tables (POTT_DTL or POTT_AP2), their
@@ -222,12 +227,7 @@ bool check_invoice(Request& r, int row, std::string& code) {
     }
     Line& l = r.lines[static_cast<std::size_t>(row)];
     l.nota = nota;
-    l.nilai = f.value;
-    l.saldo = f.balance;
-    l.relasi = f.relasi;
-    l.tipe = f.tipe;
-    l.sales = f.sales;
-    l.code_id = f.code_id;
+    put_figures(l, f);
     if (trim(l.kd).empty()) l.kd = r.kdtt;
     storage::WorkArea& b = area("POTT_BPT");
     {
@@ -316,28 +316,16 @@ bool SIMPAN(Request& r) {
         screen::alert("nomor tidak terbentuk");
         return false;
     }
-    const bool exists = h.seek(nomor);
-    if (counted == 0) {
-        if (exists) {
-            if (!shell::LOCK_REC(h)) return false;
-            h.delete_record();
-            h.flush();
-            h.unlock_record();
-        }
-    } else {
-        if (exists) {
-            if (!shell::LOCK_REC(h)) return false;
-        } else {
-            if (!shell::APP_REC(h)) return false;
-            h.put("NOMOR", nomor);
-            h.put("KDCB", r.kdcb);
-            h.put("TGINPUT", shell::today());
-            h.put("OPERATOR", shell::g().MNIK);
-        }
-        h.put("TANGGAL", r.tanggal);
-        h.flush();
-        h.unlock_record();
-    }
+    const bool head_saved = shell::SAVE_HEAD(
+        h, nomor, counted != 0,
+        [&](storage::WorkArea& a) {
+            a.put("NOMOR", nomor);
+            a.put("KDCB", r.kdcb);
+            a.put("TGINPUT", shell::today());
+            a.put("OPERATOR", shell::g().MNIK);
+        },
+        [&](storage::WorkArea& a) { a.put("TANGGAL", r.tanggal); });
+    if (!head_saved) return false;
     // A request left without amounts goes with its lines, which would otherwise hold
     // their invoices against other requests.
     const std::string kdtt = r.kdtt;
@@ -552,21 +540,15 @@ bool realise(const Approved& a) {
     if (!books::save_receipt_header(a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
     if (!books::save_receipt_details(a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
 
-    storage::WorkArea& ph = shell::ws().select("POTT_HDR");
-    ph.set_order(1);
-    if (ph.seek(pad(a.nomor, kRequestWidth))) {
-        if (!shell::LOCK_REC(ph)) return false;
-        ph.put("REALISASI", true);
-        ph.flush();
-        ph.unlock_record();
-    }
-    storage::WorkArea& ap = shell::ws().select("POTT_AP1");
-    ap.set_order(1);
-    if (ap.seek(pad(a.nomor, kRequestWidth))) {
-        if (!shell::LOCK_REC(ap)) return false;
-        ap.put("REALISASI", true);
-        ap.flush();
-        ap.unlock_record();
+    // The request and its approval marked realised.
+    for (const char* alias : {"POTT_HDR", "POTT_AP1"}) {
+        storage::WorkArea& h = shell::ws().select(alias);
+        h.set_order(1);
+        if (h.seek(pad(a.nomor, kRequestWidth))) {
+            if (!shell::LOCK_REC(h)) return false;
+            h.put("REALISASI", true);
+            h.unlock_record();
+        }
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "shell/lookups.h"
 #include "shell/counters.h"
 #include "shell/messages.h"
+#include "shell/pairing_save.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
 #include "shell/setup.h"
@@ -209,33 +210,25 @@ bool VoucherEntry::save() {
     b.set_order(POTT_BPT1);
     const std::string key = shell::pad(nomor, kVoucherWidth);
     try {
-        if (amount_.is_zero()) {
-            if (b.seek(key)) {
-                if (!shell::LOCK_REC(b)) return false;
-                b.delete_record();
-                b.flush();
-                b.unlock_record();
-            }
-        } else {
-            if (b.seek(key)) {
-                if (!shell::LOCK_REC(b)) return false;
-            } else {
-                if (!shell::APP_REC(b)) return false;
-                b.put("NOMOR", key);
-                b.put("KDCB", branch_);
-                b.put("TGINPUT", shell::today());
-                b.put("OPERATOR", shell::g().MNIK);
-            }
-            b.put("TANGGAL", date_);
-            b.put("NOTA", nota);
-            b.put("KDTT", code_);
-            b.put("TARIF", rate_);
-            b.put("NILAI", amount_);
-            b.put("NOTES", remark_);
-            b.flush();
-            b.unlock_record();
-            if (shell::trim_view(nomor_).empty()) shell::TELL_AFTER_SAVE("Nomor BPT : " + nomor, "W+/R", true);
-        }
+        const bool saved = shell::SAVE_HEAD(
+            b, key, !amount_.is_zero(),
+            [&](storage::WorkArea& a) {
+                a.put("NOMOR", key);
+                a.put("KDCB", branch_);
+                a.put("TGINPUT", shell::today());
+                a.put("OPERATOR", shell::g().MNIK);
+            },
+            [&](storage::WorkArea& a) {
+                a.put("TANGGAL", date_);
+                a.put("NOTA", nota);
+                a.put("KDTT", code_);
+                a.put("TARIF", rate_);
+                a.put("NILAI", amount_);
+                a.put("NOTES", remark_);
+            });
+        if (!saved) return false;
+        if (!amount_.is_zero() && shell::trim_view(nomor_).empty())
+            shell::TELL_AFTER_SAVE("Nomor BPT : " + nomor, "W+/R", true);
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("BPT tidak tersimpan", e));
         return false;

@@ -159,27 +159,19 @@ bool save_memo(Memo& m) {
     }
     try {
         shell::ws().select(h.number());
-        bool locked = false;
-        if (h.seek(m.key())) {
-            if (!shell::LOCK_REC(h)) return false;
-            locked = true;
-            if (count == 0) h.delete_record();
-        } else if (count > 0) {
-            if (!shell::APP_REC(h)) return false;
-            locked = true;
-            h.put("NOMOR", m.nomor);
-            h.put("CABANG", m.cabang);
-            h.put("OPERATOR", shell::g().MNIK);
-            h.put("TGINPUT", shell::today());
-        }
-        if (locked) {
-            if (count > 0) {
-                h.put("TANGGAL", m.tanggal);
-                h.put("NOTES", m.notes);
-            }
-            h.flush();
-            h.unlock_record();
-        }
+        const bool head_saved = shell::SAVE_HEAD(
+            h, m.key(), count > 0,
+            [&](storage::WorkArea& a) {
+                a.put("NOMOR", m.nomor);
+                a.put("CABANG", m.cabang);
+                a.put("OPERATOR", shell::g().MNIK);
+                a.put("TGINPUT", shell::today());
+            },
+            [&](storage::WorkArea& a) {
+                a.put("TANGGAL", m.tanggal);
+                a.put("NOTES", m.notes);
+            });
+        if (!head_saved) return false;
         shell::PairingSave ps;
         ps.area = &area("MEMBPT2");
         ps.area->set_order(1);

@@ -465,13 +465,9 @@ std::optional<std::string> branch_letter() {
             shell::close_all();
             return std::nullopt;
         }
-        std::string letter = shell::upper(trim(shell::ws().area("TRANSAK").str("CABANG")));
+        const std::string letter = shell::upper(trim(shell::ws().area("TRANSAK").str("CABANG")));
         shell::close_all();
-        if (letter == "G") {
-            letter = shell::KODECABANG();
-            if (letter.empty()) return std::nullopt;
-        }
-        return letter;
+        return shell::branch_to_work_on(letter);
     }
     if (shell::g().PROGKODE.find('L') == std::string::npos) {
         shell::PESAN("Modul ini Kode Programnya L, Level Minimal 3, anda tidak berhak menjalankan");

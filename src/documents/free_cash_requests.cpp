@@ -20,6 +20,7 @@
 #include "shell/counters.h"
 #include "shell/fields.h"
 #include "shell/messages.h"
+#include "shell/pairing_save.h"
 #include "shell/report_output.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -269,29 +270,18 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    const bool exists = k.seek(h.nomor);
-    if (count == 0) {
-        if (exists) {
-            if (!shell::LOCK_REC(k)) return false;
-            k.delete_record();
-            k.unlock_record();
-        }
-    } else {
-        if (exists) {
-            if (!shell::LOCK_REC(k)) return false;
-        } else {
-            if (!shell::APP_REC(k)) return false;
-            k.put("NOMOR", h.nomor);
-        }
-        k.put("FORM", std::string(kind));
-        k.put("TANGGAL", h.tanggal);
-        k.put("RELASI", h.relasi);
-        k.put("FREECASH", h.rate);
-        k.put("NM_SALES", h.sales);
-        k.put("NM_BM", h.bm);
-        k.put("NM_NSM", h.nsm);
-        k.unlock_record();
-    }
+    const bool head_saved = shell::SAVE_HEAD(
+        k, h.nomor, count != 0, [&](storage::WorkArea& a) { a.put("NOMOR", h.nomor); },
+        [&](storage::WorkArea& a) {
+            a.put("FORM", std::string(kind));
+            a.put("TANGGAL", h.tanggal);
+            a.put("RELASI", h.relasi);
+            a.put("FREECASH", h.rate);
+            a.put("NM_SALES", h.sales);
+            a.put("NM_BM", h.bm);
+            a.put("NM_NSM", h.nsm);
+        });
+    if (!head_saved) return false;
     if (!h.existed)
         screen::alert("Nomor Pengajuan " + std::string(kind == kFreeCash ? "FREECASH" : "FREEGOODS") +
                       " INI ADALAH : " + trim(h.nomor));
@@ -306,14 +296,7 @@ shell::Lookup request_lookup() {
     return l;
 }
 
-std::optional<std::string> branch_letter() {
-    std::string letter = shell::upper(trim(shell::g().PERWAKILAN));
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return std::nullopt;
-    }
-    return letter;
-}
+std::optional<std::string> branch_letter() { return shell::branch_to_work_on(shell::upper(trim(shell::g().PERWAKILAN))); }
 
 bool open_tables(const std::string& letter) {
     return shell::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&

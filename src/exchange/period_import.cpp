@@ -486,45 +486,47 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     return done();
 }
 
-void SIMP() {
+namespace {
+
+// Asks for the branch's export folder and, when it holds the export and the clerk agrees
+// to the question, runs `work` on it (the screen as it was before the folder box is
+// given to `work`); the tables are closed and the screen put back after.
+void with_export_folder(std::string_view question,
+                        const std::function<void(const std::string&, const screen::Region&)>& work) {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     std::string folder;
     if (ask_folder(folder)) {
         if (std::string m = missing_export(folder); !m.empty()) {
             shell::PESAN(m);
-        } else if (shell::TANYA(kSimpQuestion)) {
-            bool ok = false;
-            const auto pages = check_branch_data(folder, &ok);
-            if (ok) {
-                shell::TextReport rep;
-                for (std::size_t p = 0; p < pages.size(); ++p) {
-                    if (p) rep.page_break();
-                    for (const auto& l : pages[p]) rep.line(l);
-                }
-                // The folder box goes before the report's dialogs, which open over its rows.
-                s.restore(saved);
-                rep.LAPORAN(kCheckWidth, kCheckTitle, 1, 3);
-            }
+        } else if (shell::TANYA(question)) {
+            work(folder, saved);
         }
     }
     shell::close_all();
     s.restore(saved);
 }
 
-void IMP() {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    std::string folder;
-    if (ask_folder(folder)) {
-        if (std::string m = missing_export(folder); !m.empty()) {
-            shell::PESAN(m);
-        } else if (shell::TANYA(kImpQuestion)) {
-            import_branch_data(folder);
+}  // namespace
+
+void SIMP() {
+    with_export_folder(kSimpQuestion, [](const std::string& folder, const screen::Region& saved) {
+        bool ok = false;
+        const auto pages = check_branch_data(folder, &ok);
+        if (!ok) return;
+        shell::TextReport rep;
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (p) rep.page_break();
+            for (const auto& l : pages[p]) rep.line(l);
         }
-    }
-    shell::close_all();
-    s.restore(saved);
+        // The folder box goes before the report's dialogs, which open over its rows.
+        screen::scr().restore(saved);
+        rep.LAPORAN(kCheckWidth, kCheckTitle, 1, 3);
+    });
+}
+
+void IMP() {
+    with_export_folder(kImpQuestion, [](const std::string& folder, const screen::Region&) { import_branch_data(folder); });
 }
 
 }  // namespace exchange

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "giro/branch_list.h"
+#include "giro/register_entry.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/form.h"
@@ -34,10 +35,7 @@ using storage::Value;
 using shell::pad;
 using shell::trim;
 
-constexpr const char* kBoxColour = "W+/b";
-constexpr const char* kFormColour = "W+/b,Gr+/r";
 constexpr const char* kGridColour = "W+/bg,Gr+/r";
-constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kAmountPicture = "999,999,999,999.99";
 constexpr int kValueCol = 20;
 constexpr int kRightCol = 56;
@@ -130,9 +128,9 @@ void Split::put(int row, int col, const Value& v) {
 }
 
 void Split::draw_box() const {
-    shell::ISHADOW(2, 5, 9, 75, kBoxColour, true);
+    shell::ISHADOW(2, 5, 9, 75, kEntryBoxColour, true);
     auto& s = screen::scr();
-    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+    const screen::Attr a = screen::parse_colour(kEntryBoxColour).standard();
     const std::string title =
         returns_ ? "Pelunasan / Realisasi Retur U/ Cabang Lain" : "Realisasi Giro/Transfer Cabang Lain";
     s.put(3, 40 - static_cast<int>(title.size()) / 2, title, a);
@@ -165,7 +163,7 @@ bool Split::check_number(std::string& text) {
             {"FORM", "NOMOR", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"},
             {"FORM", "NOMOR", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"},
             2,
-            kLookupColour,
+            kEntryLookupColour,
             group_,
             {}};
         std::optional<std::string> v = shell::LOOKUP(l, start);
@@ -235,14 +233,14 @@ void Split::load() {
     rows_.push_back(blank_row());
 
     const Decimal saldo = free_amount();
-    shell::CETAK(6, kValueCol, Value::num(nominal_), kBoxColour, kAmountPicture);
+    shell::CETAK(6, kValueCol, Value::num(nominal_), kEntryBoxColour, kAmountPicture);
     const Branch* own = find_branch(kdcb_);
     // Padded up to the "Saldo :" label, never over it.
-    shell::CETAK(7, kValueCol, pad(trim(kdcb_) + " " + (own ? trim(own->name) : std::string()), 27), kBoxColour);
-    shell::CETAK(8, kValueCol, Value::num(used), kBoxColour, kAmountPicture);
-    shell::CETAK(5, kRightCol, input.dmy(), kBoxColour);
-    if (!returns_) shell::CETAK(6, kRightCol, sent.dmy(), kBoxColour);
-    shell::CETAK(7, kRightCol, Value::num(saldo), kBoxColour, kAmountPicture);
+    shell::CETAK(7, kValueCol, pad(trim(kdcb_) + " " + (own ? trim(own->name) : std::string()), 27), kEntryBoxColour);
+    shell::CETAK(8, kValueCol, Value::num(used), kEntryBoxColour, kAmountPicture);
+    shell::CETAK(5, kRightCol, input.dmy(), kEntryBoxColour);
+    if (!returns_) shell::CETAK(6, kRightCol, sent.dmy(), kEntryBoxColour);
+    shell::CETAK(7, kRightCol, Value::num(saldo), kEntryBoxColour, kAmountPicture);
 }
 
 Decimal Split::free_amount(int skip_row) const {
@@ -314,7 +312,7 @@ void Split::edit() {
         gr.go(row + 1, 1);
     };
     g.on_move = [this](screen::Grid&) {
-        shell::CETAK(7, kRightCol, Value::num(free_amount()), kBoxColour, kAmountPicture);
+        shell::CETAK(7, kRightCol, Value::num(free_amount()), kEntryBoxColour, kAmountPicture);
     };
     g.on_save = [this](screen::Grid&) {
         if (!shell::TANYA(kSplitSaveAsk)) return screen::Grid::Action::Continue;
@@ -368,7 +366,7 @@ bool Split::save() {
 void Split::run() {
     for (;;) {
         draw_box();
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(5, kValueCol, std::string(books::kNomorWidth, ' '), "@!")
             .valid([this](screen::Form&, screen::Field& fl) {
                 std::string t = fl.str();

@@ -6,6 +6,7 @@
 
 #include "books/exchange_files.h"
 #include "giro/branch_list.h"
+#include "giro/register_entry.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/form.h"
@@ -32,9 +33,6 @@ using storage::Date;
 using storage::Decimal;
 using storage::Value;
 
-constexpr const char* kBoxColour = "W+/b";
-constexpr const char* kFormColour = "W+/b,Gr+/r";
-constexpr const char* kLookupColour = "gr+/br";
 constexpr std::size_t kNomor = books::kNomorWidth;
 constexpr int kValueCol = 32;
 
@@ -149,7 +147,7 @@ void revise_numbers(int top) {
     Decimal amount(0, 2);
     Date due;
     for (;;) {
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(top + 4, kValueCol, nomor, "@!").valid([&](screen::Form& fm, screen::Field& fl) {
             std::string t = fl.str();
             g.set_order(GIRO2);
@@ -163,7 +161,7 @@ void revise_numbers(int top) {
                                       {"NOMOR", "TT", "TANGGAL", "KET", "DEBET", "KREDIT"},
                                       {"NOMOR", "NO TT", "TG. TEMPO", "KETERANGAN", "DEBET", "KREDIT"},
                                       1,
-                                      kLookupColour,
+                                      kEntryLookupColour,
                                       "",
                                       {"", "", "", "", "999,999,999.99", "999,999,999.99"}};
                 std::optional<std::string> v = shell::LOOKUP(l, start);
@@ -300,13 +298,13 @@ void IGR1() {
     constexpr int top = 5;
     std::string branch(6, ' '), dir(40, ' ');
     for (;;) {
-        shell::ISHADOW(top, 15, top + 8, 65, kBoxColour, true);
-        const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+        shell::ISHADOW(top, 15, top + 8, 65, kEntryBoxColour, true);
+        const screen::Attr a = screen::parse_colour(kEntryBoxColour).standard();
         s.put(top + 1, 40 - 5, "REVISI GIRO", a);
         const char* labels[] = {"Kd. Cabang :", "Direktory :", "No. Giro :", "Nominal :", "Tg. Tempo :"};
         for (int i = 0; i < 5; ++i)
             s.put(top + 2 + i, kValueCol - 1 - static_cast<int>(std::string(labels[i]).size()), labels[i], a);
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(top + 2, kValueCol, branch, "@!").valid([&](screen::Form& fm, screen::Field& fl) {
             std::string code = fl.str();
             if (code.find('?') != std::string::npos) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "giro/register_entry.h"
 #include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
@@ -34,9 +35,6 @@ using shell::trim;
 using storage::Date;
 using storage::Decimal;
 
-constexpr const char* kBoxColour = "W+/b";
-constexpr const char* kFormColour = "W+/b,Gr+/r";
-constexpr const char* kLookupColour = "gr+/br";
 constexpr const char* kGiroDirKey = "_DIRBG_CBL";
 constexpr const char* kGiroDirDefault = "d:\\data\\piutang";
 constexpr std::size_t kNomor = books::kNomorWidth;
@@ -45,9 +43,9 @@ constexpr std::size_t kNomor = books::kNomorWidth;
 // to end one column before `value_col`, from `first_row` down.
 void draw_box(int top, int left, int bottom, int right, std::string_view title,
               const std::vector<std::string>& labels, int first_row, int value_col) {
-    shell::ISHADOW(top, left, bottom, right, kBoxColour, true);
+    shell::ISHADOW(top, left, bottom, right, kEntryBoxColour, true);
     auto& s = screen::scr();
-    const screen::Attr a = screen::parse_colour(kBoxColour).standard();
+    const screen::Attr a = screen::parse_colour(kEntryBoxColour).standard();
     s.put(top + 1, 40 - static_cast<int>(title.size()) / 2, title, a);
     for (std::size_t i = 0; i < labels.size(); ++i)
         s.put(first_row + static_cast<int>(i), value_col - 1 - static_cast<int>(labels[i].size()), labels[i], a);
@@ -92,7 +90,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
                               {"FORM", "NOMOR", "RELASI", "TANGGAL", "TG_TERIMA", "DEBET", "KREDIT", "KET"},
                               {"FORM", "NOMOR", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET", "KREDIT", "KET"},
                               2,
-                              kLookupColour,
+                              kEntryLookupColour,
                               std::string(kind),
                               {"", "", "", "", "", "999,999,999.99", "999,999,999.99", ""}};
         std::optional<std::string> v = shell::LOOKUP(l, start);
@@ -111,7 +109,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
     }
     if (clearing) *clearing = g.date("TG_JURNAL");
     if (bounced) *bounced = trim(g.str("JURNAL")) == kBounced;
-    if (row >= 0) shell::CETAK(row, col, storage::Value::num(g.num("DEBET")), kBoxColour, "999,999,999,999.99");
+    if (row >= 0) shell::CETAK(row, col, storage::Value::num(g.num("DEBET")), kEntryBoxColour, "999,999,999,999.99");
     return true;
 }
 
@@ -159,7 +157,7 @@ void GIROTT() {
     g.set_relation(acc, "ACCOUNT");
     for (;;) {
         draw_box(3, 20, 9, 60, "Tanda Terima Giro/Tranfer", {"Nomor :"}, 6, 34);
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(6, 34, std::string(kNomor, ' '), "@!").valid([](screen::Form&, screen::Field& fl) {
             std::string n = fl.str();
             const bool ok = GETGIRO(n, kGiroPlus);
@@ -182,19 +180,28 @@ void GIROTT() {
     shell::close_all();
 }
 
+namespace {
+
+// The clearing-date entries: the "\\ACC" right, then the register open by number (every
+// table closed again when it is not).
+bool open_for_clearing() {
+    if (!rights_ok("\\ACC", "4")) return false;
+    if (open_giro(GIRO1)) return true;
+    shell::close_all();
+    return false;
+}
+
+}  // namespace
+
 void ITC() {
-    if (!rights_ok("\\ACC", "4")) return;
-    if (!open_giro(GIRO1)) {
-        shell::close_all();
-        return;
-    }
+    if (!open_for_clearing()) return;
     ScreenKeep keep;
     storage::WorkArea& g = shell::ws().area("GIRO");
     for (;;) {
         draw_box(3, 18, 11, 62, "Isi Tanggal Cair", {"Nomor :", "Nominal :", "Tg. Cair :", "Kosong :"}, 6, 35);
         Date clearing;
         bool bounced = false;
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(6, 35, std::string(kNomor, ' '), "@!").valid([&clearing, &bounced](screen::Form& fm, screen::Field& fl) {
             std::string n = fl.str();
             const bool ok = GETGIRO(n, kGiroPlus, &clearing, &bounced, 7, 35);
@@ -208,7 +215,7 @@ void ITC() {
         if (r.escaped || trim(number).empty()) break;
         clearing = f.field(1).date();
         if (clearing.empty()) {
-            screen::Form k(kFormColour);
+            screen::Form k(kEntryFormColour);
             k.logical(9, 35, bounced, "Y");
             k.read();
             bounced = k.field(0).logical();
@@ -225,16 +232,12 @@ void ITC() {
 }
 
 void ITC2() {
-    if (!rights_ok("\\ACC", "4")) return;
-    if (!open_giro(GIRO1)) {
-        shell::close_all();
-        return;
-    }
+    if (!open_for_clearing()) return;
     ScreenKeep keep;
     storage::WorkArea& g = shell::ws().area("GIRO");
     for (;;) {
         draw_box(5, 15, 9, 65, "Isi Tanggal Cair", {"File :"}, 7, 30);
-        screen::Form f(kFormColour);
+        screen::Form f(kEntryFormColour);
         f.text(7, 30, std::string(100, ' '), "@!S27");
         const screen::ReadResult r = f.read();
         const std::string name = trim(f.field(0).str());
@@ -269,7 +272,7 @@ void GRAKTIF() {
     shell::close_all();
     ScreenKeep keep;
     draw_box(4, 15, 10, 65, "IMPORT DATA AKTIVASI GIRO", {"Dir :"}, 7, 29);
-    screen::Form f(kFormColour);
+    screen::Form f(kEntryFormColour);
     f.text(7, 29, pad(dflt, 60), "@S30");
     const screen::ReadResult r = f.read();
     const std::string dir = trim(f.field(0).str());
@@ -299,7 +302,7 @@ void GRAKTIF() {
 void GRNONAKTIF() {
     ScreenKeep keep;
     draw_box(4, 15, 10, 65, "NON AKTIFKAN GIRO", {"NO. :"}, 7, 29);
-    screen::Form f(kFormColour);
+    screen::Form f(kEntryFormColour);
     f.text(7, 29, std::string(kNomor, ' '), "@!");
     const screen::ReadResult r = f.read();
     if (r.escaped) return;

@@ -16,6 +16,7 @@ class WorkArea;
 
 namespace giro {
 
+// The colours of the giro screens' forms, boxes and lookups.
 inline constexpr const char* kEntryFormColour = "W+/b,Gr+/r";
 inline constexpr const char* kEntryBoxColour = "W+/b";
 inline constexpr const char* kEntryLookupColour = "gr+/br";

@@ -236,17 +236,6 @@ void show_info(const Lines& lines, int row) {
     show_text(21, 42, "Tgl. " + l.tanggal.dmy() + "  Tempo " + l.tempo.dmy(), 37, kColour);
 }
 
-bool check_salesman(std::string& code) {
-    shell::Lookup l;
-    l.alias = "SALES";
-    l.fields = {"SALES", "NAMA"};
-    l.headings = {"Sales", "Nama"};
-    if (!shell::ASK_CODE(code, l)) return false;
-    if (trim(code).empty()) return false;
-    code = pad(trim(code), 4);
-    return area("SALES").seek(code);
-}
-
 void run_grid(Dt1& d) {
     std::vector<screen::GridColumn> cols(7);
     cols[kNo] = {" No.", 4, "999", false, {}, {}};
@@ -373,7 +362,7 @@ void DT1() {
                 }
                 return true;
             });
-            fsales.valid(shell::PICKER_VALID([](std::string& c) { return check_salesman(c); }));
+            fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
             const screen::ReadResult r = f.read();
             if (r.escaped || blank_number || trim(fno.str()).empty()) break;
             d.branch = pad(fb.str(), kKdcbWidth);

@@ -198,8 +198,6 @@ void draw_screen() {
     s.put(4, 40, "Tgl. Tempo : ", a);
 }
 
-void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
-
 void show_sums(const Lines& l) {
     Decimal d{0, 2}, k{0, 2};
     for (const auto& x : l.v) {
@@ -215,24 +213,7 @@ void show_sums(const Lines& l) {
     s.put(15, 58, screen::format_number(d - k, "9,999,999,999.99"), a);
 }
 
-// The salesman check: "?" opens the salesman lookup; blank or unknown is refused.
-bool CSALES(std::string& code) {
-    shell::Lookup l;
-    l.alias = "SALES";
-    l.fields = {"SALES", "NAMA"};
-    l.headings = {"Sales", "Nama"};
-    if (!shell::ASK_CODE(code, l)) return false;
-    if (trim(code).empty()) return false;
-    storage::WorkArea* a = shell::ws().find("SALES");
-    return a && a->seek(pad(trim(code), 4));
-}
-
-bool open_tables() {
-    return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-           books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&
-           books::open_table("SALES", {"SALES"}, 1, "SALES") && books::open_table("TIPE", {"TIPE"}, 1, "TIPE") &&
-           books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
-}
+bool open_tables() { return open_entry_tables() && books::open_table("SALES", {"SALES"}, 1, "SALES"); }
 
 }  // namespace
 
@@ -294,9 +275,8 @@ void PT1() {
                 return true;
             });
             frel.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str(), found;
-                bool ok = shell::GETRELASI(t, found, true);
-                fld.set_str(ok ? found : t);
+                std::string found;
+                const bool ok = take_customer(fld, found);
                 show_text(4, 14, ok ? trim(shell::CNM(found)) : std::string(), 25);
                 return ok;
             });

@@ -22,6 +22,7 @@
 #include "shell/counters.h"
 #include "shell/fields.h"
 #include "shell/messages.h"
+#include "shell/pairing_save.h"
 #include "shell/report_output.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
@@ -301,25 +302,16 @@ bool save_kw1(Head& h, Lines& lines) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    const bool exists = k.seek(h.nomor);
-    if (!exists && written > 0) {
-        if (!shell::APP_REC(k)) return false;
-        k.put("NOMOR", h.nomor);
-    } else if (exists && written == 0) {
-        if (!shell::LOCK_REC(k)) return false;
-        k.delete_record();
-        k.unlock_record();
-    } else if (exists) {
-        if (!shell::LOCK_REC(k)) return false;
-    }
-    if (written > 0) {
-        k.put("TANGGAL", h.tanggal);
-        k.put("DARI", h.dari);
-        k.put("KET1", h.ket[0]);
-        k.put("KET2", h.ket[1]);
-        k.put("KET3", h.ket[2]);
-        k.unlock_record();
-    }
+    const bool head_saved = shell::SAVE_HEAD(
+        k, h.nomor, written > 0, [&](storage::WorkArea& a) { a.put("NOMOR", h.nomor); },
+        [&](storage::WorkArea& a) {
+            a.put("TANGGAL", h.tanggal);
+            a.put("DARI", h.dari);
+            a.put("KET1", h.ket[0]);
+            a.put("KET2", h.ket[1]);
+            a.put("KET3", h.ket[2]);
+        });
+    if (!head_saved) return false;
     shell::SETUP_COUNTER(kKwitCounter, trim(h.nomor));
     return true;
 }

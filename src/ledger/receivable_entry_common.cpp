@@ -11,6 +11,7 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
+#include "shell/setup.h"
 #include "shell/table_access.h"
 
 namespace ledger {
@@ -96,6 +97,32 @@ bool take_company(screen::Field& fld, std::vector<std::string>& company) {
     fld.set_str(pad(trim(t), kCodeIdWidth));
     if (ok) company = slots;
     return ok;
+}
+
+bool take_customer(screen::Field& fld, std::string& relasi) {
+    std::string t = fld.str(), found;
+    const bool ok = shell::GETRELASI(t, found, true);
+    fld.set_str(ok ? found : t);
+    if (ok) relasi = found;
+    return ok;
+}
+
+bool CSALES(std::string& code) {
+    shell::Lookup l;
+    l.alias = "SALES";
+    l.fields = {"SALES", "NAMA"};
+    l.headings = {"Sales", "Nama"};
+    if (!shell::ASK_CODE(code, l)) return false;
+    if (trim(code).empty()) return false;
+    code = pad(trim(code), 4);
+    storage::WorkArea* a = shell::ws().find("SALES");
+    return a && a->seek(code);
+}
+
+bool open_entry_tables() {
+    return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
+           books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&
+           books::open_table("TIPE", {"TIPE"}, 1, "TIPE") && books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
 }
 
 void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {

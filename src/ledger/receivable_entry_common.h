@@ -1,7 +1,8 @@
 #pragma once
-// What the receivable entry and the reversing journal share: opening their tables, the
-// invoice lookup of the invoice field and the rewrite of an invoice's header data on
-// its other rows.
+// What the receivable entry and the reversing journal share with the ledger's other
+// entry screens: opening their tables, the screen's title and texts, the invoice,
+// customer, salesman and company fields, and the rewrite of an invoice's header data
+// on its other rows.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -42,8 +43,9 @@ bool take_invoice(screen::Field& fld, std::string& nota);
 // The entries' screen: rows 1 to 23 cleared in the colour, the title centred on `row` in
 // "gr+/b".
 void draw_title(std::string_view title, std::string_view colour, int row = 1);
-// Text at a place, cut or padded with blanks to the width, in the colour.
-void show_text(int row, int col, std::string text, int width, std::string_view colour);
+// Text at a place, cut or padded with blanks to the width, in the colour (the entries'
+// screen colour by default).
+void show_text(int row, int col, std::string text, int width, std::string_view colour = pt_colours::kColour);
 
 // Runs the body of a routine: a failure of the tables or the screen ends it with its
 // message under the title; then the tables are closed.
@@ -72,15 +74,27 @@ void company_lines(std::string code_id, std::vector<std::string>& company);
 // to its width after; the name lines go into `company` when the code is taken.
 bool take_company(screen::Field& fld, std::vector<std::string>& company);
 
+// The customer field's check: the customer lookup on the field's text; the code found
+// goes into the field and `relasi` (the field keeps its text when none is).
+bool take_customer(screen::Field& fld, std::string& relasi);
+
+// The salesman check of a salesman field: "?" opens the salesman lookup (SALES open);
+// blank or unknown is refused. The code is padded to its width.
+bool CSALES(std::string& code);
+
+// The tables both entries use: RELASI, PIUTANG (PIUTANG3 controlling), SETUP, TIPE and
+// GENERAL. False when one did not open.
+bool open_entry_tables();
+
+// The header data a row of the invoice is written with: customer, type, invoice,
+// salesman, branch, company and operator.
+void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
+
 // Rewrites the header data on the invoice's rows of the given kinds (PIUTANG open, its
 // PIUTANG3 attached): customer, type and salesman on every one of them; the branch only
 // on the invoice's own rows ("PIUT+", "PIUTP"), since on a credit row it is half of the
 // receipt's or journal's key; the due date and the company too when `due_and_company`.
 // Each row under its record lock. False when a lock failed.
-// The header data a row of the invoice is written with: customer, type, invoice,
-// salesman, branch, company and operator.
-void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
-
 bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company);
 
 }  // namespace ledger

@@ -411,8 +411,6 @@ void draw_screen() {
     s.put(15, 40 - static_cast<int>(cap.size()) / 2, cap, screen::parse_colour("gr+/b").standard());
 }
 
-void show_text(int row, int col, std::string text, int width) { ledger::show_text(row, col, std::move(text), width, kColour); }
-
 void show_head(const Pt2& p) {
     show_text(3, 24, trim(shell::CNM(p.h.relasi)), 15);
     show_text(3, 56, p.fp_number, 20);
@@ -442,12 +440,8 @@ void show_sums(const Pt2& p) {
 }
 
 bool open_tables() {
-    if (!books::open_table("RELASI", {"RELASI"}, 1, "RELASI")) return false;
+    if (!open_entry_tables()) return false;
     if (!books::open_giro(books::GIRO2)) return false;
-    if (!open_piutang(PIUTANG3)) return false;
-    if (!books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias)) return false;
-    if (!books::open_table("TIPE", {"TIPE"}, 1, "TIPE")) return false;
-    if (!books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL")) return false;
     if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;
@@ -507,10 +501,7 @@ void PT2() {
                 return true;
             });
             frel.valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str(), found;
-                bool ok = shell::GETRELASI(t, found, true);
-                fld.set_str(ok ? found : t);
-                if (ok) p.h.relasi = found;
+                const bool ok = take_customer(fld, p.h.relasi);
                 show_head(p);
                 return ok;
             });

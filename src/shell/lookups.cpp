@@ -365,6 +365,13 @@ std::string KODECABANG() {
     return v;
 }
 
+std::optional<std::string> branch_to_work_on(std::string letter) {
+    if (letter != "G") return letter;
+    letter = KODECABANG();
+    if (letter.empty()) return std::nullopt;
+    return letter;
+}
+
 // ---- Names for reports ------------------------------------------------------------
 
 std::string KETCABANG(std::string_view code) {

@@ -102,6 +102,10 @@ bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour =
                 std::string* name = nullptr, std::string* name2 = nullptr);
 // The branch letter question: one of kBranchLetters, or empty.
 std::string KODECABANG();
+// The branch letter a run works on for an office letter: the head office ("G") asks it
+// with KODECABANG and gets nothing when the question is left empty; any other letter
+// (or none: the own branch) stands for itself.
+std::optional<std::string> branch_to_work_on(std::string letter);
 
 // ---- Names for reports (the caller's area stays selected) --------------------------
 // 8 blanks + "(" + short name + ")" of the last branch line beginning with the code;

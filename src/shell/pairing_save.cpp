@@ -88,4 +88,26 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
     return ok;
 }
 
+bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
+               const std::function<void(storage::WorkArea&)>& fill_new,
+               const std::function<void(storage::WorkArea&)>& fill) {
+    const bool exists = area.seek(key);
+    if (!keep) {
+        if (!exists) return true;
+        if (!LOCK_REC(area)) return false;
+        area.delete_record();
+        area.unlock_record();
+        return true;
+    }
+    if (exists) {
+        if (!LOCK_REC(area)) return false;
+    } else {
+        if (!APP_REC(area)) return false;
+        fill_new(area);
+    }
+    fill(area);
+    area.unlock_record();
+    return true;
+}
+
 }  // namespace shell

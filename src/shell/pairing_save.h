@@ -38,4 +38,13 @@ struct PairingCounts {
 // Saves the lines; false when a lock or an append failed (the message has been shown).
 bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts = nullptr);
 
+// The head row of a document at `key` on the area's controlling index. A document that
+// keeps lines (`keep`) has its row locked, or appended and given its key and first-entry
+// fields by `fill_new`, then written by `fill`; a document left without lines loses its
+// row. Each change is made under the record lock, released after. False when a lock or
+// an append failed (the message has been shown).
+bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
+               const std::function<void(storage::WorkArea&)>& fill_new,
+               const std::function<void(storage::WorkArea&)>& fill);
+
 }  // namespace shell

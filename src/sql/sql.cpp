@@ -79,15 +79,24 @@ bool Connection::open(const Options& o) {
     return true;
 }
 
-std::optional<Result> Connection::run(std::string_view statement, const std::vector<Param>& params) {
+bool Connection::ready() {
     error_.clear();
     lost_ = false;
+    if (impl_->m) return true;
+    error_ = std::string(kNotConnected) + " (not connected)";
+    lost_ = true;
+    return false;
+}
+
+bool Connection::succeeded(int rc) {
+    if (rc == 0) return true;
+    take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
+    return false;
+}
+
+std::optional<Result> Connection::run(std::string_view statement, const std::vector<Param>& params) {
+    if (!ready()) return std::nullopt;
     MYSQL* m = impl_->m;
-    if (!m) {
-        error_ = std::string(kNotConnected) + " (not connected)";
-        lost_ = true;
-        return std::nullopt;
-    }
     Stmt s(m);
     auto failed = [&](MYSQL_STMT* st) -> std::optional<Result> {
         if (st)
@@ -195,49 +204,12 @@ std::optional<Result> Connection::run(std::string_view statement, const std::vec
 }
 
 bool Connection::begin() {
-    error_.clear();
-    lost_ = false;
-    if (!impl_->m) {
-        error_ = std::string(kNotConnected) + " (not connected)";
-        lost_ = true;
-        return false;
-    }
     constexpr std::string_view start = "START TRANSACTION";
-    if (mysql_real_query(impl_->m, start.data(), static_cast<unsigned long>(start.size())) != 0) {
-        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
-        return false;
-    }
-    return true;
+    return ready() && succeeded(mysql_real_query(impl_->m, start.data(), static_cast<unsigned long>(start.size())));
 }
 
-bool Connection::commit() {
-    error_.clear();
-    lost_ = false;
-    if (!impl_->m) {
-        error_ = std::string(kNotConnected) + " (not connected)";
-        lost_ = true;
-        return false;
-    }
-    if (mysql_commit(impl_->m) != 0) {
-        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
-        return false;
-    }
-    return true;
-}
+bool Connection::commit() { return ready() && succeeded(mysql_commit(impl_->m)); }
 
-bool Connection::rollback() {
-    error_.clear();
-    lost_ = false;
-    if (!impl_->m) {
-        error_ = std::string(kNotConnected) + " (not connected)";
-        lost_ = true;
-        return false;
-    }
-    if (mysql_rollback(impl_->m) != 0) {
-        take_error(mysql_errno(impl_->m), mysql_error(impl_->m));
-        return false;
-    }
-    return true;
-}
+bool Connection::rollback() { return ready() && succeeded(mysql_rollback(impl_->m)); }
 
 }  // namespace sql

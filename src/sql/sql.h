@@ -98,6 +98,10 @@ public:
 
 private:
     void take_error(unsigned code, const char* text);
+    // Clears the last failure; false (a lost connection) when there is no connection.
+    bool ready();
+    // True for a client call's result of 0; otherwise takes the connection's error.
+    bool succeeded(int rc);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string error_;

@@ -56,23 +56,7 @@ protected:
         auto& a = w.use(dir_path + "/" + upper(desc.name) + ".DBF", "A");
         for (const auto& ix : desc.indexes) a.set_index(dir_path + "/" + upper(ix.file) + ".NTX");
         for (const auto& row : rows) {
-            a.append_blank();
-            bool del = false;
-            for (std::size_t i = 0; i < row.size() && i < desc.fields.size(); ++i) {
-                std::string v = row[i];
-                if (i == 0 && !v.empty() && v[0] == '*') {
-                    del = true;
-                    v.erase(0, 1);
-                }
-                const int fi = static_cast<int>(i);
-                switch (desc.fields[i].type) {
-                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{})); break;
-                case 'L': a.put(fi, v == "T"); break;
-                default: a.put(fi, v); break;
-                }
-            }
-            if (del) a.delete_record();
+            shellcore::append_text_row(a, row);
             a.unlock_record();
         }
         w.close_all();

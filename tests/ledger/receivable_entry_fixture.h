@@ -140,15 +140,7 @@ protected:
         storage::WorkArea& a = w.use(data + table + ".DBF");
         for (const auto& ix : indexes) a.set_index(data + ix + ".NTX");
         a.append_blank();
-        for (const auto& [name, v] : fields) {
-            const int i = a.field(name);
-            switch (a.table().fields()[static_cast<std::size_t>(i)].type) {
-            case 'D': a.put(i, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-            case 'N': a.put(i, storage::Decimal::parse(v).value_or(storage::Decimal{})); break;
-            case 'L': a.put(i, v == "T"); break;
-            default: a.put(i, v); break;
-            }
-        }
+        for (const auto& [name, v] : fields) shellcore::put_text_field(a, a.field(name), v);
         if (deleted) a.delete_record();
         a.unlock_record();
         w.close_all();

@@ -444,6 +444,18 @@ TEST_F(BantuanTest, BranchLetterQuestion) {
     EXPECT_TRUE(saw(17, "P     C     J     S     B     D"));
 }
 
+TEST_F(BantuanTest, BranchToWorkOnAsksOnlyTheHeadOffice) {
+    keys({'j'});
+    EXPECT_EQ(branch_to_work_on("G"), std::optional<std::string>("J"));
+    keys({Esc});
+    EXPECT_EQ(branch_to_work_on("G"), std::nullopt);
+    // Another office (or the own branch) is not asked: a key typed ahead stays unread.
+    keys({'p'});
+    EXPECT_EQ(branch_to_work_on("S"), std::optional<std::string>("S"));
+    EXPECT_EQ(branch_to_work_on(""), std::optional<std::string>(""));
+    EXPECT_EQ(KODECABANG(), "P");
+}
+
 // ---------------------------------------------------------------------------------
 // Names for reports
 

@@ -132,3 +132,29 @@ TEST_F(PairingTest, ReleaseSeesEveryLiveRowBeforeItIsRewrittenOrDeleted) {
 }
 
 }  // namespace
+
+// The head row: appended with its key once, rewritten in place after, deleted when the
+// document keeps no lines, and nothing written for a document that never had one.
+TEST_F(PairingTest, HeadRowIsAppendedRewrittenAndDeletedWithTheDocument) {
+    make({{"B", "H", "b"}});
+    int news = 0;
+    auto save_head = [&](const std::string& doc, bool keep, const std::string& val) {
+        return SAVE_HEAD(
+            *area, doc, keep,
+            [&](storage::WorkArea& a) {
+                ++news;
+                a.put("DOC", doc);
+                a.put("KIND", std::string("H"));
+            },
+            [&](storage::WorkArea& a) { a.put("VAL", val); });
+    };
+    EXPECT_TRUE(save_head("C   ", false, "none"));
+    EXPECT_EQ(physical(), (std::vector<std::string>{"B|H|b"}));
+    EXPECT_TRUE(save_head("A   ", true, "one"));
+    EXPECT_TRUE(save_head("A   ", true, "two"));
+    EXPECT_EQ(news, 1);
+    EXPECT_EQ(physical(), (std::vector<std::string>{"B|H|b", "A|H|two"}));
+    EXPECT_TRUE(save_head("A   ", false, "gone"));
+    EXPECT_EQ(physical(), (std::vector<std::string>{"B|H|b", "*A|H|two"}));
+    sound();
+}

@@ -42,6 +42,34 @@ inline std::string trimmed(std::string s) {
     return s;
 }
 
+// Puts a field given as text: numbers as text ("1234.50"), dates "YYYYMMDD" (anything
+// else an empty date), logicals "T" (anything else false).
+inline void put_text_field(storage::WorkArea& a, int fi, const std::string& v) {
+    const storage::FieldDef& f = a.table().fields()[static_cast<std::size_t>(fi)];
+    switch (f.type) {
+        case 'L': a.put(fi, v == "T"); break;
+        case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
+        case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{}).rescaled(f.decimals)); break;
+        default: a.put(fi, v); break;
+    }
+}
+
+// Appends a row of values by field position (a leading "*" on the first value marks it
+// deleted); the new record stays current and locked.
+inline void append_text_row(storage::WorkArea& a, const std::vector<std::string>& row) {
+    a.append_blank();
+    bool del = false;
+    for (std::size_t i = 0; i < row.size() && static_cast<int>(i) < a.table().field_count(); ++i) {
+        std::string v = row[i];
+        if (i == 0 && !v.empty() && v[0] == '*') {
+            del = true;
+            v.erase(0, 1);
+        }
+        put_text_field(a, static_cast<int>(i), v);
+    }
+    if (del) a.delete_record();
+}
+
 // Creates a table in `dir` with the rows (values by field position; "T"/"F" for
 // logicals, "YYYYMMDD" for dates, numbers as text ("1234.50"), a leading "*" on the first value marks the row
 // deleted) and index files given as (file name, key expression).
@@ -52,23 +80,7 @@ inline std::string make_table(const std::string& dir, const std::string& name,
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
     for (const auto& row : rows) {
-        a.append_blank();
-        bool del = false;
-        for (std::size_t i = 0; i < row.size() && i < fields.size(); ++i) {
-            std::string v = row[i];
-            if (i == 0 && !v.empty() && v[0] == '*') {
-                del = true;
-                v.erase(0, 1);
-            }
-            const int fi = static_cast<int>(i);
-            switch (fields[i].type) {
-                case 'L': a.put(fi, v == "T"); break;
-                case 'D': a.put(fi, storage::Date::from_dtos(v).value_or(storage::Date{})); break;
-                case 'N': a.put(fi, storage::Decimal::parse(v).value_or(storage::Decimal{}).rescaled(fields[i].decimals)); break;
-                default: a.put(fi, v); break;
-            }
-        }
-        if (del) a.delete_record();
+        append_text_row(a, row);
         a.flush();
     }
     for (const auto& [file, key] : indexes) a.create_index(dir + "/" + file, key);

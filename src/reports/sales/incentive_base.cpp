@@ -1,6 +1,7 @@
 #include "reports/sales/incentive_base.h"
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -34,6 +35,17 @@ enum Pos {
 };
 
 const char* const kReturns[5] = {"RA", "RC", "RK", "RP", "RT"};
+
+// The notes under the figures, on the pages and in the workbook.
+constexpr const char* kNotes[] = {
+    "Keterangan :",
+    "1. Realisasi Penjualan adalah : Jual Kredit (f) + Jual Tunai Bl Ini (g)",
+    "2. Dasar Insentif Tunai adalah : Jual Tunai Bl Ini (g) + Jual Tunai Bl Lalu (i)",
+    "3. Jual Kredit (f) = a - b - c1 - d1 - d2 - x2",
+    "4. Jual Tunai Bl Ini (g) = x2 - c2 - e2",
+    "5. Jual Tunai Bl Lalu (i) = x3 - c3 - d3 - e3",
+    "6. Realisasi Target Piutang adalah : Perincian Uang Cair (x1) + Biaya (v) + Black Bonus (w)",
+    "7. Uang Cair (u) = x1 - e1"};
 
 // The filters of the form as every step applies them.
 struct Filters {
@@ -131,39 +143,52 @@ void read_lines(storage::WorkArea& k, std::string_view form, const std::string& 
     for (; !k.eof() && k.raw("INVOICE") == std::string_view(inv); k.skip()) take();
 }
 
-void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea& h = shell::ws().area(books::kInvoiceAlias);
-    storage::WorkArea& k = shell::ws().area(books::kKartuAlias);
+std::optional<std::string> setup_exact(const std::string& key);
+
+// The sales and returns ("JUAL+", "JUAL-", not cancelled) of the period in a header area
+// by date that pass the filters and whose salesman has a row: `take` gets the row, the
+// kind, the type and the value. The copies of other offices (`cross`) exclude customers
+// by their first two letters, leave out the salesmen kept by "SLSNAS" and read their
+// lines by number; the office's own documents read them by kind + number.
+void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::WorkArea& h, storage::WorkArea& k,
+               bool cross,
+               const std::function<void(InsentifRow&, std::string_view form, std::string_view tipe, Decimal)>& take) {
     const std::string last = dtos(p.period.to);
     h.seek(dtos(p.period.from), true);
     for (; !h.eof() && keep_going(); h.skip()) {
         if (h.raw("TANGGAL") > std::string_view(last)) break;
         if (h.logical("BATAL")) continue;
         std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
-        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 1)) continue;
+        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, cross ? 2 : 1))
+            continue;
         if (form != books::kJualPlus && form != books::kJualMinus) continue;
         if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
         std::string rel(relasi);
         if (!class_passes(f, rel)) continue;
+        if (cross && setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
         InsentifRow* r = rows.find(h.raw("SALES"));
         if (!r) continue;
         std::vector<books::SalesLine> lines;
         std::vector<std::string> codes;
-        read_lines(k, h.raw("FORM"), std::string(h.raw("INVOICE")), true, lines, codes);
-        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-        if (form == books::kJualPlus) {
-            r->p[A] += v;
-            if (p.cartons && GRATISAN(tipe)) {
-                r->p[D1] += v;
-                r->p[DISC] += v;
-            }
-        } else {
-            r->p[B] += abs_dec(v);
-        }
+        read_lines(k, cross ? std::string_view{} : h.raw("FORM"), std::string(h.raw("INVOICE")), !cross, lines, codes);
+        take(*r, form, tipe, doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2")));
     }
 }
 
-std::optional<std::string> setup_exact(const std::string& key);
+void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
+    walk_docs(p, f, rows, shell::ws().area(books::kInvoiceAlias), shell::ws().area(books::kKartuAlias), false,
+              [&](InsentifRow& r, std::string_view form, std::string_view tipe, Decimal v) {
+                  if (form == books::kJualPlus) {
+                      r.p[A] += v;
+                      if (p.cartons && GRATISAN(tipe)) {
+                          r.p[D1] += v;
+                          r.p[DISC] += v;
+                      }
+                  } else {
+                      r.p[B] += abs_dec(v);
+                  }
+              });
+}
 
 // Other offices' documents of the period (CR_DOC1 by date, lines from CR_DOC2 by number);
 // the salesmen kept by "SLSNAS" are left out.
@@ -171,29 +196,10 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea* hp = shell::ws().find("CR_DOC1");
     storage::WorkArea* kp = shell::ws().find("CR_DOC2");
     if (!hp || !kp) return;
-    storage::WorkArea& h = *hp;
-    storage::WorkArea& k = *kp;
-    const std::string last = dtos(p.period.to);
-    h.seek(dtos(p.period.from), true);
-    for (; !h.eof() && keep_going(); h.skip()) {
-        if (h.raw("TANGGAL") > std::string_view(last)) break;
-        if (h.logical("BATAL")) continue;
-        std::string_view tipe = h.raw("TIPE"), relasi = h.raw("RELASI"), form = rtrim(h.raw("FORM"));
-        if (f.type_excluded(tipe) || !f.nota.match(h.raw("INVOICE")) || f.customer_excluded(relasi, 2)) continue;
-        if (form != books::kJualPlus && form != books::kJualMinus) continue;
-        if (!f.tipe.match(tipe) || !f.relasi.match(relasi)) continue;
-        std::string rel(relasi);
-        if (!class_passes(f, rel)) continue;
-        if (setup_exact("SLSNAS" + std::string(rtrim(h.raw("SALES"))))) continue;
-        InsentifRow* r = rows.find(h.raw("SALES"));
-        if (!r) continue;
-        std::vector<books::SalesLine> lines;
-        std::vector<std::string> codes;
-        read_lines(k, {}, std::string(h.raw("INVOICE")), false, lines, codes);
-        Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-        if (form == books::kJualPlus) r->p[A] += v;
-        else r->p[B] += abs_dec(v);
-    }
+    walk_docs(p, f, rows, *hp, *kp, true, [](InsentifRow& r, std::string_view form, std::string_view, Decimal v) {
+        if (form == books::kJualPlus) r.p[A] += v;
+        else r.p[B] += abs_dec(v);
+    });
 }
 
 // PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
@@ -697,14 +703,7 @@ void insentif_text(const InsentifParams& p, const std::vector<InsentifRow>& rows
     t.table(RET, RET + 4, 95);
     t.line("");
     t.line("");
-    for (const char* s : {"Keterangan :",
-                          "1. Realisasi Penjualan adalah : Jual Kredit (f) + Jual Tunai Bl Ini (g)",
-                          "2. Dasar Insentif Tunai adalah : Jual Tunai Bl Ini (g) + Jual Tunai Bl Lalu (i)",
-                          "3. Jual Kredit (f) = a - b - c1 - d1 - d2 - x2",
-                          "4. Jual Tunai Bl Ini (g) = x2 - c2 - e2",
-                          "5. Jual Tunai Bl Lalu (i) = x3 - c3 - d3 - e3",
-                          "6. Realisasi Target Piutang adalah : Perincian Uang Cair (x1) + Biaya (v) + Black Bonus (w)",
-                          "7. Uang Cair (u) = x1 - e1"})
+    for (const char* s : kNotes)
         t.line(s);
     out.page_break();
 }
@@ -783,14 +782,7 @@ void insentif_sheet(const InsentifParams& p, const std::vector<InsentifRow>& row
     wb.fill(row, 1, row, kLastCol, 45);
     wb.bold(row, 1, row, kLastCol);
     const int total_row = row;
-    for (const char* s : {"Keterangan :",
-                          "1. Realisasi Penjualan adalah : Jual Kredit (f) + Jual Tunai Bl Ini (g)",
-                          "2. Dasar Insentif Tunai adalah : Jual Tunai Bl Ini (g) + Jual Tunai Bl Lalu (i)",
-                          "3. Jual Kredit (f) = a - b - c1 - d1 - d2 - x2",
-                          "4. Jual Tunai Bl Ini (g) = x2 - c2 - e2",
-                          "5. Jual Tunai Bl Lalu (i) = x3 - c3 - d3 - e3",
-                          "6. Realisasi Target Piutang adalah : Perincian Uang Cair (x1) + Biaya (v) + Black Bonus (w)",
-                          "7. Uang Cair (u) = x1 - e1"}) {
+    for (const char* s : kNotes) {
         ++row;
         wb.text(row, 1, s);
         wb.merge(row, 1, row, kLastCol);
@@ -888,14 +880,7 @@ bool insentif_open(const std::string& letter, bool cartons) {
 namespace {
 
 // The office's branch letter; the head office picks one, and nothing when it leaves the pick.
-std::optional<std::string> report_letter() {
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return std::nullopt;
-    }
-    return letter;
-}
+std::optional<std::string> report_letter() { return shell::branch_to_work_on(shell::g().PERWAKILAN); }
 
 // The rows built while row 24 shows the progress; nullopt when the clerk stopped the
 // build with Esc.
@@ -924,24 +909,6 @@ void show_insentif(const InsentifParams& p, const std::vector<InsentifRow>& rows
     }
 }
 
-void run(bool cartons) {
-    const std::optional<std::string> chosen = report_letter();
-    if (!chosen) return;
-    const std::string& letter = *chosen;
-    if (!insentif_open(letter, cartons)) return;
-    static Screen<InsentifParams> screens[2] = {make_screen(false), make_screen(true)};
-    Run<InsentifParams> r;
-    r.base.cartons = cartons;
-    r.build = [](const InsentifParams& p) {
-        std::optional<std::vector<InsentifRow>> rows = build_rows(p);
-        if (!rows) return;  // stopped: back to the form
-        insentif_derive(*rows);
-        show_insentif(p, *rows, true);
-    };
-    run_report(screens[cartons ? 1 : 0], r);
-    shell::close_all();
-}
-
 Screen<InsentifParams> make_group_screen(bool cartons) {
     Screen<InsentifParams> s("   DASAR PERHITUNGAN INSENTIF   ", 4, 20, 16, 60);
     const int pc = 24;
@@ -963,32 +930,35 @@ Screen<InsentifParams> make_group_screen(bool cartons) {
     return s;
 }
 
-void run_group(bool cartons) {
+// One report of the four: the office's own salesmen (with the signature lines), or the
+// customer groups of the branch sets; in money or in cartons.
+void run(bool cartons, bool group) {
     const std::optional<std::string> chosen = report_letter();
     if (!chosen) return;
     const std::string& letter = *chosen;
-    const std::vector<std::string> letters = group_letters(letter);
-    if (!insentif_group_open(letters, cartons)) return;
-    static Screen<InsentifParams> screens[2] = {make_group_screen(false), make_group_screen(true)};
+    const std::vector<std::string> letters = group ? group_letters(letter) : std::vector<std::string>{};
+    if (!(group ? insentif_group_open(letters, cartons) : insentif_open(letter, cartons))) return;
+    static Screen<InsentifParams> screens[2] = {make_screen(false), make_screen(true)};
+    static Screen<InsentifParams> group_screens[2] = {make_group_screen(false), make_group_screen(true)};
     Run<InsentifParams> r;
-    r.base.group = true;
+    r.base.group = group;
     r.base.cartons = cartons;
     r.base.letters = letters;
     r.build = [](const InsentifParams& p) {
         std::optional<std::vector<InsentifRow>> rows = build_rows(p);
         if (!rows) return;  // stopped: back to the form
         insentif_derive(*rows);
-        show_insentif(p, *rows, false);
+        show_insentif(p, *rows, !p.group);
     };
-    run_report(screens[cartons ? 1 : 0], r);
+    run_report((group ? group_screens : screens)[cartons ? 1 : 0], r);
     shell::close_all();
 }
 
 }  // namespace
 
-void NRDPIO() { run(false); }
-void NRDPI() { run(true); }
-void NRDPO() { run_group(false); }
-void NRDPG() { run_group(true); }
+void NRDPIO() { run(false, false); }
+void NRDPI() { run(true, false); }
+void NRDPO() { run(false, true); }
+void NRDPG() { run(true, true); }
 
 }  // namespace reports::sales

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <unordered_map>
 
@@ -115,6 +116,80 @@ std::vector<std::string> branch_letters(std::string_view perwakilan) {
     return {std::string(perwakilan)};
 }
 
+namespace {
+
+// The line the card area stands on as a document's value reads it; a return's lines
+// are read without KELUAR.
+books::SalesLine card_line(storage::WorkArea& k, bool keluar) {
+    books::SalesLine l;
+    if (keluar) l.keluar = k.num("KELUAR");
+    l.masuk = k.num("MASUK");
+    l.harga = k.num("HARGA");
+    l.d1 = k.num("DISCOUNT");
+    l.d2 = k.num("DISCOUNT2");
+    return l;
+}
+
+// The other offices' sales documents dated in the period (CR_DOC1 by date, opened under
+// `head`, its lines in CR_DOC2 under `lines`): each header `wanted` takes that has lines
+// goes to `take` with them. Both tables are closed after; false when they did not open.
+bool walk_cross_documents(std::string_view head, std::string_view lines_alias, storage::Date from,
+                          storage::Date to, bool keluar, const std::function<bool(storage::WorkArea&)>& wanted,
+                          const std::function<void(storage::WorkArea&, const std::vector<books::SalesLine>&)>& take) {
+    constexpr int kByDate = 3;  // CR_DOC13
+    auto& ws = shell::ws();
+    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, head) &&
+                        books::open_table(books::cr_doc2_layout(), 1, lines_alias);
+    if (opened) {
+        storage::WorkArea& h = ws.area(head);
+        storage::WorkArea& k = ws.area(lines_alias);
+        const int finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
+        const int kinv = k.field("INVOICE");
+        const std::string last = dtos(to);
+        h.seek(dtos(from), true);
+        for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
+            if (!wanted(h)) continue;
+            const std::string inv(h.raw(finv));
+            std::vector<books::SalesLine> lines;
+            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1))
+                lines.push_back(card_line(k, keluar));
+            if (!lines.empty()) take(h, lines);
+        }
+    }
+    ws.close(head);
+    ws.close(lines_alias);
+    return opened;
+}
+
+// A customer's sales documents ("JUAL+" and "JUAL-", not cancelled) dated in the period,
+// in a branch set's header area (by customer + date) and card area: `take` gets each
+// one's value when it has lines, and its PPN with the tax option.
+void walk_customer_documents(storage::WorkArea& h, storage::WorkArea& k, const std::string& customer,
+                             const Period& period, bool tax_option,
+                             const std::function<void(std::optional<storage::Decimal> value,
+                                                      std::optional<storage::Decimal> ppn)>& take) {
+    auto& ws = shell::ws();
+    const std::string code = pad(customer, 9), last = dtos(period.to);
+    const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
+    h.seek(code + dtos(period.from), true);
+    for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
+        const std::string form = shell::rtrim(h.raw(fform));
+        if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
+        bool lines = false;
+        books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
+        std::optional<storage::Decimal> value, ppn;
+        if (lines) value = books::document_value(h, k);
+        if (tax_option) {
+            const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
+            ppn = document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"), h.num("DISCOUNT2"), period.from,
+                               period.to);
+        }
+        take(value, ppn);
+    }
+}
+
+}  // namespace
+
 bool add_branch_returns(std::string_view letter, storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
     if (!books::open_table(books::header_layout(letter), books::INVOICE4, kHead)) return false;
@@ -131,14 +206,7 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
         if (h.raw(fform).substr(0, 5) != books::kJualMinus) continue;
         std::vector<books::SalesLine> lines;
-        books::walk_lines(k, books::kJualMinus, h.str(finv), [&] {
-            books::SalesLine l;
-            l.masuk = k.num("MASUK");
-            l.harga = k.num("HARGA");
-            l.d1 = k.num("DISCOUNT");
-            l.d2 = k.num("DISCOUNT2");
-            lines.push_back(l);
-        });
+        books::walk_lines(k, books::kJualMinus, h.str(finv), [&] { lines.push_back(card_line(k, false)); });
         if (lines.empty()) continue;
         add_return(rows, h.raw(fsales),
                    -books::document_value(lines, h.num(fd1), h.num(fd2)));
@@ -149,39 +217,12 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
 }
 
 bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows) {
-    constexpr std::string_view kHead = "RetCrHead", kLines = "RetCrLines";
-    constexpr int kByDate = 3;  // CR_DOC13
-    auto& ws = shell::ws();
-    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
-                        books::open_table(books::cr_doc2_layout(), 1, kLines);
-    if (opened) {
-        storage::WorkArea& h = ws.area(kHead);
-        storage::WorkArea& k = ws.area(kLines);
-        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
-        const int fsales = h.field("SALES"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
-        const int kinv = k.field("INVOICE");
-        const std::string last = dtos(to);
-        h.seek(dtos(from), true);
-        for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
-            if (h.raw(fform).substr(0, 5) != books::kJualMinus) continue;
-            const std::string inv(h.raw(finv));
-            std::vector<books::SalesLine> lines;
-            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
-                books::SalesLine l;
-                l.masuk = k.num("MASUK");
-                l.harga = k.num("HARGA");
-                l.d1 = k.num("DISCOUNT");
-                l.d2 = k.num("DISCOUNT2");
-                lines.push_back(l);
-            }
-            if (lines.empty()) continue;
-            add_return(rows, h.raw(fsales),
-                       -books::document_value(lines, h.num(fd1), h.num(fd2)));
-        }
-    }
-    ws.close(kHead);
-    ws.close(kLines);
-    return opened;
+    return walk_cross_documents(
+        "RetCrHead", "RetCrLines", from, to, false,
+        [](storage::WorkArea& h) { return h.raw("FORM").substr(0, 5) == books::kJualMinus; },
+        [&](storage::WorkArea& h, const std::vector<books::SalesLine>& lines) {
+            add_return(rows, h.raw("SALES"), -books::document_value(lines, h.num("DISCOUNT"), h.num("DISCOUNT2")));
+        });
 }
 
 storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
@@ -343,6 +384,18 @@ void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, T
     });
 }
 
+// Gathers the rows of every branch set of the office under the waiting message, then
+// asks for the output and makes the workbook or the text listing of them.
+template <class P, class Rows, class Sheet, class Text>
+void gather_and_produce(P& p, std::string_view stem, std::size_t width, Rows&& rows, Sheet&& sheet, Text&& text) {
+    p.letters = branch_letters(shell::g().PERWAKILAN);
+    shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
+    const auto found = rows(p);
+    if (!found) return;
+    workbook_or_text(
+        stem, width, [&](sheet::Workbook& wb) { sheet(p, *found, wb); }, [&](Sink& out) { text(p, *found, out); });
+}
+
 void add(TurnoverRow& sum, const TurnoverRow& r) {
     sum.bruto += r.bruto;
     sum.retur += r.retur;
@@ -461,29 +514,15 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
     auto& ws = shell::ws();
     const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
                         books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
-    if (opened) {
-        storage::WorkArea& h = ws.area(kHead);
-        storage::WorkArea& k = ws.area(kCard);
-        const std::string code = pad(customer, 9), last = dtos(p.period.to);
-        const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
-        h.seek(code + dtos(p.period.from), true);
-        for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
-            const std::string form = shell::rtrim(h.raw(fform));
-            if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
-            bool lines = false;
-            books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
-            if (lines) {
-                const storage::Decimal v = books::document_value(h, k);
-                row.bruto += v;
-                row.netto += v;
-            }
-            if (p.tax_option) {
-                const TaxAreas tax{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"), ws.area("OmzTax5")};
-                row.discount(PPN_DISC, document_ppn(tax, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
-                                                    h.num("DISCOUNT2"), p.period.from, p.period.to));
-            }
-        }
-    }
+    if (opened)
+        walk_customer_documents(ws.area(kHead), ws.area(kCard), customer, p.period, p.tax_option,
+                                [&](std::optional<storage::Decimal> value, std::optional<storage::Decimal> ppn) {
+                                    if (value) {
+                                        row.bruto += *value;
+                                        row.netto += *value;
+                                    }
+                                    if (ppn) row.discount(PPN_DISC, *ppn);
+                                });
     ws.close(kHead);
     ws.close(kCard);
     return opened;
@@ -507,36 +546,17 @@ void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) 
 // prefix: their value goes to the gross and net turnover of the customer's row.
 bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
                          std::unordered_map<std::string, std::size_t>& by_code, Ledger& l) {
-    constexpr std::string_view kHead = "OmzCrHead", kLines = "OmzCrLines";
-    constexpr int kByDate = 3;  // CR_DOC13
-    auto& ws = shell::ws();
-    const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, kHead) &&
-                        books::open_table(books::cr_doc2_layout(), 1, kLines);
-    if (opened) {
-        storage::WorkArea& h = ws.area(kHead);
-        storage::WorkArea& k = ws.area(kLines);
-        const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL");
-        const int frel = h.field("RELASI"), fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
-        const int kinv = k.field("INVOICE");
-        const std::string last = dtos(p.period.to);
-        h.seek(dtos(p.period.from), true);
-        for (; !h.eof() && std::string(h.raw(fdate)) <= last && keep_going(); h.skip(1)) {
-            const std::string form = shell::rtrim(h.raw(fform));
-            if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
-            const std::string code = shell::rtrim(h.raw(frel));
-            if (code.empty() || code.compare(0, prefix.size(), prefix) != 0) continue;
-            const std::string inv(h.raw(finv));
-            std::vector<books::SalesLine> lines;
-            for (bool ok = k.seek(inv); ok && !k.eof() && k.raw(kinv) == std::string_view(inv); k.skip(1)) {
-                books::SalesLine ln;
-                ln.keluar = k.num("KELUAR");
-                ln.masuk = k.num("MASUK");
-                ln.harga = k.num("HARGA");
-                ln.d1 = k.num("DISCOUNT");
-                ln.d2 = k.num("DISCOUNT2");
-                lines.push_back(ln);
-            }
-            if (lines.empty()) continue;
+    auto code_of = [](storage::WorkArea& h) { return shell::rtrim(h.raw("RELASI")); };
+    return walk_cross_documents(
+        "OmzCrHead", "OmzCrLines", p.period.from, p.period.to, true,
+        [&](storage::WorkArea& h) {
+            const std::string form = shell::rtrim(h.raw("FORM"));
+            if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) return false;
+            const std::string code = code_of(h);
+            return !code.empty() && code.compare(0, prefix.size(), prefix) == 0;
+        },
+        [&](storage::WorkArea& h, const std::vector<books::SalesLine>& lines) {
+            const std::string code = code_of(h);
             auto it = by_code.find(code);
             if (it == by_code.end()) {
                 TurnoverRow row;
@@ -546,15 +566,10 @@ bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::
                 rows.push_back(std::move(row));
                 it = by_code.emplace(code, rows.size() - 1).first;
             }
-            const storage::Decimal v =
-                books::document_value(lines, h.num(fd1), h.num(fd2));
+            const storage::Decimal v = books::document_value(lines, h.num("DISCOUNT"), h.num("DISCOUNT2"));
             rows[it->second].bruto += v;
             rows[it->second].netto += v;
-        }
-    }
-    ws.close(kHead);
-    ws.close(kLines);
-    return opened;
+        });
 }
 
 // The sum of the amounts a row prints: target (none), gross, the discounts, PPN, total
@@ -730,13 +745,7 @@ void OMZCAB() {
     Run<OmzcabParams> r;
     r.check = [](const OmzcabParams& p) { return trim(p.customer).empty() ? Step::Leave : Step::Go; };
     r.build = [](OmzcabParams p) {
-        p.letters = branch_letters(shell::g().PERWAKILAN);
-        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
-        const auto found = omzcab_rows(p);
-        if (!found) return;
-        workbook_or_text(
-            "OMZCAB", kOmzcabWidth, [&](sheet::Workbook& wb) { omzcab_sheet(p, *found, wb); },
-            [&](Sink& out) { omzcab_text(p, *found, out); });
+        gather_and_produce(p, "OMZCAB", kOmzcabWidth, omzcab_rows, omzcab_sheet, omzcab_text);
     };
     run_report(screen, r);
     shell::close_all();
@@ -874,38 +883,23 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
                             books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
         if (opened) {
             storage::WorkArea& h = ws.area(kHead);
-            storage::WorkArea& k = ws.area(kCard);
-            const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
-            const std::string last = dtos(p.period.to);
             for (std::size_t i = 0; i < res.groups.size(); ++i) {
                 GroupTurnover& g = res.groups[i];
-                for (const std::string& m : members[i]) {
-                    const std::string code = pad(m, 9);
-                    h.seek(code + dtos(p.period.from), true);
-                    for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
-                        const std::string form = shell::rtrim(h.raw(fform));
-                        if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL"))
-                            continue;
-                        bool lines = false;
-                        books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
-                        if (lines) {
-                            const storage::Decimal v = books::document_value(h, k);
-                            g.t.bruto += v;
-                            g.t.netto += v;
-                            if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += v;
-                            else g.dasar_bb += v;
-                        }
-                        if (p.tax_option) {
-                            const TaxAreas tx{ws.area("OmzTax0"), ws.area("OmzTax1"), ws.area("OmzTax2"),
-                                              ws.area("OmzTax5")};
-                            const storage::Decimal ppn =
-                                document_ppn(tx, k, form, h.str("INVOICE"), h.num("DISCOUNT"),
-                                             h.num("DISCOUNT2"), p.period.from, p.period.to);
-                            g.t.discount(PPN_DISC, ppn);
-                            g.dasar_bb -= ppn;
-                        }
-                    }
-                }
+                for (const std::string& m : members[i])
+                    walk_customer_documents(
+                        h, ws.area(kCard), m, p.period, p.tax_option,
+                        [&](std::optional<storage::Decimal> value, std::optional<storage::Decimal> ppn) {
+                            if (value) {
+                                g.t.bruto += *value;
+                                g.t.netto += *value;
+                                if (OMZETNONBB(h.raw("TIPE"))) g.nonbb += *value;
+                                else g.dasar_bb += *value;
+                            }
+                            if (ppn) {
+                                g.t.discount(PPN_DISC, *ppn);
+                                g.dasar_bb -= *ppn;
+                            }
+                        });
             }
         }
         ws.close(kHead);
@@ -1070,13 +1064,7 @@ void OMZDIS() {
     Run<OmzdisParams> r;
     r.check = [](const OmzdisParams& p) { return trim(p.kind).empty() ? Step::Leave : Step::Go; };
     r.build = [](OmzdisParams p) {
-        p.letters = branch_letters(shell::g().PERWAKILAN);
-        shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
-        const auto found = omzdis_rows(p);
-        if (!found) return;
-        workbook_or_text(
-            "OMZDIS", kOmzdisWidth, [&](sheet::Workbook& wb) { omzdis_sheet(p, *found, wb); },
-            [&](Sink& out) { omzdis_text(p, *found, out); });
+        gather_and_produce(p, "OMZDIS", kOmzdisWidth, omzdis_rows, omzdis_sheet, omzdis_text);
     };
     run_report(screen, r);
     shell::close_all();

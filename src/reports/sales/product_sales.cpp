@@ -152,12 +152,8 @@ void P10() {
         shell::close_all();
         return;
     }
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return;
-    }
-    if (!p10_open(letter)) return;
+    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    if (!letter || !p10_open(*letter)) return;
     static Screen<P10Params> s = [] {
         Screen<P10Params> s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");

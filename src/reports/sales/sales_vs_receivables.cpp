@@ -228,24 +228,10 @@ bool genpiut_add(const GenpiutCandidate& c) {
     return true;
 }
 
-namespace {
-
-std::string branch_letter() {
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") letter = shell::KODECABANG();
-    return letter;
-}
-
-}  // namespace
-
 void PPJ() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
-    std::string letter = shell::g().PERWAKILAN;
-    if (letter == "G") {
-        letter = shell::KODECABANG();
-        if (letter.empty()) return;
-    }
-    if (!ppj_open(letter)) return;
+    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    if (!letter || !ppj_open(*letter)) return;
     static Screen<Period> screen = [] {
         Screen<Period> s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
         s.date(&Period::from, 9, 42, "        Tanggal :", 24).reset = true;
@@ -266,9 +252,8 @@ void PPJ() {
 
 void GENPIUT() {
     if (!shell::LOGIN_THEN_CLOSE("I", "5")) return;
-    const std::string letter = branch_letter();
-    if (shell::g().PERWAKILAN == "G" && letter.empty()) return;
-    if (!ppj_open(letter)) return;
+    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    if (!letter || !ppj_open(*letter)) return;
     static Screen<Period> screen = [] {
         Screen<Period> s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
         s.date(&Period::from, 10, 37, "   Tanggal :", 26).reset = true;
