@@ -314,6 +314,8 @@ bool Workbook::flush_before(std::size_t si, int row) {
     // The next row to write out: the first held cell's, or a merged range's not yet written.
     auto next_row = [&sh]() {
         int r = sh.cells.empty() ? kMaxRows : sh.cells.begin()->first.first;
+        // Rows of an open border band up to the cells held are written out even when empty.
+        if (sh.band && r < kMaxRows) r = std::min(r, std::max((*sh.band)[0], sh.flushed));
         for (const auto& m : sh.merges)
             if (m[2] >= sh.flushed) r = std::min(r, std::max(m[0], sh.flushed));
         return r;
@@ -328,6 +330,8 @@ bool Workbook::flush_before(std::size_t si, int row) {
             }
         }
         if (!writer_->add_sheet(si)) return fail("Sheet " + sh.name + " tidak bisa dibuat");
+        if (sh.band && r >= (*sh.band)[0])
+            for (int c = (*sh.band)[1]; c <= (*sh.band)[2]; ++c) sh.cells[{r, c}].style.border = (*sh.band)[3];
         here.clear();
         for (std::size_t i = 0; i < sh.merges.size(); ++i)
             if (sh.merges[i][0] <= r && r <= sh.merges[i][2]) here.push_back(i);
@@ -553,6 +557,33 @@ void Workbook::borders(int r1, int c1, int r2, int c2, int weight) {
         return;
     }
     each(r1, c1, r2, c2, [weight](Cell& c) { c.style.border = weight; });
+}
+
+void Workbook::borders_from(int r1, int c1, int c2, int weight) {
+    int r2 = r1;
+    if (!check_range(r1, c1, r2, c2)) return;
+    if (weight != 0 && lxw_border(weight) == LXW_BORDER_NONE) {
+        fail("Tebal garis tidak dikenal: " + std::to_string(weight));
+        return;
+    }
+    if (streaming_ && r1 - 1 < sheet().flushed) {
+        fail("Baris " + std::to_string(r1) + " sudah ditulis");
+        return;
+    }
+    sheet().band = std::array<int, 4>{r1 - 1, c1 - 1, c2 - 1, weight};
+}
+
+void Workbook::borders_to(int r2) {
+    if (!sheet().band) return;
+    const std::array<int, 4> b = *sheet().band;
+    sheet().band.reset();
+    // Rows written out took the borders already: the band cannot end before them.
+    if (r2 < sheet().flushed) {
+        fail("Baris " + std::to_string(sheet().flushed) + " sudah ditulis");
+        return;
+    }
+    const int r1 = std::max(b[0], sheet().flushed) + 1;
+    if (r1 <= r2) borders(r1, b[1] + 1, r2, b[2] + 1, b[3]);
 }
 
 void Workbook::fill(int r1, int c1, int r2, int c2, int color_index) {

@@ -93,6 +93,11 @@ public:
     void bold(int r1, int c1, int r2, int c2, bool on = true);
     void font_size(int r1, int c1, int r2, int c2, int points);  // 0: the workbook's size again
     void borders(int r1, int c1, int r2, int c2, int weight = kThin);  // every edge of every cell
+    // Borders over columns c1..c2 of every row of the selected sheet from r1 on, until
+    // borders_to() names the last row: the same as borders(r1, c1, r2, c2, weight) then,
+    // but a sheet filled in row order borders its rows as it writes them out.
+    void borders_from(int r1, int c1, int c2, int weight = kThin);
+    void borders_to(int r2);
     void fill(int r1, int c1, int r2, int c2, int color_index);        // palette index 1..56
     void number_format(int r1, int c1, int r2, int c2, std::string_view format);
 
@@ -139,6 +144,7 @@ public:
         // the rest.
         int flushed = 0;
         std::vector<std::array<double, kHeadRows + 1>> widest;
+        std::optional<std::array<int, 4>> band;  // borders_from(): first row, columns, weight (from 0)
     };
 
     struct Writer;

@@ -432,7 +432,7 @@ TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
     EXPECT_EQ(a, b);
 
     // A row written out takes nothing more: no cell, style or merged range over it, no new
-    // name for its sheet, no column format after it.
+    // name for its sheet, no column format after it, no end of a border band above it.
     struct Case {
         const char* what;
         std::function<void(sheet::Workbook&)> act;
@@ -445,6 +445,13 @@ TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
         {"its sheet renamed", [](sheet::Workbook& wb) { wb.name_sheet(1, "LAIN"); }, "Sheet Sheet1 sudah ditulis"},
         {"a column format after it", [](sheet::Workbook& wb) { wb.column_format(2, 2, kAmount); },
          "Format kolom sheet Sheet1 sesudah barisnya ditulis"},
+        {"a border band ended above rows it bordered",
+         [](sheet::Workbook& wb) {
+             wb.borders_from(9, 1, 2);
+             wb.text(12, 1, "c");
+             wb.borders_to(9);
+         },
+         "Baris 10 sudah ditulis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -485,10 +492,10 @@ for ws in wb.worksheets:
 
 // A report's sheet as the exports lay it out: a long title (not fitted), headings over two
 // rows written bottom row first with merged ranges down and across, data rows with a
-// label merged across now and then, a total; bordered row by row when `per_row`, else
-// the block at the end. Rows `from` to `to` (of `rows`) of the data only, so that sheets
-// can be filled in turns.
-void report_rows(sheet::Workbook& wb, bool per_row, int from, int to, int rows) {
+// label merged across now and then, an empty row now and then, a total; bordered row by
+// row when `per_row`, as a band of rows when `band`, else the block at the end. Rows
+// `from` to `to` (of `rows`) of the data only, so that sheets can be filled in turns.
+void report_rows(sheet::Workbook& wb, bool per_row, bool band, int from, int to, int rows) {
     if (from == 0) {
         wb.text(1, 1, "LAPORAN DENGAN JUDUL YANG JAUH LEBIH PANJANG DARI KOLOMNYA");
         wb.bold(1, 1, 1, 1);
@@ -506,10 +513,13 @@ void report_rows(sheet::Workbook& wb, bool per_row, int from, int to, int rows) 
         wb.center(3, 1, 4, 5);
         wb.bold(3, 1, 4, 5);
         wb.borders(3, 1, 4, 5, sheet::kThin);
+        if (band) wb.borders_from(5, 1, 5, sheet::kThin);
     }
     for (int i = from; i < to; ++i) {
         const int row = 5 + i;
-        if (i % 7 == 3) {
+        if (i % 11 == 9) {
+            // left empty
+        } else if (i % 7 == 3) {
             wb.text(row, 1, "KELOMPOK " + std::string(static_cast<std::size_t>(20 + i % 5), 'K'));
             wb.merge(row, 1, row, 3);
             wb.fill(row, 1, row, 5, 36);
@@ -527,7 +537,8 @@ void report_rows(sheet::Workbook& wb, bool per_row, int from, int to, int rows) 
     wb.number(5 + rows, 4, 123456.5);
     wb.fill(5 + rows, 1, 5 + rows, 5, 45);
     wb.bold(5 + rows, 1, 5 + rows, 5);
-    if (per_row) wb.borders(5 + rows, 1, 5 + rows, 5, sheet::kThin);
+    if (band) wb.borders_to(5 + rows);
+    else if (per_row) wb.borders(5 + rows, 1, 5 + rows, 5, sheet::kThin);
     else wb.borders(3, 1, 5 + rows, 5, sheet::kThin);
     wb.autofit(1, 5, 3);
 }
@@ -546,7 +557,8 @@ void write_book(sheet::Workbook& wb, bool per_row) {
         for (int s = 1; s <= 2; ++s) {
             ASSERT_TRUE(wb.select_sheet(s));
             const int rows = s == 1 ? 60 : 25;
-            report_rows(wb, per_row, rows * part / 4, rows * (part + 1) / 4, rows);
+            // The second sheet streamed is bordered as a band.
+            report_rows(wb, per_row && s == 1, per_row && s == 2, rows * part / 4, rows * (part + 1) / 4, rows);
         }
     ASSERT_TRUE(wb.name_sheet(3, "KOSONG"));
     ASSERT_TRUE(wb.select_sheet(2));
