@@ -350,23 +350,48 @@ TEST(SheetWriter, FontSizePerCell) {
 
 namespace {
 
-// Every cell of the active sheet with its value and style, and the column widths.
-const char* kFullDump = R"py(
+// Every sheet of a book: its name, whether it is the one the book opens on, its merged
+// ranges, then every cell (value, bold, size, fill, number format, alignment, borders) and
+// the column widths.
+const char* kBookDump = R"py(
 import sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).active
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if hasattr(v, "strftime"):
-            v = v.strftime("%Y-%m-%d")
-        print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|border=%s%s%s%s" % (
-            c.coordinate, v, c.font.b, c.font.sz,
-            c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
-            c.alignment.horizontal, c.border.left.style, c.border.right.style, c.border.top.style,
-            c.border.bottom.style))
-for k in sorted(ws.column_dimensions):
-    print("width%s=%s" % (k, ws.column_dimensions[k].width))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print("sheet %s active=%s" % (ws.title, ws is wb.active))
+    print("merged %s" % sorted(str(r) for r in ws.merged_cells.ranges))
+    for row in ws.iter_rows():
+        for c in row:
+            v = c.value
+            if hasattr(v, "strftime"):
+                v = v.strftime("%Y-%m-%d")
+            print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|v=%s|border=%s%s%s%s" % (
+                c.coordinate, v, c.font.b, c.font.sz,
+                c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
+                c.alignment.horizontal, c.alignment.vertical, c.border.left.style, c.border.right.style,
+                c.border.top.style, c.border.bottom.style))
+    for k in sorted(ws.column_dimensions):
+        print("width%s=%s" % (k, ws.column_dimensions[k].width))
 )py";
+
+// The dumps of a book written kept whole and of the same book written out row by row.
+struct Dumps {
+    std::string whole, streamed;
+};
+Dumps whole_and_streamed(const std::function<void(sheet::Workbook&, bool)>& write) {
+    Scratch dir;
+    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
+    write(whole, false);
+    write(streamed, true);
+    EXPECT_TRUE(whole.save()) << whole.message();
+    EXPECT_TRUE(streamed.save()) << streamed.message();
+    Dumps d;
+    int status = -1;
+    d.whole = run_python(dir.path(), kBookDump, "'" + whole.path() + "'", &status);
+    EXPECT_EQ(status, 0) << d.whole;
+    d.streamed = run_python(dir.path(), kBookDump, "'" + streamed.path() + "'", &status);
+    EXPECT_EQ(status, 0) << d.streamed;
+    return d;
+}
 
 // A card in the ledger card's shape: title, headings, blocks of rows with a coloured
 // closing row and an empty row after each block; each row bordered as it is left when
@@ -417,22 +442,13 @@ void write_card(sheet::Workbook& wb, bool per_row, int blocks) {
 // A sheet filled in row order and written out row by row gives the same workbook as the
 // same sheet kept whole until the save: values, styles, borders, column widths.
 TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
-    Scratch dir;
-    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
-    write_card(whole, false, 40);
-    write_card(streamed, true, 40);
-    ASSERT_TRUE(whole.save()) << whole.message();
-    ASSERT_TRUE(streamed.save()) << streamed.message();
-    int status = -1;
-    const std::string a = run_python(dir.path(), kFullDump, "'" + whole.path() + "'", &status);
-    ASSERT_EQ(status, 0) << a;
-    const std::string b = run_python(dir.path(), kFullDump, "'" + streamed.path() + "'", &status);
-    ASSERT_EQ(status, 0) << b;
-    EXPECT_GT(lines(a).size(), 1000u);
-    EXPECT_EQ(a, b);
+    const Dumps d = whole_and_streamed([](sheet::Workbook& wb, bool per_row) { write_card(wb, per_row, 40); });
+    EXPECT_GT(lines(d.whole).size(), 1000u);
+    EXPECT_EQ(d.whole, d.streamed);
 
     // A row written out takes nothing more: no cell, style or merged range over it, no new
     // name for its sheet, no column format after it, no end of a border band above it.
+    Scratch dir;
     struct Case {
         const char* what;
         std::function<void(sheet::Workbook&)> act;
@@ -468,27 +484,6 @@ TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
 
 namespace {
 
-// Every sheet of a book: its name, whether it is the one the book opens on, its merged
-// ranges, then its cells and columns as kFullDump shows them.
-const char* kBookDump = R"py(
-import sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-for ws in wb.worksheets:
-    print("sheet %s active=%s" % (ws.title, ws is wb.active))
-    print("merged %s" % sorted(str(r) for r in ws.merged_cells.ranges))
-    for row in ws.iter_rows():
-        for c in row:
-            v = c.value
-            if hasattr(v, "strftime"):
-                v = v.strftime("%Y-%m-%d")
-            print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|v=%s|border=%s%s%s%s" % (
-                c.coordinate, v, c.font.b, c.font.sz,
-                c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
-                c.alignment.horizontal, c.alignment.vertical, c.border.left.style, c.border.right.style,
-                c.border.top.style, c.border.bottom.style))
-    for k in sorted(ws.column_dimensions):
-        print("width%s=%s" % (k, ws.column_dimensions[k].width))
-)py";
 
 // A report's sheet as the exports lay it out: a long title (not fitted), headings over two
 // rows written bottom row first with merged ranges down and across, data rows with a
@@ -570,20 +565,11 @@ void write_book(sheet::Workbook& wb, bool per_row) {
 // written out row by row give the same book as the same sheets kept whole: values,
 // styles, borders, merged ranges, widths, the sheet the book opens on.
 TEST(SheetWriter, SheetsWithMergedRangesWrittenOutRowByRowAreTheSameAsKeptWhole) {
-    Scratch dir;
-    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
-    write_book(whole, false);
-    write_book(streamed, true);
-    ASSERT_TRUE(whole.save()) << whole.message();
-    ASSERT_TRUE(streamed.save()) << streamed.message();
-    int status = -1;
-    const std::string a = run_python(dir.path(), kBookDump, "'" + whole.path() + "'", &status);
-    ASSERT_EQ(status, 0) << a;
-    const std::string b = run_python(dir.path(), kBookDump, "'" + streamed.path() + "'", &status);
-    ASSERT_EQ(status, 0) << b;
+    const Dumps d = whole_and_streamed(write_book);
+    const std::string& a = d.whole;
     EXPECT_NE(a.find("sheet SALES active=True"), std::string::npos) << a.substr(0, 400);
     EXPECT_NE(a.find("'A3:A4'"), std::string::npos);
     EXPECT_NE(a.find("'A8:C8'"), std::string::npos);
     EXPECT_GT(lines(a).size(), 400u);
-    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, d.streamed);
 }
