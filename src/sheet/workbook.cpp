@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -131,7 +132,8 @@ struct Workbook::Writer {
     lxw_workbook* wb = nullptr;
     std::vector<lxw_worksheet*> sheets;
     std::map<std::pair<Style, bool>, lxw_format*> formats;  // (style, is a date)
-    std::map<std::pair<std::size_t, std::size_t>, lxw_format*> merge_formats;  // (sheet, range): filled in row order
+    // Filled in row order: the formats of the merged ranges being written, by sheet and first cell.
+    std::map<std::tuple<std::size_t, int, int>, lxw_format*> merge_formats;
     lxw_error err = LXW_NO_ERROR;
 
     explicit Writer(const Workbook& b) : book(b) {}
@@ -366,8 +368,13 @@ bool Workbook::flush_before(std::size_t si, int row) {
             const Cell* first = nullptr;
             for (const auto& [at, cell] : firsts)
                 if (at == i) first = &cell;
-            writer_->merged_row(si, r, sh.merges[i], first, writer_->merge_formats[{si, i}]);
+            const auto& m = sh.merges[i];
+            const auto key = std::make_tuple(si, m[0], m[1]);
+            writer_->merged_row(si, r, m, first, writer_->merge_formats[key]);
+            if (m[2] == r) writer_->merge_formats.erase(key);
         }
+        // Ranges written out are the library's now.
+        std::erase_if(sh.merges, [r](const std::array<int, 4>& m) { return m[2] <= r; });
         sh.flushed = r + 1;
         if (writer_->err != LXW_NO_ERROR)
             return fail(std::string("Gagal menulis ") + path_ + ": " + lxw_strerror(writer_->err));
