@@ -14,8 +14,9 @@
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //
-// --huge N adds a run of the reports that read only the ledger over N invoices; --floor 0
-// leaves out the output floors (shown as 0), which take long over many pages.
+// --huge N adds a run of the reports that read only the ledger, and of the workbook
+// reports, over N invoices; --floor 0 leaves out the output floors (shown as 0), which
+// take long over many pages.
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -1052,6 +1053,69 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         add(r, f, s);
         shell::close_all();
     }
+    // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
+    // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
+    // salesman and branch sheets.
+    {
+        reports::due::KpiParams p;
+        p.period.from = year_from;
+        p.period.to = today;
+        if (!reports::due::kpi_open(true)) std::exit(1);
+        measure(r, db,
+                {.name = "RKPIUMUR payment-age recap (workbook)",
+                 .what = "RKPIUMUR customers, amount and weight per sheet",
+                 .sql = std::string(kKpiPayments) +
+                        ", a AS (SELECT relasi, amount, amount * age AS w FROM pay WHERE d IS NOT NULL)"
+                        " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
+                        "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
+                 .args = {yf, yt},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(p, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0};
+                         for (const auto& line : lines)
+                             got[0] += line.rfind("RELASI|", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[7]));
+                         for (const char* sheet : {"RELASI", "SALES", "CABANG"}) {
+                             const auto total = sheet_row(lines, sheet, 3, "TOTAL");
+                             got.push_back(cell_cents(total, 4));
+                             got.push_back(rounded_units(cell_cents(total, 5)) * 100);
+                         }
+                         return got;
+                     },
+                 .printed =
+                     [](std::vector<long long>& v) {
+                         for (std::size_t i = 2; i < v.size(); i += 2) v[i] = rounded_units(v[i]) * 100;
+                     },
+                 .bare = [] { return bare_ledger_pass("PIUTK"); }});
+    }
+
+    // The customers with a ledger movement in the last month, with their balances
+    // (RLAKTIF): how many, and the sum of the balances.
+    {
+        const Date from = today.add_days(-30);
+        if (!reports::sales::rlaktif_open()) std::exit(1);
+        measure(r, db,
+                {.name = "RLAKTIF active customers (workbook)",
+                 .what = "RLAKTIF customers, balances",
+                 .sql = "WITH m AS (SELECT relasi, SUM(debet - kredit) AS saldo, MAX(tanggal) AS last FROM piutang"
+                        "  WHERE form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi)"
+                        " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
+                        "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
+                 .args = {from.dtos()},
+                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(from, wb); }),
+                 .figures =
+                     [](const auto& lines) {
+                         std::vector<long long> got{0, 0};
+                         for (const auto& line : lines) {
+                             const auto cells = cells_of(line);
+                             if (cells.size() <= 19 || cells[1] == "RELASI" || cells[19].empty()) continue;
+                             ++got[0];
+                             got[1] += std::atoll(cells[19].c_str());
+                         }
+                         return got;
+                     }});
+    }
+
     // The rest reads more than the ledger.
     if (ledger_only) {
         sqlite3_close(db);
@@ -1434,42 +1498,6 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .bare = [] { return bare_ledger_pass("target"); }});
     }
 
-    // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
-    // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
-    // salesman and branch sheets.
-    {
-        reports::due::KpiParams p;
-        p.period.from = year_from;
-        p.period.to = today;
-        if (!reports::due::kpi_open(true)) std::exit(1);
-        measure(r, db,
-                {.name = "RKPIUMUR payment-age recap (workbook)",
-                 .what = "RKPIUMUR customers, amount and weight per sheet",
-                 .sql = std::string(kKpiPayments) +
-                        ", a AS (SELECT relasi, amount, amount * age AS w FROM pay WHERE d IS NOT NULL)"
-                        " SELECT COUNT(DISTINCT relasi), COALESCE(SUM(amount),0), COALESCE(SUM(w),0),"
-                        "  COALESCE(SUM(amount),0), COALESCE(SUM(w),0), COALESCE(SUM(amount),0), COALESCE(SUM(w),0) FROM a",
-                 .args = {yf, yt},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::due::rkpiumur_book(p, wb); }),
-                 .figures =
-                     [](const auto& lines) {
-                         std::vector<long long> got{0};
-                         for (const auto& line : lines)
-                             got[0] += line.rfind("RELASI|", 0) == 0 && std::isdigit(static_cast<unsigned char>(line[7]));
-                         for (const char* sheet : {"RELASI", "SALES", "CABANG"}) {
-                             const auto total = sheet_row(lines, sheet, 3, "TOTAL");
-                             got.push_back(cell_cents(total, 4));
-                             got.push_back(rounded_units(cell_cents(total, 5)) * 100);
-                         }
-                         return got;
-                     },
-                 .printed =
-                     [](std::vector<long long>& v) {
-                         for (std::size_t i = 2; i < v.size(); i += 2) v[i] = rounded_units(v[i]) * 100;
-                     },
-                 .bare = [] { return bare_ledger_pass("PIUTK"); }});
-    }
-
     // The incentive base per salesman of the own branch over half a year (NRDPIO, sales
     // tables read too): the ledger's figures, costs and the "DO" amount, the money
     // collected by class and the returns by kind.
@@ -1534,33 +1562,6 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                                                        totals[4][3], totals[4][4]};
                      },
                  .printed = [](std::vector<long long>& v) { round_to(v, 100); }});
-    }
-
-    // The customers with a ledger movement in the last month, with their balances
-    // (RLAKTIF): how many, and the sum of the balances.
-    {
-        const Date from = today.add_days(-30);
-        if (!reports::sales::rlaktif_open()) std::exit(1);
-        measure(r, db,
-                {.name = "RLAKTIF active customers (workbook)",
-                 .what = "RLAKTIF customers, balances",
-                 .sql = "WITH m AS (SELECT relasi, SUM(debet - kredit) AS saldo, MAX(tanggal) AS last FROM piutang"
-                        "  WHERE form IN ('PIUT+','PIUT-','PIUT0') GROUP BY relasi)"
-                        " SELECT COUNT(*), COALESCE(SUM(saldo),0) FROM m WHERE trim(last) <> '' AND last >= ?1"
-                        "  AND trim(relasi) <> '' AND rtrim(relasi) IN (SELECT rtrim(relasi) FROM relasi)",
-                 .args = {from.dtos()},
-                 .build = workbook_build(dir, [&](sheet::Workbook& wb) { reports::sales::rlaktif_sheet(from, wb); }),
-                 .figures =
-                     [](const auto& lines) {
-                         std::vector<long long> got{0, 0};
-                         for (const auto& line : lines) {
-                             const auto cells = cells_of(line);
-                             if (cells.size() <= 19 || cells[1] == "RELASI" || cells[19].empty()) continue;
-                             ++got[0];
-                             got[1] += std::atoll(cells[19].c_str());
-                         }
-                         return got;
-                     }});
     }
 
     // The last month's movements per salesman of the invoice (RHP3S): opening, sales,
@@ -1783,7 +1784,8 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        // The reports that read only the ledger, at a size of several years, timed once.
+        // The reports that read only the ledger and the workbooks, at a size of several
+        // years, timed once.
         runs = 1;
         Run h = run(root, huge, today, true);
         print(h);

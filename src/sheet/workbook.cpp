@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,7 +121,7 @@ Workbook::Workbook(const std::string& dir, const std::string& name) : dir_(dir) 
     std::string file = name;
     if (std::filesystem::path(file).extension().empty()) file += ".xlsx";
     path_ = dir.empty() ? file : (std::filesystem::path(dir) / file).string();
-    sheets_.push_back(Sheet{"Sheet1", {}, {}, {}, 0});
+    sheets_.emplace_back().name = "Sheet1";
     if (name.empty()) fail("Nama file belum diisi");
 }
 
@@ -131,6 +132,8 @@ struct Workbook::Writer {
     lxw_workbook* wb = nullptr;
     std::vector<lxw_worksheet*> sheets;
     std::map<std::pair<Style, bool>, lxw_format*> formats;  // (style, is a date)
+    // Filled in row order: the formats of the merged ranges being written, by sheet and first cell.
+    std::map<std::tuple<std::size_t, int, int>, lxw_format*> merge_formats;
     lxw_error err = LXW_NO_ERROR;
 
     explicit Writer(const Workbook& b) : book(b) {}
@@ -180,12 +183,14 @@ struct Workbook::Writer {
         return f;
     }
 
+    // The library's sheet and those before it (the book's sheets keep their order).
     bool add_sheet(std::size_t si) {
-        if (sheets[si]) return true;
-        const Sheet& sh = book.sheets_[si];
-        sheets[si] = workbook_add_worksheet(wb, os::cp437_to_utf8(sh.name, false).c_str());
-        if (!sheets[si]) return false;
-        if (static_cast<int>(si) == book.current_) worksheet_activate(sheets[si]);
+        if (sheets.size() < book.sheets_.size()) sheets.resize(book.sheets_.size(), nullptr);
+        for (std::size_t i = 0; i <= si; ++i) {
+            if (sheets[i]) continue;
+            sheets[i] = workbook_add_worksheet(wb, os::cp437_to_utf8(book.sheets_[i].name, false).c_str());
+            if (!sheets[i]) return false;
+        }
         return true;
     }
 
@@ -219,6 +224,33 @@ struct Workbook::Writer {
         write(si, r, c, cell, f);
     }
 
+    // The format of a merged range: its first cell's.
+    lxw_format* merge_format(const Sheet& sh, const Cell& first, int c) {
+        return format(effective(sh, first, c), first.kind == Cell::Kind::Date);
+    }
+
+    // A merged range's cells in row `r` of a sheet filled in row order, as the library
+    // writes a range: the first cell with its value, the others blank, all in the first
+    // cell's format. The range itself is recorded with its last row (the library wants it
+    // while that row is its current one; its own writes to the rows before are refused
+    // and leave them as they are), a range of one row before its cells.
+    void merged_row(std::size_t si, int r, const std::array<int, 4>& m, const Cell* first, lxw_format*& f) {
+        lxw_worksheet* ws = sheets[si];
+        if (r == m[0]) f = merge_format(book.sheets_[si], first ? *first : Cell{}, m[1]);
+        auto range = [&] {
+            check(worksheet_merge_range(ws, static_cast<lxw_row_t>(m[0]), static_cast<lxw_col_t>(m[1]),
+                                        static_cast<lxw_row_t>(m[2]), static_cast<lxw_col_t>(m[3]), "", f));
+        };
+        if (m[0] == m[2]) range();
+        for (int c = m[1]; c <= m[3]; ++c) {
+            if (r == m[0] && c == m[1] && first && first->kind != Cell::Kind::Blank)
+                write(si, r, c, *first, f);
+            else
+                check(worksheet_write_blank(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), f));
+        }
+        if (m[0] < m[2] && r == m[2]) range();
+    }
+
     // Columns: each described one alone, then the rest of the sheet in one go; then the
     // merged ranges with their first cell.
     void finish_sheet(std::size_t si) {
@@ -238,6 +270,7 @@ struct Workbook::Writer {
             check(worksheet_set_column(ws, static_cast<lxw_col_t>(col_count), kMaxCols - 1, LXW_DEF_COL_WIDTH,
                                        format(Style{}, false)));
         for (const auto& m : sh.merges) {
+            if (book.streaming_) break;  // written with their rows
             auto it = sh.cells.find({m[0], m[1]});
             Cell first = it != sh.cells.end() ? it->second : Cell{};
             Style st = effective(sh, first, m[1]);
@@ -273,50 +306,93 @@ bool Workbook::declare_rows(long long rows) {
 }
 
 bool Workbook::stream_rows() {
-    if (sheets_.size() != 1) return fail("Sheet yang ditulis per baris harus satu-satunya sheet");
-    if (!sheets_[0].merges.empty()) return fail("Sheet yang ditulis per baris tidak boleh ada range gabungan");
+    if (!ok()) return false;
     streaming_ = true;
     return true;
 }
 
-bool Workbook::flush_before(int row) {
-    Sheet& sh = sheets_[0];
-    if (sh.cells.empty() || sh.cells.begin()->first.first >= row) {
-        flushed_ = std::max(flushed_, row);
-        return true;
+bool Workbook::flush_before(std::size_t si, int row) {
+    Sheet& sh = sheets_[si];
+    // The next row to write out: the first held cell's, or a merged range's not yet written.
+    auto next_row = [&sh]() {
+        int r = sh.cells.empty() ? kMaxRows : sh.cells.begin()->first.first;
+        // Rows of an open border band up to the cells held are written out even when empty.
+        if (sh.band && r < kMaxRows) r = std::min(r, std::max((*sh.band)[0], sh.flushed));
+        for (const auto& m : sh.merges)
+            if (m[2] >= sh.flushed) r = std::min(r, std::max(m[0], sh.flushed));
+        return r;
+    };
+    std::vector<std::size_t> here;  // merged ranges over the row
+    for (int r; (r = next_row()) < row;) {
+        if (!writer_) {
+            writer_ = std::make_unique<Writer>(*this);
+            if (!writer_->open(true)) {
+                writer_.reset();
+                return fail("Workbook " + path_ + " tidak bisa dibuat");
+            }
+        }
+        if (!writer_->add_sheet(si)) return fail("Sheet " + sh.name + " tidak bisa dibuat");
+        if (sh.band && r >= (*sh.band)[0])
+            for (int c = (*sh.band)[1]; c <= (*sh.band)[2]; ++c) sh.cells[{r, c}].style.border = (*sh.band)[3];
+        here.clear();
+        for (std::size_t i = 0; i < sh.merges.size(); ++i)
+            if (sh.merges[i][0] <= r && r <= sh.merges[i][2]) here.push_back(i);
+        auto in_range = [&](int c) -> const std::array<int, 4>* {
+            for (std::size_t i : here)
+                if (c >= sh.merges[i][1] && c <= sh.merges[i][3]) return &sh.merges[i];
+            return nullptr;
+        };
+        // The first cells of ranges starting in this row, kept for their range.
+        std::vector<std::pair<std::size_t, Cell>> firsts;
+        auto it = sh.cells.begin();
+        for (; it != sh.cells.end() && it->first.first == r; ++it) {
+            const int c = it->first.second;
+            const auto* m = in_range(c);
+            if (!m || (*m)[1] == (*m)[3]) {
+                // Widths as autofit() takes them: cells merged across columns do not count.
+                if (static_cast<int>(sh.widest.size()) <= c) {
+                    std::array<double, kHeadRows + 1> none;
+                    none.fill(-1);
+                    sh.widest.resize(static_cast<std::size_t>(c) + 1, none);
+                }
+                double& w = sh.widest[static_cast<std::size_t>(c)][static_cast<std::size_t>(std::min(r, kHeadRows))];
+                w = std::max(w, cell_width(sh, c, it->second));
+            }
+            if (!m)
+                writer_->write(si, r, c, it->second);
+            else if ((*m)[0] == r && (*m)[1] == c)
+                firsts.emplace_back(static_cast<std::size_t>(m - sh.merges.data()), it->second);
+        }
+        sh.cells.erase(sh.cells.begin(), it);
+        for (std::size_t i : here) {
+            const Cell* first = nullptr;
+            for (const auto& [at, cell] : firsts)
+                if (at == i) first = &cell;
+            const auto& m = sh.merges[i];
+            const auto key = std::make_tuple(si, m[0], m[1]);
+            writer_->merged_row(si, r, m, first, writer_->merge_formats[key]);
+            if (m[2] == r) writer_->merge_formats.erase(key);
+        }
+        // Ranges written out are the library's now.
+        std::erase_if(sh.merges, [r](const std::array<int, 4>& m) { return m[2] <= r; });
+        sh.flushed = r + 1;
+        if (writer_->err != LXW_NO_ERROR)
+            return fail(std::string("Gagal menulis ") + path_ + ": " + lxw_strerror(writer_->err));
     }
-    if (!writer_) {
-        writer_ = std::make_unique<Writer>(*this);
-        if (!writer_->open(true) || !writer_->add_sheet(0)) return fail("Workbook " + path_ + " tidak bisa dibuat");
-    }
-    auto it = sh.cells.begin();
-    for (; it != sh.cells.end() && it->first.first < row; ++it) {
-        const int c = it->first.second;
-        const double w = cell_width(sh, c, it->second);
-        if (static_cast<int>(widest_.size()) <= c) widest_.resize(static_cast<std::size_t>(c) + 1, -1);
-        widest_[static_cast<std::size_t>(c)] = std::max(widest_[static_cast<std::size_t>(c)], w);
-        writer_->write(0, it->first.first, c, it->second);
-    }
-    sh.cells.erase(sh.cells.begin(), it);
-    flushed_ = std::max(flushed_, row);
-    if (writer_->err != LXW_NO_ERROR) return fail(std::string("Gagal menulis ") + path_ + ": " + lxw_strerror(writer_->err));
+    sh.flushed = std::max(sh.flushed, row);
     return true;
 }
 
 // ------------------------------------------------------------------ sheets
 
 int Workbook::add_sheet() {
-    if (streaming_) {
-        fail("Sheet yang ditulis per baris harus satu-satunya sheet");
-        return sheet_count();
-    }
     int n = static_cast<int>(sheets_.size()) + 1;
     std::string name;
     for (int k = n;; ++k) {
         name = "Sheet" + std::to_string(k);
         if (valid_name(name, -1)) break;
     }
-    sheets_.push_back(Sheet{name, {}, {}, {}, 0});
+    sheets_.emplace_back().name = name;
     return n;
 }
 
@@ -332,6 +408,9 @@ bool Workbook::valid_name(const std::string& name, int except) const {
 bool Workbook::name_sheet(int index, const std::string& name) {
     if (index < 1 || index > sheet_count()) return fail("Sheet " + std::to_string(index) + " tidak ada");
     if (!valid_name(name, index - 1)) return fail("Nama sheet tidak sah: " + name);
+    if (writer_ && static_cast<std::size_t>(index - 1) < writer_->sheets.size() &&
+        writer_->sheets[static_cast<std::size_t>(index - 1)])
+        return fail("Sheet " + sheets_[static_cast<std::size_t>(index - 1)].name + " sudah ditulis");
     sheets_[static_cast<std::size_t>(index - 1)].name = name;
     return true;
 }
@@ -375,11 +454,12 @@ bool Workbook::check_range(int& r1, int& c1, int& r2, int& c2) {
 Workbook::Cell* Workbook::put(int row, int col) {
     if (!check_cell(row, col)) return nullptr;
     if (streaming_) {
-        if (row - 1 < flushed_) {
+        if (row - 1 < sheet().flushed) {
             fail("Baris " + std::to_string(row) + " sudah ditulis");
             return nullptr;
         }
-        if (!flush_before(row - 1)) return nullptr;
+        // The row before stays open too (headings written bottom row first).
+        if (!flush_before(static_cast<std::size_t>(current_), row - 2)) return nullptr;
     }
     return &sheet().cells[{row - 1, col - 1}];
 }
@@ -387,7 +467,7 @@ Workbook::Cell* Workbook::put(int row, int col) {
 template <class F>
 void Workbook::each(int r1, int c1, int r2, int c2, F f) {
     if (!check_range(r1, c1, r2, c2)) return;
-    if (streaming_ && r1 - 1 < flushed_) {
+    if (streaming_ && r1 - 1 < sheet().flushed) {
         fail("Baris " + std::to_string(r1) + " sudah ditulis");
         return;
     }
@@ -450,8 +530,8 @@ void Workbook::empty(int row, int col) {
 
 void Workbook::merge(int r1, int c1, int r2, int c2) {
     if (!check_range(r1, c1, r2, c2)) return;
-    if (streaming_) {
-        fail("Sheet yang ditulis per baris tidak boleh ada range gabungan");
+    if (streaming_ && r1 - 1 < sheet().flushed) {
+        fail("Baris " + std::to_string(r1) + " sudah ditulis");
         return;
     }
     if (r1 == r2 && c1 == c2) return;
@@ -486,6 +566,33 @@ void Workbook::borders(int r1, int c1, int r2, int c2, int weight) {
     each(r1, c1, r2, c2, [weight](Cell& c) { c.style.border = weight; });
 }
 
+void Workbook::borders_from(int r1, int c1, int c2, int weight) {
+    int r2 = r1;
+    if (!check_range(r1, c1, r2, c2)) return;
+    if (weight != 0 && lxw_border(weight) == LXW_BORDER_NONE) {
+        fail("Tebal garis tidak dikenal: " + std::to_string(weight));
+        return;
+    }
+    if (streaming_ && r1 - 1 < sheet().flushed) {
+        fail("Baris " + std::to_string(r1) + " sudah ditulis");
+        return;
+    }
+    sheet().band = std::array<int, 4>{r1 - 1, c1 - 1, c2 - 1, weight};
+}
+
+void Workbook::borders_to(int r2) {
+    if (!sheet().band) return;
+    const std::array<int, 4> b = *sheet().band;
+    sheet().band.reset();
+    // Rows written out took the borders already: the band cannot end before them.
+    if (r2 < sheet().flushed) {
+        fail("Baris " + std::to_string(sheet().flushed) + " sudah ditulis");
+        return;
+    }
+    const int r1 = std::max(b[0], sheet().flushed) + 1;
+    if (r1 <= r2) borders(r1, b[1] + 1, r2, b[2] + 1, b[3]);
+}
+
 void Workbook::fill(int r1, int c1, int r2, int c2, int color_index) {
     if (color_index != 0 && !palette_rgb(color_index)) {
         fail("Warna tidak dikenal: " + std::to_string(color_index));
@@ -510,6 +617,11 @@ void Workbook::number_format(int r1, int c1, int r2, int c2, std::string_view fo
 void Workbook::column_format(int c1, int c2, std::string_view format) {
     int r = 1, r2 = 1;
     if (!check_range(r, c1, r2, c2)) return;
+    // Cells written out took the columns' formats as they were.
+    if (streaming_ && sheet().flushed > 0) {
+        fail("Format kolom sheet " + sheet().name + " sesudah barisnya ditulis");
+        return;
+    }
     int id = format_id(format);
     auto& cols = sheet().columns;
     if (static_cast<int>(cols.size()) < c2) cols.resize(static_cast<std::size_t>(c2));
@@ -551,8 +663,12 @@ void Workbook::autofit(int c1, int c2, int first_row, long long last_row) {
     };
     std::vector<double> widest(static_cast<std::size_t>(c2 - c1 + 1), -1);
     // Rows already written out count as they were (a sheet filled in row order).
-    for (int c = c1 - 1; c < c2 && c < static_cast<int>(widest_.size()); ++c)
-        widest[static_cast<std::size_t>(c - (c1 - 1))] = widest_[static_cast<std::size_t>(c)];
+    for (int c = c1 - 1; c < c2 && c < static_cast<int>(sh.widest.size()); ++c) {
+        const auto& rows = sh.widest[static_cast<std::size_t>(c)];
+        double& slot = widest[static_cast<std::size_t>(c - (c1 - 1))];
+        for (int r = std::min(r1 - 1, kHeadRows); r <= kHeadRows; ++r)
+            slot = std::max(slot, rows[static_cast<std::size_t>(r)]);
+    }
     for (auto it = sh.cells.lower_bound({r1 - 1, 0}); it != sh.cells.end() && it->first.first < r2; ++it) {
         int c = it->first.second;
         if (c < c1 - 1 || c >= c2) continue;
@@ -583,6 +699,13 @@ bool Workbook::save() {
     if (fd < 0) return fail("Gagal menyimpan " + path_ + ": " + std::strerror(errno));
     ::close(fd);
 
+    // A sheet filled in row order writes out its last rows.
+    for (std::size_t si = 0; streaming_ && si < sheets_.size(); ++si) {
+        if (flush_before(si, static_cast<int>(kMaxRows))) continue;
+        writer_.reset();
+        std::filesystem::remove(path_, ec);
+        return false;
+    }
     if (!writer_) {
         bool merged = false;
         for (const Sheet& sh : sheets_) merged = merged || !sh.merges.empty();
@@ -611,6 +734,7 @@ bool Workbook::save() {
         }
         w.finish_sheet(si);
     }
+    if (w.err == LXW_NO_ERROR) worksheet_activate(w.sheets[static_cast<std::size_t>(current_)]);
     if (w.err != LXW_NO_ERROR) {
         const lxw_error err = w.err;
         writer_.reset();

@@ -23,6 +23,8 @@ namespace sheet {
 
 inline constexpr long long kMaxRows = 1048576;
 inline constexpr int kMaxCols = 16384;
+// The first rows whose widths a sheet filled in row order keeps apart (for autofit()).
+inline constexpr int kHeadRows = 8;
 
 // Border weights as the spreadsheet program numbers them: hairline 1, thin 2,
 // medium -4138 (3 is taken as medium too), thick 4. Written as the matching
@@ -58,12 +60,13 @@ public:
     // anything is written, when it is more than a sheet holds.
     bool declare_rows(long long rows);
 
-    // From now on the book's only sheet is filled in row order: once a cell of a later
-    // row is written, the rows before it are final and written out (the memory stays
-    // that of a row or two however long the sheet grows). Cells and styles of a row
-    // written out are refused, as are merged ranges and more sheets; autofit() counts
-    // every row written out. False (with message()) when the book has more sheets or
-    // merged ranges.
+    // From now on every sheet is filled in row order: once a cell two rows further down
+    // a sheet is written, that sheet's rows before are final and written out (the memory
+    // stays that of a few rows per sheet however long the sheets grow). Cells, styles and
+    // merged ranges over a row written out are refused, and so is renaming a sheet once
+    // its rows are being written out (the sheets before it are written out with it, in
+    // their order). autofit() counts every row written out from its first row on, the
+    // rows past kHeadRows together. False (with message()) once the book has failed.
     bool stream_rows();
 
     // Sheets, counted from 1.
@@ -90,6 +93,11 @@ public:
     void bold(int r1, int c1, int r2, int c2, bool on = true);
     void font_size(int r1, int c1, int r2, int c2, int points);  // 0: the workbook's size again
     void borders(int r1, int c1, int r2, int c2, int weight = kThin);  // every edge of every cell
+    // Borders over columns c1..c2 of every row of the selected sheet from r1 on, until
+    // borders_to() names the last row: the same as borders(r1, c1, r2, c2, weight) then,
+    // but a sheet filled in row order borders its rows as it writes them out.
+    void borders_from(int r1, int c1, int c2, int weight = kThin);
+    void borders_to(int r2);
     void fill(int r1, int c1, int r2, int c2, int color_index);        // palette index 1..56
     void number_format(int r1, int c1, int r2, int c2, std::string_view format);
 
@@ -131,13 +139,19 @@ public:
         std::vector<std::array<int, 4>> merges;     // r1, c1, r2, c2 from 0
         std::vector<Column> columns;
         long long declared_rows = 0;
+        // Filled in row order: the rows before this one (from 0) are written out, and the
+        // widest value written out per column, in each of the first kHeadRows rows and in
+        // the rest.
+        int flushed = 0;
+        std::vector<std::array<double, kHeadRows + 1>> widest;
+        std::optional<std::array<int, 4>> band;  // borders_from(): first row, columns, weight (from 0)
     };
 
     struct Writer;
 
 private:
     bool fail(std::string msg);
-    bool flush_before(int row);  // streaming: writes out the rows before `row` (from 0)
+    bool flush_before(std::size_t si, int row);  // streaming: writes out the rows before `row` (from 0)
     double cell_width(const Sheet& sh, int col, const Cell& cell) const;  // -1 when blank
     bool check_cell(int row, int col);
     bool check_range(int& r1, int& c1, int& r2, int& c2);
@@ -158,8 +172,6 @@ private:
     bool saved_ = false;
     std::function<void()> on_fail_;
     bool streaming_ = false;
-    int flushed_ = 0;              // streaming: rows before this one (from 0) are written out
-    std::vector<double> widest_;   // streaming: widest value written out, per column
     std::unique_ptr<Writer> writer_;
 };
 

@@ -118,7 +118,8 @@ bool XlsReport::sheet(std::string_view name, const std::vector<std::string>& tit
     }
     book_->center(s.head_top, 1, 4, n);
     book_->bold(s.head_top, 1, 4, n);
-    book_->borders(s.head_top, 1, 4, n, sheet::kThin);
+    // The headings and the data below bordered as the rows are written out.
+    book_->borders_from(s.head_top, 1, n, sheet::kThin);
     for (int c = 1; c <= n; ++c) {
         const XlsColumn& col = columns[static_cast<std::size_t>(c - 1)];
         if (col.width > 0) book_->column_width(c, c, col.width);
@@ -178,6 +179,9 @@ int XlsReport::write_row(const std::vector<XlsValue>& values) {
         PESAN(fit_row("Data terlalu banyak: batas satu sheet " + std::to_string(sheet::kMaxRows) + " baris"));
         return 0;
     }
+    // From the first data row on the rows are written out as they are left: the
+    // title and headings above stay open for the odd cell until then.
+    if (!streaming_) streaming_ = book_->stream_rows();
     const int r = s->next++;
     for (std::size_t i = 0; i < values.size(); ++i) put(r, static_cast<int>(i) + 1, values[i]);
     return r;
@@ -243,7 +247,7 @@ bool XlsReport::finish() {
         if (n == 0) continue;
         book_->select_sheet(s->index);
         const int last = std::max(4, s->next - 1);
-        book_->borders(s->head_top, 1, last, n, sheet::kThin);
+        book_->borders_to(last);
         for (int c = 1; c <= n; ++c)
             if (s->columns[static_cast<std::size_t>(c - 1)].width <= 0) book_->autofit(c, c, s->head_top, last);
     }

@@ -6,9 +6,10 @@
 // a group spans both rows; the columns of one group share a merged group heading in
 // row 3 with their own headings in row 4), centred and bold with thin borders; data
 // from row 5 with the formats of the column kinds; a "Jumlah" row filled with colour
-// index 45 in bold; group rows in a fill colour of their own. finish() borders the data
-// block, fits the columns, saves the file and opens it with the desktop's opener (or
-// shows where it is).
+// index 45 in bold; group rows in a fill colour of their own. From the first data row on
+// the rows are written out as they are left (a cell above the last two rows is refused
+// then). finish() borders the data block, fits the columns, saves the file and opens it
+// with the desktop's opener (or shows where it is).
 //
 //   XlsReport x("KARTU PIUTANG");
 //   x.sheet("Piutang", {"KARTU PIUTANG", "PERIODE 01-03-2024 s/d 31-03-2024"},
@@ -120,6 +121,7 @@ private:
     int current_ = -1;
     bool refused_ = false;
     bool finished_ = false;
+    bool streaming_ = false;  // the book is written out row by row
 };
 
 // ---- Reading a sheet (the imports) ----------------------------------------------

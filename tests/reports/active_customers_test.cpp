@@ -102,6 +102,16 @@ TEST_F(RlaktifTest, WhoIsListedByTheDate) {
     }
 }
 
+// The whole book, styles, borders and widths too, as it has always been laid out.
+TEST_F(RlaktifTest, WorkbookCellForCell) {
+    ASSERT_TRUE(reports::sales::rlaktif_open());
+    sheet::Workbook wb(out.path(), "aktif");
+    EXPECT_EQ(reports::sales::rlaktif_sheet(ymd(2024, 1, 1), wb), 5);
+    shell::close_all();
+    ASSERT_TRUE(wb.save()) << wb.message();
+    expect_book("RLAKTIF", out.path(), wb.path());
+}
+
 }  // namespace
 
 namespace {

@@ -187,6 +187,7 @@ TEST_F(Pl4Test, SpreadsheetReadBack) {
     sheet::Workbook wb(out.path(), "rekap");
     reports::ledger::pl4_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL4", out.path(), wb.path());
     const std::string cells = sheet_cells(out.path(), wb.path(), {"E6"});
     const char* want[] = {
         "1|1|str|REKAPILTULASI PIUTANG, RELASI :  s/d ",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
+#include "reports/sheet_cells.h"
 #include "reports/due/due_by_group.h"
 #include "reports/fixture.h"
 #include "reports/screen_log.h"
@@ -227,6 +228,7 @@ TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
     ASSERT_TRUE(reports::due::pl10_sheet(p, wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL10", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(
         dir.path(), wb.path(),
         testsupport::print_rows("1,2,4,5,6,7,8,9,10,11,12", 23) +

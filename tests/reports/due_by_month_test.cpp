@@ -2,6 +2,7 @@
 // by hand in thousands.
 #include <gtest/gtest.h>
 
+#include "reports/sheet_cells.h"
 #include "reports/due/due_by_month.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
@@ -117,6 +118,7 @@ TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
     ASSERT_TRUE(reports::due::pl10a_sheet(params(), wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL10A", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(
         dir.path(), wb.path(),
         testsupport::print_rows("1,3,4,5,6,7,8", 20) + "print(ws['A8'].font.b, ws['A6'].font.b, ws['E4'].coordinate in ws.merged_cells)\n");
@@ -216,6 +218,7 @@ TEST_F(MnzTest, SheetWithMergedHeadingsAndSumRow) {
     ASSERT_TRUE(reports::due::mnz_sheet(p, wb));
     shell::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("MNZ", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(
         dir.path(), wb.path(),
         testsupport::print_rows("1,2,4,5,6,7", 19) +

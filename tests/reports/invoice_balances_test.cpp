@@ -114,6 +114,7 @@ TEST_F(Pl121Test, SheetWithSubTotalRowsAndTotal) {
     sheet::Workbook wb(dir.path(), "saldor");
     reports::due::pl121_sheet(params(), wb);
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL121", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"G5"});
     const char* want[] = {
         "1|1|str|SALDO PIUTANG per NOTA, RELASI : ", "2|1|str|per Tanggal 31-03-2024",

@@ -117,6 +117,7 @@ TEST_F(Pl2Test, SpreadsheetReadBack) {
     sheet::Workbook wb(dir.path(), "piutang");
     reports::ledger::pl2_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL2", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"G5", "A5", "H5"});
     const char* want[] = {
         "1|1|str|DAFTAR PIUTANG, RELASI : C00",

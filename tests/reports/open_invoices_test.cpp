@@ -249,6 +249,7 @@ TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
     sheet::Workbook wb(dir.path(), "saldo");
     ASSERT_TRUE(reports::due::pl12_sheet(params(), wb));
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("PL12", dir.path(), wb.path());
     const std::string cells = sheet_cells(dir.path(), wb.path(), {"J5", "M13"});
     const char* want[] = {
         "1|1|str|PIUTANG BELUM LUNAS, RELASI :  Tipe : ",

@@ -153,6 +153,7 @@ TEST_F(KpiTest, Spreadsheet) {
     for (const char* w : want) EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
     EXPECT_EQ(cells.find("8|7|"), std::string::npos) << cells;
     EXPECT_EQ(cells.find("8|10|"), std::string::npos) << cells;
+    expect_book("KPIUMUR", dir.path(), wb.path());
 }
 
 TEST_F(KpiTest, RecapBookOfFourSheets) {
@@ -184,6 +185,7 @@ TEST_F(KpiTest, RecapBookOfFourSheets) {
     };
     for (const char* w : want) EXPECT_NE(cells.find(std::string(w) + "\n"), std::string::npos) << w << "\n" << cells;
     EXPECT_EQ(cells.find("GROUP|8|"), std::string::npos) << cells;
+    expect_book("RKPIUMUR", dir.path(), wb.path());
 }
 
 // Past the budget for the invoices in memory the payments are joined with their

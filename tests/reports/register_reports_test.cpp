@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "reports/sheet_cells.h"
 #include "reports/actions.h"
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
@@ -176,6 +177,7 @@ TEST_F(GiroRepTest, BalanceSpreadsheetReadBack) {
     sheet::Workbook wb(dir.path(), "saldo");
     reports::giro::sg1_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("SG1", dir.path(), wb.path());
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
         testsupport::print_rows("1,3,4,5,6,7", 9) +
@@ -246,6 +248,7 @@ TEST_F(GiroRepTest, CardSpreadsheetReadBack) {
     sheet::Workbook wb(dir.path(), "kartu");
     reports::giro::kgr_sheet(p, wb);
     ASSERT_TRUE(wb.save()) << wb.message();
+    reportsfx::expect_book("KGR", dir.path(), wb.path());
     int status = 0;
     const std::string out = testsupport::read_sheet(dir.path(), wb.path(),
         testsupport::print_rows("1,2,4,5,6,7", 11) +

@@ -1,6 +1,7 @@
 // Settlement recap per customer (PL14) on a small ledger; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include "reports/sheet_cells.h"
 #include "reports/receipts/settlement_recap.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
@@ -172,6 +173,7 @@ TEST_F(Pl14Test, SheetRowsAndTotal) {
     reports::receipts::pl14_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
+    reportsfx::expect_book("PL14", dir.path(), x.path());
     shell::close_all();
     const std::string out = testsupport::read_sheet(
         dir.path(), x.path(),
@@ -277,6 +279,7 @@ TEST_F(PlpotTest, SheetRowsGroupAndTotal) {
     reports::receipts::plpot_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
+    reportsfx::expect_book("PLPOT", dir.path(), x.path());
     shell::close_all();
     const std::string out = testsupport::read_sheet(
         dir.path(), x.path(),

@@ -350,23 +350,48 @@ TEST(SheetWriter, FontSizePerCell) {
 
 namespace {
 
-// Every cell of the active sheet with its value and style, and the column widths.
-const char* kFullDump = R"py(
+// Every sheet of a book: its name, whether it is the one the book opens on, its merged
+// ranges, then every cell (value, bold, size, fill, number format, alignment, borders) and
+// the column widths.
+const char* kBookDump = R"py(
 import sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).active
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if hasattr(v, "strftime"):
-            v = v.strftime("%Y-%m-%d")
-        print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|border=%s%s%s%s" % (
-            c.coordinate, v, c.font.b, c.font.sz,
-            c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
-            c.alignment.horizontal, c.border.left.style, c.border.right.style, c.border.top.style,
-            c.border.bottom.style))
-for k in sorted(ws.column_dimensions):
-    print("width%s=%s" % (k, ws.column_dimensions[k].width))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    print("sheet %s active=%s" % (ws.title, ws is wb.active))
+    print("merged %s" % sorted(str(r) for r in ws.merged_cells.ranges))
+    for row in ws.iter_rows():
+        for c in row:
+            v = c.value
+            if hasattr(v, "strftime"):
+                v = v.strftime("%Y-%m-%d")
+            print("%s=%r|bold=%s|sz=%s|fill=%s|fmt=%s|h=%s|v=%s|border=%s%s%s%s" % (
+                c.coordinate, v, c.font.b, c.font.sz,
+                c.fill.fgColor.rgb if c.fill.fill_type == "solid" else "none", c.number_format,
+                c.alignment.horizontal, c.alignment.vertical, c.border.left.style, c.border.right.style,
+                c.border.top.style, c.border.bottom.style))
+    for k in sorted(ws.column_dimensions):
+        print("width%s=%s" % (k, ws.column_dimensions[k].width))
 )py";
+
+// The dumps of a book written kept whole and of the same book written out row by row.
+struct Dumps {
+    std::string whole, streamed;
+};
+Dumps whole_and_streamed(const std::function<void(sheet::Workbook&, bool)>& write) {
+    Scratch dir;
+    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
+    write(whole, false);
+    write(streamed, true);
+    EXPECT_TRUE(whole.save()) << whole.message();
+    EXPECT_TRUE(streamed.save()) << streamed.message();
+    Dumps d;
+    int status = -1;
+    d.whole = run_python(dir.path(), kBookDump, "'" + whole.path() + "'", &status);
+    EXPECT_EQ(status, 0) << d.whole;
+    d.streamed = run_python(dir.path(), kBookDump, "'" + streamed.path() + "'", &status);
+    EXPECT_EQ(status, 0) << d.streamed;
+    return d;
+}
 
 // A card in the ledger card's shape: title, headings, blocks of rows with a coloured
 // closing row and an empty row after each block; each row bordered as it is left when
@@ -417,21 +442,13 @@ void write_card(sheet::Workbook& wb, bool per_row, int blocks) {
 // A sheet filled in row order and written out row by row gives the same workbook as the
 // same sheet kept whole until the save: values, styles, borders, column widths.
 TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
-    Scratch dir;
-    sheet::Workbook whole(dir.path(), "utuh"), streamed(dir.path(), "baris");
-    write_card(whole, false, 40);
-    write_card(streamed, true, 40);
-    ASSERT_TRUE(whole.save()) << whole.message();
-    ASSERT_TRUE(streamed.save()) << streamed.message();
-    int status = -1;
-    const std::string a = run_python(dir.path(), kFullDump, "'" + whole.path() + "'", &status);
-    ASSERT_EQ(status, 0) << a;
-    const std::string b = run_python(dir.path(), kFullDump, "'" + streamed.path() + "'", &status);
-    ASSERT_EQ(status, 0) << b;
-    EXPECT_GT(lines(a).size(), 1000u);
-    EXPECT_EQ(a, b);
+    const Dumps d = whole_and_streamed([](sheet::Workbook& wb, bool per_row) { write_card(wb, per_row, 40); });
+    EXPECT_GT(lines(d.whole).size(), 1000u);
+    EXPECT_EQ(d.whole, d.streamed);
 
-    // A row written out takes nothing more; merged ranges and more sheets are refused.
+    // A row written out takes nothing more: no cell, style or merged range over it, no new
+    // name for its sheet, no column format after it, no end of a border band above it.
+    Scratch dir;
     struct Case {
         const char* what;
         std::function<void(sheet::Workbook&)> act;
@@ -440,10 +457,17 @@ TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
     const std::vector<Case> cases = {
         {"a cell of a row written out", [](sheet::Workbook& wb) { wb.text(3, 1, "x"); }, "Baris 3 sudah ditulis"},
         {"a style over it", [](sheet::Workbook& wb) { wb.bold(2, 1, 9, 1); }, "Baris 2 sudah ditulis"},
-        {"a merged range", [](sheet::Workbook& wb) { wb.merge(9, 1, 9, 2); },
-         "Sheet yang ditulis per baris tidak boleh ada range gabungan"},
-        {"another sheet", [](sheet::Workbook& wb) { wb.add_sheet(); },
-         "Sheet yang ditulis per baris harus satu-satunya sheet"},
+        {"a merged range over it", [](sheet::Workbook& wb) { wb.merge(6, 1, 9, 2); }, "Baris 6 sudah ditulis"},
+        {"its sheet renamed", [](sheet::Workbook& wb) { wb.name_sheet(1, "LAIN"); }, "Sheet Sheet1 sudah ditulis"},
+        {"a column format after it", [](sheet::Workbook& wb) { wb.column_format(2, 2, kAmount); },
+         "Format kolom sheet Sheet1 sesudah barisnya ditulis"},
+        {"a border band ended above rows it bordered",
+         [](sheet::Workbook& wb) {
+             wb.borders_from(9, 1, 2);
+             wb.text(12, 1, "c");
+             wb.borders_to(9);
+         },
+         "Baris 10 sudah ditulis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,4 +480,96 @@ TEST(SheetWriter, ASheetWrittenOutRowByRowIsTheSameAsOneKeptWhole) {
         EXPECT_FALSE(wb.save());
         EXPECT_FALSE(std::filesystem::exists(dir.path() + "/tolak.xlsx"));
     }
+}
+
+namespace {
+
+
+// A report's sheet as the exports lay it out: a long title (not fitted), headings over two
+// rows written bottom row first with merged ranges down and across, data rows with a
+// label merged across now and then, an empty row now and then, a total; bordered row by
+// row when `per_row`, as a band of rows when `band`, else the block at the end. Rows
+// `from` to `to` (of `rows`) of the data only, so that sheets can be filled in turns.
+void report_rows(sheet::Workbook& wb, bool per_row, bool band, int from, int to, int rows) {
+    if (from == 0) {
+        wb.text(1, 1, "LAPORAN DENGAN JUDUL YANG JAUH LEBIH PANJANG DARI KOLOMNYA");
+        wb.bold(1, 1, 1, 1);
+        wb.column_format(4, 4, kAmount);
+        for (int c = 1; c <= 2; ++c) {
+            wb.text(4, c, c == 1 ? "KODE" : "TANGGAL");
+            wb.text(3, c, c == 1 ? "KODE" : "TANGGAL");
+            wb.merge(3, c, 4, c);
+        }
+        wb.text(3, 3, "SALDO DAN JUMLAHNYA");
+        wb.merge(3, 3, 3, 5);
+        wb.text(4, 3, "DEBET");
+        wb.text(4, 4, "KREDIT");
+        wb.text(4, 5, "SISA");
+        wb.center(3, 1, 4, 5);
+        wb.bold(3, 1, 4, 5);
+        wb.borders(3, 1, 4, 5, sheet::kThin);
+        if (band) wb.borders_from(5, 1, 5, sheet::kThin);
+    }
+    for (int i = from; i < to; ++i) {
+        const int row = 5 + i;
+        if (i % 11 == 9) {
+            // left empty
+        } else if (i % 7 == 3) {
+            wb.text(row, 1, "KELOMPOK " + std::string(static_cast<std::size_t>(20 + i % 5), 'K'));
+            wb.merge(row, 1, row, 3);
+            wb.fill(row, 1, row, 5, 36);
+        } else {
+            wb.text(row, 1, "'" + std::to_string(100 + i));
+            wb.date(row, 2, ymd(2024, 1 + i % 12, 1 + i % 28));
+            wb.number(row, 3, storage::Decimal(1000 * i + 5, 2));
+            wb.number(row, 4, -2.25 * i);
+            wb.number(row, 5, storage::Decimal(i, 0));
+        }
+        if (per_row) wb.borders(row, 1, row, 5, sheet::kThin);
+    }
+    if (to < rows) return;
+    wb.text(5 + rows, 1, "Jumlah");
+    wb.number(5 + rows, 4, 123456.5);
+    wb.fill(5 + rows, 1, 5 + rows, 5, 45);
+    wb.bold(5 + rows, 1, 5 + rows, 5);
+    if (band) wb.borders_to(5 + rows);
+    else if (per_row) wb.borders(5 + rows, 1, 5 + rows, 5, sheet::kThin);
+    else wb.borders(3, 1, 5 + rows, 5, sheet::kThin);
+    wb.autofit(1, 5, 3);
+}
+
+void write_book(sheet::Workbook& wb, bool per_row) {
+    wb.set_font("Arial", 10);
+    if (per_row) {
+        ASSERT_TRUE(wb.stream_rows()) << wb.message();
+    }
+    wb.add_sheet();
+    wb.add_sheet();
+    ASSERT_TRUE(wb.name_sheet(1, "RELASI"));
+    ASSERT_TRUE(wb.name_sheet(2, "SALES"));
+    // The first two sheets filled in turns, the third untouched but for its name.
+    for (int part = 0; part < 4; ++part)
+        for (int s = 1; s <= 2; ++s) {
+            ASSERT_TRUE(wb.select_sheet(s));
+            const int rows = s == 1 ? 60 : 25;
+            // The second sheet streamed is bordered as a band.
+            report_rows(wb, per_row && s == 1, per_row && s == 2, rows * part / 4, rows * (part + 1) / 4, rows);
+        }
+    ASSERT_TRUE(wb.name_sheet(3, "KOSONG"));
+    ASSERT_TRUE(wb.select_sheet(2));
+}
+
+}  // namespace
+
+// Sheets filled in turns, with headings merged over two rows and labels merged across,
+// written out row by row give the same book as the same sheets kept whole: values,
+// styles, borders, merged ranges, widths, the sheet the book opens on.
+TEST(SheetWriter, SheetsWithMergedRangesWrittenOutRowByRowAreTheSameAsKeptWhole) {
+    const Dumps d = whole_and_streamed(write_book);
+    const std::string& a = d.whole;
+    EXPECT_NE(a.find("sheet SALES active=True"), std::string::npos) << a.substr(0, 400);
+    EXPECT_NE(a.find("'A3:A4'"), std::string::npos);
+    EXPECT_NE(a.find("'A8:C8'"), std::string::npos);
+    EXPECT_GT(lines(a).size(), 400u);
+    EXPECT_EQ(a, d.streamed);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "report_fixture.h"
+#include "reports/sheet_cells.h"
 #include "shell/report_output.h"
 #include "shell/spreadsheets.h"
 #include "support/tempdir.h"
@@ -90,6 +91,8 @@ TEST_F(ExcelTest, ReportWorkbookReadBack) {
     EXPECT_NE(fs::path(path).parent_path(), fs::path(workdir));
     EXPECT_EQ(fs::path(path).filename(), "Kartu_Piutang.xlsx");
 
+    // The whole book, style for style.
+    reportsfx::expect_book("XLSREPORT", dir.path(), path);
     const std::string out = dump(path);
     char fill45[16];
     std::snprintf(fill45, sizeof fill45, "FF%06X", sheet::palette_rgb(45).value());

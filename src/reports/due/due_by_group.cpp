@@ -369,19 +369,25 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
     const auto gathered = gather(p);
     if (!gathered) return false;
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go; the heading's styles
+    // before its rows are written.
+    wb.stream_rows();
+    wb.column_width(1, 1, 10);
+    wb.center(4, 1, 5, 23);
+    wb.borders(4, 1, 5, 23);
+    wb.bold(1, 1, 5, 23);
+    wb.borders_from(6, 1, 23);
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
     wb.text(2, 1, dates_line(p.d1, p.d2, p.d3));
     sheet_heading(wb, {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"},
                   "TAHUN SEKARANG / TH. " + std::to_string(p.d2.year()),
                   {"PIUTANG KONSINYASI", "PIUTANG RETURNABLE", "TOTAL PIUTANG", "GIRO BELUM TT",
                    "PIUTANG + GIRO BELUM TT", "MATA UANG", "CABANG"});
-    wb.center(4, 1, 5, 23);
-    wb.borders(4, 1, 5, 23);
-    wb.bold(1, 1, 5, 23);
 
     int row = 6;
     auto amounts = [&](const Sums& s) {
         for (int i = 0; i < kCols; ++i) wb.number(row, 3 + i, s[static_cast<std::size_t>(i)]);
+        wb.number_format(row, 3, row, 22, "#,##0_);[Red](#,##0)");
     };
     Walked w;
     walk_printed(
@@ -407,11 +413,10 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
         wb.text(row, 1, "Jumlah : ");
         wb.text(row, 2, rtrim(valas));
         wb.number(row, 3 + kReal, sum);
+        wb.number_format(row, 3, row, 22, "#,##0_);[Red](#,##0)");
     }
-    wb.number_format(6, 3, row, 22, "#,##0_);[Red](#,##0)");
-    wb.column_width(1, 1, 10);
     wb.autofit(2, 23);
-    wb.borders(4, 1, row, 23);
+    wb.borders_to(row);
     return true;
 }
 

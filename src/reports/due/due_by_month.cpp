@@ -326,6 +326,10 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     const auto list = mnz_gather(p);
     if (!list) return false;
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_width(1, 1, 10);
+    wb.borders_from(4, 1, 19);
     wb.text(1, 1, "REKAP PIUTANG JATUH TEMPO : " + p.customer + " TIPE : " + p.tipe);
     wb.text(2, 1, mnz_dates(p));
     sheet_heading(wb, {"RELASI", "NAMA", "PIUTANG RAGU-RAGU", "PIUTANG JT. TEMPO THLALU"},
@@ -334,6 +338,7 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     Sums grand;
     auto amounts = [&](const Sums& s) {
         for (int i = 0; i < kCols; ++i) wb.number(row, 3 + i, s[static_cast<std::size_t>(i)]);
+        wb.number_format(row, 3, row, 19, "#,##0_);[Red](#,##0)");
     };
     for (const MnzCustomer& c : *list) {
         grand += c.sums;
@@ -347,10 +352,8 @@ bool mnz_sheet(const MnzParams& p, sheet::Workbook& wb) {
     wb.text(row, 2, "JUMLAH");
     amounts(grand);
     wb.bold(row, 1, row, 19);
-    wb.number_format(6, 3, row, 19, "#,##0_);[Red](#,##0)");
-    wb.column_width(1, 1, 10);
     wb.autofit(2, 19);
-    wb.borders(4, 1, row, 19);
+    wb.borders_to(row);
     return true;
 }
 

@@ -149,6 +149,11 @@ void pl121_text(const Pl121Params& p, Sink& sink) {
 
 void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_format(7, 11, "#,##0.00_);[Red](#,##0.00)");
+    wb.column_width(1, 1, 12);
+    wb.borders_from(4, 1, 11, sheet::kThin);
     wb.text(1, 1, "SALDO PIUTANG per NOTA, RELASI : " + p.customer);
     wb.text(2, 1, "per Tanggal " + p.date.dmy());
     const char* heads[] = {"RELASI", "NAMA", "NOTA", "TP", "TANGGAL", "TG.TEMPO",
@@ -183,10 +188,8 @@ void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
     wb.text(row, 3, "TOTAL");
     amounts(total);
     wb.fill(row, 1, row, 11, 45);
-    wb.column_format(7, 11, "#,##0.00_);[Red](#,##0.00)");
-    wb.column_width(1, 1, 12);
     wb.autofit(2, 11);
-    wb.borders(4, 1, row, 11, sheet::kThin);
+    wb.borders_to(row);
 }
 
 bool pl121_open() {

@@ -265,14 +265,19 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
 
 bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_width(1, 1, 12);
+    wb.column_format(10, 13, "#,##0.00_);[Red](#,##0.00)");
+    wb.borders_from(4, 1, 13, sheet::kThin);
     wb.text(1, 1, "PIUTANG BELUM LUNAS, RELASI :" + p.customer + "  Tipe : " + p.tipe);
     wb.text(2, 1, "per Tanggal " + p.date.dmy());
     wb.font_size(1, 1, 2, 1, 12);
+    wb.bold(1, 1, 2, 13);
     const char* heads[] = {"RELASI", "NAMA",    "KOTA",  "TANGGAL", "NOTA",       "TYPE",  "SALES",
                            "ID",     "TG TEMPO", "PIUTANG", "PEMBAYARAN", "RETUR", "SALDO"};
     for (int c = 0; c < 13; ++c) wb.text(4, c + 1, heads[c]);
     wb.center(4, 1, 4, 13);
-    wb.bold(1, 1, 2, 13);
     wb.bold(4, 1, 4, 13);
     int row = 5, listed = 0;
     Five customer, total;
@@ -324,10 +329,8 @@ bool pl12_sheet(const Pl12Params& p, sheet::Workbook& wb) {
     if (!found) return false;
     wb.text(row, 9, "TOTAL");
     put_sums(total);
-    wb.column_width(1, 1, 12);
-    wb.column_format(10, 13, "#,##0.00_);[Red](#,##0.00)");
     wb.autofit(2, 13);
-    wb.borders(4, 1, row, 13, sheet::kThin);
+    wb.borders_to(row);
     return true;
 }
 

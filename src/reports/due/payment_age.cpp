@@ -276,6 +276,11 @@ void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
 
 void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
+    // Written out row by row, each row bordered as it is written.
+    wb.stream_rows();
+    wb.column_format(9, 9, "#,##0.00_);[Red](#,##0.00)");
+    wb.column_format(11, 11, "#,##0.00_);[Red](#,##0.00)");
+    wb.column_format(12, 12, "#,##0_);[Red](#,##0)");
     wb.text(1, 1, "KPI UMUR PIUTANG");
     wb.text(2, 1, period_line(p));
     wb.text(3, 1, filter_line(p));
@@ -283,6 +288,7 @@ void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
                            "TOTAL", "RATA2"};
     for (int c = 0; c < 12; ++c) wb.text(5, c + 1, heads[c]);
     wb.bold(5, 1, 5, 12);
+    wb.borders(5, 1, 5, 12, sheet::kThin);
     CustomerNames names;
     int row = 6, n = 0;
     Decimal amount = kZero, weight = kZero;
@@ -302,6 +308,7 @@ void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
             amount += x.amount;
             weight += x.weight;
         }
+        wb.borders(row, 1, row, 12, sheet::kThin);
         ++row;
     });
     wb.text(row, 8, "TOTAL");
@@ -310,11 +317,8 @@ void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb) {
     wb.number(row, 12, kpi(weight, amount));
     wb.bold(row, 1, row, 12);
     wb.fill(row, 1, row, 12, 35);
-    wb.column_format(9, 9, "#,##0.00_);[Red](#,##0.00)");
-    wb.column_format(11, 11, "#,##0.00_);[Red](#,##0.00)");
-    wb.column_format(12, 12, "#,##0_);[Red](#,##0)");
+    wb.borders(row, 1, row, 12, sheet::kThin);
     wb.autofit(2, 12);
-    wb.borders(5, 1, row, 12, sheet::kThin);
 }
 
 namespace {
@@ -387,6 +391,8 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         branches.add(branch, [&] { return branch_name; }, branch, branch_name, x.relasi, x);
     });
     wb.set_font("Arial", 10);
+    // Each sheet written out row by row, each row bordered as it is written.
+    wb.stream_rows();
     while (wb.sheet_count() < 4) wb.add_sheet();
     const char* sheet_names[] = {"RELASI", "SALES", "GROUP", "CABANG"};
     const Recap* lists[] = {&customers, &salesmen, &groups, &branches};
@@ -396,15 +402,21 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         shell::CETAK(24, 0, pad(std::string("Mengisi sheet ") + sheet_names[s], 40));
         wb.text(1, 1, std::string("REKAP KPI UMUR PIUTANG (") + sheet_names[s] + ")");
         wb.text(2, 1, period_line(p));
+        wb.column_format(4, 5, "#,##0.00_);[Red](#,##0.00)");
+        wb.column_format(6, 6, "#,##0_);[Red](#,##0)");
+        wb.column_width(1, 1, 5);
         const char* heads[] = {"NO.", "KODE", "NAMA", "NILAI BAYAR", "TOTAL", "UMUR"};
         for (int c = 0; c < 6; ++c) wb.text(4, c + 1, heads[c]);
+        wb.borders(4, 1, 4, 6, sheet::kThin);
         int row = 5, n = 0;
         Decimal run_a = kZero, run_w = kZero, all_a = kZero, all_w = kZero;
         const std::vector<Entry> v = lists[s]->sorted();
+        // A row's sums, then its borders.
         auto sums = [&](Decimal a, Decimal w) {
             wb.number(row, 4, a);
             wb.number(row, 5, w);
             wb.number(row, 6, kpi(w, a));
+            wb.borders(row, 1, row, 6, sheet::kThin);
         };
         for (std::size_t i = 0; i < v.size(); ++i) {
             const Entry& e = v[i];
@@ -430,11 +442,7 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         sums(all_a, all_w);
         wb.bold(row, 1, row, 6);
         wb.fill(row, 1, row, 6, 42);
-        wb.column_format(4, 5, "#,##0.00_);[Red](#,##0.00)");
-        wb.column_format(6, 6, "#,##0_);[Red](#,##0)");
-        wb.column_width(1, 1, 5);
         wb.autofit(2, 6);
-        wb.borders(4, 1, row, 6, sheet::kThin);
     }
     wb.select_sheet(1);
 }

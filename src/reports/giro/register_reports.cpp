@@ -135,6 +135,10 @@ void sg1_text(const SaldoParams& p, reports::Sink& out) {
 }
 
 void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_format(6, 9, "#,##0.00_);[Red](#,##0.00)");
+    wb.borders_from(3, 1, 9, sheet::kThin);
     wb.text(1, 1, (p.kind == "RETR" ? "SALDO NOTA RETUR, Per Tanggal : " : "SALDO GIRO & TRANSFER, Per Tanggal : ") +
                       p.per.dmy() + ", Cabang : " + std::string(reports::rtrim(p.cabang)));
     const char* top[] = {"NO.", "NOMOR", "RELASI", "TANGGAL", "", "DEBET", "KREDIT", "", "SALDO"};
@@ -171,8 +175,7 @@ void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
     for (int i = 0; i < 4; ++i) wb.number(row, 6 + i, tot[i]);
     wb.fill(row, 1, row, 9, 45);
     wb.bold(row, 1, row, 9);
-    wb.column_format(6, 9, "#,##0.00_);[Red](#,##0.00)");
-    wb.borders(3, 1, row, 9, sheet::kThin);
+    wb.borders_to(row);
     wb.autofit(1, 9);
 }
 
@@ -326,6 +329,9 @@ void kgr_text(const KartuParams& p, reports::Sink& out) {
 }
 
 void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
+    // Written out row by row.
+    wb.stream_rows();
+    wb.column_format(7, 9, "#,##0_);[Red](#,##0)");
     wb.text(1, 1, (p.kind.substr(0, 4) == "RETR" ? "KARTU RETUR, CABANG" : "KARTU GIRO, CABANG ") +
                       std::string(reports::rtrim(p.cabang)));
     wb.text(2, 1, "Nomor : " + std::string(reports::rtrim(p.nomor)));
@@ -358,7 +364,6 @@ void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
     wb.number(row, 8, kredit);
     wb.number(row, 9, debet - kredit);
     wb.bold(row, 1, row, 11);
-    wb.column_format(7, 9, "#,##0_);[Red](#,##0)");
     wb.autofit(1, 11);
 }
 

@@ -183,6 +183,10 @@ void pl4_text(const Pl4Params& p, Sink& out) {
 
 void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_format(5, 18, kAmountFormat);
+    wb.borders_from(4, 1, 18, sheet::kThin);
     wb.text(1, 1, "REKAPILTULASI PIUTANG, RELASI : " + p.from + " s/d " + p.to);
     wb.text(2, 1, "PENJUALAN s/d : " + p.sales_cut.dmy() + " JATUH TEMPO s/d : " + p.due_cut.dmy() + "  TT s/d : " +
                       p.pay_cut.dmy());
@@ -229,9 +233,8 @@ void pl4_sheet(const Pl4Params& p, sheet::Workbook& wb) {
     for (int c = 0; c < k4Columns; ++c) wb.number(row, 5 + c, total[c]);
     wb.fill(row, 1, row, 18, 45);
     wb.bold(row, 1, row, 18);
-    wb.column_format(5, 18, kAmountFormat);
     wb.autofit(1, 18);
-    wb.borders(4, 1, row, 18, sheet::kThin);
+    wb.borders_to(row);
 }
 
 namespace {

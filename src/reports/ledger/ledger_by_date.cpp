@@ -90,6 +90,12 @@ void pl2_text(const Pl2Params& p, Sink& out) {
 
 void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
+    // Written out row by row, the block bordered as its rows go.
+    wb.stream_rows();
+    wb.column_format(7, 7, kAmountFormat);
+    wb.column_format(1, 1, "dd-mmm-yyyy");
+    wb.column_format(8, 8, "dd-mmm-yyyy");
+    wb.borders_from(4, 1, 10, sheet::kThin);
     wb.text(1, 1, "DAFTAR PIUTANG, RELASI : " + p.customer);
     wb.text(2, 1, "Periode : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
@@ -121,11 +127,8 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
     });
     wb.text(row, 6, "JUMLAH");
     wb.number(row, 7, total);
-    wb.column_format(7, 7, kAmountFormat);
-    wb.column_format(1, 1, "dd-mmm-yyyy");
-    wb.column_format(8, 8, "dd-mmm-yyyy");
     wb.autofit(2, 10);
-    wb.borders(4, 1, row, 10, sheet::kThin);
+    wb.borders_to(row);
 }
 
 namespace {

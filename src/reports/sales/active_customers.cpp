@@ -42,8 +42,11 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
                                         "PKP",     "TG_INPUT", "TG_UPDATE", "OPERATOR"};
     constexpr int kCols = static_cast<int>(std::size(kHead));
     wb.set_font("Arial", 10);
+    // Written out row by row, each row bordered as it is written.
+    wb.stream_rows();
     wb.text(1, 1, "DAFTAR RELASI AKTIF");
     for (int c = 1; c <= kCols; ++c) wb.text(3, c, kHead[c - 1]);
+    wb.borders(3, 1, 3, kCols);
 
     storage::WorkArea& rel = shell::ws().area("RELASI");
     Ledger l(shell::ws().area("PIUTANG"));
@@ -118,11 +121,11 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
         text(21, "NPWP");
         wb.text(row, 22, rel.logical("PKP") ? "YA" : "TIDAK");
         text(25, "OPERATOR");
+        wb.borders(row, 1, row, kCols);
         ++row;
     }
     wb.bold(row, 1, row, kCols);
     wb.autofit(2, kCols);
-    wb.borders(3, 1, row - 1, kCols);
     return row - 4;
 }
 
