@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -107,6 +108,16 @@ PageEraser& PageEraser::page_eraser() {
 
 PageEraser& page_eraser() { return PageEraser::page_eraser(); }
 
+// A few files go at once; many go on the eraser's thread, the base taken meanwhile.
+void erase_paths(std::string_view base, std::vector<std::string> paths) {
+    constexpr std::size_t kAtOnce = 16;
+    if (paths.size() <= kAtOnce) {
+        for (const std::string& p : paths) ::unlink(p.c_str());
+        return;
+    }
+    page_eraser().erase(std::string(base), std::move(paths));
+}
+
 }  // namespace
 
 namespace report_work {
@@ -156,11 +167,22 @@ void close_area(const std::string& alias) {
     }
 }
 
+std::map<std::string, std::function<void()>>& pending_pages() {
+    static std::map<std::string, std::function<void()>> m;
+    return m;
+}
+
 void close_pages_of(std::string_view base) {
     const std::string local = os::to_local(base);
+    const auto of_base = [&](std::string_view path) { return os::equal_nocase(path.substr(0, local.size()), local); };
+    // Writing a page takes it off the list: the writers are gathered first.
+    std::vector<std::function<void()>> writes;
+    for (const auto& [path, write] : pending_pages())
+        if (of_base(path)) writes.push_back(write);
+    for (const auto& write : writes) write();
     auto& m = open_pages();
     for (auto it = m.begin(); it != m.end();) {
-        if (os::equal_nocase(std::string_view(it->second).substr(0, local.size()), local)) {
+        if (of_base(it->second)) {
             storage::WorkArea* a = ws().find(it->first);
             if (a && os::equal_nocase(a->table().path(), it->second)) close_area(it->first);
             it = m.erase(it);
@@ -232,16 +254,28 @@ void erase_report_files(std::string_view base, std::string_view ext) {
     if (name.empty()) return;
     const std::string local_dir = os::to_local(dir.empty() ? "." : dir);
     const auto files = os::list_dir(local_dir, name + "*" + std::string(ext));
-    // A few files go at once; many go on the eraser's thread.
-    constexpr std::size_t kAtOnce = 16;
-    if (files.size() <= kAtOnce) {
-        for (const auto& e : files) os::erase_file(local_dir + "/" + e.name);
-        return;
-    }
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const auto& e : files) paths.push_back(local_dir + "/" + e.name);
-    page_eraser().erase(std::string(base), std::move(paths));
+    erase_paths(base, std::move(paths));
+}
+
+ReportFiles::~ReportFiles() {
+    if (pages_ < 0) {
+        erase_report_files(base_, ext_);
+        return;
+    }
+    close_pages_of(base_);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(pages_));
+    for (int p = 1; p <= pages_; ++p) paths.push_back(local_base_ + num(p) + local_ext_);
+    erase_paths(base_, std::move(paths));
+}
+
+void ReportFiles::written(std::string local_base, int pages, std::string ext) {
+    local_base_ = std::move(local_base);
+    pages_ = pages;
+    local_ext_ = std::move(ext);
 }
 
 }  // namespace shell
