@@ -48,6 +48,7 @@ private:
     void fail();
     std::string base_;
     std::string local_base_;  // the base in the local file system, found once
+    PagesBeingWritten writing_;
     ReportFiles files_;
     PageTableFile page_;  // the page being written
     int pages_ = 0;

@@ -126,21 +126,9 @@ bool PageTableFile::close() {
     pending_pages().erase(path_);
     for (int i = 0; i < 4; ++i) bytes_[4 + static_cast<std::size_t>(i)] = static_cast<char>(count_ >> (8 * i));
     bytes_ += '\x1a';
-    bool ok = true;
-    for (std::size_t at = 0; at < bytes_.size();) {
-        const ssize_t n = ::write(fd_, bytes_.data() + at, bytes_.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        at += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd_, bytes_);
+    if (::close(fd_) != 0) ok = false;
     if (!ok) error_ = "Gagal menulis ke " + path_ + ": " + os::cause_text(errno);
-    if (::close(fd_) != 0 && ok) {
-        ok = false;
-        error_ = "Gagal menulis ke " + path_ + ": " + os::cause_text(errno);
-    }
     fd_ = -1;
     bytes_.clear();
     return ok;

@@ -35,9 +35,20 @@ namespace {
 // Erases the files of finished reports of many pages on a thread of its own, so that
 // neither the user nor the next report waits for thousands of files to go. A base stays
 // taken until its files are gone (and with it every base it begins or that begins
-// it, whose page files could bear the same names). Waits for the last files at exit.
+// it, whose page files could bear the same names). While a report writes pages the
+// eraser waits, so that the build never shares the work directory with it. Erases the
+// last files at exit.
 class PageEraser {
 public:
+    // A report begins (+1) or ends (-1) writing pages.
+    void writing(int change) {
+        if (!owner()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            writers_ += change;
+        }
+        cv_.notify_all();
+    }
     void erase(std::string base, std::vector<std::string> paths) {
         if (!owner()) {  // a forked process erases its own at once
             for (const std::string& p : paths) ::unlink(p.c_str());
@@ -78,16 +89,22 @@ private:
     };
     // The process that made the eraser (a forked child has its memory but not its thread).
     bool owner() const { return ::getpid() == pid_; }
+    bool may_erase() const { return stop_ || writers_ == 0; }
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            cv_.wait(lock, [this] { return stop_ || (!jobs_.empty() && may_erase()); });
             if (jobs_.empty()) return;
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
-            lock.unlock();
-            for (const std::string& p : job.paths) ::unlink(p.c_str());
-            lock.lock();
+            for (std::size_t i = 0; i < job.paths.size();) {
+                cv_.wait(lock, [this] { return may_erase(); });
+                lock.unlock();
+                // A few at a time between looks at whether a report began.
+                for (const std::size_t end = std::min(job.paths.size(), i + 64); i < end; ++i)
+                    ::unlink(job.paths[i].c_str());
+                lock.lock();
+            }
             busy_.erase(busy_.find(job.base));
         }
     }
@@ -96,6 +113,7 @@ private:
     std::condition_variable cv_;
     std::deque<Job> jobs_;
     std::multiset<std::string> busy_;
+    int writers_ = 0;
     bool stop_ = false;
     std::thread worker_;
 };
@@ -119,6 +137,9 @@ void erase_paths(std::string_view base, std::vector<std::string> paths) {
 }
 
 }  // namespace
+
+PagesBeingWritten::PagesBeingWritten() { page_eraser().writing(1); }
+PagesBeingWritten::~PagesBeingWritten() { page_eraser().writing(-1); }
 
 namespace report_work {
 
@@ -192,22 +213,23 @@ void close_pages_of(std::string_view base) {
     }
 }
 
+bool write_all(int fd, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
     const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
         return false;
     }
-    bool ok = true;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        at += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, bytes);
     if (::close(fd) != 0) ok = false;
     if (!ok) error = "Gagal menulis ke " + local_path;
     return ok;

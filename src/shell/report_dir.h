@@ -23,6 +23,16 @@ void show_saved_workbook(const std::string& path);
 // area of the run are closed first.
 void erase_report_files(std::string_view base, std::string_view ext);
 
+// Held by a report while it lives: the page files of earlier reports are erased only
+// while no report is writing its own, so that a build never waits on their erasing.
+class PagesBeingWritten {
+public:
+    PagesBeingWritten();
+    ~PagesBeingWritten();
+    PagesBeingWritten(const PagesBeingWritten&) = delete;
+    PagesBeingWritten& operator=(const PagesBeingWritten&) = delete;
+};
+
 // Erases a report's work files when it goes, whichever way the report ends: the files
 // of the base and extension found in the directory, or, once the report has said which
 // pages it wrote, those pages by name (no search of a directory of many files).
