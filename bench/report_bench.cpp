@@ -7,10 +7,10 @@
 // generated ledgers of 50,000 and 500,000 invoices (the year's lists to their real page
 // files or workbooks), each beside the SQLite query that computes the same figures over
 // the same rows (loaded into indexed in-memory tables beforehand). Prints the times, the
-// report/SQLite and report/bare-pass ratios, each report's output floor (writing and
-// erasing as many page files of the same sizes) and its report/(bare pass + output floor)
-// ratio, the ten highest of those, each report's peak resident memory and the
-// large/small growth, and checks that the figures agree.
+// report/SQLite and report/bare-pass ratios, each report's output floor (its pages
+// written and erased again through the kernel's own page writer) and its
+// report/(bare pass + output floor) ratio, the ten highest of those, each report's peak
+// resident memory and the large/small growth, and checks that the figures agree.
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //
@@ -32,6 +32,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -365,34 +366,35 @@ struct Run {
     int mismatches = 0;
 };
 
-// The output floor of a report: writing as many page files of the same sizes as its
-// pages (one write each) to the report work directory and erasing them. Page tables of
-// the line-buffer engine count 524 bytes a line; a workbook counts as one file of its
-// rows' text.
+// The output floor of a report: its pages (from the checking run's recording) written
+// again through the kernel's own writer (text page files, or the line-buffer engine's
+// page tables) to the report work directory and erased as the kernel erases them, so
+// that the floor is what the output really costs; a workbook counts as one file of its
+// rows' text, written with one write and erased.
 double output_floor(const std::string& name, const reports::RecordingSink& s) {
     const bool table = name.find("page tables") != std::string::npos || name.find("line-buffer") != std::string::npos;
     const bool book = name.find("workbook") != std::string::npos;
-    std::vector<std::size_t> sizes;
-    for (const auto& page : s.recorded()) {
-        std::size_t n = table ? 130 : 0;
-        for (const auto& l : page.lines) n += table ? 524 : l.size() + 2;
-        if (book && !sizes.empty()) sizes.back() += n;
-        else sizes.push_back(n);
-    }
-    const std::string dir = os::to_local(shell::report_dir());
-    std::size_t most = 0;
-    for (std::size_t n : sizes) most = std::max(most, n);
-    const std::string bytes(most, 'x');
+    if (!book)
+        return best_of(runs, [&] {
+            std::unique_ptr<reports::Sink> out;
+            if (table) out = std::make_unique<reports::TableSink>();
+            else out = std::make_unique<reports::TextSink>();
+            for (const auto& page : s.recorded()) {
+                for (std::size_t i = 0; i < page.lines.size(); ++i) out->line(page.lines[i], page.detek[i]);
+                out->page_break();
+            }
+        });
+    std::size_t size = 0;
+    for (const auto& page : s.recorded())
+        for (const auto& l : page.lines) size += l.size() + 2;
+    const std::string path = os::to_local(shell::report_dir()) + "/FLOOR1.txt";
+    const std::string bytes(size, 'x');
     return best_of(runs, [&] {
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            const std::string path = dir + "/FLOOR" + std::to_string(i + 1) + ".txt";
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd < 0) continue;
-            if (::write(fd, bytes.data(), sizes[i]) < 0) std::perror(path.c_str());
-            ::close(fd);
-        }
-        for (std::size_t i = 0; i < sizes.size(); ++i)
-            ::unlink((dir + "/FLOOR" + std::to_string(i + 1) + ".txt").c_str());
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        if (::write(fd, bytes.data(), bytes.size()) < 0) std::perror(path.c_str());
+        ::close(fd);
+        ::unlink(path.c_str());
     });
 }
 

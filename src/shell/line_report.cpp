@@ -241,8 +241,9 @@ void PETUNJUK() {
     s.restore(saved);
 }
 
-LineReport::LineReport(std::string alias) : alias_(std::move(alias)), base_(LCIPTAFILE()), files_(base_, ".dbf") {
+LineReport::LineReport() : base_(LCIPTAFILE()), files_(base_, ".dbf") {
     reserved().insert(base_);
+    local_base_ = local_new_name(base_);
 }
 
 LineReport::~LineReport() {
@@ -251,40 +252,32 @@ LineReport::~LineReport() {
 }
 
 void LineReport::close_page() {
-    if (!open_) return;
-    open_ = false;
-    close_area(alias_);
-    open_pages().erase(alias_);
+    // A page written already by a reader of the pages may have failed too.
+    if (!page_.close()) fail();
+}
+
+void LineReport::fail() {
+    if (ok_) PESAN(fit_row(page_.error()));
+    ok_ = false;
 }
 
 bool LineReport::new_page() {
     close_page();
     ++pages_;
     lines_ = 0;
-    if (BUATLAPORAN(base_, pages_, true, alias_) == "   ") {
-        ok_ = false;
+    const bool opened = page_.open(base_, local_base_, pages_);
+    files_.written(local_base_, pages_, ".DBF");
+    if (!opened) {
+        fail();
         return false;
     }
-    open_ = true;
     return true;
 }
 
 bool LineReport::line(std::string_view text, std::string_view detek, int font) {
-    if (!open_ && !new_page()) return false;
-    storage::WorkArea* a = ws().find(alias_);
-    if (!a) {
-        ok_ = false;
-        return false;
-    }
-    try {
-        a->append_blank();
-        a->put("LAP", text.substr(0, std::min<std::size_t>(text.size(), 500)));
-        a->put("DETEK", detek.substr(0, std::min<std::size_t>(detek.size(), 20)));
-        a->put("DTFONT", font);
-        a->unlock_record();
-    } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal menulis halaman laporan", e));
-        ok_ = false;
+    if (!page_.is_open() && !new_page()) return false;
+    if (!page_.line(text, detek, font)) {
+        fail();
         return false;
     }
     ++lines_;
@@ -295,8 +288,10 @@ bool LineReport::CETLAPOR(int width, std::string_view title, int left_margin, in
                           bool signature, bool printed, bool once) {
     close_page();
     if (!ok_) return false;
-    return shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature, printed,
-                           once);
+    const bool reached = shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature,
+                                         printed, once);
+    files_.erased();
+    return reached;
 }
 
 }  // namespace shell

@@ -21,12 +21,13 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
 // Key help of the engine's viewer.
 void PETUNJUK();
 
-// A report built through the engine: new_page() starts page table base + n under the
-// alias, line() appends a record. The tables are erased when the report goes. Reports
-// alive at the same time get bases of their own.
+// A report built through the engine: new_page() starts page table base + n, line()
+// adds a record to it; each page is written whole when the next begins or the report
+// ends. The tables are erased when the report goes. Reports alive at the same time get
+// bases of their own.
 class LineReport {
 public:
-    explicit LineReport(std::string alias = std::string(kLineBufferAlias));
+    LineReport();
     ~LineReport();
     LineReport(const LineReport&) = delete;
     LineReport& operator=(const LineReport&) = delete;
@@ -43,12 +44,15 @@ public:
 
 private:
     void close_page();
-    std::string alias_;
+    // Shows the page's failure (the first only) and marks the report failed.
+    void fail();
     std::string base_;
+    std::string local_base_;  // the base in the local file system, found once
+    PagesBeingWritten writing_;
     ReportFiles files_;
+    PageTableFile page_;  // the page being written
     int pages_ = 0;
     int lines_ = 0;
-    bool open_ = false;
     bool ok_ = true;
 };
 

@@ -1,6 +1,10 @@
 // The page tables of the line-buffer engine.
 #include "shell/page_tables.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -23,27 +27,112 @@ using screen::scr;
 
 namespace {
 
-// An empty page table. Every page table has the same empty form: it is made once by
-// the storage layer and later pages are written from its bytes, so that a long report
-// does not pay a durable create (temporary file, sync, rename) per page.
-std::string make_page_table(const std::string& local_name) {
+// The empty page table. Every page table has the same empty form: it is made once by
+// the storage layer (as the page local_name) and later pages are written from its bytes,
+// so that a long report does not pay a durable create (temporary file, sync, rename)
+// per page.
+std::string& empty_form() {
     static std::string empty;
-    if (empty.empty()) {
-        std::string path = storage::Table::create(local_name, page_table_fields());
-        std::ifstream in(path, std::ios::binary);
-        empty.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in && !in.eof()) empty.clear();
-        return path;
-    }
-    const std::string path = local_name + ".DBF";
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(empty.data(), static_cast<std::streamsize>(empty.size()));
-    out.close();
-    if (!out) throw std::runtime_error("Gagal menulis ke " + path + ": " + os::cause_text(errno));
+    return empty;
+}
+// The path of the page made; empty when the form was known already.
+std::string make_form(const std::string& local_name) {
+    std::string& empty = empty_form();
+    if (!empty.empty()) return {};
+    std::string path = storage::Table::create(local_name, page_table_fields());
+    std::ifstream in(path, std::ios::binary);
+    empty.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if ((!in && !in.eof()) || empty.size() < 32) empty.clear();
     return path;
 }
 
+// An empty page table.
+std::string make_page_table(const std::string& local_name) {
+    if (std::string made = make_form(local_name); !made.empty()) return made;
+    const std::string path = local_name + ".DBF";
+    std::string error;
+    if (!write_bytes(path, empty_form(), error)) throw std::runtime_error(error);
+    return path;
+}
+
+void show_page_number(int page) {
+    std::string label = "Halaman : " + num(page);
+    if (label.size() < 15) label.insert(0, 15 - label.size(), ' ');
+    CETAK(24, 65, label, "gr+/r");
+    scr().refresh();
+}
+
+// A page table's record (the delete flag, LAP, DETEK and DTFONT) added to `records`;
+// false, nothing added, when the font does not fit its field.
+bool add_page_line(std::string& records, std::string_view lap, std::string_view detek, int font) {
+    const auto dtfont = storage::Decimal::from_int(font).to_field(3, 0);
+    if (!dtfont) return false;
+    records += ' ';
+    const auto field = [&](std::string_view text, std::size_t width) {
+        const std::size_t n = std::min(width, text.size());
+        records.append(text.data(), n);
+        records.append(width - n, ' ');
+    };
+    field(lap, 500);
+    field(detek, 20);
+    records += *dtfont;
+    return true;
+}
+
 }  // namespace
+
+PageTableFile::~PageTableFile() { close(); }
+
+bool PageTableFile::open(std::string_view file, std::string_view local_file, int page) {
+    show_page_number(page);
+    const std::string name = std::string(file) + num(page);
+    const std::string local = std::string(local_file) + num(page);
+    try {
+        make_form(local);
+    } catch (const std::exception& e) {
+        error_ = fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e);
+        return false;
+    }
+    if (empty_form().empty()) {
+        error_ = "File " + os::to_local(name) + " tidak bisa dibuat";
+        return false;
+    }
+    path_ = local + ".DBF";
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error_ = "File " + path_ + " tidak bisa dibuat: " + os::cause_text(errno);
+        return false;
+    }
+    // The page is gathered after room for the header; the count goes in when it is closed.
+    const std::string& form = empty_form();
+    const std::size_t header = static_cast<unsigned char>(form[8]) | static_cast<unsigned char>(form[9]) << 8;
+    bytes_.assign(form, 0, std::min(header, form.size()));
+    count_ = 0;
+    pending_pages()[path_] = [this] { close(); };
+    return true;
+}
+
+bool PageTableFile::line(std::string_view lap, std::string_view detek, int font) {
+    if (!add_page_line(bytes_, lap, detek, font)) {
+        error_ = "Gagal menulis halaman laporan: DtFont " + num(font);
+        return false;
+    }
+    ++count_;
+    return true;
+}
+
+bool PageTableFile::close() {
+    if (fd_ < 0) return error_.empty();
+    pending_pages().erase(path_);
+    for (int i = 0; i < 4; ++i) bytes_[4 + static_cast<std::size_t>(i)] = static_cast<char>(count_ >> (8 * i));
+    bytes_ += '\x1a';
+    bool ok = write_all(fd_, bytes_);
+    if (::close(fd_) != 0) ok = false;
+    if (!ok) error_ = "Gagal menulis ke " + path_ + ": " + os::cause_text(errno);
+    fd_ = -1;
+    bytes_.clear();
+    return ok;
+}
 
 std::vector<storage::FieldDef> page_table_fields() {
     return {{"LAP", 'C', 500, 0}, {"DETEK", 'C', 20, 0}, {"DTFONT", 'N', 3, 0}};
@@ -64,10 +153,7 @@ std::string CREATETEMPLETE() {
 }
 
 std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_view alias) {
-    std::string label = "Halaman : " + num(page);
-    if (label.size() < 15) label.insert(0, 15 - label.size(), ' ');
-    CETAK(24, 65, label, "gr+/r");
-    scr().refresh();
+    show_page_number(page);
     const std::string name = std::string(file) + num(page);
     const std::string al(alias);
     close_area(al);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -34,9 +35,20 @@ namespace {
 // Erases the files of finished reports of many pages on a thread of its own, so that
 // neither the user nor the next report waits for thousands of files to go. A base stays
 // taken until its files are gone (and with it every base it begins or that begins
-// it, whose page files could bear the same names). Waits for the last files at exit.
+// it, whose page files could bear the same names). While a report writes pages the
+// eraser waits, so that the build never shares the work directory with it. Erases the
+// last files at exit.
 class PageEraser {
 public:
+    // A report begins (+1) or ends (-1) writing pages.
+    void writing(int change) {
+        if (!owner()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            writers_ += change;
+        }
+        cv_.notify_all();
+    }
     void erase(std::string base, std::vector<std::string> paths) {
         if (!owner()) {  // a forked process erases its own at once
             for (const std::string& p : paths) ::unlink(p.c_str());
@@ -77,16 +89,22 @@ private:
     };
     // The process that made the eraser (a forked child has its memory but not its thread).
     bool owner() const { return ::getpid() == pid_; }
+    bool may_erase() const { return stop_ || writers_ == 0; }
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            cv_.wait(lock, [this] { return stop_ || (!jobs_.empty() && may_erase()); });
             if (jobs_.empty()) return;
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
-            lock.unlock();
-            for (const std::string& p : job.paths) ::unlink(p.c_str());
-            lock.lock();
+            for (std::size_t i = 0; i < job.paths.size();) {
+                cv_.wait(lock, [this] { return may_erase(); });
+                lock.unlock();
+                // A few at a time between looks at whether a report began.
+                for (const std::size_t end = std::min(job.paths.size(), i + 64); i < end; ++i)
+                    ::unlink(job.paths[i].c_str());
+                lock.lock();
+            }
             busy_.erase(busy_.find(job.base));
         }
     }
@@ -95,6 +113,7 @@ private:
     std::condition_variable cv_;
     std::deque<Job> jobs_;
     std::multiset<std::string> busy_;
+    int writers_ = 0;
     bool stop_ = false;
     std::thread worker_;
 };
@@ -107,7 +126,20 @@ PageEraser& PageEraser::page_eraser() {
 
 PageEraser& page_eraser() { return PageEraser::page_eraser(); }
 
+// A few files go at once; many go on the eraser's thread, the base taken meanwhile.
+void erase_paths(std::string_view base, std::vector<std::string> paths) {
+    constexpr std::size_t kAtOnce = 16;
+    if (paths.size() <= kAtOnce) {
+        for (const std::string& p : paths) ::unlink(p.c_str());
+        return;
+    }
+    page_eraser().erase(std::string(base), std::move(paths));
+}
+
 }  // namespace
+
+PagesBeingWritten::PagesBeingWritten() { page_eraser().writing(1); }
+PagesBeingWritten::~PagesBeingWritten() { page_eraser().writing(-1); }
 
 namespace report_work {
 
@@ -156,11 +188,22 @@ void close_area(const std::string& alias) {
     }
 }
 
+std::map<std::string, std::function<void()>>& pending_pages() {
+    static std::map<std::string, std::function<void()>> m;
+    return m;
+}
+
 void close_pages_of(std::string_view base) {
     const std::string local = os::to_local(base);
+    const auto of_base = [&](std::string_view path) { return os::equal_nocase(path.substr(0, local.size()), local); };
+    // Writing a page takes it off the list: the writers are gathered first.
+    std::vector<std::function<void()>> writes;
+    for (const auto& [path, write] : pending_pages())
+        if (of_base(path)) writes.push_back(write);
+    for (const auto& write : writes) write();
     auto& m = open_pages();
     for (auto it = m.begin(); it != m.end();) {
-        if (os::equal_nocase(std::string_view(it->second).substr(0, local.size()), local)) {
+        if (of_base(it->second)) {
             storage::WorkArea* a = ws().find(it->first);
             if (a && os::equal_nocase(a->table().path(), it->second)) close_area(it->first);
             it = m.erase(it);
@@ -170,22 +213,23 @@ void close_pages_of(std::string_view base) {
     }
 }
 
+bool write_all(int fd, std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
     const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
         return false;
     }
-    bool ok = true;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        at += static_cast<std::size_t>(n);
-    }
+    bool ok = write_all(fd, bytes);
     if (::close(fd) != 0) ok = false;
     if (!ok) error = "Gagal menulis ke " + local_path;
     return ok;
@@ -232,16 +276,28 @@ void erase_report_files(std::string_view base, std::string_view ext) {
     if (name.empty()) return;
     const std::string local_dir = os::to_local(dir.empty() ? "." : dir);
     const auto files = os::list_dir(local_dir, name + "*" + std::string(ext));
-    // A few files go at once; many go on the eraser's thread.
-    constexpr std::size_t kAtOnce = 16;
-    if (files.size() <= kAtOnce) {
-        for (const auto& e : files) os::erase_file(local_dir + "/" + e.name);
-        return;
-    }
     std::vector<std::string> paths;
     paths.reserve(files.size());
     for (const auto& e : files) paths.push_back(local_dir + "/" + e.name);
-    page_eraser().erase(std::string(base), std::move(paths));
+    erase_paths(base, std::move(paths));
+}
+
+ReportFiles::~ReportFiles() {
+    if (pages_ < 0) {
+        erase_report_files(base_, ext_);
+        return;
+    }
+    close_pages_of(base_);
+    std::vector<std::string> paths;
+    paths.reserve(static_cast<std::size_t>(pages_));
+    for (int p = 1; p <= pages_; ++p) paths.push_back(local_base_ + num(p) + local_ext_);
+    erase_paths(base_, std::move(paths));
+}
+
+void ReportFiles::written(std::string local_base, int pages, std::string ext) {
+    local_base_ = std::move(local_base);
+    pages_ = pages;
+    local_ext_ = std::move(ext);
 }
 
 }  // namespace shell

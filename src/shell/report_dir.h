@@ -23,16 +23,34 @@ void show_saved_workbook(const std::string& path);
 // area of the run are closed first.
 void erase_report_files(std::string_view base, std::string_view ext);
 
-// Erases a report's work files when it goes, whichever way the report ends.
+// Held by a report while it lives: the page files of earlier reports are erased only
+// while no report is writing its own, so that a build never waits on their erasing.
+class PagesBeingWritten {
+public:
+    PagesBeingWritten();
+    ~PagesBeingWritten();
+    PagesBeingWritten(const PagesBeingWritten&) = delete;
+    PagesBeingWritten& operator=(const PagesBeingWritten&) = delete;
+};
+
+// Erases a report's work files when it goes, whichever way the report ends: the files
+// of the base and extension found in the directory, or, once the report has said which
+// pages it wrote, those pages by name (no search of a directory of many files).
 class ReportFiles {
 public:
     ReportFiles(std::string base, std::string ext) : base_(std::move(base)), ext_(std::move(ext)) {}
-    ~ReportFiles() { erase_report_files(base_, ext_); }
+    ~ReportFiles();
     ReportFiles(const ReportFiles&) = delete;
     ReportFiles& operator=(const ReportFiles&) = delete;
+    // Pages 1 to n written as local_base + page + ext, spelled exactly so.
+    void written(std::string local_base, int pages, std::string ext);
+    // The files are gone already (erased by the output choice).
+    void erased() { written({}, 0, {}); }
 
 private:
     std::string base_, ext_;
+    std::string local_base_, local_ext_;
+    int pages_ = -1;  // not known: searched for
 };
 
 }  // namespace shell

@@ -35,8 +35,14 @@ std::string first_free(std::string_view prefix, std::string_view probe);
 // close a page the report left open before it reads or erases it.
 std::map<std::string, std::string>& open_pages();
 void close_area(const std::string& alias);
-// Closes the page tables of a base still open under their aliases.
+// Pages being gathered in memory (PageTableFile): local path -> what writes the page, so
+// that whoever reads or erases the pages of a base finds its last page whole.
+std::map<std::string, std::function<void()>>& pending_pages();
+// Writes the pending pages of a base and closes its page tables still open under their
+// aliases.
 void close_pages_of(std::string_view base);
+// Writes all of `bytes` to an open file (a write cut short goes on); false on a failure.
+bool write_all(int fd, std::string_view bytes);
 // Writes `bytes` as the whole file at local_path with one write.
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error);
 // Writes lines (CR LF after each) to a file, checking every step.

@@ -203,6 +203,7 @@ void TextReport::flush() {
     has_page_ = false;
     std::string error;
     if (ok() && !write_bytes(text_page_file(local_base_, written_), page_, error)) message_ = error;
+    files_.written(local_base_, written_, ".txt");
     page_.clear();
     lines_ = 0;
 }
@@ -217,6 +218,7 @@ void TextReport::LAPORAN(int width, std::string_view title, int fixed, int heade
         return;
     }
     shell::LAPORAN(base_, width, written_, title, fixed, header_lines, signer, receipt, no_signature);
+    files_.erased();
 }
 
 }  // namespace shell

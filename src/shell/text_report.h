@@ -52,6 +52,7 @@ private:
     void flush();
     std::string base_;
     std::string local_base_;  // the base in the local file system, found once
+    PagesBeingWritten writing_;
     ReportFiles files_;
     std::string page_;  // the page's lines, each ended by CR LF, written at once
     int lines_ = 0;

@@ -1,6 +1,9 @@
 // The line-buffer engine: page tables, print codes, the output choice, the text-printer
 // dialog, the viewer and the copy to a file.
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <tuple>
 
 #include "report_fixture.h"
 
@@ -129,6 +132,63 @@ TEST_F(EngineTest, NamesAndPageTables) {
     EXPECT_NE(a1.base(), a2.base());
     TextReport t1, t2;
     EXPECT_NE(t1.base(), t2.base());
+}
+
+// A page written whole holds the bytes the storage layer writes record by record (the
+// last-update date aside), any number of lines, a long line cut at 500; the last page is
+// whole as soon as its pages are read; many pages go by name without a search.
+TEST_F(EngineTest, PagesWrittenWholeAreTheTablesTheStorageWrites) {
+    const std::vector<std::tuple<std::string, std::string, int>> lines = {
+        {"JUDUL", "CB", 14}, {"", "", 0}, {std::string(600, 'x') + "|", "r", 7}, {"akhir", "CBHGMDLSN", 999}};
+    for (std::size_t n : {std::size_t(0), std::size_t(1), lines.size()}) {
+        LineReport r;
+        ASSERT_TRUE(r.new_page());
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_TRUE(r.line(std::get<0>(lines[i]), std::get<1>(lines[i]), std::get<2>(lines[i])));
+        // The reader of page 1 finds it whole although the report goes on.
+        auto read = MEMBACAFILE(r.base(), 1);
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(read->size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string lap = std::get<0>(lines[i]).substr(0, 500);
+            while (!lap.empty() && lap.back() == ' ') lap.pop_back();
+            EXPECT_EQ((*read)[i].lap, lap);
+            EXPECT_EQ((*read)[i].detek, std::get<1>(lines[i]));
+            EXPECT_EQ((*read)[i].font, std::get<2>(lines[i]));
+        }
+        const std::string ours = slurp(workdir + "/" + r.base().substr(r.base().find_last_of("\\/") + 1) + "1.DBF");
+        const std::string path = storage::Table::create(dir.path() + "/WANT" + std::to_string(n), page_table_fields());
+        {
+            storage::Workspace w;
+            storage::WorkArea& a = w.use(path, "want", true);
+            for (std::size_t i = 0; i < n; ++i) {
+                a.append_blank();
+                a.put("LAP", std::string_view(std::get<0>(lines[i])).substr(0, 500));
+                a.put("DETEK", std::get<1>(lines[i]));
+                a.put("DTFONT", std::get<2>(lines[i]));
+                a.unlock_record();
+            }
+        }
+        std::string want = slurp(path);
+        ASSERT_EQ(ours.size(), want.size()) << n;
+        want.replace(1, 3, ours.substr(1, 3));  // the day it was written
+        EXPECT_EQ(ours, want) << n;
+    }
+    // A font the field cannot hold fails the report, with its message.
+    {
+        LineReport bad;
+        EXPECT_FALSE(bad.line("x", "", 1000));
+        EXPECT_FALSE(bad.ok());
+        EXPECT_TRUE(saw24("DtFont"));
+    }
+    // Many pages: all there while the report lives, all gone after it.
+    {
+        LineReport many;
+        build(many, 40, 1);
+        EXPECT_EQ(work_files().size(), 40u);
+    }
+    for (int i = 0; i < 200 && !work_files().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(work_files().empty());
 }
 
 TEST_F(EngineTest, WorkFilesGoOnEveryWayOut) {

@@ -1,5 +1,7 @@
 #include "reports/kernel/sink.h"
 
+#include <cstring>
+
 #include "os/files.h"
 #include "os/paths.h"
 #include "reports/kernel/progress.h"
@@ -17,7 +19,15 @@ void RecordingSink::line(std::string_view text, std::string_view detek, int) {
         if (keep_) recorded_.emplace_back();
     }
     ++lines_;
-    for (unsigned char c : text) hash_ = (hash_ ^ c) * 1099511628211ull;
+    // Eight bytes at a time: the hash must cost little beside the report it checks.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        hash_ = (hash_ ^ w) * 0x9e3779b97f4a7c15ull;
+        hash_ ^= hash_ >> 29;
+    }
+    for (; i < text.size(); ++i) hash_ = (hash_ ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
     hash_ = (hash_ ^ '\n') * 1099511628211ull;
     if (keep_) {
         recorded_.back().lines.emplace_back(text);

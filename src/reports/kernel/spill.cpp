@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -31,11 +32,29 @@ int unnamed_file() {
 // Up to eight bytes as a number, the first most significant (missing bytes as zeros),
 // so that numbers compare as the bytes do.
 std::uint64_t word(const char* p, std::size_t n) {
+    if (n >= 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+        return v;
+    }
     unsigned char b[8] = {};
     std::memcpy(b, p, std::min<std::size_t>(n, 8));
     std::uint64_t v = 0;
     for (unsigned char c : b) v = (v << 8) | c;
     return v;
+}
+
+// Whether key a sorts before key b (k bytes compared as bytes): the first eight and the
+// next eight as numbers, the rest only when they tie.
+bool key_less(const char* a, const char* b, std::size_t k) {
+    const std::size_t first = std::min<std::size_t>(k, 8);
+    const std::uint64_t x = word(a, first), y = word(b, first);
+    if (x != y || k <= 8) return x < y;
+    const std::size_t second = std::min<std::size_t>(k - 8, 8);
+    const std::uint64_t u = word(a + 8, second), v = word(b + 8, second);
+    if (u != v || k <= 16) return u < v;
+    return std::memcmp(a + 16, b + 16, k - 16) < 0;
 }
 
 }  // namespace
@@ -98,13 +117,11 @@ void SortedSpill::sort_batch() {
         order_[i] = {word(r, head), r};
     }
     // Most keys differ in their first eight bytes: compared as one number, the rest of
-    // the key only when they tie (up to eight more bytes as a number too). Rows read in
-    // record order often come in key order already: then nothing is moved.
+    // the key only when they tie (eight more bytes as a number too, then the rest). Rows
+    // read in record order often come in key order already: then nothing is moved.
     const auto less = [k](const Ref& x, const Ref& y) {
         if (x.head != y.head) return x.head < y.head;
-        if (k <= 8) return false;
-        if (k <= 16) return word(x.at + 8, k - 8) < word(y.at + 8, k - 8);
-        return std::memcmp(x.at + 8, y.at + 8, k - 8) < 0;
+        return k > 8 && key_less(x.at, y.at, k);
     };
     if (!std::is_sorted(order_.begin(), order_.end(), less)) std::sort(order_.begin(), order_.end(), less);
 }
@@ -173,28 +190,44 @@ void SortedSpill::finish() {
     heap_.clear();
     for (std::size_t i = 0; i < runs_.size(); ++i)
         if (runs_[i]->current(record_)) heap_.push_back(i);
-    auto greater = [this](std::size_t x, std::size_t y) {
-        return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;
-    };
-    std::make_heap(heap_.begin(), heap_.end(), greater);
+    // A heap with the smallest current record on top; of equal keys the earlier run.
+    for (std::size_t i = heap_.size() / 2; i-- > 0;) sift_down(i);
+}
+
+bool SortedSpill::before(std::size_t x, std::size_t y) const {
+    const Run& a = *runs_[x];
+    const Run& b = *runs_[y];
+    const char* p = a.buf.data() + a.pos;
+    const char* q = b.buf.data() + b.pos;
+    if (key_less(p, q, key_)) return true;
+    return !key_less(q, p, key_) && x < y;
+}
+
+void SortedSpill::sift_down(std::size_t i) {
+    const std::size_t n = heap_.size();
+    for (;;) {
+        std::size_t least = i;
+        const std::size_t l = 2 * i + 1, r = l + 1;
+        if (l < n && before(heap_[l], heap_[least])) least = l;
+        if (r < n && before(heap_[r], heap_[least])) least = r;
+        if (least == i) return;
+        std::swap(heap_[i], heap_[least]);
+        i = least;
+    }
 }
 
 const char* SortedSpill::next() {
     if (!merging_) return pos_ < order_.size() ? order_[pos_++].at : nullptr;
     if (heap_.empty()) return nullptr;
-    auto greater = [this](std::size_t x, std::size_t y) {
-        return std::memcmp(runs_[x]->buf.data() + runs_[x]->pos, runs_[y]->buf.data() + runs_[y]->pos, key_) > 0;
-    };
-    // The run handed out last moves on first.
+    // The run handed out last moves on first: to its next record, or out of the heap.
     if (pos_ != 0) {
-        const std::size_t last = heap_.front();
-        std::pop_heap(heap_.begin(), heap_.end(), greater);
-        heap_.pop_back();
-        runs_[last]->pos += record_;
-        if (runs_[last]->current(record_)) {
-            heap_.push_back(last);
-            std::push_heap(heap_.begin(), heap_.end(), greater);
+        Run& last = *runs_[heap_.front()];
+        last.pos += record_;
+        if (!last.current(record_)) {
+            heap_.front() = heap_.back();
+            heap_.pop_back();
         }
+        if (!heap_.empty()) sift_down(0);
     }
     if (heap_.empty()) return nullptr;
     pos_ = 1;

@@ -45,6 +45,10 @@ private:
     void sort_batch();
     void spill();
     void write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth);
+    // The merge's heap: whether run x's current record comes before run y's, and the
+    // heap mended below position i.
+    bool before(std::size_t x, std::size_t y) const;
+    void sift_down(std::size_t i);
     // A record of the batch in the sort: the first eight bytes of its key as a number
     // (most significant first) and the record.
     struct Ref {

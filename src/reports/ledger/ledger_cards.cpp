@@ -62,12 +62,94 @@ struct CardBalance {
     storage::Decimal closing() const { return opening + debet - kredit; }
 };
 
+// What a card shows of a ledger row, read from the table or from a row gathered
+// beforehand.
+struct CardRow {
+    std::string_view tanggal, tipe, nota, tt, ktr, nomor, giro;
+    storage::Decimal debet, kredit;
+    bool pass = true;
+    void take(const Ledger& l, const RowFilter& f) {
+        tanggal = l.tanggal_raw();
+        tipe = l.tipe();
+        nota = l.nota();
+        tt = l.tt();
+        ktr = l.ktr();
+        nomor = l.nomor();
+        giro = l.giro_raw();
+        debet = l.debet();
+        kredit = l.kredit();
+        pass = l.pass(f);
+    }
+};
+
+// A period's row as it waits in the sort, in as few bytes as the card needs: the key
+// (RELASI, DTOS(TANGGAL), the record number big-endian), then whether the row passes
+// the filter, the texts the card prints and the two amounts.
+class PackedRow {
+public:
+    explicit PackedRow(storage::WorkArea& a) {
+        const auto len = [&](const char* name) {
+            return static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(a.field(name))].length);
+        };
+        rel_ = len("RELASI");
+        key_ = rel_ + 8 + 4;
+        std::size_t at = key_ + 1;
+        for (const char* name : {"TIPE", "NOTA", "TT", "KTR", "NOMOR", "GIRO"}) {
+            texts_.push_back({at, len(name)});
+            at += len(name);
+        }
+        amounts_ = at;
+        size_ = at + 2 * kAmount;
+    }
+    std::size_t key() const { return key_; }
+    std::size_t relasi() const { return rel_; }
+    std::size_t size() const { return size_; }
+
+    void put(char* to, const Ledger& l, std::uint32_t rec, const RowFilter& f) const {
+        put_key(to, l.relasi(), rel_);
+        put_key(to + rel_, l.tanggal_raw(), 8);
+        put_recno(to + rel_ + 8, rec);
+        to[key_] = l.pass(f) ? 'Y' : 'N';
+        const std::string_view texts[] = {l.tipe(), l.nota(), l.tt(), l.ktr(), l.nomor(), l.giro_raw()};
+        for (std::size_t i = 0; i < texts_.size(); ++i) put_key(to + texts_[i].at, texts[i], texts_[i].len);
+        put_amount(to + amounts_, l.debet());
+        put_amount(to + amounts_ + kAmount, l.kredit());
+    }
+    void get(const char* from, CardRow& r) const {
+        r.tanggal = std::string_view(from + rel_, 8);
+        r.pass = from[key_] == 'Y';
+        std::string_view* texts[] = {&r.tipe, &r.nota, &r.tt, &r.ktr, &r.nomor, &r.giro};
+        for (std::size_t i = 0; i < texts_.size(); ++i) *texts[i] = std::string_view(from + texts_[i].at, texts_[i].len);
+        r.debet = get_amount(from + amounts_);
+        r.kredit = get_amount(from + amounts_ + kAmount);
+    }
+
+private:
+    // An amount: its mantissa's bytes and its scale.
+    static constexpr std::size_t kAmount = sizeof(storage::Wide) + 1;
+    static void put_amount(char* to, storage::Decimal v) {
+        const storage::Wide units = v.wide_units();
+        std::memcpy(to, &units, sizeof units);
+        to[sizeof units] = static_cast<char>(v.scale());
+    }
+    static storage::Decimal get_amount(const char* from) {
+        storage::Wide units;
+        std::memcpy(&units, from, sizeof units);
+        return storage::Decimal::wide(units, from[sizeof units]);
+    }
+    struct Text {
+        std::size_t at, len;
+    };
+    std::size_t rel_ = 0, key_ = 0, amounts_ = 0, size_ = 0;
+    std::vector<Text> texts_;
+};
+
 // What the two outputs do with one customer's block.
 class Blocks {
 public:
     virtual ~Blocks() = default;
     virtual void header(const Customer& c, const CardBalance& b) = 0;
-    virtual void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) = 0;
+    virtual void detail(const CardRow& l, std::string_view ktr, storage::Decimal running) = 0;
     virtual void closing(const CardBalance& b) = 0;
     virtual void before_row() {}
 };
@@ -83,7 +165,7 @@ struct Opening {
 // the openings gathered beforehand, `period` holds the rows from the start date on.
 // The period's rows of one customer in order, each as the ledger's current row; a
 // routine returning false ends them.
-using RowsOf = std::function<void(const std::string& code, const std::function<bool(Ledger&)>& row)>;
+using RowsOf = std::function<void(const std::string& code, const std::function<bool(const CardRow&)>& row)>;
 
 void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
                     storage::Date end, const CodeMap<Opening>* openings, const RowsOf* period, Blocks& out) {
@@ -97,12 +179,12 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
             b.has_opening = o->any;
         }
     }
-    auto row_fn = [&](Ledger& row) {
-        std::string_view d = row.tanggal_raw();
+    auto row_fn = [&](const CardRow& row) {
+        std::string_view d = row.tanggal;
         if (d > last) return false;  // past the period
         if (d < first) {
-            if (row.pass(filter)) {
-                storage::Decimal net = row.debet() - row.kredit();
+            if (row.pass) {
+                storage::Decimal net = row.debet - row.kredit;
                 b.opening += net;
                 running += net;
                 b.has_opening = true;
@@ -115,16 +197,23 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
             header = true;
         }
         out.before_row();
-        if (!row.pass(filter)) return true;
-        storage::Decimal db = row.debet(), cr = row.kredit();
+        if (!row.pass) return true;
+        storage::Decimal db = row.debet, cr = row.kredit;
         running += db - cr;
         b.debet += db;
         b.kredit += cr;
-        out.detail(row, ktr(row.ktr()), running);
+        out.detail(row, ktr(row.ktr), running);
         return true;
     };
-    if (period) (*period)(c.code, row_fn);
-    else walk_customer(l, c.code, openings ? start : storage::Date{}, row_fn);
+    if (period) {
+        (*period)(c.code, row_fn);
+    } else {
+        CardRow r;
+        walk_customer(l, c.code, openings ? start : storage::Date{}, [&](Ledger& row) {
+            r.take(row, filter);
+            return row_fn(r);
+        });
+    }
     if (!header && b.has_opening) {
         out.before_row();
         out.header(c, b);
@@ -180,17 +269,15 @@ void walk(const Pl1Params& p, Blocks& out) {
     const bool broad = p.groups ? trim(p.to).empty() : trim(p.from).empty() || trim(p.to).empty();
     CodeMap<Opening> openings;
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    // Over customers in code order: records of RELASI, DTOS(TANGGAL), the record number
-    // (big-endian) and the row's copy, in that order.
-    const std::size_t rel_len =
-        static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(a.field("RELASI"))].length);
-    const std::size_t key_len = rel_len + 8 + 4;
+    // Over customers in code order, each row packed with its key.
+    const PackedRow packed(a);
+    const std::size_t rel_len = packed.relasi();
     std::unique_ptr<SortedSpill> sorted;
     CustomerRows grouped;
     const bool gathered = !broad || gather_whole({&a}, [&] {
         openings = CodeMap<Opening>{};
         grouped.clear();
-        if (!p.groups) sorted = std::make_unique<SortedSpill>(key_len + l.copy_size(), key_len, row_budget());
+        if (!p.groups) sorted = std::make_unique<SortedSpill>(packed.size(), packed.key(), row_budget());
         scan_rows(l, [&](Ledger& r) {
             std::string_view d = r.tanggal_raw();
             if (d < first) {
@@ -204,11 +291,7 @@ void walk(const Pl1Params& p, Blocks& out) {
                     grouped.add(r, a.recno());
                     return;
                 }
-                char* to = sorted->add();
-                put_key(to, r.relasi(), rel_len);
-                put_key(to + rel_len, d, 8);
-                put_recno(to + rel_len + 8, a.recno());
-                r.copy_row(to + key_len);
+                packed.put(sorted->add(), r, a.recno(), filter);
             }
         });
     });
@@ -223,9 +306,13 @@ void walk(const Pl1Params& p, Blocks& out) {
     }
     const char* cur = sorted ? sorted->next() : nullptr;
     std::string key;
-    const RowsOf rows_of = [&](const std::string& code, const std::function<bool(Ledger&)>& row) {
+    CardRow row_read;
+    const RowsOf rows_of = [&](const std::string& code, const std::function<bool(const CardRow&)>& row) {
         if (!sorted) {
-            grouped.each(l, code, row);
+            grouped.each(l, code, [&](Ledger& r) {
+                row_read.take(r, filter);
+                return row(row_read);
+            });
             return;
         }
         key.assign(code, 0, std::min(code.size(), rel_len));
@@ -234,9 +321,8 @@ void walk(const Pl1Params& p, Blocks& out) {
         bool go_on = true;
         for (; cur && std::memcmp(cur, key.data(), rel_len) == 0; cur = sorted->next()) {
             if (!go_on) continue;
-            l.use_copy(cur + key_len);
-            go_on = row(l);
-            l.use_copy(nullptr);
+            packed.get(cur, row_read);
+            go_on = row(row_read);
         }
     };
     each_customer(p, [&](const Customer& c) {
@@ -269,11 +355,11 @@ public:
         pager_.line(ln_.view());
         pager_.count += 3;
     }
-    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
-        ln_.clear().blanks(2).dtos_date(l.tanggal_raw()).blanks(1).col(l.tipe(), 2).blanks(1).col(l.nota(), 15);
-        ln_.blanks(1).col(l.tt(), 7).blanks(1).col(ktr, 20);
-        ln_.num(l.debet(), pic::amount_sp()).num(l.kredit(), pic::amount_sp()).num(running, pic::amount_sp());
-        ln_.blanks(1).col(l.nomor(), 20).blanks(1).dtos_date(l.giro_raw());
+    void detail(const CardRow& l, std::string_view ktr, storage::Decimal running) override {
+        ln_.clear().blanks(2).dtos_date(l.tanggal).blanks(1).col(l.tipe, 2).blanks(1).col(l.nota, 15);
+        ln_.blanks(1).col(l.tt, 7).blanks(1).col(ktr, 20);
+        ln_.num(l.debet, pic::amount_sp()).num(l.kredit, pic::amount_sp()).num(running, pic::amount_sp());
+        ln_.blanks(1).col(l.nomor, 20).blanks(1).dtos_date(l.giro);
         pager_.line(ln_.view());
         pager_.count += 1;
     }
@@ -340,19 +426,19 @@ public:
         if (b.has_opening) wb_.number(row_, 6, b.opening);
         next_row();
     }
-    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
-        storage::Date d = l.tanggal();
+    void detail(const CardRow& l, std::string_view ktr, storage::Decimal running) override {
+        storage::Date d = raw_date(l.tanggal);
         if (d.empty()) wb_.text(row_, 1, "");
         else wb_.date(row_, 1, d);
-        wb_.text(row_, 2, std::string(rtrim(l.nota())));
-        wb_.text(row_, 3, std::string(rtrim(l.tipe())));
-        wb_.text(row_, 4, std::string(rtrim(l.tt())));
+        wb_.text(row_, 2, std::string(rtrim(l.nota)));
+        wb_.text(row_, 3, std::string(rtrim(l.tipe)));
+        wb_.text(row_, 4, std::string(rtrim(l.tt)));
         wb_.text(row_, 5, std::string(rtrim(ktr)));
-        wb_.number(row_, 6, l.debet());
-        wb_.number(row_, 7, l.kredit());
+        wb_.number(row_, 6, l.debet);
+        wb_.number(row_, 7, l.kredit);
         wb_.number(row_, 8, running);
-        wb_.text(row_, 9, std::string(rtrim(l.nomor())));
-        storage::Date g = raw_date(l.giro_raw());
+        wb_.text(row_, 9, std::string(rtrim(l.nomor)));
+        storage::Date g = raw_date(l.giro);
         if (g.empty()) wb_.text(row_, 10, "");
         else wb_.date(row_, 10, g);
         next_row();
