@@ -1,6 +1,8 @@
 // The line-buffer engine: page tables, print codes, the output choice, the text-printer
 // dialog, the viewer and the copy to a file.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "report_fixture.h"
 
@@ -9,6 +11,25 @@ using namespace reporttest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The screen (text, then attributes) last shown while the printer dialog was open.
+std::string dialog_screen(const std::vector<std::string>& shots) {
+    std::string last;
+    for (const std::string& s : shots)
+        if (s.find("Stop    :") != std::string::npos) last = s;
+    if (const char* dump = std::getenv("PIUTANG_DIALOG_DUMP")) std::ofstream(dump, std::ios::app) << last;
+    return last;
+}
+
+std::vector<std::string> screen_rows(const std::string& dump) {
+    std::vector<std::string> rows;
+    for (std::size_t p = 0; p < dump.size();) {
+        const std::size_t e = dump.find('\n', p);
+        rows.push_back(dump.substr(p, e - p));
+        p = e == std::string::npos ? dump.size() : e + 1;
+    }
+    return rows;
+}
 
 const std::string kStamp = "15-03-2024, 12:34:56";
 const std::string kNL = "\r\n";
@@ -396,6 +417,29 @@ TEST_F(EngineTest, F10AndF9PrintFromTheViewer) {
     EXPECT_NE(out.find("\x1bP\f"), std::string::npos);
     EXPECT_NE(out.find(signature_box()[1]), std::string::npos);
     EXPECT_NE(out.find("Halaman : 2/2  dicetak Tgl. " + kStamp), std::string::npos);
+}
+
+// The printer dialog of the line pages: its box, heading and fields where they stand.
+TEST_F(EngineTest, PrinterDialogBox) {
+    LineReport r;
+    build(r, 3);
+    std::vector<std::string> shots;
+    on_present([&] { shots.push_back(vs.term->dump_text() + vs.term->dump_attrs()); });
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, 'x', 'B'});  // not printed
+    EXPECT_FALSE(r.CETLAPOR(80, "FORM PELUNASAN"));
+    const std::vector<std::string> rows = screen_rows(dialog_screen(shots));
+    ASSERT_GE(rows.size(), 15u);
+    const char* const box[] = {
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+        "\xB3 -= CETAK LAPORAN KE PRINTER =-   \xB3",
+        "\xB3                                  \xB3",
+        "\xB3  Halaman : 1-3                   \xB3",
+        "\xB3  Copy    :    1                  \xB3",
+        "\xB3  Stop    : T                     \xB3",
+        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
+    };
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(rows[8 + i].substr(22, 36), box[i]) << "row " << 8 + i;
+    EXPECT_TRUE(printed().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text report pages: names, printed pages with their markers and boxes, the output
 // choice, the viewer and the copy to a file.
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,25 @@ using namespace reporttest;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The screen (text, then attributes) last shown while the printer dialog was open.
+std::string dialog_screen(const std::vector<std::string>& shots) {
+    std::string last;
+    for (const std::string& s : shots)
+        if (s.find("Stop    :") != std::string::npos) last = s;
+    if (const char* dump = std::getenv("PIUTANG_DIALOG_DUMP")) std::ofstream(dump, std::ios::app) << last;
+    return last;
+}
+
+std::vector<std::string> screen_rows(const std::string& dump) {
+    std::vector<std::string> rows;
+    for (std::size_t p = 0; p < dump.size();) {
+        const std::size_t e = dump.find('\n', p);
+        rows.push_back(dump.substr(p, e - p));
+        p = e == std::string::npos ? dump.size() : e + 1;
+    }
+    return rows;
+}
 
 const std::string kNL = "\r\n";
 const std::string kStamp = "15-03-2024, 12:34:56";
@@ -296,6 +316,29 @@ TEST_F(TextReportTest, ViewerF10AndF9AndCopyToFile) {
     r2.LAPORAN(90, "TES", 3);
     EXPECT_EQ(printed(), kNL + "\x1bM01" "456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ01" +
                              kNL + "Dicetak : " + kStamp + " Halaman : -= 1/1 =-\x1bP\f" + kNormalAgain);
+}
+
+// The printer dialog of the text pages: its box, heading and fields where they stand.
+TEST_F(TextReportTest, PrinterDialogBox) {
+    TextReport r;
+    build(r, 3, 2, 20);
+    std::vector<std::string> shots;
+    on_present([&] { shots.push_back(vs.term->dump_text() + vs.term->dump_attrs()); });
+    keys({'P', key::Enter, key::Enter, key::Enter, 'x', 'B'});  // not printed: any key but Enter
+    r.LAPORAN(20, "KARTU PIUTANG");
+    const std::vector<std::string> rows = screen_rows(dialog_screen(shots));
+    ASSERT_GE(rows.size(), 15u);
+    const char* const box[] = {
+        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+        "\xB3       CETAK LAPORAN KE PRINTER        \xB3",
+        "\xB3                                       \xB3",
+        "\xB3  Halaman : 1-3                        \xB3",
+        "\xB3  Copy    :    1                       \xB3",
+        "\xB3  Stop    : T                          \xB3",
+        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
+    };
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(rows[8 + i].substr(20, 41), box[i]) << "row " << 8 + i;
+    EXPECT_TRUE(printed().empty());
 }
 
 }  // namespace
