@@ -4,6 +4,7 @@
 // every screen presented while a routine runs.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -25,6 +26,24 @@ inline std::string slurp(const std::string& path) {
 
 class ReportTest : public shellcore::ShellCoreTest {
 protected:
+    // The rows of the screen last shown while a printer dialog was open during `run`: the
+    // 25 rows of text, then the 25 rows of attributes.
+    std::vector<std::string> printer_dialog_rows(const std::function<void()>& run) {
+        std::string last;
+        on_present([&] {
+            const std::string text = vs.term->dump_text();
+            if (text.find("Stop    :") != std::string::npos) last = text + vs.term->dump_attrs();
+        });
+        run();
+        record_screens();
+        std::vector<std::string> rows;
+        for (std::size_t p = 0; p < last.size();) {
+            const std::size_t e = last.find('\n', p);
+            rows.push_back(last.substr(p, e - p));
+            p = e == std::string::npos ? last.size() : e + 1;
+        }
+        return rows;
+    }
     void SetUp() override {
         ShellCoreTest::SetUp();
         workdir = os::to_local(shell::report_dir());

@@ -15,24 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The screen (text, then attributes) last shown while the printer dialog was open.
-std::string dialog_screen(const std::vector<std::string>& shots) {
-    std::string last;
-    for (const std::string& s : shots)
-        if (s.find("Stop    :") != std::string::npos) last = s;
-    if (const char* dump = std::getenv("PIUTANG_DIALOG_DUMP")) std::ofstream(dump, std::ios::app) << last;
-    return last;
-}
-
-std::vector<std::string> screen_rows(const std::string& dump) {
-    std::vector<std::string> rows;
-    for (std::size_t p = 0; p < dump.size();) {
-        const std::size_t e = dump.find('\n', p);
-        rows.push_back(dump.substr(p, e - p));
-        p = e == std::string::npos ? dump.size() : e + 1;
-    }
-    return rows;
-}
 
 const std::string kNL = "\r\n";
 const std::string kStamp = "15-03-2024, 12:34:56";
@@ -322,12 +304,9 @@ TEST_F(TextReportTest, ViewerF10AndF9AndCopyToFile) {
 TEST_F(TextReportTest, PrinterDialogBox) {
     TextReport r;
     build(r, 3, 2, 20);
-    std::vector<std::string> shots;
-    on_present([&] { shots.push_back(vs.term->dump_text() + vs.term->dump_attrs()); });
     keys({'P', key::Enter, key::Enter, key::Enter, 'x', 'B'});  // not printed: any key but Enter
-    r.LAPORAN(20, "KARTU PIUTANG");
-    const std::vector<std::string> rows = screen_rows(dialog_screen(shots));
-    ASSERT_GE(rows.size(), 15u);
+    const std::vector<std::string> rows = printer_dialog_rows([&] { r.LAPORAN(20, "KARTU PIUTANG"); });
+    ASSERT_GE(rows.size(), 50u);  // the text rows, then the attributes
     const char* const box[] = {
         "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
         "\xB3       CETAK LAPORAN KE PRINTER        \xB3",

@@ -431,17 +431,11 @@ void PL8(bool per_group) {
                              .progress = std::nullopt});
             return;
         }
-        produce(Output{
-            .title = "Transfer ke EXCELL",
-            .buttons = {"Ya", "Tidak"},
-            .pages_button = 2,
-            .book_button = 1,
-            .pages_otherwise = true,
-            .pages = {.build = [&](Sink& out) { return pl8_group_text(p, o, out), true; },
-                      .width = static_cast<int>(70 + 17 * p.columns.size() + 2), .title = p.code, .fixed = 38,
-                      .header_lines = 8, .progress = std::nullopt},
-            .book = {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(p, o, wb), true; }},
-        });
+        produce(excel_or_pages(
+            {.build = [&](Sink& out) { return pl8_group_text(p, o, out), true; },
+             .width = static_cast<int>(70 + 17 * p.columns.size() + 2), .title = p.code, .fixed = 38,
+             .header_lines = 8, .progress = std::nullopt},
+            {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(p, o, wb), true; }}));
     };
     layout.run(pl8_open, screen, build, false);
 }

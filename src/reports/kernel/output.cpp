@@ -53,4 +53,14 @@ int produce(const Output& out) {
     return choice;
 }
 
+Output excel_or_pages(PagesOut pages, BookOut book) {
+    return Output{.title = "Transfer ke EXCELL",
+                  .buttons = {"Ya", "Tidak"},
+                  .pages_button = 2,
+                  .book_button = 1,
+                  .pages_otherwise = true,
+                  .pages = std::move(pages),
+                  .book = std::move(book)};
+}
+
 }  // namespace reports

@@ -75,6 +75,9 @@ struct Output {
 
 // The alert, then the chosen output; the button chosen (0 for Esc).
 int produce(const Output& out);
+// The reports asking "Transfer ke EXCELL": "Ya" gives the workbook, "Tidak" or Esc the
+// pages.
+Output excel_or_pages(PagesOut pages, BookOut book);
 // One output without asking.
 void produce(const PagesOut& pages);
 void produce(const BookOut& book);

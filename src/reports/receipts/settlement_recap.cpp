@@ -202,15 +202,11 @@ void PL14() {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
     r.build = [](const Pl14Params& p) {
-        produce(Output{
-            .title = "Transfer ke EXCELL", .buttons = {"Ya", "Tidak"}, .pages_button = 2, .book_button = 1,
-            .pages_otherwise = true,
-            .pages = {.build = [&](Sink& out) { return pl14_text(p, out), true; },
-                      .width = static_cast<int>(kWidth), .title = "REKAP POTONGAN TT",
-                      .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 6}},
-            .book = {.stem = "PL14", .sheets = [&](shell::XlsReport& x) { return pl14_sheet(p, x), true; },
-                     .progress = std::nullopt},
-        });
+        produce(excel_or_pages({.build = [&](Sink& out) { return pl14_text(p, out), true; },
+                                .width = static_cast<int>(kWidth), .title = "REKAP POTONGAN TT",
+                                .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 6}},
+                               {.stem = "PL14", .sheets = [&](shell::XlsReport& x) { return pl14_sheet(p, x), true; },
+                                .progress = std::nullopt}));
     };
     run_report(s, r);
     shell::close_all();
@@ -382,15 +378,11 @@ void PLPOT() {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
     r.build = [](const PlpotParams& p) {
-        produce(Output{
-            .title = "Transfer ke EXCELL", .buttons = {"Ya", "Tidak"}, .pages_button = 2, .book_button = 1,
-            .pages_otherwise = true,
-            .pages = {.build = [&](Sink& out) { return plpot_text(p, out), true; },
-                      .width = static_cast<int>(kPotWidth), .title = "REKAP POTONGAN TT", .progress = std::nullopt,
-                      .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 8}},
-            .book = {.stem = "PLPOT", .sheets = [&](shell::XlsReport& x) { return plpot_sheet(p, x), true; },
-                     .progress = std::nullopt},
-        });
+        produce(excel_or_pages({.build = [&](Sink& out) { return plpot_text(p, out), true; },
+                                .width = static_cast<int>(kPotWidth), .title = "REKAP POTONGAN TT",
+                                .progress = std::nullopt, .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 8}},
+                               {.stem = "PLPOT", .sheets = [&](shell::XlsReport& x) { return plpot_sheet(p, x), true; },
+                                .progress = std::nullopt}));
     };
     run_report(s, r);
     shell::close_all();
