@@ -409,16 +409,8 @@ TEST_F(EngineTest, PrinterDialogBox) {
     const std::vector<std::string> rows =
         printer_dialog_rows([&] { EXPECT_FALSE(r.CETLAPOR(80, "FORM PELUNASAN")); });
     ASSERT_GE(rows.size(), 50u);  // the text rows, then the attributes
-    const char* const box[] = {
-        "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
-        "\xB3 -= CETAK LAPORAN KE PRINTER =-   \xB3",
-        "\xB3                                  \xB3",
-        "\xB3  Halaman : 1-3                   \xB3",
-        "\xB3  Copy    :    1                  \xB3",
-        "\xB3  Stop    : T                     \xB3",
-        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9",
-    };
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(rows[8 + i].substr(22, 36), box[i]) << "row " << 8 + i;
+    const std::vector<std::string> box = printer_box(36, " -= CETAK LAPORAN KE PRINTER =-");
+    for (std::size_t i = 0; i < box.size(); ++i) EXPECT_EQ(rows[8 + i].substr(22, 36), box[i]) << "row " << 8 + i;
     EXPECT_TRUE(printed().empty());
 }
 

@@ -24,6 +24,15 @@ inline std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A printer dialog's box as the screen shows it, `width` columns: the frame, the heading,
+// an empty row, then the fields with their first values for three pages.
+inline std::vector<std::string> printer_box(std::size_t width, const std::string& heading) {
+    auto row = [&](const std::string& t) { return "\xB3" + t + std::string(width - 2 - t.size(), ' ') + "\xB3"; };
+    const std::string line(width - 2, '\xC4');
+    return {"\xDA" + line + "\xBF", row(heading), row(""), row("  Halaman : 1-3"), row("  Copy    :    1"),
+            row("  Stop    : T"), "\xC0" + line + "\xD9"};
+}
+
 class ReportTest : public shellcore::ShellCoreTest {
 protected:
     // The rows of the screen last shown while a printer dialog was open during `run`: the
