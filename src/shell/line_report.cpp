@@ -128,16 +128,7 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
 // The text-printer dialog of the engine. True when the report was printed.
 bool CETAKPRINTER(std::string_view base, int pages, std::string_view title, int left_margin, bool signature,
                   bool once) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = "w+/b";
-    ISHADOW(8, 22, 14, 57, colour, true);
-    CETAK(9, 23, " -= CETAK LAPORAN KE PRINTER =-  ", colour);
-    CETAK(11, 25, "Halaman :", colour);
-    CETAK(12, 25, "Copy    :", colour);
-    CETAK(13, 25, "Stop    :", colour);
-    std::optional<PrintChoice> pc = print_fields(11, 35, pages, 9999, colour, title);
-    s.restore(saved);
+    const std::optional<PrintChoice> pc = print_dialog(22, 57, "w+/b", " -= CETAK LAPORAN KE PRINTER =-  ", pages, title);
     if (!pc) return false;
     // Pages are read as they are printed.
     return print_run(

@@ -91,27 +91,34 @@ bool print_one(std::string_view title, const std::string& bytes, bool follow) {
     return print_run(title, {1}, 1, false, [&](int) { return bytes; }, follow);
 }
 
-std::optional<PrintChoice> print_fields(int row, int col, int pages, int max_copies, std::string_view colour,
-                                        std::string_view title) {
+std::optional<PrintChoice> print_dialog(int left, int right, std::string_view colour, std::string_view heading,
+                                        int pages, std::string_view title) {
+    const screen::Region saved = screen::scr().save_all();
+    ISHADOW(8, left, 14, right, colour, true);
+    CETAK(9, left + 1, heading, colour);
+    CETAK(11, left + 3, "Halaman :", colour);
+    CETAK(12, left + 3, "Copy    :", colour);
+    CETAK(13, left + 3, "Stop    :", colour);
+    const int row = 11, col = left + 13;
     screen::Form f(colour);
     std::string range = "1-" + num(pages);
     range.resize(std::max<std::size_t>(range.size(), 11), ' ');
     f.text(row, col, range);
-    f.number(row + 1, col, storage::Decimal::from_int(1), std::string(max_copies > 999 ? "9999" : "999"))
-        .valid([max_copies](screen::Form&, screen::Field& fld) {
-            auto n = fld.num();
-            return n >= storage::Decimal::from_int(1) && n <= storage::Decimal::from_int(max_copies);
-        });
+    f.number(row + 1, col, storage::Decimal::from_int(1), "9999").valid([](screen::Form&, screen::Field& fld) {
+        const auto n = fld.num();
+        return n >= storage::Decimal::from_int(1) && n <= storage::Decimal::from_int(9999);
+    });
     f.logical(row + 2, col, false, "Y");
-    screen::ReadResult r = f.read();
-    if (r.escaped) return std::nullopt;
-    PrintChoice pc;
-    pc.pages = page_list(f.field(0).str(), pages);
-    pc.copies = static_cast<int>(f.field(1).num().to_double() + 0.5);
-    pc.stop = f.field(2).logical();
-    if (pc.pages.empty()) return std::nullopt;
-    if (PESAN("[Enter] Cetak " + std::string(title) + " kePrinter, lainnya batal", "w/r") != key::Enter)
-        return std::nullopt;
+    const screen::ReadResult r = f.read();
+    std::optional<PrintChoice> pc;
+    if (!r.escaped) {
+        pc = PrintChoice{page_list(f.field(0).str(), pages), static_cast<int>(f.field(1).num().to_double() + 0.5),
+                         f.field(2).logical()};
+        if (pc->pages.empty() ||
+            PESAN("[Enter] Cetak " + std::string(title) + " kePrinter, lainnya batal", "w/r") != key::Enter)
+            pc.reset();
+    }
+    screen::scr().restore(saved);
     return pc;
 }
 

@@ -69,10 +69,11 @@ struct PrintChoice {
     int copies = 1;
     bool stop = false;
 };
-// The fields of a print dialog: pages, copies, stop; then the Enter question. Nullopt
-// when nothing is to be printed.
-std::optional<PrintChoice> print_fields(int row, int col, int pages, int max_copies, std::string_view colour,
-                                        std::string_view title);
+// The printer dialog of the viewers: a raised box over rows 8 to 14 between the columns,
+// the heading on its first row, the fields pages, copies and stop, then the Enter
+// question; the screen is put back. Nullopt when nothing is to be printed.
+std::optional<PrintChoice> print_dialog(int left, int right, std::string_view colour, std::string_view heading,
+                                        int pages, std::string_view title);
 
 // The copy to a text file: name and directory asked in a window, then every page's lines.
 void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& page_lines);

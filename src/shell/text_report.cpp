@@ -155,13 +155,7 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
         if (c == 1) {
             text_viewer(base, width, pages, title, fixed, header_lines, signer, receipt, no_signature);
         } else if (c == 2) {
-            const std::string box = "w/br+";
-            ISHADOW(8, 20, 14, 60, box, true);
-            CETAK(9, 28, "CETAK LAPORAN KE PRINTER", box);
-            CETAK(11, 23, "Halaman :", box);
-            CETAK(12, 23, "Copy    :", box);
-            CETAK(13, 23, "Stop    :", box);
-            std::optional<PrintChoice> pc = print_fields(11, 33, pages, 9999, box, title);
+            const std::optional<PrintChoice> pc = print_dialog(20, 60, "w/br+", "       CETAK LAPORAN KE PRINTER", pages, title);
             s.restore(saved);
             if (pc)
                 print_run(title, pc->pages, pc->copies, pc->stop, [&](int p) {

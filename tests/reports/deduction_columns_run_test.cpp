@@ -8,6 +8,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/deductions/deduction_columns.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/receipts/receipts_by_columns.h"
 #include "screen/keys.h"
 #include "shell/login.h"
@@ -62,11 +63,48 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::deductions::load_layout('\xF6', "POT0001", 13, v));
+    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
     EXPECT_EQ(v[0], "POT0001");
     EXPECT_EQ(v[1], "LAPORAN UJI");
     EXPECT_EQ(v[3], "RT");
     EXPECT_EQ(v[4], "");
+}
+
+// The form comes back after each report until Esc; the code typed again loads the
+// layout saved in the first round, and the second report runs on its columns.
+TEST_F(Pl8RunTest, TheFormComesBackAndLoadsTheSavedLayout) {
+    text("U1");
+    keys({k::Enter});
+    text("abc");
+    keys({k::Enter});
+    text("POT0001");
+    text("LAPORAN UJI");
+    keys({k::Enter});
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
+    text("RT");
+    keys({k::Enter, k::PgDn});
+    text("Y");
+    keys({k::Esc});            // the output choice: nothing
+    text("POT0001");           // the second round: the saved layout fills the form
+    keys({k::PgDn});
+    text("Y");
+    keys({k::Esc, k::Esc, k::Esc});
+    reports::deductions::PL8(false);
+    int questions = 0;
+    bool before = false;
+    for (const std::string& s : seen) {
+        const bool now = s.find("Apakah data sudah benar (Y/T) :") != std::string::npos;
+        if (now && !before) ++questions;
+        before = now;
+    }
+    EXPECT_EQ(questions, 2);
+    EXPECT_TRUE(saw("LAPORAN UJI"));
+    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    reports::open_tables({{"Setup", {"Setup"}}});
+    std::vector<std::string> v;
+    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
+    EXPECT_EQ(v[1], "LAPORAN UJI");
+    EXPECT_EQ(v[3], "RT");  // the second save kept the loaded columns
 }
 
 TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
@@ -111,11 +149,11 @@ TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     EXPECT_FALSE(shell::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::deductions::load_layout('\xF8', "PEL0001", 21, v));
+    ASSERT_TRUE(reports::load_layout('\xF8', "PEL0001", 21, v));
     EXPECT_EQ(v[1], "PELUNASAN");
     EXPECT_EQ(v[2], "BG");
     EXPECT_EQ(v[3], "TOTAL");
-    EXPECT_FALSE(reports::deductions::load_layout('\xF6', "PEL0001", 13, v));
+    EXPECT_FALSE(reports::load_layout('\xF6', "PEL0001", 13, v));
 }
 
 TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
@@ -149,7 +187,7 @@ TEST_F(Pl8RunTest, ReceiptsLayoutRefusesACodeTwice) {
     EXPECT_FALSE(saw("Apakah data sudah benar"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    EXPECT_FALSE(reports::deductions::load_layout('\xF8', "PEL0003", 21, v));
+    EXPECT_FALSE(reports::load_layout('\xF8', "PEL0003", 21, v));
 }
 
 TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
@@ -160,7 +198,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     stored[2] = "BG";
     stored[3] = "RT";
     stored[4] = "BG";
-    ASSERT_TRUE(reports::deductions::save_layout('\xF8', "PEL0004", stored));
+    ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
     shell::close_all();
     text("U1");
     keys({k::Enter});

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "reports/fixture.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/kernel/sink.h"
 #include "reports/deductions/deduction_columns.h"
 #include "screen/keys.h"
@@ -28,8 +29,8 @@ TEST(Pl8Columns, MatchingRule) {
         {"DC", "D", false},        {"R", "RT RETUR", true},   {"T", "RT", false},
     };
     for (const Case& c : cases) EXPECT_EQ(reports::deductions::column_matches(c.code, c.ktr), c.match) << c.code << "|" << c.ktr;
-    EXPECT_EQ(reports::deductions::columns_in_use({"D", "DC", "", "RT"}), (std::vector<std::string>{"D", "DC"}));
-    EXPECT_TRUE(reports::deductions::columns_in_use({"", "DC"}).empty());
+    EXPECT_EQ(reports::columns_in_use({"D", "DC", "", "RT"}), (std::vector<std::string>{"D", "DC"}));
+    EXPECT_TRUE(reports::columns_in_use({"", "DC"}).empty());
 }
 
 class Pl8Test : public ReportsTest {
@@ -72,30 +73,30 @@ TEST_F(Pl8Test, SavingANewLayoutAppendsItsSlotsAndSavingAgainRewritesThem) {
     v[1] = "POTONGAN PER SALES";
     v[3] = "D";
     v[4] = "DC";
-    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     v[1] = "NAMA BARU";
     v[5] = "RT";
-    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
     // another family under the same code is its own layout
-    ASSERT_TRUE(reports::deductions::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
+    ASSERT_TRUE(reports::save_layout('\xF8', "POT0001", std::vector<std::string>(21, "X")));
     EXPECT_EQ(records_of('\xF8', "POT0001"), 21);
     EXPECT_EQ(records_of('\xF6', "POT0001"), 13);
 
     std::vector<std::string> got;
-    ASSERT_TRUE(reports::deductions::load_layout('\xF6', "POT0001", 13, got));
+    ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, got));
     EXPECT_EQ(got, v);
-    EXPECT_FALSE(reports::deductions::load_layout('\xF6', "POT0002", 13, got));
-    EXPECT_EQ(reports::deductions::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
+    EXPECT_FALSE(reports::load_layout('\xF6', "POT0002", 13, got));
+    EXPECT_EQ(reports::layout_key('\xF6', "POT0001", 3), std::string("\xF6" "POT000103"));
 }
 
 TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
     reports::deductions::Pl8Params p;
     p.name = "POTONGAN PER SALES";
     p.customer = "C00";
-    p.start = ymd(2024, 3, 1);
-    p.end = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 3, 1);
+    p.period.to = ymd(2024, 3, 31);
     p.columns = {"D", "DC", "RT"};
     reports::RecordingSink rec;
     reports::deductions::pl8_sales_text(p, rec);
@@ -123,8 +124,8 @@ TEST_F(Pl8Test, SalesReportCountsALineInEveryColumnItMatches) {
 TEST_F(Pl8Test, SalesReportSelections) {
     reports::deductions::Pl8Params p;
     p.name = "X";
-    p.start = ymd(2024, 3, 1);
-    p.end = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 3, 1);
+    p.period.to = ymd(2024, 3, 31);
     p.columns = {"DC"};
     struct Case {
         std::string company, tipe, nota, customer;
@@ -179,8 +180,8 @@ protected:
     reports::RecordingSink run(const reports::deductions::Pl8GroupOptions& o) {
         reports::deductions::Pl8Params p;
         p.name = "POT GRUP";
-        p.start = ymd(2024, 3, 1);
-        p.end = ymd(2024, 3, 31);
+        p.period.from = ymd(2024, 3, 1);
+        p.period.to = ymd(2024, 3, 31);
         p.columns = {"D", "RT", "BG"};
         reports::RecordingSink rec;
         reports::deductions::pl8_group_text(p, o, rec);
@@ -247,8 +248,8 @@ TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
     ASSERT_TRUE(reports::deductions::pl8_open());
     reports::deductions::Pl8Params p;
     p.name = "POT GRUP";
-    p.start = ymd(2024, 3, 1);
-    p.end = ymd(2024, 3, 31);
+    p.period.from = ymd(2024, 3, 1);
+    p.period.to = ymd(2024, 3, 31);
     p.columns = {"D", "RT", "BG"};
     reports::deductions::Pl8GroupOptions o;
     o.detail = true;
@@ -293,6 +294,18 @@ protected:
         for (int i = 1; i <= 10; ++i) form.text(11 + i, 18, la("", 6)).name(i < 10 ? "col0" + std::to_string(i) : "col10");
     }
     std::string col(int i) { return form.find(i < 10 ? "col0" + std::to_string(i) : "col10")->str(); }
+    // The deduction form's slots: code, name, customer, then ten columns, fields 0..12.
+    static std::vector<std::size_t> columns() {
+        std::vector<std::size_t> v;
+        for (std::size_t i = 3; i < 13; ++i) v.push_back(i);
+        return v;
+    }
+    bool check_column(screen::Field& f) { return reports::check_column_code(form, f, columns(), false); }
+    bool check_layout(screen::Field& f) {
+        std::vector<reports::LayoutSlot> slots{{0, 7}, {1, 60}, {2, 9}};
+        for (std::size_t i : columns()) slots.push_back({i, 6});
+        return reports::check_layout_code(form, f, '\xF6', slots);
+    }
 };
 
 TEST_F(Pl8FormTest, ColumnCodes) {
@@ -300,13 +313,13 @@ TEST_F(Pl8FormTest, ColumnCodes) {
     for (int i = 1; i <= 4; ++i) form.find("col0" + std::to_string(i))->set_str(la(codes[i - 1], 6));
     screen::Field& c1 = *form.find("col01");
     c1.set_str(la("ZZ", 6));
-    EXPECT_FALSE(reports::deductions::pl8_check_column(form, c1));
+    EXPECT_FALSE(check_column(c1));
     c1.set_str(la("RT", 6));
-    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c1));
+    EXPECT_TRUE(check_column(c1));
     // clearing the second column clears every later one
     screen::Field& c2 = *form.find("col02");
     c2.set_str(la("", 6));
-    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c2));
+    EXPECT_TRUE(check_column(c2));
     EXPECT_EQ(col(1), la("RT", 6));
     for (int i = 2; i <= 10; ++i) EXPECT_EQ(col(i), la("", 6)) << i;
 }
@@ -328,13 +341,13 @@ TEST_F(Pl8FormTest, ClassLettersAreTakenByTheFirstCodeOfTheirClass) {
     screen::Field& c1 = *form.find("col01");
     for (const Case& c : cases) {
         c1.set_str(la(c.code, 6));
-        EXPECT_EQ(reports::deductions::pl8_check_column(form, c1), c.accepted) << c.code;
+        EXPECT_EQ(check_column(c1), c.accepted) << c.code;
     }
     // "D" and "DC" side by side are kept (a deduction report counts a row in both).
     c1.set_str(la("D", 6));
     screen::Field& c2 = *form.find("col02");
     c2.set_str(la("DC", 6));
-    EXPECT_TRUE(reports::deductions::pl8_check_column(form, c2));
+    EXPECT_TRUE(check_column(c2));
     EXPECT_EQ(col(1), la("D", 6));
 }
 
@@ -353,8 +366,8 @@ TEST(LayoutColumns, DuplicateCodesAreFoundAndNamed) {
         {{"TOTAL", "D", "TOTAL", "D"}, 2, "Kolom VII : kode TOTAL sudah ada di kolom V"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(reports::deductions::duplicate_column(c.codes), c.dup) << c.message;
-        EXPECT_EQ(reports::deductions::duplicate_message(c.codes, labels), c.message);
+        EXPECT_EQ(reports::duplicate_column(c.codes), c.dup) << c.message;
+        EXPECT_EQ(reports::duplicate_message(c.codes, labels), c.message);
     }
 }
 
@@ -365,23 +378,23 @@ TEST_F(Pl8FormTest, LayoutCodes) {
     v[2] = "C00";
     v[3] = "D";
     v[4] = "RT";
-    ASSERT_TRUE(reports::deductions::save_layout('\xF6', "POT0001", v));
+    ASSERT_TRUE(reports::save_layout('\xF6', "POT0001", v));
     screen::Field& code = *form.find("code");
 
     code.set_str("ABC    ");
     keys({screen::key::Enter});  // past the message
-    EXPECT_FALSE(reports::deductions::pl8_check_layout(form, code));
+    EXPECT_FALSE(check_layout(code));
     EXPECT_NE(std::find_if(shown24.begin(), shown24.end(),
                            [](const std::string& r) { return r.find("Panjang kode laporan harus 7 digit") != std::string::npos; }),
               shown24.end());
 
     code.set_str("POT0002");  // a new layout
-    EXPECT_TRUE(reports::deductions::pl8_check_layout(form, code));
+    EXPECT_TRUE(check_layout(code));
     EXPECT_EQ(form.find("name")->str(), la("", 60));
 
     code.set_str("?      ");
     keys({screen::key::Enter});  // the only saved layout
-    EXPECT_TRUE(reports::deductions::pl8_check_layout(form, code));
+    EXPECT_TRUE(check_layout(code));
     EXPECT_EQ(code.str(), "POT0001");
     EXPECT_EQ(form.find("name")->str(), la("LAPORAN SATU", 60));
     EXPECT_EQ(form.find("customer")->str(), la("C00", 9));

@@ -7,7 +7,7 @@
 
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
-#include "reports/deductions/deduction_columns.h"
+#include "reports/kernel/column_layout.h"
 #include "shell/table_access.h"
 #include "support/process.h"
 
@@ -47,7 +47,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
                 if (!reports::open_tables({{"Setup", {"Setup"}}})) return 2;
                 r.send();
                 g.recv();
-                const bool ok = reports::deductions::save_layout('\xFE', code, layout_of(code, n));
+                const bool ok = reports::save_layout('\xFE', code, layout_of(code, n));
                 shell::close_all();
                 return ok ? 0 : 3;
             }));
@@ -66,7 +66,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
         EXPECT_EQ(keys.size(), 22u);
         for (const auto& [key, count] : keys) EXPECT_EQ(count, 1) << key.substr(8);
         std::vector<std::string> v;
-        ASSERT_TRUE(reports::deductions::load_layout('\xFE', code, 22, v));
+        ASSERT_TRUE(reports::load_layout('\xFE', code, 22, v));
         ASSERT_EQ(v[1].substr(0, 7), "PROSES ");
         EXPECT_EQ(v, layout_of(code, v[1][7] - '0'));
         shell::close_all();

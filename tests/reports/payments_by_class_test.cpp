@@ -6,6 +6,7 @@
 #include "reports/kernel/open.h"
 #include "reports/kernel/sink.h"
 #include "reports/deductions/deduction_columns.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/run_fixture.h"
 #include "screen/keys.h"
 #include "shell/table_access.h"
@@ -166,7 +167,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
-    ASSERT_TRUE(reports::deductions::load_layout('\xFE', "PEL1101", 22, v));
+    ASSERT_TRUE(reports::load_layout('\xFE', "PEL1101", 22, v));
     EXPECT_EQ(v[1], "PELUNASAN SALES");
     EXPECT_EQ(v[2], "S01");
     EXPECT_EQ(v[3], "S02");
@@ -186,7 +187,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     other[2] = "S01";
     other[3] = "S02";
     other[4] = "RT";
-    ASSERT_TRUE(reports::deductions::save_layout('\xFE', "PEL1102", other));
+    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1102", other));
     shell::close_all();
     seen.clear();
     login();
@@ -234,7 +235,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     stored[1] = "LAMA";
     stored[4] = "BG";
     stored[5] = "BG";
-    ASSERT_TRUE(reports::deductions::save_layout('\xFE', "PEL1104", stored));
+    ASSERT_TRUE(reports::save_layout('\xFE', "PEL1104", stored));
     shell::close_all();
     seen.clear();
     login();

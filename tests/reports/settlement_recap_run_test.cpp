@@ -2,6 +2,7 @@
 // period through the workbook and back to the window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "reports/receipts/settlement_recap.h"
@@ -66,6 +67,24 @@ TEST_F(Pl14RunTest, PeriodToTheWorkbookAndBack) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         if (e.path().filename() == "PL14.xlsx") ++books;
     EXPECT_EQ(books, 1);
+    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+}
+
+// "Tidak" on the workbook question gives the pages.
+TEST_F(Pl14RunTest, NoToTheWorkbookGivesThePages) {
+    keys({k::Enter});
+    text("C001");
+    keys({k::Enter, k::Enter});
+    text("01012024");
+    text("31122024");
+    keys({k::Enter, 'T'});
+    pause(std::chrono::seconds(1));  // the pages are built before the next key
+    keys({'B', k::Esc});
+    reports::receipts::PL14();
+    EXPECT_TRUE(saw("Transfer ke EXCELL"));
+    EXPECT_TRUE(saw("Laporan Mau Dicetak Ke"));
+    EXPECT_FALSE(saw("Tersimpan : "));
+    EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
 }
 

@@ -1,7 +1,9 @@
 // The line-buffer engine: page tables, print codes, the output choice, the text-printer
 // dialog, the viewer and the copy to a file.
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <tuple>
 
@@ -12,6 +14,7 @@ using namespace reporttest;
 namespace fs = std::filesystem;
 
 namespace {
+
 
 const std::string kStamp = "15-03-2024, 12:34:56";
 const std::string kNL = "\r\n";
@@ -456,6 +459,19 @@ TEST_F(EngineTest, F10AndF9PrintFromTheViewer) {
     EXPECT_NE(out.find("\x1bP\f"), std::string::npos);
     EXPECT_NE(out.find(signature_box()[1]), std::string::npos);
     EXPECT_NE(out.find("Halaman : 2/2  dicetak Tgl. " + kStamp), std::string::npos);
+}
+
+// The printer dialog of the line pages: its box, heading and fields where they stand.
+TEST_F(EngineTest, PrinterDialogBox) {
+    LineReport r;
+    build(r, 3);
+    keys({key::Right, key::Enter, key::Enter, key::Enter, key::Enter, 'x', 'B'});  // not printed
+    const std::vector<std::string> rows =
+        printer_dialog_rows([&] { EXPECT_FALSE(r.CETLAPOR(80, "FORM PELUNASAN")); });
+    ASSERT_GE(rows.size(), 50u);  // the text rows, then the attributes
+    const std::vector<std::string> box = printer_box(36, " -= CETAK LAPORAN KE PRINTER =-");
+    for (std::size_t i = 0; i < box.size(); ++i) EXPECT_EQ(rows[8 + i].substr(22, 36), box[i]) << "row " << 8 + i;
+    EXPECT_TRUE(printed().empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Text report pages: names, printed pages with their markers and boxes, the output
 // choice, the viewer and the copy to a file.
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@ using namespace reporttest;
 namespace fs = std::filesystem;
 
 namespace {
+
 
 const std::string kNL = "\r\n";
 const std::string kStamp = "15-03-2024, 12:34:56";
@@ -296,6 +298,18 @@ TEST_F(TextReportTest, ViewerF10AndF9AndCopyToFile) {
     r2.LAPORAN(90, "TES", 3);
     EXPECT_EQ(printed(), kNL + "\x1bM01" "456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ0123456789ABCDEFGHIJ01" +
                              kNL + "Dicetak : " + kStamp + " Halaman : -= 1/1 =-\x1bP\f" + kNormalAgain);
+}
+
+// The printer dialog of the text pages: its box, heading and fields where they stand.
+TEST_F(TextReportTest, PrinterDialogBox) {
+    TextReport r;
+    build(r, 3, 2, 20);
+    keys({'P', key::Enter, key::Enter, key::Enter, 'x', 'B'});  // not printed: any key but Enter
+    const std::vector<std::string> rows = printer_dialog_rows([&] { r.LAPORAN(20, "KARTU PIUTANG"); });
+    ASSERT_GE(rows.size(), 50u);  // the text rows, then the attributes
+    const std::vector<std::string> box = printer_box(41, "       CETAK LAPORAN KE PRINTER");
+    for (std::size_t i = 0; i < box.size(); ++i) EXPECT_EQ(rows[8 + i].substr(20, 41), box[i]) << "row " << 8 + i;
+    EXPECT_TRUE(printed().empty());
 }
 
 }  // namespace

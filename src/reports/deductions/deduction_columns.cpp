@@ -4,13 +4,10 @@
 #include <functional>
 
 #include "books/ledger.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "screen/picklist.h"
-#include "screen/screen.h"
-#include "shell/counters.h"
 #include "shell/messages.h"
-#include "shell/login.h"
 #include "shell/table_access.h"
 #include "sheet/workbook.h"
 
@@ -27,83 +24,7 @@ struct TypeIs {
     bool operator()(std::string_view tipe) const { return want.empty() || fit(tipe, 2) == want; }
 };
 
-std::string two_digits(int n) { return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10); }
-
 }  // namespace
-
-std::string layout_key(char family, std::string_view code, int slot) {
-    return std::string(1, family) + pad(code, 7) + two_digits(slot);
-}
-
-namespace {
-
-// The slot of a layout row from the last two characters of its key; 0 when they are not
-// digits.
-int slot_of(std::string_view key, std::size_t head) {
-    const std::string_view tail = key.substr(std::min(head, key.size()), 2);
-    if (tail.size() < 2 || tail[0] < '0' || tail[0] > '9' || tail[1] < '0' || tail[1] > '9') return 0;
-    return (tail[0] - '0') * 10 + (tail[1] - '0');
-}
-
-}  // namespace
-
-bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
-    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    const std::string head = std::string(1, family) + pad(code, 7);
-    if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
-    values.assign(static_cast<std::size_t>(slots), std::string());
-    std::vector<bool> seen(static_cast<std::size_t>(slots), false);
-    for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
-        const int slot = slot_of(s.raw(f_key), head.size());
-        if (slot < 1 || slot > slots || seen[static_cast<std::size_t>(slot - 1)]) continue;  // the first row of a slot
-        seen[static_cast<std::size_t>(slot - 1)] = true;
-        values[static_cast<std::size_t>(slot - 1)] = std::string(trim(s.raw(f_ket)));
-    }
-    return true;
-}
-
-bool save_layout(char family, std::string_view code, const std::vector<std::string>& values) {
-    storage::WorkArea& s = shell::ws().select("SETUP");
-    const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-    const std::string head = std::string(1, family) + pad(code, 7);
-    // One workstation at a time looks the layout up and writes it: two saving a new
-    // layout together append it once, and a layout is whole from one save.
-    shell::CounterCreateLock one_at_a_time(s);
-    // The row of each slot (the first one when an older save left two); positions are
-    // collected first as a rewrite may move the record within the index.
-    std::vector<std::uint32_t> rec(values.size(), 0);
-    if (s.seek(head)) {
-        for (; !s.eof() && s.raw(f_key).substr(0, head.size()) == head; s.skip(1)) {
-            const int slot = slot_of(s.raw(f_key), head.size());
-            if (slot >= 1 && static_cast<std::size_t>(slot) <= values.size() && rec[static_cast<std::size_t>(slot - 1)] == 0)
-                rec[static_cast<std::size_t>(slot - 1)] = s.recno();
-        }
-    }
-    for (std::size_t n = 0; n < values.size(); ++n) {
-        if (rec[n] != 0) {
-            s.go_to(rec[n]);
-            if (!shell::LOCK_REC(s)) return false;
-        } else {
-            if (!shell::APP_REC(s)) return false;
-            s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
-        }
-        s.put(f_ket, values[n]);
-        s.unlock_record();
-    }
-    s.flush();
-    return true;
-}
-
-std::vector<std::string> columns_in_use(const std::vector<std::string>& codes) {
-    std::vector<std::string> out;
-    for (const std::string& c : codes) {
-        const std::string_view t = trim(c);
-        if (t.empty()) break;
-        out.emplace_back(t);
-    }
-    return out;
-}
 
 bool column_matches(std::string_view code, std::string_view ktr) {
     const std::string_view c = trim(code);
@@ -152,7 +73,7 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     const Prefix customers(p.customer), nota(p.nota);
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
-    const std::string first = dtos(p.start), last = dtos(p.end);
+    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     Ledger l(shell::ws().area("PIUTANG"));
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
@@ -175,7 +96,7 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     ln.clear().str("Relasi ").str(p.customer);
     if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
     out.line(ln.view());
-    out.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+    out.line(ln.clear().str("Tanggal : ").date(p.period.from).str(" s/d ").date(p.period.to).str("\x0F").view());
     out.line(company_rule(width, p.company));
     const std::string title = "KODE POTONGAN TT";
     const std::size_t span = width - 20;
@@ -250,11 +171,11 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
     const Prefix customers(p.customer), nota(p.nota), sales(p.sales), kind(o.kind);
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
-    const std::string last = dtos(p.end);
+    const std::string last = dtos(p.period.to);
     Ledger l(shell::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
         GroupSums v = zero;
-        walk_customer(l, code, p.start, [&](Ledger& r) {
+        walk_customer(l, code, p.period.from, [&](Ledger& r) {
             if (r.tanggal_raw() > last) return false;
             if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
             for (std::size_t c = 0; c < n; ++c)
@@ -340,7 +261,7 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
         ln.clear().str("Relasi ").str(p.customer).str(", Salesman : ").str(p.sales);
         if (!trim(p.tipe).empty()) ln.str(", Tipe : ").str(p.tipe);
         pg.line(ln.view());
-        pg.line(ln.clear().str("Tanggal : ").date(p.start).str(" s/d ").date(p.end).str("\x0F").view());
+        pg.line(ln.clear().str("Tanggal : ").date(p.period.from).str(" s/d ").date(p.period.to).str("\x0F").view());
         pg.line(company_rule(width, p.company));
         pg.line(ln.clear().str("No         Nama                                      ").blanks((width - 70) / 2).view());
         pg.line(ln.clear().blanks(53).chars('=', width - 70).str("            TOTAL").view());
@@ -405,7 +326,7 @@ void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbo
     const GroupSums zero(n + 1, kZero);
     wb.set_font("Arial", 10);
     wb.text(1, 1, "LAPORAN MENU U /2  (POTONGAN MENJADI BIAYA)");
-    wb.text(2, 1, "PERIODE " + p.start.dmy() + " s/d " + p.end.dmy());
+    wb.text(2, 1, "PERIODE " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
     wb.text(4, 1, "RELASI");
     wb.text(4, 2, "NAMA");
@@ -464,220 +385,59 @@ namespace reports::deductions {
 namespace {
 
 constexpr char kFamily = '\xF6';
-constexpr int kSlots = 13;
-constexpr int kColumns = 10;
+const char* const kRoman[] = {"IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "XIII"};
 
-std::string column_name(int i) { return "col" + two_digits(i); }
+// The form of the report: the parameters and, per group, the options.
+struct Pl8Form : Pl8Params, Pl8GroupOptions {};
 
-// Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
-// line, a class letter such as "D" the first code of its class.
-bool is_payment_code(std::string_view code) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
-    const int f_key = s.field("SETUP");
-    const std::string key = "\xFD" + std::string(code);
-    return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
-}
-
-}  // namespace
-
-bool check_layout_code(screen::Form& f, screen::Field& code, char family, const std::vector<LayoutSlot>& slots) {
-    std::string c(trim(code.str()));
-    if (c.empty()) return true;
-    if (c.find('?') != std::string::npos) {
-        storage::WorkArea& s = shell::ws().area("SETUP");
-        const int f_key = s.field("SETUP"), f_ket = s.field("KET");
-        std::vector<std::string> items;
-        const std::string head(1, family);
-        if (s.seek(head))
-            for (; !s.eof() && s.raw(f_key).substr(0, 1) == head; s.skip(1)) {
-                const std::string_view k = s.raw(f_key);
-                if (k.substr(8, 2) == "02")
-                    items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
-            }
-        if (items.empty()) return false;
-        screen::Region saved = screen::scr().save_all();
-        shell::SHADOW(7, 9, 20, 70, "W+/B");
-        shell::CETAK(8, 10, "Nama Laporan   Header I", "W+/B");
-        screen::PickList list(9, 10, 19, 69, items);
-        const int pick = list.run();
-        screen::scr().restore(saved);
-        if (pick == 0) return false;
-        c = items[static_cast<std::size_t>(pick - 1)].substr(0, 7);
-        code.set_str(c);
-    }
-    if (trim(c).size() < 7) {
-        shell::PESAN("Panjang kode laporan harus 7 digit ");
-        return false;
-    }
-    std::vector<std::string> v;
-    if (load_layout(family, c, static_cast<int>(slots.size()), v)) {
-        for (std::size_t i = 1; i < slots.size(); ++i)
-            if (screen::Field* fld = f.find(slots[i].field)) fld->set_str(fit(v[i], slots[i].width));
-        f.display();
-    }
-    return true;
-}
-
-bool check_column_code(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
-                       bool total_allowed) {
-    const std::string_view c = trim(column.str());
-    if (!c.empty()) return (total_allowed && c == "TOTAL") || is_payment_code(c);
-    bool after = false;
-    for (const std::string& name : columns) {
-        screen::Field* fld = f.find(name);
-        if (!fld) continue;
-        if (fld == &column) after = true;
-        if (after) fld->set_str(fit("", 6));
-    }
-    f.display();
-    return true;
-}
-
-int duplicate_column(const std::vector<std::string>& codes) {
-    const std::vector<std::string> used = columns_in_use(codes);
-    for (std::size_t i = 1; i < used.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (used[i] == used[j]) return static_cast<int>(i);
-    return -1;
-}
-
-std::string duplicate_message(const std::vector<std::string>& codes, const std::vector<std::string>& labels) {
-    const int i = duplicate_column(codes);
-    if (i < 0) return {};
-    const std::string code(trim(codes[static_cast<std::size_t>(i)]));
-    std::size_t first = 0;
-    while (trim(codes[first]) != code) ++first;
-    auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
-    return "Kolom " + label(static_cast<std::size_t>(i)) + " : kode " + code + " sudah ada di kolom " + label(first);
-}
-
-bool refuse_duplicate_column(screen::Form& f, screen::Field& column, const std::vector<std::string>& columns,
-                             const std::vector<std::string>& labels) {
-    const std::string_view c = trim(column.str());
-    if (c.empty()) return false;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        screen::Field* fld = f.find(columns[i]);
-        if (!fld || fld == &column || trim(fld->str()) != c) continue;
-        std::size_t self = 0;
-        while (self < columns.size() && f.find(columns[self]) != &column) ++self;
-        auto label = [&](std::size_t n) { return n < labels.size() ? labels[n] : std::to_string(n + 1); };
-        shell::PESAN("Kolom " + label(self) + " : kode " + std::string(c) + " sudah ada di kolom " + label(i));
-        return true;
-    }
-    return false;
-}
-
-namespace {
-
-const std::vector<LayoutSlot>& pl8_slots() {
-    static const std::vector<LayoutSlot> s = [] {
-        std::vector<LayoutSlot> v{{"code", 7}, {"name", 60}, {"customer", 9}};
-        for (int i = 1; i <= kColumns; ++i) v.push_back({column_name(i), 6});
-        return v;
-    }();
-    return s;
-}
-
-std::vector<std::string> pl8_columns() {
-    std::vector<std::string> v;
-    for (int i = 1; i <= kColumns; ++i) v.push_back(column_name(i));
-    return v;
-}
-
-}  // namespace
-
-bool pl8_check_layout(screen::Form& f, screen::Field& code) { return check_layout_code(f, code, kFamily, pl8_slots()); }
-
-bool pl8_check_column(screen::Form& f, screen::Field& column) {
-    return check_column_code(f, column, pl8_columns(), false);
-}
-
-namespace {
-
-ParamScreen make_pl8_screen(bool per_group) {
-    ParamScreen s("", 2, 0, 22, 79);
-    s.code("code", 3, 18, 7, "  Kode Laporan :", 1).valid = pl8_check_layout;
-    s["code"].reset = true;
-    s.code("name", 4, 18, 60, "  Nama Laporan :", 1, "").reset = true;
-    s.code("customer", 5, 18, 9, "  Kode Relasi  :", 1).reset = true;
-    if (per_group) s.code("sales", 5, 66, 4, "Salesman :", 55);
-    s.date("start", 6, 18, "  Periode Awal :", 1).reset = true;
-    if (per_group) s.yesno("groups_only", 6, 74, false, "Grup Relasi Saja :", 55);
-    s.date("end", 7, 18, "  Periode Akhr :", 1).reset = true;
-    if (per_group) s.yesno("detail", 7, 74, false, "Tampilkan Detail :", 55);
-    s.code("company", 8, 18, 4, "  Perusahaan   :", 1).valid = company_picker();
-    if (per_group) s.code("kind", 8, 68, 1, "Jenis Grup :   [D/G/S/L]", 55);
-    s.code("tipe", 9, 18, 2, "  Tipe Penj.   :", 1).valid = type_picker();
-    s.code("nota", 9, 68, 20, "Nomor Nota :", 55, "@!S11");
-    s.number("per_page", 10, 18, 40, "999", "  Brs/Halaman  :", 1);
+void make_pl8_screen(Screen<Pl8Form>& s, ColumnLayout& layout, bool per_group) {
+    layout.code(s, &Pl8Form::code, 3, 18, "  Kode Laporan :", 1);
+    layout.slot(s, &Pl8Form::name, 4, 18, 60, "  Nama Laporan :", 1, "");
+    layout.slot(s, &Pl8Form::customer, 5, 18, 9, "  Kode Relasi  :", 1);
+    if (per_group) s.code(&Pl8Form::sales, 5, 66, 4, "Salesman :", 55);
+    s.date(&Pl8Form::period, &Period::from, 6, 18, "  Periode Awal :", 1).reset = true;
+    if (per_group) s.yesno(&Pl8Form::groups_only, 6, 74, false, "Grup Relasi Saja :", 55);
+    s.date(&Pl8Form::period, &Period::to, 7, 18, "  Periode Akhr :", 1).reset = true;
+    if (per_group) s.yesno(&Pl8Form::detail, 7, 74, false, "Tampilkan Detail :", 55);
+    s.code(&Pl8Form::company, 8, 18, 4, "  Perusahaan   :", 1).valid = company_picker();
+    if (per_group) s.code(&Pl8Form::kind, 8, 68, 1, "Jenis Grup :   [D/G/S/L]", 55);
+    s.code(&Pl8Form::tipe, 9, 18, 2, "  Tipe Penj.   :", 1).valid = type_picker();
+    s.code(&Pl8Form::nota, 9, 68, 20, "Nomor Nota :", 55, "@!S11");
+    s.number<long>(&Pl8Form::per_page, 10, 18, 40, "999", "  Brs/Halaman  :", 1);
     s.line("").line("").line("").line("").line("").line("").line("").line("");
     s.line("  Kolom  I-III : Kode + Nama Relasi + Kota");
-    static const char* roman[kColumns] = {"IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII", "XIII"};
-    for (int i = 1; i <= kColumns; ++i) {
-        const std::string r = roman[i - 1];
-        s.code(column_name(i), 11 + i, 18, 6, "  Kolom " + std::string(6 - r.size(), ' ') + r + " :", 1)
-            .valid = pl8_check_column;
-        s[column_name(i)].reset = true;
+    for (int i = 1; i <= layout.columns(); ++i) {
+        const std::string r = kRoman[i - 1];
+        layout.column(s, &Pl8Form::columns, 11 + i, 18, "  Kolom " + std::string(6 - r.size(), ' ') + r + " :", 1);
     }
-    return s;
 }
 
 }  // namespace
 
 void PL8(bool per_group) {
-    if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
-        return;
-    }
-    if (!pl8_open()) return;
-    ParamScreen screen = make_pl8_screen(per_group);
-    ReportRun r;
-    r.check = [](ParamScreen& s) {
-        if (trim(s.str("code")).empty()) return Step::Leave;
-        const int key = shell::PESAN("Apakah data sudah benar (Y/T) :");
-        if (key == 'T' || key == 't') return Step::Again;
-        std::vector<std::string> v{s.str("code"), s.str("name"), s.str("customer")};
-        for (int i = 1; i <= kColumns; ++i) v.push_back(s.str(column_name(i)));
-        for (std::string& x : v) x = std::string(trim(x));
-        save_layout(kFamily, v[0], v);
-        return Step::Go;
-    };
-    r.build = [per_group](ParamScreen& s) {
-        Pl8Params p;
-        p.name = std::string(rtrim(s.str("name")));
-        p.customer = std::string(trim(s.str("customer")));
-        p.company = s.str("company");
-        p.tipe = std::string(trim(s.str("tipe")));
-        p.nota = std::string(trim(s.str("nota")));
-        p.start = s.date("start");
-        p.end = s.date("end");
-        std::vector<std::string> cols;
-        for (int i = 1; i <= kColumns; ++i) cols.push_back(s.str(column_name(i)));
-        p.columns = columns_in_use(cols);
-        TextSink out;
-        if (per_group) {
-            p.sales = std::string(trim(s.str("sales")));
-            Pl8GroupOptions o;
-            o.groups_only = s.yes("groups_only");
-            o.detail = s.yes("detail");
-            o.kind = std::string(trim(s.str("kind")));
-            o.per_page = s.integer("per_page");
-            if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-                build_workbook("PL8", [&](sheet::Workbook& wb) {
-                    pl8_group_sheet(p, o, wb);
-                    return true;
-                });
-                return;
-            }
-            pl8_group_text(p, o, out);
-            out.show(static_cast<int>(70 + 17 * p.columns.size() + 2), std::string(trim(s.str("code"))), 38, 8);
-        } else {
-            pl8_sales_text(p, out);
-            out.show(static_cast<int>(37 + 17 * p.columns.size() + 1), "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
+    ColumnLayout layout(kFamily, std::vector<std::string>(std::begin(kRoman), std::end(kRoman)), LayoutRules{});
+    Screen<Pl8Form> screen("", 2, 0, 22, 79);
+    make_pl8_screen(screen, layout, per_group);
+    const auto build = [per_group](Pl8Form f) {
+        f.code = std::string(trim(f.code));
+        f.name = std::string(rtrim(f.name));
+        for (std::string* x : {&f.customer, &f.tipe, &f.nota, &f.sales, &f.kind}) *x = std::string(trim(*x));
+        const Pl8Params& p = f;
+        const Pl8GroupOptions& o = f;
+        if (!per_group) {
+            produce(PagesOut{.build = [&](Sink& out) { return pl8_sales_text(p, out), true; },
+                             .width = static_cast<int>(37 + 17 * p.columns.size() + 1),
+                             .title = "REKAP PIUTANG JATUH TEMPO / SALES", .fixed = 19, .header_lines = 8,
+                             .progress = std::nullopt});
+            return;
         }
+        produce(excel_or_pages(
+            {.build = [&](Sink& out) { return pl8_group_text(p, o, out), true; },
+             .width = static_cast<int>(70 + 17 * p.columns.size() + 2), .title = p.code, .fixed = 38,
+             .header_lines = 8, .progress = std::nullopt},
+            {.stem = "PL8", .fill = [&](sheet::Workbook& wb) { return pl8_group_sheet(p, o, wb), true; }}));
     };
-    run_report(screen, r);
-    shell::close_all();
+    layout.run(pl8_open, screen, build, false);
 }
 
 }  // namespace reports::deductions

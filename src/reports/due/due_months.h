@@ -35,18 +35,11 @@ void sheet_heading(sheet::Workbook& wb, const std::vector<std::string>& head, co
 template <class P>
 void excel_or_text(const P& p, std::string_view book, bool (*sheet)(const P&, sheet::Workbook&),
                    bool (*text)(const P&, Sink&), int width, const std::string& title, int fixed, int header_lines) {
-    produce(Output{
-        .title = "Transfer ke EXCELL",
-        .buttons = {"Ya", "Tidak"},
-        .pages_button = 2,
-        .book_button = 1,
-        .pages_otherwise = true,
-        .pages = {.build = [&](Sink& out) { return text(p, out); },
-                  .width = width, .title = title, .fixed = fixed, .header_lines = header_lines,
-                  .progress = std::nullopt},
-        .book = {.stem = std::string(book), .fill = [&](sheet::Workbook& wb) { return sheet(p, wb); },
-                 .progress = std::nullopt},
-    });
+    produce(excel_or_pages({.build = [&](Sink& out) { return text(p, out); },
+                            .width = width, .title = title, .fixed = fixed, .header_lines = header_lines,
+                            .progress = std::nullopt},
+                           {.stem = std::string(book), .fill = [&](sheet::Workbook& wb) { return sheet(p, wb); },
+                            .progress = std::nullopt}));
 }
 
 }  // namespace reports::due::months

@@ -513,7 +513,7 @@ void RKPIUMUR() {
     static Screen<KpiParams> screen = kpi_screen(true);
     Run<KpiParams> r;
     r.build = [](const KpiParams& p) {
-        if (choose_output("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"}) != 1) return;
+        if (!confirmed("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"})) return;
         produce(BookOut{.stem = "RKPIUMUR", .fill = [&](sheet::Workbook& wb) { return rkpiumur_book(p, wb), true; },
                         .progress = ProgressLine{""}});
     };

@@ -6,6 +6,7 @@
 #include "reports/kernel/progress.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
+#include "shell/spreadsheets.h"
 
 namespace reports {
 
@@ -34,6 +35,11 @@ void produce(const PagesOut& pages) {
 }
 
 void produce(const BookOut& book) {
+    if (book.sheets) {
+        shell::XlsReport x(book.stem);
+        if (built(book.progress, [&] { return book.sheets(x); })) x.finish();
+        return;
+    }
     std::unique_ptr<sheet::Workbook> wb = new_workbook(book.stem);
     if (!built(book.progress, [&] { return book.fill(*wb); })) return;  // an unsaved book is dropped
     show_workbook(*wb);
@@ -45,6 +51,16 @@ int produce(const Output& out) {
     if (book || (!pages && out.book_otherwise)) produce(out.book);
     else if (pages || out.pages_otherwise) produce(out.pages);
     return choice;
+}
+
+Output excel_or_pages(PagesOut pages, BookOut book) {
+    return Output{.title = "Transfer ke EXCELL",
+                  .buttons = {"Ya", "Tidak"},
+                  .pages_button = 2,
+                  .book_button = 1,
+                  .pages_otherwise = true,
+                  .pages = std::move(pages),
+                  .book = std::move(book)};
 }
 
 }  // namespace reports

@@ -12,6 +12,9 @@
 namespace sheet {
 class Workbook;
 }
+namespace shell {
+class XlsReport;
+}
 
 namespace reports {
 
@@ -45,10 +48,13 @@ struct PagesOut {
 };
 
 // A workbook named after the stem, filled, then saved and opened. A fill giving false
-// has nothing to save.
+// has nothing to save. A report laying its sheets out as a shell::XlsReport gives `sheets`
+// instead of the fill: the book is named as such books are, and finished (saved and
+// opened) unless the build gives false.
 struct BookOut {
     std::string stem = {};
     std::function<bool(sheet::Workbook&)> fill = {};
+    std::function<bool(shell::XlsReport&)> sheets = {};
     std::optional<ProgressLine> progress = ProgressLine{};
 };
 
@@ -69,6 +75,9 @@ struct Output {
 
 // The alert, then the chosen output; the button chosen (0 for Esc).
 int produce(const Output& out);
+// The reports asking "Transfer ke EXCELL": "Ya" gives the workbook, "Tidak" or Esc the
+// pages.
+Output excel_or_pages(PagesOut pages, BookOut book);
 // One output without asking.
 void produce(const PagesOut& pages);
 void produce(const BookOut& book);

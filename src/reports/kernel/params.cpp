@@ -1,7 +1,6 @@
 #include "reports/kernel/params.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "reports/kernel/text.h"
 #include "screen/alert.h"
@@ -34,10 +33,9 @@ Param& add(std::deque<Param>& ps, Param p) {
 }
 }  // namespace
 
-Param& ParamScreen::code(std::string name, int row, int col, int width, std::string prompt, int prompt_col,
+Param& ParamScreen::code(int row, int col, int width, std::string prompt, int prompt_col,
                          std::string picture) {
     Param p;
-    p.name = std::move(name);
     p.row = row;
     p.col = col;
     p.width = width;
@@ -48,9 +46,8 @@ Param& ParamScreen::code(std::string name, int row, int col, int width, std::str
     return add(params_, std::move(p));
 }
 
-Param& ParamScreen::date(std::string name, int row, int col, std::string prompt, int prompt_col) {
+Param& ParamScreen::date(int row, int col, std::string prompt, int prompt_col) {
     Param p;
-    p.name = std::move(name);
     p.row = row;
     p.col = col;
     p.prompt = std::move(prompt);
@@ -59,10 +56,9 @@ Param& ParamScreen::date(std::string name, int row, int col, std::string prompt,
     return add(params_, std::move(p));
 }
 
-Param& ParamScreen::number(std::string name, int row, int col, long initial, std::string picture,
+Param& ParamScreen::number(int row, int col, long initial, std::string picture,
                            std::string prompt, int prompt_col) {
     Param p;
-    p.name = std::move(name);
     p.row = row;
     p.col = col;
     p.prompt = std::move(prompt);
@@ -72,9 +68,8 @@ Param& ParamScreen::number(std::string name, int row, int col, long initial, std
     return add(params_, std::move(p));
 }
 
-Param& ParamScreen::yesno(std::string name, int row, int col, bool initial, std::string prompt, int prompt_col) {
+Param& ParamScreen::yesno(int row, int col, bool initial, std::string prompt, int prompt_col) {
     Param p;
-    p.name = std::move(name);
     p.row = row;
     p.col = col;
     p.prompt = std::move(prompt);
@@ -84,25 +79,8 @@ Param& ParamScreen::yesno(std::string name, int row, int col, bool initial, std:
     return add(params_, std::move(p));
 }
 
-Param& ParamScreen::operator[](std::string_view name) {
-    for (auto& p : params_)
-        if (p.name == name) return p;
-    throw std::logic_error("report parameter " + std::string(name));
-}
-
-const Param& ParamScreen::operator[](std::string_view name) const {
-    for (const auto& p : params_)
-        if (p.name == name) return p;
-    throw std::logic_error("report parameter " + std::string(name));
-}
-
 std::string Param::text() const { return picture.find('!') != std::string::npos ? upper(value.s) : value.s; }
 long Param::integer() const { return static_cast<long>(value.n.rescaled(0).units()); }
-
-std::string ParamScreen::str(std::string_view name) const { return (*this)[name].text(); }
-storage::Date ParamScreen::date(std::string_view name) const { return (*this)[name].day(); }
-long ParamScreen::integer(std::string_view name) const { return (*this)[name].integer(); }
-bool ParamScreen::yes(std::string_view name) const { return (*this)[name].yes(); }
 
 bool ParamScreen::read() {
     // The title sits on the top edge with a blank either side and border beyond, never
@@ -145,7 +123,6 @@ bool ParamScreen::read() {
             case storage::Type::Logical: f = &form.logical(p.row, p.col, p.value.b, p.picture); break;
             default: f = &form.text(p.row, p.col, p.value.s, p.picture); break;
         }
-        f->name(p.name);
         if (p.valid) f->valid(p.valid);
     }
     screen::ReadResult r = form.read();
@@ -169,12 +146,17 @@ void run_report(ParamScreen& screen, const ReportRun& run) {
         // The box goes before the build: its output dialogs open over the box's rows.
         screen::scr().restore(saved);
         if (run.build) run.build(screen);
+        if (run.once) break;
     }
     screen::scr().restore(saved);
 }
 
 int choose_output(std::string_view title, const std::vector<std::string>& buttons) {
     return screen::alert(title, buttons);
+}
+
+bool confirmed(std::string_view question, const std::vector<std::string>& buttons) {
+    return screen::alert(question, buttons) == 1;
 }
 
 }  // namespace reports

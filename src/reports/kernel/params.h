@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "reports/kernel/filter.h"
 #include "reports/kernel/period.h"
+#include "reports/kernel/text.h"
 #include "screen/form.h"
 #include "storage/date.h"
 #include "storage/value.h"
@@ -20,7 +22,6 @@
 namespace reports {
 
 struct Param {
-    std::string name;
     int row = 0, col = 0;
     std::string prompt;      // written at (row, prompt_col) when prompt_col >= 0
     int prompt_col = -1;
@@ -45,14 +46,15 @@ public:
     // row from the row below the top, starting one column inside the box.
     ParamScreen(std::string title, int top, int left, int bottom, int right);
 
-    // Field builders (chainable through the returned Param for a VALID).
+    // Field builders (chainable through the returned Param for a VALID). A field is known
+    // by its place: the i-th field built is field i of the form a read shows.
     // A code typed in upper case: a prefix, a range bound or a list.
-    Param& code(std::string name, int row, int col, int width, std::string prompt = {}, int prompt_col = -1,
+    Param& code(int row, int col, int width, std::string prompt = {}, int prompt_col = -1,
                 std::string picture = "@!");
-    Param& date(std::string name, int row, int col, std::string prompt = {}, int prompt_col = -1);  // today
-    Param& number(std::string name, int row, int col, long initial, std::string picture, std::string prompt = {},
+    Param& date(int row, int col, std::string prompt = {}, int prompt_col = -1);  // today
+    Param& number(int row, int col, long initial, std::string picture, std::string prompt = {},
                   int prompt_col = -1);
-    Param& yesno(std::string name, int row, int col, bool initial, std::string prompt = {}, int prompt_col = -1);
+    Param& yesno(int row, int col, bool initial, std::string prompt = {}, int prompt_col = -1);
     ParamScreen& line(std::string text) {
         lines_.push_back(std::move(text));
         return *this;
@@ -61,18 +63,6 @@ public:
         colour_ = std::move(c);
         return *this;
     }
-
-    Param& operator[](std::string_view name);
-    const Param& operator[](std::string_view name) const;
-
-    // Values after a read.
-    std::string str(std::string_view name) const;  // as typed, upper case for codes
-    storage::Date date(std::string_view name) const;
-    long integer(std::string_view name) const;
-    bool yes(std::string_view name) const;
-    Prefix prefix(std::string_view name) const { return Prefix(str(name)); }
-    Exclusion exclusion(std::string_view name) const { return Exclusion(str(name)); }
-    Range range(std::string_view from, std::string_view to) const { return Range(str(from), str(to)); }
 
     // Draws the box and reads the fields; false on Esc. Values stay for the next read.
     bool read();
@@ -95,6 +85,7 @@ enum class Step { Go, Again, Leave };
 
 struct ReportRun {
     bool long_process = false;
+    bool once = false;  // the report ends after one build
     // After the read: Go builds, Again shows the screen again, Leave ends the report.
     std::function<Step(ParamScreen&)> check;
     // Builds the report and gives it its output.
@@ -116,33 +107,46 @@ public:
     // A null member: a field shown but not read.
     Param& code(std::string P::*m, int row, int col, int width, std::string prompt = {}, int prompt_col = -1,
                 std::string picture = "@!") {
-        return bind(s_.code({}, row, col, width, std::move(prompt), prompt_col, std::move(picture)),
+        return bind(s_.code(row, col, width, std::move(prompt), prompt_col, std::move(picture)),
                     [m](P& p, const Param& f) {
                         if (m) p.*m = f.text();
                     });
     }
+    // Entry i of a list of codes, entries bound in order from 0: the member holds the
+    // trimmed codes up to the first empty entry.
+    Param& code_list(std::vector<std::string> P::*m, std::size_t i, int row, int col, int width,
+                     std::string prompt = {}, int prompt_col = -1) {
+        return bind(s_.code(row, col, width, std::move(prompt), prompt_col),
+                    [m, i](P& p, const Param& f) {
+                        std::vector<std::string>& v = p.*m;
+                        if (i == 0) v.clear();
+                        const std::string text = f.text();
+                        const std::string_view t = trim(text);
+                        if (v.size() == i && !t.empty()) v.emplace_back(t);
+                    });
+    }
     Param& date(storage::Date P::*m, int row, int col, std::string prompt = {}, int prompt_col = -1) {
-        return bind(s_.date({}, row, col, std::move(prompt), prompt_col), [m](P& p, const Param& f) { p.*m = f.day(); });
+        return bind(s_.date(row, col, std::move(prompt), prompt_col), [m](P& p, const Param& f) { p.*m = f.day(); });
     }
     // One end of a period: date(&P::period, &Period::from, ...).
     Param& date(Period P::*m, storage::Date Period::*end, int row, int col, std::string prompt = {},
                 int prompt_col = -1) {
-        return bind(s_.date({}, row, col, std::move(prompt), prompt_col),
+        return bind(s_.date(row, col, std::move(prompt), prompt_col),
                     [m, end](P& p, const Param& f) { (p.*m).*end = f.day(); });
     }
     template <std::integral N>
     Param& number(N P::*m, int row, int col, long initial, std::string picture, std::string prompt = {},
                   int prompt_col = -1) {
-        return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
+        return bind(s_.number(row, col, initial, std::move(picture), std::move(prompt), prompt_col),
                     [m](P& p, const Param& f) { p.*m = static_cast<N>(f.integer()); });
     }
     Param& number(std::nullptr_t, int row, int col, long initial, std::string picture, std::string prompt = {},
                   int prompt_col = -1) {
-        return bind(s_.number({}, row, col, initial, std::move(picture), std::move(prompt), prompt_col),
+        return bind(s_.number(row, col, initial, std::move(picture), std::move(prompt), prompt_col),
                     [](P&, const Param&) {});
     }
     Param& yesno(bool P::*m, int row, int col, bool initial, std::string prompt = {}, int prompt_col = -1) {
-        return bind(s_.yesno({}, row, col, initial, std::move(prompt), prompt_col),
+        return bind(s_.yesno(row, col, initial, std::move(prompt), prompt_col),
                     [m](P& p, const Param& f) { p.*m = f.yes(); });
     }
     Screen& line(std::string text) {
@@ -172,11 +176,28 @@ private:
     std::vector<Set> set_;
 };
 
+// The output alert of the reports with a choice: the 1-based button, 0 for Esc.
+int choose_output(std::string_view title, const std::vector<std::string>& buttons);
+// A question in an alert of the report's own buttons, the first going on: true for it,
+// false for any other button or Esc.
+bool confirmed(std::string_view question, const std::vector<std::string>& buttons);
+
+// A parameter chosen in an alert once the screen is gone (which of the report's recaps
+// to build): `set` takes the 1-based button; Esc builds nothing.
+template <class P>
+struct AlertChoice {
+    std::string title;
+    std::vector<std::string> buttons;
+    std::function<void(P&, int)> set;
+};
+
 template <class P>
 struct Run {
     bool long_process = false;
+    bool once = false;  // the report ends after one build
     // What no field sets (the report's own mode), the base of every read's struct.
     P base{};
+    std::optional<AlertChoice<P>> choice = std::nullopt;
     // After the read: Go builds, Again shows the screen again, Leave ends the report.
     std::function<Step(const P&)> check;
     // Builds the report and gives it its output.
@@ -187,14 +208,18 @@ template <class P>
 void run_report(Screen<P>& screen, const Run<P>& run) {
     ReportRun r;
     r.long_process = run.long_process;
+    r.once = run.once;
     if (run.check) r.check = [&](ParamScreen&) { return run.check(screen.values(run.base)); };
     r.build = [&](ParamScreen&) {
-        if (run.build) run.build(screen.values(run.base));
+        P p = screen.values(run.base);
+        if (run.choice) {
+            const int c = choose_output(run.choice->title, run.choice->buttons);
+            if (c == 0) return;
+            run.choice->set(p, c);
+        }
+        if (run.build) run.build(p);
     };
     run_report(screen.screen(), r);
 }
-
-// The output alert of the reports with a choice: the 1-based button, 0 for Esc.
-int choose_output(std::string_view title, const std::vector<std::string>& buttons);
 
 }  // namespace reports

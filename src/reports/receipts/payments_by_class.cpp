@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "books/ledger.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "reports/ledger/column_layout.h"
-#include "reports/deductions/deduction_columns.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -14,14 +13,6 @@
 #include "shell/table_access.h"
 
 namespace reports::receipts {
-
-// The column layouts are shared with the ledger reports.
-using ledger::ColumnLayout;
-using ledger::centred_period;
-using ledger::columns_sum;
-using ledger::is_total_column;
-using ledger::receipts_period;
-using ledger::right_in;
 
 namespace {
 
@@ -231,26 +222,16 @@ namespace {
 const char* const roman[kColumns] = {"IX",  "X",   "XI",   "XII",   "XIII", "XIV",  "XV",    "XVI",    "XVII",
                                      "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII", "XXIV", "XXV", "XXVI"};
 
-ColumnLayout& layout() {
-    static ColumnLayout l('\xFE', {{"code", 7}, {"name", 60}, {"sales_from", 4}, {"sales_to", 4}},
-                          std::vector<std::string>(std::begin(roman), std::end(roman)));
-    return l;
-}
-
-std::string column_name(int i) { return ColumnLayout::column_name(i); }
-
-ParamScreen make_screen() {
-    ParamScreen s("", 1, 0, 23, 79);
+void make_screen(Screen<Pl11Params>& s, ColumnLayout& layout) {
     s.colour("W/B");
-    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = layout().code_check();
-    s["code"].reset = true;
-    s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
-    s.code("sales_from", 4, 16, 4, " Kode Sales   :", 0).reset = true;
-    s.code("sales_to", 5, 16, 4, " s/d  Sales   :", 0).reset = true;
-    s.date("start", 6, 16, " Periode Awal :", 0).reset = true;
-    s.date("end", 7, 16, " Periode Akhr :", 0).reset = true;
-    s.code("customer", 8, 16, 9, " Kode Relasi  :", 0);
-    s.code("company", 9, 16, 4, " Perusahaan   :", 0).valid = company_picker();
+    layout.code(s, &Pl11Params::code, 2, 16, " Kode Laporan :", 0);
+    layout.slot(s, &Pl11Params::name, 3, 16, 60, " Nama Laporan :", 0, "");
+    layout.slot(s, &Pl11Params::sales_from, 4, 16, 4, " Kode Sales   :", 0);
+    layout.slot(s, &Pl11Params::sales_to, 5, 16, 4, " s/d  Sales   :", 0);
+    s.date(&Pl11Params::period, &Period::from, 6, 16, " Periode Awal :", 0).reset = true;
+    s.date(&Pl11Params::period, &Period::to, 7, 16, " Periode Akhr :", 0).reset = true;
+    s.code(&Pl11Params::customer, 8, 16, 9, " Kode Relasi  :", 0);
+    s.code(&Pl11Params::company, 9, 16, 4, " Perusahaan   :", 0).valid = company_picker();
     for (int i = 0; i < 9; ++i) s.line("");
     s.line(" Kolom   I-IV : Kode + Nama Relasi + Kota + NOTA");
     s.line(" Kolom      V : Tanggal NOTA");
@@ -258,45 +239,36 @@ ParamScreen make_screen() {
     s.line(" Kolom    VII : Jumlah Piutang");
     s.line(" Kolom   VIII : Jumlah yang telah dibayar");
     for (int i = 1; i <= kColumns; ++i) {
-        const std::string r = roman[i - 1];
+        const std::string prompt = " Kolom " + std::string(6 - std::string_view(roman[i - 1]).size(), ' ') + roman[i - 1] + " :";
         if (i <= 7)
-            s.code(column_name(i), 15 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
-                layout().column_check();
+            layout.column(s, &Pl11Params::columns, 15 + i, 16, prompt, 0);
         else if (i <= 14)
-            s.code(column_name(i), 8 + i, 40, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 24).valid =
-                layout().column_check();
+            layout.column(s, &Pl11Params::columns, 8 + i, 40, prompt, 24);
         else
-            s.code(column_name(i), 1 + i, 63, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 47).valid =
-                layout().column_check();
-        s[column_name(i)].reset = true;
+            layout.column(s, &Pl11Params::columns, 1 + i, 63, prompt, 47);
     }
-    return s;
 }
 
 }  // namespace
 
 void PL11() {
-    layout().run(pl11_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
-        Pl11Params p;
-        p.code = v[0];
-        p.name = v[1];
-        p.sales_from = v[2];
-        p.sales_to = v[3];
-        p.period.from = s.date("start");
-        p.period.to = s.date("end");
-        p.customer = std::string(trim(s.str("customer")));
-        p.company = s.str("company");
-        p.columns = layout().columns_in_use(v);
+    ColumnLayout layout('\xFE', std::vector<std::string>(std::begin(roman), std::end(roman)),
+                        LayoutRules{.total_column = true, .codes_once = true, .keep_typed = true});
+    Screen<Pl11Params> s("", 1, 0, 23, 79);
+    make_screen(s, layout);
+    const auto build = [](Pl11Params p) {
+        for (std::string* x : {&p.code, &p.name, &p.sales_from, &p.sales_to, &p.customer}) *x = std::string(trim(*x));
         shell::WARNING("Tunggu sedang mengambil data");
-        if (shell::ws().area("PIUTANG").seek(trim(p.sales_from))) {
+        if (shell::ws().area("PIUTANG").seek(p.sales_from)) {
             const auto rows = pl11_fill(p);
             shell::WARNING("");
-            TextSink out;
-            pl11_text(p, rows, out);
-            out.show(static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2), p.code, 38, 8);
+            produce(PagesOut{.build = [&](Sink& out) { return pl11_text(p, rows, out), true; },
+                             .width = static_cast<int>(134 + 14 * pl11_first_part(p.columns.size()) + 2),
+                             .title = p.code, .fixed = 38, .header_lines = 8, .progress = std::nullopt});
         }
         shell::WARNING("");
-    });
+    };
+    layout.run(pl11_open, s, build, true);
 }
 
 }  // namespace reports::receipts

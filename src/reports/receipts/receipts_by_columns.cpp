@@ -3,24 +3,15 @@
 #include <algorithm>
 
 #include "books/ledger.h"
+#include "reports/kernel/column_layout.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
-#include "reports/ledger/column_layout.h"
-#include "reports/deductions/deduction_columns.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
 namespace reports::receipts {
-
-// The column layouts are shared with the ledger reports.
-using ledger::ColumnLayout;
-using ledger::centred_period;
-using ledger::columns_sum;
-using ledger::is_total_column;
-using ledger::receipts_period;
-using ledger::right_in;
 
 namespace {
 
@@ -202,55 +193,39 @@ constexpr int kColumns = 19;
 const char* const roman[kColumns] = {"V",  "VI",  "VII",  "VIII",  "IX",  "X",  "XI",  "XII",  "XIII", "XIV",
                                      "XV", "XVI", "XVII", "XVIII", "XIX", "XX", "XXI", "XXII", "XXIII"};
 
-ColumnLayout& layout() {
-    static ColumnLayout l('\xF8', {{"code", 7}, {"name", 60}},
-                          std::vector<std::string>(std::begin(roman), std::end(roman)));
-    return l;
-}
-
-std::string column_name(int i) { return ColumnLayout::column_name(i); }
-
-ParamScreen make_screen() {
-    ParamScreen s("", 1, 0, 21, 79);
-    s.code("code", 2, 16, 7, " Kode Laporan :", 0).valid = layout().code_check();
-    s["code"].reset = true;
-    s.code("name", 3, 16, 60, " Nama Laporan :", 0, "").reset = true;
-    s.date("start", 4, 16, " Periode Awal :", 0).reset = true;
-    s.date("end", 5, 16, " Periode Akhr :", 0).reset = true;
-    s.code("customer", 6, 16, 9, " Kode Relasi  :", 0);
-    s.code("company", 7, 16, 4, " Perusahaan   :", 0).valid = company_picker();
+void make_screen(Screen<Pl9Params>& s, ColumnLayout& layout) {
+    layout.code(s, &Pl9Params::code, 2, 16, " Kode Laporan :", 0);
+    layout.slot(s, &Pl9Params::name, 3, 16, 60, " Nama Laporan :", 0, "");
+    s.date(&Pl9Params::period, &Period::from, 4, 16, " Periode Awal :", 0).reset = true;
+    s.date(&Pl9Params::period, &Period::to, 5, 16, " Periode Akhr :", 0).reset = true;
+    s.code(&Pl9Params::customer, 6, 16, 9, " Kode Relasi  :", 0);
+    s.code(&Pl9Params::company, 7, 16, 4, " Perusahaan   :", 0).valid = company_picker();
     for (int i = 0; i < 7; ++i) s.line("");
     s.line("Kolom   I-IV : Kode + Nama Sales + SALDO PIUTANG + PENJUALAN");
     for (int i = 1; i <= kColumns; ++i) {
         const std::string r = roman[i - 1];
         if (i <= 11)
-            s.code(column_name(i), 9 + i, 16, 6, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0).valid =
-                layout().column_check();
+            layout.column(s, &Pl9Params::columns, 9 + i, 16, " Kolom " + std::string(6 - r.size(), ' ') + r + " :", 0);
         else
-            s.code(column_name(i), i - 2, 40, 6, "Kolom " + std::string(5 - r.size(), ' ') + r + " :", 26).valid =
-                layout().column_check();
-        s[column_name(i)].reset = true;
+            layout.column(s, &Pl9Params::columns, i - 2, 40, "Kolom " + std::string(5 - r.size(), ' ') + r + " :", 26);
     }
-    return s;
 }
 
 }  // namespace
 
 void PL9() {
-    layout().run(pl9_open, make_screen, [](const ParamScreen& s, const std::vector<std::string>& v) {
-        Pl9Params p;
-        p.code = v[0];
-        p.name = v[1];
-        p.customer = std::string(trim(s.str("customer")));
-        p.company = s.str("company");
-        p.period.from = s.date("start");
-        p.period.to = s.date("end");
-        p.columns = layout().columns_in_use(v);
+    ColumnLayout layout('\xF8', std::vector<std::string>(std::begin(roman), std::end(roman)),
+                        LayoutRules{.total_column = true, .codes_once = true, .keep_typed = true});
+    Screen<Pl9Params> s("", 1, 0, 21, 79);
+    make_screen(s, layout);
+    const auto build = [](Pl9Params p) {
+        for (std::string* x : {&p.code, &p.name, &p.customer}) *x = std::string(trim(*x));
         const auto rows = pl9_fill(p);
-        TextSink out;
-        pl9_text(p, rows, out);
-        out.show(static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17), p.code, 25, 7);
-    });
+        produce(PagesOut{.build = [&](Sink& out) { return pl9_text(p, rows, out), true; },
+                         .width = static_cast<int>(58 + 14 * pl9_first_part(p.columns.size()) + 17),
+                         .title = p.code, .fixed = 25, .header_lines = 7, .progress = std::nullopt});
+    };
+    layout.run(pl9_open, s, build, true);
 }
 
 }  // namespace reports::receipts

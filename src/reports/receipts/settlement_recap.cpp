@@ -201,20 +201,12 @@ void PL14() {
     r.check = [](const Pl14Params& p) {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](Pl14Params p) {
-        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-            shell::XlsReport x("PL14");
-            pl14_sheet(p, x);
-            x.finish();
-            return;
-        }
-        TableSink out;
-        {
-            Progress progress;
-            pl14_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(static_cast<int>(kWidth), "REKAP POTONGAN TT", 10, 48, 6);
+    r.build = [](const Pl14Params& p) {
+        produce(excel_or_pages({.build = [&](Sink& out) { return pl14_text(p, out), true; },
+                                .width = static_cast<int>(kWidth), .title = "REKAP POTONGAN TT",
+                                .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 6}},
+                               {.stem = "PL14", .sheets = [&](shell::XlsReport& x) { return pl14_sheet(p, x), true; },
+                                .progress = std::nullopt}));
     };
     run_report(s, r);
     shell::close_all();
@@ -385,16 +377,12 @@ void PLPOT() {
     r.check = [](const PlpotParams& p) {
         return p.period.from.empty() || p.period.to.empty() ? Step::Leave : Step::Go;
     };
-    r.build = [](PlpotParams p) {
-        if (choose_output("Transfer ke EXCELL", {"Ya", "Tidak"}) == 1) {
-            shell::XlsReport x("PLPOT");
-            plpot_sheet(p, x);
-            x.finish();
-            return;
-        }
-        TableSink out;
-        plpot_text(p, out);
-        out.show(static_cast<int>(kPotWidth), "REKAP POTONGAN TT", 10, 48, 8);
+    r.build = [](const PlpotParams& p) {
+        produce(excel_or_pages({.build = [&](Sink& out) { return plpot_text(p, out), true; },
+                                .width = static_cast<int>(kPotWidth), .title = "REKAP POTONGAN TT",
+                                .progress = std::nullopt, .table = PagesOut::Table{.fixed_cols = 48, .header_lines = 8}},
+                               {.stem = "PLPOT", .sheets = [&](shell::XlsReport& x) { return plpot_sheet(p, x), true; },
+                                .progress = std::nullopt}));
     };
     run_report(s, r);
     shell::close_all();

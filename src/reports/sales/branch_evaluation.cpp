@@ -254,11 +254,10 @@ void RKPTTNEW() {
         storage::Date::parse_dmy(shell::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
     Screen<EvalParams> screen = make_screen(d0);
     Run<EvalParams> r;
-    r.build = [d0](EvalParams p) {
-        p.saldo_date = d0;
-        const int choice = choose_output("Output Laporan", {"Rekap Per Cabang", "Rekap Cabang per Sales"});
-        if (choice == 0) return;
-        p.per_sales = choice == 2;
+    r.base.saldo_date = d0;
+    r.choice = AlertChoice<EvalParams>{"Output Laporan", {"Rekap Per Cabang", "Rekap Cabang per Sales"},
+                                       [](EvalParams& p, int recap) { p.per_sales = recap == 2; }};
+    r.build = [](const EvalParams& p) {
         shell::WARNING("Proses piutang");
         const std::vector<EvalEntry> rows = eval_rows(p);
         build_workbook("EVALUASI", [&](sheet::Workbook& wb) {
