@@ -1,7 +1,8 @@
+#include "reports/due/invoice_balances.h"
+
 #include <functional>
 
 #include "books/ledger.h"
-#include "reports/due/open_invoices.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
