@@ -108,7 +108,8 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
 
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed) {
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    storage::KeepSelection selected(h);
     storage::KeepOrder kept(h);
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {
