@@ -67,7 +67,7 @@ class Blocks {
 public:
     virtual ~Blocks() = default;
     virtual void header(const Customer& c, const CardBalance& b) = 0;
-    virtual void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) = 0;
+    virtual void detail(const LedgerRow& l, std::string_view ktr, storage::Decimal running) = 0;
     virtual void closing(const CardBalance& b) = 0;
     virtual void before_row() {}
 };
@@ -83,9 +83,9 @@ struct Opening {
 // the openings gathered beforehand, `period` holds the rows from the start date on.
 // The period's rows of one customer in order, each as the ledger's current row; a
 // routine returning false ends them.
-using RowsOf = std::function<void(const std::string& code, const std::function<bool(Ledger&)>& row)>;
+using RowsOf = std::function<void(const std::string& code, const std::function<bool(LedgerRow&)>& row)>;
 
-void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
+void customer_block(LedgerRow& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
                     storage::Date end, const CodeMap<Opening>* openings, const RowsOf* period, Blocks& out) {
     CardBalance b;
     storage::Decimal running = kZero;
@@ -97,7 +97,7 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
             b.has_opening = o->any;
         }
     }
-    auto row_fn = [&](Ledger& row) {
+    auto row_fn = [&](LedgerRow& row) {
         std::string_view d = row.tanggal_raw();
         if (d > last) return false;  // past the period
         if (d < first) {
@@ -171,7 +171,7 @@ std::size_t& row_budget() {
 }
 
 void walk(const Pl1Params& p, Blocks& out) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
@@ -191,7 +191,7 @@ void walk(const Pl1Params& p, Blocks& out) {
         openings = CodeMap<Opening>{};
         grouped.clear();
         if (!p.groups) sorted = std::make_unique<SortedSpill>(key_len + l.copy_size(), key_len, row_budget());
-        scan_rows(l, [&](Ledger& r) {
+        scan_rows(l, [&](LedgerRow& r) {
             std::string_view d = r.tanggal_raw();
             if (d < first) {
                 if (r.pass(filter)) {
@@ -223,7 +223,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     }
     const char* cur = sorted ? sorted->next() : nullptr;
     std::string key;
-    const RowsOf rows_of = [&](const std::string& code, const std::function<bool(Ledger&)>& row) {
+    const RowsOf rows_of = [&](const std::string& code, const std::function<bool(LedgerRow&)>& row) {
         if (!sorted) {
             grouped.each(l, code, row);
             return;
@@ -269,7 +269,7 @@ public:
         pager_.line(ln_.view());
         pager_.count += 3;
     }
-    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
+    void detail(const LedgerRow& l, std::string_view ktr, storage::Decimal running) override {
         ln_.clear().blanks(2).dtos_date(l.tanggal_raw()).blanks(1).col(l.tipe(), 2).blanks(1).col(l.nota(), 15);
         ln_.blanks(1).col(l.tt(), 7).blanks(1).col(ktr, 20);
         ln_.num(l.debet(), pic::amount_sp()).num(l.kredit(), pic::amount_sp()).num(running, pic::amount_sp());
@@ -340,7 +340,7 @@ public:
         if (b.has_opening) wb_.number(row_, 6, b.opening);
         next_row();
     }
-    void detail(const Ledger& l, std::string_view ktr, storage::Decimal running) override {
+    void detail(const LedgerRow& l, std::string_view ktr, storage::Decimal running) override {
         storage::Date d = l.tanggal();
         if (d.empty()) wb_.text(row_, 1, "");
         else wb_.date(row_, 1, d);

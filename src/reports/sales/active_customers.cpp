@@ -46,7 +46,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     for (int c = 1; c <= kCols; ++c) wb.text(3, c, kHead[c - 1]);
 
     storage::WorkArea& rel = shell::ws().area("RELASI");
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     int row = 4;
     auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
@@ -68,7 +68,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     std::size_t code_len = 0;
     const bool gathered = gather_whole({&l.area()}, [&] {
         customers = InlineKeys<16, Moves>{};
-        scan_rows(l, [&](Ledger& r) {
+        scan_rows(l, [&](LedgerRow& r) {
             code_len = r.relasi().size();
             const std::size_t before = customers.size();
             Moves& m = customers.at(customers.add(r.relasi()));
