@@ -482,9 +482,9 @@ bool dated(const std::string& line) {
 // The bare pass the ledger reports are measured against: every row's debit summed in
 // record order.
 double bare_ledger_pass(const char* alias = "PIUTANG") {
-    reports::Ledger l(shell::ws().area(alias));
+    books::LedgerRow l(shell::ws().area(alias));
     Decimal sum;
-    return best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+    return best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
 }
 
 // A report's dated lines counted, then the first `figures` figures of its total line.
@@ -766,9 +766,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     if (!reports::due::umur_open()) std::exit(1);
     {
         // The bare pass over the ledger in record order, for comparison.
-        reports::Ledger l(shell::ws().area("PIUTANG"));
+        books::LedgerRow l(shell::ws().area("PIUTANG"));
         Decimal sum;
-        r.scan = best_of(3, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { sum += row.debet(); }); });
+        r.scan = best_of(3, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
     }
     r.umur = measured(r.umur_peak, 3, [&] {
         reports::RecordingSink s(false);
@@ -867,10 +867,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         });
         Receipts want;
         f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
-        reports::Ledger l(shell::ws().area("PIUTANG"));
+        books::LedgerRow l(shell::ws().area("PIUTANG"));
         long long n = 0;
         f.bare = best_of(runs, [&] {
-            reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); });
+            reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); });
         });
         reports::RecordingSink s;
         reports::ledger::pl3_text(p3, s);
@@ -1035,9 +1035,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         });
         Kpi want;
         f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
-        reports::Ledger l(shell::ws().area("PIUTK"));
+        books::LedgerRow l(shell::ws().area("PIUTK"));
         long long n = 0;
-        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](reports::Ledger& row) { n += !row.kredit().is_zero(); }); });
+        f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
         reports::due::kpiumur_lines(pk, s);
         Kpi got;

@@ -47,10 +47,6 @@ void create_giro_tables(const std::string& dir) {
 
 bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR"; }
 
-std::string_view use_kind(std::string_view code) {
-    return !code.empty() && code[0] == 'R' ? kRetrMinus : kGiroMinus;
-}
-
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
     NoteSums s;
     storage::WorkArea* a = shell::ws().find(alias);

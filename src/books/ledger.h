@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "books/tables.h"
+#include "shell/record_kinds.h"
 #include "shell/text.h"
 #include "storage/dbf.h"
 #include "storage/decimal.h"
@@ -24,11 +25,11 @@ const TableLayout& piutang_layout();
 enum PiutangOrder { PIUTANG1 = 1, PIUTANG2, PIUTANG3, PIUTANG4, PIUTANG5, PIUTANG6, PIUTANG7, PIUTANG8 };
 bool open_piutang(int order = PIUTANG1, std::string_view alias = {});
 
-// Kinds of ledger rows (FORM).
-inline constexpr std::string_view kPiutPlus = "PIUT+";   // invoice
-inline constexpr std::string_view kPiutMinus = "PIUT-";  // payment or credit
-inline constexpr std::string_view kPiutZero = "PIUT0";   // reversing journal
-inline constexpr std::string_view kPiutP = "PIUTP";      // receivable outside the normal way
+// Kinds of ledger rows (FORM): "PIUT+", "PIUT-", "PIUT0", "PIUTP" (shell/record_kinds.h).
+using shell::kPiutMinus;
+using shell::kPiutP;
+using shell::kPiutPlus;
+using shell::kPiutZero;
 
 // Field widths used to build seek keys.
 inline constexpr int kRelasiWidth = 9;

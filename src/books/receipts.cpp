@@ -88,27 +88,26 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
     reg.has_data = [&](int i) { return line(i).registered; };
     reg.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
-        a.put("FORM", std::string(use_kind(l.id)));
-        a.put("NOMOR", l.nomor);
-        a.put("KDCB", kdcb);
-        a.put("TT", tt);
-        a.put("RELASI", l.relasi);
-        a.put("TANGGAL", tanggal);
-        a.put("TG_TERIMA", tanggal);
-        a.put("KET", l.ktr);
-        a.put("DEBET", storage::Decimal{0, 2});
-        a.put("KREDIT", l.kredit);
-        a.put("AUDIT", today);
-        a.put("CODE_ID", l.code_id);
-        a.put("JURNAL", l.nota);
-        a.put("OPERATOR", nik);
+        shell::put_use_row(a, {.form = use_kind(l.id),
+                               .nomor = l.nomor,
+                               .kdcb = kdcb,
+                               .tt = tt,
+                               .relasi = l.relasi,
+                               .ket = l.ktr,
+                               .code_id = l.code_id,
+                               .nota = l.nota,
+                               .tanggal = tanggal,
+                               .kredit = l.kredit,
+                               .audit = today,
+                               .operator_nik = nik});
     };
     return shell::SAVE_PAIRED(reg);
 }
 
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed) {
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    storage::KeepSelection selected(h);
     storage::KeepOrder kept(h);
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {

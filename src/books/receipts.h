@@ -56,8 +56,8 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik);
 
 // Dates the receipt's TT_HDR row (and marks it printed when `printed`), appending it
-// (checked today by `nik`) when missing; TT_HDR is left selected. False when the lock
-// or the append failed.
+// (checked today by `nik`) when missing; the selected area and TT_HDR's order are kept.
+// False when the lock or the append failed.
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed = false);
 

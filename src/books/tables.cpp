@@ -1,5 +1,6 @@
 #include "books/tables.h"
 
+#include "os/paths.h"
 #include "shell/index_table.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
@@ -30,12 +31,19 @@ void walk_key(storage::WorkArea& a, int order, const std::string& key, std::stri
     }
 }
 
+bool open_unindexed(std::string_view table, Access access, std::string_view alias, std::string_view directory) {
+    return shell::BUKAFILE(table, access == Access::Exclusive, 5, alias, directory);
+}
+
 bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order,
-                std::string_view alias) {
-    if (!shell::BUKAFILE(table, false, 5, alias)) return false;
+                std::string_view alias, std::string_view directory) {
+    if (!open_unindexed(table, Access::Shared, alias, directory)) return false;
     storage::WorkArea* area = shell::ws().current();
     if (index_files.empty()) return true;
-    if (!shell::SETINDEX(*area, index_files)) {
+    std::vector<std::string> files = index_files;
+    if (!shell::trim_view(directory).empty())
+        for (std::string& f : files) f = os::join(shell::trim_view(directory), f);
+    if (!shell::SETINDEX(*area, files)) {
         try {
             shell::ws().close(area->alias());
         } catch (...) {

@@ -25,13 +25,23 @@ struct TableLayout {
     std::vector<IndexDef> indexes;
 };
 
-// Opens the table shared through BUKAFILE (along the search path) under the alias (the
-// table's name when empty) and attaches the index files in their order; `order` then
-// selects the controlling one (1 = the first) and goes to the top (0: the first index
-// controls and the position is left as opening left it). On failure the area is closed again and
-// the result is false (the message has been shown).
+// Shared with other workstations, or held by this one alone.
+enum class Access { Shared, Exclusive };
+
+// Opens the table alone, without index files (its rows in record order), through BUKAFILE
+// under the alias (the table's name when empty): from the folder (a local path) or,
+// without one, along the search path. False when it is not there or could not be had
+// in time (the message has been shown).
+bool open_unindexed(std::string_view table, Access access, std::string_view alias = {},
+                    std::string_view directory = {});
+
+// Opens the table shared (open_unindexed) and attaches the index files in their order,
+// from the same folder when one is given; `order` then selects the controlling one
+// (1 = the first) and goes to the top (0: the first index controls and the position is
+// left as opening left it). On failure the area is closed again and the result is
+// false (the message has been shown).
 bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order = 1,
-                std::string_view alias = {});
+                std::string_view alias = {}, std::string_view directory = {});
 bool open_table(const TableLayout& desc, int order = 1, std::string_view alias = {});
 
 // A table to open by name: its index files (the first controls the order) and alias

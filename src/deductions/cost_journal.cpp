@@ -122,11 +122,11 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
         return false;
     }
     std::vector<std::string> indexes;
-    for (int i = 1; i <= 7; ++i) indexes.push_back(os::join(dir, "jurnal" + std::to_string(i)));
-    const int previous = shell::ws().current() ? shell::ws().current()->number() : 0;
-    if (!shell::BUKAFILE("jurnal", false, 5, "JURNAL", dir)) return false;
+    for (int i = 1; i <= 7; ++i) indexes.push_back("jurnal" + std::to_string(i));
+    storage::KeepSelection selected(shell::ws());
+    if (!books::open_table("jurnal", indexes, 1, "JURNAL", dir)) return false;
     storage::WorkArea& j = *shell::ws().current();
-    bool ok = shell::SETINDEX(j, indexes);
+    bool ok = true;
     const Date today = shell::today();
     const std::string operator_nik = shell::g().MNIK;
     try {
@@ -192,7 +192,6 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
         shell::PESAN(shell::fault_message("Jurnal tidak tersimpan", e));
         ok = false;
     }
-    if (previous) shell::ws().select(previous);
     if (!ok) return false;  // refused, or a failure already reported
     shell::TELL_AFTER_SAVE("transfer berhasil", "W+/R", true);  // only once the save is committed
     return true;

@@ -101,7 +101,7 @@ std::optional<Date> next_process_date(Date process, Date today) {
 
 bool close_month(Date new_process) {
     const std::string alias = "LOGSETUP_TTB";
-    if (!shell::BUKAFILE(shell::kLogsetupFile, false, 5, alias)) return false;
+    if (!books::open_unindexed(shell::kLogsetupFile, books::Access::Shared, alias)) return false;
     auto& w = shell::ws();
     bool ok = false;
     try {
@@ -266,7 +266,7 @@ void copy_kept(storage::WorkArea& live, storage::WorkArea& out, const std::funct
 
 bool open_live_exclusive(const std::string& master) {
     for (const auto& t : purge_tables())
-        if (!shell::BUKAFILE(t, true, 5, t, master)) return false;
+        if (!books::open_unindexed(t, books::Access::Exclusive, t, master)) return false;
     return true;
 }
 
@@ -508,7 +508,7 @@ bool build_opening_balances(Date cutoff) {
         // The old table is held exclusive while it is replaced: no report is reading it.
         const std::string old_table = target_path(master, std::string(kSoPiutFile) + ".DBF");
         if (os::exists(old_table) &&
-            !shell::BUKAFILE(kSoPiutFile, true, 5, "SO_PIUT_OLD", trim(shell::g().STP[13]))) {
+            !books::open_unindexed(kSoPiutFile, books::Access::Exclusive, "SO_PIUT_OLD", trim(shell::g().STP[13]))) {
             shell::close_all();
             return false;
         }

@@ -75,7 +75,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         }
     }
     for (const auto& f : period_files()) {
-        if (!shell::BUKAFILE(f.name, true, 5, f.name, folder)) {
+        if (!books::open_unindexed(f.name, books::Access::Exclusive, f.name, folder)) {
             shell::close_all();
             return false;
         }

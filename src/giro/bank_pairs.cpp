@@ -77,7 +77,7 @@ bool open_bank_pairs() {
             // Made meanwhile by another workstation; the open says if it is not there.
         }
     }
-    return shell::BUKAFILE(kPairsTable, false, 5, kPairsTable, dir);
+    return books::open_unindexed(kPairsTable, books::Access::Shared, kPairsTable, dir);
 }
 
 std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const std::string& nomor20, bool& busy) {

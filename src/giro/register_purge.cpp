@@ -118,7 +118,7 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
 
 PurgeResult PURGE_GIRO(Date cutoff) {
     PurgeResult res;
-    if (!shell::BUKAFILE("GIRO", true, 5, "GIRO")) return res;
+    if (!books::open_unindexed("GIRO", books::Access::Exclusive, "GIRO")) return res;
     storage::WorkArea& old = shell::ws().area("GIRO");
     const std::string giro_path = old.table().path();
     const std::string dir = fs::path(giro_path).parent_path().string();

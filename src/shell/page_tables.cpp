@@ -187,8 +187,7 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
         if (!std::filesystem::exists(path, ec)) path = os::resolve_nocase(name + ".dbf");
         if (!std::filesystem::exists(path, ec)) return std::nullopt;
     }
-    storage::WorkArea* prev = ws().current();
-    const std::string prev_alias = prev ? prev->alias() : std::string();
+    storage::KeepSelection selected(ws());
     std::vector<ReportLine> out;
     try {
         close_area(alias);
@@ -205,10 +204,8 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
     } catch (const std::exception& e) {
         close_area(alias);
         PESAN(fault_message("File " + os::to_local(name) + " tidak dapat dibuka", e));
-        if (!prev_alias.empty() && ws().find(prev_alias)) ws().select(prev_alias);
         return std::nullopt;
     }
-    if (!prev_alias.empty() && ws().find(prev_alias)) ws().select(prev_alias);
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "shell/messages.h"
 #include "shell/index_table.h"
 #include "shell/login.h"
+#include "shell/record_kinds.h"
 #include "shell/setup.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
@@ -499,11 +500,11 @@ void RECEK2() {
                                  p.num("KREDIT")});
             // Only the payment rows of a numbered receipt have giro-use rows to rebuild;
             // the register's own rows ("GIRO+" and the rest) are never touched.
-            if (form != "PIUT-" || trim(tt).empty()) continue;
+            if (form != kPiutMinus || trim(tt).empty()) continue;
             std::vector<std::uint32_t> old;
             for (gr.seek(kdcb + tt); !gr.eof() && gr.str("KDCB") == kdcb && gr.str("TT") == tt; gr.skip(1)) {
                 const std::string f = gr.str("FORM");
-                if (f == "GIRO-" || f == "RETR-") old.push_back(gr.recno());
+                if (f == kGiroMinus || f == kRetrMinus) old.push_back(gr.recno());
             }
             for (std::uint32_t rec : old) {
                 gr.go_to(rec);
@@ -514,19 +515,18 @@ void RECEK2() {
                 if (c != 'B' && c != 'C' && c != 'R') continue;
                 if (trim(l.nota).empty() || l.kredit.is_zero() || trim(l.nomor).empty()) continue;
                 if (!APP_REC(gr)) continue;
-                gr.put("FORM", std::string(c == 'R' ? "RETR-" : "GIRO-"));
-                gr.put("NOMOR", l.nomor);
-                gr.put("KDCB", kdcb);
-                gr.put("TT", tt);
-                gr.put("RELASI", l.relasi);
-                gr.put("TANGGAL", first_date);
-                gr.put("TG_TERIMA", first_date);
-                gr.put("KET", l.ktr.substr(0, 2));
-                gr.put("KREDIT", l.kredit);
-                gr.put("AUDIT", now);
-                gr.put("CODE_ID", l.code_id);
-                gr.put("JURNAL", l.nota);
-                gr.put("OPERATOR", nik);
+                put_use_row(gr, {.form = use_kind(l.ktr),
+                                 .nomor = l.nomor,
+                                 .kdcb = kdcb,
+                                 .tt = tt,
+                                 .relasi = l.relasi,
+                                 .ket = std::string_view(l.ktr).substr(0, 2),
+                                 .code_id = l.code_id,
+                                 .nota = l.nota,
+                                 .tanggal = first_date,
+                                 .kredit = l.kredit,
+                                 .audit = now,
+                                 .operator_nik = nik});
                 gr.unlock_record();
             }
         }
@@ -561,7 +561,7 @@ void RECEK_2() {
                 const std::string customer = pad(m, static_cast<std::size_t>(relasi_width));
                 std::vector<std::uint32_t> recs;
                 for (p.seek(customer + from.dtos(), true); !p.eof() && p.str("RELASI") == customer; p.skip(1))
-                    if (p.str("FORM") == "PIUT+" && p.date("TANGGAL") >= from) recs.push_back(p.recno());
+                    if (p.str("FORM") == kPiutPlus && p.date("TANGGAL") >= from) recs.push_back(p.recno());
                 for (std::uint32_t rec : recs) {
                     p.go_to(rec);
                     const storage::Date due = p.date("TANGGAL").add_days(60);

@@ -1,4 +1,5 @@
 // Ledger and receipt tables: layouts, index files, the balance of an invoice.
+#include "books/receipts.h"
 #include "ledger/ledger_fixture.h"
 #include "storage/integrity.h"
 
@@ -68,6 +69,41 @@ TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
     p.set_order(books::PIUTANG3);
     ASSERT_TRUE(p.seek(shell::pad("INV1", 20)));
     EXPECT_EQ(p.str("FORM"), "PIUT+");
+}
+
+TEST_F(TablesTest, TheOpenerTakesAFolderAndOpensATableWithoutIndexSharedOrExclusive) {
+    const std::string other = data + "OTHER/";
+    std::filesystem::create_directories(other);
+    books::create_ledger_tables(other);
+    // With a folder the index files come from it too.
+    ASSERT_TRUE(books::open_table("TT_HDR", {"TT_HDR1", "TT_HDR2"}, 2, "H", other));
+    storage::WorkArea& h = shell::ws().area("H");
+    EXPECT_EQ(h.index_count(), 2);
+    EXPECT_EQ(h.order(), 2);
+    EXPECT_EQ(std::filesystem::path(h.table().path()).parent_path(), std::filesystem::path(other).parent_path());
+
+    ASSERT_TRUE(books::open_unindexed("TT_DTL", books::Access::Exclusive, "D", other));
+    storage::WorkArea& d = shell::ws().area("D");
+    EXPECT_EQ(d.index_count(), 0);
+    EXPECT_TRUE(d.table().exclusive());
+    ASSERT_TRUE(books::open_unindexed("TT_TN", books::Access::Shared, {}, other));
+    EXPECT_FALSE(shell::ws().area("TT_TN").table().exclusive());
+    // Not there: false, nothing left open.
+    keys({screen::key::Enter});
+    EXPECT_FALSE(books::open_unindexed("NOSUCH", books::Access::Shared, "N", other));
+    EXPECT_EQ(shell::ws().find("N"), nullptr);
+}
+
+TEST_F(TablesTest, TheReceiptHeaderIsSavedWithoutMovingTheSelection) {
+    books::create_ledger_tables(data);
+    ASSERT_TRUE(books::open_tt_hdr(books::TT_HDR2));
+    ASSERT_TRUE(books::open_piutang());
+    const storage::Date day = storage::Date::from_ymd(2024, 3, 1).value();
+    ASSERT_TRUE(books::save_receipt_header("SBY", "0000001", day, day, "ADM"));
+    EXPECT_EQ(shell::ws().current()->alias(), "PIUTANG");
+    EXPECT_EQ(shell::ws().area("TT_HDR").order(), books::TT_HDR2);
+    EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL", "OPERATOR"}),
+              (std::vector<std::string>{"SBY|0000001|20240301|ADM"}));
 }
 
 }  // namespace

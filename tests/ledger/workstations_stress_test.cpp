@@ -183,12 +183,12 @@ protected:
         long passes = 0, torn = 0;
         storage::Workspace w;
         storage::WorkArea& a = w.use(data + "PIUTANG.DBF", "P");
-        reports::Ledger l(a);
+        books::LedgerRow l(a);
         std::map<std::string, int> rows;
         while (std::chrono::steady_clock::now() < until) {
             if (!reports::gather_whole({&a}, [&] {
                     rows.clear();
-                    reports::scan_rows(l, [&](reports::Ledger& r) {
+                    reports::scan_rows(l, [&](books::LedgerRow& r) {
                         if (r.nota().substr(0, 5) == "INV-S" && r.form() == "PIUT+") ++rows[std::string(r.nota())];
                     });
                 }))

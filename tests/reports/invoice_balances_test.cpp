@@ -2,7 +2,7 @@
 // figures worked out by hand on the fixture ledger.
 #include <gtest/gtest.h>
 
-#include "reports/due/open_invoices.h"
+#include "reports/due/invoice_balances.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"

@@ -25,12 +25,12 @@ TEST_F(ReportsTest, CustomerInvoicesMatchTheWholeCode) {
         {"C009", ""},
     };
     for (const Case& c : cases) {
-        reports::Ledger l(shell::ws().area("PIUTANG"));
+        books::LedgerRow l(shell::ws().area("PIUTANG"));
         std::string got;
         int rows = 0;
         reports::walk_customer_invoices(
             l, c.customer, [&](const reports::InvoiceHead&) { rows = 0; },
-            [&](reports::Ledger& r, const reports::InvoiceHead& h) {
+            [&](books::LedgerRow& r, const reports::InvoiceHead& h) {
                 EXPECT_EQ(r.nota(), h.nota);
                 ++rows;
             },

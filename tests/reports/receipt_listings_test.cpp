@@ -6,6 +6,7 @@
 #include "books/giro_register.h"
 #include "reports/actions.h"
 #include "reports/receipts/receipt_listings.h"
+#include "reports/receipts/receipt_rows.h"
 #include "ledger/ledger_fixture.h"
 #include "ledger/receipt_fixture.h"
 #include "reports/kernel/sink.h"

@@ -14,19 +14,19 @@ using namespace reportsfx;
 
 class WalkTest : public ReportsTest {
 protected:
-    reports::Ledger open(int order) {
+    books::LedgerRow open(int order) {
         EXPECT_TRUE(books::open_piutang(order));
-        return reports::Ledger(shell::ws().area("PIUTANG"));
+        return books::LedgerRow(shell::ws().area("PIUTANG"));
     }
     static std::string t(std::string_view s) { return std::string(reports::trim(s)); }
 };
 
 TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
-    reports::Ledger l = open(books::PIUTANG1);
+    books::LedgerRow l = open(books::PIUTANG1);
     std::vector<std::string> got;
     int rows = 0;
     EXPECT_TRUE(reports::walk_invoices(
-        l, reports::Prefix("C00"), [&](reports::Ledger&, const reports::InvoiceHead&) { ++rows; },
+        l, reports::Prefix("C00"), [&](books::LedgerRow&, const reports::InvoiceHead&) { ++rows; },
         [&](const reports::InvoiceHead& h) {
             got.push_back(t(h.relasi) + "/" + t(h.nota) + "/" + t(h.tipe) + "/" + h.tanggal.dtos() + "/" +
                           std::to_string(rows));
@@ -37,20 +37,20 @@ TEST_F(WalkTest, InvoiceUnitsTakeTheirHeadFromTheFirstRow) {
                                              "C003/X1/A1/20240315/1", "C004/P1/A1/20240301/1",
                                              "C004/P2/A1/20240302/1"}));
     EXPECT_FALSE(reports::walk_invoices(
-        l, reports::Prefix("D"), [](reports::Ledger&, const reports::InvoiceHead&) {},
+        l, reports::Prefix("D"), [](books::LedgerRow&, const reports::InvoiceHead&) {},
         [](const reports::InvoiceHead&) {}));
 }
 
 TEST_F(WalkTest, CustomerAndDateWalks) {
     {
-        reports::Ledger l = open(books::PIUTANG2);
+        books::LedgerRow l = open(books::PIUTANG2);
         std::vector<std::string> d;
-        reports::walk_customer(l, "C001", ymd(2024, 3, 1), [&](reports::Ledger& r) { d.push_back(r.tanggal().dtos()); });
+        reports::walk_customer(l, "C001", ymd(2024, 3, 1), [&](books::LedgerRow& r) { d.push_back(r.tanggal().dtos()); });
         EXPECT_EQ(d, (std::vector<std::string>{"20240305", "20240310", "20240405"}));
         d.clear();
-        reports::walk_customer(l, "C00", {}, [&](reports::Ledger& r) { d.push_back(r.tanggal().dtos()); });
+        reports::walk_customer(l, "C00", {}, [&](books::LedgerRow& r) { d.push_back(r.tanggal().dtos()); });
         EXPECT_TRUE(d.empty());  // a customer code is exact, not a prefix
-        reports::walk_customer(l, "C004", {}, [&](reports::Ledger& r) {
+        reports::walk_customer(l, "C004", {}, [&](books::LedgerRow& r) {
             d.push_back(t(r.nota()));
             return false;  // stops the walk
         });
@@ -58,10 +58,10 @@ TEST_F(WalkTest, CustomerAndDateWalks) {
         shell::close_all();
     }
     {
-        reports::Ledger l = open(books::PIUTANG6);
+        books::LedgerRow l = open(books::PIUTANG6);
         std::vector<std::string> n;
         // No row on 4 March: the walk starts at the next date.
-        reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](reports::Ledger& r) { n.push_back(t(r.nota())); });
+        reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](books::LedgerRow& r) { n.push_back(t(r.nota())); });
         EXPECT_EQ(n, (std::vector<std::string>{"N2", "N1", "M2"}));
         shell::close_all();
     }
@@ -76,7 +76,7 @@ TEST_F(WalkTest, GroupsAndCustomersInNoGroup) {
     EXPECT_EQ(got, (std::vector<std::string>{"G1:C004", "G1:C001", "G2:C001", "G2:C009"}));
     auto grouped = reports::grouped_customers(shell::ws().area("OTL_MBR"));
     EXPECT_EQ(grouped.size(), 3u);
-    reports::Ledger l = open(books::PIUTANG1);
+    books::LedgerRow l = open(books::PIUTANG1);
     got.clear();
     reports::walk_ungrouped(l, reports::Prefix(""), grouped, [&](std::string_view c) { got.push_back(t(c)); });
     EXPECT_EQ(got, (std::vector<std::string>{"C002", "C003"}));
@@ -109,7 +109,7 @@ TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
     write_ledger(rows);
     for (const char* prefix : {"", "C00", "C005", "C002", "X"}) {
         std::vector<std::string> a, b;
-        reports::Ledger l = open(books::PIUTANG1);
+        books::LedgerRow l = open(books::PIUTANG1);
         storage::Decimal sum = reports::kZero;
         auto head = [](const reports::InvoiceHead& h) {
             return t(h.relasi) + "/" + t(h.nota) + "/" + t(h.tipe) + "/" + t(h.sales) + "/" + h.tanggal.dtos() + "/" +
@@ -117,13 +117,13 @@ TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
         };
         bool fa = reports::walk_invoices(
             l, reports::Prefix(prefix),
-            [&](reports::Ledger& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
+            [&](books::LedgerRow& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
             [&](const reports::InvoiceHead& h) {
                 a.push_back(head(h) + "=" + sum.to_string());
                 sum = reports::kZero;
             });
         bool fb = reports::scan_invoices<storage::Decimal>(
-            l, reports::Prefix(prefix), [&](reports::Ledger& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
+            l, reports::Prefix(prefix), [&](books::LedgerRow& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
             [&](const reports::InvoiceHead& h, const storage::Decimal& s) {
                 b.push_back(head(h) + "=" + (s + reports::kZero).to_string());
             });
@@ -157,16 +157,16 @@ TEST_F(WalkTest, DeletedRowsAreLeftOutOfBothWalks) {
         w.close_all();
     }
     std::vector<std::string> a, b;
-    reports::Ledger l = open(books::PIUTANG1);
+    books::LedgerRow l = open(books::PIUTANG1);
     storage::Decimal sum = reports::kZero;
     reports::walk_invoices(
-        l, reports::Prefix(""), [&](reports::Ledger& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
+        l, reports::Prefix(""), [&](books::LedgerRow& r, const reports::InvoiceHead&) { sum += r.debet() - r.kredit(); },
         [&](const reports::InvoiceHead& h) {
             a.push_back(t(h.nota) + "=" + sum.to_string());
             sum = reports::kZero;
         });
     reports::scan_invoices<storage::Decimal>(
-        l, reports::Prefix(""), [&](reports::Ledger& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
+        l, reports::Prefix(""), [&](books::LedgerRow& r, storage::Decimal& s) { s += r.debet() - r.kredit(); },
         [&](const reports::InvoiceHead& h, const storage::Decimal& s) {
             b.push_back(t(h.nota) + "=" + (s + reports::kZero).to_string());
         });

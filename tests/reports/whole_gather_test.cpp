@@ -144,7 +144,7 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
         });
     Workspace ws;
     WorkArea& a = ws.use(dbf);
-    reports::Ledger l(a);
+    books::LedgerRow l(a);
     go.send();
     go.send();
     const long repeats_before = reports::gather_repeats();
@@ -154,13 +154,13 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
         // The kernel's gathering: rows in record order, then invoices in one pass.
         ASSERT_TRUE(reports::gather_whole({&a}, [&] {
             seen.clear();
-            reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
+            reports::scan_rows(l, [&](books::LedgerRow& r) { seen.add(r.nota(), r.debet()); });
         }));
         torn += seen.torn();
         seen.clear();
         reports::scan_invoices<InvoiceSum>(
             l, reports::Prefix(""),
-            [&](reports::Ledger& r, InvoiceSum& acc) {
+            [&](books::LedgerRow& r, InvoiceSum& acc) {
                 ++acc.rows;
                 acc.sum += r.debet().int_part();
             },
@@ -256,12 +256,12 @@ TEST(WholeGathers, ASaveKilledWhileWritingIsRolledBackBeforeTheGathering) {
     ASSERT_EQ(written, 1u);
     Workspace ws;
     WorkArea& a = ws.use(dbf);
-    reports::Ledger l(a);
+    books::LedgerRow l(a);
     Seen seen;
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(reports::gather_whole({&a}, [&] {
         seen.clear();
-        reports::scan_rows(l, [&](reports::Ledger& r) { seen.add(r.nota(), r.debet()); });
+        reports::scan_rows(l, [&](books::LedgerRow& r) { seen.add(r.nota(), r.debet()); });
     }));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(seen.rows.size(), static_cast<std::size_t>(kInvoices));

@@ -443,6 +443,7 @@ TEST_F(ReindTest, Recek2RebuildsTheUseRowsOfReceiptsAndLeavesGiroPlusAlone) {
     EXPECT_EQ(g1["TANGGAL"], "20240310");  // the receipt's first date
     EXPECT_EQ(g1["TG_TERIMA"], "20240310");
     EXPECT_EQ(g1["KET"], "BL");
+    EXPECT_EQ(g1["DEBET"], "0.00");  // as the receipt writer writes it
     EXPECT_EQ(g1["KREDIT"], "100.00");
     EXPECT_EQ(g1["AUDIT"], "20240315");
     EXPECT_EQ(g1["CODE_ID"], "P1");

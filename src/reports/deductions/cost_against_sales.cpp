@@ -57,7 +57,7 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
     const Prefix customers(p.customer);
     CustomerNames names;
     CostCodes codes;
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     Line ln;
     auto put = [&](std::string_view s) { out.line(s, "C"); };
 

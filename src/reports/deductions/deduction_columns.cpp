@@ -74,7 +74,7 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         const std::string_view d = l.tanggal_raw();
@@ -172,10 +172,10 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string last = dtos(p.period.to);
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
         GroupSums v = zero;
-        walk_customer(l, code, p.period.from, [&](Ledger& r) {
+        walk_customer(l, code, p.period.from, [&](LedgerRow& r) {
             if (r.tanggal_raw() > last) return false;
             if (!nota.match(r.nota()) || !sales.match(r.sales()) || !r.pass(filter) || !type_is(r.tipe())) return true;
             for (std::size_t c = 0; c < n; ++c)

@@ -56,7 +56,7 @@ bool in_range(Date d, const EvaParams& p) { return reports::within(d, p.period.f
 struct InvoiceEval {
     Sums s;
     Date first_payment;
-    void row(const reports::Ledger& l, const reports::InvoiceHead& h, bool row_dates, const EvaParams& p) {
+    void row(const books::LedgerRow& l, const reports::InvoiceHead& h, bool row_dates, const EvaParams& p) {
         if (!counted_form(l.form())) return;
         if (l.tipe().starts_with('B') || l.tipe().starts_with('C')) return;
         if (row_dates && !in_range(l.tanggal(), p)) return;
@@ -116,7 +116,7 @@ void figures(Line& l, const Sums& s, bool split) {
 void eva1_text(const EvaParams& p, reports::Sink& out) {
     storage::WorkArea& grp = shell::ws().area("OTL_GRP");
     storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
-    reports::Ledger ledger(shell::ws().area("PIUTANG"));
+    books::LedgerRow ledger(shell::ws().area("PIUTANG"));
     const std::string kind = shell::trim(p.select);
     const std::string tipe = shell::trim(p.tipe);
     Pages pages(out,
@@ -137,7 +137,7 @@ void eva1_text(const EvaParams& p, reports::Sink& out) {
             InvoiceEval e;
             reports::walk_customer_invoices(
                 ledger, mbr.str("MEMBER"), [&](const reports::InvoiceHead&) { e = InvoiceEval{}; },
-                [&](reports::Ledger& r, const reports::InvoiceHead& h) { e.row(r, h, false, p); },
+                [&](books::LedgerRow& r, const reports::InvoiceHead& h) { e.row(r, h, false, p); },
                 [&](const reports::InvoiceHead& h) {
                     if (!in_range(h.tanggal, p) || !h.tipe.starts_with(tipe)) return;
                     if (e.late(h)) {
@@ -161,7 +161,7 @@ void eva1_text(const EvaParams& p, reports::Sink& out) {
 
 void eva2_text(const EvaParams& p, reports::Sink& out) {
     storage::WorkArea& rel = shell::ws().area("RELASI");
-    reports::Ledger ledger(shell::ws().area("PIUTANG"));
+    books::LedgerRow ledger(shell::ws().area("PIUTANG"));
     const std::string prefix = shell::trim(p.select);
     const std::string tipe = shell::trim(p.tipe);
     Pages pages(out,
@@ -181,7 +181,7 @@ void eva2_text(const EvaParams& p, reports::Sink& out) {
         InvoiceEval e;
         reports::walk_customer_invoices(
             ledger, rel.str("RELASI"), [&](const reports::InvoiceHead&) { e = InvoiceEval{}; },
-            [&](reports::Ledger& r, const reports::InvoiceHead& h) {
+            [&](books::LedgerRow& r, const reports::InvoiceHead& h) {
                 if (h.tipe.starts_with(tipe)) e.row(r, h, true, p);
             },
             [&](const reports::InvoiceHead& h) {

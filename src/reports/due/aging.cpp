@@ -52,7 +52,7 @@ private:
 // The balances are gathered in one pass over the ledger, then taken in PIUTANG1 order.
 template <class InvoiceFn, class EndFn>
 bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const KindFilter kinds;
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const std::string cut = dtos(p.cutoff);
@@ -60,7 +60,7 @@ bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end
     bool any = false;
     const bool found = scan_invoices<storage::Decimal>(
         l, customers,
-        [&](Ledger& row, storage::Decimal& balance) {
+        [&](LedgerRow& row, storage::Decimal& balance) {
             if (row.tanggal_raw() <= cut && kinds.counts(row.form())) balance += row.debet() - row.kredit();
         },
         [&](const InvoiceHead& h, const storage::Decimal& b) {

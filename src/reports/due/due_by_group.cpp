@@ -134,7 +134,7 @@ private:
                 debet = kredit = kZero;
                 first = true;
             },
-            [&](Ledger& r, const InvoiceHead&) {
+            [&](LedgerRow& r, const InvoiceHead&) {
                 if (first) {
                     ktr = std::string(r.ktr());
                     first = false;
@@ -223,7 +223,7 @@ private:
     Exclusion except_;
     KindFilter kinds_;
     std::string d3_;
-    Ledger l_;
+    LedgerRow l_;
     Rows* rows_ = nullptr;
     std::unordered_map<std::string, std::string> kelompok_;
 };

@@ -61,7 +61,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
         return list.back();
     };
 
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
     const Exclusion except(p.except);
     const KindFilter kinds(p.company);
@@ -70,7 +70,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
     std::set<std::string> pairs;
     const bool found = walk_invoices(
         l, customers,
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             (void)h;
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
             if (except.excludes_as_stored(r.tipe()) || !nota.match(r.nota())) return;
@@ -219,7 +219,7 @@ struct MnzCustomer {
 // part of doubtful + total is not zero and the salesman of its last invoice matches.
 // Nothing when no ledger row begins with the prefix.
 std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
     const KindFilter kinds(p.company);
     const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
@@ -235,7 +235,7 @@ std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
     };
     const bool found = walk_invoices(
         l, customers,
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (h.relasi != c.code) {
                 if (!c.code.empty()) customer_end();
                 c.code = h.relasi;

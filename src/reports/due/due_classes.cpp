@@ -68,7 +68,7 @@ struct Invoice {
 // PIUTANG1 order; `invoice(head, inv)` per invoice, `customer_end(code)` after each
 // customer's last invoice. False when no customer code begins with `start`.
 template <class Keep, class RowFn, class InvFn, class EndFn>
-bool walk(Ledger& l, const std::string& start, Keep&& keep, RowFn&& row, InvFn&& invoice, EndFn&& customer_end) {
+bool walk(LedgerRow& l, const std::string& start, Keep&& keep, RowFn&& row, InvFn&& invoice, EndFn&& customer_end) {
     if (!l.area().seek(start)) return false;
     InvoiceHead h;
     std::string current;
@@ -134,7 +134,7 @@ Decimal deposits(std::string_view customer) {
 bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
     const bool mnd = kind == DueRecap::MND, pl13 = kind == DueRecap::PL13;
     const int width = width_of(kind);
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), types(p.tipe);
     const KindFilter kinds(p.company);
     const Range range(p.customer, p.to);
@@ -205,7 +205,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
     const bool found = walk(
         l, mnd ? range.from() : customers.text(),
         [&](std::string_view code) { return mnd ? !range.above(code) : customers.match(code); },
-        [&](Ledger& r, Invoice& inv) {
+        [&](LedgerRow& r, Invoice& inv) {
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
             if (pl13 && !sales.match(r.sales())) return;
             if ((pl13 || mnd) && !nota.match(r.nota())) return;

@@ -29,7 +29,7 @@ struct Listed {
 
 bool hp30_text(const Hp30Params& p, Sink& out) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
-    Ledger l(a);
+    LedgerRow l(a);
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
     const Prefix branch(p.branch);
     if (!a.seek(sales + customer)) return false;

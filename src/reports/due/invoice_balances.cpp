@@ -1,7 +1,8 @@
+#include "reports/due/invoice_balances.h"
+
 #include <functional>
 
 #include "books/ledger.h"
-#include "reports/due/open_invoices.h"
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
@@ -30,7 +31,7 @@ struct Out {
 
 // The invoices of one customer: runs of rows with the same customer and the same first
 // 15 characters of NOTA, in PIUTANG1 order.
-int customer_invoices(const Pl121Params& p, Ledger& l, std::string_view customer, Sums& group, const Out& out) {
+int customer_invoices(const Pl121Params& p, LedgerRow& l, std::string_view customer, Sums& group, const Out& out) {
     const std::string code = pad(customer, 9);
     const KindFilter kinds;
     const Prefix types(p.tipe);
@@ -68,7 +69,7 @@ int customer_invoices(const Pl121Params& p, Ledger& l, std::string_view customer
 
 void walk(const Pl121Params& p, const Out& out) {
     storage::Workspace& w = shell::ws();
-    Ledger l(w.area("PIUTANG"));
+    LedgerRow l(w.area("PIUTANG"));
     storage::WorkArea& groups = w.area("OTL_GRP");
     storage::WorkArea& members = w.area("OTL_MBR");
     const Prefix customers(p.customer);

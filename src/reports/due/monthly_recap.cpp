@@ -38,7 +38,7 @@ bool nonzero(const RblnSums& s) {
 
 RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
     RblnSums s = zero();
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const std::string code = pad(customer, books::kRelasiWidth);
     if (!l.area().seek(code)) return s;
     const storage::Date m0 = *storage::Date::from_ymd(p.date.year(), p.date.month(), 1);
@@ -135,7 +135,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
             row(code, grp.raw("NAMA"), grp.field_index("KOTA") >= 0 ? grp.raw("KOTA") : "", gs);
         }
     }
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const auto grouped = grouped_customers(mbr);
     walk_ungrouped(l, customers, grouped, [&](std::string_view c) {
         const std::string code(rtrim(c));

@@ -82,7 +82,7 @@ struct OpenSums {
 template <class InvFn, class EndFn>
 bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
-    Ledger l(a);
+    LedgerRow l(a);
     const int f_jurnal = a.field("JURNAL");
     // "Include TN" counts every "PIUT" kind, as company "02  " does.
     const KindFilter kinds(p.include_tn ? std::string_view("02  ") : std::string_view(p.company));
@@ -95,7 +95,7 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     bool any = false;
     const bool found = scan_invoices<OpenSums>(
         l, customers,
-        [&](Ledger& r, OpenSums& o, std::uint32_t rec) {
+        [&](LedgerRow& r, OpenSums& o, std::uint32_t rec) {
             char at[12];
             OpenSums::place(at, r.tanggal_raw(), rec);
             if (!o.has_first || std::memcmp(at, o.first_at, sizeof at) < 0) o.take_first(at, a.raw(f_jurnal), r.ktr());
@@ -356,7 +356,7 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
     const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA");
     const Prefix customers(p.customer);
     if (!rel.seek(customers.text())) return false;
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const std::string type(trim(p.tipe));
     const std::string cut = dtos(p.date);
     const int y = p.date.year();
@@ -404,7 +404,7 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
                 // The ledger stands on the invoice's first row here.
                 counts = l.form() != books::kPiutP && std::string_view(trim(h.tipe)).substr(0, type.size()) == type;
             },
-            [&](Ledger& r, const InvoiceHead&) {
+            [&](LedgerRow& r, const InvoiceHead&) {
                 if (r.tanggal_raw() <= cut) balance += r.debet() - r.kredit();
             },
             [&](const InvoiceHead& h) {

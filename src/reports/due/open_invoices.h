@@ -46,24 +46,7 @@ bool lbdbt_open();
 // prefix (nothing written).
 bool lbdbt_lines(const LbdbtParams& p, Sink& out);
 
-// Balance per invoice with its payments, returns and deductions, by customer group and
-// then (unless only the groups are asked for) the customers in no group.
-struct Pl121Params {
-    std::string group;       // 9, prefix
-    std::string customer;    // 9, prefix
-    std::string tipe;        // 2, prefix
-    storage::Date date;
-    bool groups_only = false;
-    std::string hide_types;  // types not shown
-    int lines = 50;
-};
-
-bool pl121_open();
-void pl121_text(const Pl121Params& p, Sink& out);
-void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb);
-
 void PL12();
 void LBDBT();
-void PL121();
 
 }  // namespace reports::due

@@ -47,7 +47,7 @@ constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
 // looked up in memory while they fit in the budget; past it the payments are sorted by
 // invoice and joined with the deliveries sorted the same way.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
-    Ledger k(shell::ws().area("PIUTK"));
+    LedgerRow k(shell::ws().area("PIUTK"));
     storage::WorkArea& a = k.area();
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
@@ -80,7 +80,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         SortedSpill& picks = *sorted;
         deliveries = Deliveries{};
         joined = false;
-        scan_rows(k, [&](Ledger& r) {
+        scan_rows(k, [&](LedgerRow& r) {
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
             const std::string_view form = r.form(), ktr = r.ktr();
@@ -107,7 +107,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         });
         if (build_stopped()) return;
         if (!joined && !deliveries.empty()) {
-            scan_rows(k, [&](Ledger& r) {
+            scan_rows(k, [&](LedgerRow& r) {
                 if (r.form() != books::kPiutPlus) return;
                 const std::uint32_t at = deliveries.find(r.nota());
                 if (at == deliveries.kNone) return;
@@ -120,7 +120,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             // The deliveries by invoice (NOTA, record number, and the date's day number).
             first_rows = std::make_unique<SortedSpill>(28, 24, part);
             SortedSpill& firsts = *first_rows;
-            scan_rows(k, [&](Ledger& r) {
+            scan_rows(k, [&](LedgerRow& r) {
                 if (r.form() != books::kPiutPlus) return;
                 char* t = firsts.add();
                 put_key(t, r.nota(), 20);
@@ -141,7 +141,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const int order = a.order();
     a.set_order(0);
     auto hand_over = [&](const char* copy, const Delivery& dv) {
-        Ledger& r = k;
+        LedgerRow& r = k;
         r.use_copy(copy);
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());

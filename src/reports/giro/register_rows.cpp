@@ -2,7 +2,7 @@
 #include "reports/giro/register_rows.h"
 
 #include "books/giro_register.h"
-#include "reports/kernel/ledger.h"
+#include "books/ledger_row.h"
 #include "reports/kernel/text.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -69,9 +69,9 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
     r.ket.assign(text(6));
     r.jurnal.assign(text(7));
     r.code_id.assign(text(8));
-    r.tanggal = reports::raw_date(text(9));
-    r.tg_terima = reports::raw_date(text(10));
-    r.tg_jurnal = reports::raw_date(text(11));
+    r.tanggal = books::raw_date(text(9));
+    r.tg_terima = books::raw_date(text(10));
+    r.tg_jurnal = books::raw_date(text(11));
     r.debet = num(12);
     r.kredit = num(13);
     const char l = text(14).empty() ? ' ' : text(14)[0];

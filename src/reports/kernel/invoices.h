@@ -12,7 +12,7 @@ namespace reports {
 // its rows (the ledger positioned there), then `done(head)`. The area's controlling
 // index must be PIUTANG1.
 template <class BeginFn, class RowFn, class DoneFn>
-void walk_customer_invoices(Ledger& l, std::string_view customer, BeginFn&& begin, RowFn&& row, DoneFn&& done) {
+void walk_customer_invoices(LedgerRow& l, std::string_view customer, BeginFn&& begin, RowFn&& row, DoneFn&& done) {
     const std::string key = pad(customer, 9);
     if (!l.area().seek(key)) return;
     InvoiceHead h;

@@ -1,9 +1,9 @@
 #pragma once
-// Walks over the receivable ledger PIUTANG: its fields resolved once, the current
-// row read through raw views, and the walks the reports share (the invoice unit in
-// PIUTANG1 order, a customer's rows in PIUTANG2 order, a date range in PIUTANG6
-// order, a receipt in PIUTANG4 order, a salesman in PIUTANG5 order, the members of
-// customer groups and the customers in no group).
+// Walks over the receivable ledger PIUTANG through its row view (books/ledger_row.h):
+// the walks the reports share (the invoice unit in PIUTANG1 order, a customer's rows
+// in PIUTANG2 order, a date range in PIUTANG6 order, a receipt in PIUTANG4 order, a
+// salesman in PIUTANG5 order, the members of customer groups and the customers in no
+// group).
 #include <functional>
 #include <type_traits>
 #include <string>
@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "books/ledger_row.h"
 #include "reports/kernel/progress.h"
 #include "reports/kernel/filter.h"
 #include "storage/date.h"
@@ -23,70 +24,17 @@ std::string pad(std::string_view s, std::size_t width);
 
 // "YYYYMMDD" of a date (eight blanks when empty), as key parts and raw fields hold it.
 std::string dtos(storage::Date d);
-// A raw "YYYYMMDD" field as a date (empty when blank or not a date).
-storage::Date raw_date(std::string_view raw);
 
-// The ledger's current row.
-class Ledger {
-public:
-    explicit Ledger(storage::WorkArea& area);
-    storage::WorkArea& area() { return a_; }
-
-    std::string_view relasi() const { return raw(relasi_); }
-    std::string_view tipe() const { return raw(tipe_); }
-    std::string_view tanggal_raw() const { return raw(tanggal_); }
-    storage::Date tanggal() const { return raw_date(raw(tanggal_)); }
-    std::string_view nota() const { return raw(nota_); }
-    std::string_view sales() const { return raw(sales_); }
-    std::string_view kdcb() const { return raw(kdcb_); }
-    std::string_view tt() const { return raw(tt_); }
-    std::string_view ktr() const { return raw(ktr_); }
-    storage::Decimal debet() const { return num(debet_); }
-    storage::Decimal kredit() const { return num(kredit_); }
-    std::string_view tempo_raw() const { return raw(tempo_); }
-    storage::Date tempo() const { return raw_date(raw(tempo_)); }
-    std::string_view nomor() const { return raw(nomor_); }
-    std::string_view giro_raw() const { return raw(giro_); }
-    std::string_view code_id() const { return raw(code_id_); }
-    std::string_view form() const { return raw(form_); }
-    bool pass(const RowFilter& f) const { return f.pass(code_id(), tipe(), form()); }
-
-    bool eof() const { return a_.eof(); }
-    void skip() { a_.skip(1); }
-
-    // A copy of the current row's fields (for reading it again later without the table).
-    std::size_t copy_size() const { return copy_size_; }
-    void copy_row(char* to) const;
-    // Reads the fields from such a copy instead of the table (nullptr: the table again).
-    void use_copy(const char* copy) { copy_ = copy; }
-
-private:
-    std::string_view raw(int fi) const {
-        if (!copy_) return a_.raw(fi);
-        const auto& f = fields_[static_cast<std::size_t>(fi)];
-        return std::string_view(copy_ + f.offset, f.length);
-    }
-    storage::Decimal num(int fi) const;
-
-    storage::WorkArea& a_;
-    int relasi_, tipe_, tanggal_, nota_, sales_, kdcb_, tt_, ktr_, debet_, kredit_, tempo_, nomor_, giro_,
-        code_id_, form_;
-    struct Field {
-        std::size_t offset, length;
-        int decimals;
-    };
-    std::vector<Field> fields_;
-    std::size_t copy_size_ = 0;
-    bool contiguous_ = false;
-    const char* copy_ = nullptr;
-};
+// The ledger's row view and raw dates are the books'.
+using books::LedgerRow;
+using books::raw_date;
 
 // The head of an invoice: the values of its first row in PIUTANG1 order.
 struct InvoiceHead {
     std::string relasi, nota, sales, tipe, kdcb, code_id;
     storage::Date tanggal, tempo;
-    void take(const Ledger& l);
-    bool same(const Ledger& l) const { return l.relasi() == relasi && l.nota() == nota; }
+    void take(const LedgerRow& l);
+    bool same(const LedgerRow& l) const { return l.relasi() == relasi && l.nota() == nota; }
 };
 
 // The invoices of the customers whose code begins with the prefix, in PIUTANG1 order
@@ -94,7 +42,7 @@ struct InvoiceHead {
 // on each of its rows (the ledger positioned there) and then `done` with its head.
 // False when no row begins with the prefix.
 template <class RowFn, class DoneFn>
-bool walk_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
+bool walk_invoices(LedgerRow& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
     if (!l.area().seek(customers.text())) return false;
     InvoiceHead h;
     while (!l.eof() && customers.match(l.relasi())) {
@@ -112,9 +60,9 @@ bool walk_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
 // Calls a row routine; one that returns bool ends the walk by returning false. A build
 // stopped with Esc ends it too.
 template <class RowFn>
-bool visit(RowFn& row, Ledger& l) {
+bool visit(RowFn& row, LedgerRow& l) {
     if (!keep_going()) return false;
-    if constexpr (std::is_same_v<std::invoke_result_t<RowFn&, Ledger&>, bool>) {
+    if constexpr (std::is_same_v<std::invoke_result_t<RowFn&, LedgerRow&>, bool>) {
         return row(l);
     } else {
         row(l);
@@ -125,7 +73,7 @@ bool visit(RowFn& row, Ledger& l) {
 // One customer's rows in PIUTANG2 order (RELASI+DTOS(TANGGAL)), from the first row
 // dated on or after `from` (empty: from the first) while the row is the customer's.
 template <class RowFn>
-void walk_customer(Ledger& l, std::string_view customer, storage::Date from, RowFn&& row) {
+void walk_customer(LedgerRow& l, std::string_view customer, storage::Date from, RowFn&& row) {
     const std::string code = pad(customer, 9);
     if (!l.area().seek(from.empty() ? code : code + dtos(from), true)) {
         if (l.eof()) return;
@@ -139,7 +87,7 @@ void walk_customer(Ledger& l, std::string_view customer, storage::Date from, Row
 // The rows dated from `from` to `to` in PIUTANG6 order (Dtos(Tanggal)+NOTA), from the
 // first row on or after `from`.
 template <class RowFn>
-void walk_dates(Ledger& l, storage::Date from, storage::Date to, RowFn&& row) {
+void walk_dates(LedgerRow& l, storage::Date from, storage::Date to, RowFn&& row) {
     l.area().seek(dtos(from), true);
     const std::string last = dtos(to);
     while (!l.eof() && l.tanggal_raw() <= last) {
@@ -167,7 +115,7 @@ void walk_groups(storage::WorkArea& groups, storage::WorkArea& members, const Pr
 std::unordered_set<std::string> grouped_customers(storage::WorkArea& members);
 // The "not in any group" pass: the distinct customers of the ledger (PIUTANG1 or
 // PIUTANG2 order) beginning with the prefix that are no member of any group.
-void walk_ungrouped(Ledger& l, const Prefix& customers, const std::unordered_set<std::string>& grouped,
+void walk_ungrouped(LedgerRow& l, const Prefix& customers, const std::unordered_set<std::string>& grouped,
                     const std::function<void(std::string_view)>& each);
 
 }  // namespace reports

@@ -31,7 +31,7 @@ inline void invoice_budget(std::size_t bytes) { invoice_budget_setting() = bytes
 // Every visible row of the ledger in record order; the area's order is put back after
 // (its position is not).
 template <class RowFn>
-void scan_rows(Ledger& l, RowFn&& row) {
+void scan_rows(LedgerRow& l, RowFn&& row) {
     storage::WorkArea& a = l.area();
     const int order = a.order();
     a.set_order(0);
@@ -51,7 +51,7 @@ void scan_rows(Ledger& l, RowFn&& row) {
 // run to the work directory and the table starts empty again; the runs are merged at
 // the end, the parts of an invoice added together (Acc: plain bytes with +=).
 template <class Acc, class RowFn, class DoneFn>
-bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
+bool scan_invoices(LedgerRow& l, const Prefix& customers, RowFn&& row, DoneFn&& done) {
     constexpr std::size_t kKey = 32;
     constexpr std::size_t kBudget = std::size_t(32) << 20;
     struct Entry {
@@ -99,7 +99,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
         std::memcpy(to, v.data(), k);
         std::memset(to + k, ' ', n - k);
     };
-    auto take_head = [&](Entry& e, Ledger& r, std::string_view d, std::uint32_t rec) {
+    auto take_head = [&](Entry& e, LedgerRow& r, std::string_view d, std::uint32_t rec) {
         put(e.sales, r.sales(), sizeof e.sales);
         put(e.tipe, r.tipe(), sizeof e.tipe);
         put(e.kdcb, r.kdcb(), sizeof e.kdcb);
@@ -222,7 +222,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
                 std::string_view d = l.tanggal_raw();
                 const int c = std::memcmp(d.data(), e.head_date, 8);
                 if (e.head_rec == kNone || c < 0 || (c == 0 && batch[k].rec < e.head_rec)) take_head(e, l, d, batch[k].rec);
-                if constexpr (std::is_invocable_v<RowFn&, Ledger&, Acc&, std::uint32_t>) row(l, e.acc, batch[k].rec);
+                if constexpr (std::is_invocable_v<RowFn&, LedgerRow&, Acc&, std::uint32_t>) row(l, e.acc, batch[k].rec);
                 else row(l, e.acc);
             }
         }
@@ -286,7 +286,7 @@ bool scan_invoices(Ledger& l, const Prefix& customers, RowFn&& row, DoneFn&& don
 class CustomerRows {
 public:
     // The ledger's current row.
-    void add(const Ledger& l, std::uint32_t rec) {
+    void add(const LedgerRow& l, std::uint32_t rec) {
         Bucket& b = buckets_[l.relasi()];
         Ref r;
         const std::string_view d = l.tanggal_raw();
@@ -316,7 +316,7 @@ public:
     // The customer's rows in order, each as the ledger's current row; a routine
     // returning false ends the walk.
     template <class RowFn>
-    void each(Ledger& l, std::string_view customer, RowFn&& row) {
+    void each(LedgerRow& l, std::string_view customer, RowFn&& row) {
         const Bucket* b = buckets_.find(customer);
         if (!b) return;
         for (const Ref& r : b->refs) {

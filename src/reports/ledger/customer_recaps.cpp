@@ -70,7 +70,7 @@ Decimal deposit_of(std::string_view customer) {
 // The listed customers of the recap with their fourteen values.
 template <class Fn>
 void pl4_each(const Pl4Params& p, Fn&& each) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Range range(p.from, p.to);
     if (!l.area().seek(range.from())) return;
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota);
@@ -305,7 +305,7 @@ using Row5 = Amounts<kPl5Columns>;
 
 template <class Fn>
 void pl5_each(const Pl5Params& p, Fn&& each) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch);
     const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
     if (!l.area().seek(customers.text())) return;

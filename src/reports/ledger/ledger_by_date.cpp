@@ -26,13 +26,13 @@ const Pic& pic_sum() { static const Pic p("##,###,###,###.##"); return p; }
 // `begin` is called first when the period has any row.
 template <class BeginFn, class RowFn>
 bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     l.area().seek(dtos(p.period.from), true);
     if (l.eof() || l.tanggal_raw() > dtos(p.period.to)) return false;
     begin();
     const Prefix customer(p.customer), branch(p.branch);
     const RowFilter filter(p.company, p.tipe);
-    walk_dates(l, p.period.from, p.period.to, [&](Ledger& r) {
+    walk_dates(l, p.period.from, p.period.to, [&](LedgerRow& r) {
         if (customer.match(r.relasi()) && !r.debet().is_zero() && branch.match(r.kdcb()) && r.pass(filter)) fn(r);
     });
     return true;
@@ -75,7 +75,7 @@ void pl2_text(const Pl2Params& p, Sink& out) {
     const bool any = each_row(p, [&] {
         pager.start();
         started = true;
-    }, [&](Ledger& r) {
+    }, [&](LedgerRow& r) {
         if (pager.count >= std::max(1, p.lines)) pager.next_page();
         ln.clear().dtos_date(r.tanggal_raw()).blanks(1).col(r.relasi(), 9).blanks(1).col(names.name(r.relasi()), 20);
         ln.blanks(1).col(r.nota(), 15).blanks(1).col(r.kdcb(), 6).blanks(1).col(r.ktr(), 20);
@@ -111,7 +111,7 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
         if (d.empty()) wb.empty(row, col);
         else wb.date(row, col, d);
     };
-    each_row(p, [] {}, [&](Ledger& r) {
+    each_row(p, [] {}, [&](LedgerRow& r) {
         put_date(1, r.tanggal());
         wb.text(row, 2, rtrim(r.relasi()));
         wb.text(row, 3, rtrim(names.name(r.relasi())));

@@ -68,7 +68,7 @@ struct CardRow {
     std::string_view tanggal, tipe, nota, tt, ktr, nomor, giro;
     storage::Decimal debet, kredit;
     bool pass = true;
-    void take(const Ledger& l, const RowFilter& f) {
+    void take(const LedgerRow& l, const RowFilter& f) {
         tanggal = l.tanggal_raw();
         tipe = l.tipe();
         nota = l.nota();
@@ -105,7 +105,7 @@ public:
     std::size_t relasi() const { return rel_; }
     std::size_t size() const { return size_; }
 
-    void put(char* to, const Ledger& l, std::uint32_t rec, const RowFilter& f) const {
+    void put(char* to, const LedgerRow& l, std::uint32_t rec, const RowFilter& f) const {
         put_key(to, l.relasi(), rel_);
         put_key(to + rel_, l.tanggal_raw(), 8);
         put_recno(to + rel_ + 8, rec);
@@ -167,7 +167,7 @@ struct Opening {
 // routine returning false ends them.
 using RowsOf = std::function<void(const std::string& code, const std::function<bool(const CardRow&)>& row)>;
 
-void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
+void customer_block(LedgerRow& l, Ktr& ktr, const RowFilter& filter, const Customer& c, storage::Date start,
                     storage::Date end, const CodeMap<Opening>* openings, const RowsOf* period, Blocks& out) {
     CardBalance b;
     storage::Decimal running = kZero;
@@ -209,7 +209,7 @@ void customer_block(Ledger& l, Ktr& ktr, const RowFilter& filter, const Customer
         (*period)(c.code, row_fn);
     } else {
         CardRow r;
-        walk_customer(l, c.code, openings ? start : storage::Date{}, [&](Ledger& row) {
+        walk_customer(l, c.code, openings ? start : storage::Date{}, [&](LedgerRow& row) {
             r.take(row, filter);
             return row_fn(r);
         });
@@ -260,7 +260,7 @@ std::size_t& row_budget() {
 }
 
 void walk(const Pl1Params& p, Blocks& out) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
@@ -278,7 +278,7 @@ void walk(const Pl1Params& p, Blocks& out) {
         openings = CodeMap<Opening>{};
         grouped.clear();
         if (!p.groups) sorted = std::make_unique<SortedSpill>(packed.size(), packed.key(), row_budget());
-        scan_rows(l, [&](Ledger& r) {
+        scan_rows(l, [&](LedgerRow& r) {
             std::string_view d = r.tanggal_raw();
             if (d < first) {
                 if (r.pass(filter)) {
@@ -309,7 +309,7 @@ void walk(const Pl1Params& p, Blocks& out) {
     CardRow row_read;
     const RowsOf rows_of = [&](const std::string& code, const std::function<bool(const CardRow&)>& row) {
         if (!sorted) {
-            grouped.each(l, code, [&](Ledger& r) {
+            grouped.each(l, code, [&](LedgerRow& r) {
                 row_read.take(r, filter);
                 return row(row_read);
             });

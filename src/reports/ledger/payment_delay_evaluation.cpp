@@ -68,14 +68,14 @@ public:
 
 private:
     void customer(const std::string& code) {
-        Ledger l(shell::ws().area("PIUTANG"));
+        LedgerRow l(shell::ws().area("PIUTANG"));
         const KindFilter kinds;
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
         Evaluation e;
         walk_customer_invoices(
             l, code, [&](const InvoiceHead&) { e.clear(); },
-            [&](Ledger& r, const InvoiceHead&) {
+            [&](LedgerRow& r, const InvoiceHead&) {
                 if (!kinds.counts(r.form())) return;
                 const char t = r.tipe().empty() ? ' ' : r.tipe()[0];
                 if (t == 'B' || t == 'C') return;

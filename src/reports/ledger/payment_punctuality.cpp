@@ -67,7 +67,7 @@ private:
 
     void customer(std::string_view code) {
         if (build_stopped()) return;  // Esc: the rest is not read
-        Ledger l(shell::ws().area("PIUTANG"));
+        LedgerRow l(shell::ws().area("PIUTANG"));
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
         bool skip_invoice = false;
@@ -78,7 +78,7 @@ private:
                 invoice_ = kZero;
                 balance_ = kZero;
             },
-            [&](Ledger& r, const InvoiceHead& h) {
+            [&](LedgerRow& r, const InvoiceHead& h) {
                 if (!keep_going()) return;
                 const std::string_view d = r.tanggal_raw();
                 if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
@@ -87,7 +87,7 @@ private:
             [](const InvoiceHead&) {});
     }
 
-    void row(Ledger& l, const InvoiceHead& h) {
+    void row(LedgerRow& l, const InvoiceHead& h) {
         if (l.form() == books::kPiutPlus) {
             emit();
             cur_.clear().dtos_date(l.tanggal_raw()).blanks(1).col(l.nota(), 15).blanks(1).col(l.tipe(), 2);

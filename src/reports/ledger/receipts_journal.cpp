@@ -134,10 +134,10 @@ std::size_t giro_budget = 0;
 class Out {
 public:
     virtual ~Out() = default;
-    virtual void detail(Ledger& l, int number, Cls c, storage::Date giro) = 0;
+    virtual void detail(LedgerRow& l, int number, Cls c, storage::Date giro) = 0;
     virtual void subtotal(const Sums& s) = 0;
     // Every row read, selected or not.
-    virtual void reading(Ledger&, std::uint32_t /*rec*/) {}
+    virtual void reading(LedgerRow&, std::uint32_t /*rec*/) {}
 };
 
 // The selected lines in PIUTANG4 order (branch, receipt, kind), with a sub total after
@@ -146,7 +146,7 @@ public:
 // walking the index reads every record on its own. All rows of a receipt share the key's
 // KDCB+TT, so a receipt's selected lines stay together as they do in the index.
 void walk(const Pl3Params& p, bool sheet, Out& out) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
     const int f_cecking = a.field("CECKING");
     const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
@@ -171,7 +171,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         register_rows.reset();
         SortedSpill& picks = *sorted;
         giro = GiroDates(most);
-        scan_rows(l, [&](Ledger& r) {
+        scan_rows(l, [&](LedgerRow& r) {
             const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
             if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
                 !customer.match(r.relasi()) || !sales.match(r.sales()) || !r.pass(filter))
@@ -312,7 +312,7 @@ public:
     }
     void finish() { pager_.finish(); }
 
-    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+    void detail(LedgerRow& l, int number, Cls c, storage::Date giro) override {
         room();
         const storage::Decimal v = l.kredit();
         ln_.clear().num(storage::Decimal(number, 0), pic_no()).dtos_date(l.tanggal_raw()).blanks(1).col(l.tt(), 7);
@@ -415,7 +415,7 @@ public:
         wb_.borders(5, 1, row_, 21, sheet::kThin);
     }
 
-    void detail(Ledger& l, int number, Cls c, storage::Date giro) override {
+    void detail(LedgerRow& l, int number, Cls c, storage::Date giro) override {
         const storage::Decimal v = l.kredit();
         wb_.number(row_, 1, static_cast<double>(number));
         date(2, l.tanggal());
@@ -436,7 +436,7 @@ public:
         ++row_;
     }
     // Row 24 shows the record and the receipt being read.
-    void reading(Ledger& l, std::uint32_t rec) override {
+    void reading(LedgerRow& l, std::uint32_t rec) override {
         if (l.tt() == shown_) return;
         shown_.assign(l.tt());
         if (Progress* p = running_progress())

@@ -50,7 +50,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
     const KindFilter kinds(p.company);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     std::vector<Pl11Row> rows;
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     if (!l.area().seek(salesmen.from())) return rows;
     while (!l.eof() && !salesmen.above(l.sales())) {
         Pl11Row r;

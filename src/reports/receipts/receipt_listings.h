@@ -1,7 +1,6 @@
 #pragma once
-// Receipt listings: the ledger rows of one receipt number (CTT), the receipts of a
-// branch with their sums per class (TTKPP), the detailed payment list (LTT) and the
-// receipts per salesman (RTBYSLS).
+// Receipt listings: the detailed payment list of a customer (LTT) and the receipts per
+// salesman (RTBYSLS).
 #include <string>
 
 #include "storage/date.h"
@@ -11,30 +10,11 @@ namespace reports {
 class Sink;
 }  // namespace reports
 
-namespace reports::receipts {
-}
 namespace sheet {
 class Workbook;
 }
 
 namespace reports::receipts {
-
-// CTT: PIUTANG on PIUTANG7.
-bool ctt_open();
-// Number of ledger rows with the receipt number.
-int ctt_count(const std::string& tt);
-void ctt_text(const std::string& tt, int lines, reports::Sink& out);
-void ctt_sheet(const std::string& tt, sheet::Workbook& wb);
-
-// TTKPP: TT_HDR on TT_HDR1, TT_DTL on TT_DTL1.
-struct TtkppParams {
-    std::string cabang;
-    reports::Period period;
-    int lines = 50;
-};
-bool ttkpp_open();
-void ttkpp_text(const TtkppParams& p, reports::Sink& out);
-void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb);
 
 // LTT: PIUTANG on PIUTANG2 and as "invoice" on PIUTANG1, GIRO on Giro2, RELASI.
 struct LttParams {
@@ -54,8 +34,6 @@ struct RtbyslsParams {
 bool rtbysls_open();
 void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb);
 
-void CTT();
-void TTKPP();
 void LTT();
 void RTBYSLS();
 

@@ -191,12 +191,12 @@ void pl7t_text(const RealParams& p, Sink& out) {
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     Decimal base = kZero, received = kZero;
     storage::Date receipt;
     walk_invoices(
         l, customers,
-        [&](Ledger& r, const InvoiceHead&) {
+        [&](LedgerRow& r, const InvoiceHead&) {
             const storage::Date d = r.tanggal();
             if (!kind.counts(r.form()) || d > p.period.to) return;
             if (d < p.period.from) {
@@ -231,9 +231,9 @@ void pl7i_text(const RealParams& p, Sink& out) {
     SalesRows rows;
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
-    Ledger l(shell::ws().area("target"));
+    LedgerRow l(shell::ws().area("target"));
     storage::WorkArea& master_area = shell::ws().area("master");
-    Ledger inv(master_area);
+    LedgerRow inv(master_area);
     // From the first row of the start date's month, or the first after it when that
     // month has none.
     l.area().seek(dtos(p.period.from).substr(0, 6), true);

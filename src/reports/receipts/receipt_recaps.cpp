@@ -28,7 +28,7 @@ int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month
 // The recap of each invoice of the period: `each(head, sums)`.
 template <class Fn>
 void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch), nota(p.nota), tipe(p.tipe);
     const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
     const KindFilter kind(p.company);
@@ -38,7 +38,7 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
     storage::Date receipt_date;
     walk_invoices(
         l, customers,
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (p.progress) p.progress(r.area().recno());
             const storage::Date d = r.tanggal();
             if (d < p.period.from || d > p.period.to || !kind.counts(r.form()) || !company.match(r.code_id()) ||

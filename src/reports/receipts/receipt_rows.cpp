@@ -1,6 +1,6 @@
 // The ledger rows of one receipt number (CTT) and the receipts of a branch with their
 // sums per payment class (TTKPP).
-#include "reports/receipts/receipt_listings.h"
+#include "reports/receipts/receipt_rows.h"
 
 #include <array>
 

@@ -49,7 +49,7 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
     std::vector<Pl9Row> rows;
     storage::WorkArea& s = shell::ws().area("SALES");
     const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     for (s.go_top(); !s.eof(); s.skip(1)) {
         const std::string code(s.raw(f_sales));
         if (!l.area().seek(code + prefix)) continue;

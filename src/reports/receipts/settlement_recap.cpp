@@ -57,7 +57,7 @@ struct Customer {
 // The customers of the prefix, in code order, that have an opening balance, sales or a
 // credit of some class in the period.
 std::vector<Customer> gather(const Pl14Params& p) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer);
     const KindFilter kinds(p.company);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
@@ -223,7 +223,7 @@ struct Deduction {
 // The deduction lines of the period ("PIUT-" and "PIUT0" rows whose KTR begins with
 // "D" and the code) in customer and date order.
 std::vector<Deduction> deductions(const PlpotParams& p) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), code(p.code);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     std::vector<Deduction> out;

@@ -49,7 +49,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     wb.borders(3, 1, 3, kCols);
 
     storage::WorkArea& rel = shell::ws().area("RELASI");
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     int row = 4;
     auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
@@ -71,7 +71,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     std::size_t code_len = 0;
     const bool gathered = gather_whole({&l.area()}, [&] {
         customers = InlineKeys<16, Moves>{};
-        scan_rows(l, [&](Ledger& r) {
+        scan_rows(l, [&](LedgerRow& r) {
             code_len = r.relasi().size();
             const std::size_t before = customers.size();
             Moves& m = customers.at(customers.add(r.relasi()));

@@ -106,9 +106,9 @@ std::vector<EvalEntry> eval_rows(const EvalParams& p) {
     }
     // 2. The ledger from the day after the cut-off to the period end.
     storage::WorkArea& induk = ws.area("induk");
-    Ledger l(ws.area("PIUTANG"));
+    LedgerRow l(ws.area("PIUTANG"));
     const KindFilter kinds;
-    walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](Ledger& r) {
+    walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](LedgerRow& r) {
         if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
         // The dates of the row's invoice.
         storage::Date dated = r.tanggal(), due = r.tempo();

@@ -359,13 +359,13 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
     const bool ledger_de = !p.cartons || p.group;
     const bool money_cartons = p.cartons && !p.group;
     storage::WorkArea& area = shell::ws().area("PIUTANG");
-    Ledger l(area);
+    LedgerRow l(area);
     KindFilter kinds;
     CodeClass code_class;
     InvoiceSums s;
     bool fresh = true;
     bool class_ok = true;
-    auto row = [&](Ledger& r, const InvoiceHead& h) {
+    auto row = [&](LedgerRow& r, const InvoiceHead& h) {
         if (fresh) {
             s = InvoiceSums{};
             s.date = h.tanggal;

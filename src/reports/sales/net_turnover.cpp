@@ -71,8 +71,8 @@ TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
 
 void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage::Date to, bool tax_option,
                          SalesmanRows& rows) {
-    Ledger l(piutang);
-    walk_dates(l, from, to, [&](Ledger& r) {
+    LedgerRow l(piutang);
+    walk_dates(l, from, to, [&](LedgerRow& r) {
         TurnoverRow& t = row_of(rows, r.sales());
         const std::string_view form = r.form();
         if (form == books::kPiutPlus) {
@@ -533,8 +533,8 @@ bool add_customer_documents(const OmzcabParams& p, std::string_view letter, cons
 namespace {
 
 // The customer's receivable discounts of the period (rows with a receipt number).
-void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) {
-    walk_customer(l, row.code, p.period.from, [&](Ledger& r) {
+void add_customer_discounts(LedgerRow& l, const OmzcabParams& p, TurnoverRow& row) {
+    walk_customer(l, row.code, p.period.from, [&](LedgerRow& r) {
         const storage::Date d = r.tanggal();
         if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
         const int c = discount_column(r.ktr(), false, p.tax_option);
@@ -545,7 +545,7 @@ void add_customer_discounts(Ledger& l, const OmzcabParams& p, TurnoverRow& row) 
 // The other offices' sales documents of the period whose customer begins with the
 // prefix: their value goes to the gross and net turnover of the customer's row.
 bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
-                         std::unordered_map<std::string, std::size_t>& by_code, Ledger& l) {
+                         std::unordered_map<std::string, std::size_t>& by_code, LedgerRow& l) {
     auto code_of = [](storage::WorkArea& h) { return shell::rtrim(h.raw("RELASI")); };
     return walk_cross_documents(
         "OmzCrHead", "OmzCrLines", p.period.from, p.period.to, true,
@@ -588,7 +588,7 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
     std::vector<TurnoverRow> all;
     std::unordered_map<std::string, std::size_t> by_code;
     storage::WorkArea& rel = shell::ws().area("RELASI");
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const std::string prefix = shell::rtrim(trim(p.customer));
     const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
     for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
@@ -907,11 +907,11 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
         if (!opened) return std::nullopt;
     }
     // The members' receivable discounts.
-    Ledger l(ws.area("PIUTANG"));
+    LedgerRow l(ws.area("PIUTANG"));
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         GroupTurnover& g = res.groups[i];
         for (const std::string& m : members[i]) {
-            walk_customer(l, m, p.period.from, [&](Ledger& r) {
+            walk_customer(l, m, p.period.from, [&](LedgerRow& r) {
                 const storage::Date d = r.tanggal();
                 if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
                 const int c = discount_column(r.ktr(), false, p.tax_option);

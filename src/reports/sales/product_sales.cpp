@@ -27,7 +27,7 @@ struct Settlement {
 };
 
 Settlement settlement(std::string_view nota, storage::Date upto) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     Settlement s;
     const std::string key = pad(nota, 20), last = dtos(upto);
     if (!l.area().seek(key)) return s;

@@ -107,7 +107,7 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
             page = Quarter{};
         });
     pager.start();
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     auto kind = recap_kind(p.pajak);
     const Prefix company(p.company), branch(p.branch);
     const std::string tipe = pad(p.tipe, 2);
@@ -125,7 +125,7 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
     };
     walk_invoices(
         l, Prefix(p.customer),
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (h.relasi != customer) {
                 emit();
                 customer = h.relasi;

@@ -39,7 +39,7 @@ public:
         f_pajak_ = shell::ws().area("PIUTANG").field("PAJAK");
         f_key_ = setup_.field("SETUP");
     }
-    bool counts(Ledger& l) {
+    bool counts(LedgerRow& l) {
         if (pajak_) return !rtrim(l.area().raw(f_pajak_)).empty();
         std::string_view form = l.form();
         auto it = excluded_.find(form);
@@ -73,7 +73,7 @@ std::size_t payment_class(std::string_view ktr) {
 
 void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     Kind rows(p.pajak);
     const bool mnb = kind == RecapKind::Mnb;
     // MNB counts every taken row and takes rows of the sales period only (up to the
@@ -88,7 +88,7 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
     std::string head_date;
     walk_invoices(
         l, Prefix(p.customer),
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !sales.match(r.sales()) ||
                 !nota.match(r.nota()))
                 return;
@@ -112,9 +112,9 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
         });
 }
 
-std::function<bool(Ledger&)> recap_kind(bool pajak) {
+std::function<bool(LedgerRow&)> recap_kind(bool pajak) {
     auto k = std::make_shared<Kind>(pajak);
-    return [k](Ledger& l) { return k->counts(l); };
+    return [k](LedgerRow& l) { return k->counts(l); };
 }
 
 void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put) {
@@ -294,7 +294,7 @@ void HP3B() {
 
 void ept_lines(const EptParams& p, Sink& out) {
     constexpr std::size_t kWidth = 176;
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     auto kind = recap_kind(false);
     const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
     const std::string sold = dtos(p.sold_by), from = dtos(p.period.from), to = dtos(p.period.to);
@@ -326,7 +326,7 @@ void ept_lines(const EptParams& p, Sink& out) {
     const int per_page = std::max(1, p.lines - 1);
     walk_invoices(
         l, Prefix(p.customer),
-        [&](Ledger& r, const InvoiceHead&) {
+        [&](LedgerRow& r, const InvoiceHead&) {
             std::string_view d = r.tanggal_raw();
             if (d > to || !sales.match(r.sales()) || !nota.match(r.nota()) || !tipe.match(r.tipe()) || !kind(r))
                 return;

@@ -32,7 +32,7 @@ void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed);
 // The kind filter of the recaps: with `pajak` rows with a tax-invoice number only,
 // otherwise rows whose FORM + five blanks is no SETUP key (SETUP must stay open).
-std::function<bool(Ledger&)> recap_kind(bool pajak);
+std::function<bool(LedgerRow&)> recap_kind(bool pajak);
 // The three title lines of every page.
 void recap_title_lines(const Hp3bParams& p, const std::function<void(std::string_view)>& put);
 

@@ -36,12 +36,12 @@ struct Figures {
 // each invoice of the type whose figures do not sum to zero, as a row of amounts.
 template <class Taken>
 void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const std::string tipe = type_as_typed ? p.tipe : std::string(trim(p.tipe));
     Figures f;
     walk_invoices(
         l, Prefix(p.relasi),
-        [&](Ledger& r, const InvoiceHead&) {
+        [&](LedgerRow& r, const InvoiceHead&) {
             f.debit += r.debet();
             const Decimal kr = r.kredit();
             if (kr.is_zero() || !in(r.tanggal(), p.bayar.from, p.bayar.to)) return;
@@ -303,13 +303,13 @@ Inst1Result inst1_rows(const Inst1Params& p) {
         res.rows.push_back(row);
     }
     res.total.v.fill(kNil);
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     const KindFilter kinds;
     std::array<Decimal, kInst1Columns> inv;
     inv.fill(kNil);
     walk_invoices(
         l, Prefix(p.relasi),
-        [&](Ledger& r, const InvoiceHead&) {
+        [&](LedgerRow& r, const InvoiceHead&) {
             if (!kinds.counts(r.form())) return;
             inv[INST_TARGET] += r.debet();
             const storage::Date t = r.tanggal();

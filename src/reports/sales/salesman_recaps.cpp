@@ -70,7 +70,7 @@ bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d
 
 template <class Row, class Done>
 void walk(const SalesRecapParams& p, Row&& row, Done&& done) {
-    Ledger l(shell::ws().area("PIUTANG"));
+    LedgerRow l(shell::ws().area("PIUTANG"));
     walk_invoices(l, Prefix(p.customer), row, done);
 }
 
@@ -83,7 +83,7 @@ SalesRecap rhp3s_rows(const SalesRecapParams& p) {
     std::vector<Decimal> s(13, kNil);
     walk(
         p,
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
             const Decimal d = r.debet(), k = r.kredit();
             const std::string_view tipe = r.tipe();
@@ -148,7 +148,7 @@ SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
     std::vector<Decimal> s(6, kNil);
     walk(
         p,
-        [&](Ledger& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, const InvoiceHead& h) {
             if (!company.passes(r.code_id()) || !kinds(r)) return;
             const storage::Date t = r.tanggal();
             if (!in(t, p.period.from, p.receipts)) return;
@@ -208,7 +208,7 @@ SalesRecap rhp302_rows(const SalesRecapParams& p) {
     Decimal balance = kNil;
     walk(
         p,
-        [&](Ledger& r, const InvoiceHead&) {
+        [&](LedgerRow& r, const InvoiceHead&) {
             if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
             const storage::Date t = r.tanggal();
             if (t.empty() || !(p.period.to < t)) balance += r.debet();
