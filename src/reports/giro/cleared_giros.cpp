@@ -9,7 +9,6 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
-#include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"

@@ -14,7 +14,6 @@
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
