@@ -14,9 +14,9 @@
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //
-// --huge N adds a run of the reports that read only the ledger, and of the workbook
-// reports, over N invoices; --floor 0 leaves out the output floors (shown as 0), which
-// take long over many pages.
+// --huge N adds a run of the reports that read only the ledger, of the workbook reports
+// and of the giro lists, over N invoices; --floor 0 leaves out the output floors (shown
+// as 0), which take long over many pages.
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -716,6 +716,93 @@ void check_cards(Run& r, const Lines& lines, const Cards& cards, const std::stri
         mismatch(r, what + "s " + std::to_string(blocks) + ", SQLite " + std::to_string(cards.size()));
 }
 
+// The giro use and clearing lists (LBG1, LGR) over the register, at every size.
+void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
+    const std::string yf = year_from.dtos(), yt = today.dtos();
+    // The giros used on the year's receipts (LBG1).
+    {
+        reports::giro::UseParams p;
+        p.period.from = year_from;
+        p.period.to = today;
+        if (!reports::giro::lbg1_open(false)) std::exit(1);
+        Family f{"LBG1 giros used on receipts (page files)"};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TextSink s;
+            reports::giro::lbg1_text(p, s);
+        });
+        const char* sql =
+            "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
+            " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
+        std::vector<long long> want;
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        want.erase(want.begin());  // the rows are not counted on the page
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_kredit = a.field("KREDIT");
+        Decimal sum;
+        f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
+            a.set_order(order);
+        });
+        reports::RecordingSink s;
+        reports::giro::lbg1_text(p, s);
+        std::vector<long long> got;
+        for (const auto& line : s.all_lines())
+            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
+        compare(r, "LBG1 total", got, want);
+        add(r, f, s);
+        shell::close_all();
+    }
+
+    // The giros cleared in the year, and those due in it not cleared by its end (LGR).
+    for (bool cleared : {true, false}) {
+        reports::giro::ClearParams p;
+        p.cleared = cleared;
+        p.period.from = year_from;
+        p.period.to = today;
+        if (!reports::giro::lgr_open()) std::exit(1);
+        Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TextSink s;
+            reports::giro::lgr_text(p, s);
+        });
+        const std::string sql =
+            std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
+                        " FROM giro WHERE form = 'GIRO+' AND substr(ket, 1, 7) <> 'VOUCHER'"
+                        " AND substr(jurnal, 1, 6) <> 'KOSONG' AND trim(tanggal) <> '' AND ") +
+            (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
+                     : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
+        std::vector<long long> want;
+        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        storage::WorkArea& a = shell::ws().area("GIRO");
+        const int f_debet = a.field("DEBET");
+        Decimal sum;
+        f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
+            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
+            a.set_order(order);
+        });
+        reports::RecordingSink s;
+        reports::giro::lgr_text(p, s);
+        std::vector<long long> got{0};
+        std::vector<long long> total;
+        for (const auto& line : s.all_lines()) {
+            // Numbered lines ("*****" past the number's picture).
+            if (line.size() > 40 && (std::isdigit(static_cast<unsigned char>(line[3])) || line[3] == '*') &&
+                (line[0] == ' ' || line[0] == '*' || std::isdigit(static_cast<unsigned char>(line[0]))))
+                ++got[0];
+            else if (line.find("JUMLAH    ") != std::string::npos) total = figures_after(line, "JUMLAH    ");
+        }
+        total.resize(1);
+        got.push_back(total[0]);
+        compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
+        add(r, f, s);
+        shell::close_all();
+    }
+}
+
 Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
     Run r;
     r.invoices = invoices;
@@ -1118,6 +1205,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                      }});
     }
 
+    giro_families(r, db, year_from, today);
     // The rest reads more than the ledger.
     if (ledger_only) {
         sqlite3_close(db);
@@ -1279,89 +1367,6 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         for (const auto& line : s.all_lines())
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
-        add(r, f, s);
-        shell::close_all();
-    }
-
-    // The giros used on the year's receipts (LBG1).
-    {
-        reports::giro::UseParams p;
-        p.period.from = year_from;
-        p.period.to = today;
-        if (!reports::giro::lbg1_open(false)) std::exit(1);
-        Family f{"LBG1 giros used on receipts (page files)"};
-        f.ours = measured(f.peak, runs, [&] {
-            reports::TextSink s;
-            reports::giro::lbg1_text(p, s);
-        });
-        const char* sql =
-            "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
-            " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
-        std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
-        want.erase(want.begin());  // the rows are not counted on the page
-        storage::WorkArea& a = shell::ws().area("GIRO");
-        const int f_kredit = a.field("KREDIT");
-        Decimal sum;
-        f.bare = best_of(runs, [&] {
-            const int order = a.order();
-            a.set_order(0);
-            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_kredit);
-            a.set_order(order);
-        });
-        reports::RecordingSink s;
-        reports::giro::lbg1_text(p, s);
-        std::vector<long long> got;
-        for (const auto& line : s.all_lines())
-            if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
-        compare(r, "LBG1 total", got, want);
-        add(r, f, s);
-        shell::close_all();
-    }
-
-    // The giros cleared in the year, and those due in it not cleared by its end (LGR).
-    for (bool cleared : {true, false}) {
-        reports::giro::ClearParams p;
-        p.cleared = cleared;
-        p.period.from = year_from;
-        p.period.to = today;
-        if (!reports::giro::lgr_open()) std::exit(1);
-        Family f{cleared ? "LGR cleared giros (page files)" : "LGR uncleared giros (page files)"};
-        f.ours = measured(f.peak, runs, [&] {
-            reports::TextSink s;
-            reports::giro::lgr_text(p, s);
-        });
-        const std::string sql =
-            std::string("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(debet) AS REAL) * 100) AS INTEGER)), 0)"
-                        " FROM giro WHERE form = 'GIRO+' AND substr(ket, 1, 7) <> 'VOUCHER'"
-                        " AND substr(jurnal, 1, 6) <> 'KOSONG' AND trim(tanggal) <> '' AND ") +
-            (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
-                     : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
-        std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
-        storage::WorkArea& a = shell::ws().area("GIRO");
-        const int f_debet = a.field("DEBET");
-        Decimal sum;
-        f.bare = best_of(runs, [&] {
-            const int order = a.order();
-            a.set_order(0);
-            for (a.go_top(); !a.eof(); a.skip(1)) sum += a.num(f_debet);
-            a.set_order(order);
-        });
-        reports::RecordingSink s;
-        reports::giro::lgr_text(p, s);
-        std::vector<long long> got{0};
-        std::vector<long long> total;
-        for (const auto& line : s.all_lines()) {
-            // Numbered lines ("*****" past the number's picture).
-            if (line.size() > 40 && (std::isdigit(static_cast<unsigned char>(line[3])) || line[3] == '*') &&
-                (line[0] == ' ' || line[0] == '*' || std::isdigit(static_cast<unsigned char>(line[0]))))
-                ++got[0];
-            else if (line.find("JUMLAH    ") != std::string::npos) total = figures_after(line, "JUMLAH    ");
-        }
-        total.resize(1);
-        got.push_back(total[0]);
-        compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
         add(r, f, s);
         shell::close_all();
     }
@@ -1786,7 +1791,7 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        // The reports that read only the ledger and the workbooks, at a size of several
+        // The reports that read only the ledger, the workbooks and the giro lists, at a size of several
         // years, timed once.
         runs = 1;
         Run h = run(root, huge, today, true);

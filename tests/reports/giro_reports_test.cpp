@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "reports/actions.h"
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
 #include "reports/giro/received_giros.h"
+#include "reports/giro/register_rows.h"
 #include "giro/giro_fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
@@ -733,6 +735,91 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
     ASSERT_GE(lines.size(), 8u);
     EXPECT_NE(lines[5].find(ra("80.00", 18) + " C0001"), std::string::npos) << lines[5];
     EXPECT_NE(lines[6].find(ra("8.00", 18) + " C0002"), std::string::npos) << lines[6];
+}
+
+// Runs of one customer, receipt date and number come out in that order whatever the
+// record order; a run's code is its last row's; a run summing to zero or received outside
+// the range makes no line; a customer missing from the master has a blank name.
+TEST_F(GiroRep2Test, UseByCustomerFollowsTheIndexOrderNotTheRecordOrder) {
+    rows({{"GIRO-", "BG09", "SBY", "T000009", "C0009", "", "20240306", "20240305", "AA", "0", "100", "01", "N-1", ""},
+          {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240311", "20240310", "X1", "0", "50", "01", "N-2", ""},
+          {"GIRO-", "BG01", "SBY", "T000002", "C0001", "", "20240304", "20240303", "Y1", "0", "20", "01", "N-3", ""},
+          {"GIRO+", "BG01", "SBY", "", "C0001", "111001", "20240320", "20240303", "GIRO", "90", "0", "01", "", ""},
+          {"GIRO-", "BG02", "SBY", "T000003", "C0002", "", "20240402", "20240401", "BG", "0", "70", "01", "N-4", ""},
+          {"GIRO-", "BG03", "SBY", "T000004", "C0002", "", "20240303", "20240302", "BG", "0", "10", "01", "N-5", ""},
+          {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240312", "20240310", "X2", "0", "30", "01", "N-6", ""},
+          {"GIRO-", "BG03", "SBY", "T000004", "C0002", "", "20240303", "20240302", "BG", "0", "-10", "01", "N-7", ""}});
+    ASSERT_TRUE(reports::giro::lbg1rel_open());
+    reports::giro::RelParams p;
+    p.period.from = ymd("20240301");
+    p.period.to = ymd("20240331");
+    reports::RecordingSink rec;
+    reports::giro::lbg1rel_text(p, rec);
+    auto row = [](const char* d, const char* nomor, const char* rel, const char* name, const char* kd, const char* s) {
+        return std::string(d) + " " + la(nomor, 20) + " " + la(rel, 9) + " " + la(name, 30) + " " + kd + ra(s, 15);
+    };
+    const std::vector<std::string> want = {
+        "REALISASI GIRO by RELASI :          ", "Tg. Giro : 01-03-2024 s/d 31-03-2024", ch(90),
+        "Tg. Giro   Nomor Giro           Relasi    Nama                           Kd         Jumlah", ch(90),
+        row("03-03-2024", "BG01", "C0001", "TOKO MAJU", "Y1", "20"),
+        row("10-03-2024", "BG01", "C0001", "TOKO MAJU", "X2", "80"),
+        row("05-03-2024", "BG09", "C0009", "", "AA", "100"), ch(90),
+        sp(58) + "** Jumlah **     " + ra("200", 15)};
+    EXPECT_EQ(rec.page(1), want);
+}
+
+// The lists gathered past a budget of a few bytes (every row a sorted run on file of its
+// own) are the lists gathered in memory, line for line and cell for cell.
+TEST_F(GiroRep2Test, UseAndClearedListsAreTheSameWhenTheirRowsSpill) {
+    rows(kUse);
+    rows(kClear);
+    rows({{"GIRO-", "BG02", "SBY", "T000007", "C0009", "", "20240302", "20240301", "BG", "0", "25", "01", "N-9", ""},
+          {"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240304", "20240301", "BG", "0", "5", "01", "N-8", ""},
+          {"GIRO+", "L0", "SBY", "", "C0009", "999999", "20240311", "20240301", "GIRO", "3", "0", "01", "", "20240314"}});
+    using Build = std::function<void(reports::Sink&)>;
+    const reports::giro::UseParams use = march();
+    reports::giro::RelParams rel;
+    rel.period = use.period;
+    const struct {
+        const char* name;
+        std::function<bool()> open;
+        Build build;
+    } cases[] = {
+        {"LBG1", [] { return reports::giro::lbg1_open(false); }, [&](reports::Sink& s) { reports::giro::lbg1_text(use, s); }},
+        {"LBG11", [] { return reports::giro::lbg1_open(true); }, [&](reports::Sink& s) { reports::giro::lbg11_text(use, s); }},
+        {"LBG1REL", [] { return reports::giro::lbg1rel_open(); }, [&](reports::Sink& s) { reports::giro::lbg1rel_text(rel, s); }},
+        {"LGR cleared", [] { return reports::giro::lgr_open(); },
+         [&](reports::Sink& s) { reports::giro::lgr_text(clear_march(true), s); }},
+        {"LGR uncleared", [] { return reports::giro::lgr_open(); },
+         [&](reports::Sink& s) { reports::giro::lgr_text(clear_march(false), s); }},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> pages[2];
+        for (int spill = 0; spill < 2; ++spill) {
+            reports::giro::rep::set_row_budget(spill ? 8 : 0);
+            ASSERT_TRUE(c.open()) << c.name;
+            reports::RecordingSink rec;
+            c.build(rec);
+            pages[spill] = rec.all_lines();
+            shell::close_all();
+        }
+        reports::giro::rep::set_row_budget(0);
+        EXPECT_GE(pages[0].size(), 9u) << c.name;  // at least two rows listed
+        EXPECT_EQ(pages[1], pages[0]) << c.name;
+    }
+    std::string books[2];
+    for (int spill = 0; spill < 2; ++spill) {
+        reports::giro::rep::set_row_budget(spill ? 8 : 0);
+        ASSERT_TRUE(reports::giro::lbg1_open(false));
+        sheet::Workbook wb(dir.path(), "lbg1-" + std::to_string(spill) + ".xlsx");
+        reports::giro::lbg1_sheet(use, wb);
+        shell::close_all();
+        ASSERT_TRUE(wb.save()) << wb.message();
+        books[spill] = sheet_dump(wb.path(), 9);
+    }
+    reports::giro::rep::set_row_budget(0);
+    EXPECT_EQ(books[1], books[0]);
+    EXPECT_NE(books[0].find("N-9"), std::string::npos);
 }
 
 }  // namespace

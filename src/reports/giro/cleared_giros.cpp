@@ -9,7 +9,6 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
-#include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -58,14 +57,14 @@ void walk(const ClearParams& p, Fn&& fn) {
     const rep::RowFilter filter({}, p.branch, p.customer, p.account);
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
-    const rep::GiroCopier copier(a);
+    const rep::GiroCopier copier(a, {"NOMOR", "KDCB", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "TG_JURNAL", "DEBET"});
     const int f_form = a.field("FORM");
     // NOMOR, KDCB, TT, the record number, the row.
     constexpr std::size_t kNomor = 20, kKdcb = 6, kTt = 7, kKey = kNomor + kKdcb + kTt + 4;
     std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
     const bool gathered = reports::gather_whole({&a}, [&] {
-        sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::kRowBudget);
+        sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::row_budget());
         reports::SortedSpill& rows = *sorted;
         rep::each_record([&](storage::WorkArea& g) {
             if (g.raw(f_form) != kGiroPlus) return;
@@ -92,10 +91,7 @@ void walk(const ClearParams& p, Fn&& fn) {
     if (!gathered || reports::build_stopped()) return;
     reports::SortedSpill& rows = *sorted;
     rows.finish();
-    if (!rows.ok()) {
-        shell::PESAN(shell::fit_row(rows.error()));
-        return;
-    }
+    if (!reports::all_written({&rows})) return;
     while (const char* row = rows.next()) {
         copier.read(row + kKey, r);
         fn(std::as_const(r));

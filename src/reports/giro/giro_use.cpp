@@ -1,5 +1,7 @@
 // How giros were used on receipts: grouped by receipt (LBG1, with a spreadsheet),
 // grouped by giro number (LBG11) and per customer and giro (LBG1REL).
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,7 +14,6 @@
 #include "screen/alert.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
 
@@ -87,66 +88,100 @@ private:
     int group_ = 1;
 };
 
-// LBG1: "GIRO-" rows in date order (as Giro6 orders them), read in record order and
-// sorted within the report's budget. Every row of the period closes a receipt's group by
-// its TT, listed or not.
+// The rows of a use list in key order, fed to the walk: pick(area, key) writes the key
+// of the current record (`key` bytes, a record number last) and says whether the row is
+// left out (0), only closes a group (1) or is listed (2). Listed rows are held whole, the
+// others by their group field alone; each sorted within the budget, the two merged.
+template <class Pick>
+void sorted_use(UseWalk& w, std::size_t key, std::string_view group_field, Pick&& pick) {
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroCopier copier(a, {"TANGGAL", "TT", "NOMOR", "KET", "JURNAL", "RELASI", "KREDIT"});
+    const int f_group = a.field(group_field);
+    const std::size_t group = static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(f_group)].length);
+    std::unique_ptr<reports::SortedSpill> listed, others;
+    std::string k(key, ' ');
+    const bool gathered = reports::gather_whole({&a}, [&] {
+        listed = std::make_unique<reports::SortedSpill>(key + copier.size(), key, rep::row_budget());
+        others = std::make_unique<reports::SortedSpill>(key + group, key, rep::row_budget() / 4);
+        rep::each_record([&](storage::WorkArea& g) {
+            const int kind = pick(g, k.data());
+            if (kind == 0) return;
+            char* to = (kind == 2 ? listed : others)->add();
+            std::copy_n(k.data(), key, to);
+            if (kind == 2) copier.copy(to + key);
+            else reports::put_key(to + key, g.raw(f_group), group);
+        });
+    });
+    if (!gathered || reports::build_stopped()) return;
+    listed->finish();
+    others->finish();
+    if (!reports::all_written({listed.get(), others.get()})) return;
+    GiroRow r;
+    const char* l = listed->next();
+    const char* o = others->next();
+    while (l || o) {
+        if (o && (!l || std::memcmp(o, l, key) < 0)) {
+            w.before(std::string_view(o + key, group));
+            o = others->next();
+        } else {
+            copier.read(l + key, r);
+            w.before(r);
+            w.list(r);
+            l = listed->next();
+        }
+    }
+    w.end();
+}
+
+// LBG1: rows in date order (as Giro6 orders them; one date in record order). The
+// "GIRO-" rows of the selection are listed; every row of the period closes a receipt's
+// group by its TT.
 void walk_by_receipt(const UseParams& p, UseOut& out) {
     UseWalk w(out, false);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
     const std::string first = p.period.from.dtos(), last = p.period.to.dtos();
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
-    const rep::GiroCopier copier(a);
     const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
-    // DTOS(TANGGAL), the record number, whether it is listed, the row.
-    constexpr std::size_t kKey = 8 + 4;
-    std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
-    const bool gathered = reports::gather_whole({&a}, [&] {
-        sorted = std::make_unique<reports::SortedSpill>(kKey + 1 + copier.size(), kKey, rep::kRowBudget);
-        reports::SortedSpill& rows = *sorted;
-        rep::each_record([&](storage::WorkArea& g) {
-            const std::string_view d = g.raw(f_tanggal);
-            if (d < first || d > last) return;
-            bool listed = false;
-            if (g.raw(f_form) == kGiroMinus) {
-                reader.read(r);
-                listed = filter.match(r);
-            }
-            char* to = rows.add();
-            reports::put_key(to, d, 8);
-            reports::put_recno(to + 8, g.recno());
-            to[kKey] = listed ? 'L' : ' ';
-            copier.copy(to + kKey + 1);
-        });
+    // The date as a number (YYYYMMDD) and the record number, four bytes each.
+    sorted_use(w, 8, "TT", [&](storage::WorkArea& g, char* key) {
+        const std::string_view d = g.raw(f_tanggal);
+        if (d < first || d > last) return 0;
+        std::uint32_t day = 0;
+        for (char c : d) day = day * 10 + static_cast<std::uint32_t>(c - '0');
+        reports::put_recno(key, day);
+        reports::put_recno(key + 4, g.recno());
+        if (g.raw(f_form) != kGiroMinus) return 1;
+        reader.read(r);
+        return filter.match(r) ? 2 : 1;
     });
-    if (!gathered || reports::build_stopped()) return;
-    reports::SortedSpill& rows = *sorted;
-    rows.finish();
-    if (!rows.ok()) {
-        shell::PESAN(shell::fit_row(rows.error()));
-        return;
-    }
-    while (const char* row = rows.next()) {
-        copier.read(row + kKey + 1, r);
-        w.before(r);
-        if (row[kKey] == 'L') w.list(r);
-    }
-    w.end();
 }
 
-// LBG11: rows of the kinds beginning with "GIRO" in FORM+NOMOR+KDCB+TT order (Giro1).
+// LBG11: rows of the kinds beginning with "GIRO" in FORM+NOMOR+KDCB+TT order (Giro1);
+// each closes a giro number's group, those of the period and selection with a receipt
+// are listed.
 void walk_by_giro(const UseParams& p, UseOut& out) {
     UseWalk w(out, true);
     const rep::RowFilter filter(p.company, p.branch, p.customer);
-    rep::walk(
-        GIRO1, "GIRO", [](const GiroRow& r) { return rep::begins(r.form, "GIRO") && reports::keep_going(); },
-        [&](const GiroRow& r) {
-            w.before(r);
-            if (r.tanggal >= p.period.from && r.tanggal <= p.period.to && filter.match(r) && !reports::trim(r.tt).empty())
-                w.list(r);
-        });
-    w.end();
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const int f_form = a.field("FORM");
+    GiroRow r;
+    // FORM, NOMOR, KDCB, TT, the record number.
+    constexpr std::size_t kForm = 5, kNomor = 20, kKdcb = 6, kTt = 7;
+    sorted_use(w, kForm + kNomor + kKdcb + kTt + 4, "NOMOR", [&](storage::WorkArea& g, char* key) {
+        if (!rep::begins(g.raw(f_form), "GIRO")) return 0;
+        reader.read(r);
+        reports::put_key(key, r.form, kForm);
+        reports::put_key(key + kForm, r.nomor, kNomor);
+        reports::put_key(key + kForm + kNomor, r.kdcb, kKdcb);
+        reports::put_key(key + kForm + kNomor + kKdcb, r.tt, kTt);
+        reports::put_recno(key + kForm + kNomor + kKdcb + kTt, g.recno());
+        const bool listed = r.tanggal >= p.period.from && r.tanggal <= p.period.to && filter.match(r) &&
+                            !reports::trim(r.tt).empty();
+        return listed ? 2 : 1;
+    });
 }
 
 class UseText : public UseOut {
@@ -265,7 +300,7 @@ public:
         if (pager_.count >= p_.lines) pager_.next_page();
         total_ += sum;
         ln_.clear().date(terima).blanks(1).col(nomor, 20).blanks(1).col(relasi, 9).blanks(1);
-        ln_.col(shell::CNM(relasi), 30).blanks(1).col(code, 2).num(sum, rel_pic());
+        ln_.col(names_.get(relasi, shell::CNM), 30).blanks(1).col(code, 2).num(sum, rel_pic());
         pager_.line(ln_.view());
         pager_.count += 1;
     }
@@ -289,6 +324,7 @@ private:
     const RelParams& p_;
     reports::Pager pager_;
     Line ln_;
+    rep::NameCache names_;
     Decimal total_ = kZero;
 };
 
@@ -372,24 +408,55 @@ bool lbg1rel_open() {
     return false;
 }
 
-// Runs of "GIRO-" rows of one customer, receipt date and giro number, from "GIRO-" +
-// customer in Giro7 order, as long as the customer begins with the one entered.
+// Runs of "GIRO-" rows of one customer, receipt date and giro number in Giro7 order
+// (FORM+RELASI+dtos(TG_TERIMA)+NOMOR), of the customers beginning with the one entered;
+// a run received in the period with a sum is a line. Rows received outside the period
+// make no line, so only those received in it are gathered.
 void lbg1rel_text(const RelParams& p, reports::Sink& out) {
     RelText t(p, out);
     const reports::Prefix customer(p.customer);
-    rep::each_run(
-        GIRO7, std::string(kGiroMinus) + customer.text(),
-        [](const GiroRow& r) { return r.relasi + r.tg_terima.dtos() + r.nomor; },
-        [&](const GiroRow& r) { return r.form == kGiroMinus && customer.match(r.relasi); },
-        [&](const std::vector<GiroRow>& rows) {
-            const GiroRow& first = rows.front();
-            Decimal sum = kZero;
-            for (const GiroRow& r : rows) sum += r.kredit;
-            const std::string code = rows.back().ket.substr(0, 2);
-            const Date received = first.tg_terima;
-            if (!received.empty() && received >= p.period.from && received <= p.period.to && sum != kZero)
-                t.row(received, first.nomor, first.relasi, code, sum);
+    storage::WorkArea& a = rep::giro_area();
+    const rep::GiroReader reader(a);
+    const rep::GiroCopier copier(a, {"NOMOR", "RELASI", "TG_TERIMA", "KET", "KREDIT"});
+    const int f_form = a.field("FORM"), f_relasi = a.field("RELASI");
+    // RELASI, TG_TERIMA, NOMOR (the run), the record number.
+    constexpr std::size_t kRun = 9 + 8 + 20, kKey = kRun + 4;
+    std::unique_ptr<reports::SortedSpill> sorted;
+    GiroRow r;
+    const bool gathered = reports::gather_whole({&a}, [&] {
+        sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::row_budget());
+        rep::each_record([&](storage::WorkArea& g) {
+            if (g.raw(f_form) != kGiroMinus || !customer.match(g.raw(f_relasi))) return;
+            reader.read(r);
+            if (r.tg_terima.empty() || r.tg_terima < p.period.from || r.tg_terima > p.period.to) return;
+            char* to = sorted->add();
+            reports::put_key(to, r.relasi, 9);
+            reports::put_key(to + 9, r.tg_terima.dtos(), 8);
+            reports::put_key(to + 17, r.nomor, 20);
+            reports::put_recno(to + kRun, g.recno());
+            copier.copy(to + kKey);
         });
+    });
+    if (!gathered || reports::build_stopped()) return;
+    sorted->finish();
+    if (!reports::all_written({sorted.get()})) return;
+    std::string run;
+    GiroRow first;
+    Decimal sum = kZero;
+    auto close = [&] {
+        if (!run.empty() && sum != kZero) t.row(first.tg_terima, first.nomor, first.relasi, r.ket.substr(0, 2), sum);
+    };
+    while (const char* row = sorted->next()) {
+        if (run.empty() || std::memcmp(row, run.data(), kRun) != 0) {
+            close();
+            run.assign(row, kRun);
+            copier.read(row + kKey, first);
+            sum = kZero;
+        }
+        copier.read(row + kKey, r);
+        sum += r.kredit;
+    }
+    close();
     t.finish();
 }
 

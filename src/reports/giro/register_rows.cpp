@@ -1,6 +1,9 @@
 // Register rows as the giro reports read them.
 #include "reports/giro/register_rows.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "books/giro_register.h"
 #include "books/ledger_row.h"
 #include "reports/kernel/text.h"
@@ -34,15 +37,38 @@ void GiroReader::read(GiroRow& r) const {
     r.realisasi = a_.logical(realisasi_);
 }
 
+namespace {
+
+// GiroRow's fields by their place in the row.
+constexpr std::string_view kRowFields[] = {"FORM",   "NOMOR",     "KDCB",      "TT",    "RELASI",
+                                           "ACCOUNT", "KET",      "JURNAL",    "CODE_ID", "TANGGAL",
+                                           "TG_TERIMA", "TG_JURNAL", "DEBET", "KREDIT", "REALISASI"};
+
+std::size_t& budget() {
+    static std::size_t b = kRowBudget;
+    return b;
+}
+
+}  // namespace
+
+std::size_t row_budget() { return budget(); }
+void set_row_budget(std::size_t bytes) { budget() = bytes ? bytes : kRowBudget; }
+
 GiroCopier::GiroCopier(const storage::WorkArea& a) : a_(a) {
-    for (const char* name : {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "ACCOUNT", "KET", "JURNAL", "CODE_ID", "TANGGAL",
-                             "TG_TERIMA", "TG_JURNAL", "DEBET", "KREDIT", "REALISASI"}) {
-        const int fi = a.field(name);
-        const auto& def = a.table().fields()[static_cast<std::size_t>(fi)];
-        const std::size_t length = static_cast<std::size_t>(def.length);
-        fields_.push_back({fi, size_, length, def.decimals});
-        size_ += length;
-    }
+    for (std::string_view name : kRowFields) add(name);
+}
+
+GiroCopier::GiroCopier(const storage::WorkArea& a, std::initializer_list<std::string_view> names) : a_(a) {
+    for (std::string_view name : names) add(name);
+}
+
+void GiroCopier::add(std::string_view name) {
+    const int fi = a_.field(name);
+    const auto& def = a_.table().fields()[static_cast<std::size_t>(fi)];
+    const std::size_t length = static_cast<std::size_t>(def.length);
+    const auto slot = std::find(std::begin(kRowFields), std::end(kRowFields), name) - std::begin(kRowFields);
+    fields_.push_back({fi, size_, length, def.decimals, static_cast<int>(slot)});
+    size_ += length;
 }
 
 void GiroCopier::copy(char* to) const {
@@ -53,29 +79,36 @@ void GiroCopier::copy(char* to) const {
 }
 
 void GiroCopier::read(const char* from, GiroRow& r) const {
-    auto text = [&](std::size_t i) { return std::string_view(from + fields_[i].offset, fields_[i].length); };
-    auto num = [&](std::size_t i) {
-        const std::string_view t = reports::trim(text(i));
-        const int d = fields_[i].decimals;
-        if (t.empty()) return storage::Decimal(0, d);
-        return storage::Decimal::parse(t).value_or(storage::Decimal(0, d)).rescaled(d);
-    };
-    r.form.assign(text(0));
-    r.nomor.assign(text(1));
-    r.kdcb.assign(text(2));
-    r.tt.assign(text(3));
-    r.relasi.assign(text(4));
-    r.account.assign(text(5));
-    r.ket.assign(text(6));
-    r.jurnal.assign(text(7));
-    r.code_id.assign(text(8));
-    r.tanggal = books::raw_date(text(9));
-    r.tg_terima = books::raw_date(text(10));
-    r.tg_jurnal = books::raw_date(text(11));
-    r.debet = num(12);
-    r.kredit = num(13);
-    const char l = text(14).empty() ? ' ' : text(14)[0];
-    r.realisasi = l == 'T' || l == 't' || l == 'Y' || l == 'y';
+    for (const Field& f : fields_) {
+        const std::string_view text(from + f.offset, f.length);
+        auto num = [&] {
+            const std::string_view t = reports::trim(text);
+            if (t.empty()) return storage::Decimal(0, f.decimals);
+            return storage::Decimal::parse(t).value_or(storage::Decimal(0, f.decimals)).rescaled(f.decimals);
+        };
+        switch (f.slot) {
+        case 0: r.form.assign(text); break;
+        case 1: r.nomor.assign(text); break;
+        case 2: r.kdcb.assign(text); break;
+        case 3: r.tt.assign(text); break;
+        case 4: r.relasi.assign(text); break;
+        case 5: r.account.assign(text); break;
+        case 6: r.ket.assign(text); break;
+        case 7: r.jurnal.assign(text); break;
+        case 8: r.code_id.assign(text); break;
+        case 9: r.tanggal = books::raw_date(text); break;
+        case 10: r.tg_terima = books::raw_date(text); break;
+        case 11: r.tg_jurnal = books::raw_date(text); break;
+        case 12: r.debet = num(); break;
+        case 13: r.kredit = num(); break;
+        case 14: {
+            const char l = text.empty() ? ' ' : text[0];
+            r.realisasi = l == 'T' || l == 't' || l == 'Y' || l == 'y';
+            break;
+        }
+        default: break;
+        }
+    }
 }
 
 storage::WorkArea& giro_area() { return shell::ws().area("GIRO"); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,25 +93,32 @@ void each_record(Fn&& fn) {
 // The most memory a report holds its sorted rows in; past it they go to the work
 // directory in sorted runs.
 inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
+// The budget in force (tests set a small one to make the reports spill; 0: kRowBudget).
+std::size_t row_budget();
+void set_row_budget(std::size_t bytes);
 
-// A register row's fields copied flat (the raw bytes of each field GiroReader reads), to
-// be held or sorted and read back into a row later without the table.
+// A register row's fields copied flat (the raw bytes of each field GiroReader reads, or
+// of the fields named), to be held or sorted and read back into a row later without the
+// table. A row read back has only those fields set.
 class GiroCopier {
 public:
     explicit GiroCopier(const storage::WorkArea& a);
+    GiroCopier(const storage::WorkArea& a, std::initializer_list<std::string_view> names);
     std::size_t size() const { return size_; }
     // The area's current record.
     void copy(char* to) const;
     void read(const char* from, GiroRow& r) const;
 
 private:
+    void add(std::string_view name);
     struct Field {
         int index;
         std::size_t offset, length;
         int decimals;
+        int slot;  // the member of GiroRow, by its place in the row
     };
     const storage::WorkArea& a_;
-    std::vector<Field> fields_;  // in GiroRow's order
+    std::vector<Field> fields_;
     std::size_t size_ = 0;
 };
 
