@@ -1,6 +1,7 @@
 #include "reports/kernel/picture.h"
 
 #include <array>
+#include <cstdint>
 
 namespace reports {
 
@@ -30,10 +31,19 @@ void Pic::put(std::string& out, storage::Decimal v) const {
     // Digits, least significant first; at least one integer digit.
     std::array<char, 48> dig{};
     int nd = 0;
-    do {
-        dig[nd++] = static_cast<char>('0' + static_cast<int>(a % 10));
-        a /= 10;
-    } while (a != 0 && nd < 40);
+    // Most figures fit 64 bits, whose division by ten is a multiplication.
+    if (a <= static_cast<storage::Wide>(UINT64_MAX)) {
+        std::uint64_t u = static_cast<std::uint64_t>(a);
+        do {
+            dig[nd++] = static_cast<char>('0' + static_cast<int>(u % 10));
+            u /= 10;
+        } while (u != 0);
+    } else {
+        do {
+            dig[nd++] = static_cast<char>('0' + static_cast<int>(a % 10));
+            a /= 10;
+        } while (a != 0 && nd < 40);
+    }
     while (nd < decimals_ + 1) dig[nd++] = '0';
 
     int k = 0;  // next digit to place
