@@ -17,9 +17,15 @@ Pic::Pic(std::string_view mask) : mask_(mask) {
         for (std::size_t i = p + 1; i < mask_.size(); ++i)
             if (digit_place(mask_[i])) ++decimals_;
     }
+    lay(zero_, storage::Decimal(0, 0));
 }
 
 void Pic::put(std::string& out, storage::Decimal v) const {
+    if (v.is_zero()) out.append(zero_);
+    else lay(out, v);
+}
+
+void Pic::lay(std::string& out, storage::Decimal v) const {
     const std::size_t base = out.size();
     out.append(mask_);
     char* o = out.data() + base;
