@@ -794,19 +794,16 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::due::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
-            // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
-            // past 99999.
-            const bool digit3 = l.size() > 4 && std::isdigit(static_cast<unsigned char>(l[3]));
-            if (l.size() != 196 || (l[4] != ' ' && !(digit3 && std::isdigit(static_cast<unsigned char>(l[4])))) ||
-                (!digit3 && l[3] != '*'))
-                continue;
+            // Numbered lines: "9999 ", a wider number printed whole (the line grows).
+            const std::size_t o = number_overflow(l, 4);
+            if (l.size() != 196 + o || !std::isdigit(static_cast<unsigned char>(l[3 + o])) || l[4 + o] != ' ') continue;
             ++lines;
-            auto it = aging.find(l.substr(5, 9));
+            auto it = aging.find(l.substr(5 + o, 9));
             if (it == aging.end()) {
                 mismatch(r, "recap line not in SQLite: " + l.substr(0, 60));
                 continue;
             }
-            std::size_t at = 61;
+            std::size_t at = 61 + o;
             for (int i = 0; i < 9; ++i) {
                 std::size_t w = i == 0 ? 14 : i == 8 ? 16 : 15;
                 if (cents(l.substr(at, w)) != rounded_units(it->second[static_cast<std::size_t>(i)]))
