@@ -423,6 +423,17 @@ void mismatch(Run& r, const std::string& what) {
     if (++reported <= 5) std::fprintf(stderr, "differs: %s\n", what.c_str());
 }
 
+// How many places a line's columns stand right of where its heading puts them: its
+// leading number printed wider than the `places` digits of its picture (a figure past
+// its picture is printed whole and the line grows).
+std::size_t number_overflow(const std::string& line, std::size_t places) {
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == ' ') ++at;
+    std::size_t end = at;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    return end > at && end > places ? end - places : 0;
+}
+
 long long rounded_units(long long c) { return c >= 0 ? (c + 50) / 100 : -((-c + 50) / 100); }
 
 // The figures of a line after `marker`, blank-separated, each in cents whatever its
@@ -873,19 +884,16 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::due::umrr_text(up, s);
         std::size_t lines = 0;
         for (const auto& l : s.all_lines()) {
-            // Numbered lines: "9999 ", "10000" past it (the picture's whole width), "**** "
-            // past 99999.
-            const bool digit3 = l.size() > 4 && std::isdigit(static_cast<unsigned char>(l[3]));
-            if (l.size() != 196 || (l[4] != ' ' && !(digit3 && std::isdigit(static_cast<unsigned char>(l[4])))) ||
-                (!digit3 && l[3] != '*'))
-                continue;
+            // Numbered lines: "9999 ", a wider number printed whole (the line grows).
+            const std::size_t o = number_overflow(l, 4);
+            if (l.size() != 196 + o || !std::isdigit(static_cast<unsigned char>(l[3 + o])) || l[4 + o] != ' ') continue;
             ++lines;
-            auto it = aging.find(l.substr(5, 9));
+            auto it = aging.find(l.substr(5 + o, 9));
             if (it == aging.end()) {
                 mismatch(r, "recap line not in SQLite: " + l.substr(0, 60));
                 continue;
             }
-            std::size_t at = 61;
+            std::size_t at = 61 + o;
             for (int i = 0; i < 9; ++i) {
                 std::size_t w = i == 0 ? 14 : i == 8 ? 16 : 15;
                 if (cents(l.substr(at, w)) != rounded_units(it->second[static_cast<std::size_t>(i)]))
@@ -963,10 +971,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::ledger::pl3_text(p3, s);
         Receipts got;
         for (const auto& line : s.all_lines()) {
+            // The receipt number ("9999 ") pushes the line right past 9999.
+            const std::size_t o = number_overflow(line, 4);
             if (line.find("** sub total TT **") != std::string::npos) ++got.receipts;
-            else if (line.size() > 92 && line[7] == '-' && line[10] == '-' && line[5] >= '0' && line[5] <= '9') {
+            else if (line.size() > 92 + o && line[7 + o] == '-' && line[10 + o] == '-' && line[5 + o] >= '0' &&
+                     line[5 + o] <= '9') {
                 ++got.lines;
-                got.sum += cents(line.substr(73, 19));
+                got.sum += cents(line.substr(73 + o, 19));
             }
         }
         if (got.lines != want.lines || got.receipts != want.receipts || got.sum != want.sum)
@@ -1129,11 +1140,13 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         reports::due::kpiumur_lines(pk, s);
         Kpi got;
         for (const auto& line : s.all_lines()) {
-            if (line.size() < 138 || line[88] != '-' || line[91] != '-') continue;
+            // The line number ("9999 ") pushes the line right past 9999.
+            const std::size_t o = number_overflow(line, 4);
+            if (line.size() < 138 + o || line[88 + o] != '-' || line[91 + o] != '-') continue;
             ++got.lines;
-            if (line[75] == ' ') continue;  // no delivery row: no age
-            got.amount += cents(line.substr(96, 18));
-            got.weight += cents(line.substr(119, 19));
+            if (line[75 + o] == ' ') continue;  // no delivery row: no age
+            got.amount += cents(line.substr(96 + o, 18));
+            got.weight += cents(line.substr(119 + o, 19));
         }
         if (got.lines != want.lines || got.amount != want.amount || got.weight != want.weight)
             mismatch(r, "KPIUMUR: lines " + std::to_string(got.lines) + "/" + std::to_string(want.lines) + ", amount " +
@@ -1252,7 +1265,8 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
-            if (line.size() > 6 && line[4] == '.' && line[5] == ' ' && line[3] != 'O') ++got[0];
+            const std::size_t o = number_overflow(line, 4);  // "9999" then ". "
+            if (line.size() > 6 + o && line[4 + o] == '.' && line[5 + o] == ' ' && line[3 + o] != 'O') ++got[0];
             else if (line.find("** T O T A L **") != std::string::npos) total = figures_after(line, "** T O T A L **");
         }
         total.resize(10);
@@ -1613,14 +1627,10 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
                  .build = [&](reports::Sink& s) { reports::sales::rhp3s_text(p, reports::sales::rhp3s_rows(p), s); },
                  .figures =
                      [](const auto& lines) {
-                         // Figures of 12 digits fill their picture's width: read by column.
-                         std::vector<long long> got;
-                         for (const auto& line : lines)
-                             if (line.rfind("     ** T O T A L ** ", 0) == 0) {
-                                 got.clear();
-                                 for (std::size_t i = 0; i < 13; ++i) got.push_back(cents(line.substr(21 + 15 * i, 15)));
-                             }
-                         return got;
+                         // A figure of 12 digits is printed whole past its picture's eleven,
+                         // the picture's leading blank kept: read blank-separated, not by
+                         // column.
+                         return last_total(lines, "** T O T A L **", 13);
                      }});
     }
 

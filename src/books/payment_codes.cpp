@@ -23,6 +23,15 @@ char class_digit(std::string_view code) {
     return (*v)[0];
 }
 
+char ClassDigits::operator()(std::string_view code) {
+    // The code as class_digit takes it: two bytes, blank-padded.
+    const unsigned char a = code.size() > 0 ? static_cast<unsigned char>(code[0]) : ' ';
+    const unsigned char b = code.size() > 1 ? static_cast<unsigned char>(code[1]) : ' ';
+    char& d = known_[static_cast<std::size_t>(a) << 8 | b];
+    if (d == 0) d = class_digit(code);
+    return d;
+}
+
 bool code_exists(std::string_view code) {
     if (trim(code).empty()) return false;
     return shell::SETUP_RAW(shell::kPayCodePrefix + code2(code)).has_value();

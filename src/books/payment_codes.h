@@ -17,6 +17,14 @@ namespace books {
 // '5' cost, '6' tax, '7' free goods and fees): column 1 of the value of the SETUP row
 // chr(253) + code; '7' when the code has no row.
 char class_digit(std::string_view code);
+// class_digit of the codes of a pass over many rows, each code's row read once.
+class ClassDigits {
+public:
+    char operator()(std::string_view code);
+
+private:
+    std::vector<char> known_ = std::vector<char>(1 << 16, 0);  // by the code's two bytes; 0: not read yet
+};
 // True when the code has its chr(253) row (a valid code).
 bool code_exists(std::string_view code);
 // The code's name: columns 2 to 18 of its row (17 characters); empty when none.

@@ -62,7 +62,9 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
     if (mode == Mode::CreateNew) flags |= O_CREAT | O_EXCL;
     if (mode == Mode::CreateTruncate) flags |= O_CREAT | O_TRUNC;
-    journaled_ = mode == Mode::ReadWrite;
+    // A file of a private directory is written at once in a transaction too: deciding
+    // that here spares every write the transaction's look-up of the file.
+    journaled_ = mode == Mode::ReadWrite && !is_private_directory(std::filesystem::path(path).parent_path().string());
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
         if (errno == ENOENT && mode == Mode::ReadWrite) throw Error(ErrorKind::NotFound, "File tidak ada: " + path);

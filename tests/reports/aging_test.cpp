@@ -10,7 +10,7 @@
 
 #include "reports/due/aging.h"
 #include "reports/fixture.h"
-#include "reports/kernel/scan.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "os/paths.h"
 #include "shell/table_access.h"
@@ -271,7 +271,7 @@ TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
     ASSERT_TRUE(reports::due::umrr_text(p, recap));
     ASSERT_GT(detail.all_lines().size(), 300u);
     for (std::size_t budget : {std::size_t(1), std::size_t(20000)}) {
-        reports::invoice_budget(budget);
+        reports::set_gathering_budget(budget);
         reports::RecordingSink d, r;
         ASSERT_TRUE(reports::due::umur_text(p, d));
         ASSERT_TRUE(reports::due::umrr_text(p, r));
@@ -281,14 +281,14 @@ TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
         // A customer prefix reads part of the ledger the same way.
         p.customer = "C003";
         reports::RecordingSink one, one_spilled;
-        reports::invoice_budget(0);
+        reports::set_gathering_budget(0);
         ASSERT_TRUE(reports::due::umur_text(p, one));
-        reports::invoice_budget(budget);
+        reports::set_gathering_budget(budget);
         ASSERT_TRUE(reports::due::umur_text(p, one_spilled));
         EXPECT_EQ(one_spilled.all_lines(), one.all_lines()) << budget;
         p.customer = "";
     }
-    reports::invoice_budget(0);
+    reports::set_gathering_budget(0);
     const std::string dir = os::to_local(shell::report_dir());
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();

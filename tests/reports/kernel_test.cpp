@@ -39,6 +39,9 @@ TEST(ReportPicture, LaysNumbersIntoMasks) {
         {" 9,999,999,999", Decimal(49, 2), "             0"},
         {" 999,999,999,999", Decimal(113500050, 2), "       1,135,001"},
         {"9999 ", Decimal(7, 0), "   7 "},
+        {"9999 ", Decimal(0, 2), "   0 "},
+        {" 9,999,999,999", Decimal(0, 0), "             0"},
+        {"99,999.99", Decimal(-4, 3), "     0.00"},  // rounds to zero: no sign
         {"9999", Decimal(12345, 0), "12345", false},  // too wide: the line grows
         {"999", Decimal(50, 0), " 50"},
         {"99,999.99", Decimal(5, 3), "     0.01"},  // 0.005 rounds up

@@ -10,7 +10,7 @@
 
 #include "reports/due/open_invoices.h"
 #include "reports/fixture.h"
-#include "reports/kernel/scan.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
@@ -232,14 +232,14 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     shell::close_all();
     write_ledger(rows);
     for (std::size_t budget : {std::size_t(0), std::size_t(1)}) {
-        reports::invoice_budget(budget);
+        reports::set_gathering_budget(budget);
         shell::close_all();
         ASSERT_TRUE(reports::due::pl12_open());
         reports::RecordingSink shuffled;
         ASSERT_TRUE(reports::due::pl12_text(p, shuffled));
         EXPECT_EQ(shuffled.all_lines(), in_order.all_lines()) << budget;
     }
-    reports::invoice_budget(0);
+    reports::set_gathering_budget(0);
 }
 
 TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {

@@ -8,6 +8,7 @@
 
 #include "reports/due/payment_age.h"
 #include "reports/fixture.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
@@ -221,12 +222,12 @@ TEST_F(KpiTest, InvoicesPastTheBudgetAreJoinedBySorting) {
     reports::due::kpiumur_lines(params(), whole);
     ASSERT_GT(whole.all_lines().size(), 200u);
     for (std::size_t budget : {std::size_t(2000), std::size_t(600)}) {
-        reports::due::kpi_delivery_budget(budget);
+        reports::set_gathering_budget(budget);
         reports::RecordingSink joined;
         reports::due::kpiumur_lines(params(), joined);
         EXPECT_EQ(joined.all_lines(), whole.all_lines()) << budget;
     }
-    reports::due::kpi_delivery_budget(0);
+    reports::set_gathering_budget(0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "books/giro_register.h"
 #include "reports/fixture.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "reports/ledger/receipts_journal.h"
 #include "reports/sheet_cells.h"
@@ -330,11 +331,11 @@ TEST_F(Pl3Test, GiroNumbersPastTheBudgetAreJoinedBySorting) {
         reports::ledger::pl3_text(p, whole);
         ASSERT_GT(whole.all_lines().size(), 400u);
         for (std::size_t budget : {std::size_t(1), std::size_t(2000)}) {
-            reports::ledger::pl3_giro_budget(budget);
+            reports::set_gathering_budget(budget);
             reports::RecordingSink joined;
             reports::ledger::pl3_text(p, joined);
             EXPECT_EQ(joined.all_lines(), whole.all_lines()) << by_input << " " << budget;
-            reports::ledger::pl3_giro_budget(0);
+            reports::set_gathering_budget(0);
         }
     }
 }

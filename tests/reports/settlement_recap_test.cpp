@@ -1,6 +1,8 @@
 // Settlement recap per customer (PL14) on a small ledger; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reports/sheet_cells.h"
 #include "reports/receipts/settlement_recap.h"
 #include "reports/fixture.h"
@@ -46,7 +48,10 @@ protected:
                                {"\xFD" "DP", "4POTONGAN"},
                                {"\xFD" "XX", "9LAIN"}},
                               {{"SETUP.NTX", "SETUP"}});
-        write_ledger({
+        write_ledger(rows());
+    }
+    static std::vector<LedgerRow> rows() {
+        return {
             row("C001", "20240110", "", "1000.00", "0", "PIUT+"),
             row("C001", "20240131", "BG GIRO", "0", "100.00", "PIUT-"),  // the day before: opening
             row("C001", "20240201", "BG GIRO", "0", "200.00", "PIUT-"),  // the first day: in the period
@@ -60,7 +65,7 @@ protected:
             row("C003", "20240205", "XX LAIN", "0", "10.00", "PIUT-"),
             row("C003", "20240206", "CS KAS", "0", "20.00", "PIUT-"),
             row("C003", "20240207", "DP DISK", "0", "5.00", "PIUT-"),
-        });
+        };
     }
     reports::RecordingSink run(const reports::receipts::Pl14Params& p) {
         shell::close_all();
@@ -107,6 +112,16 @@ TEST_F(Pl14Test, OnePageWithClassesPeriodBoundsAndTotals) {
     EXPECT_EQ(kHead.size(), 222u);
     EXPECT_EQ(kC001.size(), 222u);
     for (const std::string& d : rec.recorded()[0].detek) EXPECT_EQ(d, "C");
+}
+
+// The rows are summed in record order: a ledger whose records lie in no customer or
+// date order lists the same.
+TEST_F(Pl14Test, RowsInAnyRecordOrderListTheSame) {
+    const auto in_order = run(params()).all_lines();
+    std::vector<LedgerRow> r = rows();
+    std::reverse(r.begin(), r.end());
+    write_ledger(r);
+    EXPECT_EQ(run(params()).all_lines(), in_order);
 }
 
 TEST_F(Pl14Test, PagesHoldTheirCustomersAndCarryTheRunningTotal) {

@@ -36,7 +36,6 @@ std::string group_of(std::string_view customer) {
     return std::string(m.raw(m.field("KODE")));
 }
 
-std::size_t delivery_budget = 0;
 constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
 
 // The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
@@ -57,29 +56,35 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::uint32_t rec = 0;
         Date date;
     };
-    const std::size_t budget = delivery_budget != 0 ? delivery_budget : kDeliveryBudget;
+    const std::size_t budget = gathering_budget(kDeliveryBudget);
     // The invoices' deliveries by NOTA (inline keys); each payment keeps its invoice's
     // position. An invoice takes its entry and up to four slots.
     using Deliveries = InlineKeys<20, Delivery>;
-    Deliveries deliveries;
     const std::size_t most = std::max<std::size_t>(budget / (20 + sizeof(Delivery) + 16), 1);
-    bool joined = false;
     // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
     // first), the invoice's position in `deliveries`, a copy of the row (so that listing
     // it reads no record on its own); sorted within a fixed budget (runs in the work
     // directory past it).
     constexpr std::size_t kKey = 8 + 20 + 4;
     const std::size_t pick = kKey + 4 + k.copy_size();
-    std::unique_ptr<SortedSpill> sorted, first_rows;
     const std::size_t part = std::max<std::size_t>(budget / 2, 1);
+    // What a try of the gathering puts together: each try starts from a new one.
+    struct Gathered {
+        Gathered(std::size_t pick, std::size_t key) : picks(pick, key, std::size_t(16) << 20) {}
+        SortedSpill picks;
+        Deliveries deliveries;
+        bool joined = false;                      // past `most` invoices: joined by sorting
+        std::unique_ptr<SortedSpill> first_rows;  // the deliveries by invoice, when joined
+    };
+    std::unique_ptr<Gathered> g;
     // The gathering (the payments, then the deliveries' rows), run again when another
     // workstation's save came in between.
     const bool gathered = gather_whole({&a}, [&] {
-        sorted = std::make_unique<SortedSpill>(pick, kKey, std::size_t(16) << 20);
-        first_rows.reset();
-        SortedSpill& picks = *sorted;
-        deliveries = Deliveries{};
-        joined = false;
+        g.reset();
+        g = std::make_unique<Gathered>(pick, kKey);
+        SortedSpill& picks = g->picks;
+        Deliveries& deliveries = g->deliveries;
+        bool& joined = g->joined;
         scan_rows(k, [&](LedgerRow& r) {
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
@@ -118,8 +123,8 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             });
         } else if (joined) {
             // The deliveries by invoice (NOTA, record number, and the date's day number).
-            first_rows = std::make_unique<SortedSpill>(28, 24, part);
-            SortedSpill& firsts = *first_rows;
+            g->first_rows = std::make_unique<SortedSpill>(28, 24, part);
+            SortedSpill& firsts = *g->first_rows;
             scan_rows(k, [&](LedgerRow& r) {
                 if (r.form() != books::kPiutPlus) return;
                 char* t = firsts.add();
@@ -131,7 +136,8 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         }
     });
     if (!gathered || build_stopped()) return;
-    SortedSpill& picks = *sorted;
+    SortedSpill& picks = g->picks;
+    const Deliveries& deliveries = g->deliveries;
     picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
@@ -160,7 +166,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         r.use_copy(nullptr);
         each(pay);
     };
-    if (!joined) {
+    if (!g->joined) {
         while (const char* pk = picks.next()) {
             if (!keep_going()) break;
             std::uint32_t at = 0;
@@ -179,7 +185,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         std::memcpy(t, pk + 8, 20);
         std::memcpy(t + 20, pk, pick);
     }
-    SortedSpill& firsts = *first_rows;
+    SortedSpill& firsts = *g->first_rows;
     by_invoice.finish();
     firsts.finish();
     // The delivery goes in the place of the invoice's position.
@@ -209,12 +215,6 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     }
     a.set_order(order);
 }
-
-}  // namespace
-
-void kpi_delivery_budget(std::size_t bytes) { delivery_budget = bytes; }
-
-namespace {
 
 std::string period_line(const KpiParams& p) {
     Line ln;

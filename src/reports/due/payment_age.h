@@ -30,9 +30,6 @@ bool kpi_open(bool recap);
 void kpiumur_lines(const KpiParams& p, Sink& out, int per_page = 47);
 void kpiumur_sheet(const KpiParams& p, sheet::Workbook& wb);
 void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb);
-// The most memory the invoices the payments need are looked up in (past it they are
-// joined by sorting); 0 puts back the usual budget. For tests.
-void kpi_delivery_budget(std::size_t bytes);
 
 void KPIUMUR();
 void RKPIUMUR();

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kTries = 3;  // the last one holding the saves back
 long g_repeats = 0;
+std::size_t g_budget = 0;  // 0: each gathering's usual budget
 
 }  // namespace
 
@@ -41,5 +42,8 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
 }
 
 long gather_repeats() { return g_repeats; }
+
+std::size_t gathering_budget(std::size_t usual) { return g_budget != 0 ? g_budget : usual; }
+void set_gathering_budget(std::size_t bytes) { g_budget = bytes; }
 
 }  // namespace reports

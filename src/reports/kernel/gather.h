@@ -4,6 +4,7 @@
 // no lock a reader waits for, so the pass runs freely and is run again when a save wrote
 // the tables it read meanwhile; the last try makes new saves wait (at most that pass)
 // before they write.
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -19,5 +20,12 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
 
 // Runs made again because a save came in between, since the process began (tests).
 long gather_repeats();
+
+// The most memory a gathering holds its rows and look-up tables in before it spills
+// them to sorted runs in the work directory: `usual`, unless a test set another one.
+std::size_t gathering_budget(std::size_t usual);
+// Sets the budget of every gathering (tests set it small to force the spills); 0 puts
+// back each one's usual budget.
+void set_gathering_budget(std::size_t bytes);
 
 }  // namespace reports

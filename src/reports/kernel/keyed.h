@@ -67,6 +67,11 @@ public:
         return slots_[i] != 0 ? &values_[slots_[i] - 1] : nullptr;
     }
     std::size_t size() const { return values_.size(); }
+    // Room for n codes without moving the sums (pages not used stay unmapped).
+    void reserve(std::size_t n) {
+        keys_.reserve(n);
+        values_.reserve(n);
+    }
     template <class F>
     void each(F&& f) {
         for (auto& v : values_) f(v);

@@ -17,9 +17,15 @@ Pic::Pic(std::string_view mask) : mask_(mask) {
         for (std::size_t i = p + 1; i < mask_.size(); ++i)
             if (digit_place(mask_[i])) ++decimals_;
     }
+    lay(zero_, storage::Decimal(0, 0));
 }
 
 void Pic::put(std::string& out, storage::Decimal v) const {
+    if (v.is_zero()) out.append(zero_);
+    else lay(out, v);
+}
+
+void Pic::lay(std::string& out, storage::Decimal v) const {
     const std::size_t base = out.size();
     out.append(mask_);
     char* o = out.data() + base;
@@ -31,13 +37,13 @@ void Pic::put(std::string& out, storage::Decimal v) const {
     // Digits, least significant first; at least one integer digit.
     std::array<char, 48> dig{};
     int nd = 0;
+    // Most figures fit 64 bits, whose division by ten is a multiplication.
     if (a <= static_cast<storage::Wide>(UINT64_MAX)) {
-        // Most figures fit 64 bits, whose division is far cheaper than the wide one.
-        std::uint64_t s = static_cast<std::uint64_t>(a);
+        std::uint64_t u = static_cast<std::uint64_t>(a);
         do {
-            dig[nd++] = static_cast<char>('0' + static_cast<int>(s % 10));
-            s /= 10;
-        } while (s != 0);
+            dig[nd++] = static_cast<char>('0' + static_cast<int>(u % 10));
+            u /= 10;
+        } while (u != 0);
     } else {
         do {
             dig[nd++] = static_cast<char>('0' + static_cast<int>(a % 10));

@@ -35,9 +35,11 @@ public:
     const std::string& mask() const { return mask_; }
 
 private:
+    void lay(std::string& out, storage::Decimal v) const;
     std::string mask_;
     int point_ = -1;  // position of "." or -1
     int decimals_ = 0;
+    std::string zero_;  // zero laid into the mask (totals are often zero)
 };
 
 // The pictures the ledger reports use.

@@ -20,14 +20,6 @@
 
 namespace reports {
 
-// The most memory scan_invoices holds its invoices in; 0 puts back the usual budget.
-// For tests.
-inline std::size_t& invoice_budget_setting() {
-    static std::size_t bytes = 0;
-    return bytes;
-}
-inline void invoice_budget(std::size_t bytes) { invoice_budget_setting() = bytes; }
-
 // Every visible row of the ledger in record order; the area's order is put back after
 // (its position is not).
 template <class RowFn>
@@ -74,7 +66,7 @@ bool scan_invoices(LedgerRow& l, const Prefix& customers, RowFn&& row, DoneFn&& 
     };
     // What an invoice takes: its entry, its share of the slots (at most four per entry
     // with the table's doubling) and its place in the sort.
-    const std::size_t budget = invoice_budget_setting() != 0 ? invoice_budget_setting() : kBudget;
+    const std::size_t budget = gathering_budget(kBudget);
     constexpr int kBatch = 32;
     const std::size_t most =
         std::max<std::size_t>(budget / (sizeof(Entry) + 4 * sizeof(std::uint64_t) + sizeof(Order)), 2 * kBatch);

@@ -171,7 +171,6 @@ void SortedSpill::write_run(std::size_t n, const std::function<const char*(std::
     }
     flush();
     run->end = at;
-    run->buf.resize(std::max<std::size_t>(record_, (std::size_t(256) << 10) / record_ * record_));
     runs_.push_back(std::move(run));
 }
 
@@ -185,6 +184,11 @@ void SortedSpill::finish() {
     // The memory of the batch is given back; the merge reads through the runs' buffers.
     std::vector<char>().swap(batch_);
     std::vector<Ref>().swap(order_);
+    // The runs share a fixed read budget (at most 256 KB each): a merge of many runs takes
+    // no more memory than one of a few.
+    constexpr std::size_t kMergeBudget = std::size_t(4) << 20, kMostPerRun = std::size_t(256) << 10;
+    const std::size_t each = std::min(kMergeBudget / runs_.size(), kMostPerRun);
+    for (auto& run : runs_) run->buf.resize(std::max(record_, each / record_ * record_));
     merging_ = true;
     pos_ = 0;
     heap_.clear();

@@ -128,7 +128,6 @@ private:
 // held in.
 constexpr std::size_t kPickBudget = std::size_t(16) << 20;
 constexpr std::size_t kGiroBudget = std::size_t(16) << 20;
-std::size_t giro_budget = 0;
 
 // What the two outputs do with the walk.
 class Out {
@@ -159,18 +158,24 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4 + 20;
     const std::size_t copy = l.copy_size();
     const std::size_t part = std::max<std::size_t>(kPickBudget / 3, 1);
-    std::unique_ptr<SortedSpill> sorted, register_rows;
     // A number takes its entry and up to four slots.
-    const std::size_t most = std::max<std::size_t>((giro_budget != 0 ? giro_budget : kGiroBudget) / (20 + 16 + 16), 1);
-    GiroDates giro(most);
+    const std::size_t most = std::max<std::size_t>(gathering_budget(kGiroBudget) / (20 + 16 + 16), 1);
+    // What a try of the gathering puts together: each try starts from a new one.
+    struct Gathered {
+        Gathered(std::size_t pick, std::size_t key, std::size_t most) : picks(pick, key, kPickBudget), giro(most) {}
+        SortedSpill picks;
+        GiroDates giro;
+        std::unique_ptr<SortedSpill> register_rows;  // the register by number, when joined by sorting
+    };
+    std::unique_ptr<Gathered> g;
     storage::WorkArea& giros = shell::ws().area("GIRO");
     // The gathering (the lines, then the register's rows), run again when another
     // workstation's save came in between.
     const bool gathered = gather_whole({&a, &giros}, [&] {
-        sorted = std::make_unique<SortedSpill>(kPick + copy, kKey, kPickBudget);
-        register_rows.reset();
-        SortedSpill& picks = *sorted;
-        giro = GiroDates(most);
+        g.reset();
+        g = std::make_unique<Gathered>(kPick + copy, kKey, most);
+        SortedSpill& picks = g->picks;
+        GiroDates& giro = g->giro;
         scan_rows(l, [&](LedgerRow& r) {
             const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
             if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
@@ -192,8 +197,8 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
             return;
         }
         // The register rows by NOMOR, FORM and record number with the date's day number.
-        register_rows = std::make_unique<SortedSpill>(20 + 5 + 4 + 4, 29, part);
-        SortedSpill& rows = *register_rows;
+        g->register_rows = std::make_unique<SortedSpill>(20 + 5 + 4 + 4, 29, part);
+        SortedSpill& rows = *g->register_rows;
         GiroDates::each_row([&](std::string_view nomor, const char* form, std::uint32_t rec, storage::Date date) {
             char* t = rows.add();
             put_key(t, nomor, 20);
@@ -204,7 +209,8 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         });
     });
     if (!gathered || build_stopped()) return;
-    SortedSpill& picks = *sorted;
+    SortedSpill& picks = g->picks;
+    const GiroDates& giro = g->giro;
     picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
@@ -245,7 +251,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         // register rows into the lines in their order with their giro date (day 0 for
         // none); each carries its row's copy.
         SortedSpill dated(kKey + 4 + copy, kKey, part), by_number(20 + kKey + copy, 20 + kKey, part);
-        SortedSpill& rows = *register_rows;
+        SortedSpill& rows = *g->register_rows;
         const std::int32_t none = 0;
         while (const char* k = picks.next()) {
             std::uint32_t number = 0;
@@ -287,12 +293,6 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     l.use_copy(nullptr);
     close();
 }
-
-}  // namespace
-
-void pl3_giro_budget(std::size_t bytes) { giro_budget = bytes; }
-
-namespace {
 
 const Pic& pic_no() { static const Pic p("9999 "); return p; }
 const Pic& pic_kredit() { static const Pic p(" 99,999,999,999.99 "); return p; }

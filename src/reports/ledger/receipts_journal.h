@@ -30,9 +30,6 @@ struct Pl3Params {
 bool pl3_open();
 void pl3_text(const Pl3Params& p, Sink& out);
 void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb);
-// The most memory the giro numbers of the lines are held in (past it the lines are
-// joined with the giro register by sorting); 0 puts back the usual budget. For tests.
-void pl3_giro_budget(std::size_t bytes);
 // Date and due date of the invoice's "PIUT+" row (empty dates when there is none).
 std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota);
 // mode 0: by receipt date; any other: by input date.

@@ -55,46 +55,58 @@ struct Customer {
 };
 
 // The customers of the prefix, in code order, that have an opening balance, sales or a
-// credit of some class in the period.
-std::vector<Customer> gather(const Pl14Params& p) {
+// credit of some class in the period. The rows are summed per customer in one pass in
+// record order (walking the customer index reads every record on its own), then the
+// customers are sorted by code.
+class Customers {
+public:
+    explicit Customers(const Pl14Params& p);
+    const std::vector<const Customer*>& listed() const { return listed_; }
+
+private:
+    CodeMap<Customer> by_code_;
+    std::vector<const Customer*> listed_;
+};
+
+Customers::Customers(const Pl14Params& p) {
     LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer);
     const KindFilter kinds(p.company);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
-    std::vector<Customer> out;
-    Customer c;
-    auto customer_end = [&] {
-        bool shown = c.sums[kOpen] != kZero || c.sums[kSales] != kZero;
-        for (int i = kRetur; i <= kCash; ++i) shown = shown || c.sums[static_cast<std::size_t>(i)] != kZero;
-        if (shown) out.push_back(c);
-        c.sums.clear();
-    };
-    l.area().seek(customers.text(), true);
-    bool any = false;
-    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
-        if (!any || l.relasi() != c.code) {
-            if (any) customer_end();
-            c.code = std::string(l.relasi());
-            any = true;
-        }
-        if (company.match(l.code_id()) && branch.match(l.kdcb()) && kinds.counts(l.form())) {
-            const std::string_view d = l.tanggal_raw();
-            const Decimal db = l.debet(), cr = l.kredit();
+    books::ClassDigits class_digit;
+    // Run again when another workstation's save came in between; each run starts from
+    // no customers.
+    const bool whole = gather_whole({&l.area()}, [&] {
+        by_code_ = CodeMap<Customer>{};
+        by_code_.reserve(shell::ws().area("RELASI").reccount());
+        scan_rows(l, [&](LedgerRow& r) {
+            const std::string_view d = r.tanggal_raw();
+            if (d > to || !customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+                !kinds.counts(r.form()))
+                return;
+            const std::size_t known = by_code_.size();
+            Customer& c = by_code_[r.relasi()];
+            if (by_code_.size() != known) c.code.assign(r.relasi());
+            const Decimal db = r.debet(), cr = r.kredit();
             if (d < from) {
                 c.sums[kOpen] += db - cr;
                 c.sums[kClose] += db - cr;
-            } else if (d <= to) {
+            } else {
                 c.sums[kSales] += db;
                 char digit = '7';
-                if (cr != kZero && l.ktr().size() >= 2) digit = books::class_digit(l.ktr().substr(0, 2));
+                if (cr != kZero && r.ktr().size() >= 2) digit = class_digit(r.ktr().substr(0, 2));
                 c.sums[column_of(digit)] += cr;
                 c.sums[kClose] += db - cr;
             }
-        }
-        l.skip();
-    }
-    if (any) customer_end();
-    return out;
+        });
+    });
+    if (!whole) return;
+    by_code_.each([&](const Customer& c) {
+        bool shown = c.sums[kOpen] != kZero || c.sums[kSales] != kZero;
+        for (int i = kRetur; i <= kCash; ++i) shown = shown || c.sums[static_cast<std::size_t>(i)] != kZero;
+        if (shown) listed_.push_back(&c);
+    });
+    std::sort(listed_.begin(), listed_.end(), [](const Customer* a, const Customer* b) { return a->code < b->code; });
 }
 
 }  // namespace
@@ -127,7 +139,9 @@ void pl14_text(const Pl14Params& p, Sink& out) {
         });
     pager.start();
     long number = 0;
-    for (const Customer& c : gather(p)) {
+    const Customers customers(p);
+    for (const Customer* cp : customers.listed()) {
+        const Customer& c = *cp;
         if (pager.count >= p.lines) pager.next_page();
         ln.clear().num(Decimal(++number, 0), pic_no()).str(". ").col(c.code, 9).blanks(1);
         ln.col(shell::CNM(c.code), 30);
@@ -149,11 +163,13 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
     a.str("REKAP POTONGAN TT, Relasi : ").str(p.customer);
     b.str("PERIODE : ").date(p.period.from).str(" s/d ").date(p.period.to);
     if (!x.sheet("", {a.text(), b.text()}, cols, true)) return;
-    const std::vector<Customer> list = gather(p);
+    const Customers customers(p);
+    const std::vector<const Customer*>& list = customers.listed();
     if (!x.expect_rows(static_cast<long long>(list.size()) + 1)) return;
     long long number = 0;
     Sums grand;
-    for (const Customer& c : list) {
+    for (const Customer* cp : list) {
+        const Customer& c = *cp;
         std::vector<shell::XlsValue> row = {++number, std::string(trim(c.code)),
                                             std::string(trim(shell::CNM(c.code)))};
         for (const Decimal& v : c.sums.v) row.emplace_back(v);
