@@ -1,6 +1,8 @@
 // Receivable recap in thousands and the mutation recap; figures worked out by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/ledger/customer_recaps.h"
@@ -260,6 +262,24 @@ TEST_F(Pl5Test, OpeningSalesPaymentsClosingAndBadDebtPerCustomer) {
     EXPECT_EQ(p2[5], mutation("C004", "PT DUA", "MEDAN", {"0", "100", "100", "0", "0"}));
     EXPECT_EQ(p2[8], mutation_sums(sp(31) + "** T O T A L **" + sp(7),
                                    {"900,000", "260,221", "100,219", "1,060,001", "75,000"}));
+}
+
+// The sums are gathered in record order: the rows in reverse give the same pages.
+TEST_F(Pl5Test, RowsInAnyRecordOrderListTheSame) {
+    ASSERT_TRUE(reports::ledger::pl5_open());
+    auto p = params();
+    p.lines = 3;
+    reports::RecordingSink in_order;
+    reports::ledger::pl5_text(p, in_order);
+    shell::close_all();
+    std::vector<LedgerRow> r = fixture_rows();
+    std::reverse(r.begin(), r.end());
+    write_ledger(r);
+    ASSERT_TRUE(reports::ledger::pl5_open());
+    reports::RecordingSink reversed;
+    reports::ledger::pl5_text(p, reversed);
+    EXPECT_EQ(reversed.all_lines(), in_order.all_lines());
+    EXPECT_EQ(reversed.pages(), 2);
 }
 
 TEST_F(Pl5Test, CompanyKindsAndExcludeTn) {

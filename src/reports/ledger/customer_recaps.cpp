@@ -1,6 +1,8 @@
 #include "reports/ledger/customer_recaps.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
@@ -303,36 +305,57 @@ namespace {
 enum { kOpening, kSales, kPayments, kClosing, kBadDebt5, kPl5Columns };
 using Row5 = Amounts<kPl5Columns>;
 
+// The customers' sums in code order. The rows are summed per customer in one pass in
+// record order (walking the customer index reads every record on its own), then the
+// customers are taken in code order.
 template <class Fn>
 void pl5_each(const Pl5Params& p, Fn&& each) {
     LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch);
     const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
-    if (!l.area().seek(customers.text())) return;
-    std::string customer;
-    Row5 acc;
-    while (!l.eof() && customers.match(l.relasi()) && keep_going()) {
-        customer.assign(l.relasi());
-        acc.clear();
-        for (; !l.eof() && l.relasi() == customer; l.skip()) {
-            if (!company.match(l.code_id()) || !branch.match(l.kdcb()) || !kind.counts(l.form())) continue;
-            const storage::Date d = l.tanggal();
-            if (d > p.period.to) continue;
-            const Decimal diff = l.debet() - l.kredit();
-            if (l.tipe().substr(0, 1) == "B") {
+    struct Customer {
+        std::string code;
+        Row5 acc;
+    };
+    CodeMap<Customer> by_code;
+    // Run again when another workstation's save came in between; each run starts from
+    // no customers.
+    const bool whole = gather_whole({&l.area()}, [&] {
+        by_code = CodeMap<Customer>{};
+        scan_rows(l, [&](LedgerRow& r) {
+            if (!customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+                !kind.counts(r.form()))
+                return;
+            const storage::Date d = r.tanggal();
+            if (d > p.period.to) return;
+            const std::size_t known = by_code.size();
+            Customer& c = by_code[r.relasi()];
+            if (by_code.size() != known) c.code.assign(r.relasi());
+            Row5& acc = c.acc;
+            const Decimal diff = r.debet() - r.kredit();
+            if (r.tipe().substr(0, 1) == "B") {
                 acc[kBadDebt5] += diff;
             } else if (d < p.period.from) {
                 acc[kOpening] += diff;
                 acc[kClosing] += diff;
             } else {
-                acc[kSales] += l.debet();
-                acc[kPayments] += l.kredit();
+                acc[kSales] += r.debet();
+                acc[kPayments] += r.kredit();
                 acc[kClosing] += diff;
             }
-        }
+        });
+    });
+    if (!whole) return;
+    std::vector<const Customer*> listed;
+    by_code.each([&](const Customer& c) {
         bool any = false;
-        for (const Decimal& v : acc.v) any = any || !v.is_zero();
-        if (any) each(std::string_view(customer), static_cast<const Row5&>(acc));
+        for (const Decimal& v : c.acc.v) any = any || !v.is_zero();
+        if (any) listed.push_back(&c);
+    });
+    std::sort(listed.begin(), listed.end(), [](const Customer* a, const Customer* b) { return a->code < b->code; });
+    for (const Customer* c : listed) {
+        if (!keep_going()) return;
+        each(std::string_view(c->code), static_cast<const Row5&>(c->acc));
     }
 }
 
