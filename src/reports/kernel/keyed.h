@@ -76,6 +76,10 @@ public:
     void each(F&& f) {
         for (auto& v : values_) f(v);
     }
+    template <class F>
+    void each(F&& f) const {
+        for (const auto& v : values_) f(v);
+    }
 
 private:
     struct Key {

@@ -333,4 +333,46 @@ private:
     std::size_t bytes_ = 0;
 };
 
+// Sums per customer over the ledger's rows, gathered in one pass in record order (walking
+// the customer index reads every record on its own) and taken whole against other
+// workstations' saves; the customers are then listed in code order.
+template <class Acc>
+class CustomerSums {
+public:
+    struct Customer {
+        std::string code;
+        Acc sums;
+    };
+    // `add(row, *this)` for every row; a run starts again from no customers when another
+    // workstation's save came in between. False when the gathering was given up.
+    template <class Add>
+    bool gather(LedgerRow& l, std::size_t expected, Add&& add) {
+        return gather_whole({&l.area()}, [&] {
+            map_ = CodeMap<Customer>{};
+            map_.reserve(expected);
+            scan_rows(l, [&](LedgerRow& r) { add(r, *this); });
+        });
+    }
+    // The customer's sums (its code kept when first seen).
+    Acc& operator[](std::string_view code) {
+        const std::size_t known = map_.size();
+        Customer& c = map_[code];
+        if (map_.size() != known) c.code.assign(code);
+        return c.sums;
+    }
+    // The customers whose sums `shown` keeps, in code order.
+    template <class Shown>
+    std::vector<const Customer*> listed(Shown&& shown) const {
+        std::vector<const Customer*> out;
+        map_.each([&](const Customer& c) {
+            if (shown(c.sums)) out.push_back(&c);
+        });
+        std::sort(out.begin(), out.end(), [](const Customer* a, const Customer* b) { return a->code < b->code; });
+        return out;
+    }
+
+private:
+    CodeMap<Customer> map_;
+};
+
 }  // namespace reports

@@ -305,57 +305,41 @@ namespace {
 enum { kOpening, kSales, kPayments, kClosing, kBadDebt5, kPl5Columns };
 using Row5 = Amounts<kPl5Columns>;
 
-// The customers' sums in code order. The rows are summed per customer in one pass in
-// record order (walking the customer index reads every record on its own), then the
-// customers are taken in code order.
+// The customers' sums in code order.
 template <class Fn>
 void pl5_each(const Pl5Params& p, Fn&& each) {
     LedgerRow l(shell::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch);
     const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
-    struct Customer {
-        std::string code;
-        Row5 acc;
-    };
-    CodeMap<Customer> by_code;
-    // Run again when another workstation's save came in between; each run starts from
-    // no customers.
-    const bool whole = gather_whole({&l.area()}, [&] {
-        by_code = CodeMap<Customer>{};
-        scan_rows(l, [&](LedgerRow& r) {
-            if (!customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
-                !kind.counts(r.form()))
-                return;
-            const storage::Date d = r.tanggal();
-            if (d > p.period.to) return;
-            const std::size_t known = by_code.size();
-            Customer& c = by_code[r.relasi()];
-            if (by_code.size() != known) c.code.assign(r.relasi());
-            Row5& acc = c.acc;
-            const Decimal diff = r.debet() - r.kredit();
-            if (r.tipe().substr(0, 1) == "B") {
-                acc[kBadDebt5] += diff;
-            } else if (d < p.period.from) {
-                acc[kOpening] += diff;
-                acc[kClosing] += diff;
-            } else {
-                acc[kSales] += r.debet();
-                acc[kPayments] += r.kredit();
-                acc[kClosing] += diff;
-            }
-        });
+    CustomerSums<Row5> sums;
+    const bool whole = sums.gather(l, 0, [&](LedgerRow& r, CustomerSums<Row5>& by_code) {
+        if (!customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+            !kind.counts(r.form()))
+            return;
+        const storage::Date d = r.tanggal();
+        if (d > p.period.to) return;
+        Row5& acc = by_code[r.relasi()];
+        const Decimal diff = r.debet() - r.kredit();
+        if (r.tipe().substr(0, 1) == "B") {
+            acc[kBadDebt5] += diff;
+        } else if (d < p.period.from) {
+            acc[kOpening] += diff;
+            acc[kClosing] += diff;
+        } else {
+            acc[kSales] += r.debet();
+            acc[kPayments] += r.kredit();
+            acc[kClosing] += diff;
+        }
     });
     if (!whole) return;
-    std::vector<const Customer*> listed;
-    by_code.each([&](const Customer& c) {
+    const auto listed = sums.listed([](const Row5& acc) {
         bool any = false;
-        for (const Decimal& v : c.acc.v) any = any || !v.is_zero();
-        if (any) listed.push_back(&c);
+        for (const Decimal& v : acc.v) any = any || !v.is_zero();
+        return any;
     });
-    std::sort(listed.begin(), listed.end(), [](const Customer* a, const Customer* b) { return a->code < b->code; });
-    for (const Customer* c : listed) {
+    for (const auto* c : listed) {
         if (!keep_going()) return;
-        each(std::string_view(c->code), static_cast<const Row5&>(c->acc));
+        each(std::string_view(c->code), c->sums);
     }
 }
 

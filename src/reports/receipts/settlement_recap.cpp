@@ -49,22 +49,17 @@ void put_sums(Line& ln, const Sums& s) {
 
 namespace {
 
-struct Customer {
-    std::string code;
-    Sums sums;
-};
+using Customer = CustomerSums<Sums>::Customer;
 
 // The customers of the prefix, in code order, that have an opening balance, sales or a
-// credit of some class in the period. The rows are summed per customer in one pass in
-// record order (walking the customer index reads every record on its own), then the
-// customers are sorted by code.
+// credit of some class in the period.
 class Customers {
 public:
     explicit Customers(const Pl14Params& p);
     const std::vector<const Customer*>& listed() const { return listed_; }
 
 private:
-    CodeMap<Customer> by_code_;
+    CustomerSums<Sums> sums_;
     std::vector<const Customer*> listed_;
 };
 
@@ -74,39 +69,31 @@ Customers::Customers(const Pl14Params& p) {
     const KindFilter kinds(p.company);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     books::ClassDigits class_digit;
-    // Run again when another workstation's save came in between; each run starts from
-    // no customers.
-    const bool whole = gather_whole({&l.area()}, [&] {
-        by_code_ = CodeMap<Customer>{};
-        by_code_.reserve(shell::ws().area("RELASI").reccount());
-        scan_rows(l, [&](LedgerRow& r) {
-            const std::string_view d = r.tanggal_raw();
-            if (d > to || !customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
-                !kinds.counts(r.form()))
-                return;
-            const std::size_t known = by_code_.size();
-            Customer& c = by_code_[r.relasi()];
-            if (by_code_.size() != known) c.code.assign(r.relasi());
-            const Decimal db = r.debet(), cr = r.kredit();
-            if (d < from) {
-                c.sums[kOpen] += db - cr;
-                c.sums[kClose] += db - cr;
-            } else {
-                c.sums[kSales] += db;
-                char digit = '7';
-                if (cr != kZero && r.ktr().size() >= 2) digit = class_digit(r.ktr().substr(0, 2));
-                c.sums[column_of(digit)] += cr;
-                c.sums[kClose] += db - cr;
-            }
-        });
+    const std::size_t expected = static_cast<std::size_t>(shell::ws().area("RELASI").reccount());
+    const bool whole = sums_.gather(l, expected, [&](LedgerRow& r, CustomerSums<Sums>& by_code) {
+        const std::string_view d = r.tanggal_raw();
+        if (d > to || !customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+            !kinds.counts(r.form()))
+            return;
+        Sums& c = by_code[r.relasi()];
+        const Decimal db = r.debet(), cr = r.kredit();
+        if (d < from) {
+            c[kOpen] += db - cr;
+            c[kClose] += db - cr;
+        } else {
+            c[kSales] += db;
+            char digit = '7';
+            if (cr != kZero && r.ktr().size() >= 2) digit = class_digit(r.ktr().substr(0, 2));
+            c[column_of(digit)] += cr;
+            c[kClose] += db - cr;
+        }
     });
     if (!whole) return;
-    by_code_.each([&](const Customer& c) {
-        bool shown = c.sums[kOpen] != kZero || c.sums[kSales] != kZero;
-        for (int i = kRetur; i <= kCash; ++i) shown = shown || c.sums[static_cast<std::size_t>(i)] != kZero;
-        if (shown) listed_.push_back(&c);
+    listed_ = sums_.listed([](const Sums& c) {
+        bool shown = c[kOpen] != kZero || c[kSales] != kZero;
+        for (int i = kRetur; i <= kCash; ++i) shown = shown || c[static_cast<std::size_t>(i)] != kZero;
+        return shown;
     });
-    std::sort(listed_.begin(), listed_.end(), [](const Customer* a, const Customer* b) { return a->code < b->code; });
 }
 
 }  // namespace
