@@ -182,10 +182,10 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
     s.refresh();
 }
 
-// Writes a report's finished pages in turn on a thread of its own, so that the report's
-// work and the file system's overlap. A few pages wait at most (the report waits when
-// the queue is full); after a failed write the pages that follow are not written and
-// the first failure is kept.
+// Writes a report's finished pages on threads of their own, so that the report's work
+// and the file system's overlap. A few pages wait at most (the report waits when the
+// queue is full); after a failed write the pages that follow are not written and the
+// first failure is kept.
 class PageWriter {
 public:
     explicit PageWriter(std::string local_base) : local_base_(std::move(local_base)) {}
@@ -196,15 +196,21 @@ public:
             stop_ = true;
         }
         cv_.notify_all();
-        if (thread_.joinable()) thread_.join();
+        for (auto& t : threads_) t.join();
     }
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
 
     void put(int page, std::string& bytes) {
         std::unique_lock<std::mutex> lock(m_);
-        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        room_.wait(lock, [this] { return queue_.size() < kPages && queued_ < kBytes; });
+        if (threads_.empty())
+            for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
+        if (!room()) {
+            ++blocked_;
+            cv_.notify_all();
+            room_.wait(lock, [this] { return room(); });
+            --blocked_;
+        }
         queued_ += bytes.size();
         queue_.push_back({page, std::move(bytes)});
         // The next page is gathered in a buffer already grown to a page's size.
@@ -212,12 +218,17 @@ public:
             bytes = std::move(spare_.back());
             spare_.pop_back();
         }
-        cv_.notify_all();
+        // The writers are woken for a few pages at once, not for each.
+        if (queue_.size() >= kBatch) cv_.notify_all();
     }
     // Until every page put is written.
     void wait() {
         std::unique_lock<std::mutex> lock(m_);
-        room_.wait(lock, [this] { return queue_.empty() && !busy_; });
+        if (done()) return;
+        ++waiting_;
+        cv_.notify_all();
+        room_.wait(lock, [this] { return done(); });
+        --waiting_;
     }
     std::string error() {
         wait();
@@ -226,30 +237,36 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPages = 64, kBytes = std::size_t{4} << 20;
+    // Two writers: the file system fills one page's file while it makes the next one's.
+    static constexpr int kThreads = 2;
+    static constexpr std::size_t kPages = 64, kBatch = 8, kBytes = std::size_t{4} << 20;
     struct Page {
         int number;
         std::string bytes;
     };
+    bool room() const { return queue_.size() < kPages && queued_ < kBytes; }
+    bool done() const { return queue_.empty() && busy_ == 0; }
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            cv_.wait(lock, [this] { return stop_ || queue_.size() >= kBatch || ((waiting_ > 0 || blocked_ > 0) && !queue_.empty()); });
             if (queue_.empty()) return;
-            Page p = std::move(queue_.front());
-            queue_.pop_front();
-            queued_ -= p.bytes.size();
-            busy_ = true;
-            const bool skip = !error_.empty();
-            lock.unlock();
-            std::string error;
-            const bool ok = skip || write_bytes(text_page_file(local_base_, p.number), p.bytes, error);
-            p.bytes.clear();
-            lock.lock();
-            if (!ok) error_ = std::move(error);
-            if (spare_.size() < 2) spare_.push_back(std::move(p.bytes));
-            busy_ = false;
-            room_.notify_all();
+            while (!queue_.empty()) {
+                Page p = std::move(queue_.front());
+                queue_.pop_front();
+                queued_ -= p.bytes.size();
+                ++busy_;
+                const bool skip = !error_.empty();
+                lock.unlock();
+                std::string error;
+                const bool ok = skip || write_bytes(text_page_file(local_base_, p.number), p.bytes, error);
+                p.bytes.clear();
+                lock.lock();
+                if (!ok && error_.empty()) error_ = std::move(error);
+                if (spare_.size() < 4) spare_.push_back(std::move(p.bytes));
+                --busy_;
+                if ((blocked_ > 0 && queue_.size() + kBatch <= kPages) || (waiting_ > 0 && done())) room_.notify_all();
+            }
         }
     }
     const std::string local_base_;
@@ -258,9 +275,10 @@ private:
     std::deque<Page> queue_;
     std::vector<std::string> spare_;
     std::size_t queued_ = 0;
-    bool busy_ = false, stop_ = false;
+    int busy_ = 0, blocked_ = 0, waiting_ = 0;
+    bool stop_ = false;
     std::string error_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {

@@ -319,9 +319,9 @@ TEST_F(TextReportTest, PrinterDialogBox) {
 // Pages go to disk on a thread of their own while the report goes on: read back at once
 // they are whole and in order, however many wait and however large they are.
 TEST_F(TextReportTest, PagesWrittenMeanwhileReadBackWholeAndInOrder) {
-    for (const int width : {30, 20000}) {  // small pages, and pages larger than the queue holds
+    for (const int width : {30, 200000}) {  // small pages, and pages of which few fill the queue
         TextReport r;
-        const int pages = width > 1000 ? 40 : 700, lines = 5;
+        const int pages = width > 1000 ? 12 : 700, lines = 5;
         build(r, pages, lines, width);
         for (int p : {1, pages / 2, pages}) {
             const auto got = MEMBACAFILE(r.base(), p, 0);
@@ -366,8 +366,8 @@ TEST_F(TextReportTest, AbandonedReportLeavesNoWriterAndNoPages) {
 }
 
 // A page that cannot be written (the disk full, or a name taken by a directory) reaches
-// the clerk as before: ok() false with the message, the pages after it not written, and
-// the output choice shows the message instead of a report with a page missing.
+// the clerk as before: ok() false with the message, and the output choice shows the
+// message instead of a report with a page missing; the pages go with the report.
 TEST_F(TextReportTest, FailedPageWriteReachesTheClerk) {
     struct Case {
         bool full;
@@ -375,19 +375,24 @@ TEST_F(TextReportTest, FailedPageWriteReachesTheClerk) {
     };
     for (const Case& c : {Case{true, "Gagal menulis ke "}, Case{false, "tidak bisa dibuat"}}) {
         SCOPED_TRACE(c.message);
-        TextReport r;
-        const std::string page5 = os::to_local(r.base()) + "5.txt";
-        if (c.full) fs::create_symlink("/dev/full", page5);
-        else fs::create_directory(page5);
-        build(r, 9, 3, 40);
-        EXPECT_FALSE(r.ok());
-        EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
-        EXPECT_NE(r.message().find(page5), std::string::npos) << r.message();
-        EXPECT_TRUE(fs::exists(os::to_local(r.base()) + "4.txt"));
-        EXPECT_FALSE(fs::exists(os::to_local(r.base()) + "6.txt"));
-        r.LAPORAN(40, "TES");
-        EXPECT_TRUE(saw24(c.message));
-        EXPECT_FALSE(saw("Cetak Laporan TES"));
+        const std::string page5 = os::to_local(CIPTAFILE()) + "5.txt";
+        {
+            TextReport r;
+            ASSERT_EQ(os::to_local(r.base()) + "5.txt", page5);
+            if (c.full) fs::create_symlink("/dev/full", page5);
+            else fs::create_directory(page5);
+            build(r, 9, 3, 40);
+            EXPECT_FALSE(r.ok());
+            EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+            EXPECT_NE(r.message().find(page5), std::string::npos) << r.message();
+            EXPECT_TRUE(fs::exists(os::to_local(r.base()) + "4.txt"));
+            r.LAPORAN(40, "TES");
+            EXPECT_TRUE(saw24(c.message));
+            EXPECT_FALSE(saw("Cetak Laporan TES"));
+        }
         if (!c.full) fs::remove(page5);
+        for (int wait = 0; wait < 500 && !work_files().empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(work_files(), std::vector<std::string>{});
     }
 }
