@@ -7,6 +7,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "os/paths.h"
@@ -203,8 +204,12 @@ public:
 
     void put(int page, std::string& bytes) {
         std::unique_lock<std::mutex> lock(m_);
-        if (threads_.empty())
-            for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
+        if (!started_) start();
+        if (threads_.empty()) {  // no thread could be had: written here and now
+            std::string error;
+            if (error_.empty() && !write(page, bytes, error)) error_ = std::move(error);
+            return;
+        }
         if (!room()) {
             ++blocked_;
             cv_.notify_all();
@@ -244,12 +249,25 @@ private:
         int number;
         std::string bytes;
     };
+    void start() {
+        started_ = true;
+        try {
+            for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error&) {
+            // Fewer writers, or none: then each page is written as it is put.
+        }
+    }
+    bool write(int page, const std::string& bytes, std::string& error) const {
+        return write_bytes(text_page_file(local_base_, page), bytes, error);
+    }
     bool room() const { return queue_.size() < kPages && queued_ < kBytes; }
     bool done() const { return queue_.empty() && busy_ == 0; }
     void run() {
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
-            cv_.wait(lock, [this] { return stop_ || queue_.size() >= kBatch || ((waiting_ > 0 || blocked_ > 0) && !queue_.empty()); });
+            cv_.wait(lock, [this] {
+                return stop_ || queue_.size() >= kBatch || ((waiting_ > 0 || blocked_ > 0) && !queue_.empty());
+            });
             if (queue_.empty()) return;
             while (!queue_.empty()) {
                 Page p = std::move(queue_.front());
@@ -259,13 +277,14 @@ private:
                 const bool skip = !error_.empty();
                 lock.unlock();
                 std::string error;
-                const bool ok = skip || write_bytes(text_page_file(local_base_, p.number), p.bytes, error);
+                const bool ok = skip || write(p.number, p.bytes, error);
                 p.bytes.clear();
                 lock.lock();
                 if (!ok && error_.empty()) error_ = std::move(error);
                 if (spare_.size() < 4) spare_.push_back(std::move(p.bytes));
                 --busy_;
-                if ((blocked_ > 0 && queue_.size() + kBatch <= kPages) || (waiting_ > 0 && done())) room_.notify_all();
+                if ((blocked_ > 0 && queue_.size() + kBatch <= kPages) || (waiting_ > 0 && done()))
+                    room_.notify_all();
             }
         }
     }
@@ -276,7 +295,7 @@ private:
     std::vector<std::string> spare_;
     std::size_t queued_ = 0;
     int busy_ = 0, blocked_ = 0, waiting_ = 0;
-    bool stop_ = false;
+    bool stop_ = false, started_ = false;
     std::string error_;
     std::vector<std::thread> threads_;
 };

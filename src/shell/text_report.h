@@ -31,7 +31,7 @@ class PageWriter;
 
 // A text report being written: lines go to the current page, page_break() ends it (a
 // break without lines since the last one starts no page). Finished pages are written
-// on a thread of their own while the report goes on; whatever reads or erases the
+// on threads of their own while the report goes on; whatever reads or erases the
 // base's pages (MEMBACAFILE, the output choice, ok()) waits for them first. The page
 // files are erased when the report goes.
 class TextReport {
