@@ -1,6 +1,7 @@
 #pragma once
 // Text reports: one plain text file per page (base + page + ".txt"), shown in the page
 // viewer, printed condensed with the signature box, or copied to a file.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,13 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
              int header_lines = -1, std::string_view signer = "", bool receipt = false,
              bool no_signature = false);
 
+class PageWriter;
+
 // A text report being written: lines go to the current page, page_break() ends it (a
-// break without lines since the last one starts no page). The page files are erased
-// when the report goes.
+// break without lines since the last one starts no page). Finished pages are written
+// on threads of their own while the report goes on; whatever reads or erases the
+// base's pages (MEMBACAFILE, the output choice, ok()) waits for them first. The page
+// files are erased when the report goes.
 class TextReport {
 public:
     TextReport();
@@ -36,8 +41,9 @@ public:
     TextReport(const TextReport&) = delete;
     TextReport& operator=(const TextReport&) = delete;
     const std::string& base() const { return base_; }
-    bool ok() const { return message_.empty(); }
-    const std::string& message() const { return message_; }
+    // Whether every finished page was written (waits for those still being written).
+    bool ok() const;
+    std::string message() const;
 
     void line(std::string_view text = "");
     void page_break();
@@ -54,11 +60,11 @@ private:
     std::string local_base_;  // the base in the local file system, found once
     PagesBeingWritten writing_;
     ReportFiles files_;
+    std::unique_ptr<PageWriter> writer_;
     std::string page_;  // the page's lines, each ended by CR LF, written at once
     int lines_ = 0;
     bool has_page_ = false;
     int written_ = 0;
-    std::string message_;
 };
 
 }  // namespace shell

@@ -64,6 +64,7 @@ TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
         build(r, 2, 3, 40);
         r.page_break();  // a break without lines is no page
         EXPECT_EQ(r.pages(), 2);
+        EXPECT_TRUE(r.ok());  // the pages are on disk once ok() answers
         EXPECT_TRUE(fs::exists(workdir + "/I022.txt"));
         EXPECT_EQ(MEMBACAFILE(shell::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
     }
@@ -90,6 +91,7 @@ TEST_F(TextReportTest, ManyPagesAreErasedAfterTheReportWithoutLendingItsName) {
             EXPECT_TRUE(gone);
         }
         build(next, 2, 1, 10);
+        EXPECT_TRUE(next.ok());
         EXPECT_TRUE(fs::exists(os::to_local(next.base()) + "2.txt"));
     }
     std::vector<std::string> left;
@@ -313,3 +315,84 @@ TEST_F(TextReportTest, PrinterDialogBox) {
 }
 
 }  // namespace
+
+// Pages go to disk on a thread of their own while the report goes on: read back at once
+// they are whole and in order, however many wait and however large they are.
+TEST_F(TextReportTest, PagesWrittenMeanwhileReadBackWholeAndInOrder) {
+    for (const int width : {30, 200000}) {  // small pages, and pages of which few fill the queue
+        TextReport r;
+        const int pages = width > 1000 ? 12 : 700, lines = 5;
+        build(r, pages, lines, width);
+        for (int p : {1, pages / 2, pages}) {
+            const auto got = MEMBACAFILE(r.base(), p, 0);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(lines)) << "page " << p;
+            for (int i = 1; i <= lines; ++i) {
+                std::string want = "P" + std::to_string(p) + " baris " + std::to_string(i);
+                want.resize(static_cast<std::size_t>(width), '.');
+                EXPECT_EQ(got[static_cast<std::size_t>(i - 1)], want);
+            }
+        }
+        EXPECT_TRUE(r.ok());
+        for (int p = 1; p <= pages; ++p)
+            ASSERT_EQ(fs::file_size(os::to_local(r.base()) + std::to_string(p) + ".txt"),
+                      static_cast<std::uintmax_t>(lines * (width + 2)));
+        EXPECT_FALSE(fs::exists(os::to_local(r.base()) + std::to_string(pages + 1) + ".txt"));
+    }
+}
+
+// A report dropped half-way (Esc while it is built) leaves no writer behind and its
+// pages go; the next report takes a base of its own meanwhile.
+TEST_F(TextReportTest, AbandonedReportLeavesNoWriterAndNoPages) {
+    auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    auto gone = [&] {
+        for (int wait = 0; wait < 500 && !work_files().empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return work_files().empty();
+    };
+    { TextReport warm; build(warm, 100, 1, 10); }  // the eraser's own thread started
+    ASSERT_TRUE(gone());
+    const std::size_t before = threads();
+    {
+        TextReport r;
+        build(r, 500, 40, 120);
+        r.line("half a page");
+    }
+    EXPECT_EQ(threads(), before);
+    EXPECT_TRUE(gone());
+}
+
+// A page that cannot be written (the disk full, or a name taken by a directory) reaches
+// the clerk as before: ok() false with the message, and the output choice shows the
+// message instead of a report with a page missing; the pages go with the report.
+TEST_F(TextReportTest, FailedPageWriteReachesTheClerk) {
+    struct Case {
+        bool full;
+        std::string message;
+    };
+    for (const Case& c : {Case{true, "Gagal menulis ke "}, Case{false, "tidak bisa dibuat"}}) {
+        SCOPED_TRACE(c.message);
+        const std::string page5 = os::to_local(CIPTAFILE()) + "5.txt";
+        {
+            TextReport r;
+            ASSERT_EQ(os::to_local(r.base()) + "5.txt", page5);
+            if (c.full) fs::create_symlink("/dev/full", page5);
+            else fs::create_directory(page5);
+            build(r, 9, 3, 40);
+            EXPECT_FALSE(r.ok());
+            EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
+            EXPECT_NE(r.message().find(page5), std::string::npos) << r.message();
+            EXPECT_TRUE(fs::exists(os::to_local(r.base()) + "4.txt"));
+            r.LAPORAN(40, "TES");
+            EXPECT_TRUE(saw24(c.message));
+            EXPECT_FALSE(saw("Cetak Laporan TES"));
+        }
+        if (!c.full) fs::remove(page5);
+        for (int wait = 0; wait < 500 && !work_files().empty(); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(work_files(), std::vector<std::string>{});
+    }
+}

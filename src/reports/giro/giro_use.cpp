@@ -44,6 +44,8 @@ public:
     virtual void row(int group, const GiroRow& r, const std::string& name) = 0;
     virtual void subtotal(std::string_view key, Decimal sum) = 0;
     virtual void finish(Decimal total) = 0;
+    // Whether the rows need their text fields whole (else as far as a page shows them).
+    virtual bool whole_fields() const { return true; }
 };
 
 // The walk shared by both groupings: the rows listed, a subtotal whenever the next
@@ -69,6 +71,7 @@ public:
         if (listed_) close();
         out_.finish(total_);
     }
+    bool whole_fields() const { return out_.whole_fields(); }
 
 private:
     std::string_view key(const GiroRow& r) const { return by_giro_ ? r.nomor : r.tt; }
@@ -95,7 +98,13 @@ private:
 template <class Pick>
 void sorted_use(UseWalk& w, std::size_t key, std::string_view group_field, Pick&& pick) {
     storage::WorkArea& a = rep::giro_area();
-    const rep::GiroCopier copier(a, {"TANGGAL", "TT", "NOMOR", "KET", "JURNAL", "RELASI", "KREDIT"});
+    rep::GiroCopier copier(a, {"TANGGAL", "TT", "NOMOR", "KET", "JURNAL", "RELASI", "KREDIT"});
+    // A page shows two characters of KET and fifteen of JURNAL: the rows sorted are held
+    // no longer.
+    if (!w.whole_fields()) {
+        copier.cut("KET", 2);
+        copier.cut("JURNAL", 15);
+    }
     const int f_group = a.field(group_field);
     const std::size_t group = static_cast<std::size_t>(a.table().fields()[static_cast<std::size_t>(f_group)].length);
     std::unique_ptr<reports::SortedSpill> listed, others;
@@ -212,6 +221,7 @@ public:
         pager_.count += 3;
     }
     void finish(Decimal) override { pager_.finish(); }
+    bool whole_fields() const override { return false; }
 
 private:
     void room() {

@@ -71,6 +71,16 @@ void GiroCopier::add(std::string_view name) {
     size_ += length;
 }
 
+void GiroCopier::cut(std::string_view name, std::size_t n) {
+    const int fi = a_.field(name);
+    size_ = 0;
+    for (Field& f : fields_) {
+        if (f.index == fi) f.length = std::min(f.length, n);
+        f.offset = size_;
+        size_ += f.length;
+    }
+}
+
 void GiroCopier::copy(char* to) const {
     for (const Field& f : fields_) {
         const std::string_view v = a_.raw(f.index);

@@ -105,6 +105,8 @@ public:
     explicit GiroCopier(const storage::WorkArea& a);
     GiroCopier(const storage::WorkArea& a, std::initializer_list<std::string_view> names);
     std::size_t size() const { return size_; }
+    // Holds only the first n bytes of a field (for an output that shows no more of it).
+    void cut(std::string_view name, std::size_t n);
     // The area's current record.
     void copy(char* to) const;
     void read(const char* from, GiroRow& r) const;
