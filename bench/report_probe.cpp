@@ -2,7 +2,7 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur, pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages
+// REPORT is pl3, pl3input, kpiumur, rkpiumur (its workbook in DIR), mnk (as of --to), pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages
 // go to a recording sink unless --sink text (page files) or --sink table (the line-buffer engine's
 // tables); pl1 with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
 #include <chrono>
@@ -12,6 +12,7 @@
 
 #include "child_run.h"
 #include "datagen.h"
+#include "reports/due/due_classes.h"
 #include "reports/due/open_invoices.h"
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
@@ -81,6 +82,21 @@ int main(int argc, char** argv) {
         p.period.from = from;
         p.period.to = to;
         sink_run([&](reports::Sink& s) { reports::due::kpiumur_lines(p, s); });
+    } else if (what == "rkpiumur") {
+        if (!reports::due::kpi_open(true)) return 1;
+        reports::due::KpiParams p;
+        p.period.from = from;
+        p.period.to = to;
+        sheet::Workbook wb(dir, "RKPI_PROBE.xlsx");
+        reports::due::rkpiumur_book(p, wb);
+        const bool saved = wb.save();
+        std::printf("rkpiumur workbook: %s, peak %.1f MB\n", saved ? wb.path().c_str() : wb.message().c_str(),
+                    bench::peak_mb());
+    } else if (what == "mnk") {
+        if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) return 1;
+        reports::due::DueRecapParams p;
+        p.d1 = p.d2 = p.d3 = to;
+        sink_run([&](reports::Sink& s) { reports::due::due_recap_text(reports::due::DueRecap::MNK, p, s); });
     } else if (what == "pl1") {
         if (!reports::ledger::pl1_open(false)) return 1;
         reports::ledger::Pl1Params p;

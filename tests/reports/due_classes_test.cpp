@@ -2,7 +2,11 @@
 // worked out by hand.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <random>
+
 #include "reports/due/due_classes.h"
+#include "reports/kernel/gather.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "shell/table_access.h"
@@ -146,6 +150,49 @@ TEST_F(DueRecapTest, MnkCreditsCountUpToTheirOwnDate) {
     auto lines = run(DueRecap::MNK, p, 1);
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[7], mnk_line("C001", "TOKO ABADI", "JAKARTA", {"0", "75,000", "0", "600,000", "250,001", "925,001"}));
+}
+
+TEST_F(DueRecapTest, MnkClassesAnInvoiceByItsEarliestRowWhateverTheRecordOrder) {
+    // A's later row (a 10-day term) is stored first; the class comes from its earliest
+    // row (20-12, due 31-12, 11 days: cash, last year). B's credit before its sale.
+    write_ledger({
+        inv("C001", "K ", "20240105", "A", "20240115", "5.00"),
+        pay("C001", "K ", "20240110", "B", "3.00"),
+        inv("C001", "K ", "20231220", "A", "20231231", "10.00"),
+        inv("C001", "K ", "20231201", "B", "20240110", "30.00"),
+    });
+    auto lines = run(DueRecap::MNK, params(ymd(2024, 1, 15)), 1);
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[7], mnk_line("C001", "TOKO ABADI", "JAKARTA", {"15", "0", "0", "27", "0", "42"}));
+}
+
+// The invoices of a large shuffled ledger give the same pages whether they fit the
+// gathering's memory or are spilled in sorted runs and merged.
+TEST_F(DueRecapTest, MnkIsTheSameWhenItsInvoicesSpill) {
+    std::vector<LedgerRow> rows;
+    std::deque<std::string> texts;  // the rows point into it
+    auto keep = [&](std::string v) { return texts.emplace_back(std::move(v)).c_str(); };
+    std::mt19937 rnd(7);
+    for (int i = 0; i < 600; ++i) {
+        const char* rel = keep("C00" + std::to_string(1 + i % 4));
+        const char* nota = keep("N" + std::to_string(i));
+        const storage::Date day = ymd(2023, 6, 1).add_days(static_cast<int>(rnd() % 300));
+        const char* tgl = keep(day.dtos());
+        const char* tempo = keep(day.add_days(static_cast<int>(rnd() % 60)).dtos());
+        rows.push_back(inv(rel, i % 3 ? "K " : "B ", tgl, nota, tempo, keep(std::to_string(1 + rnd() % 900) + ".00")));
+        for (int k = static_cast<int>(rnd() % 3); k > 0; --k)
+            rows.push_back(pay(rel, "K ", keep(day.add_days(static_cast<int>(rnd() % 90)).dtos()), nota,
+                               keep(std::to_string(1 + rnd() % 300) + ".00")));
+    }
+    std::shuffle(rows.begin(), rows.end(), rnd);
+    write_ledger(rows);
+    const auto p = params(ymd(2024, 1, 31));
+    const auto whole = run(DueRecap::MNK, p);
+    ASSERT_GT(whole.size(), 10u);
+    reports::set_gathering_budget(2000);
+    const auto spilled = run(DueRecap::MNK, p);
+    reports::set_gathering_budget(0);
+    EXPECT_EQ(spilled, whole);
 }
 
 const std::string kPl13Head1 =

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "reports/fixture.h"
@@ -397,6 +398,64 @@ TEST_F(ReportsTest, SortedSpillOrdersKeysOfAnyLength) {
             while (const char* r = s.next()) got.emplace_back(r, shape.record);
             EXPECT_EQ(got, want) << shape.key << " " << budget;
         }
+    }
+}
+
+// Each row gets the value of the table's first row with its key (by the order bytes,
+// whatever order the table's rows came in), zeros when the table has none; the same in
+// memory and with both sides in runs.
+TEST_F(ReportsTest, SortedLookupGivesEachRowTheFirstTableRowOfItsKey) {
+    constexpr std::size_t kKey = 6;
+    std::vector<std::string> keys;
+    unsigned x = 4242;
+    for (int i = 0; i < 2500; ++i) {
+        x = x * 1103515245u + 12345u;
+        keys.push_back("K" + std::to_string((x >> 8) % 900));  // many rows share a key; cut or padded to six
+    }
+    keys.push_back("K1234567");  // cut to "K12345"
+    struct TableRow {
+        std::string key;
+        std::uint32_t order, value;
+    };
+    std::vector<TableRow> table;
+    for (int i = 0; i < 1800; ++i) {
+        x = x * 1103515245u + 12345u;
+        // Keys K0..K599 (some twice or more), orders in no set order, K12345 once.
+        table.push_back({"K" + std::to_string((x >> 8) % 600), (x >> 4) % 100000, static_cast<std::uint32_t>(i + 1)});
+    }
+    table.push_back({"K12345", 5, 77});
+    std::map<std::string, std::pair<std::uint32_t, std::uint32_t>> first;  // padded key: least order, its value
+    for (const auto& t : table) {
+        std::string k = t.key;
+        k.resize(kKey, ' ');
+        auto it = first.find(k);
+        if (it == first.end() || t.order < it->second.first) first[k] = {t.order, t.value};
+    }
+    for (std::size_t budget : {std::size_t(1) << 20, std::size_t(500)}) {
+        reports::SortedLookup look(kKey, 4, 4, budget);
+        std::vector<std::uint32_t> numbers;
+        for (const auto& k : keys) numbers.push_back(look.need(k));
+        for (const auto& t : table) {
+            char* r = look.table_row();
+            reports::put_key(r, t.key, kKey);
+            reports::put_recno(r + kKey, t.order);
+            std::memcpy(r + kKey + 4, &t.value, 4);
+        }
+        ASSERT_TRUE(look.finish()) << budget;
+        EXPECT_EQ(look.needed(), keys.size());
+        int matched = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(numbers[i], i);
+            std::string k = keys[i].substr(0, kKey);
+            k.resize(kKey, ' ');
+            std::uint32_t got = 0;
+            std::memcpy(&got, look.value(numbers[i]), 4);
+            auto it = first.find(k);
+            EXPECT_EQ(got, it == first.end() ? 0u : it->second.second) << keys[i] << " " << budget;
+            matched += it != first.end();
+        }
+        EXPECT_GT(matched, 1000);
+        EXPECT_LT(matched, static_cast<int>(keys.size()));
     }
 }
 

@@ -62,6 +62,12 @@ Decimal td_share(int month, bool distributor) {
 struct Invoice {
     Date tanggal, tempo;
     Decimal debet = kZero, kredit = kZero;
+    // The sums of two parts of an invoice (the dates come from its head).
+    Invoice& operator+=(const Invoice& o) {
+        debet += o.debet;
+        kredit += o.kredit;
+        return *this;
+    }
 };
 
 // The invoices of the customers from `start` while `keep` holds for the code, in
@@ -202,85 +208,104 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
         });
 
     bool started = false;
-    const bool found = walk(
-        l, mnd ? range.from() : customers.text(),
-        [&](std::string_view code) { return mnd ? !range.above(code) : customers.match(code); },
-        [&](LedgerRow& r, Invoice& inv) {
-            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
-            if (pl13 && !sales.match(r.sales())) return;
-            if ((pl13 || mnd) && !nota.match(r.nota())) return;
-            const std::string_view d = r.tanggal_raw();
-            if (pl13) {
-                if (r.form() == books::kPiutPlus) {
-                    inv.tanggal = r.tanggal();
-                    inv.tempo = r.tempo();
-                }
-                if (d <= d1) {
-                    inv.debet += r.debet();
-                    if (d <= d3) inv.kredit += r.kredit();
-                }
-            } else {
-                if (d <= d1) inv.debet += r.debet();
+    const auto row = [&](LedgerRow& r, Invoice& inv) {
+        if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+        if (pl13 && !sales.match(r.sales())) return;
+        if ((pl13 || mnd) && !nota.match(r.nota())) return;
+        const std::string_view d = r.tanggal_raw();
+        if (pl13) {
+            if (r.form() == books::kPiutPlus) {
+                inv.tanggal = r.tanggal();
+                inv.tempo = r.tempo();
+            }
+            if (d <= d1) {
+                inv.debet += r.debet();
                 if (d <= d3) inv.kredit += r.kredit();
             }
-        },
-        [&](const InvoiceHead& h, const Invoice& inv) {
-            Decimal b = inv.debet - inv.kredit;
-            if (mnd) {
-                if (inv.tanggal > p.d1) return;
-                const std::string_view t = h.tipe;
-                auto starts = [&](std::string_view s) { return t.substr(0, s.size()) == s; };
-                if (starts("J")) customer[kJasa] += b;
-                else if (starts("B")) customer[kDoubtful] += b;
-                else if (starts("C")) customer[kColCompensation] += b;
-                else if (starts("R")) customer[kReturnable] += b;
-                else if (starts("TD"))
-                    customer[kTab] += b * td_share(p.d2.month(), shell::CHKDISTRIBUTOR(h.relasi));
-                else if (starts("T") || starts("A")) customer[kTab] += b;
-                else if (starts("KS")) customer[kColConsignment] += b;
-                else customer[column_of(due_class(inv.tanggal, inv.tempo, p.d1, p.d2))] += b;
-                return;
+        } else {
+            if (d <= d1) inv.debet += r.debet();
+            if (d <= d3) inv.kredit += r.kredit();
+        }
+    };
+    const auto invoice = [&](const InvoiceHead& h, const Invoice& inv) {
+        Decimal b = inv.debet - inv.kredit;
+        if (mnd) {
+            if (inv.tanggal > p.d1) return;
+            const std::string_view t = h.tipe;
+            auto starts = [&](std::string_view s) { return t.substr(0, s.size()) == s; };
+            if (starts("J")) customer[kJasa] += b;
+            else if (starts("B")) customer[kDoubtful] += b;
+            else if (starts("C")) customer[kColCompensation] += b;
+            else if (starts("R")) customer[kReturnable] += b;
+            else if (starts("TD"))
+                customer[kTab] += b * td_share(p.d2.month(), shell::CHKDISTRIBUTOR(h.relasi));
+            else if (starts("T") || starts("A")) customer[kTab] += b;
+            else if (starts("KS")) customer[kColConsignment] += b;
+            else customer[column_of(due_class(inv.tanggal, inv.tempo, p.d1, p.d2))] += b;
+            return;
+        }
+        if (!types.match(h.tipe)) return;
+        if (pl13) {
+            const int c = pl13_column(inv.tanggal, inv.tempo, p.d1, p.d2);
+            if (c >= 0) customer[static_cast<std::size_t>(c)] += Decimal(b.units(), b.scale() + 3);  // thousands, exact
+            return;
+        }
+        const DueClass c = due_class(inv.tanggal, inv.tempo, p.d1, p.d2);
+        if (c == kNotYetDue && b < kZero) return;  // MNK keeps only what is owed
+        customer[column_of(c)] += b;
+    };
+    const auto customer_end = [&](const std::string& code) {
+        Decimal total = kZero;
+        for (int i = 0; i < kTotal; ++i) total += customer[static_cast<std::size_t>(i)];
+        customer[kTotal] = total;
+        Decimal shown = total;
+        if (mnd) {
+            customer[kDeposit] = deposits(code);
+            shown = total + customer[kTab] + customer[kReturnable] + customer[kColConsignment] + customer[kJasa] +
+                    customer[kDoubtful];
+            customer[kSaldo] = shown - customer[kDeposit];
+        }
+        if (visible(shown)) {
+            if (!started) {
+                pager.start();
+                started = true;
+            } else if (on_page >= p.lines) {
+                pager.next_page();
             }
-            if (!types.match(h.tipe)) return;
-            if (pl13) {
-                const int c = pl13_column(inv.tanggal, inv.tempo, p.d1, p.d2);
-                if (c >= 0) customer[static_cast<std::size_t>(c)] += Decimal(b.units(), b.scale() + 3);  // thousands, exact
-                return;
-            }
-            const DueClass c = due_class(inv.tanggal, inv.tempo, p.d1, p.d2);
-            if (c == kNotYetDue && b < kZero) return;  // MNK keeps only what is owed
-            customer[column_of(c)] += b;
-        },
-        [&](const std::string& code) {
-            Decimal total = kZero;
-            for (int i = 0; i < kTotal; ++i) total += customer[static_cast<std::size_t>(i)];
-            customer[kTotal] = total;
-            Decimal shown = total;
-            if (mnd) {
-                customer[kDeposit] = deposits(code);
-                shown = total + customer[kTab] + customer[kReturnable] + customer[kColConsignment] + customer[kJasa] +
-                        customer[kDoubtful];
-                customer[kSaldo] = shown - customer[kDeposit];
-            }
-            if (visible(shown)) {
-                if (!started) {
-                    pager.start();
-                    started = true;
-                } else if (on_page >= p.lines) {
-                    pager.next_page();
-                }
-                const std::string name = shell::CNM(code), city = shell::CKT(code);
-                ln.clear().col(code, 9).blanks(1);
-                if (pl13) ln.col(name, 30).blanks(1).col(city, 12);
-                else ln.col(name, 25).blanks(1).col(city, 10);
-                put_sums(kind, ln, customer);
-                pager.line(ln.view());
-                page += customer;
-                grand += customer;
-                ++on_page;
-            }
-            customer.clear();
+            const std::string name = shell::CNM(code), city = shell::CKT(code);
+            ln.clear().col(code, 9).blanks(1);
+            if (pl13) ln.col(name, 30).blanks(1).col(city, 12);
+            else ln.col(name, 25).blanks(1).col(city, 10);
+            put_sums(kind, ln, customer);
+            pager.line(ln.view());
+            page += customer;
+            grand += customer;
+            ++on_page;
+        }
+        customer.clear();
+    };
+    bool found = false;
+    if (kind == DueRecap::MNK) {
+        // MNK's sums do not depend on the order of an invoice's rows: they are gathered in
+        // one pass in record order, the invoices handed over in PIUTANG1 order.
+        std::string current;
+        bool any = false;
+        found = scan_invoices<Invoice>(l, customers, row, [&](const InvoiceHead& h, const Invoice& sums) {
+            if (any && h.relasi != current) customer_end(current);
+            current = h.relasi;
+            any = true;
+            Invoice inv = sums;
+            inv.tanggal = h.tanggal;
+            inv.tempo = h.tempo;
+            invoice(h, inv);
         });
+        if (any) customer_end(current);
+    } else {
+        found = walk(
+            l, mnd ? range.from() : customers.text(),
+            [&](std::string_view code) { return mnd ? !range.above(code) : customers.match(code); }, row, invoice,
+            customer_end);
+    }
     if (!found) return false;
     if (!started) pager.start();
     pager.finish();

@@ -42,9 +42,9 @@ constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
 // number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
 // PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
 // in record order and sorted, and the deliveries found in a second pass: walking the
-// date index and seeking each invoice read every record on its own. The invoices are
-// looked up in memory while they fit in the budget; past it the payments are sorted by
-// invoice and joined with the deliveries sorted the same way.
+// date index and seeking each invoice read every record on its own. The payments'
+// invoices and the delivery rows are joined by sorting both by invoice (in runs in the
+// work directory past the budget), each payment's delivery kept by its number.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
     LedgerRow k(shell::ws().area("PIUTK"));
     storage::WorkArea& a = k.area();
@@ -52,39 +52,35 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
+    // A delivery: its record number (0 for none) and the date's day number.
     struct Delivery {
         std::uint32_t rec = 0;
         Date date;
     };
     const std::size_t budget = gathering_budget(kDeliveryBudget);
-    // The invoices' deliveries by NOTA (inline keys); each payment keeps its invoice's
-    // position. An invoice takes its entry and up to four slots.
-    using Deliveries = InlineKeys<20, Delivery>;
-    const std::size_t most = std::max<std::size_t>(budget / (20 + sizeof(Delivery) + 16), 1);
     // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
-    // first), the invoice's position in `deliveries`, a copy of the row (so that listing
-    // it reads no record on its own); sorted within a fixed budget (runs in the work
+    // first), the payment's number in the join, a copy of the row (so that listing it
+    // reads no record on its own); sorted within a fixed budget (runs in the work
     // directory past it).
     constexpr std::size_t kKey = 8 + 20 + 4;
     const std::size_t pick = kKey + 4 + k.copy_size();
-    const std::size_t part = std::max<std::size_t>(budget / 2, 1);
     // What a try of the gathering puts together: each try starts from a new one.
     struct Gathered {
-        Gathered(std::size_t pick, std::size_t key) : picks(pick, key, std::size_t(16) << 20) {}
+        Gathered(std::size_t pick, std::size_t key, std::size_t budget)
+            : picks(pick, key, std::size_t(16) << 20), deliveries(20, 4, 8, budget) {}
         SortedSpill picks;
-        Deliveries deliveries;
-        bool joined = false;                      // past `most` invoices: joined by sorting
-        std::unique_ptr<SortedSpill> first_rows;  // the deliveries by invoice, when joined
+        SortedLookup deliveries;  // by NOTA, the first by record number: its record and day
     };
     std::unique_ptr<Gathered> g;
+    bool joined = false;
     // The gathering (the payments, then the deliveries' rows), run again when another
     // workstation's save came in between.
     const bool gathered = gather_whole({&a}, [&] {
         g.reset();
-        g = std::make_unique<Gathered>(pick, kKey);
+        joined = false;
+        g = std::make_unique<Gathered>(pick, kKey, budget);
         SortedSpill& picks = g->picks;
-        Deliveries& deliveries = g->deliveries;
-        bool& joined = g->joined;
+        SortedLookup& deliveries = g->deliveries;
         scan_rows(k, [&](LedgerRow& r) {
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
@@ -99,56 +95,50 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
             put_key(pk, d, 8);
             put_key(pk + 8, r.nota(), 20);
             put_recno(pk + 28, a.recno());
-            std::uint32_t at = Deliveries::kNone;
-            if (!joined) {
-                at = deliveries.add(r.nota());
-                if (deliveries.size() > most) {
-                    joined = true;
-                    deliveries = Deliveries{};
-                }
-            }
+            const std::uint32_t at = deliveries.need(r.nota());
             std::memcpy(pk + kKey, &at, 4);
             r.copy_row(pk + kKey + 4);
         });
-        if (build_stopped()) return;
-        if (!joined && !deliveries.empty()) {
-            scan_rows(k, [&](LedgerRow& r) {
-                if (r.form() != books::kPiutPlus) return;
-                const std::uint32_t at = deliveries.find(r.nota());
-                if (at == deliveries.kNone) return;
-                Delivery& dv = deliveries.at(at);
-                if (dv.rec != 0) return;  // records come in rising order
-                dv.rec = a.recno();
-                dv.date = raw_date(r.tanggal_raw());
-            });
-        } else if (joined) {
-            // The deliveries by invoice (NOTA, record number, and the date's day number).
-            g->first_rows = std::make_unique<SortedSpill>(28, 24, part);
-            SortedSpill& firsts = *g->first_rows;
-            scan_rows(k, [&](LedgerRow& r) {
-                if (r.form() != books::kPiutPlus) return;
-                char* t = firsts.add();
-                put_key(t, r.nota(), 20);
-                put_recno(t + 20, a.recno());
-                const std::int32_t days = raw_date(r.tanggal_raw()).days();
-                std::memcpy(t + 24, &days, 4);
-            });
-        }
+        if (build_stopped() || deliveries.needed() == 0) return;
+        // The payments wait in their runs while the deliveries are gathered.
+        picks.finish();
+        scan_rows(k, [&](LedgerRow& r) {
+            if (r.form() != books::kPiutPlus) return;
+            char* t = deliveries.table_row();
+            put_key(t, r.nota(), 20);
+            const std::uint32_t rec = a.recno();
+            put_recno(t + 20, rec);
+            const std::int32_t days = raw_date(r.tanggal_raw()).days();
+            std::memcpy(t + 24, &rec, 4);
+            std::memcpy(t + 28, &days, 4);
+        });
+        joined = true;
     });
     if (!gathered || build_stopped()) return;
     SortedSpill& picks = g->picks;
-    const Deliveries& deliveries = g->deliveries;
-    picks.finish();
+    if (!joined) picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
         return;
     }
+    if (joined && !g->deliveries.finish()) return;
     Payment pay;
     const int order = a.order();
     a.set_order(0);
-    auto hand_over = [&](const char* copy, const Delivery& dv) {
+    while (const char* pk = picks.next()) {
+        if (!keep_going()) break;
+        Delivery dv;
+        if (joined) {
+            std::uint32_t at = 0;
+            std::memcpy(&at, pk + kKey, 4);
+            const char* v = g->deliveries.value(at);
+            std::int32_t days = 0;
+            std::memcpy(&dv.rec, v, 4);
+            std::memcpy(&days, v + 4, 4);
+            if (dv.rec != 0) dv.date = Date::from_days(days);
+        }
         LedgerRow& r = k;
-        r.use_copy(copy);
+        r.use_copy(pk + kKey + 4);
         if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
         pay.relasi.assign(r.relasi());
         pay.nota.assign(r.nota());
@@ -165,53 +155,6 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
         pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
         r.use_copy(nullptr);
         each(pay);
-    };
-    if (!g->joined) {
-        while (const char* pk = picks.next()) {
-            if (!keep_going()) break;
-            std::uint32_t at = 0;
-            std::memcpy(&at, pk + kKey, 4);
-            hand_over(pk + kKey + 4, deliveries.at(at));
-        }
-        a.set_order(order);
-        return;
-    }
-    // The payments by invoice (NOTA, then their own key), merged with the deliveries by
-    // invoice into the payments in their order with their delivery (its record number, 0
-    // for none, and day number).
-    SortedSpill by_invoice(20 + pick, 20 + kKey, part);
-    while (const char* pk = picks.next()) {
-        char* t = by_invoice.add();
-        std::memcpy(t, pk + 8, 20);
-        std::memcpy(t + 20, pk, pick);
-    }
-    SortedSpill& firsts = *g->first_rows;
-    by_invoice.finish();
-    firsts.finish();
-    // The delivery goes in the place of the invoice's position.
-    SortedSpill aged(pick + 4, kKey, part);
-    const char* f = firsts.next();
-    while (const char* t = by_invoice.next()) {
-        while (f && std::memcmp(f, t, 20) < 0) f = firsts.next();
-        char* o = aged.add();
-        std::memcpy(o, t + 20, kKey);
-        std::memset(o + kKey, 0, 8);
-        if (f && std::memcmp(f, t, 20) == 0) std::memcpy(o + kKey, f + 20, 8);
-        std::memcpy(o + kKey + 8, t + 20 + kKey + 4, pick - kKey - 4);
-    }
-    aged.finish();
-    if (!all_written({&by_invoice, &firsts, &aged})) {
-        a.set_order(order);
-        return;
-    }
-    while (const char* o = aged.next()) {
-        if (!keep_going()) break;
-        Delivery dv;
-        dv.rec = recno_at(o + kKey);
-        std::int32_t days = 0;
-        std::memcpy(&days, o + kKey + 4, 4);
-        dv.date = Date::from_days(days);
-        hand_over(o + kKey + 8, dv);
     }
     a.set_order(order);
 }

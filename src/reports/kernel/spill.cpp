@@ -239,6 +239,35 @@ const char* SortedSpill::next() {
     return r.buf.data() + r.pos;
 }
 
+SortedLookup::SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget)
+    : key_(key), order_(order), value_(value),
+      needs_(std::make_unique<SortedSpill>(key + 4, key + 4, std::max<std::size_t>(budget / 2, 1))),
+      table_(std::make_unique<SortedSpill>(key + order + value, key + order, std::max<std::size_t>(budget / 2, 1))) {}
+
+std::uint32_t SortedLookup::need(std::string_view key) {
+    char* r = needs_->add();
+    put_key(r, key, key_);
+    put_recno(r + key_, count_);
+    return count_++;
+}
+
+bool SortedLookup::finish() {
+    needs_->finish();
+    table_->finish();
+    values_.assign(std::size_t(count_) * value_, 0);
+    // Both in key order: each row's key meets the first table row with it, if any.
+    const char* t = table_->next();
+    while (const char* r = needs_->next()) {
+        while (t && std::memcmp(t, r, key_) < 0) t = table_->next();
+        if (t && std::memcmp(t, r, key_) == 0)
+            std::memcpy(values_.data() + std::size_t(recno_at(r + key_)) * value_, t + key_ + order_, value_);
+    }
+    const bool ok = all_written({needs_.get(), table_.get()});
+    needs_.reset();
+    table_.reset();
+    return ok;
+}
+
 bool all_written(std::initializer_list<const SortedSpill*> spills) {
     for (const SortedSpill* s : spills)
         if (!s->ok()) {

@@ -65,6 +65,31 @@ private:
     std::string error_;
 };
 
+// A value looked up by a wide key for each of many rows without holding the keys in
+// memory: the rows' keys go in with their numbers (0, 1, ... in the order they come), the
+// table's rows with their key, an order among equal keys and their value; both are sorted
+// by key and merged, and each row gets the value of the table's first row with its key
+// (zeros when there is none), kept by row number (`value` bytes a row).
+class SortedLookup {
+public:
+    SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget);
+    // The next row's key (blank-padded or cut to the key's width); its number.
+    std::uint32_t need(std::string_view key);
+    // Room for a table row: the key, the order bytes (compared as bytes), the value.
+    char* table_row() { return table_->add(); }
+    std::size_t needed() const { return count_; }
+    // Sorts and merges, and lets go of the sorted keys; false, with the first failure
+    // shown on row 24, when a run could not be written.
+    bool finish();
+    const char* value(std::uint32_t row) const { return values_.data() + std::size_t(row) * value_; }
+
+private:
+    std::size_t key_, order_, value_;
+    std::unique_ptr<SortedSpill> needs_, table_;
+    std::uint32_t count_ = 0;
+    std::vector<char> values_;
+};
+
 // False, with the first failure shown on row 24, when a run of one of them could not be
 // written.
 bool all_written(std::initializer_list<const SortedSpill*> spills);

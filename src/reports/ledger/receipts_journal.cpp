@@ -63,69 +63,24 @@ struct Sums {
 };
 
 // The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order
-// (NOMOR+FORM, equal keys by record number). The numbers the lines need are gathered
-// first (each line keeps its number's position) and then found in one pass over the
-// register in record order. Past `most` numbers they are no longer held: the lines are
-// then joined with the register by sorting (see walk).
-class GiroDates {
-public:
-    static constexpr std::uint32_t kNone = InlineKeys<20, int>::kNone;
-    // A number to be joined by sorting.
-    static constexpr std::uint32_t kJoin = kNone - 1;
-    explicit GiroDates(std::size_t most) : most_(most) {}
-    // The number's position; kNone for a blank number, kJoin past the budget.
-    std::uint32_t need(std::string_view nomor) {
-        if (rtrim(nomor).empty()) return kNone;
-        if (joined_) return kJoin;
-        const std::uint32_t at = hits_.add(nomor);
-        if (hits_.size() <= most_) return at;
-        joined_ = true;
-        hits_ = InlineKeys<20, Hit>{};
-        return kJoin;
-    }
-    bool joined() const { return joined_; }
-    void gather() {
-        if (hits_.empty()) return;
-        each_row([&](std::string_view nomor, const char* form, std::uint32_t rec, storage::Date date) {
-            const std::uint32_t at = hits_.find(nomor);
-            if (at == kNone) return;
-            Hit& h = hits_.at(at);
-            if (h.rec != 0 && std::memcmp(form, h.form, sizeof h.form) >= 0) return;  // records come in rising order
-            std::memcpy(h.form, form, sizeof h.form);
-            h.rec = rec;
-            h.date = date;
-        });
-    }
-    // Every register row in record order: NOMOR, FORM blank-padded to five bytes, the
-    // record number and TANGGAL.
-    template <class F>
-    static void each_row(F&& f) {
-        storage::WorkArea& g = shell::ws().area("GIRO");
-        const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
-        const int order = g.order();
-        g.set_order(0);
-        for (g.go_top(); !g.eof(); g.skip(1)) {
-            char form[5];
-            put_key(form, g.raw(f_form), sizeof form);
-            f(g.raw(f_nomor), form, g.recno(), raw_date(g.raw(f_tanggal)));
-        }
-        g.set_order(order);
-    }
-    storage::Date operator()(std::uint32_t at) const { return at >= kJoin ? storage::Date{} : hits_.at(at).date; }
-
-private:
-    struct Hit {
+// (NOMOR+FORM, equal keys by record number). Every register row in record order: NOMOR,
+// FORM blank-padded to five bytes, the record number and TANGGAL.
+template <class F>
+void each_register_row(F&& f) {
+    storage::WorkArea& g = shell::ws().area("GIRO");
+    const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
+    const int order = g.order();
+    g.set_order(0);
+    for (g.go_top(); !g.eof(); g.skip(1)) {
         char form[5];
-        std::uint32_t rec = 0;
-        storage::Date date;
-    };
-    std::size_t most_;
-    bool joined_ = false;
-    InlineKeys<20, Hit> hits_;
-};
+        put_key(form, g.raw(f_form), sizeof form);
+        f(g.raw(f_nomor), form, g.recno(), raw_date(g.raw(f_tanggal)));
+    }
+    g.set_order(order);
+}
 
-// The most memory the picked lines are sorted in, and the giro numbers they need are
-// held in.
+// The most memory the picked lines are sorted in, and the giro numbers joined with the
+// register in.
 constexpr std::size_t kPickBudget = std::size_t(16) << 20;
 constexpr std::size_t kGiroBudget = std::size_t(16) << 20;
 
@@ -153,29 +108,32 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     const bool text_by_input = p.by_input && !sheet;
     // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
-    // first), the position of the line's giro number in `giro`, the number itself, the
-    // row's copy; sorted within a fixed budget (runs in the work directory past it).
-    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4 + 20;
+    // first), the line's number in the join with the register (kNone for a blank giro
+    // number), the row's copy; sorted within a fixed budget (runs in the work directory
+    // past it).
+    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4;
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
     const std::size_t copy = l.copy_size();
-    const std::size_t part = std::max<std::size_t>(kPickBudget / 3, 1);
-    // A number takes its entry and up to four slots.
-    const std::size_t most = std::max<std::size_t>(gathering_budget(kGiroBudget) / (20 + 16 + 16), 1);
-    // What a try of the gathering puts together: each try starts from a new one.
+    // What a try of the gathering puts together: each try starts from a new one. The
+    // lines' giro numbers and the register's rows are joined by sorting both by number:
+    // its first row in GIRO2 order gives the date (its day number).
     struct Gathered {
-        Gathered(std::size_t pick, std::size_t key, std::size_t most) : picks(pick, key, kPickBudget), giro(most) {}
+        Gathered(std::size_t pick, std::size_t key, std::size_t budget)
+            : picks(pick, key, kPickBudget), giro(20, 5 + 4, 4, budget) {}
         SortedSpill picks;
-        GiroDates giro;
-        std::unique_ptr<SortedSpill> register_rows;  // the register by number, when joined by sorting
+        SortedLookup giro;
     };
     std::unique_ptr<Gathered> g;
+    bool joined = false;
     storage::WorkArea& giros = shell::ws().area("GIRO");
     // The gathering (the lines, then the register's rows), run again when another
     // workstation's save came in between.
     const bool gathered = gather_whole({&a, &giros}, [&] {
         g.reset();
-        g = std::make_unique<Gathered>(kPick + copy, kKey, most);
+        joined = false;
+        g = std::make_unique<Gathered>(kPick + copy, kKey, gathering_budget(kGiroBudget));
         SortedSpill& picks = g->picks;
-        GiroDates& giro = g->giro;
+        SortedLookup& giro = g->giro;
         scan_rows(l, [&](LedgerRow& r) {
             const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
             if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
@@ -186,36 +144,31 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
             put_key(k + 6, r.tt(), 7);
             put_key(k + 13, r.form(), 5);
             put_recno(k + 18, a.recno());
-            const std::uint32_t number = giro.need(r.nomor());
+            const std::uint32_t number = rtrim(r.nomor()).empty() ? kNone : giro.need(r.nomor());
             std::memcpy(k + kKey, &number, 4);
-            put_key(k + kKey + 4, r.nomor(), 20);
             r.copy_row(k + kPick);
         });
-        if (build_stopped()) return;
-        if (!giro.joined()) {
-            giro.gather();
-            return;
-        }
-        // The register rows by NOMOR, FORM and record number with the date's day number.
-        g->register_rows = std::make_unique<SortedSpill>(20 + 5 + 4 + 4, 29, part);
-        SortedSpill& rows = *g->register_rows;
-        GiroDates::each_row([&](std::string_view nomor, const char* form, std::uint32_t rec, storage::Date date) {
-            char* t = rows.add();
+        if (build_stopped() || giro.needed() == 0) return;
+        // The lines wait in their runs while the register is read.
+        picks.finish();
+        each_register_row([&](std::string_view nomor, const char* form, std::uint32_t rec, storage::Date date) {
+            char* t = giro.table_row();
             put_key(t, nomor, 20);
             std::memcpy(t + 20, form, 5);
             put_recno(t + 25, rec);
             const std::int32_t days = date.days();
             std::memcpy(t + 29, &days, 4);
         });
+        joined = true;
     });
     if (!gathered || build_stopped()) return;
     SortedSpill& picks = g->picks;
-    const GiroDates& giro = g->giro;
-    picks.finish();
+    if (!joined) picks.finish();
     if (!picks.ok()) {
         shell::PESAN(shell::fit_row(picks.error()));
         return;
     }
+    if (joined && !g->giro.finish()) return;
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
@@ -227,9 +180,17 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         open = false;
         ++receipt_no;
     };
-    // A line as gathered: its key and its row's copy.
-    auto line = [&](const char* k, const char* row, storage::Date giro_date) {
-        l.use_copy(row);
+    while (const char* k = picks.next()) {
+        if (!keep_going()) break;
+        std::uint32_t number = 0;
+        std::memcpy(&number, k + kKey, 4);
+        storage::Date giro_date;
+        if (number != kNone) {
+            std::int32_t days = 0;
+            std::memcpy(&days, g->giro.value(number), 4);
+            giro_date = storage::Date::from_days(days);
+        }
+        l.use_copy(k + kPick);
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l, recno_at(k + 18));
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
@@ -238,57 +199,6 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         kdcb.assign(l.kdcb());
         tt.assign(l.tt());
         open = true;
-    };
-    if (!giro.joined()) {
-        while (const char* k = picks.next()) {
-            if (!keep_going()) break;
-            std::uint32_t number = 0;
-            std::memcpy(&number, k + kKey, 4);
-            line(k, k + kPick, giro(number));
-        }
-    } else {
-        // The lines with a number sorted by it (then their own key), merged with the
-        // register rows into the lines in their order with their giro date (day 0 for
-        // none); each carries its row's copy.
-        SortedSpill dated(kKey + 4 + copy, kKey, part), by_number(20 + kKey + copy, 20 + kKey, part);
-        SortedSpill& rows = *g->register_rows;
-        const std::int32_t none = 0;
-        while (const char* k = picks.next()) {
-            std::uint32_t number = 0;
-            std::memcpy(&number, k + kKey, 4);
-            if (number == GiroDates::kNone) {
-                char* t = dated.add();
-                std::memcpy(t, k, kKey);
-                std::memcpy(t + kKey, &none, 4);
-                std::memcpy(t + kKey + 4, k + kPick, copy);
-            } else {
-                char* t = by_number.add();
-                std::memcpy(t, k + kKey + 4, 20);
-                std::memcpy(t + 20, k, kKey);
-                std::memcpy(t + 20 + kKey, k + kPick, copy);
-            }
-        }
-        by_number.finish();
-        rows.finish();
-        const char* g = rows.next();
-        while (const char* t = by_number.next()) {
-            while (g && std::memcmp(g, t, 20) < 0) g = rows.next();
-            char* d = dated.add();
-            std::memcpy(d, t + 20, kKey);
-            std::memcpy(d + kKey, g && std::memcmp(g, t, 20) == 0 ? g + 29 : reinterpret_cast<const char*>(&none), 4);
-            std::memcpy(d + kKey + 4, t + 20 + kKey, copy);
-        }
-        dated.finish();
-        if (!all_written({&by_number, &rows, &dated})) {
-            l.use_copy(nullptr);
-            return;
-        }
-        while (const char* k = dated.next()) {
-            if (!keep_going()) break;
-            std::int32_t days = 0;
-            std::memcpy(&days, k + kKey, 4);
-            line(k, k + kKey + 4, storage::Date::from_days(days));
-        }
     }
     l.use_copy(nullptr);
     close();
