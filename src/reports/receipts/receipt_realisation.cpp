@@ -1,10 +1,14 @@
 #include "reports/receipts/receipt_realisation.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
@@ -186,43 +190,61 @@ bool pl7i_open() {
     return false;
 }
 
+namespace {
+
+// An invoice's part of PL7T, gathered from its rows in record order: the base (the
+// period's debit and what was open before it), the giro and cash received, and the date
+// of its last receipt row (the latest in PIUTANG1 order). Parts add up with +=.
+struct RealSums {
+    Decimal base = kZero, received = kZero;
+    std::int32_t receipt = std::numeric_limits<std::int32_t>::min();
+    RealSums& operator+=(const RealSums& o) {
+        base += o.base;
+        received += o.received;
+        receipt = std::max(receipt, o.receipt);
+        return *this;
+    }
+};
+
+}  // namespace
+
 void pl7t_text(const RealParams& p, Sink& out) {
     SalesRows rows;
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
     LedgerRow l(shell::ws().area("PIUTANG"));
-    Decimal base = kZero, received = kZero;
-    storage::Date receipt;
-    walk_invoices(
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
+    // In one pass in record order: walking PIUTANG1 reads every record on its own.
+    scan_invoices<RealSums>(
         l, customers,
-        [&](LedgerRow& r, const InvoiceHead&) {
-            const storage::Date d = r.tanggal();
-            if (!kind.counts(r.form()) || d > p.period.to) return;
-            if (d < p.period.from) {
-                base += r.debet() - r.kredit();
+        [&](LedgerRow& r, RealSums& s) {
+            const std::string_view d = r.tanggal_raw();
+            if (!kind.counts(r.form()) || d > to) return;
+            if (d < from) {
+                s.base += r.debet() - r.kredit();
                 return;
             }
-            base += r.debet();
+            s.base += r.debet();
             if (trim(r.tt()).empty()) return;
-            receipt = d;
+            s.receipt = std::max(s.receipt, raw_date(d).days());
             const char k = r.ktr().empty() ? ' ' : r.ktr()[0];
-            if (k == 'B' || k == 'C') received += r.kredit();
+            if (k == 'B' || k == 'C') s.received += r.kredit();
         },
-        [&](const InvoiceHead& h) {
-            if (tipe.match(h.tipe)) {
-                Both b{rows[h.sales], rows.total()};
-                const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
-                if (t0 != 'B' && t0 != 'C') {
-                    if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
-                        b.add(kTarget, percent(base, 35));
-                    else if (h.tanggal < p.period.from && h.tempo <= p.period.to)
-                        b.add(kTarget, base);
-                }
-                classify(b, months, p.period.to, true, h.tipe, h.tempo, h.tanggal, receipt, received);
+        [&](const InvoiceHead& h, const RealSums& s) {
+            if (!tipe.match(h.tipe)) return;
+            Both b{rows[h.sales], rows.total()};
+            const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
+            if (t0 != 'B' && t0 != 'C') {
+                if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
+                    b.add(kTarget, percent(s.base, 35));
+                else if (h.tanggal < p.period.from && h.tempo <= p.period.to)
+                    b.add(kTarget, s.base);
             }
-            base = received = kZero;
-            receipt = {};
+            const storage::Date receipt = s.receipt == std::numeric_limits<std::int32_t>::min()
+                                              ? storage::Date{}
+                                              : storage::Date::from_days(s.receipt);
+            classify(b, months, p.period.to, true, h.tipe, h.tempo, h.tanggal, receipt, s.received);
         });
     write(p, rows, true, out);
 }

@@ -1,0 +1,142 @@
+// The receipt recaps gather their invoices in record order: a ledger written in any
+// order, and invoices spilled to sorted runs past a tiny budget, give the same pages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "reports/fixture.h"
+#include "reports/kernel/gather.h"
+#include "reports/kernel/sink.h"
+#include "reports/receipts/receipt_realisation.h"
+#include "reports/receipts/receipt_recaps.h"
+#include "shell/lookups.h"
+
+namespace {
+
+using namespace reportsfx;
+
+class ReceiptOrderTest : public ReportsTest {
+protected:
+    void SetUp() override {
+        ReportsTest::SetUp();
+        shellcore::make_table(data, "TIPE", shell::tipe_fields(),
+                              {{"A1", "UMUM"}, {"TB", "TAB"}, {"KS", "KONSINYASI"}}, {{"TIPE.NTX", "TIPE"}});
+        shellcore::make_table(data, "SALES", shell::sales_fields(), {{"S02", "ANI"}, {"S01", "BUDI"}},
+                              {{"SALES.NTX", "SALES"}});
+    }
+    void TearDown() override {
+        reports::set_gathering_budget(0);
+        ReportsTest::TearDown();
+    }
+
+    // Invoices from October to May with receipts of every class, some without a TT,
+    // some of the invoice's own month, some in the period's last month; types and due
+    // dates of every kind; salesmen not in the master. With `ties`, rows of the same day
+    // as the invoice's first (which of them heads it then goes by record number). In
+    // PIUTANG1 order.
+    std::vector<LedgerRow> random_rows(unsigned seed, bool ties) {
+        std::mt19937 rnd(seed);
+        std::vector<LedgerRow> rows;
+        const char* types[] = {"A1", "KS", "T ", "B ", "R1", "ZZ", "C "};
+        const char* classes[] = {"BG", "CA", "RT", "DC", "FG", "  "};
+        const char* forms[] = {"PIUT-", "PIUT0", "PIUT-", "GIRO+"};
+        auto on = [&](int d) { return keep(ymd(2023, 10, 1).add_days(d).dtos()); };
+        for (int i = 0; i < 400; ++i) {
+            const char* rel = keep("C00" + std::to_string(1 + i % 6));
+            const char* nota = keep("N" + std::to_string(1000 + (i * 37) % 400));
+            const int day = static_cast<int>(rnd() % 230);
+            const char* tipe = types[rnd() % 7];
+            const char* sales = keep("S0" + std::to_string(1 + rnd() % 3));
+            const char* tempo = rnd() % 6 == 0 ? "" : on(day + static_cast<int>(rnd() % 120));
+            rows.push_back({rel, tipe, on(day), nota, sales, "", "", keep(std::to_string(1000 + rnd() % 900000) + ".25"),
+                            "0", tempo, "", "", "01", "PIUT+"});
+            if (ties && i % 9 == 0)
+                rows.push_back({rel, "KS", on(day), nota, "S09", "", "", "10.00", "0", on(day + 60), "", "", "01", "PIUT+"});
+            for (int k = static_cast<int>(rnd() % 5); k > 0; --k)
+                rows.push_back({rel, tipe, on(day + (ties ? 0 : 1) + static_cast<int>(rnd() % 100)), nota, sales, rnd() % 5 ? "T1" : "",
+                                classes[rnd() % 6], rnd() % 7 ? "0" : "5000", keep(std::to_string(rnd() % 300000) + ".50"),
+                                "", "", "", "01", forms[rnd() % 4]});
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const LedgerRow& a, const LedgerRow& b) {
+            const int r = std::string(a.relasi).compare(b.relasi);
+            if (r != 0) return r < 0;
+            const int n = std::string(a.nota).compare(b.nota);
+            if (n != 0) return n < 0;
+            return std::string(a.tanggal) < std::string(b.tanggal);
+        });
+        return rows;
+    }
+
+    const char* keep(std::string s) { return texts_.emplace_back(std::move(s)).c_str(); }
+
+private:
+    std::deque<std::string> texts_;
+};
+
+TEST_F(ReceiptOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
+    reports::receipts::Pl7Params p7;
+    p7.period.from = ymd(2024, 1, 1);
+    p7.period.to = ymd(2024, 3, 20);
+    reports::receipts::RealParams pr;
+    pr.period = p7.period;
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+        std::function<void(reports::Sink&)> build;
+    } reports_[] = {
+        {"PL7", [] { return reports::receipts::pl7_open(false, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7_text(p7, s); }},
+        {"PL7O", [] { return reports::receipts::pl7_open(true, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7o_text(p7, s); }},
+        {"PL7T", [] { return reports::receipts::pl7t_open(); },
+         [&](reports::Sink& s) { reports::receipts::pl7t_text(pr, s); }},
+        {"PL7I", [] { return reports::receipts::pl7i_open(); },
+         [&](reports::Sink& s) { reports::receipts::pl7i_text(pr, s); }},
+    };
+    auto pages = [&](const auto& r) {
+        shell::close_all();
+        EXPECT_TRUE(r.open()) << r.what;
+        reports::RecordingSink s;
+        r.build(s);
+        return s.all_lines();
+    };
+    auto all_pages = [&] {
+        std::vector<std::vector<std::string>> out;
+        for (const auto& r : reports_) out.push_back(pages(r));
+        return out;
+    };
+    // Without ties the record order does not matter.
+    std::vector<LedgerRow> rows = random_rows(11, false);
+    write_ledger(rows);
+    const auto sorted = all_pages();
+    // Every report lists figures (not only zeros) from these rows.
+    for (const auto& lines : sorted) ASSERT_GT(lines.size(), 8u);
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
+    shell::close_all();
+    write_ledger(rows);
+    EXPECT_EQ(all_pages(), sorted);
+
+    // With ties, in any record order: invoices spilled to sorted runs come out as they do
+    // from memory, for all customers and for one.
+    rows = random_rows(12, true);
+    std::shuffle(rows.begin(), rows.end(), std::mt19937(4));
+    shell::close_all();
+    write_ledger(rows);
+    const auto whole = all_pages();
+    p7.customer = pr.customer = "C003";
+    const auto one = all_pages();
+    for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
+        reports::set_gathering_budget(budget);
+        p7.customer = pr.customer = "";
+        EXPECT_EQ(all_pages(), whole) << "budget " << budget;
+        p7.customer = pr.customer = "C003";
+        EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
+    }
+    shell::close_all();
+}
+
+}  // namespace
