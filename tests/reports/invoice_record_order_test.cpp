@@ -1,4 +1,4 @@
-// The receipt recaps gather their invoices in record order: a ledger written in any
+// The receipt recaps and the sales-and-payments recaps gather their invoices in record order: a ledger written in any
 // order, and invoices spilled to sorted runs past a tiny budget, give the same pages.
 #include <gtest/gtest.h>
 
@@ -13,13 +13,14 @@
 #include "reports/kernel/sink.h"
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
+#include "reports/sales/receivable_payment_recap.h"
 #include "shell/lookups.h"
 
 namespace {
 
 using namespace reportsfx;
 
-class ReceiptOrderTest : public ReportsTest {
+class InvoiceOrderTest : public ReportsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
@@ -77,12 +78,16 @@ private:
     std::deque<std::string> texts_;
 };
 
-TEST_F(ReceiptOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
+TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     reports::receipts::Pl7Params p7;
     p7.period.from = ymd(2024, 1, 1);
     p7.period.to = ymd(2024, 3, 20);
     reports::receipts::RealParams pr;
     pr.period = p7.period;
+    reports::sales::Hp3bParams ph;
+    ph.period.from = ymd(2023, 12, 1);
+    ph.period.to = ymd(2024, 2, 29);
+    ph.cutoff = ymd(2024, 3, 20);
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -96,6 +101,12 @@ TEST_F(ReceiptOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
          [&](reports::Sink& s) { reports::receipts::pl7t_text(pr, s); }},
         {"PL7I", [] { return reports::receipts::pl7i_open(); },
          [&](reports::Sink& s) { reports::receipts::pl7i_text(pr, s); }},
+        {"HP3B", [] { return reports::sales::hp3b_open(); },
+         [&](reports::Sink& s) { reports::sales::hp3b_text(ph, s); }},
+        {"HP3B recap", [] { return reports::sales::hp3b_open(); },
+         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s); }},
+        {"MNB", [] { return reports::sales::hp3b_open(); },
+         [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
     auto pages = [&](const auto& r) {
         shell::close_all();
@@ -127,13 +138,13 @@ TEST_F(ReceiptOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = "C003";
+    p7.customer = pr.customer = ph.customer = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = "";
+        p7.customer = pr.customer = ph.customer = "";
         EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = "C003";
+        p7.customer = pr.customer = ph.customer = "C003";
         EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
     }
     shell::close_all();
