@@ -1,4 +1,5 @@
-// The receipt recaps and the sales-and-payments recaps gather their invoices in record order: a ledger written in any
+// The receipt recaps, the sales-and-payments recaps and the net turnover per salesman
+// gather the ledger in record order: a ledger written in any
 // order, and invoices spilled to sorted runs past a tiny budget, give the same pages.
 #include <gtest/gtest.h>
 
@@ -13,7 +14,10 @@
 #include "reports/kernel/sink.h"
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
+#include "reports/sales/net_turnover.h"
 #include "reports/sales/receivable_payment_recap.h"
+#include "books/ledger.h"
+#include "reports/kernel/open.h"
 #include "shell/lookups.h"
 
 namespace {
@@ -88,6 +92,9 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     ph.period.from = ymd(2023, 12, 1);
     ph.period.to = ymd(2024, 2, 29);
     ph.cutoff = ymd(2024, 3, 20);
+    reports::sales::OszcabParams po;
+    po.period = p7.period;
+    po.tax_option = false;
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -105,6 +112,12 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
          [&](reports::Sink& s) { reports::sales::hp3b_text(ph, s); }},
         {"HP3B recap", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s); }},
+        {"OSZCAB",
+         [] {
+             return reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}}) &&
+                    books::open_piutang(books::PIUTANG6);
+         },
+         [&](reports::Sink& s) { reports::sales::oszcab_text(po, *reports::sales::oszcab_rows(po), s); }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
