@@ -15,6 +15,7 @@
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
 #include "reports/sales/net_turnover.h"
+#include "reports/sales/salesman_recaps.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "books/ledger.h"
 #include "reports/kernel/open.h"
@@ -95,6 +96,8 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     reports::sales::OszcabParams po;
     po.period = p7.period;
     po.tax_option = false;
+    reports::sales::SalesRecapParams ps;
+    ps.period = p7.period;
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -118,6 +121,12 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
                     books::open_piutang(books::PIUTANG6);
          },
          [&](reports::Sink& s) { reports::sales::oszcab_text(po, *reports::sales::oszcab_rows(po), s); }},
+        {"RHP3S",
+         [] {
+             return reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}}) &&
+                    books::open_piutang(books::PIUTANG1);
+         },
+         [&](reports::Sink& s) { reports::sales::rhp3s_text(ps, reports::sales::rhp3s_rows(ps), s); }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
@@ -151,13 +160,13 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = ph.customer = "C003";
+    p7.customer = pr.customer = ph.customer = ps.customer = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = ph.customer = "";
+        p7.customer = pr.customer = ph.customer = ps.customer = "";
         EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = ph.customer = "C003";
+        p7.customer = pr.customer = ph.customer = ps.customer = "C003";
         EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
     }
     shell::close_all();
