@@ -14,6 +14,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
+#include "reports/due/monthly_recap.h"
 #include "reports/sales/net_turnover.h"
 #include "reports/sales/salesman_recaps.h"
 #include "reports/sales/receivable_payment_recap.h"
@@ -98,6 +99,8 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     po.tax_option = false;
     reports::sales::SalesRecapParams ps;
     ps.period = p7.period;
+    reports::due::RblnParams pb;
+    pb.date = ymd(2024, 2, 20);
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -127,6 +130,14 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
                     books::open_piutang(books::PIUTANG1);
          },
          [&](reports::Sink& s) { reports::sales::rhp3s_text(ps, reports::sales::rhp3s_rows(ps), s); }},
+        {"RBLN",
+         [] {
+             return reports::open_tables({{"Relasi", {"Relasi"}},
+                                          {"otl_grp", {"otl_grp"}},
+                                          {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}) &&
+                    books::open_piutang(books::PIUTANG1);
+         },
+         [&](reports::Sink& s) { reports::due::rbln_text(pb, s); }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
@@ -160,13 +171,13 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = ph.customer = ps.customer = "C003";
+    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = ph.customer = ps.customer = "";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "";
         EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = ph.customer = ps.customer = "C003";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "C003";
         EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
     }
     shell::close_all();
