@@ -15,6 +15,7 @@
 #include "reports/receipts/receipt_realisation.h"
 #include "reports/receipts/receipt_recaps.h"
 #include "reports/due/monthly_recap.h"
+#include "reports/ledger/customer_recaps.h"
 #include "reports/sales/net_turnover.h"
 #include "reports/sales/salesman_recaps.h"
 #include "reports/sales/receivable_payment_recap.h"
@@ -34,6 +35,12 @@ protected:
                               {{"A1", "UMUM"}, {"TB", "TAB"}, {"KS", "KONSINYASI"}}, {{"TIPE.NTX", "TIPE"}});
         shellcore::make_table(data, "SALES", shell::sales_fields(), {{"S02", "ANI"}, {"S01", "BUDI"}},
                               {{"SALES.NTX", "SALES"}});
+        shellcore::make_table(data, "TITIPAN",
+                              {{"RELASI", 'C', 9}, {"NOMOR", 'C', 10}, {"TANGGAL", 'D', 8}, {"DEBET", 'N', 14, 2},
+                               {"KREDIT", 'N', 14, 2}},
+                              {{"C003", "D1", "20240101", "0", "300000"}},
+                              {{"TITIPAN1.NTX", "RELASI+NOMOR"}, {"TITIPAN2.NTX", "NOMOR"},
+                               {"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
     }
     void TearDown() override {
         reports::set_gathering_budget(0);
@@ -101,6 +108,10 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     ps.period = p7.period;
     reports::due::RblnParams pb;
     pb.date = ymd(2024, 2, 20);
+    reports::ledger::Pl4Params p4;
+    p4.sales_cut = p4.due_cut = ymd(2024, 2, 20);
+    p4.pay_cut = ymd(2024, 3, 10);
+    p4.lines = 3;
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -138,6 +149,8 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
                     books::open_piutang(books::PIUTANG1);
          },
          [&](reports::Sink& s) { reports::due::rbln_text(pb, s); }},
+        {"PL4", [] { return reports::ledger::pl4_open(); },
+         [&](reports::Sink& s) { reports::ledger::pl4_text(p4, s); }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
@@ -171,13 +184,13 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "C003";
+    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "";
         EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = "C003";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "C003";
         EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
     }
     shell::close_all();
