@@ -16,10 +16,13 @@
 #include "reports/receipts/receipt_recaps.h"
 #include "reports/due/monthly_recap.h"
 #include "reports/ledger/customer_recaps.h"
+#include "reports/sales/incentive_base.h"
 #include "reports/sales/net_turnover.h"
 #include "reports/sales/salesman_recaps.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "books/ledger.h"
+#include "books/sales_tables.h"
+#include "books/tax_invoices.h"
 #include "reports/kernel/open.h"
 #include "shell/lookups.h"
 
@@ -41,6 +44,8 @@ protected:
                               {{"C003", "D1", "20240101", "0", "300000"}},
                               {{"TITIPAN1.NTX", "RELASI+NOMOR"}, {"TITIPAN2.NTX", "NOMOR"},
                                {"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
+        books::create_sales_tables(data, "");
+        books::create_tax_tables(data);
     }
     void TearDown() override {
         reports::set_gathering_budget(0);
@@ -112,6 +117,8 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     p4.sales_cut = p4.due_cut = ymd(2024, 2, 20);
     p4.pay_cut = ymd(2024, 3, 10);
     p4.lines = 3;
+    reports::sales::InsentifParams pi;
+    pi.period = p7.period;
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -151,6 +158,12 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
          [&](reports::Sink& s) { reports::due::rbln_text(pb, s); }},
         {"PL4", [] { return reports::ledger::pl4_open(); },
          [&](reports::Sink& s) { reports::ledger::pl4_text(p4, s); }},
+        {"NRDPIO", [] { return reports::sales::insentif_open(""); },
+         [&](reports::Sink& s) {
+             std::vector<reports::sales::InsentifRow> rows = reports::sales::insentif_build(pi);
+             reports::sales::insentif_derive(rows);
+             reports::sales::insentif_text(pi, rows, s);
+         }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
@@ -184,13 +197,13 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "C003";
+    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "";
         EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = "C003";
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "C003";
         EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
     }
     shell::close_all();
