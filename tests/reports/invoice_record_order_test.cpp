@@ -16,10 +16,12 @@
 #include "reports/receipts/receipt_recaps.h"
 #include "reports/due/monthly_recap.h"
 #include "reports/ledger/customer_recaps.h"
+#include "reports/ledger/payment_punctuality.h"
 #include "reports/sales/incentive_base.h"
 #include "reports/sales/net_turnover.h"
 #include "reports/sales/salesman_recaps.h"
 #include "reports/sales/receivable_payment_recap.h"
+#include "books/giro_register.h"
 #include "books/ledger.h"
 #include "books/sales_tables.h"
 #include "books/tax_invoices.h"
@@ -45,6 +47,18 @@ protected:
                               {{"TITIPAN1.NTX", "RELASI+NOMOR"}, {"TITIPAN2.NTX", "NOMOR"},
                                {"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
         books::create_sales_tables(data, "");
+        books::create_giro_tables(data);
+        storage::Workspace w;
+        storage::WorkArea& g = w.use(data + "/GIRO.DBF", "G", true);
+        for (const auto& ix : books::giro_layout().indexes) g.set_index(data + "/" + ix.file + ".NTX");
+        for (int n = 0; n < 40; ++n) {
+            g.append_blank();
+            g.put("FORM", n % 5 ? "GIRO+" : "GIRO-");
+            g.put("NOMOR", "G" + std::to_string(n));
+            g.put("TANGGAL", ymd(2024, 1, 1).add_days(n * 3));
+            g.flush();
+        }
+        w.close_all();
         books::create_tax_tables(data);
     }
     void TearDown() override {
@@ -75,10 +89,15 @@ protected:
                             "0", tempo, "", "", "01", "PIUT+"});
             if (ties && i % 9 == 0)
                 rows.push_back({rel, "KS", on(day), nota, "S09", "", "", "10.00", "0", on(day + 60), "", "", "01", "PIUT+"});
-            for (int k = static_cast<int>(rnd() % 5); k > 0; --k)
-                rows.push_back({rel, tipe, on(day + (ties ? 0 : 1) + static_cast<int>(rnd() % 100)), nota, sales, rnd() % 5 ? "T1" : "",
-                                classes[rnd() % 6], rnd() % 7 ? "0" : "5000", keep(std::to_string(rnd() % 300000) + ".50"),
-                                "", "", "", "01", forms[rnd() % 4]});
+            for (int k = static_cast<int>(rnd() % 5); k > 0; --k) {
+                const int paid = day + (ties ? 0 : 1) + static_cast<int>(rnd() % 100);
+                // Giro numbers, some in the register; giro dates, some blank.
+                const char* nomor = rnd() % 3 ? keep("G" + std::to_string(rnd() % 60)) : "";
+                const char* giro = rnd() % 4 ? on(paid + static_cast<int>(rnd() % 20) - 5) : "";
+                rows.push_back({rel, tipe, on(paid), nota, sales, rnd() % 5 ? "T1" : "", classes[rnd() % 6],
+                                rnd() % 7 ? "0" : "5000", keep(std::to_string(rnd() % 300000) + ".50"), "", nomor, giro,
+                                "01", forms[rnd() % 4]});
+            }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const LedgerRow& a, const LedgerRow& b) {
             const int r = std::string(a.relasi).compare(b.relasi);
@@ -119,6 +138,10 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     p4.lines = 3;
     reports::sales::InsentifParams pi;
     pi.period = p7.period;
+    reports::ledger::PenaltyParams pp;
+    pp.period = p7.period;
+    pp.except = "ZZ";
+    pp.lines = 7;
     const struct {
         const char* what;
         std::function<bool()> open;
@@ -164,6 +187,8 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
              reports::sales::insentif_derive(rows);
              reports::sales::insentif_text(pi, rows, s);
          }},
+        {"PENALTY", [] { return reports::ledger::penalty_open(); },
+         [&](reports::Sink& s) { reports::ledger::penalty_text(pp, s); }},
         {"MNB", [] { return reports::sales::hp3b_open(); },
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
@@ -179,7 +204,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
         for (const auto& r : reports_) out.push_back(pages(r));
         return out;
     };
-    // Without ties the record order does not matter.
+    // Without ties the record order does not matter to the sums.
     std::vector<LedgerRow> rows = random_rows(11, false);
     write_ledger(rows);
     const auto sorted = all_pages();
@@ -188,7 +213,12 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
     shell::close_all();
     write_ledger(rows);
-    EXPECT_EQ(all_pages(), sorted);
+    const auto shuffled = all_pages();
+    for (std::size_t i = 0; i < std::size(reports_); ++i) {
+        // A list of rows shows rows of one day in record order.
+        if (std::string_view(reports_[i].what) == "PENALTY") continue;
+        EXPECT_EQ(shuffled[i], sorted[i]) << reports_[i].what;
+    }
 
     // With ties, in any record order: invoices spilled to sorted runs come out as they do
     // from memory, for all customers and for one.
@@ -197,14 +227,18 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     shell::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
-    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "C003";
+    p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = pp.customer = "C003";
     const auto one = all_pages();
     for (std::size_t budget : {std::size_t(1), std::size_t(6000)}) {
         reports::set_gathering_budget(budget);
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "";
-        EXPECT_EQ(all_pages(), whole) << "budget " << budget;
-        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = "C003";
-        EXPECT_EQ(all_pages(), one) << "C003, budget " << budget;
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = pp.customer = "";
+        const auto spilled = all_pages();
+        for (std::size_t i = 0; i < std::size(reports_); ++i)
+            EXPECT_EQ(spilled[i], whole[i]) << reports_[i].what << ", budget " << budget;
+        p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = pp.customer = "C003";
+        const auto spilled_one = all_pages();
+        for (std::size_t i = 0; i < std::size(reports_); ++i)
+            EXPECT_EQ(spilled_one[i], one[i]) << reports_[i].what << " C003, budget " << budget;
     }
     shell::close_all();
 }

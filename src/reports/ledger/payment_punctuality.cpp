@@ -1,10 +1,17 @@
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
+#include "reports/kernel/spill.h"
 #include "reports/ledger/payment_punctuality.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -41,6 +48,22 @@ private:
     int f_form_, f_nomor_, f_tanggal_;
 };
 
+// A ledger row copied for the sort into PIUTANG1 order (RELASI+NOTA+DTOS(TANGGAL),
+// then the record number): the head fields, and what a listed row prints.
+struct PenaltyRow {
+    char relasi[books::kRelasiWidth];
+    char nota[books::kNotaWidth];
+    char date[8];
+    char rec[4];
+    char tipe[2], tempo[8];
+    bool listed, plus;
+    char ktr;
+    char nomor[books::kNotaWidth], giro[8];
+    storage::Decimal debet, kredit;
+};
+constexpr std::size_t kPenaltyKey = offsetof(PenaltyRow, tipe);
+constexpr std::size_t kPenaltyBudget = std::size_t(32) << 20;
+
 class Report {
 public:
     Report(const PenaltyParams& p, Sink& out)
@@ -54,8 +77,10 @@ public:
         pager_.count = 1;
         storage::WorkArea& rel = shell::ws().area("RELASI");
         const Prefix customers(p_.customer);
+        std::unordered_set<std::string> known;
         walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
-                   [&](std::string_view code) { customer(code); });
+                   [&](std::string_view code) { known.insert(pad(code, books::kRelasiWidth)); });
+        if (!known.empty()) listed(customers, known);
         end();
     }
 
@@ -65,37 +90,78 @@ private:
         return !rtrim(tipe).empty() && except_.find(tipe) != std::string::npos;
     }
 
-    void customer(std::string_view code) {
-        if (build_stopped()) return;  // Esc: the rest is not read
-        LedgerRow l(shell::ws().area("PIUTANG"));
+    // The customers' rows in PIUTANG1 order (customers in code order, as RELASI lists
+    // them), from copies gathered in one pass in record order and sorted within a fixed
+    // budget: walking the index reads every record on its own. Every row is copied (the
+    // invoice's head is its first row); those of the period and types are listed.
+    void listed(const Prefix& customers, const std::unordered_set<std::string>& known) {
+        storage::WorkArea& area = shell::ws().area("PIUTANG");
+        LedgerRow l(area);
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
-        bool skip_invoice = false;
-        walk_customer_invoices(
-            l, code,
-            [&](const InvoiceHead& h) {
-                skip_invoice = excluded(h.tipe);
+        std::unique_ptr<SortedSpill> spill;
+        const bool whole = gather_whole({&area}, [&] {
+            spill = std::make_unique<SortedSpill>(sizeof(PenaltyRow), kPenaltyKey, gathering_budget(kPenaltyBudget));
+            scan_rows(l, [&](LedgerRow& r) {
+                if (!customers.match(r.relasi())) return;
+                PenaltyRow x{};
+                put_key(x.relasi, r.relasi(), sizeof x.relasi);
+                put_key(x.nota, r.nota(), sizeof x.nota);
+                put_key(x.date, r.tanggal_raw(), sizeof x.date);
+                put_recno(x.rec, r.area().recno());
+                put_key(x.tipe, r.tipe(), sizeof x.tipe);
+                put_key(x.tempo, r.tempo_raw(), sizeof x.tempo);
+                const std::string_view d = r.tanggal_raw();
+                x.listed = d >= first && d <= last && types.match(r.tipe());
+                if (x.listed) {
+                    x.plus = r.form() == books::kPiutPlus;
+                    put_key(x.nomor, r.nomor(), sizeof x.nomor);
+                    put_key(x.giro, r.giro_raw(), sizeof x.giro);
+                    x.ktr = r.ktr().empty() ? ' ' : r.ktr()[0];
+                    x.debet = r.debet();
+                    x.kredit = r.kredit();
+                }
+                std::memcpy(spill->add(), &x, sizeof x);
+            });
+            spill->finish();
+        });
+        if (!whole || !all_written({spill.get()})) return;
+        PenaltyRow x, head{};
+        bool open = false, skip_customer = true, skip_invoice = false;
+        storage::Date head_tempo;
+        while (const char* at = spill->next()) {
+            std::memcpy(&x, at, sizeof x);
+            const bool new_customer = !open || std::memcmp(x.relasi, head.relasi, sizeof x.relasi) != 0;
+            if (new_customer) {
+                if (build_stopped()) return;  // Esc: the rest is not read
+                skip_customer = !known.count(std::string(x.relasi, sizeof x.relasi));
+            }
+            if (new_customer || std::memcmp(x.nota, head.nota, sizeof x.nota) != 0) {
+                head = x;
+                open = true;
+                skip_invoice = excluded(std::string_view(x.tipe, sizeof x.tipe));
+                head_tempo = raw_date(std::string_view(x.tempo, sizeof x.tempo));
                 invoice_ = kZero;
                 balance_ = kZero;
-            },
-            [&](LedgerRow& r, const InvoiceHead& h) {
-                if (!keep_going()) return;
-                const std::string_view d = r.tanggal_raw();
-                if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
-                if (pager_.count > std::max(1, p_.lines)) new_page();
-            },
-            [](const InvoiceHead&) {});
+            }
+            if (skip_customer) continue;
+            if (!keep_going()) return;
+            if (!skip_invoice && x.listed) row(x, head_tempo);
+            if (pager_.count > std::max(1, p_.lines)) new_page();
+        }
     }
 
-    void row(LedgerRow& l, const InvoiceHead& h) {
-        if (l.form() == books::kPiutPlus) {
+    void row(const PenaltyRow& l, storage::Date head_tempo) {
+        const std::string_view nomor(l.nomor, sizeof l.nomor);
+        if (l.plus) {
             emit();
-            cur_.clear().dtos_date(l.tanggal_raw()).blanks(1).col(l.nota(), 15).blanks(1).col(l.tipe(), 2);
-            cur_.num(l.debet(), pic_debet()).dtos_date(l.tempo_raw()).blanks(1);
+            cur_.clear().dtos_date(std::string_view(l.date, sizeof l.date)).blanks(1);
+            cur_.col(std::string_view(l.nota, sizeof l.nota), 15).blanks(1).col(std::string_view(l.tipe, sizeof l.tipe), 2);
+            cur_.num(l.debet, pic_debet()).dtos_date(std::string_view(l.tempo, sizeof l.tempo)).blanks(1);
             pending_ = true;
-            invoice_ += l.debet();
-            balance_ += l.debet();
-            piutang_ += l.debet();
+            invoice_ += l.debet;
+            balance_ += l.debet;
+            piutang_ += l.debet;
             ++pager_.count;
             return;
         }
@@ -103,16 +169,16 @@ private:
         // Days from the due date to the giro's date: the received giro's own date when
         // the number has one, else the row's giro date. Without both dates the days are
         // unknown and count as on time.
-        storage::Date paid = raw_date(l.giro_raw());
+        storage::Date paid = raw_date(std::string_view(l.giro, sizeof l.giro));
         storage::Date received;
-        if (giros_.find(l.nomor(), received)) paid = received;
-        const bool known = !paid.empty() && !h.tempo.empty();
-        const int days = known ? paid - h.tempo : 0;
-        const storage::Decimal kredit = l.kredit();
+        if (giros_.find(nomor, received)) paid = received;
+        const bool known = !paid.empty() && !head_tempo.empty();
+        const int days = known ? paid - head_tempo : 0;
+        const storage::Decimal kredit = l.kredit;
         balance_ -= kredit;
         if (!pending_) cur_.clear().blanks(kInvoiceCols);
-        cur_.col(l.nomor(), 15).blanks(1).date(paid).num(kredit, pic_amount());
-        const char cls = l.ktr().empty() ? ' ' : l.ktr()[0];
+        cur_.col(nomor, 15).blanks(1).date(paid).num(kredit, pic_amount());
+        const char cls = l.ktr;
         if (cls == 'C' || cls == 'B') {
             nilai_bg_ += kredit;
             if (known) cur_.num(storage::Decimal(days, 0), pic_days());
