@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -29,25 +30,6 @@ const Pic& pic_days() { static const Pic p(" 9999"); return p; }
 const Pic& pic_fee() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& pic_total() { static const Pic p("999,999,999,999"); return p; }
 
-// Dates of received giros ("GIRO+" rows of GIRO in GIRO1 order) by number.
-class ReceivedGiros {
-public:
-    ReceivedGiros() : g_(shell::ws().area("GIRO")), f_form_(g_.field("FORM")), f_nomor_(g_.field("NOMOR")),
-                      f_tanggal_(g_.field("TANGGAL")) {}
-    // False when the number has no "GIRO+" row.
-    bool find(std::string_view nomor, storage::Date& date) {
-        if (rtrim(nomor).empty()) return false;
-        const std::string key = std::string(books::kGiroPlus) + std::string(nomor);
-        if (!g_.seek(key) || g_.raw(f_form_) != books::kGiroPlus || g_.raw(f_nomor_) != nomor) return false;
-        date = raw_date(g_.raw(f_tanggal_));
-        return true;
-    }
-
-private:
-    storage::WorkArea& g_;
-    int f_form_, f_nomor_, f_tanggal_;
-};
-
 // A ledger row copied for the sort into PIUTANG1 order (RELASI+NOTA+DTOS(TANGGAL),
 // then the record number): the head fields, and what a listed row prints.
 struct PenaltyRow {
@@ -62,7 +44,26 @@ struct PenaltyRow {
     storage::Decimal debet, kredit;
 };
 constexpr std::size_t kPenaltyKey = offsetof(PenaltyRow, tipe);
-constexpr std::size_t kPenaltyBudget = std::size_t(32) << 20;
+constexpr std::size_t kPositionKey = offsetof(PenaltyRow, tipe);  // a row's place in PIUTANG1 order
+constexpr std::size_t kPenaltyBudget = std::size_t(24) << 20, kGiroBudget = std::size_t(16) << 20;
+
+// A received giro ("GIRO+" row of GIRO: its place in GIRO1 order, FORM+NOMOR+KDCB+TT then
+// the record number, and its date) or a listed payment asking for its number's date (its
+// place in PIUTANG1 order), sorted by number: the first giro of a number dates the
+// payments of that number.
+struct GiroAsked {
+    char nomor[books::kNotaWidth];
+    char kind;  // '0' giro, '1' payment
+    char place[kPositionKey];
+    std::int32_t date;
+};
+constexpr std::size_t kGiroAskedKey = offsetof(GiroAsked, date);
+
+// A payment's received-giro date, by the payment's place in PIUTANG1 order.
+struct GiroDated {
+    char place[kPositionKey];
+    std::int32_t date;
+};
 
 class Report {
 public:
@@ -96,12 +97,14 @@ private:
     // invoice's head is its first row); those of the period and types are listed.
     void listed(const Prefix& customers, const std::unordered_set<std::string>& known) {
         storage::WorkArea& area = shell::ws().area("PIUTANG");
+        storage::WorkArea& giro = shell::ws().area("GIRO");
         LedgerRow l(area);
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
-        std::unique_ptr<SortedSpill> spill;
-        const bool whole = gather_whole({&area}, [&] {
+        std::unique_ptr<SortedSpill> spill, asked;
+        const bool whole = gather_whole({&area, &giro}, [&] {
             spill = std::make_unique<SortedSpill>(sizeof(PenaltyRow), kPenaltyKey, gathering_budget(kPenaltyBudget));
+            asked = std::make_unique<SortedSpill>(sizeof(GiroAsked), kGiroAskedKey, gathering_budget(kGiroBudget));
             scan_rows(l, [&](LedgerRow& r) {
                 if (!customers.match(r.relasi())) return;
                 PenaltyRow x{};
@@ -120,12 +123,63 @@ private:
                     x.ktr = r.ktr().empty() ? ' ' : r.ktr()[0];
                     x.debet = r.debet();
                     x.kredit = r.kredit();
+                    if (!x.plus && !rtrim(r.nomor()).empty()) {
+                        GiroAsked g{};
+                        std::memcpy(g.nomor, x.nomor, sizeof g.nomor);
+                        g.kind = '1';
+                        std::memcpy(g.place, &x, sizeof g.place);
+                        std::memcpy(asked->add(), &g, sizeof g);
+                    }
                 }
                 std::memcpy(spill->add(), &x, sizeof x);
             });
             spill->finish();
+            // The received giros, in record order.
+            const int f_form = giro.field("FORM"), f_nomor = giro.field("NOMOR"), f_kdcb = giro.field("KDCB"),
+                      f_tt = giro.field("TT"), f_tanggal = giro.field("TANGGAL");
+            const int order = giro.order();
+            giro.set_order(0);
+            for (giro.go_top(); !giro.eof() && keep_going(); giro.skip(1)) {
+                if (giro.raw(f_form) != books::kGiroPlus) continue;
+                const std::string_view nomor = giro.raw(f_nomor);
+                if (nomor.size() != sizeof(GiroAsked::nomor)) continue;  // matches no ledger number
+                GiroAsked g{};
+                std::memcpy(g.nomor, nomor.data(), sizeof g.nomor);
+                g.kind = '0';
+                const std::string_view kdcb = giro.raw(f_kdcb), tt = giro.raw(f_tt);
+                put_key(g.place, kdcb, kdcb.size());
+                put_key(g.place + kdcb.size(), tt, tt.size());
+                put_recno(g.place + kdcb.size() + tt.size(), giro.recno());
+                g.date = raw_date(giro.raw(f_tanggal)).days();
+                std::memcpy(asked->add(), &g, sizeof g);
+            }
+            giro.set_order(order);
+            asked->finish();
         });
-        if (!whole || !all_written({spill.get()})) return;
+        if (!whole || !all_written({spill.get(), asked.get()})) return;
+        // The payments' giro dates, by the payments' places.
+        SortedSpill dated(sizeof(GiroDated), kPositionKey, gathering_budget(kGiroBudget));
+        {
+            GiroAsked g, giro_of{};
+            bool has_giro = false;
+            while (const char* at = asked->next()) {
+                std::memcpy(&g, at, sizeof g);
+                if (g.kind == '0') {
+                    if (!has_giro || std::memcmp(g.nomor, giro_of.nomor, sizeof g.nomor) != 0) giro_of = g;
+                    has_giro = true;
+                    continue;
+                }
+                if (!has_giro || std::memcmp(g.nomor, giro_of.nomor, sizeof g.nomor) != 0) continue;
+                GiroDated d;
+                std::memcpy(d.place, g.place, sizeof d.place);
+                d.date = giro_of.date;
+                std::memcpy(dated.add(), &d, sizeof d);
+            }
+            asked.reset();
+            dated.finish();
+            if (!all_written({&dated})) return;
+        }
+        const char* next_dated = dated.next();
         PenaltyRow x, head{};
         bool open = false, skip_customer = true, skip_invoice = false;
         storage::Date head_tempo;
@@ -146,12 +200,20 @@ private:
             }
             if (skip_customer) continue;
             if (!keep_going()) return;
-            if (!skip_invoice && x.listed) row(x, head_tempo);
+            // The received giro of the row's number, when there is one.
+            while (next_dated && std::memcmp(next_dated, &x, kPositionKey) < 0) next_dated = dated.next();
+            std::optional<storage::Date> received;
+            if (next_dated && std::memcmp(next_dated, &x, kPositionKey) == 0) {
+                GiroDated d;
+                std::memcpy(&d, next_dated, sizeof d);
+                received = storage::Date::from_days(d.date);
+            }
+            if (!skip_invoice && x.listed) row(x, head_tempo, received);
             if (pager_.count > std::max(1, p_.lines)) new_page();
         }
     }
 
-    void row(const PenaltyRow& l, storage::Date head_tempo) {
+    void row(const PenaltyRow& l, storage::Date head_tempo, std::optional<storage::Date> received) {
         const std::string_view nomor(l.nomor, sizeof l.nomor);
         if (l.plus) {
             emit();
@@ -169,9 +231,7 @@ private:
         // Days from the due date to the giro's date: the received giro's own date when
         // the number has one, else the row's giro date. Without both dates the days are
         // unknown and count as on time.
-        storage::Date paid = raw_date(std::string_view(l.giro, sizeof l.giro));
-        storage::Date received;
-        if (giros_.find(nomor, received)) paid = received;
+        const storage::Date paid = received ? *received : raw_date(std::string_view(l.giro, sizeof l.giro));
         const bool known = !paid.empty() && !head_tempo.empty();
         const int days = known ? paid - head_tempo : 0;
         const storage::Decimal kredit = l.kredit;
@@ -242,7 +302,6 @@ private:
 
     const PenaltyParams& p_;
     Pager pager_;
-    ReceivedGiros giros_;
     std::string except_;
     Line cur_;
     bool pending_ = false;
