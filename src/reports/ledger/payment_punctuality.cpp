@@ -44,6 +44,7 @@ struct PenaltyRow {
     storage::Decimal debet, kredit;
 };
 constexpr std::size_t kPenaltyKey = offsetof(PenaltyRow, tipe);
+static_assert(offsetof(PenaltyRow, rec) + 4 == kInvoicePlace);
 constexpr std::size_t kPositionKey = offsetof(PenaltyRow, tipe);  // a row's place in PIUTANG1 order
 constexpr std::size_t kPenaltyBudget = std::size_t(24) << 20, kGiroBudget = std::size_t(16) << 20;
 
@@ -108,10 +109,7 @@ private:
             scan_rows(l, [&](LedgerRow& r) {
                 if (!customers.match(r.relasi())) return;
                 PenaltyRow x{};
-                put_key(x.relasi, r.relasi(), sizeof x.relasi);
-                put_key(x.nota, r.nota(), sizeof x.nota);
-                put_key(x.date, r.tanggal_raw(), sizeof x.date);
-                put_recno(x.rec, r.area().recno());
+                put_invoice_place(x.relasi, r, r.area().recno());
                 put_key(x.tipe, r.tipe(), sizeof x.tipe);
                 put_key(x.tempo, r.tempo_raw(), sizeof x.tempo);
                 const std::string_view d = r.tanggal_raw();

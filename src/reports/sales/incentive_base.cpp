@@ -373,6 +373,7 @@ struct SortedLine {
     LedgerLine line;
 };
 constexpr std::size_t kSortedKey = offsetof(SortedLine, sales);
+static_assert(offsetof(SortedLine, rec) + 4 == kInvoicePlace);
 constexpr std::size_t kSortedBudget = std::size_t(32) << 20;
 
 struct InvoiceSums {
@@ -513,10 +514,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
             scan_rows(l, [&](LedgerRow& r) {
                 if (!f.relasi.match(r.relasi())) return;
                 SortedLine x{};
-                put_key(x.relasi, r.relasi(), sizeof x.relasi);
-                put_key(x.nota, r.nota(), sizeof x.nota);
-                put_key(x.date, r.tanggal_raw(), sizeof x.date);
-                put_recno(x.rec, r.area().recno());
+                put_invoice_place(x.relasi, r, r.area().recno());
                 put_key(x.sales, r.sales(), sizeof x.sales);
                 put_key(x.tipe, r.tipe(), sizeof x.tipe);
                 x.tempo = r.tempo().days();
