@@ -1,6 +1,7 @@
 #include "reports/receipts/receipt_recaps.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <unordered_set>
@@ -32,7 +33,21 @@ int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month
 // The receipt sums of an invoice's rows by receipt class: the total, then giro, cash,
 // return and deduction.
 enum { kAll = 0, kClasses = 5 };
-using ClassSums = Amounts<kClasses>;
+// In cents (the ledger's amounts have two decimals): an invoice's sums are held by the
+// million and written to sorted runs, so they are kept small.
+struct ClassSums {
+    std::array<std::int64_t, kClasses> v{};
+    std::int64_t& operator[](std::size_t i) { return v[i]; }
+    std::int64_t operator[](std::size_t i) const { return v[i]; }
+    void clear() { v.fill(0); }
+    ClassSums& operator+=(const ClassSums& o) {
+        for (std::size_t i = 0; i < kClasses; ++i) v[i] += o.v[i];
+        return *this;
+    }
+};
+
+std::int64_t cents(const Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
+Decimal from_cents(std::int64_t c) { return Decimal(c, 2); }
 
 int receipt_class(std::string_view ktr) {
     switch (ktr.empty() ? ' ' : ktr[0]) {
@@ -50,7 +65,7 @@ int receipt_class(std::string_view ktr) {
 // earliest row seen so far, and those of the period's last month. Parts add up with +=.
 struct InvoiceSums {
     ClassSums all, first_month, end_month;
-    Decimal debit = kZero;
+    std::int64_t debit = 0;
     std::int32_t first = std::numeric_limits<std::int32_t>::max();         // month of the earliest row
     std::int32_t last_receipt = std::numeric_limits<std::int32_t>::min();  // month of the latest receipt
     void month_seen(std::int32_t m) {
@@ -74,7 +89,7 @@ struct InvoiceSums {
     }
 };
 
-void add_receipt(ClassSums& s, int cls, const Decimal& k) {
+void add_receipt(ClassSums& s, int cls, std::int64_t k) {
     s[kAll] += k;
     if (cls >= 0) s[static_cast<std::size_t>(cls)] += k;
 }
@@ -102,10 +117,10 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
             if (!dated || d < from || d > to || !kind.counts(r.form()) || !company.match(r.code_id()) ||
                 !branch.match(r.kdcb()) || !sales.match(r.sales()) || !tipe.match(r.tipe()) || !nota.match(r.nota()))
                 return;
-            s.debit += r.debet();
+            s.debit += cents(r.debet());
             if (trim(r.tt()).empty()) return;
             s.last_receipt = std::max(s.last_receipt, m);
-            const Decimal k = r.kredit();
+            const std::int64_t k = cents(r.kredit());
             const int cls = receipt_class(r.ktr());
             add_receipt(s.all, cls, k);
             if (m == s.first) add_receipt(s.first_month, cls, k);
@@ -119,11 +134,11 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
             if (own == s.first) tunai = s.first_month;
             if (h.tanggal < p.period.from && h.tempo > p.period.to && end_month != own) tunai += s.end_month;
             for (std::size_t i = 0; i < kClasses; ++i) {
-                inv[kTunai + i] = tunai[i];
-                inv[kKredit + i] = s.all[i] - tunai[i];
+                inv[kTunai + i] = from_cents(tunai[i]);
+                inv[kKredit + i] = from_cents(s.all[i] - tunai[i]);
             }
-            inv[kPenjCash] = s.last_receipt == own ? tunai[kBg] + tunai[kCash] : kZero;
-            inv[kBlmAdaTt] = s.debit - (own == s.first ? s.first_month[kAll] : kZero);
+            inv[kPenjCash] = from_cents(s.last_receipt == own ? tunai[kBg] + tunai[kCash] : 0);
+            inv[kBlmAdaTt] = from_cents(s.debit - (own == s.first ? s.first_month[kAll] : 0));
             each(h, static_cast<const Recap&>(inv));
         });
 }

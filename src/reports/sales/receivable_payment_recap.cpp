@@ -1,6 +1,7 @@
 #include "reports/sales/receivable_payment_recap.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -59,14 +60,23 @@ private:
     std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> excluded_;
 };
 
-// An invoice's part of the sums (parts add up with +=).
+// An invoice's part of the sums in cents (the ledger's amounts have two decimals; the
+// invoices are held by the million and written to sorted runs, so they are kept small).
+// Parts add up with +=.
 struct InvoiceSums {
-    Sums v = zero_sums();
+    std::array<std::int64_t, 5> v{};
     InvoiceSums& operator+=(const InvoiceSums& o) {
-        add(v, o.v);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] += o.v[i];
         return *this;
     }
+    Sums sums() const {
+        Sums s;
+        for (std::size_t i = 0; i < v.size(); ++i) s[i] = storage::Decimal(v[i], 2);
+        return s;
+    }
 };
+
+std::int64_t cents(const storage::Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
 
 // The class of a payment code: 1 PEMBAYARAN, 2 POTONGAN, 3 RETUR, 0 none.
 std::size_t payment_class(std::string_view ktr) {
@@ -104,7 +114,7 @@ void recap_walk(const Hp3bParams& p, RecapKind kind,
                 return;
             std::string_view d = r.tanggal_raw();
             if (d < first || d > cut || !rows.counts(r)) return;
-            const storage::Decimal db = r.debet(), cr = r.kredit();
+            const std::int64_t db = cents(r.debet()), cr = cents(r.kredit());
             if (d <= last) s.v[0] += db;
             if (std::size_t c = payment_class(r.ktr())) s.v[c] += cr;
             s.v[4] += db - cr;
@@ -113,7 +123,7 @@ void recap_walk(const Hp3bParams& p, RecapKind kind,
             const bool in = !h.tanggal.empty() && h.tanggal >= p.period.from && h.tanggal <= p.period.to;
             const bool due = mnb || !h.tempo.empty();
             const bool by = !mnb || salesman.empty() || trim(h.sales) == salesman;
-            if (s.v[0] != kZero && in && due && by && tipe.match(h.tipe)) listed(h, s.v);
+            if (s.v[0] != 0 && in && due && by && tipe.match(h.tipe)) listed(h, s.sums());
         });
 }
 
