@@ -13,10 +13,12 @@
 // resident memory and the large/small growth, and checks that the figures agree.
 //
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
+//                [--only SUBSTR[,SUBSTR...]]
 //
-// --huge N adds a run of the reports that read only the ledger, of the workbook reports
-// and of the giro lists, over N invoices; --floor 0 leaves out the output floors (shown
-// as 0), which take long over many pages.
+// --huge N adds a run of every report over N invoices, each timed once; --floor 0 leaves
+// out the output floors (shown as 0), which take long over many pages; --only runs just
+// the families whose names contain one of the parts (without the aging and the quarter's
+// ledger cards).
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -79,6 +81,15 @@ namespace {
 int runs = 2;
 // Whether the output floors are measured.
 bool floors = true;
+// --only: the families to run, by parts of their names (all when empty).
+std::vector<std::string> only;
+
+bool wanted(std::string_view family) {
+    if (only.empty()) return true;
+    for (const auto& part : only)
+        if (family.find(part) != std::string_view::npos) return true;
+    return false;
+}
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -731,7 +742,7 @@ void check_cards(Run& r, const Lines& lines, const Cards& cards, const std::stri
 void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
     const std::string yf = year_from.dtos(), yt = today.dtos();
     // The giros used on the year's receipts (LBG1).
-    {
+    if (wanted("LBG1")) {
         reports::giro::UseParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -768,6 +779,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
 
     // The giros cleared in the year, and those due in it not cleared by its end (LGR).
     for (bool cleared : {true, false}) {
+        if (!wanted("LGR")) break;
         reports::giro::ClearParams p;
         p.cleared = cleared;
         p.period.from = year_from;
@@ -814,7 +826,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
     }
 }
 
-Run run(const std::string& root, long invoices, Date today, bool ledger_only = false) {
+Run run(const std::string& root, long invoices, Date today) {
     Run r;
     r.invoices = invoices;
     const std::string dir = root + "/i" + std::to_string(invoices);
@@ -857,78 +869,81 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
         sqlite3_finalize(st);
     }
 
-    // Aging as of the generator's today.
-    reports::due::UmurParams up;
-    up.cutoff = today;
-    up.lines = 50;
-    if (!reports::due::umur_open()) std::exit(1);
-    {
-        // The bare pass over the ledger in record order, for comparison.
-        books::LedgerRow l(shell::ws().area("PIUTANG"));
-        Decimal sum;
-        r.scan = best_of(3, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
-    }
-    r.umur = measured(r.umur_peak, 3, [&] {
-        reports::RecordingSink s(false);
-        reports::due::umur_text(up, s);
-    });
-    r.umrr = measured(r.umrr_peak, 3, [&] {
-        reports::RecordingSink s(false);
-        reports::due::umrr_text(up, s);
-    });
-    Aging aging;
-    r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
-    {
-        // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
-        reports::RecordingSink s;
-        reports::due::umrr_text(up, s);
-        std::size_t lines = 0;
-        for (const auto& l : s.all_lines()) {
-            // Numbered lines: "9999 ", a wider number printed whole (the line grows).
-            const std::size_t o = number_overflow(l, 4);
-            if (l.size() != 196 + o || !std::isdigit(static_cast<unsigned char>(l[3 + o])) || l[4 + o] != ' ') continue;
-            ++lines;
-            auto it = aging.find(l.substr(5 + o, 9));
-            if (it == aging.end()) {
-                mismatch(r, "recap line not in SQLite: " + l.substr(0, 60));
-                continue;
-            }
-            std::size_t at = 61 + o;
-            for (int i = 0; i < 9; ++i) {
-                std::size_t w = i == 0 ? 14 : i == 8 ? 16 : 15;
-                if (cents(l.substr(at, w)) != rounded_units(it->second[static_cast<std::size_t>(i)]))
-                    mismatch(r, "aging column " + std::to_string(i) + ": " + l);
-                at += w;
-            }
+    // The aging and the quarter's ledger cards (left out when only some families run).
+    if (only.empty()) {
+        // Aging as of the generator's today.
+        reports::due::UmurParams up;
+        up.cutoff = today;
+        up.lines = 50;
+        if (!reports::due::umur_open()) std::exit(1);
+        {
+            // The bare pass over the ledger in record order, for comparison.
+            books::LedgerRow l(shell::ws().area("PIUTANG"));
+            Decimal sum;
+            r.scan = best_of(3, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
         }
-        if (lines != aging.size())
-            mismatch(r, "recap lines " + std::to_string(lines) + ", SQLite " + std::to_string(aging.size()));
-    }
-    shell::close_all();
+        r.umur = measured(r.umur_peak, 3, [&] {
+            reports::RecordingSink s(false);
+            reports::due::umur_text(up, s);
+        });
+        r.umrr = measured(r.umrr_peak, 3, [&] {
+            reports::RecordingSink s(false);
+            reports::due::umrr_text(up, s);
+        });
+        Aging aging;
+        r.sql_aging = best_of(3, [&] { aging = sqlite_aging(db, today.dtos()); });
+        {
+            // The recap's customer lines against SQLite's sums (whole rupiahs as printed).
+            reports::RecordingSink s;
+            reports::due::umrr_text(up, s);
+            std::size_t lines = 0;
+            for (const auto& l : s.all_lines()) {
+                // Numbered lines: "9999 ", a wider number printed whole (the line grows).
+                const std::size_t o = number_overflow(l, 4);
+                if (l.size() != 196 + o || !std::isdigit(static_cast<unsigned char>(l[3 + o])) || l[4 + o] != ' ') continue;
+                ++lines;
+                auto it = aging.find(l.substr(5 + o, 9));
+                if (it == aging.end()) {
+                    mismatch(r, "recap line not in SQLite: " + l.substr(0, 60));
+                    continue;
+                }
+                std::size_t at = 61 + o;
+                for (int i = 0; i < 9; ++i) {
+                    std::size_t w = i == 0 ? 14 : i == 8 ? 16 : 15;
+                    if (cents(l.substr(at, w)) != rounded_units(it->second[static_cast<std::size_t>(i)]))
+                        mismatch(r, "aging column " + std::to_string(i) + ": " + l);
+                    at += w;
+                }
+            }
+            if (lines != aging.size())
+                mismatch(r, "recap lines " + std::to_string(lines) + ", SQLite " + std::to_string(aging.size()));
+        }
+        shell::close_all();
 
-    // Ledger cards over the last three months.
-    reports::ledger::Pl1Params pp;
-    pp.period.from = today.add_days(-90);
-    pp.period.to = today;
-    if (!reports::ledger::pl1_open(false)) std::exit(1);
-    r.pl1 = measured(r.pl1_peak, 3, [&] {
-        reports::RecordingSink s(false);
-        reports::ledger::pl1_text(pp, s);
-    });
-    Cards cards;
-    r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
-    {
-        reports::RecordingSink s;
-        reports::ledger::pl1_text(pp, s);
-        check_cards(r, s.all_lines(), cards, "card");
+        // Ledger cards over the last three months.
+        reports::ledger::Pl1Params pp;
+        pp.period.from = today.add_days(-90);
+        pp.period.to = today;
+        if (!reports::ledger::pl1_open(false)) std::exit(1);
+        r.pl1 = measured(r.pl1_peak, 3, [&] {
+            reports::RecordingSink s(false);
+            reports::ledger::pl1_text(pp, s);
+        });
+        Cards cards;
+        r.sql_cards = best_of(3, [&] { cards = sqlite_cards(db, pp.period.from.dtos(), pp.period.to.dtos()); });
+        {
+            reports::RecordingSink s;
+            reports::ledger::pl1_text(pp, s);
+            check_cards(r, s.all_lines(), cards, "card");
+        }
+        shell::close_all();
     }
-    shell::close_all();
 
     const Date year_from = *Date::from_ymd(today.year(), 1, 1);
     const std::string yf = year_from.dtos(), yt = today.dtos();
 
     // The ledger cards of all customers over the year, to text pages.
-    {
+    if (wanted("PL1")) {
         reports::ledger::Pl1Params py;
         py.period.from = year_from;
         py.period.to = today;
@@ -951,6 +966,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The receipts journal over the year, by TT date and by input date.
     if (!reports::ledger::pl3_open()) std::exit(1);
     for (bool by_input : {false, true}) {
+        if (!wanted("PL3")) break;
         reports::ledger::Pl3Params p3;
         p3.period.from = year_from;
         p3.period.to = today;
@@ -990,7 +1006,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     shell::close_all();
 
     // What is still owed at the year's end, one line per open invoice.
-    {
+    if (wanted("PL12")) {
         reports::due::Pl12Params p;
         p.date = today;
         if (!reports::due::pl12_open()) std::exit(1);
@@ -1018,7 +1034,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // The due-class recap per customer (MNK) as of the year's end.
-    {
+    if (wanted("MNK")) {
         reports::due::DueRecapParams p;
         p.d1 = p.d2 = p.d3 = today;
         if (!reports::due::due_recap_open(reports::due::DueRecap::MNK)) std::exit(1);
@@ -1077,7 +1093,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // The year's movements per customer (PL5).
-    {
+    if (wanted("PL5")) {
         reports::ledger::Pl5Params p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1121,7 +1137,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // The payment-age list over the year, to the line-buffer engine's page tables.
-    {
+    if (wanted("KPIUMUR")) {
         reports::due::KpiParams pk;
         pk.period.from = year_from;
         pk.period.to = today;
@@ -1158,7 +1174,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
     // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
     // salesman and branch sheets.
-    {
+    if (wanted("RKPIUMUR")) {
         reports::due::KpiParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1193,7 +1209,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The customers with a ledger movement in the last month, with their balances
     // (RLAKTIF): how many, and the sum of the balances.
-    {
+    if (wanted("RLAKTIF")) {
         const Date from = today.add_days(-30);
         if (!reports::sales::rlaktif_open()) std::exit(1);
         measure(r, db,
@@ -1219,14 +1235,9 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     giro_families(r, db, year_from, today);
-    // The rest reads more than the ledger.
-    if (ledger_only) {
-        sqlite3_close(db);
-        return r;
-    }
 
     // The settlement recap of the year per customer, credits by payment class.
-    {
+    if (wanted("PL14")) {
         reports::receipts::Pl14Params p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1278,7 +1289,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's receipts by type of receivable (PL7): credit and cash receipts by
     // class, cash sales and what the period sold not yet paid.
-    {
+    if (wanted("PL7")) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1305,7 +1316,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's giro and cash receipts per salesman spread over the month the invoice
     // fell due, with the target and the weighted incentive (PL7T): the total row.
-    {
+    if (wanted("PL7T")) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1332,7 +1343,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // Reward and penalty of the year's giro and cash payments by their lateness.
-    {
+    if (wanted("PENALTY")) {
         reports::ledger::PenaltyParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1386,7 +1397,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     }
 
     // The year's sales set against their payments, deductions and returns (HP3B).
-    {
+    if (wanted("HP3B")) {
         reports::sales::Hp3bParams p;
         p.period.from = year_from;
         p.period.to = p.cutoff = today;
@@ -1426,7 +1437,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
     // "DP" deductions as PPN).
-    {
+    if (wanted("OSZCAB")) {
         reports::sales::OszcabParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1476,7 +1487,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the
     // customers with credit and with cash receipts.
-    {
+    if (wanted("PL7O")) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1499,7 +1510,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The year's giro and cash receipt lines per salesman spread over the month their
     // invoice fell due (PL7I): the total row without the target.
-    {
+    if (wanted("PL7I")) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
@@ -1522,7 +1533,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The incentive base per salesman of the own branch over half a year (NRDPIO, sales
     // tables read too): the ledger's figures, costs and the "DO" amount, the money
     // collected by class and the returns by kind.
-    {
+    if (wanted("NRDPIO")) {
         reports::sales::InsentifParams p;
         p.period.from = *Date::from_ymd(today.year(), 7, 1);  // the older invoices collected in another class
         p.period.to = today;
@@ -1588,7 +1599,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
     // The last month's movements per salesman of the invoice (RHP3S): opening, sales,
     // receipts and closing, outright and consignment, and the doubtful balance. (A year's
     // sales of 200,000 invoices, 2,024,402,116,000.00, pass the picture's eleven digits.)
-    {
+    if (wanted("RHP3S")) {
         reports::sales::SalesRecapParams p;
         p.period.from = *Date::from_ymd(today.year(), today.month(), 1);
         p.period.to = today;
@@ -1636,7 +1647,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The monthly receivable recap per customer and outlet group as of the year's end
     // (RBLN): the total row.
-    {
+    if (wanted("RBLN")) {
         reports::due::RblnParams p;
         p.date = today;
         if (!reports::open_tables({{"Relasi", {"Relasi"}},
@@ -1686,7 +1697,7 @@ Run run(const std::string& root, long invoices, Date today, bool ledger_only = f
 
     // The receivable recap per customer in thousands by type family and due date, less
     // deposits (PL4), as of the year's end.
-    {
+    if (wanted("PL4")) {
         reports::ledger::Pl4Params p;
         p.sales_cut = p.due_cut = p.pay_cut = today;
         if (!reports::ledger::pl4_open()) std::exit(1);
@@ -1789,6 +1800,12 @@ int main(int argc, char** argv) {
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--verbose") verbose = std::string(argv[i + 1]) == "1";
         else if (a == "--floor") floors = std::string(argv[i + 1]) != "0";
+        else if (a == "--only")
+            for (std::string_view rest = argv[i + 1]; !rest.empty();) {
+                const std::size_t comma = std::min(rest.find(','), rest.size());
+                if (comma > 0) only.emplace_back(rest.substr(0, comma));
+                rest.remove_prefix(std::min(comma + 1, rest.size()));
+            }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     fs::create_directories(root);
@@ -1801,10 +1818,9 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        // The reports that read only the ledger, the workbooks and the giro lists, at a size of several
-        // years, timed once.
+        // Every report at a size of several years, timed once.
         runs = 1;
-        Run h = run(root, huge, today, true);
+        Run h = run(root, huge, today);
         print(h);
         if (large > 0) growth(l, h);
         mismatches += h.mismatches;

@@ -2,7 +2,8 @@
 //
 //   report_probe DIR REPORT [--from dd-mm-yyyy] [--to dd-mm-yyyy]
 //
-// REPORT is pl3, pl3input, kpiumur, rkpiumur (its workbook in DIR), mnk (as of --to), pl1 (all customers), pl12, hp3b, lbg1 or lgr (cleared); the pages
+// REPORT is pl3, pl3input, kpiumur, rkpiumur (its workbook in DIR), mnk (as of --to), pl1 (all customers), pl12, hp3b,
+// penalty, lbg1 or lgr (cleared); the pages
 // go to a recording sink unless --sink text (page files) or --sink table (the line-buffer engine's
 // tables); pl1 with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
 #include <chrono>
@@ -124,6 +125,12 @@ int main(int argc, char** argv) {
         p.period.to = to;
         p.cutoff = to;
         sink_run([&](reports::Sink& s) { reports::sales::hp3b_text(p, s); });
+    } else if (what == "penalty") {
+        if (!reports::ledger::penalty_open()) return 1;
+        reports::ledger::PenaltyParams p;
+        p.period.from = from;
+        p.period.to = to;
+        sink_run([&](reports::Sink& s) { reports::ledger::penalty_text(p, s); });
     } else if (what == "lbg1") {
         if (!reports::giro::lbg1_open(false)) return 1;
         reports::giro::UseParams p;

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 #include "books/ledger.h"
+#include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
+#include "reports/kernel/scan.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 
@@ -36,44 +39,67 @@ bool nonzero(const RblnSums& s) {
 
 }  // namespace
 
+namespace {
+
+// An invoice's part: what was open before the month and what was received in it up to
+// the date. Parts add up with +=.
+struct RblnInvoice {
+    Decimal opening = kNil, received = kNil;
+    RblnInvoice& operator+=(const RblnInvoice& o) {
+        opening += o.opening;
+        received += o.received;
+        return *this;
+    }
+};
+
+// The rows' and the invoices' share of the figures.
+class RblnFold {
+public:
+    explicit RblnFold(const RblnParams& p)
+        : p_(p), m0_(*storage::Date::from_ymd(p.date.year(), p.date.month(), 1)), prev_(m0_.add_days(-1)),
+          m1_(*storage::Date::from_ymd(p.date.year(), p.date.month(),
+                                       storage::days_in_month(p.date.year(), p.date.month()))),
+          sales_(p.sales), tipe_(p.tipe) {}
+
+    void row(const LedgerRow& l, RblnInvoice& inv) const {
+        if (!kinds_.counts(l.form()) || !sales_.match(l.sales()) || !tipe_.match(l.tipe())) return;
+        const storage::Date t = l.tanggal();
+        if (t.empty() || t < m0_) inv.opening += l.debet() - l.kredit();
+        else if (prev_ < t && !(p_.date < t)) inv.received += l.kredit();
+    }
+    // Invoices of the ordinary kinds with a due date count.
+    void invoice(const InvoiceHead& h, const RblnInvoice& inv, RblnSums& s) const {
+        const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
+        if (t0 == 'B' || t0 == 'C' || t0 == 'R' || h.tempo.empty()) return;
+        s[G] += inv.received;
+        if (h.tanggal < m0_ && !(m1_ < h.tempo)) s[E] += inv.received;
+        else s[F] += inv.received;
+        if (h.tempo < m0_) s[A] += inv.opening;
+        else if (!(m1_ < h.tempo)) s[B] += inv.opening;
+        else return;
+        s[C] += inv.opening;
+    }
+    static void close(RblnSums& s) { s[D] = s[C] - s[E]; }
+
+private:
+    const RblnParams& p_;
+    storage::Date m0_, prev_, m1_;
+    Prefix sales_, tipe_;
+    KindFilter kinds_;
+};
+
+}  // namespace
+
 RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
     RblnSums s = zero();
     LedgerRow l(shell::ws().area("PIUTANG"));
-    const std::string code = pad(customer, books::kRelasiWidth);
-    if (!l.area().seek(code)) return s;
-    const storage::Date m0 = *storage::Date::from_ymd(p.date.year(), p.date.month(), 1);
-    const storage::Date prev = m0.add_days(-1);
-    const storage::Date m1 =
-        *storage::Date::from_ymd(p.date.year(), p.date.month(), storage::days_in_month(p.date.year(), p.date.month()));
-    const Prefix sales(p.sales), tipe(p.tipe);
-    const KindFilter kinds;
-    InvoiceHead h;
-    while (!l.eof() && l.relasi() == code) {
-        h.take(l);
-        const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
-        const bool taken = t0 != 'B' && t0 != 'C' && t0 != 'R' && !h.tempo.empty();
-        Decimal opening = kNil;
-        do {
-            if (taken && kinds.counts(l.form()) && sales.match(l.sales()) && tipe.match(l.tipe())) {
-                const storage::Date t = l.tanggal();
-                if (t.empty() || t < m0) {
-                    opening += l.debet() - l.kredit();
-                } else if (prev < t && !(p.date < t)) {
-                    const Decimal k = l.kredit();
-                    s[G] += k;
-                    if (h.tanggal < m0 && !(m1 < h.tempo)) s[E] += k;
-                    else s[F] += k;
-                }
-            }
-            l.skip();
-        } while (!l.eof() && h.same(l));
-        if (!taken) continue;
-        if (h.tempo < m0) s[A] += opening;
-        else if (!(m1 < h.tempo)) s[B] += opening;
-        else continue;
-        s[C] += opening;
-    }
-    s[D] = s[C] - s[E];
+    const RblnFold fold(p);
+    RblnInvoice inv;
+    walk_customer_invoices(
+        l, customer, [&](const InvoiceHead&) { inv = RblnInvoice{}; },
+        [&](LedgerRow& r, const InvoiceHead&) { fold.row(r, inv); },
+        [&](const InvoiceHead& h) { fold.invoice(h, inv, s); });
+    RblnFold::close(s);
     return s;
 }
 
@@ -105,10 +131,34 @@ void rbln_text(const RblnParams& p, Sink& out) {
         put(ln.text());
     };
     pager.start();
+    // Every customer's figures in one pass in record order (walking PIUTANG1 per
+    // customer reads every record on its own), the customers in code order.
+    const Prefix customers(p.customer);
+    CodeMap<RblnSums> figures;
+    std::vector<std::string> in_ledger;
+    {
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        const RblnFold fold(p);
+        RblnSums* s = nullptr;
+        scan_invoices<RblnInvoice>(
+            l, customers, [&](LedgerRow& r, RblnInvoice& inv) { fold.row(r, inv); },
+            [&](const InvoiceHead& h, const RblnInvoice& inv) {
+                if (in_ledger.empty() || in_ledger.back() != h.relasi) {
+                    in_ledger.push_back(h.relasi);
+                    s = &figures[h.relasi];
+                    *s = zero();
+                }
+                fold.invoice(h, inv, *s);
+            });
+        figures.each([](RblnSums& s) { RblnFold::close(s); });
+    }
+    auto customer = [&](const std::string& code) {
+        const RblnSums* s = figures.find(pad(code, books::kRelasiWidth));
+        return s ? *s : zero();
+    };
     RblnSums total = zero();
     storage::WorkArea& grp = shell::ws().area("otl_grp");
     storage::WorkArea& mbr = shell::ws().area("otl_mbr");
-    const Prefix customers(p.customer);
     // A customer in two groups is reported under the first of them only.
     std::unordered_set<std::string> reported;
     for (grp.go_top(); !grp.eof(); grp.skip()) {
@@ -117,7 +167,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
         for (bool ok = mbr.seek(pad(code, 9)); ok && !mbr.eof() && rtrim(mbr.raw("KODE")) == code; mbr.skip()) {
             const std::string member(rtrim(mbr.raw("MEMBER")));
             if (member.empty() || !customers.match(mbr.raw("MEMBER")) || !reported.insert(member).second) continue;
-            const RblnSums s = rbln_customer(p, member);
+            const RblnSums s = customer(member);
             if (!counts(s)) continue;
             add(gs, s);
             if (p.per_member) row(member, shell::CNM(member), shell::CKT(member), s);
@@ -135,15 +185,16 @@ void rbln_text(const RblnParams& p, Sink& out) {
             row(code, grp.raw("NAMA"), grp.field_index("KOTA") >= 0 ? grp.raw("KOTA") : "", gs);
         }
     }
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    // The customers of the ledger in no group.
     const auto grouped = grouped_customers(mbr);
-    walk_ungrouped(l, customers, grouped, [&](std::string_view c) {
+    for (const std::string& c : in_ledger) {
+        if (grouped.count(c)) continue;
         const std::string code(rtrim(c));
-        const RblnSums s = rbln_customer(p, code);
-        if (!counts(s)) return;
+        const RblnSums s = customer(code);
+        if (!counts(s)) continue;
         add(total, s);
         row(code, shell::CNM(code), shell::CKT(code), s);
-    });
+    }
     put(rule(170));
     Line ln;
     ln.blanks(58);

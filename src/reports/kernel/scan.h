@@ -13,12 +13,24 @@
 #include <type_traits>
 #include <vector>
 
+#include "books/ledger.h"
 #include "reports/kernel/gather.h"
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
 #include "reports/kernel/spill.h"
 
 namespace reports {
+
+// A ledger row's place in PIUTANG1 order as bytes that sort in that order: RELASI,
+// NOTA, DTOS(TANGGAL) and the record number, written from `to` on (for copies of rows
+// sorted into invoice order).
+constexpr std::size_t kInvoicePlace = books::kRelasiWidth + books::kNotaWidth + 8 + 4;
+inline void put_invoice_place(char* to, const LedgerRow& l, std::uint32_t rec) {
+    put_key(to, l.relasi(), books::kRelasiWidth);
+    put_key(to + books::kRelasiWidth, l.nota(), books::kNotaWidth);
+    put_key(to + books::kRelasiWidth + books::kNotaWidth, l.tanggal_raw(), 8);
+    put_recno(to + books::kRelasiWidth + books::kNotaWidth + 8, rec);
+}
 
 // Every visible row of the ledger in record order; the area's order is put back after
 // (its position is not).

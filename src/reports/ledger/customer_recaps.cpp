@@ -7,6 +7,7 @@
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
@@ -69,14 +70,29 @@ Decimal deposit_of(std::string_view customer) {
     return sum;
 }
 
-// The listed customers of the recap with their fourteen values.
+// An invoice's debit up to the sales cut-off and credit up to the receipts cut-off
+// (parts add up with +=).
+struct Pl4Invoice {
+    Decimal debet = kZero, kredit = kZero;
+    Pl4Invoice& operator+=(const Pl4Invoice& o) {
+        debet += o.debet;
+        kredit += o.kredit;
+        return *this;
+    }
+};
+
+// The listed customers of the recap with their fourteen values. The invoices are
+// gathered in one pass in record order (walking PIUTANG1 reads every record on its
+// own), then taken in PIUTANG1 order.
 template <class Fn>
 void pl4_each(const Pl4Params& p, Fn&& each) {
     LedgerRow l(shell::ws().area("PIUTANG"));
     const Range range(p.from, p.to);
-    if (!l.area().seek(range.from())) return;
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota);
     const KindFilter kind(p.company);
+    // As a seek of the range's start in PIUTANG1: nothing is listed when no customer
+    // code begins with it.
+    bool started = false;
     std::string customer;
     Row4 acc;
     auto flush = [&] {
@@ -90,24 +106,28 @@ void pl4_each(const Pl4Params& p, Fn&& each) {
         acc[k4Saldo] = eleven - acc[k4Deposit];
         each(std::string_view(customer), static_cast<const Row4&>(acc));
     };
-    InvoiceHead h;
-    while (!l.eof() && !range.above(l.relasi()) && keep_going()) {
-        if (l.relasi() != customer) {
-            flush();
-            customer.assign(l.relasi());
-            acc.clear();
-        }
-        h.take(l);
-        Cutoffs amount(p.sales_cut, p.pay_cut);
-        do {
-            if (company.match(l.code_id()) && branch.match(l.kdcb()) && sales.match(l.sales()) &&
-                nota.match(l.nota()) && kind.counts(l.form()))
-                amount.add(l.tanggal(), l.debet(), l.kredit());
-            l.skip();
-        } while (!l.eof() && h.same(l));
-        if (h.tanggal > p.sales_cut) continue;
-        acc[static_cast<std::size_t>(pl4_bucket(h, p.due_cut))] += thousands(amount.balance());
-    }
+    scan_invoices<Pl4Invoice>(
+        l, Prefix(""),
+        [&](LedgerRow& r, Pl4Invoice& inv) {
+            const std::string_view rel = r.relasi();
+            if (!started && rel.substr(0, range.from().size()) == range.from()) started = true;
+            if (!range.contains(rel) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
+                !sales.match(r.sales()) || !nota.match(r.nota()) || !kind.counts(r.form()))
+                return;
+            const storage::Date d = r.tanggal();
+            if (d <= p.sales_cut) inv.debet += r.debet();
+            if (d <= p.pay_cut) inv.kredit += r.kredit();
+        },
+        [&](const InvoiceHead& h, const Pl4Invoice& inv) {
+            if (!started || !range.contains(h.relasi)) return;
+            if (h.relasi != customer) {
+                flush();
+                customer = h.relasi;
+                acc.clear();
+            }
+            if (h.tanggal > p.sales_cut) return;
+            acc[static_cast<std::size_t>(pl4_bucket(h, p.due_cut))] += thousands(inv.debet - inv.kredit);
+        });
     flush();
 }
 

@@ -1,10 +1,18 @@
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "reports/kernel/invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
+#include "reports/kernel/spill.h"
 #include "reports/ledger/payment_punctuality.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
@@ -22,23 +30,40 @@ const Pic& pic_days() { static const Pic p(" 9999"); return p; }
 const Pic& pic_fee() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& pic_total() { static const Pic p("999,999,999,999"); return p; }
 
-// Dates of received giros ("GIRO+" rows of GIRO in GIRO1 order) by number.
-class ReceivedGiros {
-public:
-    ReceivedGiros() : g_(shell::ws().area("GIRO")), f_form_(g_.field("FORM")), f_nomor_(g_.field("NOMOR")),
-                      f_tanggal_(g_.field("TANGGAL")) {}
-    // False when the number has no "GIRO+" row.
-    bool find(std::string_view nomor, storage::Date& date) {
-        if (rtrim(nomor).empty()) return false;
-        const std::string key = std::string(books::kGiroPlus) + std::string(nomor);
-        if (!g_.seek(key) || g_.raw(f_form_) != books::kGiroPlus || g_.raw(f_nomor_) != nomor) return false;
-        date = raw_date(g_.raw(f_tanggal_));
-        return true;
-    }
+// A ledger row copied for the sort into PIUTANG1 order (RELASI+NOTA+DTOS(TANGGAL),
+// then the record number): the head fields, and what a listed row prints.
+struct PenaltyRow {
+    char relasi[books::kRelasiWidth];
+    char nota[books::kNotaWidth];
+    char date[8];
+    char rec[4];
+    char tipe[2], tempo[8];
+    bool listed, plus;
+    char ktr;
+    char nomor[books::kNotaWidth], giro[8];
+    storage::Decimal debet, kredit;
+};
+constexpr std::size_t kPenaltyKey = offsetof(PenaltyRow, tipe);
+static_assert(offsetof(PenaltyRow, rec) + 4 == kInvoicePlace);
+constexpr std::size_t kPositionKey = offsetof(PenaltyRow, tipe);  // a row's place in PIUTANG1 order
+constexpr std::size_t kPenaltyBudget = std::size_t(24) << 20, kGiroBudget = std::size_t(16) << 20;
 
-private:
-    storage::WorkArea& g_;
-    int f_form_, f_nomor_, f_tanggal_;
+// A received giro ("GIRO+" row of GIRO: its place in GIRO1 order, FORM+NOMOR+KDCB+TT then
+// the record number, and its date) or a listed payment asking for its number's date (its
+// place in PIUTANG1 order), sorted by number: the first giro of a number dates the
+// payments of that number.
+struct GiroAsked {
+    char nomor[books::kNotaWidth];
+    char kind;  // '0' giro, '1' payment
+    char place[kPositionKey];
+    std::int32_t date;
+};
+constexpr std::size_t kGiroAskedKey = offsetof(GiroAsked, date);
+
+// A payment's received-giro date, by the payment's place in PIUTANG1 order.
+struct GiroDated {
+    char place[kPositionKey];
+    std::int32_t date;
 };
 
 class Report {
@@ -54,8 +79,10 @@ public:
         pager_.count = 1;
         storage::WorkArea& rel = shell::ws().area("RELASI");
         const Prefix customers(p_.customer);
+        std::unordered_set<std::string> known;
         walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
-                   [&](std::string_view code) { customer(code); });
+                   [&](std::string_view code) { known.insert(pad(code, books::kRelasiWidth)); });
+        if (!known.empty()) listed(customers, known);
         end();
     }
 
@@ -65,37 +92,136 @@ private:
         return !rtrim(tipe).empty() && except_.find(tipe) != std::string::npos;
     }
 
-    void customer(std::string_view code) {
-        if (build_stopped()) return;  // Esc: the rest is not read
-        LedgerRow l(shell::ws().area("PIUTANG"));
+    // The customers' rows in PIUTANG1 order (customers in code order, as RELASI lists
+    // them), from copies gathered in one pass in record order and sorted within a fixed
+    // budget: walking the index reads every record on its own. Every row is copied (the
+    // invoice's head is its first row); those of the period and types are listed.
+    void listed(const Prefix& customers, const std::unordered_set<std::string>& known) {
+        storage::WorkArea& area = shell::ws().area("PIUTANG");
+        storage::WorkArea& giro = shell::ws().area("GIRO");
+        LedgerRow l(area);
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
-        bool skip_invoice = false;
-        walk_customer_invoices(
-            l, code,
-            [&](const InvoiceHead& h) {
-                skip_invoice = excluded(h.tipe);
+        std::unique_ptr<SortedSpill> spill, asked;
+        const bool whole = gather_whole({&area, &giro}, [&] {
+            spill = std::make_unique<SortedSpill>(sizeof(PenaltyRow), kPenaltyKey, gathering_budget(kPenaltyBudget));
+            asked = std::make_unique<SortedSpill>(sizeof(GiroAsked), kGiroAskedKey, gathering_budget(kGiroBudget));
+            scan_rows(l, [&](LedgerRow& r) {
+                if (!customers.match(r.relasi())) return;
+                PenaltyRow x{};
+                put_invoice_place(x.relasi, r, r.area().recno());
+                put_key(x.tipe, r.tipe(), sizeof x.tipe);
+                put_key(x.tempo, r.tempo_raw(), sizeof x.tempo);
+                const std::string_view d = r.tanggal_raw();
+                x.listed = d >= first && d <= last && types.match(r.tipe());
+                if (x.listed) {
+                    x.plus = r.form() == books::kPiutPlus;
+                    put_key(x.nomor, r.nomor(), sizeof x.nomor);
+                    put_key(x.giro, r.giro_raw(), sizeof x.giro);
+                    x.ktr = r.ktr().empty() ? ' ' : r.ktr()[0];
+                    x.debet = r.debet();
+                    x.kredit = r.kredit();
+                    if (!x.plus && !rtrim(r.nomor()).empty()) {
+                        GiroAsked g{};
+                        std::memcpy(g.nomor, x.nomor, sizeof g.nomor);
+                        g.kind = '1';
+                        std::memcpy(g.place, &x, sizeof g.place);
+                        std::memcpy(asked->add(), &g, sizeof g);
+                    }
+                }
+                std::memcpy(spill->add(), &x, sizeof x);
+            });
+            spill->finish();
+            // The received giros, in record order.
+            const int f_form = giro.field("FORM"), f_nomor = giro.field("NOMOR"), f_kdcb = giro.field("KDCB"),
+                      f_tt = giro.field("TT"), f_tanggal = giro.field("TANGGAL");
+            const int order = giro.order();
+            giro.set_order(0);
+            for (giro.go_top(); !giro.eof() && keep_going(); giro.skip(1)) {
+                if (giro.raw(f_form) != books::kGiroPlus) continue;
+                const std::string_view nomor = giro.raw(f_nomor);
+                if (nomor.size() != sizeof(GiroAsked::nomor)) continue;  // matches no ledger number
+                GiroAsked g{};
+                std::memcpy(g.nomor, nomor.data(), sizeof g.nomor);
+                g.kind = '0';
+                const std::string_view kdcb = giro.raw(f_kdcb), tt = giro.raw(f_tt);
+                put_key(g.place, kdcb, kdcb.size());
+                put_key(g.place + kdcb.size(), tt, tt.size());
+                put_recno(g.place + kdcb.size() + tt.size(), giro.recno());
+                g.date = raw_date(giro.raw(f_tanggal)).days();
+                std::memcpy(asked->add(), &g, sizeof g);
+            }
+            giro.set_order(order);
+            asked->finish();
+        });
+        if (!whole || !all_written({spill.get(), asked.get()})) return;
+        // The payments' giro dates, by the payments' places.
+        SortedSpill dated(sizeof(GiroDated), kPositionKey, gathering_budget(kGiroBudget));
+        {
+            GiroAsked g, giro_of{};
+            bool has_giro = false;
+            while (const char* at = asked->next()) {
+                std::memcpy(&g, at, sizeof g);
+                if (g.kind == '0') {
+                    if (!has_giro || std::memcmp(g.nomor, giro_of.nomor, sizeof g.nomor) != 0) giro_of = g;
+                    has_giro = true;
+                    continue;
+                }
+                if (!has_giro || std::memcmp(g.nomor, giro_of.nomor, sizeof g.nomor) != 0) continue;
+                GiroDated d;
+                std::memcpy(d.place, g.place, sizeof d.place);
+                d.date = giro_of.date;
+                std::memcpy(dated.add(), &d, sizeof d);
+            }
+            asked.reset();
+            dated.finish();
+            if (!all_written({&dated})) return;
+        }
+        const char* next_dated = dated.next();
+        PenaltyRow x, head{};
+        bool open = false, skip_customer = true, skip_invoice = false;
+        storage::Date head_tempo;
+        while (const char* at = spill->next()) {
+            std::memcpy(&x, at, sizeof x);
+            const bool new_customer = !open || std::memcmp(x.relasi, head.relasi, sizeof x.relasi) != 0;
+            if (new_customer) {
+                if (build_stopped()) return;  // Esc: the rest is not read
+                skip_customer = !known.count(std::string(x.relasi, sizeof x.relasi));
+            }
+            if (new_customer || std::memcmp(x.nota, head.nota, sizeof x.nota) != 0) {
+                head = x;
+                open = true;
+                skip_invoice = excluded(std::string_view(x.tipe, sizeof x.tipe));
+                head_tempo = raw_date(std::string_view(x.tempo, sizeof x.tempo));
                 invoice_ = kZero;
                 balance_ = kZero;
-            },
-            [&](LedgerRow& r, const InvoiceHead& h) {
-                if (!keep_going()) return;
-                const std::string_view d = r.tanggal_raw();
-                if (!skip_invoice && d >= first && d <= last && types.match(r.tipe())) row(r, h);
-                if (pager_.count > std::max(1, p_.lines)) new_page();
-            },
-            [](const InvoiceHead&) {});
+            }
+            if (skip_customer) continue;
+            if (!keep_going()) return;
+            // The received giro of the row's number, when there is one.
+            while (next_dated && std::memcmp(next_dated, &x, kPositionKey) < 0) next_dated = dated.next();
+            std::optional<storage::Date> received;
+            if (next_dated && std::memcmp(next_dated, &x, kPositionKey) == 0) {
+                GiroDated d;
+                std::memcpy(&d, next_dated, sizeof d);
+                received = storage::Date::from_days(d.date);
+            }
+            if (!skip_invoice && x.listed) row(x, head_tempo, received);
+            if (pager_.count > std::max(1, p_.lines)) new_page();
+        }
     }
 
-    void row(LedgerRow& l, const InvoiceHead& h) {
-        if (l.form() == books::kPiutPlus) {
+    void row(const PenaltyRow& l, storage::Date head_tempo, std::optional<storage::Date> received) {
+        const std::string_view nomor(l.nomor, sizeof l.nomor);
+        if (l.plus) {
             emit();
-            cur_.clear().dtos_date(l.tanggal_raw()).blanks(1).col(l.nota(), 15).blanks(1).col(l.tipe(), 2);
-            cur_.num(l.debet(), pic_debet()).dtos_date(l.tempo_raw()).blanks(1);
+            cur_.clear().dtos_date(std::string_view(l.date, sizeof l.date)).blanks(1);
+            cur_.col(std::string_view(l.nota, sizeof l.nota), 15).blanks(1).col(std::string_view(l.tipe, sizeof l.tipe), 2);
+            cur_.num(l.debet, pic_debet()).dtos_date(std::string_view(l.tempo, sizeof l.tempo)).blanks(1);
             pending_ = true;
-            invoice_ += l.debet();
-            balance_ += l.debet();
-            piutang_ += l.debet();
+            invoice_ += l.debet;
+            balance_ += l.debet;
+            piutang_ += l.debet;
             ++pager_.count;
             return;
         }
@@ -103,16 +229,14 @@ private:
         // Days from the due date to the giro's date: the received giro's own date when
         // the number has one, else the row's giro date. Without both dates the days are
         // unknown and count as on time.
-        storage::Date paid = raw_date(l.giro_raw());
-        storage::Date received;
-        if (giros_.find(l.nomor(), received)) paid = received;
-        const bool known = !paid.empty() && !h.tempo.empty();
-        const int days = known ? paid - h.tempo : 0;
-        const storage::Decimal kredit = l.kredit();
+        const storage::Date paid = received ? *received : raw_date(std::string_view(l.giro, sizeof l.giro));
+        const bool known = !paid.empty() && !head_tempo.empty();
+        const int days = known ? paid - head_tempo : 0;
+        const storage::Decimal kredit = l.kredit;
         balance_ -= kredit;
         if (!pending_) cur_.clear().blanks(kInvoiceCols);
-        cur_.col(l.nomor(), 15).blanks(1).date(paid).num(kredit, pic_amount());
-        const char cls = l.ktr().empty() ? ' ' : l.ktr()[0];
+        cur_.col(nomor, 15).blanks(1).date(paid).num(kredit, pic_amount());
+        const char cls = l.ktr;
         if (cls == 'C' || cls == 'B') {
             nilai_bg_ += kredit;
             if (known) cur_.num(storage::Decimal(days, 0), pic_days());
@@ -176,7 +300,6 @@ private:
 
     const PenaltyParams& p_;
     Pager pager_;
-    ReceivedGiros giros_;
     std::string except_;
     Line cur_;
     bool pending_ = false;

@@ -1,10 +1,18 @@
 #include "reports/receipts/receipt_realisation.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <limits>
 #include <vector>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
+#include "reports/kernel/spill.h"
 #include "shell/menu.h"
 #include "shell/login.h"
 #include "shell/table_access.h"
@@ -186,72 +194,171 @@ bool pl7i_open() {
     return false;
 }
 
+namespace {
+
+// An invoice's part of PL7T, gathered from its rows in record order: the base (the
+// period's debit and what was open before it), the giro and cash received, and the date
+// of its last receipt row (the latest in PIUTANG1 order). Parts add up with +=.
+struct RealSums {
+    Decimal base = kZero, received = kZero;
+    std::int32_t receipt = std::numeric_limits<std::int32_t>::min();
+    RealSums& operator+=(const RealSums& o) {
+        base += o.base;
+        received += o.received;
+        receipt = std::max(receipt, o.receipt);
+        return *this;
+    }
+};
+
+}  // namespace
+
 void pl7t_text(const RealParams& p, Sink& out) {
     SalesRows rows;
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
     LedgerRow l(shell::ws().area("PIUTANG"));
-    Decimal base = kZero, received = kZero;
-    storage::Date receipt;
-    walk_invoices(
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
+    // In one pass in record order: walking PIUTANG1 reads every record on its own.
+    scan_invoices<RealSums>(
         l, customers,
-        [&](LedgerRow& r, const InvoiceHead&) {
-            const storage::Date d = r.tanggal();
-            if (!kind.counts(r.form()) || d > p.period.to) return;
-            if (d < p.period.from) {
-                base += r.debet() - r.kredit();
+        [&](LedgerRow& r, RealSums& s) {
+            const std::string_view d = r.tanggal_raw();
+            if (!kind.counts(r.form()) || d > to) return;
+            if (d < from) {
+                s.base += r.debet() - r.kredit();
                 return;
             }
-            base += r.debet();
+            s.base += r.debet();
             if (trim(r.tt()).empty()) return;
-            receipt = d;
+            s.receipt = std::max(s.receipt, raw_date(d).days());
             const char k = r.ktr().empty() ? ' ' : r.ktr()[0];
-            if (k == 'B' || k == 'C') received += r.kredit();
+            if (k == 'B' || k == 'C') s.received += r.kredit();
         },
-        [&](const InvoiceHead& h) {
-            if (tipe.match(h.tipe)) {
-                Both b{rows[h.sales], rows.total()};
-                const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
-                if (t0 != 'B' && t0 != 'C') {
-                    if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
-                        b.add(kTarget, percent(base, 35));
-                    else if (h.tanggal < p.period.from && h.tempo <= p.period.to)
-                        b.add(kTarget, base);
-                }
-                classify(b, months, p.period.to, true, h.tipe, h.tempo, h.tanggal, receipt, received);
+        [&](const InvoiceHead& h, const RealSums& s) {
+            if (!tipe.match(h.tipe)) return;
+            Both b{rows[h.sales], rows.total()};
+            const char t0 = h.tipe.empty() ? ' ' : h.tipe[0];
+            if (t0 != 'B' && t0 != 'C') {
+                if (h.tempo.empty() || h.tipe.substr(0, 2) == "KS" || t0 == 'R')
+                    b.add(kTarget, percent(s.base, 35));
+                else if (h.tanggal < p.period.from && h.tempo <= p.period.to)
+                    b.add(kTarget, s.base);
             }
-            base = received = kZero;
-            receipt = {};
+            const storage::Date receipt = s.receipt == std::numeric_limits<std::int32_t>::min()
+                                              ? storage::Date{}
+                                              : storage::Date::from_days(s.receipt);
+            classify(b, months, p.period.to, true, h.tipe, h.tempo, h.tanggal, receipt, s.received);
         });
     write(p, rows, true, out);
 }
+
+namespace {
+
+// A row of PL7I's gathering, sorted by invoice number: the invoice's delivery rows
+// ("PIUT+", of any customer) first, in record order, then its receipt lines in record
+// order. A delivery row brings the head (salesman, type, dates); a receipt line its date,
+// amount and place in PIUTANG6 order (its date, the number, the record number).
+struct Pl7iRow {
+    char nota[books::kNotaWidth];
+    char kind;  // '0' delivery row, '1' receipt line
+    char rec[4];
+    char date[8];
+    char sales[4], tipe[2];
+    std::int32_t tanggal, tempo;
+    Decimal amount;
+};
+constexpr std::size_t kPl7iKey = offsetof(Pl7iRow, date);
+constexpr std::size_t kPl7iBudget = std::size_t(32) << 20;
+
+}  // namespace
 
 void pl7i_text(const RealParams& p, Sink& out) {
     SalesRows rows;
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
-    LedgerRow l(shell::ws().area("target"));
-    storage::WorkArea& master_area = shell::ws().area("master");
-    LedgerRow inv(master_area);
-    // From the first row of the start date's month, or the first after it when that
-    // month has none.
-    l.area().seek(dtos(p.period.from).substr(0, 6), true);
-    {
-        const std::string last = dtos(p.period.to);
-        for (; !l.eof() && l.tanggal_raw() <= last && keep_going(); l.skip()) {
-            const std::string_view form = l.form();
-            if (form != books::kPiutMinus && form != books::kPiutZero) continue;
-            if (!customers.match(l.relasi()) || !branch.match(l.kdcb()) || !tipe.match(l.tipe()) ||
-                !nota.match(l.nota()) || trim(l.tt()).empty())
-                continue;
-            const char k = l.ktr().empty() ? ' ' : l.ktr()[0];
-            if (k != 'B' && k != 'C') continue;
-            if (!master_area.seek(std::string(l.nota()) + std::string(books::kPiutPlus))) continue;
-            Both b{rows[inv.sales()], rows.total()};
-            classify(b, months, p.period.to, false, inv.tipe(), inv.tempo(), inv.tanggal(), l.tanggal(), l.kredit());
+    storage::WorkArea& area = shell::ws().area("target");
+    LedgerRow l(area);
+    // From the first row of the start date's month (or the first after it when that
+    // month has none) to the end date. The receipt lines meet the head of their invoice
+    // (its first "PIUT+" row in PIUTANG3 order, NOTA+FORM) in a sort by number, as
+    // looking each invoice up in the index reads every record on its own.
+    const std::string month = dtos(p.period.from).substr(0, 6), last = dtos(p.period.to);
+    std::unique_ptr<SortedSpill> spill;
+    const bool whole = gather_whole({&area}, [&] {
+        spill = std::make_unique<SortedSpill>(sizeof(Pl7iRow), kPl7iKey, gathering_budget(kPl7iBudget));
+        std::uint32_t rec = 0;
+        scan_rows(l, [&](LedgerRow& r) {
+            rec = r.area().recno();
+            const std::string_view form = r.form();
+            char kind;
+            if (form == books::kPiutPlus) {
+                kind = '0';
+            } else {
+                const std::string_view d = r.tanggal_raw();
+                if ((form != books::kPiutMinus && form != books::kPiutZero) || d < month || d > last) return;
+                if (!customers.match(r.relasi()) || !branch.match(r.kdcb()) || !tipe.match(r.tipe()) ||
+                    !nota.match(r.nota()) || trim(r.tt()).empty())
+                    return;
+                const char k = r.ktr().empty() ? ' ' : r.ktr()[0];
+                if (k != 'B' && k != 'C') return;
+                kind = '1';
+            }
+            Pl7iRow row{};
+            put_key(row.nota, r.nota(), sizeof row.nota);
+            row.kind = kind;
+            put_recno(row.rec, rec);
+            put_key(row.date, r.tanggal_raw(), sizeof row.date);
+            put_key(row.sales, r.sales(), sizeof row.sales);
+            put_key(row.tipe, r.tipe(), sizeof row.tipe);
+            row.tanggal = r.tanggal().days();
+            row.tempo = r.tempo().days();
+            row.amount = kind == '1' ? r.kredit() : kZero;
+            std::memcpy(spill->add(), &row, sizeof row);
+        });
+        spill->finish();
+    });
+    if (!whole || !all_written({spill.get()})) return;
+    // Per salesman code, its sums and its first receipt line in PIUTANG6 order (codes
+    // the master lacks are listed in that order).
+    struct Code {
+        RealRow v;
+        char first[8 + books::kNotaWidth + 4];
+        std::string code;
+    };
+    CodeMap<Code> codes;
+    RealRow total;
+    Pl7iRow head{}, row;
+    bool has_head = false;
+    while (const char* at = spill->next()) {
+        std::memcpy(&row, at, sizeof row);
+        if (row.kind == '0') {
+            if (!has_head || std::memcmp(row.nota, head.nota, sizeof row.nota) != 0) {
+                head = row;
+                has_head = true;
+            }
+            continue;
         }
+        if (!has_head || std::memcmp(row.nota, head.nota, sizeof row.nota) != 0) continue;  // no delivery row
+        const std::string_view sales(head.sales, sizeof head.sales);
+        Code& c = codes[sales];
+        char place[sizeof c.first];
+        std::memcpy(place, row.date, 8);
+        std::memcpy(place + 8, row.nota, sizeof row.nota);
+        std::memcpy(place + 8 + sizeof row.nota, row.rec, 4);
+        if (c.code.empty() || std::memcmp(place, c.first, sizeof place) < 0) std::memcpy(c.first, place, sizeof place);
+        c.code = sales;
+        const storage::Date receipt = storage::Date::from_days(row.tanggal);
+        const storage::Date due = storage::Date::from_days(head.tempo), invoice = storage::Date::from_days(head.tanggal);
+        classify(Both{c.v, total}, months, p.period.to, false, std::string_view(head.tipe, sizeof head.tipe), due,
+                 invoice, receipt, row.amount);
     }
+    std::vector<const Code*> order;
+    codes.each([&](const Code& c) { order.push_back(&c); });
+    std::sort(order.begin(), order.end(),
+              [](const Code* x, const Code* y) { return std::memcmp(x->first, y->first, sizeof x->first) < 0; });
+    for (const Code* c : order) rows[c->code] += c->v;
+    rows.total() += total;
     write(p, rows, false, out);
 }
 

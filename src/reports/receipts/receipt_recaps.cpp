@@ -1,11 +1,16 @@
 #include "reports/receipts/receipt_recaps.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <unordered_set>
 #include <vector>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "reports/receipts/receipt_realisation.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
@@ -25,7 +30,73 @@ using Recap = Amounts<kRecapColumns>;
 // Year and month of a date as one number (-1 for an empty date).
 int month_key(storage::Date d) { return d.empty() ? -1 : d.year() * 12 + d.month() - 1; }
 
-// The recap of each invoice of the period: `each(head, sums)`.
+// The receipt sums of an invoice's rows by receipt class: the total, then giro, cash,
+// return and deduction.
+enum { kAll = 0, kClasses = 5 };
+// In cents (the ledger's amounts have two decimals): an invoice's sums are held by the
+// million and written to sorted runs, so they are kept small.
+struct ClassSums {
+    std::array<std::int64_t, kClasses> v{};
+    std::int64_t& operator[](std::size_t i) { return v[i]; }
+    std::int64_t operator[](std::size_t i) const { return v[i]; }
+    void clear() { v.fill(0); }
+    ClassSums& operator+=(const ClassSums& o) {
+        for (std::size_t i = 0; i < kClasses; ++i) v[i] += o.v[i];
+        return *this;
+    }
+};
+
+std::int64_t cents(const Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
+Decimal from_cents(std::int64_t c) { return Decimal(c, 2); }
+
+int receipt_class(std::string_view ktr) {
+    switch (ktr.empty() ? ' ' : ktr[0]) {
+        case 'B': return kBg;
+        case 'C': return kCash;
+        case 'R': return kRetur;
+        case 'D': return kPotongan;
+        default: return -1;
+    }
+}
+
+// An invoice's part of the recap, gathered from its rows in record order. Where a
+// receipt counts (KREDIT or TUNAI) depends on the invoice's head, its earliest row, known
+// only when every row is in: so the receipts are kept whole, those of the month of the
+// earliest row seen so far, and those of the period's last month. Parts add up with +=.
+struct InvoiceSums {
+    ClassSums all, first_month, end_month;
+    std::int64_t debit = 0;
+    std::int32_t first = std::numeric_limits<std::int32_t>::max();         // month of the earliest row
+    std::int32_t last_receipt = std::numeric_limits<std::int32_t>::min();  // month of the latest receipt
+    void month_seen(std::int32_t m) {
+        if (m < first) {
+            first = m;
+            first_month.clear();
+        }
+    }
+    InvoiceSums& operator+=(const InvoiceSums& o) {
+        if (o.first < first) {
+            first = o.first;
+            first_month = o.first_month;
+        } else if (o.first == first) {
+            first_month += o.first_month;
+        }
+        all += o.all;
+        end_month += o.end_month;
+        debit += o.debit;
+        last_receipt = std::max(last_receipt, o.last_receipt);
+        return *this;
+    }
+};
+
+void add_receipt(ClassSums& s, int cls, std::int64_t k) {
+    s[kAll] += k;
+    if (cls >= 0) s[static_cast<std::size_t>(cls)] += k;
+}
+
+// The recap of each invoice of the period in PIUTANG1 order: `each(head, sums)`. The
+// invoices are gathered in one pass in record order (walking the index reads every
+// record on its own).
 template <class Fn>
 void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
     LedgerRow l(shell::ws().area("PIUTANG"));
@@ -33,47 +104,42 @@ void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
     const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
     const KindFilter kind(p.company);
     const int end_month = month_key(p.period.to);
+    const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     Recap inv;
-    bool receipt = false;
-    storage::Date receipt_date;
-    walk_invoices(
+    scan_invoices<InvoiceSums>(
         l, customers,
-        [&](LedgerRow& r, const InvoiceHead& h) {
-            if (p.progress) p.progress(r.area().recno());
-            const storage::Date d = r.tanggal();
-            if (d < p.period.from || d > p.period.to || !kind.counts(r.form()) || !company.match(r.code_id()) ||
+        [&](LedgerRow& r, InvoiceSums& s, std::uint32_t rec) {
+            if (p.progress) p.progress(rec);
+            const std::string_view d = r.tanggal_raw();
+            const bool dated = d.size() == 8 && d[0] != ' ';
+            const std::int32_t m = dated ? month_key(raw_date(d)) : -1;
+            s.month_seen(m);
+            if (!dated || d < from || d > to || !kind.counts(r.form()) || !company.match(r.code_id()) ||
                 !branch.match(r.kdcb()) || !sales.match(r.sales()) || !tipe.match(r.tipe()) || !nota.match(r.nota()))
                 return;
-            inv[kBlmAdaTt] += r.debet();
+            s.debit += cents(r.debet());
             if (trim(r.tt()).empty()) return;
-            receipt = true;
-            receipt_date = d;
-            const Decimal k = r.kredit();
-            int base = kKredit;
-            if (month_key(h.tanggal) == month_key(d)) {
-                base = kTunai;
-                inv[kBlmAdaTt] -= k;
-            } else if (h.tanggal < p.period.from && h.tempo > p.period.to && month_key(d) == end_month) {
-                base = kTunai;
-            }
-            inv[static_cast<std::size_t>(base + kJumlah)] += k;
-            int cls = -1;
-            switch (r.ktr().empty() ? ' ' : r.ktr()[0]) {
-                case 'B': cls = kBg; break;
-                case 'C': cls = kCash; break;
-                case 'R': cls = kRetur; break;
-                case 'D': cls = kPotongan; break;
-                default: break;
-            }
-            if (cls >= 0) inv[static_cast<std::size_t>(base + cls)] += k;
+            s.last_receipt = std::max(s.last_receipt, m);
+            const std::int64_t k = cents(r.kredit());
+            const int cls = receipt_class(r.ktr());
+            add_receipt(s.all, cls, k);
+            if (m == s.first) add_receipt(s.first_month, cls, k);
+            if (m == end_month) add_receipt(s.end_month, cls, k);
         },
-        [&](const InvoiceHead& h) {
-            if (receipt && month_key(h.tanggal) == month_key(receipt_date))
-                inv[kPenjCash] += inv[kTunai + kBg] + inv[kTunai + kCash];
+        [&](const InvoiceHead& h, const InvoiceSums& s) {
+            // A receipt of the invoice's own month is TUNAI; so is one of the period's
+            // last month of an invoice from before the period not yet due at its end.
+            const int own = month_key(h.tanggal);
+            ClassSums tunai;
+            if (own == s.first) tunai = s.first_month;
+            if (h.tanggal < p.period.from && h.tempo > p.period.to && end_month != own) tunai += s.end_month;
+            for (std::size_t i = 0; i < kClasses; ++i) {
+                inv[kTunai + i] = from_cents(tunai[i]);
+                inv[kKredit + i] = from_cents(s.all[i] - tunai[i]);
+            }
+            inv[kPenjCash] = from_cents(s.last_receipt == own ? tunai[kBg] + tunai[kCash] : 0);
+            inv[kBlmAdaTt] = from_cents(s.debit - (own == s.first ? s.first_month[kAll] : 0));
             each(h, static_cast<const Recap&>(inv));
-            inv.clear();
-            receipt = false;
-            receipt_date = {};
         });
 }
 

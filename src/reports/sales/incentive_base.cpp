@@ -1,6 +1,10 @@
 #include "reports/sales/incentive_base.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -11,6 +15,8 @@
 #include "books/tax_invoices.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
+#include "reports/kernel/spill.h"
 #include "os/files.h"
 #include "os/paths.h"
 #include "sheet/workbook.h"
@@ -345,6 +351,31 @@ private:
     std::unordered_map<std::string, char> cache_;
 };
 
+// What the ledger figures read of a row.
+struct LedgerLine {
+    bool counts = false;  // of the kinds counted and of the numbers asked for
+    bool plus = false;    // a delivery row ("PIUT+")
+    std::uint8_t code_len = 0;
+    char code[2] = {};  // the first two characters of KTR
+    storage::Date tanggal;
+    Decimal debet = kNil, kredit = kNil;
+};
+
+// A row copied for the sort into PIUTANG1 order (RELASI+NOTA+DTOS(TANGGAL), then the
+// record number), with its head fields.
+struct SortedLine {
+    char relasi[books::kRelasiWidth];
+    char nota[books::kNotaWidth];
+    char date[8];
+    char rec[4];
+    char sales[4], tipe[2];
+    std::int32_t tempo;
+    LedgerLine line;
+};
+constexpr std::size_t kSortedKey = offsetof(SortedLine, sales);
+static_assert(offsetof(SortedLine, rec) + 4 == kInvoicePlace);
+constexpr std::size_t kSortedBudget = std::size_t(32) << 20;
+
 struct InvoiceSums {
     Decimal opening = kNil, disc = kNil, costs = kNil, dobb = kNil, fee = kNil, money = kNil;
     std::array<Decimal, 5> ret{kNil, kNil, kNil, kNil, kNil};
@@ -365,25 +396,24 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
     InvoiceSums s;
     bool fresh = true;
     bool class_ok = true;
-    auto row = [&](LedgerRow& r, const InvoiceHead& h) {
+    auto row = [&](const LedgerLine& r, const InvoiceHead& h) {
         if (fresh) {
             s = InvoiceSums{};
             s.date = h.tanggal;
             class_ok = p.group || class_passes(f, h.relasi);
             fresh = false;
         }
-        if (!kinds.counts(r.form()) || !f.nota.match(r.nota()) || !class_ok) return;
-        storage::Date d = r.tanggal();
-        if (r.form() == books::kPiutPlus) s.date = d;
-        s.opening += r.debet();
+        if (!r.counts || !class_ok) return;
+        const storage::Date d = r.tanggal;
+        if (r.plus) s.date = d;
+        s.opening += r.debet;
         if (d < p.period.from) {
-            s.opening -= r.kredit();
+            s.opening -= r.kredit;
             return;
         }
         if (d > p.period.to) return;
-        std::string_view ktr = r.ktr();
-        std::string code(ktr.substr(0, 2));
-        Decimal kr = r.kredit();
+        const std::string_view code(r.code, r.code_len);
+        const Decimal kr = r.kredit;
         if (!code.empty() && code[0] == 'D') {
             if (code == "DP") return;
             if (code == "DO") {
@@ -461,8 +491,58 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         q[W] += s.dobb;
         for (std::size_t i = 0; i < 5; ++i) q[RET + i] += s.ret[i];
     };
+    auto line_of = [&](const LedgerRow& r) {
+        LedgerLine x;
+        x.counts = kinds.counts(r.form()) && f.nota.match(r.nota());
+        x.plus = r.form() == books::kPiutPlus;
+        x.tanggal = r.tanggal();
+        const std::string_view ktr = r.ktr().substr(0, 2);
+        x.code_len = static_cast<std::uint8_t>(ktr.size());
+        std::memcpy(x.code, ktr.data(), ktr.size());
+        x.debet = r.debet();
+        x.kredit = r.kredit();
+        return x;
+    };
     if (!p.group) {
-        walk_invoices(l, f.relasi, row, done);
+        // The invoices' rows are needed in PIUTANG1 order (a payment's allocation hangs
+        // on the delivery rows before it): copies of what the figures read are gathered
+        // in one pass in record order and sorted within a fixed budget, as walking the
+        // index reads every record on its own.
+        std::unique_ptr<SortedSpill> spill;
+        const bool whole = gather_whole({&area}, [&] {
+            spill = std::make_unique<SortedSpill>(sizeof(SortedLine), kSortedKey, gathering_budget(kSortedBudget));
+            scan_rows(l, [&](LedgerRow& r) {
+                if (!f.relasi.match(r.relasi())) return;
+                SortedLine x{};
+                put_invoice_place(x.relasi, r, r.area().recno());
+                put_key(x.sales, r.sales(), sizeof x.sales);
+                put_key(x.tipe, r.tipe(), sizeof x.tipe);
+                x.tempo = r.tempo().days();
+                x.line = line_of(r);
+                std::memcpy(spill->add(), &x, sizeof x);
+            });
+            spill->finish();
+        });
+        if (!whole || !all_written({spill.get()})) return;
+        InvoiceHead h;
+        SortedLine x, head{};
+        bool open = false;
+        while (const char* at = spill->next()) {
+            std::memcpy(&x, at, sizeof x);
+            if (!open || std::memcmp(x.relasi, head.relasi, sizeof x.relasi + sizeof x.nota) != 0) {
+                if (open) done(h);
+                head = x;
+                open = true;
+                h.relasi.assign(x.relasi, sizeof x.relasi);
+                h.nota.assign(x.nota, sizeof x.nota);
+                h.sales.assign(x.sales, sizeof x.sales);
+                h.tipe.assign(x.tipe, sizeof x.tipe);
+                h.tanggal = x.line.tanggal;
+                h.tempo = storage::Date::from_days(x.tempo);
+            }
+            row(x.line, h);
+        }
+        if (open) done(h);
         return;
     }
     // Member by member: the invoices of exactly that customer.
@@ -473,7 +553,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
         while (!l.eof() && l.relasi() == code && keep_going()) {
             h.take(l);
             do {
-                row(l, h);
+                row(line_of(l), h);
                 l.skip();
             } while (!l.eof() && h.same(l));
             done(h);

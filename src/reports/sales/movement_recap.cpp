@@ -41,7 +41,7 @@ void mnb_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
         if (!customer.empty() && balance != kZero) wb.number(row - 1, 16, balance);
         balance = kZero;
     };
-    recap_walk(p, RecapKind::Mnb, true, [&](const InvoiceHead& h, const RecapSums& s) {
+    recap_walk(p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
         if (h.relasi != customer) {
             close_customer();
             customer = h.relasi;
@@ -96,7 +96,7 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
         }
         ++row;
     };
-    recap_walk(p, RecapKind::Mnb, true, [&](const InvoiceHead& h, const RecapSums& s) {
+    recap_walk(p, RecapKind::Mnb, [&](const InvoiceHead& h, const RecapSums& s) {
         if (h.relasi != customer) {
             emit();
             customer = h.relasi;

@@ -7,7 +7,10 @@
 #include <unordered_map>
 
 #include "books/ledger.h"
+#include "reports/kernel/gather.h"
+#include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
+#include "reports/kernel/scan.h"
 #include "shell/text.h"
 
 namespace reports::sales {
@@ -72,16 +75,36 @@ TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
 void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage::Date to, bool tax_option,
                          SalesmanRows& rows) {
     LedgerRow l(piutang);
-    walk_dates(l, from, to, [&](LedgerRow& r) {
-        TurnoverRow& t = row_of(rows, r.sales());
-        const std::string_view form = r.form();
-        if (form == books::kPiutPlus) {
-            t.bruto += r.debet();
-            t.netto += r.debet();
-        } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !shell::rtrim(r.tt()).empty()) {
-            const int c = discount_column(r.ktr(), true, tax_option);
-            if (c >= 0) t.discount(c, r.kredit());
-        }
+    const std::string first = dtos(from), last = dtos(to);
+    // Summed per salesman code as the ledger holds it, in one pass in record order
+    // (walking PIUTANG6 reads every record on its own), then added to the rows.
+    CodeMap<TurnoverRow> parts;
+    const bool whole = gather_whole({&piutang}, [&] {
+        parts = CodeMap<TurnoverRow>{};
+        scan_rows(l, [&](LedgerRow& r) {
+            const std::string_view d = r.tanggal_raw();
+            if (d < first || d > last) return;
+            TurnoverRow& t = parts[r.sales()];
+            if (t.code.empty()) t.code = shell::rtrim(r.sales());
+            const std::string_view form = r.form();
+            if (form == books::kPiutPlus) {
+                t.bruto += r.debet();
+                t.netto += r.debet();
+            } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !shell::rtrim(r.tt()).empty()) {
+                const int c = discount_column(r.ktr(), true, tax_option);
+                if (c >= 0) t.discount(c, r.kredit());
+            }
+        });
+    });
+    if (!whole) return;
+    parts.each([&](const TurnoverRow& part) {
+        TurnoverRow& t = row_of(rows, part.code);
+        t.bruto += part.bruto;
+        t.retur += part.retur;
+        t.ppn += part.ppn;
+        t.potongan += part.potongan;
+        t.netto += part.netto;
+        for (std::size_t c = 0; c < t.disc.size(); ++c) t.disc[c] += part.disc[c];
     });
 }
 

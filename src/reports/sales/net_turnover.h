@@ -45,7 +45,7 @@ struct TurnoverRow {
 using SalesmanRows = std::map<std::string, TurnoverRow>;
 SalesmanRows salesman_rows(storage::WorkArea& sales);
 
-// The ledger rows dated in the period (the area controlled by PIUTANG6): "PIUT+"
+// The ledger rows dated in the period (read in record order): "PIUT+"
 // rows add DEBET to the gross and net turnover of their salesman; "PIUT-" and "PIUT0"
 // rows with a receipt number add their discounts (KREDIT). A salesman without a row
 // gets one named "New Sales".

@@ -1,6 +1,7 @@
 #include "reports/sales/receivable_payment_recap.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/table_access.h"
@@ -58,6 +60,24 @@ private:
     std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> excluded_;
 };
 
+// An invoice's part of the sums in cents (the ledger's amounts have two decimals; the
+// invoices are held by the million and written to sorted runs, so they are kept small).
+// Parts add up with +=.
+struct InvoiceSums {
+    std::array<std::int64_t, 5> v{};
+    InvoiceSums& operator+=(const InvoiceSums& o) {
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] += o.v[i];
+        return *this;
+    }
+    Sums sums() const {
+        Sums s;
+        for (std::size_t i = 0; i < v.size(); ++i) s[i] = storage::Decimal(v[i], 2);
+        return s;
+    }
+};
+
+std::int64_t cents(const storage::Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
+
 // The class of a payment code: 1 PEMBAYARAN, 2 POTONGAN, 3 RETUR, 0 none.
 std::size_t payment_class(std::string_view ktr) {
     switch (ktr.empty() ? ' ' : ktr[0]) {
@@ -71,44 +91,39 @@ std::size_t payment_class(std::string_view ktr) {
 
 }  // namespace
 
-void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
+void recap_walk(const Hp3bParams& p, RecapKind kind,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
     LedgerRow l(shell::ws().area("PIUTANG"));
     Kind rows(p.pajak);
     const bool mnb = kind == RecapKind::Mnb;
-    // MNB counts every taken row and takes rows of the sales period only (up to the
-    // payment cut-off when that is earlier); its salesman is the invoice's.
-    if (mnb) whole = true;
+    // MNB takes rows of the sales period only (up to the payment cut-off when that is
+    // earlier); its salesman is the invoice's.
     const Prefix company(p.company), branch(p.branch), sales(mnb ? std::string_view{} : p.sales), nota(p.nota),
         tipe(p.tipe);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to),
                       cut = mnb ? dtos(std::min(p.period.to, p.cutoff)) : dtos(p.cutoff);
     const std::string salesman(trim(p.sales));
-    Sums s = zero_sums();
-    std::string head_date;
-    walk_invoices(
+    // Every row of an invoice is dated on or after its head (its earliest row), so the
+    // sums need no head and are gathered in one pass in record order: walking PIUTANG1
+    // reads every record on its own.
+    scan_invoices<InvoiceSums>(
         l, Prefix(p.customer),
-        [&](LedgerRow& r, const InvoiceHead& h) {
+        [&](LedgerRow& r, InvoiceSums& s) {
             if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !sales.match(r.sales()) ||
                 !nota.match(r.nota()))
                 return;
             std::string_view d = r.tanggal_raw();
             if (d < first || d > cut || !rows.counts(r)) return;
-            if (head_date.empty()) head_date = dtos(h.tanggal);
-            const storage::Decimal db = r.debet(), cr = r.kredit();
-            if (d <= last) s[0] += db;
-            if (whole || d >= head_date) {
-                if (std::size_t c = payment_class(r.ktr())) s[c] += cr;
-                s[4] += db - cr;
-            }
+            const std::int64_t db = cents(r.debet()), cr = cents(r.kredit());
+            if (d <= last) s.v[0] += db;
+            if (std::size_t c = payment_class(r.ktr())) s.v[c] += cr;
+            s.v[4] += db - cr;
         },
-        [&](const InvoiceHead& h) {
+        [&](const InvoiceHead& h, const InvoiceSums& s) {
             const bool in = !h.tanggal.empty() && h.tanggal >= p.period.from && h.tanggal <= p.period.to;
             const bool due = mnb || !h.tempo.empty();
             const bool by = !mnb || salesman.empty() || trim(h.sales) == salesman;
-            if (s[0] != kZero && in && due && by && tipe.match(h.tipe)) listed(h, s);
-            s = zero_sums();
-            head_date.clear();
+            if (s.v[0] != 0 && in && due && by && tipe.match(h.tipe)) listed(h, s.sums());
         });
 }
 
@@ -187,10 +202,18 @@ void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
         t.add_line(pending_sums);
         ++pager.count;
     };
-    recap_walk(p, kind, false, [&](const InvoiceHead& h, const Sums& s) {
+    // The customer's name and town, looked up once per customer (the invoices come in
+    // customer order).
+    std::string named, name, town;
+    recap_walk(p, kind, [&](const InvoiceHead& h, const Sums& s) {
         if (has_pending) emit(h.relasi != pending_customer);
+        if (h.relasi != named) {
+            named = h.relasi;
+            name = shell::CNM(h.relasi);
+            town = shell::CKT(h.relasi);
+        }
         pending.clear().date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.nota, 18).blanks(1).col(h.tipe, 2);
-        pending.blanks(1).col(h.relasi, 9).blanks(1).str(shell::CNM(h.relasi)).blanks(1).str(shell::CKT(h.relasi));
+        pending.blanks(1).col(h.relasi, 9).blanks(1).str(name).blanks(1).str(town);
         for (const auto& v : s) pending.num(v, pic::amount_sp());
         pending_customer = h.relasi;
         pending_sums = s;
@@ -226,7 +249,7 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
         t.add_line(sums);
         ++pager.count;
     };
-    recap_walk(p, kind, true, [&](const InvoiceHead& h, const Sums& s) {
+    recap_walk(p, kind, [&](const InvoiceHead& h, const Sums& s) {
         if (h.relasi != customer) {
             emit();
             customer = h.relasi;

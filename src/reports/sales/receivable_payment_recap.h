@@ -25,10 +25,10 @@ struct Hp3bParams {
 enum class RecapKind { Hp3b, Mnb };
 // PIUTANG, PEMBAYARAN, POTONGAN, RETUR, SALDO of an invoice.
 using RecapSums = std::array<storage::Decimal, 5>;
-// The invoices that go into the recap, in PIUTANG1 order, with their sums; `whole`
-// counts every taken row in the classes and SALDO, not only those dated on or after
-// the invoice date.
-void recap_walk(const Hp3bParams& p, RecapKind kind, bool whole,
+// The invoices that go into the recap, in PIUTANG1 order, with their sums (every
+// taken row of an invoice counts in the classes and SALDO: none is dated before the
+// invoice's earliest row).
+void recap_walk(const Hp3bParams& p, RecapKind kind,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed);
 // The kind filter of the recaps: with `pajak` rows with a tax-invoice number only,
 // otherwise rows whose FORM + five blanks is no SETUP key (SETUP must stay open).

@@ -1,10 +1,12 @@
 #include "reports/sales/salesman_recaps.h"
 
+#include <array>
 #include <unordered_map>
 
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
+#include "reports/kernel/scan.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/table_access.h"
 
@@ -76,37 +78,70 @@ void walk(const SalesRecapParams& p, Row&& row, Done&& done) {
 
 }  // namespace
 
+namespace {
+
+// An invoice's movements (RHP3S), gathered from its rows in record order: opening,
+// sales, receipts and closing of its outright and its consignment rows by the row's
+// own type, and the doubtful balance. Whether a row counts as consignment also depends
+// on the invoice's due date (its head's), so the choice waits for the head. Parts add
+// up with +=.
+struct Movements {
+    enum { kOpening, kSales, kReceipts, kClosing, kParts };
+    std::array<Amounts<kParts>, 2> by;  // outright, consignment by the row's type
+    Decimal doubtful = kNil;
+    Movements& operator+=(const Movements& o) {
+        by[0] += o.by[0];
+        by[1] += o.by[1];
+        doubtful += o.doubtful;
+        return *this;
+    }
+};
+
+}  // namespace
+
 SalesRecap rhp3s_rows(const SalesRecapParams& p) {
     Lines lines(13);
     const Company company(p.company);
     const KindFilter kinds(company.code);
-    std::vector<Decimal> s(13, kNil);
-    walk(
-        p,
-        [&](LedgerRow& r, const InvoiceHead& h) {
+    LedgerRow l(shell::ws().area("PIUTANG"));
+    SalesRecapLine* line = nullptr;
+    std::string salesman = "\n";  // the last salesman looked up (none yet)
+    // In one pass in record order: walking PIUTANG1 reads every record on its own.
+    scan_invoices<Movements>(
+        l, Prefix(p.customer),
+        [&](LedgerRow& r, Movements& m) {
             if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
             const Decimal d = r.debet(), k = r.kredit();
             const std::string_view tipe = r.tipe();
             if (!tipe.empty() && tipe[0] == 'B') {
-                s[12] += d - k;
+                m.doubtful += d - k;
                 return;
             }
-            const std::size_t side = tipe.substr(0, 2) == "KS" || h.tempo.empty() ? 1 : 0;
+            Amounts<Movements::kParts>& s = m.by[tipe.substr(0, 2) == "KS" ? 1 : 0];
             const storage::Date t = r.tanggal();
-            if (t.empty() || t < p.period.from) s[side] += d - k;
+            if (t.empty() || t < p.period.from) s[Movements::kOpening] += d - k;
             else if (!(p.period.to < t)) {
-                s[3 + side] += d;
-                s[6 + side] += k;
+                s[Movements::kSales] += d;
+                s[Movements::kReceipts] += k;
             }
-            if (t.empty() || !(p.period.to < t)) s[9 + side] += d - k;
+            if (t.empty() || !(p.period.to < t)) s[Movements::kClosing] += d - k;
         },
-        [&](const InvoiceHead& h) {
-            SalesRecapLine* line = lines.find(h.sales);
-            if (line) {
-                for (std::size_t i = 0; i < 13; ++i) line->v[i] += s[i];
-                for (std::size_t i : {2, 5, 8, 11}) line->v[i] += s[i - 2] + s[i - 1];
+        [&](const InvoiceHead& h, const Movements& m) {
+            if (h.sales != salesman) {
+                salesman = h.sales;
+                line = lines.find(h.sales);
             }
-            s.assign(13, kNil);
+            if (!line) return;
+            // Without a due date every row of the invoice is consignment.
+            Amounts<Movements::kParts> side[2] = {m.by[0], m.by[1]};
+            if (h.tempo.empty()) {
+                side[1] += side[0];
+                side[0].clear();
+            }
+            for (std::size_t x = 0; x < 2; ++x)
+                for (std::size_t i = 0; i < Movements::kParts; ++i) line->v[3 * i + x] += side[x][i];
+            for (std::size_t i : {2, 5, 8, 11}) line->v[i] += side[0][i / 3] + side[1][i / 3];
+            line->v[12] += m.doubtful;
         });
     return lines.finish([](const SalesRecapLine& l) { return !(l.v[0] + l.v[1] + l.v[3]).is_zero(); });
 }
