@@ -1,5 +1,6 @@
 #pragma once
 // Balance accumulators over ledger rows. Sums are exact decimals.
+#include <cstdint>
 #include <string_view>
 
 #include "storage/date.h"
@@ -11,6 +12,11 @@ using storage::Date;
 using storage::Decimal;
 
 inline constexpr Decimal kZero{0, 2};
+
+// A ledger amount (two decimals) as whole cents, for sums packed into sorted records:
+// exact, and a quarter of a Decimal's bytes; from_cents gives the Decimal back.
+inline std::int64_t cents(const Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
+inline Decimal from_cents(std::int64_t c) { return Decimal(c, 2); }
 
 // Dates compare by one rule in every report: an empty date is earlier than every date
 // (Date's own order). The date lies in from..to, both included.

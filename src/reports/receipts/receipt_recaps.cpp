@@ -46,9 +46,6 @@ struct ClassSums {
     }
 };
 
-std::int64_t cents(const Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
-Decimal from_cents(std::int64_t c) { return Decimal(c, 2); }
-
 int receipt_class(std::string_view ktr) {
     switch (ktr.empty() ? ' ' : ktr[0]) {
         case 'B': return kBg;

@@ -71,12 +71,10 @@ struct InvoiceSums {
     }
     Sums sums() const {
         Sums s;
-        for (std::size_t i = 0; i < v.size(); ++i) s[i] = storage::Decimal(v[i], 2);
+        for (std::size_t i = 0; i < v.size(); ++i) s[i] = from_cents(v[i]);
         return s;
     }
 };
-
-std::int64_t cents(const storage::Decimal& d) { return static_cast<std::int64_t>(d.rescaled(2).wide_units()); }
 
 // The class of a payment code: 1 PEMBAYARAN, 2 POTONGAN, 3 RETUR, 0 none.
 std::size_t payment_class(std::string_view ktr) {
