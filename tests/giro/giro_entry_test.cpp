@@ -139,6 +139,24 @@ protected:
         keys({key::Enter});
     }
 
+    // A giro of C0001 from the first bank line offered, handed over to MLG, saved; then
+    // the next, empty form left. `empty`: the answer on emptying the exchange files.
+    void hand_over_keys(const std::string& empty, const std::string& nomor) {
+        text(empty);
+        keys({key::Enter});
+        text(nomor);
+        keys({key::Enter});
+        text("C0001");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("30032024");
+        text("PT01");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("MLG");
+        keys({key::Enter, key::Esc, key::Esc});
+        text("S");
+        keys({key::Esc});
+    }
+
     std::string kirim;
 };
 
@@ -211,19 +229,7 @@ TEST_F(GirobTest, NumberUsedUnderAnotherKindIsRefused) {
 
 TEST_F(GirobTest, TargetBranchWritesTheHandOverAndTheExchangeRow) {
     add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "500000"});
-    text("Y");  // empty the exchange files first
-    keys({key::Enter});
-    text("BCA 1234");
-    keys({key::Enter});
-    text("C0001");
-    keys({key::Enter, key::Enter, key::Enter});
-    text("30032024");
-    text("PT01");
-    keys({key::Enter, key::Enter, key::Enter});
-    text("MLG");
-    keys({key::Enter, key::Esc, key::Esc});
-    text("S");
-    keys({key::Esc});
+    hand_over_keys("Y", "BCA 1234");  // the exchange files emptied first
     giro::GIROB("BG");
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("PENDATAAN PENERIMAAN GIRO"));
@@ -746,19 +752,7 @@ TEST_F(GirobTest, AHandOverKilledAtAnyWriteLeavesRegisterAndExchangeRowTogether)
                     });
                 if (s == giro::SaveStep::Saved) storage::set_write_fault_hook({});
             });
-            text("T");  // keep the exchange files
-            keys({key::Enter});
-            text(nomor);
-            keys({key::Enter});
-            text("C0001");
-            keys({key::Enter, key::Enter, key::Enter});
-            text("30032024");
-            text("PT01");
-            keys({key::Enter, key::Enter, key::Enter});
-            text("MLG");
-            keys({key::Enter, key::Esc, key::Esc});
-            text("S");
-            keys({key::Esc});
+            hand_over_keys("T", nomor);  // the exchange files kept
             giro::GIROB("BG");
             return writes;
         });

@@ -345,15 +345,7 @@ TEST(TwoDirectories, ASuperJournalWhoseWriterLivesIsLeftAlone) {
     Channel writing, go;
     pid_t writer = spawn([&] {
         // Paused at its first data write: the super-journal and both journals are out.
-        bool paused = false;
-        set_write_fault_hook([&](const std::string& path, std::size_t b) -> std::size_t {
-            if (!paused && (path.find(".DBF") != std::string::npos || path.find(".NTX") != std::string::npos)) {
-                paused = true;
-                writing.send();
-                go.recv();
-            }
-            return b;
-        });
+        set_write_fault_hook(testsupport::pause_at_first_data_write(writing, go));
         save_both(f.work.a, f.work.b);
         return 0;
     });
