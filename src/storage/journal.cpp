@@ -1126,8 +1126,9 @@ bool roll_back_written(Tx& tx) {
         try {
             std::vector<char> b = slurp(j.jf);
             std::vector<Entry> entries;
-            parse(b, entries);
-            restore(entries, j.dir, false);
+            // Only this transaction's entries: a journal kept after a save over several
+            // directories still holds that save's, valid, until this one's header is out.
+            if (parse(b, entries) && get64(b.data() + 8) == j.nonce) restore(entries, j.dir, false);
             invalidate_and_keep(j);
         } catch (...) {
             ok = false;

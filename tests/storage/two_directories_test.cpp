@@ -308,6 +308,26 @@ TEST(TwoDirectories, ASaveWrittenOutEarlyInOneDirectoryIsStillWholeOrAbsentInBot
     every_write(true);
 }
 
+TEST(TwoDirectories, ASecondSaveFailingInTheSameProcessPutsBackOnlyItsOwnWrites) {
+    // The journals kept from the first save still hold its entries when the second one
+    // fails, at whichever write: nothing of the first may be put back.
+    Fixture f;
+    for (int n = 1; n <= f.writes; ++n) {
+        f.reset();
+        save_both(f.work.a, f.work.b);
+        const std::string first = state(f.work, false);
+        int seen = 0;
+        set_write_fault_hook([&seen, n](const std::string&, std::size_t k) -> std::size_t {
+            return ++seen == n ? k / 2 : k;
+        });
+        EXPECT_THROW(save_both(f.work.a, f.work.b), Error) << "write " << n;
+        set_write_fault_hook({});
+        EXPECT_EQ(look_from_another_process(f.work, n % 2 == 0, first, first, Left::NoneCounting), 0)
+            << "write " << n << " failed";
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 TEST(TwoDirectories, AJournalWhoseSuperJournalIsGoneBelongsToACommittedSaveAndIsNotRolledBack) {
     struct Case {
         const char* name;
