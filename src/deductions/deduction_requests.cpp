@@ -568,7 +568,7 @@ void realisation() {
     for (Approved& a : todo) {
         for (Line& l : read_lines("POTT_AP2", a.nomor))
             if (!l.nominal.is_zero()) a.lines.push_back(l);
-        if (!realise(a)) return;
+        if (!shell::SAVE_WHOLE([&] { return realise(a); })) return;
     }
     screen::alert("Realisasi potongan berhasil");
 }

@@ -48,6 +48,15 @@ constexpr std::size_t kEntryHead = 24;
 constexpr std::uint8_t kRegion = 1;
 constexpr std::uint8_t kSize = 2;
 constexpr std::uint8_t kGone = 3;  // the name was renamed or removed by the transaction itself
+// A transaction writing to several directories has one commit point for them all: a
+// super-journal (same layout, its own magic) in the first directory, naming each
+// directory journal (kMember: the journal's path relative to the super-journal's
+// directory); each directory journal names it back (kSuper: its path relative to the
+// journal's directory, its nonce in the offset field). Zeroing its header is the commit.
+constexpr char kSuperMagic[8] = {'P', 'T', 'S', 'U', 'P', 'E', 'R', '1'};
+constexpr const char* kSuperSuffix = ".sjr";
+constexpr std::uint8_t kSuper = 4;
+constexpr std::uint8_t kMember = 5;
 // How long a change waits for another workstation's lock inside a transaction before
 // giving up (locks held to the end of a transaction could otherwise wait on each other).
 // Tests shorten it to see a give-up quickly.
@@ -513,6 +522,8 @@ struct DirJournal {
     std::uint64_t nonce = 0;
     bool live = false;  // its header is valid (or about to be: the flag is up)
     bool unsynced = false;
+    bool in_super = false;  // named by the transaction's super-journal, and naming it
+    const char* magic = kMagic;
     std::vector<char> buf;    // header and entries not written yet
     std::uint64_t buf_at = 0;  // where they go
 };
@@ -534,6 +545,7 @@ struct Tx {
         return by_fd[static_cast<std::size_t>(fd)];
     }
     std::vector<DirJournal> journals;
+    std::unique_ptr<DirJournal> super;  // once the transaction writes to two directories
     std::vector<TxMember*> members;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
     std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
@@ -549,8 +561,10 @@ struct KeptJournal {
     File jf;
     std::string path;
 };
-std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>* g_kept =
-    new std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>();
+using KeptJournals = std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>;
+KeptJournals* g_kept = new KeptJournals();
+// The same for super-journals, by the directory they live in.
+KeptJournals* g_kept_super = new KeptJournals();
 
 FileTx* lookup(Tx& tx, const File& f, bool create) {
     const int fd = f.native();
@@ -605,7 +619,7 @@ std::uint64_t next_nonce() {
 
 void header_bytes(const DirJournal& j, char* h) {
     std::memset(h, 0, kHeader);
-    std::memcpy(h, kMagic, 8);
+    std::memcpy(h, j.magic, 8);
     put64(h + 8, j.nonce);
     put64(h + 16, checksum(j.nonce, h, 16));
 }
@@ -660,6 +674,36 @@ void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std
     append_entry_with(j, kind, name, off, len, 0, [](char*) { return std::size_t{0}; });
 }
 
+// A new journal file (empty, not valid yet) in dir, locked by this process: `suffix`
+// ".jrn" for a directory journal, kSuperSuffix for a super-journal.
+File create_journal_file(const std::string& dir, const char* suffix, std::string& path) {
+    static unsigned seq = 0;
+    std::string tmp;
+    File jf;
+    for (int attempt = 0;; ++attempt) {
+        const std::string stem = dir + "/" + kJournalPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq);
+        tmp = stem + ".tmp";
+        path = stem + suffix;
+        jf = File(tmp, File::Mode::CreateTruncate);
+        jf.set_journaled(false);
+        jf.lock(0, 1, true);
+        // A start-up clean-up may have taken it for a leftover before we locked it.
+        if (jf.names_this_file() || attempt >= 5) break;
+    }
+    try {
+        // Created empty (not valid): the header comes with the first entries.
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            throw Error(ErrorKind::Io, "Gagal membuat jurnal " + path + ": " + std::strerror(errno));
+    } catch (...) {
+        jf.close();
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    jf.renamed(path);
+    if (g_durable) sync_dir(dir);
+    return jf;
+}
+
 // The journal of the file's directory, valid (header written, flag up) from here on.
 DirJournal& journal_for(Tx& tx, const FileTx& ft) {
     std::pair<std::uint64_t, std::uint64_t> id{0, 0};
@@ -684,34 +728,7 @@ DirJournal& journal_for(Tx& tx, const FileTx& ft) {
         j.jpath = it->second.path;
         g_kept->erase(it);
     }
-    if (!j.jf.is_open()) {
-        static unsigned seq = 0;
-        std::string tmp;
-        File jf;
-        for (int attempt = 0;; ++attempt) {
-            const std::string stem =
-                ft.dir + "/" + kJournalPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq);
-            tmp = stem + ".tmp";
-            j.jpath = stem + ".jrn";
-            jf = File(tmp, File::Mode::CreateTruncate);
-            jf.set_journaled(false);
-            jf.lock(0, 1, true);
-            // A start-up clean-up may have taken it for a leftover before we locked it.
-            if (jf.names_this_file() || attempt >= 5) break;
-        }
-        try {
-            // Created empty (not valid): the header comes with the first entries.
-            if (::rename(tmp.c_str(), j.jpath.c_str()) != 0)
-                throw Error(ErrorKind::Io, "Gagal membuat jurnal " + j.jpath + ": " + std::strerror(errno));
-        } catch (...) {
-            jf.close();
-            ::unlink(tmp.c_str());
-            throw;
-        }
-        jf.renamed(j.jpath);
-        if (g_durable) sync_dir(ft.dir);
-        j.jf = std::move(jf);
-    }
+    if (!j.jf.is_open()) j.jf = create_journal_file(ft.dir, ".jrn", j.jpath);
     j.nonce = next_nonce();
     mark_live(j.ds);
     tx.journals.push_back(std::move(j));
@@ -722,6 +739,67 @@ DirJournal& journal_for(Tx& tx, const FileTx& ft) {
     nj.jsize = kHeader;
     nj.live = true;  // from here on a failure rolls back through it
     return nj;
+}
+
+std::string canonical_dir(const std::string& dir) {
+    std::error_code ec;
+    fs::path p = fs::canonical(dir, ec);
+    if (ec) p = fs::absolute(dir, ec).lexically_normal();
+    return p.string();
+}
+
+// The path of `file` (a file of directory `to`) as seen from directory `from`.
+std::string relative_to(const std::string& from, const std::string& to, const std::string& file) {
+    return (fs::path(canonical_dir(to)) / fs::path(file).filename()).lexically_relative(canonical_dir(from)).string();
+}
+
+// Before the journals are written: once the transaction writes to two directories, the
+// super-journal names every journal not named yet and is synced, and only then does each
+// of those journals name the super-journal (the name goes out with its entries, before
+// any data byte of it). A transaction in one directory has none.
+void ensure_super(Tx& tx) {
+    std::size_t live = 0;
+    bool fresh = false;
+    for (const auto& j : tx.journals)
+        if (j.live) {
+            ++live;
+            fresh = fresh || !j.in_super;
+        }
+    if (live < 2 || !fresh) return;
+    if (!tx.super) {
+        const DirJournal& first = tx.journals.front();
+        auto sj = std::make_unique<DirJournal>();
+        sj->dev = first.dev;
+        sj->ino = first.ino;
+        sj->dir = first.dir;
+        sj->magic = kSuperMagic;
+        if (auto it = g_kept_super->find({first.dev, first.ino}); it != g_kept_super->end()) {
+            if (it->second.jf.names_this_file()) {
+                sj->jf = std::move(it->second.jf);
+                sj->jpath = it->second.path;
+            }
+            g_kept_super->erase(it);
+        }
+        if (!sj->jf.is_open()) sj->jf = create_journal_file(first.dir, kSuperSuffix, sj->jpath);
+        sj->nonce = next_nonce();
+        sj->buf.resize(kHeader);
+        header_bytes(*sj, sj->buf.data());
+        sj->buf_at = 0;
+        sj->jsize = kHeader;
+        sj->live = true;
+        tx.super = std::move(sj);
+    }
+    DirJournal& sj = *tx.super;
+    for (const auto& j : tx.journals)
+        if (j.live && !j.in_super) append_entry(sj, kMember, relative_to(sj.dir, j.dir, j.jpath), 0, 0);
+    flush_journal(sj);
+    if (g_durable) sync_file(sj.jf);
+    sj.unsynced = false;
+    for (auto& j : tx.journals)
+        if (j.live && !j.in_super) {
+            append_entry(j, kSuper, relative_to(j.dir, sj.dir, sj.jpath), sj.nonce, 0);
+            j.in_super = true;
+        }
 }
 
 // Writes the pending changes out: the original bytes of what they overwrite to the
@@ -751,6 +829,7 @@ void spill(Tx& tx) {
             }
         }
     }
+    ensure_super(tx);
     for (auto& j : tx.journals) flush_journal(j);
     for (auto& j : tx.journals)
         if (j.unsynced) {
@@ -880,12 +959,13 @@ void sync_written(Tx& tx) {
     g_sync_pool->run(todo);
 }
 
-// The commit point (or the end of a rollback): the journal no longer counts.
-void invalidate_and_keep(DirJournal& j) {
+// The commit point (or the end of a rollback): the journal no longer counts. Kept open
+// and locked for the next transaction (`sync`: synced first when durable).
+void invalidate_and_keep(DirJournal& j, KeptJournals& kept = *g_kept, bool sync = true) {
     const char zero[kHeader] = {};
     try {
         j.jf.write_at(0, zero, kHeader);
-        if (g_durable) sync_file(j.jf);
+        if (sync && g_durable) sync_file(j.jf);
     } catch (...) {
         // Still the journal of this transaction: a rollback (here or by another
         // process) must find it whole.
@@ -898,6 +978,17 @@ void invalidate_and_keep(DirJournal& j) {
     j.live = false;
     mark_done(j.ds);
     if (j.jsize > (std::uint64_t{1} << 20)) j.jf.truncate(kHeader);
+    kept[{j.dev, j.ino}] = KeptJournal{std::move(j.jf), j.jpath};
+}
+
+// A directory journal after its super-journal's commit point: it names a super-journal
+// that is no longer valid, so it no longer counts whatever its own header says. It is
+// left as it is (a write here could fail after the save is committed) and kept for the
+// next transaction, which writes a new header over it; a later process finding it
+// unheld retires it.
+void keep_committed(DirJournal& j) {
+    j.live = false;
+    mark_done(j.ds);
     (*g_kept)[{j.dev, j.ino}] = KeptJournal{std::move(j.jf), j.jpath};
 }
 
@@ -908,9 +999,10 @@ struct Entry {
     const char* data;
 };
 
-// The valid entries of a journal's bytes; false when the header is not valid.
-bool parse(const std::vector<char>& j, std::vector<Entry>& out) {
-    if (j.size() < kHeader || std::memcmp(j.data(), kMagic, 8) != 0) return false;
+// The valid entries of a journal's bytes (a super-journal's with kSuperMagic); false when
+// the header is not valid.
+bool parse(const std::vector<char>& j, std::vector<Entry>& out, const char* magic = kMagic) {
+    if (j.size() < kHeader || std::memcmp(j.data(), magic, 8) != 0) return false;
     const std::uint64_t nonce = get64(j.data() + 8);
     if (get64(j.data() + 16) != checksum(nonce, j.data(), 16)) return false;
     std::size_t at = kHeader;
@@ -920,7 +1012,7 @@ bool parse(const std::vector<char>& j, std::vector<Entry>& out) {
         const std::uint64_t plen = get32(e + 4);
         const std::uint64_t len = get64(e + 16);
         const std::uint64_t dlen = kind == kRegion ? len : 0;
-        if ((kind != kRegion && kind != kSize && kind != kGone) || plen > 4096 || dlen > j.size()) break;
+        if (kind < kRegion || kind > kMember || plen > 4096 || dlen > j.size()) break;
         const std::uint64_t total = kEntryHead + plen + dlen + 8;
         if (at + total > j.size()) break;
         if (get64(e + total - 8) != checksum(nonce, e, static_cast<std::size_t>(total - 8))) break;
@@ -1034,13 +1126,31 @@ bool roll_back_written(Tx& tx) {
         try {
             std::vector<char> b = slurp(j.jf);
             std::vector<Entry> entries;
-            parse(b, entries);
-            restore(entries, j.dir, false);
+            // Only this transaction's entries: a journal kept after a save over several
+            // directories still holds that save's, valid, until this one's header is out.
+            if (parse(b, entries) && get64(b.data() + 8) == j.nonce) restore(entries, j.dir, false);
             invalidate_and_keep(j);
         } catch (...) {
             ok = false;
             j.jf.close();  // its lock goes: the journal is hot
             abandon_slot(j.ds);
+        }
+    }
+    if (tx.super && tx.super->live) {
+        DirJournal& sj = *tx.super;
+        // Every journal put back: the super-journal names none that counts. Otherwise it
+        // stays valid, for the rollback of the ones left hot, and its lock goes.
+        bool kept = false;
+        if (ok) {
+            try {
+                invalidate_and_keep(sj, *g_kept_super, false);
+                kept = true;
+            } catch (...) {
+            }
+        }
+        if (!kept) {
+            sj.live = false;
+            sj.jf.close();
         }
     }
     return ok;
@@ -1051,7 +1161,8 @@ bool roll_back_written(Tx& tx) {
 void forget_in_child() {
     g_tx = nullptr;
     g_sync_pool = nullptr;  // its threads stayed in the parent
-    g_kept = new std::map<std::pair<std::uint64_t, std::uint64_t>, KeptJournal>();  // the parent's stay the parent's
+    g_kept = new KeptJournals();  // the parent's stay the parent's
+    g_kept_super = new KeptJournals();
     ++g_forks;
 }
 struct AtFork {
@@ -1099,8 +1210,15 @@ void Transaction::commit() {
     if (any) {
         spill(tx);
         if (g_durable) sync_written(tx);
-        for (auto& j : tx.journals)
-            if (j.live) invalidate_and_keep(j);
+        if (tx.super && tx.super->live) {
+            // One commit point for every directory: the super-journal zeroed (and synced).
+            invalidate_and_keep(*tx.super, *g_kept_super);
+            for (auto& j : tx.journals)
+                if (j.live) keep_committed(j);
+        } else {
+            for (auto& j : tx.journals)
+                if (j.live) invalidate_and_keep(j);
+        }
     }
     done_ = true;
     finish(tx, false);
@@ -1250,6 +1368,7 @@ void tx_replacing(const std::string& path) {
     if (g_durable && ft->written) sync_file(ft->f);
     DirJournal& j = journal_for(tx, *ft);
     append_entry(j, kGone, ft->name, 0, 0);
+    ensure_super(tx);
     flush_journal(j);
     if (g_durable) sync_file(j.jf);
     j.unsynced = false;
@@ -1258,15 +1377,19 @@ void tx_replacing(const std::string& path) {
     ft->through = true;
 }
 
-std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
-                                          const std::string& suffix) {
+namespace {
+
+// As finished_records, for several suffixes in one pass: the paths found, by suffix.
+std::vector<std::vector<std::string>> records_by_suffix(const std::string& dir, const std::string& prefix,
+                                                        const std::vector<std::string>& suffixes) {
     std::error_code ec;
-    std::vector<std::string> found;
+    std::vector<std::vector<std::string>> found(suffixes.size());
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
-        if (ends_with(name, suffix)) {
-            found.push_back(it->path().string());
+        const auto sx = std::find_if(suffixes.begin(), suffixes.end(), [&](const std::string& x) { return ends_with(name, x); });
+        if (sx != suffixes.end()) {
+            found[static_cast<std::size_t>(sx - suffixes.begin())].push_back(it->path().string());
         } else if (ends_with(name, ".tmp")) {
             try {
                 File t(it->path().string(), File::Mode::ReadWrite);
@@ -1276,6 +1399,13 @@ std::vector<std::string> finished_records(const std::string& dir, const std::str
         }
     }
     return found;
+}
+
+}  // namespace
+
+std::vector<std::string> finished_records(const std::string& dir, const std::string& prefix,
+                                          const std::string& suffix) {
+    return records_by_suffix(dir, prefix, {suffix})[0];
 }
 
 namespace {
@@ -1327,12 +1457,84 @@ bool same_file(const std::string& a, const std::string& b) {
     return lower(fs::path(a).filename().string()) == lower(fs::path(b).filename().string());
 }
 
+// Where a hot journal's super-journal stands.
+enum class SuperIs {
+    Valid,        // there, and naming the journal: its transaction never reached its commit point
+    Gone,         // removed, zeroed or another transaction's: committed, nothing to put back
+    Unreachable,  // its directory cannot be found (not mounted here): nothing can be decided
+};
+
+// The super-journal `sup` (an entry of the journal open as jf, in dir) names; when it is
+// there, it is left open as sf with its recovery lock (byte 1) held, so that the
+// recoveries of its journals run one after the other.
+SuperIs super_of(const std::string& dir, const Entry& sup, const File& jf, File& sf) {
+    const std::string spath = resolve(dir, sup.name);
+    const std::string sdir = dir_of(spath);
+    struct stat st {};
+    if (::stat(sdir.c_str(), &st) != 0) return SuperIs::Unreachable;
+    try {
+        sf = File(spath, File::Mode::ReadWrite);
+    } catch (const Error& e) {
+        if (e.kind() == ErrorKind::NotFound) return SuperIs::Gone;
+        throw;
+    }
+    sf.set_journaled(false);
+    if (!sf.lock_within(1, 1, true, kRecoverWaitMs)) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + spath);
+    if (!sf.names_this_file()) {
+        sf.close();
+        return SuperIs::Gone;
+    }
+    const std::vector<char> b = slurp(sf);
+    std::vector<Entry> members;
+    if (!parse(b, members, kSuperMagic) || get64(b.data() + 8) != sup.off) return SuperIs::Gone;
+    const auto id = jf.identity();
+    for (const auto& m : members) {
+        struct stat ms {};
+        if (m.kind == kMember && ::stat(resolve(sdir, m.name).c_str(), &ms) == 0 &&
+            static_cast<std::uint64_t>(ms.st_dev) == id.first && static_cast<std::uint64_t>(ms.st_ino) == id.second)
+            return SuperIs::Valid;
+    }
+    return SuperIs::Gone;
+}
+
+// True unless the journal at path is gone or does not name the super-journal of `nonce`.
+bool names_super(const std::string& path, std::uint64_t nonce) {
+    File f;
+    try {
+        f = File(path, File::Mode::ReadWrite);
+    } catch (const Error& e) {
+        return e.kind() != ErrorKind::NotFound;  // unreadable: kept, to be safe
+    }
+    f.set_journaled(false);
+    std::vector<Entry> es;
+    const std::vector<char> b = slurp(f);
+    if (!parse(b, es)) return false;
+    return std::any_of(es.begin(), es.end(), [&](const Entry& e) { return e.kind == kSuper && e.off == nonce; });
+}
+
+// A super-journal (open as sf, its recovery lock held) whose writer is gone and that no
+// journal names any more is removed.
+void drop_if_unnamed(File& sf) {
+    if (!sf.try_lock(0, 1, true)) return;  // its writer is alive
+    const std::vector<char> b = slurp(sf);
+    std::vector<Entry> members;
+    const std::string sdir = dir_of(sf.path());
+    if (parse(b, members, kSuperMagic)) {
+        const std::uint64_t nonce = get64(b.data() + 8);
+        for (const auto& m : members)
+            if (m.kind == kMember && names_super(resolve(sdir, m.name), nonce)) return;
+    }
+    ::unlink(sf.path().c_str());
+    if (g_durable) sync_dir(sdir);
+}
+
 // Rolls back the directory's hot journals; `lock_taken`: the caller holds the rollback
 // lock. `stuck` tells whether one had to be kept.
 int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck) {
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
-    const std::vector<std::string> found = finished_records(dir, kJournalPrefix, ".jrn");
+    const auto records = records_by_suffix(dir, kJournalPrefix, {".jrn", kSuperSuffix});
+    const std::vector<std::string>& found = records[0];
     std::unique_ptr<RecoverLock> rl;
     int done = 0;
     for (const auto& path : found) {
@@ -1352,9 +1554,20 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
         if (!jf.try_lock(0, 1, true)) continue;  // its writer is alive
         std::vector<char> j = slurp(jf);
         std::vector<Entry> entries;
+        File sf;  // its super-journal, if it names one
         if (parse(j, entries)) {
+            // Part of a transaction over several directories: put back only while its
+            // super-journal still stands for it.
+            const auto sup = std::find_if(entries.rbegin(), entries.rend(), [](const Entry& x) { return x.kind == kSuper; });
+            const SuperIs super = sup == entries.rend() ? SuperIs::Valid : super_of(dir, *sup, jf, sf);
+            if (super == SuperIs::Gone) {
+                ::unlink(path.c_str());
+                if (g_durable) sync_dir(dir);
+                if (sf.is_open()) drop_if_unnamed(sf);
+                continue;
+            }
             // Every file it names must be there, or nothing is put back.
-            std::string missing;
+            std::string missing = super == SuperIs::Unreachable ? sup->name : std::string();
             bool names_opening = false;
             std::vector<std::string> gone;
             for (const auto& e : entries)
@@ -1380,6 +1593,20 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
         }
         ::unlink(path.c_str());
         if (g_durable) sync_dir(dir);
+        if (sf.is_open()) drop_if_unnamed(sf);
+    }
+    // Super-journals whose writer is gone, once no journal names them.
+    for (const auto& path : records[1]) {
+        File sf;
+        try {
+            sf = File(path, File::Mode::ReadWrite);
+        } catch (const Error&) {
+            continue;
+        }
+        sf.set_journaled(false);
+        if (sf.locked_elsewhere(0, 1)) continue;  // its writer is alive
+        if (!sf.try_lock(1, 1, true)) continue;   // a recovery of one of its journals has it
+        if (sf.names_this_file()) drop_if_unnamed(sf);
     }
     if (done > 0) bump_generation(d);
     return done;

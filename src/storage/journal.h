@@ -11,6 +11,12 @@
 // commit point). A failure on the way puts every file back from the journal at once.
 // A change made when no transaction runs is one of its own (autocommit).
 //
+// A transaction writing to several directories has one commit point for them all: a
+// super-journal (".piutang-journal-<pid>-<n>.sjr" in the first directory) names every
+// directory journal, each journal names it back, and zeroing its header commits the
+// lot. A hot journal whose super-journal is no longer valid belongs to a committed save
+// and is removed without a rollback.
+//
 // A journal whose writer died is hot. Each directory has a small shared state file
 // (".piutang-journal.state"): a rollback counter and one flag per writer whose journal is
 // live, each flag backed by a lock its writer holds. Before a handle trusts what it cached

@@ -13,6 +13,7 @@
 #include "ledger/ledger_fixture.h"
 #include "shell/menu.h"
 #include "screen/keys.h"
+#include "support/faults.h"
 #include "support/process.h"
 #include "support/race.h"
 
@@ -412,6 +413,74 @@ TEST_F(PpotTest, ApprovalAndRealisationWriteLedgerRowsAndAPrintedReceipt) {
     EXPECT_EQ(reccount("PIUTANG"), piutang);
     EXPECT_EQ(reccount("TT_HDR"), tt_hdr);
     EXPECT_EQ(reccount("TT_DTL"), tt_dtl);
+}
+
+// A realisation whose write fails, or whose workstation is killed at a write, leaves the
+// request as it was or realised whole: ledger rows, balances, receipt and marks together.
+TEST_F(PpotTest, ARealisationFailedOrKilledAtAnyWriteIsWholeOrAbsent) {
+    const std::string kept = data;
+    data = approval_dir + "/";
+    // NOMOR KDCB TANGGAL CETAK APPROVAL REALISASI TGINPUT OPERATOR
+    table(deductions::pott_ap1_layout(), {{"DPS0001", "SBY", "20240320", "T", "T", "F", "20240310", "ADMIN"}});
+    table(deductions::pott_ap2_layout(),
+          {{"DPS0001", "INV003", "DB", "10", "20000", "LISTING FEE", "", "C001", "TK", "S1", "A01", "T"},
+           {"DPS0001", "INV002", "DZ", "2", "10000", "", "", "C002", "TR", "S1", "B02", "T"}});
+    data = kept;
+    shell::close_all();
+    const std::string data_dir = std::filesystem::path(data).parent_path().string();
+    const std::vector<testsupport::TableFiles> books{{"PIUTANG.DBF", {}}, {"RELASI.DBF", {}}, {"TT_HDR.DBF", {}},
+                                                    {"TT_DTL.DBF", {}}, {"POTT_HDR.DBF", {}}};
+    const std::vector<testsupport::TableFiles> approvals{{"POTT_AP1.DBF", {}}, {"POTT_AP2.DBF", {}}};
+    const auto state = [&] {
+        shell::close_all();
+        return testsupport::snapshot(data_dir, books) + testsupport::snapshot(approval_dir, approvals);
+    };
+    testsupport::TempDir before_data, before_approval;
+    testsupport::copy_dir(data_dir, before_data.path());
+    testsupport::copy_dir(approval_dir, before_approval.path());
+    const auto restore = [&] {
+        shell::close_all();
+        testsupport::copy_dir(before_data.path(), data_dir);
+        testsupport::copy_dir(before_approval.path(), approval_dir);
+    };
+    const auto realise = [&] {
+        keys({k::Enter, k::Enter});  // "ya", then the closing alert or the failure's message
+        deductions::RPOTDRAF();
+    };
+    const std::string untouched = state();
+    const int writes = testsupport::count_writes(realise);
+    const std::string realised = state();
+    ASSERT_NE(realised, untouched);
+    ASSERT_NE(realised.find("880000.00"), std::string::npos);  // C001's balance lowered
+    ASSERT_GT(writes, 5);
+    storage::set_durable(false);
+    for (int n = 1; n <= writes; ++n) {
+        restore();
+        int seen = 0;
+        storage::set_write_fault_hook([&seen, n](const std::string&, std::size_t b) -> std::size_t {
+            return ++seen == n ? b / 2 : b;
+        });
+        realise();
+        storage::set_write_fault_hook({});
+        EXPECT_EQ(state(), untouched) << "write " << n << " failed";
+        EXPECT_EQ(testsupport::journal_files(data_dir), 0) << "write " << n;
+
+        restore();
+        const pid_t child = testsupport::spawn([&] {
+            int k = 0;
+            storage::set_write_fault_hook([&k, n](const std::string&, std::size_t b) -> std::size_t {
+                if (++k == n) ::raise(SIGKILL);
+                return b;
+            });
+            realise();
+            return 0;
+        });
+        EXPECT_EQ(testsupport::wait_exit(child), -SIGKILL) << "write " << n;
+        const std::string got = state();
+        EXPECT_TRUE(got == untouched || got == realised) << "killed at write " << n << "\n" << got;
+        if (HasFailure()) break;
+    }
+    storage::set_durable(true);
 }
 
 TEST_F(PpotTest, ApprovalRefusals) {

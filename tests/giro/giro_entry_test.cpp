@@ -139,6 +139,24 @@ protected:
         keys({key::Enter});
     }
 
+    // A giro of C0001 from the first bank line offered, handed over to MLG, saved; then
+    // the next, empty form left. `empty`: the answer on emptying the exchange files.
+    void hand_over_keys(const std::string& empty, const std::string& nomor) {
+        text(empty);
+        keys({key::Enter});
+        text(nomor);
+        keys({key::Enter});
+        text("C0001");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("30032024");
+        text("PT01");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("MLG");
+        keys({key::Enter, key::Esc, key::Esc});
+        text("S");
+        keys({key::Esc});
+    }
+
     std::string kirim;
 };
 
@@ -211,19 +229,7 @@ TEST_F(GirobTest, NumberUsedUnderAnotherKindIsRefused) {
 
 TEST_F(GirobTest, TargetBranchWritesTheHandOverAndTheExchangeRow) {
     add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "500000"});
-    text("Y");  // empty the exchange files first
-    keys({key::Enter});
-    text("BCA 1234");
-    keys({key::Enter});
-    text("C0001");
-    keys({key::Enter, key::Enter, key::Enter});
-    text("30032024");
-    text("PT01");
-    keys({key::Enter, key::Enter, key::Enter});
-    text("MLG");
-    keys({key::Enter, key::Esc, key::Esc});
-    text("S");
-    keys({key::Esc});
+    hand_over_keys("Y", "BCA 1234");  // the exchange files emptied first
     giro::GIROB("BG");
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("PENDATAAN PENERIMAAN GIRO"));
@@ -724,6 +730,68 @@ TEST_F(GirobTest, AWorkstationKilledAtAnyStepOfASaveLeavesLineAndRegisterAgreein
         if (HasFailure()) break;
     }
     EXPECT_LE(stood, 2);  // only a kill at the very end of the save keeps the transfer
+}
+
+// A giro handed over to another branch: the register here and the exchange row for that
+// branch (in the exchange directory) are one save. A workstation killed at any write of
+// it leaves both or neither, whichever directory the next one opens first.
+TEST_F(GirobTest, AHandOverKilledAtAnyWriteLeavesRegisterAndExchangeRowTogether) {
+    int scenario = 0;
+    auto run_child = [&](int kill_at) {
+        const std::string nomor = "BCA " + std::to_string(1000 + scenario);
+        // Each scenario's line the smallest: the first offered.
+        add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = std::to_string(900000 - 1000 * scenario++)});
+        const pid_t child = testsupport::spawn([&] {
+            static int writes = 0;
+            writes = 0;
+            giro::set_save_step_hook([kill_at](giro::SaveStep s) {
+                if (s == giro::SaveStep::LineMarked)
+                    storage::set_write_fault_hook([kill_at](const std::string&, std::size_t n) {
+                        if (++writes == kill_at) ::raise(SIGKILL);
+                        return n;
+                    });
+                if (s == giro::SaveStep::Saved) storage::set_write_fault_hook({});
+            });
+            hand_over_keys("T", nomor);  // the exchange files kept
+            giro::GIROB("BG");
+            return writes;
+        });
+        return std::make_pair(testsupport::wait_exit(child), nomor);
+    };
+    // Looked at from the exchange directory first, or from the data directory first.
+    auto check = [&](const std::string& nomor, bool exchange_first, const std::string& what) {
+        const auto of = [&](const std::string& path) {
+            std::vector<std::string> v;
+            for (const auto& r : rows_of(path, {"FORM", "NOMOR", "KDCB"}))
+                if (r[0] != '*' && r.find("|" + nomor + "|") != std::string::npos) v.push_back(r);
+            return v;
+        };
+        std::vector<std::string> there = exchange_first ? of(kirim + "/KIRIMGR.DBF") : std::vector<std::string>{};
+        const std::vector<std::string> here = of(data + "GIRO.DBF");
+        if (!exchange_first) there = of(kirim + "/KIRIMGR.DBF");
+        if (here.empty()) {
+            EXPECT_TRUE(there.empty()) << what;
+        } else {
+            EXPECT_EQ(here, (std::vector<std::string>{"GIRO+|" + nomor + "|SBY", "GIROC|" + nomor + "|MLG"})) << what;
+            EXPECT_EQ(there, std::vector<std::string>{"GIROL|" + nomor + "|MLG"}) << what;
+        }
+        std::vector<std::string> ix;
+        for (const char* x : {"GIRO1", "GIRO2", "GIRO3", "GIRO4", "GIRO5", "GIRO6", "GIRO7"}) ix.push_back(data + x + ".NTX");
+        EXPECT_EQ(storage::integrity_check(data + "GIRO.DBF", ix), std::vector<std::string>{}) << what;
+        EXPECT_EQ(storage::integrity_check(kirim + "/KIRIMGR.DBF", {kirim + "/KIRIMGR.NTX"}), std::vector<std::string>{})
+            << what;
+        return !here.empty();
+    };
+    const auto [writes, clean] = run_child(0);
+    ASSERT_GT(writes, 0);
+    ASSERT_TRUE(check(clean, false, "clean"));
+    for (int n = 1; n <= writes; ++n) {
+        const auto [rc, nomor] = run_child(n);
+        const std::string what = "killed at write " + std::to_string(n) + " of " + std::to_string(writes);
+        EXPECT_EQ(rc, -SIGKILL) << what;
+        check(nomor, n % 2 == 0, what);
+        if (HasFailure()) break;
+    }
 }
 
 // Another program saves the transfer's number after the entry's check and before the

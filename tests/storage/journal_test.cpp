@@ -409,16 +409,7 @@ TEST(Journal, AJournalWhoseWriterLivesIsLeftAlone) {
     make_wide(dir.path());
     Channel changed, finish;
     pid_t writer = spawn([&] {
-        // Paused at its first data write: the journal is whole and synced by then.
-        bool paused = false;
-        set_write_fault_hook([&](const std::string& path, std::size_t b) -> std::size_t {
-            if (!paused && (path.find(".DBF") != std::string::npos || path.find(".NTX") != std::string::npos)) {
-                paused = true;
-                changed.send();
-                finish.recv();
-            }
-            return b;
-        });
+        set_write_fault_hook(testsupport::pause_at_first_data_write(changed, finish));
         Workspace ws;
         Transaction tx;
         WorkArea& a = ws.use(dir.file("WIDE"));

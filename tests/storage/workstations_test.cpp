@@ -32,11 +32,14 @@ namespace {
 
 constexpr int kSlots = 8;
 
-void make_tables(const std::string& dir) {
+// The counters live in `cdir`: the ledger's directory, or another one (a save then
+// writes to two directories).
+void make_tables(const std::string& dir, const std::string& cdir) {
+    std::filesystem::create_directories(cdir);
     Table::create(dir + "/LEDGER", {{"W", 'C', 3, 0}, {"N", 'N', 8, 0}, {"PART", 'C', 1, 0}, {"AMT", 'N', 12, 2}});
-    Table::create(dir + "/COUNTER", {{"W", 'C', 3, 0}, {"N", 'N', 8, 0}});
+    Table::create(cdir + "/COUNTER", {{"W", 'C', 3, 0}, {"N", 'N', 8, 0}});
     Workspace ws;
-    WorkArea& c = ws.use(dir + "/COUNTER");
+    WorkArea& c = ws.use(cdir + "/COUNTER");
     for (int i = 0; i < kSlots; ++i) {
         c.append_blank();
         c.put("W", "---");
@@ -57,7 +60,7 @@ bool stopped(const std::string& dir) { return std::filesystem::exists(dir + "/ST
 // One workstation saving until told to stop: each save appends rows a and b of its
 // number, marks the previous save's row a as c (a key change) and writes its number
 // into its counter row. Every committed save is logged (its number) after the commit.
-int run_writer(const std::string& dir, int id, int slot, int kill_at) {
+int run_writer(const std::string& dir, const std::string& cdir, int id, int slot, int kill_at) {
     int k = 0;
     if (kill_at > 0) {
         set_write_fault_hook([&k, kill_at](const std::string&, std::size_t b) -> std::size_t {
@@ -71,7 +74,7 @@ int run_writer(const std::string& dir, int id, int slot, int kill_at) {
     WorkArea& l = ws.use(dir + "/LEDGER");
     l.set_index(dir + "/LEDGER1.NTX");
     l.set_index(dir + "/LEDGER2.NTX");
-    WorkArea& c = ws.use(dir + "/COUNTER");
+    WorkArea& c = ws.use(cdir + "/COUNTER");
     std::uint32_t prev_a = 0;
     for (int n = 1; !stopped(dir); ++n) {
         Transaction tx;
@@ -145,9 +148,11 @@ struct Totals {
 
 // Rounds of: `steady` writers and a reader started with the tables open, one more
 // writer killed at a random write of its saves; the others go on a while, then stop.
-void run_rounds(int rounds, int steady, unsigned seed, Totals& totals) {
+// `two_dirs`: the counters in a directory of their own.
+void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, bool two_dirs = false) {
     TempDir dir;
-    make_tables(dir.path());
+    const std::string cdir = two_dirs ? dir.file("counters") : dir.path();
+    make_tables(dir.path(), cdir);
     set_durable(false);  // the same writes; power loss is not what this tries
     std::mt19937 rng(seed);
     std::map<int, std::vector<int>> saves;  // writer id -> its committed save numbers
@@ -159,13 +164,13 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals) {
         for (int i = 0; i < steady; ++i) {
             const int id = next_id++;
             ids.push_back(id);
-            others.push_back(spawn([&, id, i] { return run_writer(dir.path(), id, i + 1, 0); }));
+            others.push_back(spawn([&, id, i] { return run_writer(dir.path(), cdir, id, i + 1, 0); }));
         }
         pid_t reader = spawn([&] { return run_reader(dir.path()) >= 0 ? 0 : 1; });
         const int victim_id = next_id++;
         ids.push_back(victim_id);
         const int kill_at = std::uniform_int_distribution<int>(1, 400)(rng);
-        pid_t victim = spawn([&] { return run_writer(dir.path(), victim_id, steady + 1, kill_at); });
+        pid_t victim = spawn([&] { return run_writer(dir.path(), cdir, victim_id, steady + 1, kill_at); });
         const int victim_exit = wait_exit(victim);
         if (victim_exit != -SIGKILL) testsupport::write_file(dir.file("STOP"), "");
         ASSERT_EQ(victim_exit, -SIGKILL) << "round " << round;
@@ -201,11 +206,14 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals) {
         }
         EXPECT_EQ(static_cast<long>(count), expected_rows)
             << "round " << round << ": rows of a save nobody committed (the dead writer's)";
-        auto c = Table::open(dir.file("COUNTER"), false);
+        auto c = Table::open(cdir + "/COUNTER", false);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const auto& ns = saves[ids[i]];
-            if (ns.empty()) continue;
             c->read(static_cast<std::uint32_t>(i + 1));
+            if (ns.empty()) {
+                EXPECT_NE(c->str(0), writer_name(ids[i])) << "round " << round << ": a counter nobody committed";
+                continue;
+            }
             EXPECT_EQ(c->str(0), writer_name(ids[i])) << "round " << round;
             EXPECT_EQ(c->num(1).int_part(), ns.back()) << "round " << round;
         }
@@ -227,6 +235,14 @@ TEST(Workstations, AWriterKilledInASaveWhileOthersKeepTheirTablesOpenLosesNoComm
     EXPECT_GT(totals.committed, 6);
 }
 
+TEST(Workstations, AWriterKilledInASaveOverTwoDirectoriesLeavesNeitherHalf) {
+    // Each save's ledger rows here and its counter in the other directory.
+    Totals totals;
+    run_rounds(6, 2, 27, totals, true);
+    EXPECT_EQ(totals.kills, 6);
+    EXPECT_GT(totals.committed, 6);
+}
+
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
 // (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand).
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
@@ -235,8 +251,10 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
     Totals totals;
     run_rounds(kills, 3, 2026, totals);
+    // As many again with every save over two directories.
+    run_rounds(kills, 3, 2027, totals, true);
     std::printf("kills: %d, committed saves: %ld\n", totals.kills, totals.committed);
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));
-    EXPECT_EQ(totals.kills, kills);
+    EXPECT_EQ(totals.kills, 2 * kills);
 }

@@ -100,6 +100,19 @@ inline int journal_files(const std::string& dir) {
     return n;
 }
 
+// A write hook that stops the process at its first write to a table or index (its
+// journals are whole and synced by then): tells `paused`, then waits for `go`.
+inline storage::WriteFaultHook pause_at_first_data_write(Channel& paused, Channel& go) {
+    return [&paused, &go, done = false](const std::string& path, std::size_t b) mutable -> std::size_t {
+        if (!done && (path.find(".DBF") != std::string::npos || path.find(".NTX") != std::string::npos)) {
+            done = true;
+            paused.send();
+            go.recv();
+        }
+        return b;
+    };
+}
+
 // Runs the save in a copy of `before_dir` for every N from 1 to its last write, once
 // with the Nth write failing in this process (save must report the failure) and once
 // in a child killed at the Nth write. After each, from this process: the state equals
