@@ -737,6 +737,43 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
     EXPECT_NE(lines[6].find(ra("8.00", 18) + " C0002"), std::string::npos) << lines[6];
 }
 
+// The names of the use list are read with the whole master at once: each row's name is
+// still what a look-up of its code gives: a code stored twice names its first record, a
+// code only beginning a longer one and a code missing as a seek finds them, a long name
+// cut at 30 characters.
+TEST_F(GiroRep2Test, UseListNamesAreTheLookUpsOfTheirCodes) {
+    shellcore::make_table(data, "RELASI", shell::relasi_fields(),
+                          {{"C0001", "TOKO MAJU"},
+                           {"C00021", "UD PANJANG"},
+                           {"C0001", "TOKO KEMBAR"},
+                           {"C0003", "PERUSAHAAN DAGANG SUMBER REJEKI ABADI"},
+                           {"C0004", "CV DIHAPUS"}},
+                          {{"RELASI.NTX", "RELASI"}});
+    rows({{"GIRO-", "BG01", "SBY", "T000001", "C0001", "", "20240305", "20240301", "BG", "0", "100", "01", "N-1", ""},
+          {"GIRO-", "BG02", "SBY", "T000002", "C0002", "", "20240306", "20240301", "BG", "0", "200", "01", "N-2", ""},
+          {"GIRO-", "BG03", "SBY", "T000003", "C0003", "", "20240307", "20240301", "BG", "0", "300", "01", "N-3", ""},
+          {"GIRO-", "BG04", "SBY", "T000004", "C0004", "", "20240308", "20240301", "BG", "0", "400", "01", "N-4", ""},
+          {"GIRO-", "BG05", "SBY", "T000005", "C0009", "", "20240309", "20240301", "BG", "0", "500", "01", "N-5", ""}});
+    ASSERT_TRUE(reports::giro::lbg1_open(false));
+    storage::WorkArea& rel = shell::ws().area("RELASI");
+    rel.go_to(5);
+    rel.lock_record();
+    rel.delete_record();
+    rel.unlock_record();
+    reports::RecordingSink rec;
+    reports::giro::lbg1_text(march(), rec);
+    int listed = 0;
+    for (const auto& l : rec.all_lines()) {
+        if (l.size() < 104 || l[4] != ' ' || l.substr(7, 1) != "-") continue;
+        ++listed;
+        const std::string code = l.substr(64, 9);
+        EXPECT_EQ(l.substr(74, 30), shell::CNM(code)) << l;
+    }
+    EXPECT_EQ(listed, 5);
+    EXPECT_EQ(shell::CNM("C0001    "), la("TOKO MAJU", 30));
+    EXPECT_EQ(shell::CNM("C0003    "), "PERUSAHAAN DAGANG SUMBER REJEK");
+}
+
 // Runs of one customer, receipt date and number come out in that order whatever the
 // record order; a run's code is its last row's; a run summing to zero or received outside
 // the range makes no line; a customer missing from the master has a blank name.

@@ -53,7 +53,7 @@ public:
 // The last group is closed at the end of the walk.
 class UseWalk {
 public:
-    UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) {}
+    UseWalk(UseOut& out, bool by_giro) : out_(out), by_giro_(by_giro) { names_.load_customers(); }
     void before(const GiroRow& r) { before(key(r)); }
     // The same for a row not listed, known by its key alone.
     void before(std::string_view key) {

@@ -9,6 +9,7 @@
 #include "reports/kernel/text.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
+#include "shell/text.h"
 
 namespace reports::giro::rep {
 
@@ -50,6 +51,27 @@ std::size_t& budget() {
 }
 
 }  // namespace
+
+void NameCache::load_customers() {
+    storage::WorkArea* rel = shell::ws().find("RELASI");
+    if (!rel) return;
+    const int f_rel = rel->field("RELASI"), f_nama = rel->field("NAMA");
+    if (f_rel < 0 || f_nama < 0) return;
+    const int keep = rel->order();
+    rel->set_order(0);
+    for (rel->go_top(); !rel->eof(); rel->skip(1)) {
+        const std::string_view code = rel->raw(f_rel);
+        if (reports::trim(code).empty()) continue;
+        const std::size_t known = loaded_.size();
+        Loaded& l = loaded_[code];
+        if (loaded_.size() == known) {
+            l.twice = true;
+            continue;
+        }
+        l.name = shell::pad(rel->str(f_nama), 30);
+    }
+    rel->set_order(keep);
+}
 
 std::size_t row_budget() { return budget(); }
 void set_row_budget(std::size_t bytes) { budget() = bytes ? bytes : kRowBudget; }

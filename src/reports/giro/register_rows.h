@@ -92,7 +92,7 @@ void each_record(Fn&& fn) {
 
 // The most memory a report holds its sorted rows in; past it they go to the work
 // directory in sorted runs.
-inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
+inline constexpr std::size_t kRowBudget = std::size_t(32) << 20;
 // The budget in force (tests set a small one to make the reports spill; 0: kRowBudget).
 std::size_t row_budget();
 void set_row_budget(std::size_t bytes);
@@ -131,11 +131,22 @@ public:
     template <class Look>
     const std::string& get(std::string_view code, Look&& look) {
         if (const std::string* n = map_.find(code)) return *n;
+        if (const Loaded* l = loaded_.find(code); l && !l->twice) return map_[code] = l->name;
         std::string n = look(code);
         return map_[code] = std::move(n);
     }
+    // Every customer's name (the first 30 characters of NAMA, as CNM gives it) read at
+    // once in record order, for a report that names most customers: a seek per code
+    // reads a record each. A code stored twice is still looked up through `look`; one
+    // not stored at all too (a seek may find a longer code beginning with it).
+    void load_customers();
 
 private:
+    struct Loaded {
+        std::string name;
+        bool twice = false;
+    };
+    reports::CodeMap<Loaded> loaded_;
     reports::CodeMap<std::string> map_;
 };
 
