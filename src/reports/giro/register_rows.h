@@ -92,7 +92,7 @@ void each_record(Fn&& fn) {
 
 // The most memory a report holds its sorted rows in; past it they go to the work
 // directory in sorted runs.
-inline constexpr std::size_t kRowBudget = std::size_t(32) << 20;
+inline constexpr std::size_t kRowBudget = std::size_t(16) << 20;
 // The budget in force (tests set a small one to make the reports spill; 0: kRowBudget).
 std::size_t row_budget();
 void set_row_budget(std::size_t bytes);
