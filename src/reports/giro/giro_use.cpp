@@ -152,7 +152,6 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
     storage::WorkArea& a = rep::giro_area();
     const rep::GiroReader reader(a);
     const int f_tanggal = a.field("TANGGAL"), f_form = a.field("FORM");
-    GiroRow r;
     // The date as a number (YYYYMMDD) and the record number, four bytes each.
     sorted_use(w, 8, "TT", [&](storage::WorkArea& g, char* key) {
         const std::string_view d = g.raw(f_tanggal);
@@ -162,8 +161,7 @@ void walk_by_receipt(const UseParams& p, UseOut& out) {
         reports::put_recno(key, day);
         reports::put_recno(key + 4, g.recno());
         if (g.raw(f_form) != kGiroMinus) return 1;
-        reader.read(r);
-        return filter.match(r) ? 2 : 1;
+        return reader.selected(filter) ? 2 : 1;
     });
 }
 

@@ -157,9 +157,15 @@ RowFilter::RowFilter(std::string_view company, std::string_view branch, std::str
                      std::string_view account)
     : company_(company), branch_(branch), customer_(customer), account_(account) {}
 
-bool RowFilter::match(const GiroRow& r) const {
-    return branch_.match(r.kdcb) && customer_.match(r.relasi) && account_.match(r.account) &&
-           company_match(r.code_id, company_);
+bool RowFilter::match(const GiroRow& r) const { return match(r.kdcb, r.relasi, r.account, r.code_id); }
+
+bool RowFilter::match(std::string_view kdcb, std::string_view relasi, std::string_view account,
+                      std::string_view code_id) const {
+    return branch_.match(kdcb) && customer_.match(relasi) && account_.match(account) && company_match(code_id, company_);
+}
+
+bool GiroReader::selected(const RowFilter& f) const {
+    return f.match(a_.raw(kdcb_), a_.raw(relasi_), a_.raw(account_), a_.raw(code_id_));
 }
 
 bool company_match(std::string_view code_id, std::string_view company) {

@@ -28,10 +28,15 @@ struct GiroRow {
 };
 
 // Reads the current record of a register area into a row (field numbers looked up once).
+class RowFilter;
+
 class GiroReader {
 public:
     explicit GiroReader(const storage::WorkArea& a);
     void read(GiroRow& r) const;
+    // Whether the current record passes the selection, from its fields as stored (what
+    // read() would give the filter), without reading the row.
+    bool selected(const RowFilter& f) const;
 
 private:
     const storage::WorkArea& a_;
@@ -164,6 +169,8 @@ public:
     explicit RowFilter(std::string_view company = {}, std::string_view branch = {}, std::string_view customer = {},
                        std::string_view account = {});
     bool match(const GiroRow& r) const;
+    bool match(std::string_view kdcb, std::string_view relasi, std::string_view account,
+               std::string_view code_id) const;
 
 private:
     std::string company_;
