@@ -7,6 +7,8 @@
 #include "ledger/actions.h"
 #include "shell/menu.h"
 #include "other_branch_fixture.h"
+#include "support/faults.h"
+#include "support/tempdir.h"
 
 using namespace ledgertest;
 
@@ -258,6 +260,111 @@ TEST_F(TitipInvoiceTest, AMissingExchangeTableIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("tidak ditemukan"));
     EXPECT_EQ(rows_of("PIUTANG", {"JURNAL"}), std::vector<std::string>(9, ""));
+}
+
+// The entries that write the ledger here and a row of the exchange directory in one
+// save: the import (ledger row added, held row dropped), the hand-over (row sent, invoice
+// marked) and the return (row sent back, counter row). Failed at any write, or killed at
+// any write in a child, the next look at both directories (either one first) finds
+// every row as before the save or as after it.
+TEST_F(TitipInvoiceTest, SavesOverLedgerAndExchangeFailedOrKilledAtAnyWriteAreWholeOrAbsent) {
+    struct Case {
+        const char* name;
+        void (*entry)();
+        const char* script;  // typed keys; Enter is '\r'
+        const books::TableLayout& exchange;
+    };
+    const Case cases[] = {
+        {"import", ledger::T4, "YYY", ledger::kirimsj_layout()},
+        {"hand-over", ledger::T1, "INV002\rY", ledger::kiriman_layout()},
+        {"return", ledger::T51, "INV002\rBARANG RUSAK\rY", ledger::balikin_layout()},
+    };
+    append_rows(xdir, ledger::kirimsj_layout(), {held("C009", "INVX1", "20240201", "250000")});
+    shell::close_all();
+    const auto files = [](const books::TableLayout& t) {
+        testsupport::TableFiles f{upper(t.name) + ".DBF", {}};
+        for (const auto& ix : t.indexes) f.ntx.push_back(upper(ix.file) + ".NTX");
+        return std::vector<testsupport::TableFiles>{f};
+    };
+    // The rows a reader sees (a dropped row may be packed away or only deleted), and the
+    // soundness of each table with its indexes.
+    const auto seen = [](const std::string& d, const std::vector<testsupport::TableFiles>& tables) {
+        std::string out;
+        for (const auto& t : tables) {
+            auto tab = storage::Table::open(d + "/" + t.dbf, false);
+            out += t.dbf + "\n";
+            for (std::uint32_t r = 1, n = tab->refresh_count(); r <= n; ++r) {
+                tab->read(r);
+                if (tab->deleted()) continue;
+                for (int f = 0; f < tab->field_count(); ++f) out += tab->str(f) + "|";
+                out += "\n";
+            }
+        }
+        for (const auto& p : testsupport::integrity(d, tables)) out += "unsound: " + p + "\n";
+        return out;
+    };
+    testsupport::TempDir before_data, before_exchange;
+    testsupport::copy_dir(ddir(), before_data.path());
+    testsupport::copy_dir(xdir, before_exchange.path());
+    storage::set_durable(false);
+    for (const Case& c : cases) {
+        const auto books_files = files(books::piutang_layout());
+        const auto x_files = files(c.exchange);
+        const auto state = [&](bool exchange_first) {
+            shell::close_all();
+            const std::string x = exchange_first ? seen(xdir, x_files) : "";
+            const std::string d = seen(ddir(), books_files);
+            return d + (exchange_first ? x : seen(xdir, x_files));
+        };
+        const auto restore = [&] {
+            shell::close_all();
+            testsupport::copy_dir(before_data.path(), ddir());
+            testsupport::copy_dir(before_exchange.path(), xdir);
+        };
+        const auto run = [&] {
+            text(c.script);
+            c.entry();
+        };
+        const std::string untouched = state(false);
+        const int writes = testsupport::count_writes(run);
+        const std::string saved = state(false);
+        ASSERT_NE(saved, untouched) << c.name;
+        ASSERT_EQ(saved.find("unsound"), std::string::npos) << c.name << "\n" << saved;
+        ASSERT_GT(writes, 5) << c.name;
+        // n past the last write: killed once the entry is done, the save must stand.
+        for (int n = 1; n <= writes + 1; ++n) {
+            restore();
+            int k = 0;
+            storage::set_write_fault_hook([&k, n](const std::string&, std::size_t b) -> std::size_t {
+                return ++k == n ? b / 2 : b;
+            });
+            run();
+            storage::set_write_fault_hook({});
+            const std::string after_fail = state(n % 2 == 0);
+            EXPECT_TRUE(after_fail == untouched || after_fail == saved)
+                << c.name << ": write " << n << " of " << writes << " failed\n" << after_fail;
+
+            restore();
+            const pid_t child = testsupport::spawn([&] {
+                int seen_writes = 0;
+                storage::set_write_fault_hook([&seen_writes, n](const std::string&, std::size_t b) -> std::size_t {
+                    if (++seen_writes == n) ::raise(SIGKILL);
+                    return b;
+                });
+                run();
+                ::raise(SIGKILL);
+                return 0;
+            });
+            EXPECT_EQ(testsupport::wait_exit(child), -SIGKILL) << c.name << ": write " << n;
+            const std::string after_kill = state(n % 2 == 1);
+            EXPECT_TRUE(after_kill == saved || (n <= writes && after_kill == untouched))
+                << c.name << ": killed at write " << n << " of " << writes << "\n" << after_kill;
+            if (HasFailure()) break;
+        }
+        restore();
+        if (HasFailure()) break;
+    }
+    storage::set_durable(true);
 }
 
 }  // namespace
