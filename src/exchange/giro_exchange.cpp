@@ -154,13 +154,16 @@ bool store_notes(const NoteSelection& sel, bool giro) {
 }
 
 bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
-    WorkArea& k = shell::ws().area("KirimGr");
-    k.set_order(0);
-    if (!merge_upsert(k, shell::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
-    if (!split) return true;
-    WorkArea& rl = shell::ws().area("KrGr_rl");
-    rl.set_order(0);
-    return merge_group_replace(rl, shell::ws().area("GIRO_RL"), "NOMOR", true, splits);
+    // The register's rows and their splits come in together or not at all.
+    return shell::SAVE_WHOLE([&] {
+        WorkArea& k = shell::ws().area("KirimGr");
+        k.set_order(0);
+        if (!merge_upsert(k, shell::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
+        if (!split) return true;
+        WorkArea& rl = shell::ws().area("KrGr_rl");
+        rl.set_order(0);
+        return merge_group_replace(rl, shell::ws().area("GIRO_RL"), "NOMOR", true, splits);
+    });
 }
 
 int delete_note_rows(std::string_view number) {

@@ -162,6 +162,41 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
                                         "BG-2|C0003|300.00"}));
 }
 
+// The import failed or killed at any write leaves the register and its splits as they
+// were or both imported: never the rows without their split.
+TEST_F(BgcTest, ImportFailedOrKilledAtAnyWriteKeepsNotesAndSplitsTogether) {
+    table(books::giro_layout(), {{"GIROL", "BG-1", "P", "T0", "C0001", "", "", "", "LAMA", "1", "0"}});
+    table(books::giro_rl_layout(), {{"BG-1", "C0001", "1"}, {"BG-1", "C0009", "2"}});
+    exchange_giro({{"GIROL", "BG-1", "P", "T1", "C0001", "", "", "", "PERTAMA", "100", "0"},
+                   {"GIROL", "BG-2", "P", "T3", "C0003", "", "", "", "BARU", "300", "0"}},
+                  {{"BG-1", "C0001", "150"}, {"BG-1", "C0002", "30"}, {"BG-2", "C0003", "300"}});
+    const std::string work = dir.path() + "/work/";
+    std::vector<testsupport::TableFiles> tables;
+    for (const books::TableLayout& l : {books::giro_layout(), books::giro_rl_layout()}) {
+        tables.push_back({upper(l.name) + ".DBF", {}});
+        for (const auto& i : l.indexes) tables.back().ntx.push_back(upper(i.file) + ".NTX");
+    }
+    testsupport::FaultRun run{data, work, tables,
+                              [&](const std::string&) {
+                                  const bool opened = books::open_exchange(kirim, "KirimGr", false, nullptr, false) &&
+                                                      books::open_exchange(kirim, "KrGr_rl", false, nullptr, false) &&
+                                                      books::open_giro(books::GIRO1) &&
+                                                      books::open_giro_rl(books::GIRO_RL1);
+                                  const bool ok = opened && exchange::import_notes(true, nullptr, nullptr);
+                                  shell::close_all();
+                                  return ok;
+                              },
+                              [&] {
+                                  shell::close_all();
+                                  shell::g().DRVDATA = work;
+                                  shell::g().TABLEPATH = work;
+                              },
+                              {}};
+    run.run("giro notes imported");
+    shell::g().DRVDATA = data;
+    shell::g().TABLEPATH = data;
+}
+
 TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
     table(books::giro_layout(), kRegister);
     ASSERT_TRUE(books::open_giro(books::GIRO1));
