@@ -136,7 +136,7 @@ public:
     template <class Look>
     const std::string& get(std::string_view code, Look&& look) {
         if (const std::string* n = map_.find(code)) return *n;
-        if (const Loaded* l = loaded_.find(code); l && !l->twice) return map_[code] = l->name;
+        if (const Loaded* l = loaded_.find(code); l && !l->twice) return l->name;
         std::string n = look(code);
         return map_[code] = std::move(n);
     }
