@@ -399,6 +399,17 @@ TEST_F(ReportsTest, SortedSpillOrdersKeysOfAnyLength) {
             EXPECT_EQ(got, want) << shape.key << " " << budget;
         }
     }
+    // A caller's run alone is the whole merge.
+    reports::SortedSpill only(4, 4, 1 << 20);
+    const std::vector<std::string> sorted = {"AAAA", "AAAB", "ZZZZ"};
+    std::vector<const char*> run;
+    for (const auto& r : sorted) run.push_back(r.data());
+    only.add_run(run);
+    only.finish();
+    std::vector<std::string> got;
+    while (const char* r = only.next()) got.emplace_back(r, 4);
+    EXPECT_EQ(got, sorted);
+    EXPECT_EQ(only.next(), nullptr);
 }
 
 // Each row gets the value of the table's first row with its key (by the order bytes,

@@ -45,18 +45,6 @@ std::uint64_t word(const char* p, std::size_t n) {
     return v;
 }
 
-// Whether key a sorts before key b (k bytes compared as bytes): the first eight and the
-// next eight as numbers, the rest only when they tie.
-bool key_less(const char* a, const char* b, std::size_t k) {
-    const std::size_t first = std::min<std::size_t>(k, 8);
-    const std::uint64_t x = word(a, first), y = word(b, first);
-    if (x != y || k <= 8) return x < y;
-    const std::size_t second = std::min<std::size_t>(k - 8, 8);
-    const std::uint64_t u = word(a + 8, second), v = word(b + 8, second);
-    if (u != v || k <= 16) return u < v;
-    return std::memcmp(a + 16, b + 16, k - 16) < 0;
-}
-
 }  // namespace
 
 // A run on file, read back through a buffer of whole records.
@@ -111,17 +99,18 @@ char* SortedSpill::add() {
 void SortedSpill::sort_batch() {
     order_.reserve(per_batch_);
     order_.resize(in_batch_);
-    const std::size_t k = key_, head = std::min<std::size_t>(k, 8);
+    const std::size_t k = key_, head = std::min<std::size_t>(k, 8), next = k > 8 ? std::min<std::size_t>(k - 8, 8) : 0;
     for (std::size_t i = 0; i < in_batch_; ++i) {
         const char* r = batch_.data() + i * record_;
-        order_[i] = {word(r, head), r};
+        order_[i] = {word(r, head), next ? word(r + 8, next) : 0, r};
     }
-    // Most keys differ in their first eight bytes: compared as one number, the rest of
-    // the key only when they tie (eight more bytes as a number too, then the rest). Rows
-    // read in record order often come in key order already: then nothing is moved.
+    // The first sixteen bytes of a key are compared as two numbers held beside the
+    // record, the rest of the key only when they tie. Rows read in record order often
+    // come in key order already: then nothing is moved.
     const auto less = [k](const Ref& x, const Ref& y) {
         if (x.head != y.head) return x.head < y.head;
-        return k > 8 && key_less(x.at, y.at, k);
+        if (x.next != y.next) return x.next < y.next;
+        return k > 16 && std::memcmp(x.at + 16, y.at + 16, k - 16) < 0;
     };
     if (!std::is_sorted(order_.begin(), order_.end(), less)) std::sort(order_.begin(), order_.end(), less);
 }
@@ -191,52 +180,56 @@ void SortedSpill::finish() {
     for (auto& run : runs_) run->buf.resize(std::max(record_, each / record_ * record_));
     merging_ = true;
     pos_ = 0;
-    heap_.clear();
-    for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i]->current(record_)) heap_.push_back(i);
-    // A heap with the smallest current record on top; of equal keys the earlier run.
-    for (std::size_t i = heap_.size() / 2; i-- > 0;) sift_down(i);
+    const std::size_t k = runs_.size();
+    current_.assign(k, nullptr);
+    heads_.assign(k, 0);
+    for (std::size_t i = 0; i < k; ++i) advance_to(i, runs_[i]->current(record_));
+    // Leaves k to 2k - 1 are the runs, node n plays its children 2n and 2n + 1; built
+    // from the bottom, each node keeps its loser and passes its winner up.
+    losers_.assign(k, 0);
+    std::vector<std::size_t> won(2 * k);
+    for (std::size_t i = 0; i < k; ++i) won[k + i] = i;
+    for (std::size_t n = k; n-- > 1;) {
+        const std::size_t a = won[2 * n], b = won[2 * n + 1];
+        const bool a_first = before(a, b);
+        won[n] = a_first ? a : b;
+        losers_[n] = a_first ? b : a;
+    }
+    winner_ = k > 1 ? won[1] : 0;
+}
+
+void SortedSpill::advance_to(std::size_t x, const char* record) {
+    current_[x] = record;
+    heads_[x] = record ? word(record, std::min<std::size_t>(key_, 8)) : 0;
 }
 
 bool SortedSpill::before(std::size_t x, std::size_t y) const {
-    const Run& a = *runs_[x];
-    const Run& b = *runs_[y];
-    const char* p = a.buf.data() + a.pos;
-    const char* q = b.buf.data() + b.pos;
-    if (key_less(p, q, key_)) return true;
-    return !key_less(q, p, key_) && x < y;
+    const char* p = current_[x];
+    const char* q = current_[y];
+    if (!p || !q) return p && !q ? true : (!p && !q && x < y);
+    if (heads_[x] != heads_[y]) return heads_[x] < heads_[y];
+    if (key_ > 8)
+        if (const int c = std::memcmp(p + 8, q + 8, key_ - 8); c != 0) return c < 0;
+    return x < y;
 }
 
-void SortedSpill::sift_down(std::size_t i) {
-    const std::size_t n = heap_.size();
-    for (;;) {
-        std::size_t least = i;
-        const std::size_t l = 2 * i + 1, r = l + 1;
-        if (l < n && before(heap_[l], heap_[least])) least = l;
-        if (r < n && before(heap_[r], heap_[least])) least = r;
-        if (least == i) return;
-        std::swap(heap_[i], heap_[least]);
-        i = least;
-    }
+void SortedSpill::advance(std::size_t x) {
+    Run& run = *runs_[x];
+    run.pos += record_;
+    advance_to(x, run.current(record_));
+    // Up from the run's leaf: at each node the loser stays, the winner goes on.
+    const std::size_t k = runs_.size();
+    for (std::size_t n = (k + x) / 2; n >= 1; n /= 2)
+        if (before(losers_[n], x)) std::swap(losers_[n], x);
+    winner_ = x;
 }
 
 const char* SortedSpill::next() {
     if (!merging_) return pos_ < order_.size() ? order_[pos_++].at : nullptr;
-    if (heap_.empty()) return nullptr;
-    // The run handed out last moves on first: to its next record, or out of the heap.
-    if (pos_ != 0) {
-        Run& last = *runs_[heap_.front()];
-        last.pos += record_;
-        if (!last.current(record_)) {
-            heap_.front() = heap_.back();
-            heap_.pop_back();
-        }
-        if (!heap_.empty()) sift_down(0);
-    }
-    if (heap_.empty()) return nullptr;
+    // The run handed out last moves on first.
+    if (pos_ != 0) advance(winner_);
     pos_ = 1;
-    Run& r = *runs_[heap_.front()];
-    return r.buf.data() + r.pos;
+    return current_[winner_];
 }
 
 SortedLookup::SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget)

@@ -45,14 +45,17 @@ private:
     void sort_batch();
     void spill();
     void write_run(std::size_t n, const std::function<const char*(std::size_t)>& nth);
-    // The merge's heap: whether run x's current record comes before run y's, and the
-    // heap mended below position i.
+    // The merge: a tree of losers over the runs, each node holding the run that lost
+    // there, so that a run moving on plays only the matches on its way to the top.
+    // Whether run x's current record comes before run y's (an ended run last; of equal
+    // keys the earlier run), and run x moved to its next record.
     bool before(std::size_t x, std::size_t y) const;
-    void sift_down(std::size_t i);
-    // A record of the batch in the sort: the first eight bytes of its key as a number
-    // (most significant first) and the record.
+    void advance(std::size_t x);
+    void advance_to(std::size_t x, const char* record);
+    // A record of the batch in the sort: the first eight bytes of its key and the next
+    // eight as numbers (most significant first; missing bytes as zeros) and the record.
     struct Ref {
-        std::uint64_t head;
+        std::uint64_t head, next;
         const char* at;
     };
     std::size_t record_, key_, per_batch_;
@@ -60,7 +63,10 @@ private:
     std::vector<Ref> order_;
     std::size_t in_batch_ = 0, count_ = 0, pos_ = 0;
     std::vector<std::unique_ptr<Run>> runs_;
-    std::vector<std::size_t> heap_;  // runs by their current record, smallest first
+    std::vector<std::size_t> losers_;  // node n (1 to runs - 1) the loser of its match
+    std::size_t winner_ = 0;
+    std::vector<const char*> current_;  // each run's current record, nullptr once ended
+    std::vector<std::uint64_t> heads_;  // its first eight key bytes as a number
     bool merging_ = false;
     std::string error_;
 };
