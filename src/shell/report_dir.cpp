@@ -49,14 +49,26 @@ public:
         }
         cv_.notify_all();
     }
-    void erase(std::string base, std::vector<std::string> paths) {
+    // A report's files: those listed, then pages 1 to `pages` named stem + page + ext
+    // (the names made as they go, so that a report of many pages queues no list of them).
+    struct Job {
+        std::string base;
+        std::vector<std::string> paths;
+        std::string stem, ext;
+        std::size_t pages = 0;
+        std::size_t size() const { return paths.size() + pages; }
+        std::string path(std::size_t i) const {
+            return i < paths.size() ? paths[i] : stem + std::to_string(i - paths.size() + 1) + ext;
+        }
+    };
+    void erase(Job job) {
         if (!owner()) {  // a forked process erases its own at once
-            for (const std::string& p : paths) ::unlink(p.c_str());
+            for (std::size_t i = 0; i < job.size(); ++i) ::unlink(job.path(i).c_str());
             return;
         }
         std::lock_guard<std::mutex> lock(m_);
-        busy_.insert(base);
-        jobs_.push_back({std::move(base), std::move(paths)});
+        busy_.insert(job.base);
+        jobs_.push_back(std::move(job));
         if (!worker_.joinable()) {
             worker_ = std::thread([this] { run(); });
             std::atexit([] { page_eraser().finish(); });
@@ -69,6 +81,13 @@ public:
         for (const std::string& b : busy_)
             if (b.rfind(base, 0) == 0 || base.substr(0, b.size()) == b) return true;
         return false;
+    }
+    // Until every file queued so far is gone (a report writing pages meanwhile would
+    // hold the eraser, so none may be).
+    void drain() {
+        if (!owner()) return;
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [this] { return busy_.empty(); });
     }
     // Erases what is left and ends the thread (at exit).
     void finish() {
@@ -83,10 +102,6 @@ public:
     static PageEraser& page_eraser();
 
 private:
-    struct Job {
-        std::string base;
-        std::vector<std::string> paths;
-    };
     // The process that made the eraser (a forked child has its memory but not its thread).
     bool owner() const { return ::getpid() == pid_; }
     bool may_erase() const { return stop_ || writers_ == 0; }
@@ -97,15 +112,16 @@ private:
             if (jobs_.empty()) return;
             Job job = std::move(jobs_.front());
             jobs_.pop_front();
-            for (std::size_t i = 0; i < job.paths.size();) {
+            for (std::size_t i = 0; i < job.size();) {
                 cv_.wait(lock, [this] { return may_erase(); });
                 lock.unlock();
                 // A few at a time between looks at whether a report began.
-                for (const std::size_t end = std::min(job.paths.size(), i + 64); i < end; ++i)
-                    ::unlink(job.paths[i].c_str());
+                for (const std::size_t end = std::min(job.size(), i + 64); i < end; ++i)
+                    ::unlink(job.path(i).c_str());
                 lock.lock();
             }
             busy_.erase(busy_.find(job.base));
+            cv_.notify_all();
         }
     }
     const pid_t pid_ = ::getpid();
@@ -127,16 +143,18 @@ PageEraser& PageEraser::page_eraser() {
 PageEraser& page_eraser() { return PageEraser::page_eraser(); }
 
 // A few files go at once; many go on the eraser's thread, the base taken meanwhile.
-void erase_paths(std::string_view base, std::vector<std::string> paths) {
+void erase_files(PageEraser::Job job) {
     constexpr std::size_t kAtOnce = 16;
-    if (paths.size() <= kAtOnce) {
-        for (const std::string& p : paths) ::unlink(p.c_str());
+    if (job.size() <= kAtOnce) {
+        for (std::size_t i = 0; i < job.size(); ++i) ::unlink(job.path(i).c_str());
         return;
     }
-    page_eraser().erase(std::string(base), std::move(paths));
+    page_eraser().erase(std::move(job));
 }
 
 }  // namespace
+
+void wait_for_erased_pages() { page_eraser().drain(); }
 
 PagesBeingWritten::PagesBeingWritten() { page_eraser().writing(1); }
 PagesBeingWritten::~PagesBeingWritten() { page_eraser().writing(-1); }
@@ -276,10 +294,11 @@ void erase_report_files(std::string_view base, std::string_view ext) {
     if (name.empty()) return;
     const std::string local_dir = os::to_local(dir.empty() ? "." : dir);
     const auto files = os::list_dir(local_dir, name + "*" + std::string(ext));
-    std::vector<std::string> paths;
-    paths.reserve(files.size());
-    for (const auto& e : files) paths.push_back(local_dir + "/" + e.name);
-    erase_paths(base, std::move(paths));
+    PageEraser::Job job;
+    job.base = std::string(base);
+    job.paths.reserve(files.size());
+    for (const auto& e : files) job.paths.push_back(local_dir + "/" + e.name);
+    erase_files(std::move(job));
 }
 
 ReportFiles::~ReportFiles() {
@@ -288,10 +307,12 @@ ReportFiles::~ReportFiles() {
         return;
     }
     close_pages_of(base_);
-    std::vector<std::string> paths;
-    paths.reserve(static_cast<std::size_t>(pages_));
-    for (int p = 1; p <= pages_; ++p) paths.push_back(local_base_ + num(p) + local_ext_);
-    erase_paths(base_, std::move(paths));
+    PageEraser::Job job;
+    job.base = base_;
+    job.stem = local_base_;
+    job.ext = local_ext_;
+    job.pages = static_cast<std::size_t>(pages_);
+    erase_files(std::move(job));
 }
 
 void ReportFiles::written(std::string local_base, int pages, std::string ext) {
