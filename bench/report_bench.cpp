@@ -15,10 +15,10 @@
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //                [--only SUBSTR[,SUBSTR...]]
 //
-// --huge N adds a run of every report over N invoices, each timed once; --floor 0 leaves
-// out the output floors (shown as 0), which take long over many pages; --only runs just
-// the families whose names contain one of the parts (without the aging and the quarter's
-// ledger cards).
+// --huge N adds a run of every report over N invoices (SQLite's queries timed once there);
+// --floor 0 leaves out the output floors (shown as 0), which take long over many pages;
+// --only runs just the families whose names contain one of the parts (without the aging
+// and the quarter's ledger cards).
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -68,6 +68,7 @@
 #include "sheet/workbook.h"
 #include "os/paths.h"
 #include "shell/setup.h"
+#include "shell/report_dir.h"
 #include "shell/run_state.h"
 #include "shell/table_access.h"
 
@@ -77,8 +78,11 @@ using storage::Decimal;
 
 namespace {
 
-// Timed builds per report (one at the huge size).
-int runs = 2;
+// Timed builds per report, the best counting, at every size alike, so that the growth
+// from one size to the next compares like with like; SQLite's queries are timed once at
+// the huge size (they take minutes there).
+int runs = 3;
+int sql_runs = 3;
 // Whether the output floors are measured.
 bool floors = true;
 // --only: the families to run, by parts of their names (all when empty).
@@ -95,10 +99,43 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+volatile unsigned cooled = 0;
+
+// Walks a buffer twice the size of the largest processor cache there is, so that a run
+// finds none of the rows the run before it read still cached. (A cache of hundreds of MB
+// holds the whole smaller data set between runs but never the larger one: the growth
+// from one to the other would then measure the cache.)
+void cool_caches() {
+    static std::size_t bytes = [] {
+        std::size_t most = 0;
+        for (int i = 0; i < 8; ++i) {
+            std::ifstream in("/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i) + "/size");
+            std::string v;
+            if (!(in >> v) || v.empty()) continue;
+            std::size_t n = std::strtoull(v.c_str(), nullptr, 10);
+            if (v.back() == 'K') n <<= 10;
+            else if (v.back() == 'M') n <<= 20;
+            most = std::max(most, n);
+        }
+        return std::max<std::size_t>(2 * most, std::size_t(64) << 20);
+    }();
+    static std::vector<unsigned char> buf(bytes, 1);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < buf.size(); i += 64) sum += buf[i]++;
+    cooled = sum;
+}
+
+// The best time of n runs. Each starts once the page files of the reports before it are
+// erased (the kernel erases them on a thread of its own, after the report) and synced,
+// so that no run shares the work directory or the disk with the files of the one before,
+// and with the processor caches cooled.
 template <class F>
 double best_of(int n, F&& f) {
     double best = 1e100;
     for (int i = 0; i < n; ++i) {
+        shell::wait_for_erased_pages();
+        ::sync();  // the file system's own work for those files done too
+        cool_caches();
         auto t0 = std::chrono::steady_clock::now();
         f();
         best = std::min(best, seconds_since(t0));
@@ -114,16 +151,22 @@ long status_kb(std::string_view key) {
     return 0;
 }
 
-// The best time of n builds, and in `peak_mb` the most resident memory they took above
-// what the process held before (freed heap returned first, the peak mark reset).
+// The best time of n builds, and in `peak_mb` the most resident memory one of them took
+// above what the process held before it (freed heap returned first, the peak mark reset
+// before each build).
 template <class F>
 double measured(double& peak_mb, int n, F&& f) {
-    malloc_trim(0);
-    const long base = status_kb("VmRSS:");
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const double t = best_of(n, f);
-    peak_mb = static_cast<double>(std::max(0L, status_kb("VmHWM:") - base)) / 1024.0;
-    return t;
+    double best = 1e100;
+    peak_mb = 0;
+    for (int i = 0; i < n; ++i) {
+        shell::wait_for_erased_pages();
+        malloc_trim(0);
+        const long base = status_kb("VmRSS:");
+        { std::ofstream("/proc/self/clear_refs") << "5"; }
+        best = std::min(best, best_of(1, f));
+        peak_mb = std::max(peak_mb, static_cast<double>(std::max(0L, status_kb("VmHWM:") - base)) / 1024.0);
+    }
+    return best;
 }
 
 void check(int rc, sqlite3* db, const char* what) {
@@ -705,7 +748,7 @@ void measure(Run& r, sqlite3* db, const Case& c) {
         c.build(s);
     });
     std::vector<long long> want;
-    f.sql = best_of(runs, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
+    f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, c.sql.c_str(), c.args); });
     c.printed(want);
     f.bare = c.bare();
     reports::RecordingSink s;
@@ -756,7 +799,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
             "SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(CAST(trim(kredit) AS REAL) * 100) AS INTEGER)), 0) FROM giro"
             " WHERE form = 'GIRO-' AND tanggal BETWEEN ?1 AND ?2";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         want.erase(want.begin());  // the rows are not counted on the page
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_kredit = a.field("KREDIT");
@@ -797,7 +840,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
             (cleared ? "tanggal > '20071231' AND tg_jurnal BETWEEN ?1 AND ?2"
                      : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         storage::WorkArea& a = shell::ws().area("GIRO");
         const int f_debet = a.field("DEBET");
         Decimal sum;
@@ -954,7 +997,7 @@ Run run(const std::string& root, long invoices, Date today) {
             reports::ledger::pl1_text(py, s);
         });
         Cards yc;
-        f.sql = best_of(runs, [&] { yc = sqlite_cards(db, yf, yt); });
+        f.sql = best_of(sql_runs, [&] { yc = sqlite_cards(db, yf, yt); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::ledger::pl1_text(py, s);
@@ -977,7 +1020,7 @@ Run run(const std::string& root, long invoices, Date today) {
             reports::ledger::pl3_text(p3, s);
         });
         Receipts want;
-        f.sql = best_of(runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
         books::LedgerRow l(shell::ws().area("PIUTANG"));
         long long n = 0;
         f.bare = best_of(runs, [&] {
@@ -1023,7 +1066,7 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(d), 0), COALESCE(SUM(b), 0), COALESCE(SUM(r), 0), COALESCE(SUM(s), 0)"
             " FROM inv WHERE s / 100 <> 0";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::due::pl12_text(p, s);
@@ -1067,7 +1110,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(c4),0), COALESCE(SUM(tot),0) FROM cu WHERE tot / 100 <> 0";
         std::vector<long long> want;
         const std::string d = today.dtos();
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {d, d, d}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {d, d, d}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1116,7 +1159,7 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(o),0), COALESCE(SUM(sa),0), COALESCE(SUM(pa),0), COALESCE(SUM(cl),0),"
             "  COALESCE(SUM(bd),0) FROM cu WHERE o <> 0 OR sa <> 0 OR pa <> 0 OR cl <> 0 OR bd <> 0";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (std::size_t i = 1; i < want.size(); ++i) want[i] = rounded_units(want[i]) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1148,7 +1191,7 @@ Run run(const std::string& root, long invoices, Date today) {
             reports::due::kpiumur_lines(pk, s);
         });
         Kpi want;
-        f.sql = best_of(runs, [&] { want = sqlite_kpi(db, yf, yt); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_kpi(db, yf, yt); });
         books::LedgerRow l(shell::ws().area("PIUTK"));
         long long n = 0;
         f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); }); });
@@ -1269,7 +1312,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(bi), 0), COALESCE(SUM(pp), 0), COALESCE(SUM(fs), 0), COALESCE(SUM(bg), 0),"
             "  COALESCE(SUM(ca), 0), COALESCE(SUM(cl), 0) FROM c";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::receipts::pl14_text(p, s);
@@ -1301,7 +1344,7 @@ Run run(const std::string& root, long invoices, Date today) {
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1329,7 +1372,7 @@ Run run(const std::string& root, long invoices, Date today) {
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql.c_str(), args); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql.c_str(), args); });
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1380,7 +1423,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "   ELSE 0 END), 0)"
             " FROM e";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         auto div_round = [](long long v, long long d) { return v >= 0 ? (v + d / 2) / d : -((-v + d / 2) / d); };
         // Penalty: 2% a month of 30 days; reward: half a percent (cents, then rupiahs).
         want = {rounded_units(want[0]) * 100, rounded_units(want[1]) * 100,
@@ -1425,7 +1468,7 @@ Run run(const std::string& root, long invoices, Date today) {
             " SELECT COUNT(*), COALESCE(SUM(s0),0), COALESCE(SUM(s1),0), COALESCE(SUM(s2),0), COALESCE(SUM(s3),0),"
             "  COALESCE(SUM(s4),0) FROM s";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
         reports::sales::hp3b_text(p, s);
@@ -1469,7 +1512,7 @@ Run run(const std::string& root, long invoices, Date today) {
             "  COALESCE(SUM(d8),0), COALESCE(SUM(d9),0), COALESCE(SUM(d10),0), COALESCE(SUM(pp),0), COALESCE(SUM(pot),0),"
             "  COALESCE(SUM(br - pot),0) FROM s WHERE br - pot <> 0";
         std::vector<long long> want;
-        f.sql = best_of(runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
+        f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         for (long long& v : want) v = (v >= 0 ? (v + 50000) / 100000 : -((-v + 50000) / 100000)) * 100;  // thousands
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
@@ -1774,17 +1817,21 @@ void print(const Run& r) {
 // Each report's time and peak of `to` over `from` (families matched by name).
 void growth(const Run& from, const Run& to) {
     const double rows = static_cast<double>(to.rows) / static_cast<double>(from.rows);
-    std::printf("\n%ld -> %ld invoices: rows %.1fx, bare pass %.1fx (goal: time at most %.0fx)\n", from.invoices,
-                to.invoices, rows, to.scan / from.scan, std::ceil(rows * 1.1));
-    const auto line = [](const std::string& name, double t0, double t1, double p0, double p1) {
-        std::printf("  %-40s time %5.1fx   peak %6.1f -> %6.1f MB\n", name.c_str(), t1 / t0, p0, p1);
+    std::printf("\n%ld -> %ld invoices: rows %.1fx, bare pass %.1fx (goal: time at most %.1fx)\n", from.invoices,
+                to.invoices, rows, to.scan / from.scan, rows * 1.1);
+    // Beside each report the growth of its own bare pass, measured alike.
+    const auto line = [](const std::string& name, double t0, double t1, double b0, double b1, double p0, double p1) {
+        std::printf("  %-40s time %5.1fx   bare %5.1fx   peak %6.1f -> %6.1f MB\n", name.c_str(), t1 / t0, b1 / b0, p0,
+                    p1);
     };
-    line("PL1 (quarter)", from.pl1, to.pl1, from.pl1_peak, to.pl1_peak);
-    line("UMUR", from.umur, to.umur, from.umur_peak, to.umur_peak);
-    line("UMRR", from.umrr, to.umrr, from.umrr_peak, to.umrr_peak);
+    if (from.pl1 > 0 && to.pl1 > 0) {  // left out of a run of only some families
+        line("PL1 (quarter)", from.pl1, to.pl1, from.scan, to.scan, from.pl1_peak, to.pl1_peak);
+        line("UMUR", from.umur, to.umur, from.scan, to.scan, from.umur_peak, to.umur_peak);
+        line("UMRR", from.umrr, to.umrr, from.scan, to.scan, from.umrr_peak, to.umrr_peak);
+    }
     for (const Family& a : from.families)
         for (const Family& b : to.families)
-            if (a.name == b.name) line(a.name, a.ours, b.ours, a.peak, b.peak);
+            if (a.name == b.name) line(a.name, a.ours, b.ours, a.bare, b.bare, a.peak, b.peak);
 }
 
 }  // namespace
@@ -1808,6 +1855,7 @@ int main(int argc, char** argv) {
             }
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    cool_caches();  // its buffer taken before any report's memory is measured
     fs::create_directories(root);
     screen::VirtualScreen vs;  // the reports show their progress on row 24
     const Date today = *Date::from_ymd(2024, 12, 31);
@@ -1818,8 +1866,7 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        // Every report at a size of several years, timed once.
-        runs = 1;
+        sql_runs = 1;
         Run h = run(root, huge, today);
         print(h);
         if (large > 0) growth(l, h);
