@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "report_fixture.h"
+#include "shell/report_dir.h"
 
 using namespace shell;
 using namespace reporttest;
@@ -94,13 +95,8 @@ TEST_F(TextReportTest, ManyPagesAreErasedAfterTheReportWithoutLendingItsName) {
         EXPECT_TRUE(next.ok());
         EXPECT_TRUE(fs::exists(os::to_local(next.base()) + "2.txt"));
     }
-    std::vector<std::string> left;
-    for (int wait = 0; wait < 500; ++wait) {
-        left = work_files();
-        if (left.size() == 1) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+    shell::wait_for_erased_pages();
+    EXPECT_EQ(work_files(), std::vector<std::string>{"keep.txt"});
 }
 
 TEST(TextPrint, MarkersWidthAndBoxes) {
