@@ -242,7 +242,12 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error) {
-    const int fd = ::open(local_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return write_bytes_at(AT_FDCWD, local_path, local_path, bytes, error);
+}
+
+bool write_bytes_at(int dir_fd, const std::string& name, const std::string& local_path, std::string_view bytes,
+                    std::string& error) {
+    const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = "File " + local_path + " tidak bisa dibuat: " + os::cause_text(errno);
         return false;

@@ -45,6 +45,9 @@ void close_pages_of(std::string_view base);
 bool write_all(int fd, std::string_view bytes);
 // Writes `bytes` as the whole file at local_path with one write.
 bool write_bytes(const std::string& local_path, std::string_view bytes, std::string& error);
+// The same for the file `name` of an open directory (local_path names it in a failure).
+bool write_bytes_at(int dir_fd, const std::string& name, const std::string& local_path, std::string_view bytes,
+                    std::string& error);
 // Writes lines (CR LF after each) to a file, checking every step.
 bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error);
 

@@ -1,6 +1,9 @@
 // Text reports: their page files, their viewer and their output choice.
 #include "shell/text_report.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -189,7 +192,13 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
 // first failure is kept.
 class PageWriter {
 public:
-    explicit PageWriter(std::string local_base) : local_base_(std::move(local_base)) {}
+    explicit PageWriter(std::string local_base) : local_base_(std::move(local_base)) {
+        // The pages are made in their directory, opened once: each name is then looked
+        // up there, not walked from the root.
+        const auto [dir, name] = split_base(local_base_);
+        dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_DIRECTORY | O_PATH | O_CLOEXEC);
+        name_ = name;
+    }
     ~PageWriter() {
         wait();
         {
@@ -198,6 +207,7 @@ public:
         }
         cv_.notify_all();
         for (auto& t : threads_) t.join();
+        if (dir_fd_ >= 0) ::close(dir_fd_);
     }
     PageWriter(const PageWriter&) = delete;
     PageWriter& operator=(const PageWriter&) = delete;
@@ -258,7 +268,8 @@ private:
         }
     }
     bool write(int page, const std::string& bytes, std::string& error) const {
-        return write_bytes(text_page_file(local_base_, page), bytes, error);
+        if (dir_fd_ < 0) return write_bytes(text_page_file(local_base_, page), bytes, error);
+        return write_bytes_at(dir_fd_, text_page_file(name_, page), text_page_file(local_base_, page), bytes, error);
     }
     bool room() const { return queue_.size() < kPages && queued_ < kBytes; }
     bool done() const { return queue_.empty() && busy_ == 0; }
@@ -289,6 +300,8 @@ private:
         }
     }
     const std::string local_base_;
+    int dir_fd_ = -1;
+    std::string name_;
     std::mutex m_;
     std::condition_variable cv_, room_;
     std::deque<Page> queue_;
