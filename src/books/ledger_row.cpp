@@ -47,26 +47,50 @@ LedgerRow::LedgerRow(storage::WorkArea& a)
       giro_(a.field("GIRO")),
       code_id_(a.field("CODE_ID")),
       form_(a.field("FORM")) {
-    for (const storage::FieldDef& f : a.table().fields()) {
-        fields_.push_back({copy_size_, static_cast<std::size_t>(f.length), f.decimals});
-        copy_size_ += static_cast<std::size_t>(f.length);
+    // A copy holds the fields read through this view, in the table's order; the others
+    // (the operator, the journal's fields and so on) are left out.
+    const auto& defs = a.table().fields();
+    std::vector<bool> read(defs.size(), false);
+    for (int fi : {relasi_, tipe_, tanggal_, nota_, sales_, kdcb_, tt_, ktr_, debet_, kredit_, tempo_, nomor_, giro_,
+                   code_id_, form_})
+        if (fi >= 0 && static_cast<std::size_t>(fi) < defs.size()) read[static_cast<std::size_t>(fi)] = true;
+    fields_.assign(defs.size(), Field{0, 0, 0});
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (!read[i]) continue;
+        const auto length = static_cast<std::size_t>(defs[i].length);
+        fields_[i] = {copy_size_, length, defs[i].decimals};
+        copied_.push_back(static_cast<int>(i));
+        copy_size_ += length;
     }
     // The record buffer holds the fields one after another (the .dbf layout): then a
-    // copy is one block.
-    contiguous_ = !fields_.empty();
+    // copy is a few blocks, one for each run of neighbouring fields copied.
     const char* base = a.raw(0).data();
-    for (std::size_t i = 0; i < fields_.size() && contiguous_; ++i)
-        contiguous_ = a.raw(static_cast<int>(i)).data() == base + fields_[i].offset;
+    contiguous_ = true;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < defs.size() && contiguous_; ++i) {
+        contiguous_ = a.raw(static_cast<int>(i)).data() == base + at;
+        at += static_cast<std::size_t>(defs[i].length);
+    }
+    if (!contiguous_) return;
+    for (int fi : copied_) {
+        const Field& f = fields_[static_cast<std::size_t>(fi)];
+        const auto from = static_cast<std::size_t>(a.raw(fi).data() - base);
+        if (!blocks_.empty() && blocks_.back().from + blocks_.back().length == from)
+            blocks_.back().length += f.length;
+        else
+            blocks_.push_back({from, f.offset, f.length});
+    }
 }
 
 void LedgerRow::copy_row(char* to) const {
     if (contiguous_) {
-        std::memcpy(to, a_.raw(0).data(), copy_size_);
+        const char* base = a_.raw(0).data();
+        for (const Block& b : blocks_) std::memcpy(to + b.to, base + b.from, b.length);
         return;
     }
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        std::string_view v = a_.raw(static_cast<int>(i));
-        std::memcpy(to + fields_[i].offset, v.data(), v.size());
+    for (int fi : copied_) {
+        std::string_view v = a_.raw(fi);
+        std::memcpy(to + fields_[static_cast<std::size_t>(fi)].offset, v.data(), v.size());
     }
 }
 

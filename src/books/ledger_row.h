@@ -46,7 +46,8 @@ public:
     bool eof() const { return a_.eof(); }
     void skip() { a_.skip(1); }
 
-    // A copy of the current row's fields (for reading it again later without the table).
+    // A copy of the current row's fields read through this view (for reading them again
+    // later without the table).
     std::size_t copy_size() const { return copy_size_; }
     void copy_row(char* to) const;
     // Reads the fields from such a copy instead of the table (nullptr: the table again).
@@ -67,7 +68,13 @@ private:
         std::size_t offset, length;
         int decimals;
     };
-    std::vector<Field> fields_;
+    std::vector<Field> fields_;  // by the table's field number; offsets in a copy
+    std::vector<int> copied_;    // the fields a copy holds, in the table's order
+    // Runs of neighbouring fields: from the record's start to the copy's place.
+    struct Block {
+        std::size_t from, to, length;
+    };
+    std::vector<Block> blocks_;
     std::size_t copy_size_ = 0;
     bool contiguous_ = false;
     const char* copy_ = nullptr;
