@@ -412,6 +412,19 @@ TEST_F(ReportsTest, SortedSpillOrdersKeysOfAnyLength) {
     EXPECT_EQ(only.next(), nullptr);
 }
 
+// A block for values read at random: zeros of the size asked, large or small, each
+// reset giving zeros again.
+TEST_F(ReportsTest, ZeroedBlockIsZerosOfTheSizeAsked) {
+    reports::ZeroedBlock b;
+    for (std::size_t n : {std::size_t(100), std::size_t(5) << 20, std::size_t(9) << 20, std::size_t(0), std::size_t(7)}) {
+        b.reset(n);
+        std::size_t nonzero = 0;
+        for (std::size_t i = 0; i < n; ++i) nonzero += b.data()[i] != 0;
+        EXPECT_EQ(nonzero, 0u) << n;
+        if (n > 0) std::memset(b.data(), 0x5A, n);  // writable to its last byte
+    }
+}
+
 // Each row gets the value of the table's first row with its key (by the order bytes,
 // whatever order the table's rows came in), zeros when the table has none; the same in
 // memory and with both sides in runs.

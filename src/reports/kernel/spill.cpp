@@ -1,6 +1,7 @@
 #include "reports/kernel/spill.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,37 @@ const char* SortedSpill::next() {
     return current_[winner_];
 }
 
+ZeroedBlock::~ZeroedBlock() { release(); }
+
+void ZeroedBlock::release() {
+    if (map_) ::munmap(map_, mapped_);
+    map_ = nullptr;
+    mapped_ = 0;
+    p_ = nullptr;
+    std::vector<char>().swap(small_);
+}
+
+void ZeroedBlock::reset(std::size_t n) {
+    release();
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (n >= 2 * kHuge) {
+        // Mapped with a huge page's room to spare, the block starts on a huge page's
+        // boundary; a fresh mapping is zeros already.
+        const std::size_t size = n + kHuge;
+        void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            map_ = m;
+            mapped_ = size;
+            const auto at = reinterpret_cast<std::uintptr_t>(m);
+            p_ = static_cast<char*>(m) + ((kHuge - at % kHuge) % kHuge);
+            ::madvise(p_, n / kHuge * kHuge, MADV_HUGEPAGE);
+            return;
+        }
+    }
+    small_.assign(n, 0);
+    p_ = small_.data();
+}
+
 SortedLookup::SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget)
     : key_(key), order_(order), value_(value),
       needs_(std::make_unique<SortedSpill>(key + 4, key + 4, std::max<std::size_t>(budget / 2, 1))),
@@ -247,7 +279,7 @@ std::uint32_t SortedLookup::need(std::string_view key) {
 bool SortedLookup::finish() {
     needs_->finish();
     table_->finish();
-    values_.assign(std::size_t(count_) * value_, 0);
+    values_.reset(std::size_t(count_) * value_);
     // Both in key order: each row's key meets the first table row with it, if any.
     const char* t = table_->next();
     while (const char* r = needs_->next()) {

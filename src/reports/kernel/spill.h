@@ -71,6 +71,26 @@ private:
     std::string error_;
 };
 
+// Zeroed memory for a table that is read at random: past a few MB in huge pages, so that
+// reading it costs one address translation for each 2 MB instead of each 4 KB.
+class ZeroedBlock {
+public:
+    ZeroedBlock() = default;
+    ~ZeroedBlock();
+    ZeroedBlock(const ZeroedBlock&) = delete;
+    ZeroedBlock& operator=(const ZeroedBlock&) = delete;
+    // n zero bytes (what was held before is let go).
+    void reset(std::size_t n);
+    char* data() const { return p_; }
+
+private:
+    void release();
+    void* map_ = nullptr;
+    std::size_t mapped_ = 0;
+    char* p_ = nullptr;
+    std::vector<char> small_;
+};
+
 // A value looked up by a wide key for each of many rows without holding the keys in
 // memory: the rows' keys go in with their numbers (0, 1, ... in the order they come), the
 // table's rows with their key, an order among equal keys and their value; both are sorted
@@ -93,7 +113,7 @@ private:
     std::size_t key_, order_, value_;
     std::unique_ptr<SortedSpill> needs_, table_;
     std::uint32_t count_ = 0;
-    std::vector<char> values_;
+    ZeroedBlock values_;
 };
 
 // False, with the first failure shown on row 24, when a run of one of them could not be
