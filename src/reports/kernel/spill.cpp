@@ -207,7 +207,8 @@ void SortedSpill::advance_to(std::size_t x, const char* record) {
 bool SortedSpill::before(std::size_t x, std::size_t y) const {
     const char* p = current_[x];
     const char* q = current_[y];
-    if (!p || !q) return p && !q ? true : (!p && !q && x < y);
+    if (!q) return p || x < y;  // an ended run comes after every record
+    if (!p) return false;
     if (heads_[x] != heads_[y]) return heads_[x] < heads_[y];
     if (key_ > 8)
         if (const int c = std::memcmp(p + 8, q + 8, key_ - 8); c != 0) return c < 0;
