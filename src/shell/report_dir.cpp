@@ -82,12 +82,12 @@ public:
             if (b.rfind(base, 0) == 0 || base.substr(0, b.size()) == b) return true;
         return false;
     }
-    // Until every file queued so far is gone (a report writing pages meanwhile would
-    // hold the eraser, so none may be).
+    // Until every file queued so far is gone, or a report begins writing pages (which
+    // holds the eraser).
     void drain() {
         if (!owner()) return;
         std::unique_lock<std::mutex> lock(m_);
-        cv_.wait(lock, [this] { return busy_.empty(); });
+        cv_.wait(lock, [this] { return busy_.empty() || writers_ > 0; });
     }
     // Erases what is left and ends the thread (at exit).
     void finish() {

@@ -23,8 +23,8 @@ void show_saved_workbook(const std::string& path);
 // area of the run are closed first.
 void erase_report_files(std::string_view base, std::string_view ext);
 
-// Waits until the page files of finished reports queued for erasing are gone; not while
-// a report writes pages.
+// Waits until the page files of finished reports queued for erasing are gone; returns at
+// once while a report writes pages (the eraser waits for it).
 void wait_for_erased_pages();
 
 // Held by a report while it lives: the page files of earlier reports are erased only
