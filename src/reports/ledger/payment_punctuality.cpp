@@ -43,9 +43,8 @@ struct PenaltyRow {
     char nomor[books::kNotaWidth], giro[8];
     storage::Decimal debet, kredit;
 };
-constexpr std::size_t kPenaltyKey = offsetof(PenaltyRow, tipe);
 static_assert(offsetof(PenaltyRow, rec) + 4 == kInvoicePlace);
-constexpr std::size_t kPositionKey = offsetof(PenaltyRow, tipe);  // a row's place in PIUTANG1 order
+constexpr std::size_t kPositionKey = offsetof(PenaltyRow, tipe);  // the sort key: a row's place in PIUTANG1 order
 constexpr std::size_t kPenaltyBudget = std::size_t(24) << 20, kGiroBudget = std::size_t(16) << 20;
 
 // A received giro ("GIRO+" row of GIRO: its place in GIRO1 order, FORM+NOMOR+KDCB+TT then
@@ -104,7 +103,7 @@ private:
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
         std::unique_ptr<SortedSpill> spill, asked;
         const bool whole = gather_whole({&area, &giro}, [&] {
-            spill = std::make_unique<SortedSpill>(sizeof(PenaltyRow), kPenaltyKey, gathering_budget(kPenaltyBudget));
+            spill = std::make_unique<SortedSpill>(sizeof(PenaltyRow), kPositionKey, gathering_budget(kPenaltyBudget));
             asked = std::make_unique<SortedSpill>(sizeof(GiroAsked), kGiroAskedKey, gathering_budget(kGiroBudget));
             scan_rows(l, [&](LedgerRow& r) {
                 if (!customers.match(r.relasi())) return;
