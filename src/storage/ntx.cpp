@@ -292,7 +292,7 @@ struct NtxIndex::Impl final : TxMember {
         if (!header_unchanged()) return false;
         walking(dir);
         top.i = ni;
-        load_current();
+        load_step(dir);
         return true;
     }
 
@@ -720,6 +720,16 @@ struct NtxIndex::Impl final : TxMember {
         pos = Pos::At;
         empty_both = false;
         stack_gen = gen;
+    }
+    // A step of a walk: the entry it lands on must follow (dir > 0) or precede the one
+    // the cursor held, else the page's keys are out of order and the walk would skip
+    // or repeat rows.
+    void load_step(int dir) {
+        const Page& p = *stack.back().p;
+        const unsigned i = static_cast<unsigned>(stack.back().i);
+        const int c = cmp(key(p, i), recno(p, i), cur.key.data(), cur.recno);
+        if (dir > 0 ? c <= 0 : c >= 0) corrupt_page(p.off, "kunci tidak urut");
+        load_current();
     }
     bool land(bool any) {
         empty_both = false;
@@ -1392,7 +1402,9 @@ bool NtxIndex::next() {
         if (!im.is_exact(im.stack, im.cur.key, im.cur.recno)) return im.land(true);
     }
     im.walking(1);
-    return im.land(im.step_next());
+    if (!im.step_next()) return im.land(false);
+    im.load_step(1);
+    return true;
 }
 
 bool NtxIndex::prev() {
@@ -1407,7 +1419,7 @@ bool NtxIndex::prev() {
     }
     im.walking(-1);
     if (im.step_prev()) {
-        im.load_current();
+        im.load_step(-1);
         return true;
     }
     im.set_bof();

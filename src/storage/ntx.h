@@ -74,6 +74,8 @@ public:
     bool seek(std::string_view value, bool soft, std::uint32_t after_recno = 0);
     bool first();
     bool last();
+    // A step that lands on an entry not after (next) or before (prev) the one left, the
+    // keys of a damaged page out of order, gives Error(Corrupt).
     bool next();  // false at the end (cursor then at eof)
     bool prev();  // false before the first (cursor then at bof)
     // Positions on the exact entry (key of that record, record number).

@@ -573,6 +573,11 @@ bool WorkArea::settle_index(bool forward) {
         if (forward ? ntx.eof() : ntx.bof()) return false;
         std::uint32_t r = ntx.current().recno;
         const bool there = table_->read(r);
+        // The count was read again for a number past it: the key names no record.
+        if (!there)
+            throw Error(ErrorKind::Corrupt, "File index rusak: " + ntx.path() + " (kunci menunjuk record " +
+                                                std::to_string(r) + ", tabel berisi " +
+                                                std::to_string(table_->known_count()) + " record)");
         // A record the disk had to give: the rest of the leaf is asked for at once.
         if (table_->take_waited()) table_->will_need(ntx.leaf_ahead(forward ? 1 : -1));
         if (there && visible()) {

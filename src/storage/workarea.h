@@ -62,7 +62,9 @@ public:
     const std::string& index_path(int n) const;
     void close_indexes();
 
-    // --- navigation (deleted records are skipped while the workspace hides them)
+    // --- navigation (deleted records are skipped while the workspace hides them). In an
+    // index order, a key naming a record past the table, or keys out of order, give
+    // Error(Corrupt) naming the index file.
     void go_top();
     void go_bottom();
     void skip(long n = 1);

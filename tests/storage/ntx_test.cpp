@@ -725,6 +725,45 @@ TEST_F(NtxTest, CheckReportsBrokenTrees) {
     }
 }
 
+TEST_F(NtxTest, AWalkOverKeysOutOfOrderIsTold) {
+    // Forward and backward, both within a leaf (the step without the lock) and across
+    // pages: the entry landed on is compared with the one left.
+    std::vector<NtxEntry> in;
+    for (unsigned i = 0; i < 200; ++i) in.push_back({num_key(i, 30), i + 1});
+    NtxIndex::build(file("GOOD.NTX"), make_header(30), in);
+    const auto good = read_file(file("GOOD.NTX"));
+    const std::uint32_t root = u32(good, 4);
+    const std::uint32_t leaf0 = u32(good, root + u16(good, root + 2));
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> spoil;
+    } cases[] = {
+        {"first key of a leaf too high", [leaf0](auto& b) { b[leaf0 + u16(b, leaf0 + 2) + 8] = 'Z'; }},
+        {"two keys of a leaf swapped",
+         [leaf0](auto& b) {
+             std::swap(b[leaf0 + 2], b[leaf0 + 4]);
+             std::swap(b[leaf0 + 3], b[leaf0 + 5]);
+         }},
+        {"a separator above its right subtree", [root](auto& b) { b[root + u16(b, root + 2) + 8] = 'Z'; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        c.spoil(bytes);
+        const std::string p = file("BAD.NTX");
+        write_file(p, bytes);
+        auto ix = NtxIndex::open(p);
+        expect_corrupt(p, [&] {
+            for (bool ok = ix->first(); ok; ok = ix->next()) {
+            }
+        });
+        expect_corrupt(p, [&] {
+            for (bool ok = ix->last(); ok; ok = ix->prev()) {
+            }
+        });
+    }
+}
+
 TEST_F(NtxTest, PagesSharedByManyParentsStopAWalkWithAnError) {
     // Thirty internal pages, each pointing every child at the next: no cycle, every
     // page sound on its own, but a walk would meet the same leaf more times than can

@@ -447,6 +447,33 @@ TEST(WorkArea, BadExpressionsAndIndexFilesGiveClearErrors) {
     EXPECT_THROW(a.str("NOPE"), Error);
 }
 
+TEST(WorkArea, AKeyNamingARecordPastTheTableIsToldNotSkipped) {
+    TempDir dir;
+    std::string path = make_ledger(dir, sample());
+    Workspace ws;
+    WorkArea& a = ws.use(path);
+    a.create_index(dir.file("NOTA"), "NOTA");
+    a.index(1).insert("N-4", 999999);
+    for (int dir_ : {1, -1}) {
+        try {
+            if (dir_ > 0) walk(a);
+            else walk_back(a);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+            const std::string what = e.what();
+            EXPECT_NE(what.find("NOTA.NTX"), std::string::npos) << what;
+            EXPECT_NE(what.find("record 999999, tabel berisi 5 record"), std::string::npos) << what;
+        }
+    }
+    try {
+        a.seek("N-4");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::Corrupt);
+    }
+}
+
 TEST(WorkArea, IntegrityCheckFindsDamage) {
     TempDir dir;
     std::string path = make_ledger(dir, sample());
