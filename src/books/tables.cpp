@@ -2,6 +2,7 @@
 
 #include "os/paths.h"
 #include "shell/index_table.h"
+#include "shell/messages.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
 
@@ -43,16 +44,26 @@ bool open_table(std::string_view table, const std::vector<std::string>& index_fi
     std::vector<std::string> files = index_files;
     if (!shell::trim_view(directory).empty())
         for (std::string& f : files) f = os::join(shell::trim_view(directory), f);
-    if (!shell::SETINDEX(*area, files)) {
+    auto close_area = [area] {
         try {
             shell::ws().close(area->alias());
         } catch (...) {
         }
+    };
+    if (!shell::SETINDEX(*area, files)) {
+        close_area();
         return false;
     }
     if (order > 0) {
-        area->set_order(order);
-        area->go_top();
+        // The first read of the tree: a damaged index is told here, not thrown at the caller.
+        try {
+            area->set_order(order);
+            area->go_top();
+        } catch (const std::exception& e) {
+            close_area();
+            shell::PESAN(shell::fault_message("File " + std::string(table) + " tidak dapat dibuka", e));
+            return false;
+        }
     }
     return true;
 }

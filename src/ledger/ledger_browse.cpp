@@ -188,28 +188,8 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
     b.refresh_all();
 }
 
-}  // namespace
-
-void BROS() {
-    if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
-
-    if (!open_piutang(PIUTANG3)) {
-        shell::close_all();
-        return;
-    }
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
-
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    const screen::Screen::IdleHook old_hook = s.idle_hook();
-    storage::Workspace& w = shell::ws();
-    const bool old_hide = w.hide_deleted();
-    w.set_hide_deleted(false);
-    s.set_idle_hook(shell::saver_idle_hook(shell::g().NMENIT, shell::g().CSAVER));
-
-    draw_screen();
-
+// The grid over the ledger in the area's order until Esc.
+void browse(storage::WorkArea& a) {
     std::vector<screen::WorkAreaBrowseSource::Column> exprs;
     std::vector<screen::BrowseColumn> heads;
     for (const Col& c : kCols) {
@@ -231,8 +211,8 @@ void BROS() {
         using A = screen::Browse::Action;
         switch (k) {
         case key::Esc: return A::Leave;
-        case key::Tab: s.stuff_keys({key::CtrlLeft}); return A::Continue;
-        case key::ShiftTab: s.stuff_keys({key::CtrlRight}); return A::Continue;
+        case key::Tab: scr().stuff_keys({key::CtrlLeft}); return A::Continue;
+        case key::ShiftTab: scr().stuff_keys({key::CtrlRight}); return A::Continue;
         case key::Del: toggle_deleted(br, a); return A::Continue;
         case key::F2: {
             br.sync();
@@ -255,8 +235,33 @@ void BROS() {
         return A::Continue;
     };
 
+    b.run();
+}
+
+}  // namespace
+
+void BROS() {
+    if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
+
+    if (!open_piutang(PIUTANG3)) {
+        shell::close_all();
+        return;
+    }
+    storage::WorkArea& a = shell::ws().area("PIUTANG");
+
+    auto& s = scr();
+    const screen::Region saved = s.save_all();
+    const std::string old_colour = s.colour();
+    const screen::Screen::IdleHook old_hook = s.idle_hook();
+    storage::Workspace& w = shell::ws();
+    const bool old_hide = w.hide_deleted();
+    w.set_hide_deleted(false);
+    s.set_idle_hook(shell::saver_idle_hook(shell::g().NMENIT, shell::g().CSAVER));
+
+    draw_screen();
+    // A damaged index is found on any move: its message is shown and the browse ends.
     try {
-        b.run();
+        browse(a);
     } catch (const std::exception& e) {
         shell::PESAN(shell::fault_message("Browse PIUTANG", e));
     }

@@ -11,6 +11,7 @@
 #include "shell/menu_bar.h"
 #include "shell/tool_popups.h"
 #include "shell/run_state.h"
+#include "shell/table_access.h"
 #include "shell/calendar_words.h"
 #include "shell/text.h"
 #include "storage/date.h"
@@ -393,7 +394,14 @@ void run_action(const Action& a) {
     for (auto& arg : args)
         if (arg.kind == ActionArg::Kind::Variable) arg = arg_text(variable(arg.text));
     ActionFn fn = it->second;  // a routine may re-register itself while it runs
-    fn(args);
+    // A damaged file or a failed read that no frame of the action turned into a message
+    // ends the action, never the run: the message is shown and the menu comes back.
+    try {
+        fn(args);
+    } catch (const std::exception& e) {
+        close_tables();
+        PESAN(fault_message("Proses dihentikan", e));
+    }
 }
 
 void set_close_tables(std::function<void()> fn) { close_hook() = std::move(fn); }

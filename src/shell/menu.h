@@ -95,6 +95,7 @@ inline constexpr std::string_view kNotAvailable = "Fungsi ini belum tersedia..."
 
 // Runs an action: the registered routine with the fixed arguments (run variables read
 // now); an unregistered one checks the tree's right, then says it is not available.
+// An exception out of the routine closes all tables and is shown as a message.
 void run_action(const Action& a);
 
 // What closes all tables when the run ends from the menu (the table layer sets it).

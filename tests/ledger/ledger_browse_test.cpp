@@ -4,11 +4,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <stdexcept>
 
 #include "ledger/receivable_entry.h"
 #include "receivable_entry_fixture.h"
+#include "storage/ntx.h"
 #include "support/process.h"
 
 using namespace pttest;
@@ -17,6 +22,36 @@ namespace key = screen::key;
 namespace {
 
 const char* kTitle = "[ BROWSE DATA PIUTANG ]";
+
+// Index pages as bytes, for damaging one the way a failing disk or a foreign program
+// would leave it.
+using Bytes = std::vector<std::uint8_t>;
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+void write_bytes(const std::string& path, const Bytes& b) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+unsigned u16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+std::uint32_t u32(const Bytes& b, std::size_t at) {
+    return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
+}
+void put16(Bytes& b, std::size_t at, unsigned v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+// The child pointer of item i of the page at offset p.
+std::size_t child_at(const Bytes& b, std::uint32_t p, unsigned i) { return p + u16(b, p + 2 + 2 * i); }
+// Every child pointer of the page (items 0..n) set to `to`.
+void point_children(Bytes& b, std::uint32_t p, std::uint32_t to) {
+    for (unsigned i = 0; i <= u16(b, p); ++i) put32(b, child_at(b, p, i), to);
+}
 
 // What the screen showed at one present.
 struct Snap {
@@ -305,6 +340,113 @@ TEST_F(BrosTest, AUserWithoutTheRightNeverSeesTheLedger) {
     EXPECT_TRUE(browse_snaps().empty());
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
     EXPECT_EQ(shell::ws().current(), nullptr);
+}
+
+// A damaged invoice index, wherever the browse meets it (on opening or on a move), is
+// shown in the message box and the browse ends; the run goes on.
+TEST_F(BrosTest, ADamagedIndexPageIsShownAndTheBrowseEnds) {
+    const std::string ntx = data + "PIUTANG3.NTX";
+    // Two levels: the same six rows under sixty keys, so that pages have children.
+    {
+        const storage::NtxHeader h = storage::NtxIndex::open(ntx)->header();
+        std::vector<storage::NtxEntry> entries;
+        for (unsigned i = 0; i < 60; ++i) {
+            char k[16];
+            std::snprintf(k, sizeof k, "INV-%04u", i);
+            entries.push_back({k, 1 + i % 6});
+        }
+        storage::NtxIndex::build(ntx, h, entries);
+    }
+    const Bytes two_level = read_bytes(ntx);
+    const std::uint32_t root = u32(two_level, 4);
+    const std::uint32_t first_leaf = u32(two_level, child_at(two_level, root, 0));
+    const std::uint32_t last_leaf = u32(two_level, child_at(two_level, root, u16(two_level, root)));
+    ASSERT_NE(first_leaf, 0u);
+    ASSERT_NE(first_leaf, last_leaf);
+
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+        std::vector<int> keys;  // before the key that dismisses the message
+        const char* shown;     // a word of the message's cause
+    };
+    const std::vector<Case> cases = {
+        {"the root pointing to itself", [&](Bytes& b) { point_children(b, root, root); }, {}, "dalam"},
+        {"a leaf pointing back to the root", [&](Bytes& b) { point_children(b, first_leaf, root); }, {}, "dalam"},
+        {"the last leaf pointing back to the root, met on Ctrl+PgDn",
+         [&](Bytes& b) { point_children(b, last_leaf, root); }, {key::CtrlPgDn}, "dalam"},
+        {"a child past the end of the file",
+         [&](Bytes& b) { put32(b, child_at(b, root, 1), static_cast<std::uint32_t>(b.size()) + 4096); }, {}, "luar"},
+        {"an unaligned child pointer", [&](Bytes& b) { put32(b, child_at(b, root, 1), first_leaf + 3); }, {}, "luar"},
+        {"a key count of 65535", [&](Bytes& b) { put16(b, root, 0xFFFF); }, {}, "melebihi"},
+        {"a bad offset table", [&](Bytes& b) { put16(b, root + 2, 1); }, {}, "offset"},
+        {"two keys of a leaf swapped",
+         [&](Bytes& b) {
+             const unsigned o0 = u16(b, first_leaf + 2);
+             put16(b, first_leaf + 2, u16(b, first_leaf + 4));
+             put16(b, first_leaf + 4, o0);
+         },
+         {}, "urut"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes b = two_level;
+        c.spoil(b);
+        write_bytes(ntx, b);
+        snaps.clear();
+        shown24.clear();
+        login("ADM", "adm");
+        keys(c.keys);
+        keys({key::Enter});
+        EXPECT_NO_THROW(ledger::BROS());
+        // The message was on row 24 and, whole, in a box over the screen.
+        bool on24 = false, boxed = false;
+        for (const auto& s : snaps) {
+            if (s.rows[24].find("File index rusak") == std::string::npos) continue;
+            on24 = true;
+            for (int r = 0; r < 24; ++r)
+                if (s.rows[r].find("PIUTANG3.NTX") != std::string::npos || s.rows[r].find(c.shown) != std::string::npos)
+                    boxed = true;
+        }
+        EXPECT_TRUE(on24);
+        EXPECT_TRUE(boxed);
+        // The message took the last key and the browse ended, leaving the run as it was.
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(shell::ws().hide_deleted());
+        EXPECT_EQ(shell::ws().current(), nullptr);
+    }
+}
+
+// A key naming a record past the table: told, not a row silently missing.
+TEST_F(BrosTest, AKeyNamingNoRecordIsShownNotSkipped) {
+    storage::NtxIndex::open(data + "PIUTANG3.NTX")->insert("INV-0025", 999999);
+    login("ADM", "adm");
+    keys({key::Enter});
+    EXPECT_NO_THROW(ledger::BROS());
+    EXPECT_TRUE(std::any_of(shown24.begin(), shown24.end(),
+                            [](const std::string& r) { return r.find("File index rusak") != std::string::npos; }));
+    bool boxed = false;
+    for (const auto& s : snaps)
+        for (int r = 0; r < 24; ++r)
+            if (s.rows[r].find("999999") != std::string::npos) boxed = true;
+    EXPECT_TRUE(boxed);
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+// An index of another key under the invoice index's name is refused before any row is
+// shown.
+TEST_F(BrosTest, AnIndexOfAnotherKeyUnderAKnownNameIsRefused) {
+    {
+        storage::Workspace w;
+        w.use(data + "PIUTANG.DBF").create_index(data + "PIUTANG3.NTX", "RELASI+NOTA");
+    }
+    login("ADM", "adm");
+    keys({key::Enter});
+    ledger::BROS();
+    EXPECT_TRUE(browse_snaps().empty());
+    EXPECT_TRUE(saw24("Index PIUTANG3.NTX bukan untuk kunci NOTA+FORM, jalankan Proses > Index"));
+    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 }  // namespace

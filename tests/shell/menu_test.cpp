@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "menu_fixture.h"
+#include "storage/error.h"
 
 namespace {
 
@@ -545,6 +546,27 @@ TEST_F(MainLoop, UnregisteredEntryThroughTheMenu) {
     shell::MAINLOOP();
     EXPECT_EQ(checks, (std::vector<std::string>{"L/4"}));
     EXPECT_NE(idle_row24.find("Fungsi ini belum tersedia..."), std::string::npos);
+}
+
+// A failure thrown out of an action (a damaged file no frame of it reported) is shown,
+// whole in a box, with the tables closed; the menu comes back and the run goes on.
+TEST_F(MainLoop, AFailureOutOfAnActionIsShownAndTheMenuComesBack) {
+    int runs = 0;
+    shell::register_action("PT2", [&](const shell::ActionArgs&) {
+        if (++runs == 1)
+            throw storage::Error(storage::ErrorKind::Corrupt,
+                                 "File index rusak: PIUTANG3.NTX (halaman 1024: pohon terlalu dalam)");
+    });
+    capture_when_idle();
+    keys({k::Down, k::Enter});
+    pause();
+    keys({' ', k::Enter, k::Esc, 'Y'});
+    EXPECT_NO_THROW(shell::MAINLOOP());
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(closed, 2);  // after the failure, and when the run ends
+    EXPECT_NE(idle_row24.find("Proses dihentikan: File index rusak: PIUTANG3.NTX"), std::string::npos) << idle_row24;
+    EXPECT_NE(idle_dump.find("terlalu dalam)"), std::string::npos);  // the end, in the box
+    EXPECT_FALSE(vs.term->exhausted());
 }
 
 TEST_F(MainLoop, ToolsOpenThePopUpAndComeBack) {
