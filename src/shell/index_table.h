@@ -79,4 +79,23 @@ constexpr std::span<const Key> keys_of(std::string_view table) {
     return {};
 }
 
+namespace detail {
+constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+    return true;
+}
+}  // namespace detail
+
+// The key expression of an index file by its name ("PIUTANG3", any case, no
+// extension); empty when no table of the table of tables has it.
+constexpr std::string_view key_of_file(std::string_view file) {
+    for (const Table& t : kTables)
+        for (const Key& k : t.keys)
+            if (detail::same_name(k.file, file)) return k.expr;
+    return {};
+}
+
 }  // namespace shell::index_table

@@ -14,6 +14,7 @@
 #include "screen/ask.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "shell/index_table.h"
 #include "shell/messages.h"
 #include "shell/menu.h"
 #include "shell/run_state.h"
@@ -31,6 +32,26 @@ using screen::scr;
 std::unique_ptr<storage::Workspace>& ws_holder() {
     static std::unique_ptr<storage::Workspace> w = std::make_unique<storage::Workspace>();
     return w;
+}
+
+// The file name of an index without its folder and extension ("PIUTANG3").
+std::string index_stem(const std::string& path) {
+    std::string stem = std::filesystem::path(path).filename().string();
+    if (stem.size() > 4 && upper(stem.substr(stem.size() - 4)) == ".NTX") stem.resize(stem.size() - 4);
+    return stem;
+}
+
+// Two key expressions alike but for case, blanks and "field->" before a name.
+bool same_key(std::string_view a, std::string_view b) {
+    auto plain = [](std::string_view e) {
+        std::string t;
+        for (char c : e)
+            if (c != ' ') t += c;
+        t = upper(t);
+        for (std::size_t at; (at = t.find("FIELD->")) != std::string::npos;) t.erase(at, 7);
+        return t;
+    };
+    return plain(a) == plain(b);
 }
 
 bool has_directory(std::string_view name) {
@@ -179,10 +200,19 @@ bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
             PESAN("File " + std::string(trim_view(n)) + " tidak ditemukan");
             return false;
         }
+        int ordinal = 0;
         try {
-            area.set_index(*path);
+            ordinal = area.set_index(*path);
         } catch (const std::exception& e) {
             PESAN(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
+            return false;
+        }
+        // An index of a known name holds the key the table's layout gives that name;
+        // one of another key would order, seek and update the table wrongly.
+        const std::string stem = index_stem(*path);
+        const std::string_view want = index_table::key_of_file(stem);
+        if (!want.empty() && !same_key(area.index(ordinal).header().key_expr, want)) {
+            PESAN("Index " + upper(stem) + ".NTX bukan untuk kunci " + std::string(want) + ", jalankan Proses > Index");
             return false;
         }
     }

@@ -35,7 +35,8 @@ bool BUKAFILE(std::string_view table, bool exclusive = false, double wait_second
 
 // Attaches index files by name to the area (the selected one when not given), found as
 // tables are (".ntx"); the first becomes the controlling index. A missing or unreadable
-// file is reported on row 24 and gives false.
+// file is reported on row 24 and gives false; so is a file named in the table of tables
+// (index_table.h) whose key expression is not the one given there for that name.
 bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names);
 bool SETINDEX(const std::vector<std::string>& names);
 bool SETINDEX(std::string_view name);

@@ -61,8 +61,10 @@ int wait_child(pid_t pid) {
 
 class TablesTest : public ShellCoreTest {
 protected:
+    // A table of codes under the ledger's name, indexed under a name of its own: the
+    // ledger's index names are kept for the ledger's keys.
     std::string make_piutang() {
-        return make_table(data, "PIUTANG", kFields, {{"A1", "SATU"}, {"B2", "DUA"}}, {{"PIUTANG1.NTX", "KODE"}});
+        return make_table(data, "PIUTANG", kFields, {{"A1", "SATU"}, {"B2", "DUA"}}, {{"PIUTKODE.NTX", "KODE"}});
     }
 };
 
@@ -119,6 +121,40 @@ TEST_F(TablesTest, MissingTableIsReportedAndGivesFalse) {
     keys({screen::key::Enter});
     EXPECT_FALSE(SETINDEX("PIUTANG9"));
     EXPECT_TRUE(saw24("File PIUTANG9 tidak ditemukan"));
+}
+
+// An index file named in the table of tables must hold the key given there; case,
+// blanks and "field->" aside. Names the table of tables does not know take any key.
+TEST_F(TablesTest, AnIndexOfAnotherKeyUnderAKnownNameIsRefused) {
+    const std::vector<storage::FieldDef> fields = {{"NOTA", 'C', 20, 0}, {"FORM", 'C', 5, 0}, {"RELASI", 'C', 9, 0}};
+    struct Case {
+        const char* file;
+        const char* key;
+        bool taken;
+    } cases[] = {
+        {"PIUTANG3.NTX", "NOTA+FORM", true},
+        {"PIUTANG3.NTX", "nota + form", true},
+        {"PIUTANG3.NTX", "field->NOTA+FORM", true},
+        {"PIUTANG3.NTX", "RELASI+NOTA", false},
+        {"PIUTANG3.NTX", "NOTA", false},
+        {"Piutang3.ntx", "FORM+NOTA", false},
+        {"PIUTANGX.NTX", "RELASI", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.key);
+        ws().close_all();
+        for (const auto& e : fs::directory_iterator(data)) fs::remove(e.path());
+        make_table(data, "PIUTANG", fields, {{"N1", "PIUT+", "C01"}}, {{c.file, c.key}});
+        ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
+        shown24.clear();
+        if (!c.taken) keys({screen::key::Enter});
+        const std::string stem = std::string(c.file).substr(0, std::string(c.file).size() - 4);
+        EXPECT_EQ(SETINDEX(stem), c.taken);
+        if (!c.taken) {
+            EXPECT_TRUE(saw24("Index PIUTANG3.NTX bukan untuk kunci NOTA+FORM, jalankan Proses > Index"));
+        }
+        EXPECT_TRUE(vs.term->script_empty());
+    }
 }
 
 TEST_F(TablesTest, CorruptTableIsReportedAndGivesFalse) {
@@ -288,12 +324,12 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
         SCOPED_TRACE(c.name);
         const std::string path = make_piutang();
         ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
-        ASSERT_TRUE(SETINDEX("PIUTANG1"));
+        ASSERT_TRUE(SETINDEX("PIUTKODE"));
         testsupport::Channel ready, done;
         const pid_t other = testsupport::spawn([&] {
             storage::Workspace w;
             storage::WorkArea& o = w.use(path, "O");
-            o.set_index(data + "PIUTANG1.NTX");
+            o.set_index(data + "PIUTKODE.NTX");
             c.other(o);
             ready.send();
             done.recv();
@@ -315,7 +351,7 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
         // (The other's unfinished save is rolled back too, as its process ended.)
         EXPECT_EQ(rows, (std::vector<std::string>{"A1 SATU", "B2 DUA"}));
         w.close_all();
-        EXPECT_TRUE(storage::integrity_check(path, {data + "PIUTANG1.NTX"}).empty());
+        EXPECT_TRUE(storage::integrity_check(path, {data + "PIUTKODE.NTX"}).empty());
     }
     storage::set_tx_lock_wait_ms(0);
 }
@@ -326,7 +362,7 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
 TEST_F(TablesTest, AppendAddsALockedCurrentRecordKeptInTheIndex) {
     make_piutang();
     ASSERT_TRUE(BUKAFILE("PIUTANG", false, 5));
-    ASSERT_TRUE(SETINDEX("PIUTANG1"));
+    ASSERT_TRUE(SETINDEX("PIUTKODE"));
     storage::WorkArea& a = *ws().current();
     ASSERT_TRUE(APP_REC(a));
     EXPECT_EQ(a.recno(), 3u);
