@@ -705,11 +705,22 @@ TEST_F(NtxTest, CheckReportsBrokenTrees) {
     const auto good = read_file(file("GOOD.NTX"));
     const std::uint32_t root = u32(good, 4);
     const std::uint32_t leaf0 = u32(good, root + u16(good, root + 2));
+    // Keys out of order are also told by a walk, forward and backward, both within a
+    // leaf (the step without the lock) and across pages: each step compares the entry it
+    // lands on with the one it left.
     struct Case {
         const char* name;
         std::function<void(std::vector<std::uint8_t>&)> spoil;
+        bool out_of_order = false;
     } cases[] = {
-        {"keys out of order", [leaf0](auto& b) { b[leaf0 + u16(b, leaf0 + 2) + 8] = 'Z'; }},
+        {"keys out of order", [leaf0](auto& b) { b[leaf0 + u16(b, leaf0 + 2) + 8] = 'Z'; }, true},
+        {"two keys of a leaf swapped",
+         [leaf0](auto& b) {
+             std::swap(b[leaf0 + 2], b[leaf0 + 4]);
+             std::swap(b[leaf0 + 3], b[leaf0 + 5]);
+         },
+         true},
+        {"a separator above its right subtree", [root](auto& b) { b[root + u16(b, root + 2) + 8] = 'Z'; }, true},
         {"page too empty", [leaf0](auto& b) { b[leaf0] = 3; b[leaf0 + 1] = 0; }},
         {"page free and in use", [leaf0](auto& b) { put32(b, 8, leaf0); }},
         {"leaked page", [](auto& b) { b.resize(b.size() + 1024, 0); }},
@@ -719,40 +730,11 @@ TEST_F(NtxTest, CheckReportsBrokenTrees) {
         SCOPED_TRACE(c.name);
         auto bytes = good;
         c.spoil(bytes);
-        write_file(file("BAD.NTX"), bytes);
-        auto ix = NtxIndex::open(file("BAD.NTX"));
-        EXPECT_FALSE(ix->check().empty());
-    }
-}
-
-TEST_F(NtxTest, AWalkOverKeysOutOfOrderIsTold) {
-    // Forward and backward, both within a leaf (the step without the lock) and across
-    // pages: the entry landed on is compared with the one left.
-    std::vector<NtxEntry> in;
-    for (unsigned i = 0; i < 200; ++i) in.push_back({num_key(i, 30), i + 1});
-    NtxIndex::build(file("GOOD.NTX"), make_header(30), in);
-    const auto good = read_file(file("GOOD.NTX"));
-    const std::uint32_t root = u32(good, 4);
-    const std::uint32_t leaf0 = u32(good, root + u16(good, root + 2));
-    struct Case {
-        const char* name;
-        std::function<void(std::vector<std::uint8_t>&)> spoil;
-    } cases[] = {
-        {"first key of a leaf too high", [leaf0](auto& b) { b[leaf0 + u16(b, leaf0 + 2) + 8] = 'Z'; }},
-        {"two keys of a leaf swapped",
-         [leaf0](auto& b) {
-             std::swap(b[leaf0 + 2], b[leaf0 + 4]);
-             std::swap(b[leaf0 + 3], b[leaf0 + 5]);
-         }},
-        {"a separator above its right subtree", [root](auto& b) { b[root + u16(b, root + 2) + 8] = 'Z'; }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bytes = good;
-        c.spoil(bytes);
         const std::string p = file("BAD.NTX");
         write_file(p, bytes);
         auto ix = NtxIndex::open(p);
+        EXPECT_FALSE(ix->check().empty());
+        if (!c.out_of_order) continue;
         expect_corrupt(p, [&] {
             for (bool ok = ix->first(); ok; ok = ix->next()) {
             }
