@@ -503,6 +503,67 @@ TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     shell::close_all();
 }
 
+// A short number typed by hand is read as the counter reads it (S9 is number 9): the
+// counter S000200 stays, and the next receipt is offered S000201.
+TEST_F(NewTtTest, AShortTypedNumberNeverSendsTheCounterBack) {
+    for (auto& r : setup_rows)
+        if (r[0] == "NOTTSBY") r[1] = "S000200";
+    write_setup();
+    auto counter = [this] {
+        shell::BUKAFILE("SETUP", false, 5, "Setup");
+        shell::SETINDEX("SETUP");
+        const std::string v = shell::SETUP_VALUE("NOTTSBY");
+        shell::close_all();
+        return v;
+    };
+    capture_at_pause();
+    text("SBY");
+    keys({k::Enter});
+    text("S9     ");  // over the number offered
+    keys({k::Enter});
+    deduction("INV001", "1000", "PENDEK");
+    save();
+    text("SBY");  // a fresh header: the next number offered
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(200));
+    keys({k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S9"});
+    EXPECT_EQ(counter(), "S000200");
+    EXPECT_NE(pause_row(3).find("S000201"), std::string::npos) << pause_row(3);
+}
+
+// Three workstations save at the same instant: one under S8 typed by hand, two under the
+// numbers offered (S000201, S000202). The counter ends on the highest.
+TEST_F(NewTtTest, AShortTypedNumberSavedAmongOfferedOnesLeavesTheCounterOnTheHighest) {
+    for (auto& r : setup_rows)
+        if (r[0] == "NOTTSBY") r[1] = "S000200";
+    write_setup();
+    const char* notas[] = {"INV001", "INV002", "S000042"};
+    const auto codes = testsupport::race(3, [&](int i, const std::function<void()>& together) {
+        if (i > 0) return save_new_receipt_racing(notas[i], i, together);
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        text("SBY");
+        keys({k::Enter});
+        text("S8     ");
+        keys({k::Enter});
+        deduction(notas[i], "1000", "WS0");
+        save();
+        ledger::LN();
+        return save_told();
+    });
+    for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+    auto headers = rows_of("TT_HDR", {"TT"});
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, (std::vector<std::string>{"S000201", "S000202", "S8"}));
+    shell::BUKAFILE("SETUP", false, 5, "Setup");
+    shell::SETINDEX("SETUP");
+    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000202");
+    shell::close_all();
+}
+
 // Two workstations type the same free number below the counter for a new receipt and
 // save at the same instant: one receipt keeps it, the other moves on and is told.
 TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
