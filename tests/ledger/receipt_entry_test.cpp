@@ -564,6 +564,46 @@ TEST_F(NewTtTest, AShortTypedNumberSavedAmongOfferedOnesLeavesTheCounterOnTheHig
     shell::close_all();
 }
 
+// An amount above the transfer's remainder is refused, and the cell shows what the line
+// holds (nothing) while the message waits, after the message, and once the cell is left:
+// never the refused figure, half typed or whole, beside a total without it.
+TEST_F(NewTtTest, ARefusedAmountIsNeverShownAsTheLines) {
+    std::vector<std::vector<std::string>> snaps;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        snaps.emplace_back();
+        for (int r = 0; r < 25; ++r) snaps.back().push_back(screen::scr().row_text(r));
+        return 0;
+    });
+    header();
+    entry_line("INV001", "BT", "TR001", "300000", "A");  // the whole transfer
+    // The copied line below: same transfer, nothing left on it.
+    keys({k::Right, k::Right, k::Right});
+    text("1000000");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(200));  // the message waits
+    keys({k::Esc});
+    pause(std::chrono::milliseconds(200));  // back in the cell
+    keys({k::Esc});
+    pause(std::chrono::milliseconds(200));  // the cell left
+    keys({k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_NE(snaps[0][24].find("Sisa nilai tinggal 0.00"), std::string::npos) << snaps[0][24];
+    for (std::size_t i = 0; i < snaps.size(); ++i) {
+        const auto& rows = snaps[i];
+        std::string second;  // the grid row of line 2
+        for (int r = 6; r <= 15; ++r)
+            if (rows[static_cast<std::size_t>(r)].compare(1, 3, "  2") == 0) second = rows[static_cast<std::size_t>(r)];
+        ASSERT_FALSE(second.empty()) << i;
+        EXPECT_EQ(second.find("1,000,000"), std::string::npos) << i << ": " << second;
+        EXPECT_NE(second.find("TR001"), std::string::npos) << i << ": " << second;
+        EXPECT_NE(rows[16].find("300,000.00"), std::string::npos) << i << ": " << rows[16];
+        std::string cell = second.substr(second.find("TR001") + 17, 18);
+        EXPECT_EQ(shell::trim(cell), "0.00") << i << ": " << second;
+    }
+}
+
 // Two workstations type the same free number below the counter for a new receipt and
 // save at the same instant: one receipt keeps it, the other moves on and is told.
 TEST_F(NewTtTest, TwoWorkstationsTypingOneFreeNumberAtOnceKeepBothReceipts) {
