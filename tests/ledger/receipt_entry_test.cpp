@@ -69,6 +69,19 @@ protected:
         if (saw24(std::string(shell::kSaveBusy))) return 12;
         return save_told();
     }
+    // The branch's receipt counter set to a value, and read back.
+    void set_counter(const std::string& value) {
+        for (auto& r : setup_rows)
+            if (r[0] == "NOTTSBY") r[1] = value;
+        write_setup();
+    }
+    std::string counter() {
+        shell::BUKAFILE("SETUP", false, 5, "Setup");
+        shell::SETINDEX("SETUP");
+        const std::string v = shell::SETUP_VALUE("NOTTSBY");
+        shell::close_all();
+        return v;
+    }
     std::string pause_row(int r) const { return at_pause.empty() ? std::string() : at_pause[static_cast<std::size_t>(r)]; }
     std::vector<std::string> at_pause;
 };
@@ -506,16 +519,7 @@ TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
 // A short number typed by hand is read as the counter reads it (S9 is number 9): the
 // counter S000200 stays, and the next receipt is offered S000201.
 TEST_F(NewTtTest, AShortTypedNumberNeverSendsTheCounterBack) {
-    for (auto& r : setup_rows)
-        if (r[0] == "NOTTSBY") r[1] = "S000200";
-    write_setup();
-    auto counter = [this] {
-        shell::BUKAFILE("SETUP", false, 5, "Setup");
-        shell::SETINDEX("SETUP");
-        const std::string v = shell::SETUP_VALUE("NOTTSBY");
-        shell::close_all();
-        return v;
-    };
+    set_counter("S000200");
     capture_at_pause();
     text("SBY");
     keys({k::Enter});
@@ -537,9 +541,7 @@ TEST_F(NewTtTest, AShortTypedNumberNeverSendsTheCounterBack) {
 // Three workstations save at the same instant: one under S8 typed by hand, two under the
 // numbers offered (S000201, S000202). The counter ends on the highest.
 TEST_F(NewTtTest, AShortTypedNumberSavedAmongOfferedOnesLeavesTheCounterOnTheHighest) {
-    for (auto& r : setup_rows)
-        if (r[0] == "NOTTSBY") r[1] = "S000200";
-    write_setup();
+    set_counter("S000200");
     const char* notas[] = {"INV001", "INV002", "S000042"};
     const auto codes = testsupport::race(3, [&](int i, const std::function<void()>& together) {
         if (i > 0) return save_new_receipt_racing(notas[i], i, together);
@@ -558,10 +560,7 @@ TEST_F(NewTtTest, AShortTypedNumberSavedAmongOfferedOnesLeavesTheCounterOnTheHig
     auto headers = rows_of("TT_HDR", {"TT"});
     std::sort(headers.begin(), headers.end());
     EXPECT_EQ(headers, (std::vector<std::string>{"S000201", "S000202", "S8"}));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000202");
-    shell::close_all();
+    EXPECT_EQ(counter(), "S000202");
 }
 
 // An amount above the transfer's remainder is refused, and the cell shows what the line
