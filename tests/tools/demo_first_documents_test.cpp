@@ -4,7 +4,6 @@
 // start.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -12,7 +11,6 @@
 
 #include "datagen.h"
 #include "demo_fixture.h"
-#include "giro/bank_statements.h"
 #include "giro/giro_entry.h"
 #include "ledger/kwitansi.h"
 #include "print/print.h"
@@ -32,8 +30,7 @@ class DemoFirstDocuments : public demotest::DemoDirTest {};
 
 // The form of each kind as first shown: branch field and number field.
 TEST_F(DemoFirstDocuments, TheGiroCashAndTransferFormsStartOnTheDemoBranch) {
-    const char* sock = std::getenv("PIUTANG_TEST_MYSQL_SOCKET");
-    if (!sock || !*sock)
+    if (!demotest::test_bank_socket())
         GTEST_SKIP() << "PIUTANG_TEST_MYSQL_SOCKET is not set: the giro form needs the bank-statement server";
     const std::string dir = dir_->path();
     struct Case {
@@ -47,10 +44,7 @@ TEST_F(DemoFirstDocuments, TheGiroCashAndTransferFormsStartOnTheDemoBranch) {
         SCOPED_TRACE(c.kind);
         const std::string out = dir + "/form-" + c.kind + ".txt";
         const pid_t p = testsupport::spawn([&] {
-            giro::BankServer s;
-            s.socket = sock;
-            s.user = "root";
-            giro::set_bank_server(s);
+            demotest::use_test_bank_server();
             screen::VirtualScreen vs;
             demotest::start_logged_in(dir, vs);
             // The branch as the form first shows it; the number once the branch is taken.
