@@ -325,6 +325,9 @@ void write_settings(const std::string& dir, Date today, Date proses, const std::
     row("GSB00001", pad("SLS", 9) + pad("6101", 11));
     row("POP_GSB", "1101");
     row("MAXITT", "100");
+    // The kwitansi's place before the date, and its first "Pembayaran ke" line.
+    row("KWITANSI1", "Surabaya");
+    row("KWITANSI3", "PELUNASAN NOTA");
     row("SAVER", "PIUTANG");
     row("MENIT", "5");
     for (const char* key : {"TMPFILEEXP", "_DIRPIUT", "_DIRKRMTT", "_DIRBG_CBL", "_DIRXDOC"}) row(key, "KIRIM");
@@ -367,7 +370,8 @@ void write_users(const std::string& dir) {
         w.set("NIK", std::string(kAdminNik));
         w.set("NAMA", std::string("ADMINISTRATOR"));
         w.set("CABANG", std::string(""));
-        w.set("DEPT", std::string("EDP"));
+        // The department is the branch the giro, cash and transfer forms start on.
+        w.set("DEPT", std::string(kBranches[0].code));
         w.set("LEVEL", std::string("9"));
         w.set("KODEPROG", kodeprog_admin());
         w.set("PASS", shell::PASSWORD_CODE(kAdminPassword));
@@ -375,7 +379,7 @@ void write_users(const std::string& dir) {
         w.set("NIK", std::string(kClerkNik));
         w.set("NAMA", std::string("SRI WAHYUNI"));
         w.set("CABANG", std::string("S"));
-        w.set("DEPT", std::string("ACC"));
+        w.set("DEPT", std::string(kBranches[0].code));
         w.set("LEVEL", std::string("4"));
         w.set("KODEPROG", std::string("M I L"));
         w.set("PASS", shell::PASSWORD_CODE(kClerkPassword));

@@ -314,10 +314,9 @@ void GRNONAKTIF() {
     }
     storage::WorkArea& g = shell::ws().area("GIRO");
     try {
-        // The whole number: 123 leaves 1234 and 123A active.
-        const std::string key = pad(prefix, kNomor);
-        if (g.seek(key))
-            for (; !g.eof() && g.str("NOMOR") == key; g.skip()) {
+        // Every number that begins with the one typed: 123 takes 1234 and 123A too.
+        if (g.seek(prefix))
+            for (; !g.eof() && g.str("NOMOR").starts_with(prefix); g.skip()) {
                 shell::WARNING(g.str("NOMOR"));
                 if (!change_row(g, [](storage::WorkArea& x) { x.put("REALISASI", false); })) break;
             }

@@ -214,7 +214,7 @@ struct Dt1 {
             if (r.date("TG_INPUT").empty()) r.put("TG_INPUT", today);
         };
         if (!lines.save_paired(t, pad(nomor, kTagihanNoWidth), &Line::saved, write)) return false;
-        if (existed && any) shell::SETUP_COUNTER(ckey, trim(nomor));
+        if (existed && any) shell::SETUP_COUNTER(ckey, trim(nomor), shell::kReceiptNumber);
         return true;
     }
 };

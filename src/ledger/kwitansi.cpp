@@ -312,7 +312,7 @@ bool save_kw1(Head& h, Lines& lines) {
             a.put("KET3", h.ket[2]);
         });
     if (!head_saved) return false;
-    shell::SETUP_COUNTER(kKwitCounter, trim(h.nomor));
+    shell::SETUP_COUNTER(kKwitCounter, trim(h.nomor), shell::kReceiptNumber);
     return true;
 }
 

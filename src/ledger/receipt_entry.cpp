@@ -523,7 +523,7 @@ bool SIMPAN(Receipt& r) {
     // Header and counter.
     if (with_amount > 0) {
         if (!save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik)) return false;
-        shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt);
+        shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber);
     }
     // Without amounts the header stays as it was.
     area("PIUTANG").set_order(PIUTANG3);

@@ -332,7 +332,7 @@ struct Pt2 {
 
         // The branch's journal counter follows the highest number saved.
         for (const auto& l : lower.v)
-            if (l.has_data()) ok = shell::SETUP_COUNTER(counter_key(), trim(l.jb)) && ok;
+            if (l.has_data()) ok = shell::SETUP_COUNTER(counter_key(), trim(l.jb), shell::kJournalNumber) && ok;
         return ok;
     }
 

@@ -162,10 +162,18 @@ bool Grid::edit_cell(int first_key, int* end_key) {
     const int row = row_, col = col_;
     if (c.valid) {
         auto valid = c.valid;
-        f->valid([this, valid, row](Form&, Field& fld) {
+        const bool figure = v.type == storage::Type::Num;
+        f->valid([this, valid, row, col, figure](Form& fm, Field& fld) {
             storage::Value val = fld.value();
-            bool ok = valid(*this, row, val);
-            fld.set(val);
+            // A figure under check is not shown as the line's: while the check runs (and
+            // its message waits) the cell shows what the line holds, and a refused figure
+            // leaves it there, to be typed again.
+            if (figure) {
+                fld.set(data_.get(row, col));
+                fm.display();
+            }
+            const bool ok = valid(*this, row, val);
+            fld.set(ok || !figure ? val : data_.get(row, col));
             return ok;
         });
     }

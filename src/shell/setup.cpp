@@ -124,7 +124,7 @@ bool SETUP_PUT(std::string_view key, std::string_view value) {
     return true;
 }
 
-bool SETUP_COUNTER(std::string_view key, std::string_view number) {
+bool SETUP_COUNTER(std::string_view key, std::string_view number, NumberShape shape) {
     SetupArea sa;
     storage::WorkArea* a = sa.get();
     if (!a) return false;
@@ -142,7 +142,8 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number) {
             }
         }
         if (!LOCK_REC(*a)) return false;  // the row is read again under its lock
-        if (trim(a->str("KET")) < trim(number)) a->put("KET", std::string(number));
+        const std::string stored = trim(a->str("KET"));
+        if (stored.empty() || NUMBER_ABOVE(number, stored, shape)) a->put("KET", std::string(number));
         a->unlock_record();
     } catch (const std::exception& e) {
         PESAN(fault_message("Gagal menyimpan setup", e));

@@ -13,6 +13,8 @@
 
 namespace shell {
 
+struct NumberShape;  // shell/counters.h
+
 // ---- SETUP ----------------------------------------------------------------------
 // File "setup" in the data directory, alias "Setup", index "setup" on the key.
 inline constexpr std::string_view kSetupFile = "setup";
@@ -49,10 +51,11 @@ std::vector<std::pair<std::string, std::string>> SETUP_FAMILY(std::string_view p
 // Replaces the value of the row of exactly this key under a record lock, or appends
 // the row when there is none. False when the table could not be written.
 bool SETUP_PUT(std::string_view key, std::string_view value);
-// Saves a counter: appends the row when missing; replaces it only when the stored value,
-// trimmed, sorts below the new number (as text). True when the row holds the number
-// or a higher one afterwards.
-bool SETUP_COUNTER(std::string_view key, std::string_view number);
+// Saves a counter: appends the row when missing; replaces it only when the new number
+// lies above the stored value, both read in the counter's shape (prefix, then the
+// digits as a number): a shorter number typed by hand never lowers it. True when the
+// row holds the number or a higher one afterwards.
+bool SETUP_COUNTER(std::string_view key, std::string_view number, NumberShape shape);
 
 // The workstation's key of the margin row: chr(238) + the first 9 characters of the
 // workstation's name.

@@ -4,6 +4,7 @@
 #include "giro/received_giro_followup.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "giro_fixture.h"
@@ -241,7 +242,9 @@ TEST_F(GiroTtTest, ActivationFromTheTableOfAnotherOffice) {
                                         "GIRO-|BG003|F", "GIRO+|BG0031|T"}));
 }
 
-TEST_F(GiroTtTest, DeactivationTakesEveryRowOfTheWholeNumberTypedAndNoLongerNumber) {
+// The number typed is a beginning: every row whose number begins with it goes inactive,
+// each number shown on row 24 as it goes; 123 takes 1234 and 123A along.
+TEST_F(GiroTtTest, DeactivationTakesEveryRowWhoseNumberBeginsWithTheOneTyped) {
     for (const char* n : {"123", "1234", "123A", "12", "124"})
         add_giro({{"FORM", "GIRO+"}, {"NOMOR", n}, {"KDCB", "SBY"}, {"REALISASI", "T"}});
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "12345"}, {"KDCB", "SBY"}, {"REALISASI", "T"}});
@@ -254,23 +257,44 @@ TEST_F(GiroTtTest, DeactivationTakesEveryRowOfTheWholeNumberTypedAndNoLongerNumb
               (std::vector<std::string>{"BG001 BCA|T", "BG002|F", "BG003|T", "12345|T", "123|T", "1234|T", "123A|T",
                                         "12|T", "124|T", "12345|T", "123|T"}));
 
-    // Typed number -> the numbers that end up inactive, cumulatively.
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"123", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|T", "123|F", "1234|T", "123A|T", "12|T", "124|T",
-                 "12345|T", "123|F"}},
-        {"12345", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|T", "124|T",
-                   "12345|F", "123|F"}},
-        {"12", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|F", "124|T",
-                "12345|F", "123|F"}},
-        {"9999", {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|T", "123A|T", "12|F", "124|T",
-                  "12345|F", "123|F"}},
+    // Typed number -> the numbers that end up inactive (cumulatively) and the numbers
+    // row 24 showed.
+    struct Case {
+        std::string typed;
+        std::vector<std::string> after;
+        std::set<std::string> shown;
     };
-    for (const auto& [typed, after] : cases) {
-        text(typed);
+    const std::vector<Case> cases = {
+        {"1234",
+         {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|T", "1234|F", "123A|T", "12|T", "124|T", "12345|F",
+          "123|T"},
+         {"1234", "12345"}},
+        {"123",
+         {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|F", "123A|F", "12|T", "124|T", "12345|F",
+          "123|F"},
+         {"123", "1234", "12345", "123A"}},
+        {"9999",
+         {"BG001 BCA|T", "BG002|F", "BG003|T", "12345|F", "123|F", "1234|F", "123A|F", "12|T", "124|T", "12345|F",
+          "123|F"},
+         {}},
+        {"BG00",
+         {"BG001 BCA|F", "BG002|F", "BG003|F", "12345|F", "123|F", "1234|F", "123A|F", "12|T", "124|T", "12345|F",
+          "123|F"},
+         {"BG001 BCA", "BG002", "BG003"}},
+    };
+    for (const auto& c : cases) {
+        shown24.clear();
+        text(c.typed);
         keys({key::Enter, 'Y'});
         giro::GRNONAKTIF();
-        EXPECT_FALSE(vs.term->exhausted()) << typed;
-        EXPECT_EQ(giro({"NOMOR", "REALISASI"}), after) << typed;
+        EXPECT_FALSE(vs.term->exhausted()) << c.typed;
+        EXPECT_EQ(giro({"NOMOR", "REALISASI"}), c.after) << c.typed;
+        std::set<std::string> shown;
+        for (const auto& r : shown24) {
+            const std::string t = shellcore::trimmed(r);
+            if (!t.empty() && t.find("Non Aktif") == std::string::npos) shown.insert(t);
+        }
+        EXPECT_EQ(shown, c.shown) << c.typed;
     }
 }
 

@@ -69,6 +69,19 @@ protected:
         if (saw24(std::string(shell::kSaveBusy))) return 12;
         return save_told();
     }
+    // The branch's receipt counter set to a value, and read back.
+    void set_counter(const std::string& value) {
+        for (auto& r : setup_rows)
+            if (r[0] == "NOTTSBY") r[1] = value;
+        write_setup();
+    }
+    std::string counter() {
+        shell::BUKAFILE("SETUP", false, 5, "Setup");
+        shell::SETINDEX("SETUP");
+        const std::string v = shell::SETUP_VALUE("NOTTSBY");
+        shell::close_all();
+        return v;
+    }
     std::string pause_row(int r) const { return at_pause.empty() ? std::string() : at_pause[static_cast<std::size_t>(r)]; }
     std::vector<std::string> at_pause;
 };
@@ -501,6 +514,93 @@ TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     shell::SETINDEX("SETUP");
     EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");  // a lower number never lowers it
     shell::close_all();
+}
+
+// A short number typed by hand is read as the counter reads it (S9 is number 9): the
+// counter S000200 stays, and the next receipt is offered S000201.
+TEST_F(NewTtTest, AShortTypedNumberNeverSendsTheCounterBack) {
+    set_counter("S000200");
+    capture_at_pause();
+    text("SBY");
+    keys({k::Enter});
+    text("S9     ");  // over the number offered
+    keys({k::Enter});
+    deduction("INV001", "1000", "PENDEK");
+    save();
+    text("SBY");  // a fresh header: the next number offered
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(200));
+    keys({k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S9"});
+    EXPECT_EQ(counter(), "S000200");
+    EXPECT_NE(pause_row(3).find("S000201"), std::string::npos) << pause_row(3);
+}
+
+// Three workstations save at the same instant: one under S8 typed by hand, two under the
+// numbers offered (S000201, S000202). The counter ends on the highest.
+TEST_F(NewTtTest, AShortTypedNumberSavedAmongOfferedOnesLeavesTheCounterOnTheHighest) {
+    set_counter("S000200");
+    const char* notas[] = {"INV001", "INV002", "S000042"};
+    const auto codes = testsupport::race(3, [&](int i, const std::function<void()>& together) {
+        if (i > 0) return save_new_receipt_racing(notas[i], i, together);
+        real_time_slices(std::chrono::milliseconds(5));
+        hold_at_save_question(together);
+        text("SBY");
+        keys({k::Enter});
+        text("S8     ");
+        keys({k::Enter});
+        deduction(notas[i], "1000", "WS0");
+        save();
+        ledger::LN();
+        return save_told();
+    });
+    for (int c : codes) EXPECT_TRUE(c == testsupport::kKeptOffered || c == testsupport::kToldMoved) << c;
+    auto headers = rows_of("TT_HDR", {"TT"});
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(headers, (std::vector<std::string>{"S000201", "S000202", "S8"}));
+    EXPECT_EQ(counter(), "S000202");
+}
+
+// An amount above the transfer's remainder is refused, and the cell shows what the line
+// holds (nothing) while the message waits, after the message, and once the cell is left:
+// never the refused figure, half typed or whole, beside a total without it.
+TEST_F(NewTtTest, ARefusedAmountIsNeverShownAsTheLines) {
+    std::vector<std::vector<std::string>> snaps;
+    screen::scr().set_idle_hook([&](std::chrono::milliseconds) {
+        snaps.emplace_back();
+        for (int r = 0; r < 25; ++r) snaps.back().push_back(screen::scr().row_text(r));
+        return 0;
+    });
+    header();
+    entry_line("INV001", "BT", "TR001", "300000", "A");  // the whole transfer
+    // The copied line below: same transfer, nothing left on it.
+    keys({k::Right, k::Right, k::Right});
+    text("1000000");
+    keys({k::Enter});
+    pause(std::chrono::milliseconds(200));  // the message waits
+    keys({k::Esc});
+    pause(std::chrono::milliseconds(200));  // back in the cell
+    keys({k::Esc});
+    pause(std::chrono::milliseconds(200));  // the cell left
+    keys({k::Esc, k::Esc});
+    ledger::LN();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_EQ(snaps.size(), 3u);
+    EXPECT_NE(snaps[0][24].find("Sisa nilai tinggal 0.00"), std::string::npos) << snaps[0][24];
+    for (std::size_t i = 0; i < snaps.size(); ++i) {
+        const auto& rows = snaps[i];
+        std::string second;  // the grid row of line 2
+        for (int r = 6; r <= 15; ++r)
+            if (rows[static_cast<std::size_t>(r)].compare(1, 3, "  2") == 0) second = rows[static_cast<std::size_t>(r)];
+        ASSERT_FALSE(second.empty()) << i;
+        EXPECT_EQ(second.find("1,000,000"), std::string::npos) << i << ": " << second;
+        EXPECT_NE(second.find("TR001"), std::string::npos) << i << ": " << second;
+        EXPECT_NE(rows[16].find("300,000.00"), std::string::npos) << i << ": " << rows[16];
+        std::string cell = second.substr(second.find("TR001") + 17, 18);
+        EXPECT_EQ(shell::trim(cell), "0.00") << i << ": " << second;
+    }
 }
 
 // Two workstations type the same free number below the counter for a new receipt and

@@ -337,7 +337,7 @@ TEST_F(CounterTest, FirstDocumentsOfANewCounterSavedAtOnceNeverHang) {
                     if (!APP_REC(ws().area("KWIT"))) return false;
                     ws().area("KWIT").put("NOMOR", *taken);
                     ws().area("KWIT").unlock_record();
-                    return SETUP_COUNTER(kKey, *taken);
+                    return SETUP_COUNTER(kKey, *taken, kReceiptNumber);
                 });
                 reset_workspace();
                 if (!saved) return saw24(std::string(kSaveBusy)) ? 12 : 13;

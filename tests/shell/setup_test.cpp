@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "shell/calendar_words.h"
+#include "shell/counters.h"
 #include "shell_fixture.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
@@ -211,10 +212,13 @@ TEST_F(SetupTest, ReadersAndWritersOfSettingsRows) {
     EXPECT_EQ(SETUP_VALUE("NOTTJ"), "");
     EXPECT_EQ(ws().current()->alias(), "OTHER");
 
-    // Counters: appended when missing, raised only.
-    EXPECT_TRUE(SETUP_COUNTER("NOTTJ", "J000001"));
-    EXPECT_TRUE(SETUP_COUNTER("NOTTP", "P000122"));
-    EXPECT_TRUE(SETUP_COUNTER("NOTTS", "S000901"));
+    // Counters: appended when missing, raised only. A number typed short is read as the
+    // counter reads it (S9 is number 9): it never lowers the counter, though as text it
+    // sorts after S000901.
+    EXPECT_TRUE(SETUP_COUNTER("NOTTJ", "J000001", kReceiptNumber));
+    EXPECT_TRUE(SETUP_COUNTER("NOTTP", "P000122", kReceiptNumber));
+    EXPECT_TRUE(SETUP_COUNTER("NOTTS", "S000901", kReceiptNumber));
+    EXPECT_TRUE(SETUP_COUNTER("NOTTS", "S9", kReceiptNumber));
     EXPECT_EQ(SETUP_VALUE("NOTTJ"), "J000001");
     EXPECT_EQ(SETUP_VALUE("NOTTP"), "P000123");
     EXPECT_EQ(SETUP_VALUE("NOTTS"), "S000901");

@@ -75,12 +75,7 @@ class DemoEntries : public demotest::DemoDirTest {};
 // every wait answered by Esc (and the login by the administrator), and writes what it
 // saw that it should not have into `report`. Exit code 0: nothing wrong.
 int run_entry(const std::string& dir, const shell::Action& action, const std::string& report) {
-    if (const char* sock = std::getenv("PIUTANG_TEST_MYSQL_SOCKET")) {
-        giro::BankServer s;
-        s.socket = sock;
-        s.user = "root";
-        giro::set_bank_server(s);
-    }
+    demotest::use_test_bank_server();
     screen::VirtualScreen vs;
     demotest::start_logged_in(dir, vs);
     if (shell::g().MNIK.find(datagen::kAdminNik) != 0) return 3;

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "datagen.h"
 #include "datagen_entries.h"
+#include "giro/bank_statements.h"
 #include "os/paths.h"
 #include "program/actions.h"
 #include "screen/keys.h"
@@ -39,6 +41,22 @@ protected:
     }
     static inline testsupport::TempDir* dir_ = nullptr;
 };
+
+// The socket of the tests' MariaDB server (PIUTANG_TEST_MYSQL_SOCKET); null when none.
+inline const char* test_bank_socket() {
+    const char* s = std::getenv("PIUTANG_TEST_MYSQL_SOCKET");
+    return s && *s ? s : nullptr;
+}
+
+// In the child: the bank-statement server is the tests' server, when there is one.
+inline void use_test_bank_server() {
+    const char* sock = test_bank_socket();
+    if (!sock) return;
+    giro::BankServer s;
+    s.socket = sock;
+    s.user = "root";
+    giro::set_bank_server(s);
+}
 
 // In the child: a hang ends it with SIGALRM after 90 seconds.
 inline void start_logged_in(const std::string& dir, screen::VirtualScreen& vs) {
