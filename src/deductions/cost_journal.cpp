@@ -5,6 +5,7 @@
 
 #include "books/ledger.h"
 #include "os/paths.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -233,15 +234,15 @@ void print_journal(const std::vector<PopLine>& lines, Date from, Date to) {
         }
         rep.line(shell::pad(l.nomor, 15) + " " + shell::pad(l.refers, 20) + " " + l.tanggal.dmy() + " " +
                  shell::pad(l.account, 10) + " " + shell::pad(account_field(l.account, "DESCRIP"), 30) + " " +
-                 shell::pad(l.code_id, 4) + " " + shell::pad(l.notes, 35) + " " + screen::format_number(l.debet, kMoney) +
-                 " " + screen::format_number(l.kredit, kMoney) + " " + shell::pad(l.center, 6));
+                 shell::pad(l.code_id, 4) + " " + shell::pad(l.notes, 35) + " " + reports::figure(l.debet, kMoney) +
+                 " " + reports::figure(l.kredit, kMoney) + " " + shell::pad(l.center, 6));
         db += l.debet;
         kr += l.kredit;
         ++on_page;
     }
     rep.line(rule);
-    rep.line(std::string(118, ' ') + "** JUMLAH **" + " " + screen::format_number(db, kMoney) + " " +
-             screen::format_number(kr, kMoney));
+    rep.line(std::string(118, ' ') + "** JUMLAH **" + " " + reports::figure(db, kMoney) + " " +
+             reports::figure(kr, kMoney));
     rep.CETLAPOR(175, "JURNAL PEMBAYARAN");
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "deductions/voucher_memo_tables.h"
+#include "reports/kernel/picture.h"
 #include "shell/entry_screen.h"
 #include "deductions/deduction_requests.h"
 #include "books/ledger.h"
@@ -280,7 +281,7 @@ void VoucherEntry::run() {
 
 // ---- voucher print ------------------------------------------------------------------
 
-std::string money(Decimal v, const char* picture) { return screen::format_number(v, picture); }
+std::string money(Decimal v, const char* picture) { return reports::figure(v, picture); }
 
 // Prints the voucher POTT_BPT stands on; marks it printed when it reached a printer.
 void print_voucher() {

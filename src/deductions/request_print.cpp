@@ -8,8 +8,8 @@
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -29,7 +29,7 @@ using storage::Decimal;
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 
-std::string fmt(Decimal v, const char* picture) { return screen::format_number(v, picture); }
+std::string fmt(Decimal v, const char* picture) { return reports::figure(v, picture); }
 
 Decimal field_num(storage::WorkArea& a, const char* name) {
     const int i = a.field_index(name);

@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "deductions/voucher_memo_tables.h"
+#include "reports/kernel/picture.h"
 #include "shell/entry_screen.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/grid.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/counters.h"
@@ -325,7 +325,7 @@ void print_memo(const Memo& m) {
         std::snprintf(pos, sizeof pos, "%3d", ++n);
         const std::string name = rel.seek(l.relasi) ? rel.str("NAMA") : std::string();
         line(std::string(pos) + " " + shell::pad(l.nobpt, 10) + " " + l.tanggal.dmy() + " " + shell::pad(l.nota, 16) +
-             " " + shell::pad(name, 35) + screen::format_number(l.nilai, " 999,999,999.99"));
+             " " + shell::pad(name, 35) + reports::figure(l.nilai, " 999,999,999.99"));
     }
     line("Keterangan : " + m.notes);
     line(rule);

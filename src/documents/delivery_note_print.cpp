@@ -14,9 +14,9 @@
 #include "os/host.h"
 #include "print/escp.h"
 #include "print/print.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -48,7 +48,7 @@ constexpr std::string_view kAmount = " 9,999,999,999.99";
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
-std::string num(Decimal v, std::string_view picture) { return screen::format_number(v, picture); }
+std::string num(Decimal v, std::string_view picture) { return reports::figure(v, picture); }
 // Right-aligned in the width (cut to it).
 std::string right(std::string_view s, int w) {
     std::string t = trim(s).substr(0, static_cast<std::size_t>(w));

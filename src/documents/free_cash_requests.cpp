@@ -9,11 +9,11 @@
 #include "books/sales_tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "books/tax_invoices.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/keys.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
@@ -74,7 +74,7 @@ constexpr const char* kGridColour = "w+/b,n/w";
 
 storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
-std::string fmt(Decimal v, std::string_view pic) { return screen::format_number(v, pic); }
+std::string fmt(Decimal v, std::string_view pic) { return reports::figure(v, pic); }
 
 struct Line {
     std::string no_sj = std::string(20, ' ');

@@ -9,6 +9,7 @@
 #include "books/ledger.h"
 #include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/keys.h"
@@ -111,10 +112,10 @@ void print_requests(const std::vector<Request>& v) {
         const int hari = days(tempo, tg);
         const int hari_giro = days(tempo, q.tg_giro);
         const int slsh = hari + std::abs(hari_giro) - std_days;
-        auto n4 = [](int d) { return screen::format_number(Decimal::from_int(d), " 9999"); };
+        auto n4 = [](int d) { return reports::figure(Decimal::from_int(d), " 9999"); };
         const std::string ket = pad(q.ket, 100);
-        r.line(screen::format_number(Decimal::from_int(++i), "99") + sp(5) + pad(q.nomor, 12) + " " + tg.dmy() + " " +
-               tempo.dmy() + n4(hari) + screen::format_number(nilai, " 999,999,999") + " " + pad(q.giro, 15) + " " +
+        r.line(reports::figure(Decimal::from_int(++i), "99") + sp(5) + pad(q.nomor, 12) + " " + tg.dmy() + " " +
+               tempo.dmy() + n4(hari) + reports::figure(nilai, " 999,999,999") + " " + pad(q.giro, 15) + " " +
                q.tg_giro.dmy() + n4(hari_giro) + n4(std_days) + n4(slsh) + " " + pad(nama, 25) + " " +
                ket.substr(0, 50));
         r.line(sp(127) + ket.substr(50));

@@ -7,6 +7,7 @@
 #include "books/sales_tables.h"
 #include "books/setting_keys.h"
 #include "books/tax_invoices.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/picture.h"
@@ -437,7 +438,7 @@ std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool
         int number = 0;
         auto foot = [&] {
             pages.back().push_back(rule);
-            pages.back().push_back(std::string(66, ' ') + "** JUMLAH **  " + screen::format_number(total, "999,999,999,999"));
+            pages.back().push_back(std::string(66, ' ') + "** JUMLAH **  " + reports::figure(total, "999,999,999,999"));
         };
         for (h.go_top(); !h.eof(); h.skip()) {
             if (pages.empty() || pages.back().size() >= 4 + 50) {
@@ -449,10 +450,10 @@ std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool
             const Decimal v = invoice_value(h, l);
             total += v;
             const std::string name = rel.seek(h.str("RELASI")) ? rel.str("NAMA") : std::string();
-            pages.back().push_back(screen::format_number(Decimal::from_int(++number), "999") + " " +
+            pages.back().push_back(reports::figure(Decimal::from_int(++number), "999") + " " +
                                    screen::format_value(h.value("TANGGAL"), "") + " " + h.str("INVOICE") + " " +
                                    h.str("TIPE") + " " + h.str("SALES") + " " + h.str("RELASI") + " " +
-                                   shell::pad(name, 25) + screen::format_number(v, " 999,999,999,999"));
+                                   shell::pad(name, 25) + reports::figure(v, " 999,999,999,999"));
         }
         if (!pages.empty()) foot();
     }
@@ -527,7 +528,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
     int used = 0;
     auto foot = [&] {
         pages.back().push_back({rule, "S"});
-        pages.back().push_back({std::string(76, ' ') + "TOTAL OMSET :" + screen::format_number(turnover, money), "S"});
+        pages.back().push_back({std::string(76, ' ') + "TOTAL OMSET :" + reports::figure(turnover, money), "S"});
     };
     auto room = [&](int n) {
         if (!pages.empty() && used + n <= per_page) return;
@@ -547,10 +548,10 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         const Row& r = rows[i];
         room(1);
         const std::string name = rel.seek(r.relasi) ? rel.str("NAMA") : std::string();
-        pages.back().push_back({screen::format_number(Decimal::from_int(++number), "999") + " " +
+        pages.back().push_back({reports::figure(Decimal::from_int(++number), "999") + " " +
                                     shell::pad(r.number.substr(0, 12), 12) + " " + shell::pad(r.ref.substr(0, 15), 15) +
                                     " " + screen::format_value(r.date, "") + " " + r.sales + " " + r.relasi + " " +
-                                    shell::pad(name.substr(0, 30), 30) + screen::format_number(r.value, money),
+                                    shell::pad(name.substr(0, 30), 30) + reports::figure(r.value, money),
                                 "S"});
         ++used;
         group_total += r.value;
@@ -559,7 +560,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
             room(2);
             pages.back().push_back({std::string(kOmsetWidth, '-'), "S"});
             pages.back().push_back(
-                {std::string(81, ' ') + "JUMLAH :" + screen::format_number(group_total, money), "Sy"});
+                {std::string(81, ' ') + "JUMLAH :" + reports::figure(group_total, money), "Sy"});
             used += 2;
             number = 0;
             group_total = Decimal::from_int(0).rescaled(2);

@@ -3,6 +3,7 @@
 
 #include "exchange/giro_exchange.h"
 #include "books/giro_register.h"
+#include "reports/kernel/picture.h"
 #include "screen/browse.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -44,7 +45,7 @@ std::vector<std::string> cells(const RowImage& r) {
     for (const char* f : kFields) {
         const std::string n = f;
         if (n == "TANGGAL" || n == "TG_TERIMA") out.push_back(date_text(r, n));
-        else if (n == "DEBET" || n == "KREDIT") out.push_back(screen::format_number(amount(r, n), "9,999,999,999.99"));
+        else if (n == "DEBET" || n == "KREDIT") out.push_back(reports::figure(amount(r, n), "9,999,999,999.99"));
         else out.push_back(r.raw[pos_of(r, n)]);
     }
     return out;
@@ -155,9 +156,9 @@ std::vector<std::string> note_listing(const NoteSelection& sel, bool giro) {
     out.push_back(rule);
     const std::string pic = "9,999,999,999.99";
     const std::size_t lead = rule.size() - 33;
-    out.push_back(shell::pad("Jumlah", static_cast<int>(lead)) + screen::format_number(d, pic) + " " +
-                  screen::format_number(k, pic));
-    out.push_back(shell::pad("Saldo", static_cast<int>(lead)) + screen::format_number(d - k, pic));
+    out.push_back(shell::pad("Jumlah", static_cast<int>(lead)) + reports::figure(d, pic) + " " +
+                  reports::figure(k, pic));
+    out.push_back(shell::pad("Saldo", static_cast<int>(lead)) + reports::figure(d - k, pic));
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "books/ledger.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/picture.h"
@@ -200,7 +201,7 @@ std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch
     };
     auto foot = [&] {
         page.push_back(rule);
-        page.push_back(std::string(52, ' ') + "Jumlah : " + screen::format_number(total, "999,999,999,999.99"));
+        page.push_back(std::string(52, ' ') + "Jumlah : " + reports::figure(total, "999,999,999,999.99"));
         page.push_back("");
         page.push_back("   Dibuat Oleh                                                     Mengetahui    ");
         for (int i = 0; i < 4; ++i) page.push_back("");
@@ -217,9 +218,9 @@ std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch
         const std::string nama = rel.seek(relasi) ? rel.str("NAMA") : std::string();
         const storage::Decimal kredit = k.num("KREDIT");
         total = total + kredit;
-        page.push_back(screen::format_number(storage::Decimal::from_int(++no), "9999 ") + k.str("TT") + " " +
+        page.push_back(reports::figure(storage::Decimal::from_int(++no), "9999 ") + k.str("TT") + " " +
                        k.str("TIPE") + " " + k.date("TANGGAL").dmy() + " " + relasi + " " + pad(nama, 25) +
-                       screen::format_number(kredit, " 9,999,999,999.99") + " " + pad(k.str("KTR"), 2) + " " +
+                       reports::figure(kredit, " 9,999,999,999.99") + " " + pad(k.str("KTR"), 2) + " " +
                        k.str("NOMOR") + " " + k.str("NOTA").substr(0, 15));
         if (++on_page == 45) {
             foot();

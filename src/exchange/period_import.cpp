@@ -7,8 +7,8 @@
 #include "books/ledger.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -102,11 +102,11 @@ std::vector<RowImage> rows_of(WorkArea& a, std::string_view key_expr, std::strin
     return out;
 }
 
-std::string amount(Decimal v, std::string_view pic) { return screen::format_number(v, pic); }
+std::string amount(Decimal v, std::string_view pic) { return reports::figure(v, pic); }
 
 // A row line of the check and of the import's screen list.
 std::string row_line(int n, WorkArea& a, bool with_name) {
-    std::string s = screen::format_number(Decimal::from_int(n), "9999") + " " + a.date("TANGGAL").dmy() + " " +
+    std::string s = reports::figure(Decimal::from_int(n), "9999") + " " + a.date("TANGGAL").dmy() + " " +
                     amount(a.num("KREDIT"), "999,999,999.99") + " " + shell::pad(a.str("KTR"), 10) + " " +
                     std::string(a.raw("SALES")) + " " + std::string(a.raw("TIPE")) + " " +
                     shell::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));

@@ -38,6 +38,8 @@ BankServer builtin_server() {
     s.host = PIUTANG_BANK_HOST;
     s.port = static_cast<unsigned>(PIUTANG_BANK_PORT);
     s.socket = PIUTANG_BANK_SOCKET;
+    // The socket of a server on this machine may move with its directory: named at start.
+    if (const char* e = std::getenv("PIUTANG_BANK_SOCKET"); e && *e) s.socket = e;
     s.user = PIUTANG_BANK_USER;
     s.password = PIUTANG_BANK_PASSWORD;
     return s;

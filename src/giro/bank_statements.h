@@ -29,8 +29,9 @@ inline constexpr std::string_view kLineNotMarked = "Data bank belum ditandai den
 inline constexpr std::string_view kLineMarkedAfterLoss =
     "Hubungan ke server terputus saat menyimpan;Data bank sudah ditandai dengan nomor ini";
 
-// Where the server is. The program's values are fixed at build time; tests point the
-// connection at a server of their own.
+// Where the server is. The program's values are fixed at build time, except the socket:
+// the environment variable PIUTANG_BANK_SOCKET, when set at start, names it instead.
+// Tests point the connection at a server of their own.
 struct BankServer {
     std::string host;
     unsigned port = 0;

@@ -9,9 +9,9 @@
 #include "books/ledger.h"
 #include "os/files.h"
 #include "os/paths.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/spreadsheets.h"
@@ -128,7 +128,7 @@ std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
         "",
         "     Diterima Bank        : " + std::string(account_name),
         "",
-        "     Nominal              : " + screen::format_number(amount, " 999,999,999,999.99"),
+        "     Nominal              : " + reports::figure(amount, " 999,999,999,999.99"),
         "",
         "     Terbilang            : ",
         "     " + words.first,

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "ledger/receivable_entry_common.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/keys.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
@@ -393,7 +393,7 @@ struct List {
     std::vector<Item> items;
 };
 
-std::string amount(Decimal v) { return screen::format_number(v, "999,999,999.99"); }
+std::string amount(Decimal v) { return reports::figure(v, "999,999,999.99"); }
 
 // Column widths of a printed line (232 columns with the separators).
 constexpr int kW[] = {3, 20, 12, 10, 13, 10, 14, 14, 12, 10, 10, 10, 12, 12, 12, 12, 14, 15};
@@ -462,7 +462,7 @@ void text_document(shell::LineReport& rep, const List& l, const std::vector<cons
         const Item& it = *items[i];
         room(1);
         ++no;
-        rep.line(cells({screen::format_number(Decimal::from_int(no), "999"), it.nama.substr(0, 20), it.kota.substr(0, 12),
+        rep.line(cells({reports::figure(Decimal::from_int(no), "999"), it.nama.substr(0, 20), it.kota.substr(0, 12),
                         it.tanggal.dmy(), trim(it.nota).substr(0, 13), it.tempo.dmy(), amount(it.nominal),
                         amount(it.jumlah)}));
         tn += it.nominal;

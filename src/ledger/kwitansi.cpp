@@ -11,6 +11,7 @@
 #include "ledger/receivable_entry_common.h"
 #include "print/escp.h"
 #include "print/print.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -405,7 +406,7 @@ std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, cons
 }
 
 // Rounded to the rupiah, half away from zero.
-std::string whole(Decimal v, std::string_view picture) { return screen::format_number(v.rescaled(0), picture); }
+std::string whole(Decimal v, std::string_view picture) { return reports::figure(v.rescaled(0), picture); }
 
 std::string place() {
     std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
@@ -488,7 +489,7 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
     int n = 0;
     for (const Row& r : rows) {
         ++n;
-        std::string l = screen::format_number(Decimal::from_int(n), "99") + ". " + pad(r.nota, 15);
+        std::string l = reports::figure(Decimal::from_int(n), "99") + ". " + pad(r.nota, 15);
         if (with_ppn) l += " " + whole(r.s.dpp, "99,999,999,999") + " " + whole(r.s.ppn, "99,999,999,999");
         l += "  " + whole(r.s.total, "999,999,999,999");
         b += l + std::string(NL);

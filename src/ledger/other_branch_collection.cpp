@@ -12,6 +12,7 @@
 #include "books/tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "os/paths.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
@@ -228,7 +229,7 @@ void PagedList::head() {
 }
 
 void PagedList::foot() {
-    std::string total = "Jumlah : " + screen::format_number(total_, picture_);
+    std::string total = "Jumlah : " + reports::figure(total_, picture_);
     const int lead = amount_end_ - static_cast<int>(total.size());
     rep_.line(rule_);
     rep_.line(std::string(static_cast<std::size_t>(std::max(lead, 0)), ' ') + total);
@@ -315,7 +316,7 @@ void T2(int which) {
             const Decimal amount = a.num("DEBET");
             list.row(row_number(++n) + " " + a.str("NOTA").substr(0, 15) + " " + pad(a.date("TANGGAL").dmy(), 10) +
                          " " + a.str("RELASI") + " " + shell::CNM(a.str("RELASI")).substr(0, 25) + " " +
-                         screen::format_number(amount, "99,999,999,999.99") + " " + a.str("SALES") + " " +
+                         reports::figure(amount, "99,999,999,999.99") + " " + a.str("SALES") + " " +
                          a.str("TIPE"),
                      amount);
         }

@@ -11,6 +11,7 @@
 #include "ledger/receivable_entry_common.h"
 #include "ledger/other_branch_collection.h"
 #include "os/files.h"
+#include "reports/kernel/picture.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/keys.h"
@@ -362,7 +363,7 @@ void P2() {
             list.row(row_number(++n) + " " + kt.str("TT") + " " + pad(kt.date("TANGGAL").dmy(), 10) + " " +
                          kt.str("NOTA").substr(0, 13) + " " + pad(p.date("TANGGAL").dmy(), 10) + " " +
                          kt.str("RELASI") + " " + shell::CNM(kt.str("RELASI")).substr(0, 25) + " " +
-                         screen::format_number(amount, "9,999,999,999.99") + " " + kt.str("KTR").substr(0, 2) + "  " +
+                         reports::figure(amount, "9,999,999,999.99") + " " + kt.str("KTR").substr(0, 2) + "  " +
                          trim(kt.str("NOMOR")),
                      amount);
         }

@@ -627,7 +627,7 @@ bool CECKTANGGAL(const screen::Field& f) {
     return std::abs(d - shell::g().ZTGLBATAS) <= days;
 }
 
-// The grid of the receipt; true when it was saved.
+// The grid of the receipt, until it is saved or left.
 void run_grid(Receipt& r) {
     Lines data(r);
     std::vector<screen::GridColumn> cols(6);

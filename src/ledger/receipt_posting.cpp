@@ -13,9 +13,9 @@
 #include "ledger/receivable_entry_common.h"
 #include "ledger/receipts.h"
 #include "books/ledger.h"
+#include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/keys.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
@@ -68,7 +68,7 @@ struct Sums {
     }
 };
 
-std::string num(Decimal v, std::string_view picture) { return screen::format_number(v, picture); }
+std::string num(Decimal v, std::string_view picture) { return reports::figure(v, picture); }
 
 // The three caption lines and rules of a page.
 void heading(shell::LineReport& rep, const Chosen& c) {

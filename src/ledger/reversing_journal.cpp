@@ -14,6 +14,7 @@
 #include "books/ledger.h"
 #include "books/tax_invoices.h"
 #include "print/print.h"
+#include "reports/kernel/picture.h"
 #include "screen/box.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -359,8 +360,8 @@ struct Pt2 {
              " " + pad("Keterangan", 20) + " " + pad("Tg. Giro", 10) + " " + pad("Nomor", 12));
         auto row = [&line](int n, Date d, const std::string& tt, Decimal db, Decimal kr, const std::string& ktr, Date gd,
                            const std::string& nomor) {
-            line(screen::format_number(Decimal::from_int(n), "99.") + " " + dmy(d) + " " + pad(tt, 7) + " " +
-                 screen::format_number(db, "999,999,999.99") + " " + screen::format_number(kr, "999,999,999.99") + " " +
+            line(reports::figure(Decimal::from_int(n), "99.") + " " + dmy(d) + " " + pad(tt, 7) + " " +
+                 reports::figure(db, "999,999,999.99") + " " + reports::figure(kr, "999,999,999.99") + " " +
                  pad(ktr, 20) + " " + dmy(gd) + " " + pad(nomor, 12));
         };
         Decimal d{0, 2}, k{0, 2};
@@ -378,8 +379,8 @@ struct Pt2 {
             row(++n, l.tanggal, l.jb, l.debet, l.kredit, l.ktr, Date{}, l.nomor);
         }
         line(rule);
-        line(pad("JUMLAH", 22) + " " + screen::format_number(d, "999,999,999.99") + " " +
-             screen::format_number(k, "999,999,999.99") + " " + screen::format_number(d - k, "999,999,999.99"));
+        line(pad("JUMLAH", 22) + " " + reports::figure(d, "999,999,999.99") + " " +
+             reports::figure(k, "999,999,999.99") + " " + reports::figure(d - k, "999,999,999.99"));
         out += "\x1bP";
         return out;
     }

@@ -254,6 +254,21 @@ TEST_F(Stk2eTest, HalfCentPricesRoundAwayFromZero) {
     EXPECT_NE(got.find("JUMLAH BERSIH : Rp.             7.67"), std::string::npos) << got;
 }
 
+// Twelve billion is too wide for " 9,999,999,999.99": printed without its separators in
+// the same columns, never as stars.
+TEST_F(Stk2eTest, FiguresTooWideForTheirPictureDropTheirSeparators) {
+    header({{"INVOICE", "SJ-005"}, {"FORM", "JUAL+"}, {"RELASI", "C01"}, {"SALES", "S1"}, {"TIPE", "T1"},
+            {"TANGGAL", "20240312"}, {"OPERATOR", "ADM"}});
+    item({{"INVOICE", "SJ-005"}, {"FORM", "JUAL+"}, {"KODE", "A1"}, {"KELUAR", "2000"}, {"HARGA", "6000000"},
+          {"GUDANG", "G1"}});
+    print_note("SJ-005", {}, 'P');
+    const std::string got = printed();
+    EXPECT_NE(got.find("    2000 6000000.00   0.00+  0.00   12000000000.00\r\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("Rp.   12000000000.00\r\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("JUMLAH BERSIH : Rp.   12000000000.00\r\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find('*'), std::string::npos) << got;
+}
+
 // The price options on SJ-001: (netto, disc, ppn, tanpa harga) typed as Y/T.
 TEST_F(Stk2eTest, PriceOptions) {
     struct Case {

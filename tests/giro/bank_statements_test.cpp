@@ -1,6 +1,7 @@
 // The bank-statement database against a real MariaDB server: which lines are offered,
 // the browse pick, the read of the picked line, the guarded write-back, server errors.
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "bank_fixture.h"
@@ -260,6 +261,20 @@ TEST_F(BankSqlTest, ServerNotReachableOrGoneIsReported) {
     ASSERT_EQ(db->claim(ids.ordinary500, false, "GIRO-9"), giro::BankDb::Claim::Claimed) << db->last_error();
     EXPECT_EQ(db->commit(), giro::BankDb::Commit::Marked);
     EXPECT_EQ(column_of(ids.ordinary500, "nomor_gr"), "GIRO-9");
+}
+
+// The server's socket named at start overrides the built-in one, so that a server in
+// another directory needs no other build.
+TEST(BankServerSettings, SocketNamedInTheEnvironment) {
+    ::setenv("PIUTANG_BANK_SOCKET", "/tmp/elsewhere/sock", 1);
+    giro::reset_bank_server();
+    EXPECT_EQ(giro::bank_server().socket, "/tmp/elsewhere/sock");
+    ::setenv("PIUTANG_BANK_SOCKET", "", 1);  // empty: the built-in one
+    giro::reset_bank_server();
+    EXPECT_NE(giro::bank_server().socket, "/tmp/elsewhere/sock");
+    ::unsetenv("PIUTANG_BANK_SOCKET");
+    giro::reset_bank_server();
+    EXPECT_NE(giro::bank_server().socket, "/tmp/elsewhere/sock");
 }
 
 }  // namespace

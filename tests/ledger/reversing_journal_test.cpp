@@ -325,4 +325,32 @@ TEST_F(Pt2Test, AltPPrintsTheScreenToThePrinterByteForByte) {
     EXPECT_EQ(got.str(), want);
 }
 
+// Figures of a billion and more, too wide for "999,999,999.99", print without their
+// separators in the same columns (a negative balance too), never as stars.
+TEST_F(Pt2Test, AltPPrintsFiguresTooWideForTheirPictureWithoutSeparators) {
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240312"}, {"FORM", "PIUT+"},
+                 {"DEBET", "1234567890.12"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}});
+    add_piutang({{"RELASI", "C01"}, {"NOTA", "INV-1"}, {"TANGGAL", "20240313"}, {"FORM", "PIUT0"},
+                 {"KREDIT", "2000000000"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"}, {"TT", "DB00003"},
+                 {"KTR", "DB KOREKSI"}, {"NOMOR", "V-03"}});
+    const std::string out = dir.path() + "/printer.prn";
+    shell::set_text_printer(print::Target::file(out));
+    open_invoice("CLERK", "clk");
+    keys({key::AltP, key::Esc, key::Esc});
+    ledger::PT2();
+    shell::set_text_printer(std::nullopt);
+
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    const std::string text = got.str();
+    for (const std::string& want : std::vector<std::string>
+         {" 2. 12-03-2024          1234567890.12           0.00 " + std::string(44, ' ') + "\r\n",
+          " 1. 13-03-2024 DB00003           0.00  2000000000.00 DB KOREKSI                      V-03        \r\n",
+          // 1,000.00 + 1,234,567,890.12 against 300.00 + 2,000,000,000.00
+          "JUMLAH                  1234568890.12  2000000300.00  -765431409.88\r\n"})
+        EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
+    EXPECT_EQ(text.find('*'), std::string::npos) << text;
+}
+
 }  // namespace

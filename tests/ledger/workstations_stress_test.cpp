@@ -6,7 +6,8 @@
 // the report never saw half a save.
 //
 // Slow: it runs only with PIUTANG_SLOW_TESTS=1 (ctest -L slow); PIUTANG_STRESS_SECONDS
-// sets how long the workstations save (default 90).
+// sets how long the workstations save (default 90). Each run draws a new seed and prints
+// it; PIUTANG_TEST_SEED repeats a run's choices.
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "shell/counters.h"
 #include "storage/integrity.h"
 #include "support/process.h"
+#include "support/run_seed.h"
 
 using namespace pttest;
 namespace key = screen::key;
@@ -75,7 +77,7 @@ struct Tally {
 class WorkstationsStress : public PtTest {
 protected:
     void SetUp() override {
-        if (!std::getenv("PIUTANG_SLOW_TESTS")) GTEST_SKIP() << "slow: set PIUTANG_SLOW_TESTS=1 (ctest -L slow)";
+        if (!testsupport::slow_tier()) GTEST_SKIP() << "slow: set PIUTANG_SLOW_TESTS=1 (ctest -L slow)";
         PtTest::SetUp();
         setup_rows.push_back({"\xFD" "BS", "1GIRO DALAM KOTA"});
         setup_rows.push_back({"ISINOMORBS", ""});
@@ -152,8 +154,8 @@ protected:
     }
 
     // A workstation saving documents until the time is up; its tally goes to a file.
-    int workstation(int ws, std::chrono::steady_clock::time_point until) {
-        std::mt19937 rng(static_cast<unsigned>(1000 + ws));
+    int workstation(int ws, unsigned seed, std::chrono::steady_clock::time_point until) {
+        std::mt19937 rng(seed + static_cast<unsigned>(ws));
         real_time_slices(std::chrono::milliseconds(2));
         Tally t;
         while (std::chrono::steady_clock::now() < until) {
@@ -238,12 +240,13 @@ protected:
 
 TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
     const int seconds = stress_seconds();
+    const unsigned seed = testsupport::run_seed();
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::vector<pid_t> kids;
     for (int ws = 0; ws < kWorkstations; ++ws)
         kids.push_back(testsupport::spawn([&, ws] {
             ::alarm(static_cast<unsigned>(seconds + 120));  // a workstation still waiting then is stuck
-            return workstation(ws, until);
+            return workstation(ws, seed, until);
         }));
     kids.push_back(testsupport::spawn([&] {
         ::alarm(static_cast<unsigned>(seconds + 120));

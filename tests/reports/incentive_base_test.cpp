@@ -18,6 +18,7 @@
 #include "screen/keys.h"
 #include "sheet/workbook.h"
 #include "shell/table_access.h"
+#include "storage/dbf.h"
 
 namespace {
 
@@ -588,6 +589,45 @@ TEST_F(NrdpoTest, TextPagesAndWorksheet) {
     EXPECT_NE(cells.find("6|38|int|1000\n"), std::string::npos) << cells;
     for (const char* none : {"6|31|", "6|32|", "6|39|", "6|100|"})
         EXPECT_EQ(cells.find(std::string("\n") + none), std::string::npos) << none;
+}
+
+// Eighteen single pieces of an item packed twelve to a carton are one and a half cartons,
+// not eighteen rounded twelfths: the page rounds 1.5 to 2 and the cell holds 1.5, in the
+// one-branch and the group variant alike.
+TEST_F(NrdpoTest, CartonSumsAreExactQuotients) {
+    shellcore::make_table(data, "MASTBRJ", {{"KODE", 'C', 10}, {"NAMA", 'C', 30}, {"DOS", 'N', 6, 0}},
+                          {{"B1", "BARANG", "12"}}, {{"MASTBRJ1.NTX", "KODE"}});
+    auto path_of = [&](const books::TableLayout& t) { return storage::upper_file_name(data + "/" + t.name + ".DBF"); };
+    add(path_of(books::header_layout("")), data, books::header_layout(""),
+        {{{"INVOICE", "H18"}, {"FORM", "JUAL+"}, {"RELASI", "C001"}, {"SALES", "S04"}, {"TANGGAL", "20240312"},
+          {"TIPE", "A1"}}});
+    std::vector<Row> pieces(18, Row{{"INVOICE", "H18"}, {"FORM", "JUAL+"}, {"KODE", "B1"}, {"KELUAR", "1"},
+                                    {"HARGA", "1000"}});
+    add(path_of(books::line_layout("")), data, books::line_layout(""), pieces);
+    for (bool group : {false, true}) {
+        SCOPED_TRACE(group ? "group" : "one branch");
+        auto p = group ? group_params("G1", true, false) : params();
+        p.cartons = true;  // the one-branch form
+        ASSERT_TRUE(group ? reports::sales::insentif_group_open({""}, true) : reports::sales::insentif_open("", true));
+        auto rows = build(p);
+        EXPECT_EQ(by(rows, "S04").p[3], dec("1.5"));
+        reports::RecordingSink rec;
+        reports::sales::insentif_text(p, rows, rec);
+        std::string s04;
+        for (const auto& l : rec.page(1))
+            if (l.rfind("S04", 0) == 0 && s04.empty()) s04 = l;
+        EXPECT_EQ(s04.substr(0, 35), "S04  DODI           " + ra("2", 15)) << s04;
+        std::string path;
+        {
+            sheet::Workbook wb(dir.path(), group ? "grp" : "one");
+            reports::sales::insentif_sheet(p, rows, wb);
+            ASSERT_TRUE(wb.save());
+            path = wb.path();
+        }
+        const std::string cells = sheet_cells(dir.path(), path, {});
+        EXPECT_NE(cells.find("|3|float|1.5\n"), std::string::npos) << cells;
+        shell::close_all();
+    }
 }
 
 // Both group entries from the form through the workbook, back to the alert and out.

@@ -21,6 +21,7 @@
 #include "storage/workarea.h"
 #include "support/faults.h"
 #include "support/process.h"
+#include "support/run_seed.h"
 #include "support/tempdir.h"
 
 using namespace storage;
@@ -244,15 +245,17 @@ TEST(Workstations, AWriterKilledInASaveOverTwoDirectoriesLeavesNeitherHalf) {
 }
 
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
-// (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand).
+// (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand),
+// a new seed each run (PIUTANG_TEST_SEED repeats one).
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
-    if (!std::getenv("PIUTANG_SLOW_TESTS")) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
+    if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
+    const unsigned seed = testsupport::run_seed();
     const char* k = std::getenv("PIUTANG_SLOW_KILLS");
     const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
     Totals totals;
-    run_rounds(kills, 3, 2026, totals);
+    run_rounds(kills, 3, seed, totals);
     // As many again with every save over two directories.
-    run_rounds(kills, 3, 2027, totals, true);
+    run_rounds(kills, 3, seed + 1, totals, true);
     std::printf("kills: %d, committed saves: %ld\n", totals.kills, totals.committed);
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));

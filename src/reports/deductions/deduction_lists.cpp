@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "deductions/voucher_memo_tables.h"
+#include "reports/kernel/picture.h"
 #include "shell/entry_screen.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
@@ -11,7 +12,6 @@
 #include "reports/kernel/sink.h"
 #include "screen/alert.h"
 #include "screen/form.h"
-#include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
@@ -30,7 +30,7 @@ using storage::Decimal;
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 
-std::string fmt(Decimal v, const char* picture) { return screen::format_number(v, picture); }
+std::string fmt(Decimal v, const char* picture) { return reports::figure(v, picture); }
 std::string running(int n) {
     char b[16];
     std::snprintf(b, sizeof b, "%4d ", n);

@@ -110,4 +110,6 @@ void Pic::lay(std::string& out, storage::Decimal v) const {
     while (w >= lo) o[w--] = ' ';
 }
 
+std::string figure(storage::Decimal v, std::string_view mask) { return Pic(mask)(v); }
+
 }  // namespace reports

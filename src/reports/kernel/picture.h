@@ -42,6 +42,11 @@ private:
     std::string zero_;  // zero laid into the mask (totals are often zero)
 };
 
+// A figure of a printed line through a mask written out where it is used; every printed
+// figure follows the rule of Pic, whichever routine prints it.
+std::string figure(storage::Decimal v, std::string_view mask);
+inline std::string figure(std::int64_t whole, std::string_view mask) { return figure(storage::Decimal(whole, 0), mask); }
+
 // The pictures the ledger reports use.
 namespace pic {
 inline const Pic& amount() { static const Pic p("99,999,999,999.99"); return p; }      // 17

@@ -11,7 +11,6 @@
 #include "reports/kernel/params.h"
 #include "reports/kernel/picture.h"
 #include "reports/kernel/sink.h"
-#include "screen/picture.h"
 #include "shell/lookups.h"
 #include "shell/table_access.h"
 #include "shell/text.h"
@@ -33,13 +32,13 @@ struct Sums {
 };
 
 std::string share(Decimal part, Decimal whole) {
-    return screen::format_number(storage::percent_of(part, whole, 2), " 99.99");
+    return reports::figure(storage::percent_of(part, whole, 2), " 99.99");
 }
 
 std::string figures(const Sums& s) {
-    return screen::format_number(s.net, " 99,999,999,999") + screen::format_number(s.total, " 999,999,999") +
-           share(s.total, s.net) + screen::format_number(s.cash, " 999,999,999") + share(s.cash, s.net) +
-           screen::format_number(s.goods, " 999,999,999") + share(s.goods, s.net);
+    return reports::figure(s.net, " 99,999,999,999") + reports::figure(s.total, " 999,999,999") +
+           share(s.total, s.net) + reports::figure(s.cash, " 999,999,999") + share(s.cash, s.net) +
+           reports::figure(s.goods, " 999,999,999") + share(s.goods, s.net);
 }
 
 // The lines of the report: per customer whose code begins with the prefix, the sums of

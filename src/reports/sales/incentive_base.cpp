@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,6 +35,61 @@ using storage::Decimal;
 
 const Decimal kNil{0, 2};
 const Decimal kThirtyFivePercent{35, 2};  // 0.35
+
+// A sum of quotients kept exact: the numerators are added per divisor and divided once
+// when read, so eighteen single pieces of a carton of twelve make 1.5 cartons, not
+// eighteen rounded twelfths. Money is the sum over the divisor 1 and reads back as added.
+class Quotients {
+public:
+    Quotients() = default;
+    explicit Quotients(Decimal whole) { add(whole, Decimal(1, 0)); }
+    // Adds num / den; a zero divisor adds nothing.
+    void add(Decimal num, Decimal den) {
+        std::int64_t d = den.units();
+        if (d == 0) return;
+        for (int i = 0; i < den.scale(); ++i) num = num.times(10);
+        if (d < 0) {
+            d = -d;
+            num = -num;
+        }
+        auto [it, fresh] = terms_.emplace(d, num);
+        if (!fresh) it->second += num;
+    }
+    Quotients& operator+=(const Quotients& o) {
+        for (const auto& [d, n] : o.terms_) add(n, Decimal(d, 0));
+        return *this;
+    }
+    // The same sum without its sign.
+    Quotients magnitude() const {
+        if (!(value() < kNil)) return *this;
+        Quotients m;
+        for (const auto& [d, n] : terms_) m.terms_.emplace(d, -n);
+        return m;
+    }
+    // The sum: exact for money, else to the quotient scale (over the least common divisor).
+    Decimal value() const {
+        using storage::kQuotientScale;
+        if (terms_.empty()) return kNil;
+        if (terms_.size() == 1 && terms_.begin()->first == 1) return terms_.begin()->second;
+        std::int64_t lcm = 1;
+        for (const auto& [d, n] : terms_) {
+            const std::int64_t step = d / std::gcd(lcm, d);
+            if (__builtin_mul_overflow(lcm, step, &lcm)) return rounded_sum();
+        }
+        Decimal total = kNil;
+        for (const auto& [d, n] : terms_) total += n.times(lcm / d);
+        return Decimal::quotient(total, Decimal(lcm, 0), kQuotientScale);
+    }
+
+private:
+    // Divisors without a common multiple in 64 bits: each quotient rounded, then added.
+    Decimal rounded_sum() const {
+        Decimal s = kNil;
+        for (const auto& [d, n] : terms_) s += Decimal::quotient(n, Decimal(d, 0), storage::kQuotientScale);
+        return s;
+    }
+    std::map<std::int64_t, Decimal> terms_;  // divisor -> sum of numerators
+};
 
 // Row positions.
 enum Pos {
@@ -92,10 +149,24 @@ public:
         auto it = index_.find(std::string(rtrim(sales)));
         return it == index_.end() ? nullptr : &rows_[it->second];
     }
-    std::vector<InsentifRow> take() { return std::move(rows_); }
+    // Adds a document's value to a position of the row; the sums are divided when taken.
+    void add(const InsentifRow& r, int pos, const Quotients& v) {
+        sums_[static_cast<std::size_t>(&r - rows_.data()) * 100 + static_cast<std::size_t>(pos)] += v;
+    }
+    // A sale into a, a return's value without its sign into b.
+    void add_sale(const InsentifRow& r, std::string_view form, const Quotients& v) {
+        if (form == books::kJualPlus) add(r, A, v);
+        else add(r, B, v.magnitude());
+    }
+    std::vector<InsentifRow> take() {
+        for (const auto& [at, v] : sums_) rows_[at / 100].p[at % 100] += v.value();
+        sums_.clear();
+        return std::move(rows_);
+    }
 
 private:
     std::vector<InsentifRow> rows_;
+    std::unordered_map<std::size_t, Quotients> sums_;
     std::unordered_map<std::string, std::size_t> index_;
 };
 
@@ -109,18 +180,37 @@ bool class_passes(const Filters& f, std::string_view relasi) {
 
 Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 
+// The cartons of a line as a quotient: quantity over units per carton (value over 600000
+// without them), or the quantity converted by the KONVERT entry of the longest head of
+// the code as stored (trailing blanks included) down to 8 characters.
+Quotients cartons(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
+    Quotients boxes;
+    storage::WorkArea* k = shell::ws().find("KONVERT");
+    for (std::size_t n = code.size(); k && n >= 8; --n) {
+        const std::string key = pad(code.substr(0, n), 10);
+        if (k->seek(key) && k->raw("KODE") == std::string_view(key)) {
+            // A conversion without a divisor gives no cartons.
+            boxes.add(qty * k->num("DIKALI"), k->num("DIBAGI"));
+            return boxes;
+        }
+    }
+    if (!dos.is_zero()) boxes.add(qty, dos);
+    else boxes.add(value, Decimal(600000, 0));
+    return boxes;
+}
+
 // The value of a document in the unit of the variant: money, or cartons per line.
-Decimal doc_value(const InsentifParams& p, const std::vector<books::SalesLine>& lines,
-                  const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
-    if (!p.cartons) return books::document_value(lines, h1, h2);
-    Decimal boxes = kNil;
+Quotients doc_value(const InsentifParams& p, const std::vector<books::SalesLine>& lines,
+                    const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
+    if (!p.cartons) return Quotients(books::document_value(lines, h1, h2));
+    Quotients boxes;
     storage::WorkArea& m = shell::ws().area("MASTBRJ");
     const int f_dos = m.field_index("DOS");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Decimal qty = lines[i].keluar - lines[i].masuk;
         Decimal dos = kNil;
         if (f_dos >= 0 && m.seek(pad(rtrim(codes[i]), 10))) dos = m.num(f_dos);
-        boxes += KONVERSIBOX(codes[i], qty, dos, books::line_value(lines[i], h1, h2));
+        boxes += cartons(codes[i], qty, dos, books::line_value(lines[i], h1, h2));
     }
     return boxes;
 }
@@ -158,7 +248,7 @@ std::optional<std::string> setup_exact(const std::string& key);
 // lines by number; the office's own documents read them by kind + number.
 void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::WorkArea& h, storage::WorkArea& k,
                bool cross,
-               const std::function<void(InsentifRow&, std::string_view form, std::string_view tipe, Decimal)>& take) {
+               const std::function<void(InsentifRow&, std::string_view form, std::string_view tipe, const Quotients&)>& take) {
     const std::string last = dtos(p.period.to);
     h.seek(dtos(p.period.from), true);
     for (; !h.eof() && keep_going(); h.skip()) {
@@ -183,15 +273,11 @@ void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::W
 
 void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     walk_docs(p, f, rows, shell::ws().area(books::kInvoiceAlias), shell::ws().area(books::kKartuAlias), false,
-              [&](InsentifRow& r, std::string_view form, std::string_view tipe, Decimal v) {
-                  if (form == books::kJualPlus) {
-                      r.p[A] += v;
-                      if (p.cartons && GRATISAN(tipe)) {
-                          r.p[D1] += v;
-                          r.p[DISC] += v;
-                      }
-                  } else {
-                      r.p[B] += abs_dec(v);
+              [&](InsentifRow& r, std::string_view form, std::string_view tipe, const Quotients& v) {
+                  rows.add_sale(r, form, v);
+                  if (form == books::kJualPlus && p.cartons && GRATISAN(tipe)) {
+                      rows.add(r, D1, v);
+                      rows.add(r, DISC, v);
                   }
               });
 }
@@ -202,10 +288,10 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
     storage::WorkArea* hp = shell::ws().find("CR_DOC1");
     storage::WorkArea* kp = shell::ws().find("CR_DOC2");
     if (!hp || !kp) return;
-    walk_docs(p, f, rows, *hp, *kp, true, [](InsentifRow& r, std::string_view form, std::string_view, Decimal v) {
-        if (form == books::kJualPlus) r.p[A] += v;
-        else r.p[B] += abs_dec(v);
-    });
+    walk_docs(p, f, rows, *hp, *kp, true,
+              [&](InsentifRow& r, std::string_view form, std::string_view, const Quotients& v) {
+                  rows.add_sale(r, form, v);
+              });
 }
 
 // PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
@@ -289,9 +375,8 @@ void group_docs(const InsentifParams& p, const Filters& f, Rows& rows, const std
             std::vector<std::string> codes;
             const std::string inv(h.raw("INVOICE"));
             read_lines(k, h.raw("FORM"), inv, by_kind, lines, codes);
-            const Decimal v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
-            if (form == books::kJualPlus) r->p[A] += v;
-            else r->p[B] += abs_dec(v);
+            const Quotients v = doc_value(p, lines, codes, h.num("DISCOUNT"), h.num("DISCOUNT2"));
+            rows.add_sale(*r, form, v);
             if (with_tax) group_tax(p, m, inv, *r);
         }
     }
@@ -581,20 +666,7 @@ const Pic& percent8() {
 }  // namespace
 
 Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
-    using storage::kQuotientScale;
-    const Decimal boxes = !dos.is_zero() ? Decimal::quotient(qty, dos, kQuotientScale)
-                                         : Decimal::quotient(value, Decimal(600000, 0), kQuotientScale);
-    storage::WorkArea* k = shell::ws().find("KONVERT");
-    if (!k) return boxes;
-    // From the code as stored (its trailing blanks count) down to its first 8 characters.
-    for (std::size_t n = code.size(); n >= 8; --n) {
-        const std::string key = pad(code.substr(0, n), 10);
-        if (k->seek(key) && k->raw("KODE") == std::string_view(key)) {
-            // A conversion without a divisor gives no cartons (quotient by zero).
-            return Decimal::quotient(qty * k->num("DIKALI"), k->num("DIBAGI"), kQuotientScale);
-        }
-    }
-    return boxes;
+    return cartons(code, qty, dos, value).value();
 }
 
 bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
