@@ -27,14 +27,17 @@ ws.append(["C001", "TK", d(2024, 3, 23), "INV001", "S1", "SBY", None, "BS", None
 ws.append(["C001", "TK", d(2024, 3, 23), "INV001", "S1", "SBY", "S000999", "BS", None, 2, None, None, None, None, "A01"])
 )");
     }
-    void run_import(const std::string& path, int answer = 'Y') {
+    // Logs in and imports the sheet; with "Y" each of `refusals` messages and the closing
+    // summary take a key.
+    void run_import(const std::string& path, int answer = 'Y', std::size_t refusals = 0) {
         text("ADM");
         keys({k::Enter});
         text("adm");
         keys({k::Enter});
         text(path);
         keys({k::Enter, answer});
-        if (answer == 'Y') keys({k::Enter});  // the closing summary
+        if (answer == 'Y')
+            for (std::size_t i = 0; i <= refusals; ++i) keys({k::Enter});
         keys({k::Esc});
         ledger::IMPORTT();
         EXPECT_FALSE(vs.term->exhausted());
@@ -231,16 +234,7 @@ TEST_F(ImportTtTest, BadRowsRefuseTheirReceiptByRowAndColumnAndTheOthersAreSaved
     messages.push_back("TT S000216 ditolak: baris " + std::to_string(row + 2) + " kolom J jumlah '-' bukan angka");
     const std::string path = workbook("bad.xlsx", body);
 
-    text("ADM");
-    keys({k::Enter});
-    text("adm");
-    keys({k::Enter});
-    text(path);
-    keys({k::Enter, 'Y'});
-    for (std::size_t i = 0; i < messages.size(); ++i) keys({k::Enter});
-    keys({k::Enter, k::Esc});
-    ledger::IMPORTT();
-    EXPECT_FALSE(vs.term->exhausted());
+    run_import(path, 'Y', messages.size());
     for (const auto& m : messages) EXPECT_TRUE(saw24(m)) << m;
     EXPECT_TRUE(saw24("Import selesai: 3 TT disimpan, " + std::to_string(messages.size()) + " TT ditolak"));
 
@@ -322,16 +316,7 @@ ws.cell(ws.max_row, 3).number_format = "dd-mm-yyyy")",
     const std::string path = workbook("unreadable.xlsx", body);
 
     const auto before = testsupport::files_of(data);
-    text("ADM");
-    keys({k::Enter});
-    text("adm");
-    keys({k::Enter});
-    text(path);
-    keys({k::Enter, 'Y'});
-    for (std::size_t i = 0; i <= messages.size(); ++i) keys({k::Enter});
-    keys({k::Esc});
-    ledger::IMPORTT();
-    EXPECT_FALSE(vs.term->exhausted());
+    run_import(path, 'Y', messages.size());
     for (const auto& m : messages) EXPECT_TRUE(saw24(m)) << m;
     EXPECT_TRUE(saw24("Import selesai: 0 TT disimpan, " + std::to_string(messages.size()) + " TT ditolak"));
     EXPECT_TRUE(testsupport::files_of(data) == before);
@@ -348,14 +333,7 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000302", "DB",
 )");
     auto snapshot = [&] { return testsupport::files_of(data); };
     const auto before = snapshot();
-    text("ADM");
-    keys({k::Enter});
-    text("adm");
-    keys({k::Enter});
-    text(path);
-    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
-    ledger::IMPORTT();
-    EXPECT_FALSE(vs.term->exhausted());
+    run_import(path, 'Y', 3);
     EXPECT_TRUE(saw24("TT S000300 ditolak: baris 2 kolom C tanggal '31-02-2026' bukan tanggal"));
     EXPECT_TRUE(saw24("Import selesai: 0 TT disimpan, 3 TT ditolak"));
     EXPECT_TRUE(snapshot() == before);
