@@ -1,5 +1,6 @@
 // Receipts read from a workbook (IMPORTT): each receipt of the sheet is saved as the
 // receipt entry saves one (lines, register use rows, header); the ledger is not touched.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
 #include "ledger/other_branch_collection.h"
+#include "os/cp437.h"
 #include "os/files.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -34,6 +36,7 @@ struct Receipt {
     std::string kdcb, tt;
     std::string shown_tt;  // as the sheet gives it (a number too long for TT is shown whole)
     Date tanggal;
+    int first_row = 0;  // its first sheet row
     std::vector<ReceiptLine> lines;
     std::string refusal;  // the first fault found in its rows; such a receipt is not saved
     std::string key() const { return receipt_key(kdcb, tt); }
@@ -41,18 +44,16 @@ struct Receipt {
 
 const sheet::Cell& cell(const std::vector<sheet::Cell>& row, int col) { return row[static_cast<std::size_t>(col - 1)]; }
 
-// A giro or note number: a number cell as its digits without blanks.
-std::string number_text(const sheet::Cell& c) {
-    std::string s = shell::cell_text(c);
-    if (c.type == sheet::Cell::Type::Number) std::erase(s, ' ');
-    return s;
-}
-
 // A cell's value as the message shows it: cut, and quoted.
 std::string shown_value(const sheet::Cell& c) {
-    std::string t = trim(shell::cell_text(c));
+    std::string t = trim(shell::cell_shown(c));
     if (t.size() > 16) t = t.substr(0, 15) + "~";
     return "'" + t + "'";
+}
+
+// A fault of a sheet cell: "baris 5 kolom J jumlah 'abc' bukan angka".
+std::string fault_at(int sheet_row, int col, const char* what, const std::string& why) {
+    return "baris " + std::to_string(sheet_row) + " kolom " + static_cast<char>('A' + col - 1) + " " + what + " " + why;
 }
 
 // The checks of one sheet row: the first fault, as "baris 5 kolom J jumlah 'abc' bukan
@@ -64,41 +65,67 @@ public:
 
     // Text that must fit its field; `required`: not empty either.
     std::string text(int col, const char* what, int width, bool required = false) {
-        return checked(col, what, width, required, trim(shell::cell_text(cell(row_, col))));
+        return checked(col, what, width, required, false);
     }
-    // A giro or note number: a number cell as its digits without blanks.
-    std::string number(int col, const char* what, int width) {
-        return checked(col, what, width, false, trim(number_text(cell(row_, col))));
-    }
-    std::string checked(int col, const char* what, int width, bool required, std::string t) {
-        if (static_cast<int>(t.size()) > width) refuse(col, what, shown_value(cell(row_, col)) + " terlalu panjang");
-        else if (required && t.empty()) refuse(col, what, "kosong");
-        return t;
-    }
-    // A date cell, or a text "dd-mm-yyyy" of a real day; an empty cell is an empty date.
+    // A giro or note number: the cell's text, or a number cell's exact digits without blanks.
+    std::string number(int col, const char* what, int width) { return checked(col, what, width, false, true); }
+    // A date cell, or a text "dd-mm-yyyy" of a real day in the years a user means; an
+    // empty cell is an empty date.
     Date date(int col, const char* what, bool required = false) {
         const sheet::Cell& c = cell(row_, col);
-        const auto d = shell::cell_date_checked(c);
+        if (!readable(col, what)) return Date{};
+        const auto d = shell::cell_day(c);
         if (!d) refuse(col, what, shown_value(c) + " bukan tanggal");
+        else if (!shell::year_meant(*d))
+            refuse(col, what, d->dmy() + " di luar tahun " + std::to_string(shell::kFirstYear) + "-" +
+                                  std::to_string(shell::kLastYear));
         else if (required && d->empty()) refuse(col, what, "kosong");
         return d.value_or(Date{});
     }
     // An amount of zero or more that fits KREDIT; an empty cell is zero.
     Decimal amount(int col, const char* what) {
         const sheet::Cell& c = cell(row_, col);
+        if (!readable(col, what)) return Decimal{0, 2};
         const auto v = shell::cell_number_checked(c, 2);
         if (!v) refuse(col, what, shown_value(c) + " bukan angka");
         else if (v->wide_units() < 0) refuse(col, what, v->to_string() + " negatif");
-        else if (!v->to_field(kKreditWidth, 2)) refuse(col, what, v->to_string() + " terlalu besar");
+        else if (!v->to_field(kKreditWidth, 2))
+            // A number cell is shown as the sheet holds it: the amount taken is rounded to
+            // the 15 digits a sheet keeps, which would show 12345678901234.56 as ...34.60.
+            refuse(col, what,
+                   (c.type == sheet::Cell::Type::Number && !shell::exact_digits(c.number) ? shell::cell_shown(c)
+                                                                                          : v->to_string()) +
+                       " terlalu besar");
         return v.value_or(Decimal{0, 2});
+    }
+    void refuse(int col, const char* what, const std::string& why) {
+        if (fault_.empty()) fault_ = fault_at(sheet_row_, col, what, why);
     }
 
 private:
     static constexpr int kKreditWidth = 16;
-    void refuse(int col, const char* what, const std::string& why) {
-        if (!fault_.empty()) return;
-        fault_ = "baris " + std::to_string(sheet_row_) + " kolom " + static_cast<char>('A' + col - 1) + " " + what +
-                 " " + why;
+    // A value that cannot be read at all: a formula the workbook holds no result of, or a
+    // text with a character the tables' code page has none for (never stored as "?").
+    bool readable(int col, const char* what) {
+        const sheet::Cell& c = cell(row_, col);
+        if (c.unread_formula()) refuse(col, what, "rumus tanpa nilai");
+        else if (c.foreign) refuse(col, what, "karakter " + os::unicode_name(c.foreign) + " tak dikenal");
+        else return true;
+        return false;
+    }
+    std::string checked(int col, const char* what, int width, bool required, bool digits) {
+        const sheet::Cell& c = cell(row_, col);
+        if (!readable(col, what)) return {};
+        const auto text = shell::cell_text_checked(c);
+        if (!text) {
+            refuse(col, what, shown_value(c) + " bukan angka pasti");
+            return {};
+        }
+        std::string t = trim(*text);
+        if (digits && c.type == sheet::Cell::Type::Number) std::erase(t, ' ');
+        if (static_cast<int>(t.size()) > width) refuse(col, what, shown_value(c) + " terlalu panjang");
+        else if (required && t.empty()) refuse(col, what, "kosong");
+        return t;
     }
     const std::vector<sheet::Cell>& row_;
     int sheet_row_;
@@ -116,10 +143,11 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
         const std::string tt = trim(shell::cell_text(cell(row, G)));
         if (out.empty() || tt != current) {
             Receipt r;
-            r.shown_tt = tt;
+            r.shown_tt = trim(shell::cell_shown(cell(row, G)));
             r.tt = pad(check.text(G, "nomor TT", kTtWidth), kTtWidth);
             r.kdcb = pad(check.text(F, "cabang", kKdcbWidth), kKdcbWidth);
             r.tanggal = check.date(C, "tanggal", true);
+            r.first_row = static_cast<int>(i) + 2;
             out.push_back(std::move(r));
             current = tt;
         }
@@ -127,6 +155,9 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
         l.relasi = pad(check.text(A, "relasi", kRelasiWidth), kRelasiWidth);
         l.nota = pad(check.text(D, "nota", kNotaWidth), kNotaWidth);
         l.kredit = check.amount(J, "jumlah");
+        // A line with an invoice needs its amount: a sheet cut short of column J is not
+        // a receipt without lines.
+        if (!trim(l.nota).empty() && trim(shell::cell_text(cell(row, J))).empty()) check.refuse(J, "jumlah", "kosong");
         l.saved = !trim(l.nota).empty() && !l.kredit.is_zero();
         l.id = pad(check.text(H, "kode bayar", 2, l.saved), 2);
         l.nomor = pad(check.number(L, "nomor giro", kNomorWidth), kNomorWidth);
@@ -137,6 +168,13 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
         Receipt& r = out.back();
         if (r.refusal.empty()) r.refusal = check.fault();
         r.lines.push_back(std::move(l));
+    }
+    // A receipt is saved with its lines, never as a header alone.
+    for (Receipt& r : out) {
+        if (!r.refusal.empty() || std::any_of(r.lines.begin(), r.lines.end(), [](const ReceiptLine& l) { return l.saved; }))
+            continue;
+        r.refusal = trim(r.lines.front().nota).empty() ? fault_at(r.first_row, D, "nota", "kosong")
+                                                       : fault_at(r.first_row, J, "jumlah", "0, TT tanpa rincian");
     }
     return out;
 }

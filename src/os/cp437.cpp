@@ -1,6 +1,7 @@
 #include "os/cp437.h"
 
 #include <array>
+#include <cstdio>
 #include <unordered_map>
 
 namespace os {
@@ -93,7 +94,18 @@ std::string cp437_to_utf8(std::string_view text, bool glyphs) {
     return out;
 }
 
-std::string utf8_to_cp437(std::string_view text, char missing) {
+std::string unicode_name(char32_t u) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(u));
+    return buf;
+}
+
+std::string utf8_to_cp437(std::string_view text, char missing, char32_t* first_missing) {
+    if (first_missing) *first_missing = 0;
+    auto miss = [&](char32_t cp) {
+        if (first_missing && *first_missing == 0) *first_missing = cp;
+        return missing;
+    };
     std::string out;
     out.reserve(text.size());
     const auto& rev = reverse_table();
@@ -117,13 +129,13 @@ std::string utf8_to_cp437(std::string_view text, char missing) {
             }
         }
         if (!good) {
-            out += missing;
+            out += miss(0xFFFD);
             ++i;
             continue;
         }
         i += len;
         auto it = rev.find(cp);
-        out += it != rev.end() ? static_cast<char>(it->second) : missing;
+        out += it != rev.end() ? static_cast<char>(it->second) : miss(cp);
     }
     return out;
 }

@@ -14,8 +14,12 @@ char32_t cp437_to_unicode(unsigned char c, bool glyphs = true);
 std::string cp437_to_utf8(std::string_view text, bool glyphs = true);
 
 // UTF-8 text as CP437; characters CP437 cannot show become `missing`.
-// Malformed UTF-8 bytes are taken as single missing characters.
-std::string utf8_to_cp437(std::string_view text, char missing = '?');
+// Malformed UTF-8 bytes are taken as single missing characters (U+FFFD).
+// `first_missing`, when given, receives the first such character, or 0 when none.
+std::string utf8_to_cp437(std::string_view text, char missing = '?', char32_t* first_missing = nullptr);
+
+// "U+FF19": how a message names a character the code page has none for.
+std::string unicode_name(char32_t u);
 
 // The CP437 byte of a Unicode character (printable ASCII as itself), or -1 when the
 // code page has none.

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "os/paths.h"
 #include "os/trim.h"
@@ -175,13 +174,24 @@ bool read_ini(std::string_view path, Ini& out, std::string* error) {
         if (error) *error = "cannot read " + p;
         return false;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
+    // Read in pieces up to the bound, whatever the file claims to be (a file still
+    // growing, a device): a bigger one is refused, never held whole.
+    std::string text;
+    char buf[65536];
+    while (f.read(buf, sizeof buf) || f.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(f.gcount()));
+        if (text.size() > kMaxIniBytes) {
+            if (error)
+                *error = std::string(path) + " terlalu besar: lebih dari " + std::to_string(kMaxIniBytes >> 20) +
+                         " MB, tidak dibaca";
+            return false;
+        }
+    }
     if (f.bad()) {
         if (error) *error = "cannot read " + p;
         return false;
     }
-    out = parse_ini(ss.str());
+    out = parse_ini(text);
     return true;
 }
 

@@ -14,6 +14,7 @@
 //   <blank line>
 //   ; <each trailing comment>
 // Lines end in "\n"; the reader takes "\r\n" as well.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +45,9 @@ inline constexpr std::string_view kMainSection = "MAIN";
 std::string format_ini(const Ini& ini);
 Ini parse_ini(std::string_view text);
 
-// Reads a file; false (with a message) when it cannot be read.
+// Reads a file; false (with a message) when it cannot be read or holds more than
+// kMaxIniBytes ("... terlalu besar ..."): a settings file is a few lines.
+inline constexpr std::size_t kMaxIniBytes = 1u << 20;
 bool read_ini(std::string_view path, Ini& out, std::string* error = nullptr);
 // Writes the whole file (to a temporary name first, then renamed into place), readable
 // and writable by its owner only.

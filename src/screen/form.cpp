@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "os/cp437.h"
+#include "screen/keydecode.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
 
@@ -441,6 +443,10 @@ FieldEditor::Exit FieldEditor::run(int& key) {
             }
             continue;
         }
+        case key::Foreign:
+            say_on_message_row("Karakter " + os::unicode_name(last_foreign_char()) + " tidak bisa disimpan");
+            first_key_ = first;
+            continue;
         case key::Del: delete_at(pos_); continue;
         case key::Ins: g_insert = !g_insert; continue;
         case key::CtrlY:

@@ -110,6 +110,12 @@ int modified_char(int code, Mods m) {
 
 }  // namespace
 
+namespace {
+char32_t g_foreign = 0;
+}  // namespace
+
+char32_t last_foreign_char() { return g_foreign; }
+
 int KeyDecoder::next_key() {
     if (keys_.empty()) return 0;
     int k = keys_.front();
@@ -128,7 +134,12 @@ void KeyDecoder::feed(unsigned char b) {
             utf8_ = (utf8_ << 6) | (b & 0x3F);
             if (--utf8_need_ == 0) {
                 int c = unicode_to_cp437(utf8_);
-                if (c > 0) emit(c);
+                if (c > 0) {
+                    emit(c);
+                } else {
+                    g_foreign = utf8_;
+                    emit(key::Foreign);
+                }
             }
             return;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // Turns the raw bytes a terminal sends into key codes (keys.h numbering).
 //
-// Recognised: printable ASCII and UTF-8 characters of code page 437; control bytes as
+// Recognised: printable ASCII and UTF-8 characters of code page 437 (any other character
+// is key::Foreign, with last_foreign_char() telling which); control bytes as
 // their codes (Enter 13, Ctrl+J 10 = Ctrl+Enter, Tab 9, Backspace 127 or 8 -> 8);
 // arrows, Home, End, PgUp, PgDn, Ins, Del and F1-F12 in the xterm/VT100/Linux console
 // forms (CSI ... ~, CSI A-D/H/F, SS3 A-D/H/F/P-S, CSI [A-E), with Shift/Ctrl/Alt
@@ -45,6 +46,9 @@ private:
     char32_t utf8_ = 0;
     int utf8_need_ = 0;
 };
+
+// The character of the last key::Foreign decoded (0 before any).
+char32_t last_foreign_char();
 
 // Decodes a whole byte string as if the wait ran out after its last byte.
 std::vector<int> decode_keys(std::string_view bytes);

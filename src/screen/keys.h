@@ -17,6 +17,9 @@ inline constexpr int ShiftF6 = -15, ShiftF7 = -16, ShiftF8 = -17, ShiftF9 = -18,
 inline constexpr int CtrlF1 = -20, CtrlF10 = -29, AltF1 = -30, AltF10 = -39;
 // Ctrl with the keypad's + and -.
 inline constexpr int CtrlPlus = 400, CtrlMinus = 398;
+// A typed character code page 437 has none for (last_foreign_char() in keydecode.h names
+// it): refused by the field with a message, never taken as another character.
+inline constexpr int Foreign = 0x110000;
 
 // Alt+letter: the letter's scan code + 256.
 inline constexpr int AltA = 286, AltB = 304, AltC = 302, AltD = 288, AltE = 274, AltF = 289, AltG = 290;

@@ -451,9 +451,17 @@ private:
 storage::Date date_from_serial(double serial, bool date1904) {
     if (!std::isfinite(serial)) return {};
     double day = std::floor(serial);
-    if (date1904) day += 1462;
+    if (date1904) {
+        if (day < 0) return {};
+        day += 1462;
+    } else if (day < 1) {
+        return {};
+    } else if (day == 60) {
+        return {};  // the 29-02-1900 the spreadsheet counts and the calendar never had
+    } else if (day < 60) {
+        day += 1;  // before that day the serials run one behind the calendar
+    }
     if (day < 1 || day > 2958465) return {};
-    if (day < 61) day += 1;  // before the 29-02-1900 the spreadsheet counts
     static const std::int32_t base = storage::Date::from_ymd(1899, 12, 30)->days();
     return storage::Date::from_days(base + static_cast<std::int32_t>(day));
 }
@@ -778,7 +786,7 @@ bool Book::read_rows(int index, int max_cols, const std::function<bool(int, cons
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                     cell.type = Cell::Type::Text;
-                    cell.text = os::utf8_to_cp437(v.value.text_value ? v.value.text_value : "");
+                    cell.text = os::utf8_to_cp437(v.value.text_value ? v.value.text_value : "", '?', &cell.foreign);
                     break;
                 case FREEXL_CELL_DATE:
                 case FREEXL_CELL_DATETIME:
@@ -825,7 +833,7 @@ bool Book::read_rows(int index, int max_cols, const std::function<bool(int, cons
     int phonetic = 0;
     int row = 0, last_row = 0, col = 0, last_col = 0, next_row = 1, next_col = 1, style = 0;
     std::string type, value, inline_text;
-    bool has_v = false;
+    bool has_v = false, has_f = false;
     constexpr std::size_t kMaxValue = 1 << 20;
     auto bad = [&] {
         message_ = x.too_big() ? "Sheet " + name + " terlalu besar: isinya lebih dari " +
@@ -868,11 +876,13 @@ bool Book::read_rows(int index, int max_cols, const std::function<bool(int, cons
                 style = std::atoi(x.attr("s"));
                 value.clear();
                 inline_text.clear();
-                has_v = false;
+                has_v = has_f = false;
                 in_cell = true;
             } else if (depth == 5 && in_cell && n == "v") {
                 in_v = true;
                 has_v = true;
+            } else if (depth == 5 && in_cell && n == "f") {
+                has_f = true;
             } else if (depth == 5 && in_cell && n == "is") {
                 in_is = true;
             } else if (in_is && n == "rPh") {
@@ -892,7 +902,8 @@ bool Book::read_rows(int index, int max_cols, const std::function<bool(int, cons
             last_col = col;
             Cell cell;
             if (!make_cell(im, type, value, has_v, inline_text, style, cell)) return bad();
-            if (col <= max_cols && !cell.empty()) cells.emplace_back(col, std::move(cell));
+            cell.formula = has_f;
+            if (col <= max_cols && (!cell.empty() || cell.formula)) cells.emplace_back(col, std::move(cell));
         } else if (depth == 3 && in_row) {
             in_row = false;
             last_row = row;
@@ -912,17 +923,18 @@ bool make_cell(const Book::Impl& im, const std::string& t, const std::string& v,
     if (t == "inlineStr") {
         // A string cell, empty when it has no text at all.
         cell.type = Cell::Type::Text;
-        cell.text = os::utf8_to_cp437(unescape(inline_text));
+        cell.text = os::utf8_to_cp437(unescape(inline_text), '?', &cell.foreign);
     } else if (!has_v || (t != "str" && v.empty())) {
-        // No value (or a formula never calculated): an empty cell, whatever its style.
+        // No value: an empty cell, whatever its style (a formula never calculated is
+        // told apart by the caller).
     } else if (t == "s") {
         const long i = std::atol(v.c_str());
         if (i < 0 || static_cast<std::size_t>(i) >= im.shared.size()) return false;
         cell.type = Cell::Type::Text;
-        cell.text = os::utf8_to_cp437(im.shared[static_cast<std::size_t>(i)]);
+        cell.text = os::utf8_to_cp437(im.shared[static_cast<std::size_t>(i)], '?', &cell.foreign);
     } else if (t == "str") {
         cell.type = Cell::Type::Text;
-        cell.text = os::utf8_to_cp437(unescape(v));
+        cell.text = os::utf8_to_cp437(unescape(v), '?', &cell.foreign);
     } else if (t == "b") {
         cell.type = Cell::Type::Boolean;
         cell.number = v == "1" || v == "true";

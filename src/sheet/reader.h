@@ -19,8 +19,13 @@ struct Cell {
     std::string text;    // Text (CP437; may be empty: a cell holding an empty text), Error ("#N/A")
     double number = 0;   // Number; Boolean 0 or 1; Date: the serial number (fraction = time of day)
     storage::Date date;  // Date
+    bool formula = false;  // the cell holds a formula; without a stored result it stays Empty
+    char32_t foreign = 0;  // Text: the first character CP437 has none for (shown in `text` as "?")
 
     bool empty() const { return type == Type::Empty; }
+    // A formula whose result the workbook does not hold (never calculated, or saved by
+    // a program that does not calculate): a value that cannot be read, not an empty cell.
+    bool unread_formula() const { return formula && type == Type::Empty; }
 };
 
 class Sheet {
@@ -87,8 +92,10 @@ private:
     int active_ = 0;
 };
 
-// Date of a spreadsheet serial number (30-12-1899 is day 0; the 1904 system adds
-// 1462 days). Empty for a serial below 1.
+// Date of a spreadsheet serial number: 1 is 01-01-1900; the serial 60 is the spreadsheet's
+// 29-02-1900, a day that never was, and from 61 (01-03-1900) on 30-12-1899 is day 0. The
+// 1904 system counts from 01-01-1904 (serial 0). Empty for a serial below 1 (below 0 in
+// the 1904 system), for 60 and past 31-12-9999.
 storage::Date date_from_serial(double serial, bool date1904 = false);
 
 }  // namespace sheet

@@ -19,9 +19,9 @@ constexpr std::string_view kSourceData = "SourceData";
 
 }  // namespace
 
-std::optional<Connection> read_connection(std::string_view path) {
+std::optional<Connection> read_connection(std::string_view path, std::string* error) {
     os::Ini ini;
-    if (!os::read_ini(path, ini)) return std::nullopt;
+    if (!os::read_ini(path, ini, error)) return std::nullopt;
     auto host = ini.get(kSourceData, "Host_ID");
     auto user = ini.get(kSourceData, "User_ID");
     auto pass = ini.get(kSourceData, "Pass_ID");
@@ -118,7 +118,11 @@ bool LISENSI(bool* unreachable) {
     RunState& st = g();
     std::string user, password, directory;
     std::optional<Connection> c;
-    if (os::exists(kIniFile)) c = read_connection(kIniFile);
+    if (os::exists(kIniFile)) {
+        std::string error;
+        c = read_connection(kIniFile, &error);
+        if (!c && !error.empty()) screen::alert(error);  // then asked again, as for any unreadable file
+    }
     if (c) {
         st.SERVER = c->server;
         user = c->user;

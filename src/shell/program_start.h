@@ -20,8 +20,9 @@ struct Connection {
 };
 
 // Reads the connection file. nullopt when it cannot be read, lacks the "SourceData"
-// section or one of its four keys, or holds a value that does not decipher.
-std::optional<Connection> read_connection(std::string_view path);
+// section or one of its four keys, or holds a value that does not decipher; a file that
+// cannot be read (one past os::kMaxIniBytes among them) also gives its message.
+std::optional<Connection> read_connection(std::string_view path, std::string* error = nullptr);
 // Writes the whole connection file (main section "Desc", "Ver"; "SourceData" with the
 // enciphered host, user and password and the plain directory). False with a message
 // when it cannot be written.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "os/files.h"
 #include "os/paths.h"
@@ -288,7 +290,9 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
         std::vector<sheet::Cell> row(static_cast<std::size_t>(width));
         for (const auto& [c, cell] : cells) row[static_cast<std::size_t>(c - 1)] = cell;
         const sheet::Cell* k = key_col >= 1 && key_col <= width ? &row[static_cast<std::size_t>(key_col - 1)] : nullptr;
-        if (!k || k->empty() || (k->type == sheet::Cell::Type::Text && trim(k->text).empty())) return false;
+        // A formula without its result is a key that cannot be read, not an empty one.
+        if (!k || (k->empty() && !k->formula) || (k->type == sheet::Cell::Type::Text && trim(k->text).empty()))
+            return false;
         held += sizeof(sheet::Cell) * row.size();
         for (const auto& c : row) held += c.text.capacity();
         if (held > kMaxImportBytes) {
@@ -309,28 +313,52 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
     return true;
 }
 
-std::string cell_text(const sheet::Cell& c) {
+std::optional<std::string> exact_digits(double v) {
+    // A spreadsheet keeps 15 significant digits: a value past them is not the one typed.
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15) return std::nullopt;
+    char buf[64];
+    if (v == std::floor(v)) {
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return std::string(buf);
+    }
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    if (std::strchr(buf, 'e') || std::strtod(buf, nullptr) != v) return std::nullopt;
+    return std::string(buf);
+}
+
+std::optional<std::string> cell_text_checked(const sheet::Cell& c) {
     using T = sheet::Cell::Type;
     switch (c.type) {
         case T::Text:
         case T::Error: return c.text;
         case T::Date: return c.date.dmy();
-        case T::Number:
-        case T::Boolean: {
-            char buf[64];
-            if (std::fabs(c.number) < 1e15 && c.number == std::floor(c.number))
-                std::snprintf(buf, sizeof buf, "%.0f", c.number);
-            else
-                std::snprintf(buf, sizeof buf, "%.15g", c.number);
-            return buf;
-        }
-        default: return {};
+        case T::Number: return exact_digits(c.number);
+        case T::Boolean: return std::string(c.number != 0 ? "1" : "0");
+        default: return c.formula ? std::nullopt : std::optional<std::string>(std::string());
     }
+}
+
+std::string cell_text(const sheet::Cell& c) { return cell_text_checked(c).value_or(std::string()); }
+
+std::string cell_shown(const sheet::Cell& c) {
+    using T = sheet::Cell::Type;
+    if (c.unread_formula()) return "=?";
+    // A number without exact digits, and a date style over a serial that is no day.
+    if ((c.type == T::Number && !exact_digits(c.number)) || (c.type == T::Date && c.date.empty())) {
+        // Whole: the fewest digits that give the number back, never cut to 15.
+        char buf[64];
+        for (int digits = 15; digits <= 17; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*G", digits, c.number);
+            if (std::strtod(buf, nullptr) == c.number) break;
+        }
+        return buf;
+    }
+    return cell_text(c);
 }
 
 std::optional<storage::Decimal> cell_number_checked(const sheet::Cell& c, int scale) {
     using T = sheet::Cell::Type;
-    if (c.type == T::Empty) return storage::Decimal{0, scale};
+    if (c.type == T::Empty) return c.formula ? std::nullopt : std::optional<storage::Decimal>(storage::Decimal{0, scale});
     if (c.type == T::Number) {
         if (!std::isfinite(c.number) || std::fabs(c.number) >= 1e17) return std::nullopt;
         return storage::Decimal::from_double(c.number, scale);
@@ -349,9 +377,9 @@ storage::Decimal cell_number(const sheet::Cell& c, int scale) {
     return cell_number_checked(c, scale).value_or(storage::Decimal{});
 }
 
-std::optional<storage::Date> cell_date_checked(const sheet::Cell& c) {
+std::optional<storage::Date> cell_day(const sheet::Cell& c) {
     using T = sheet::Cell::Type;
-    if (c.type == T::Empty) return storage::Date{};
+    if (c.type == T::Empty) return c.formula ? std::nullopt : std::optional<storage::Date>(storage::Date{});
     if (c.type == T::Date) return c.date.empty() ? std::nullopt : std::optional<storage::Date>(c.date);
     if (c.type == T::Number) {
         const storage::Date d = sheet::date_from_serial(c.number);
@@ -361,6 +389,13 @@ std::optional<storage::Date> cell_date_checked(const sheet::Cell& c) {
     return std::nullopt;
 }
 
-storage::Date cell_date(const sheet::Cell& c) { return cell_date_checked(c).value_or(storage::Date{}); }
+bool year_meant(storage::Date d) { return d.empty() || (d.year() >= kFirstYear && d.year() <= kLastYear); }
+
+std::optional<storage::Date> cell_date_checked(const sheet::Cell& c) {
+    const auto d = cell_day(c);
+    return d && year_meant(*d) ? d : std::nullopt;
+}
+
+storage::Date cell_date(const sheet::Cell& c) { return cell_day(c).value_or(storage::Date{}); }
 
 }  // namespace shell

@@ -135,16 +135,33 @@ private:
 inline constexpr std::size_t kMaxImportBytes = 128u << 20;
 bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<std::vector<sheet::Cell>>& rows);
 
-// A cell's value as the imports take it: text as it is (a whole number without
-// decimals, a date "dd-mm-yyyy"); a number (text is read as a number, else 0); a date
-// (a number as a serial, a text "dd-mm-yyyy"; else empty).
+// A cell's value as the imports take it: text as it is (a number as its exact digits,
+// a date "dd-mm-yyyy"); a number (text is read as a number, else 0); a date (a number as
+// a serial, a text "dd-mm-yyyy"; else empty).
 std::string cell_text(const sheet::Cell& c);
 storage::Decimal cell_number(const sheet::Cell& c, int scale = 2);
 storage::Date cell_date(const sheet::Cell& c);
-// The same, strict: nullopt for a cell that holds no number (a text that does not read
-// as one, an error, a boolean) or no real day ("31-02-2026", "kemarin", a serial below
-// 1); an empty cell or a text of blanks is zero, or the empty date.
+// The same, strict: nullopt for a cell whose value cannot be read: a formula without its
+// result; a number a spreadsheet cannot hold exactly as text (exact_digits); a cell that
+// holds no number (a text that does not read as one, an error, a boolean) or no real day
+// ("31-02-2026", "kemarin", a serial below 1, the serial 60). An empty cell or a text of
+// blanks is zero, or the empty date. cell_date_checked also refuses a year a user cannot
+// mean (outside kFirstYear..kLastYear); cell_day takes any real day.
+std::optional<std::string> cell_text_checked(const sheet::Cell& c);
 std::optional<storage::Decimal> cell_number_checked(const sheet::Cell& c, int scale = 2);
+std::optional<storage::Date> cell_day(const sheet::Cell& c);
 std::optional<storage::Date> cell_date_checked(const sheet::Cell& c);
+inline constexpr int kFirstYear = 1980;
+inline constexpr int kLastYear = 2099;
+bool year_meant(storage::Date d);  // empty, or within kFirstYear..kLastYear
+
+// The digits of a number as a spreadsheet shows it in full ("123456", "12.5"), without an
+// exponent; nullopt past the 15 significant digits a spreadsheet keeps (1e25 was never
+// typed as the 26 digits it stands for).
+std::optional<std::string> exact_digits(double v);
+// A cell as a message shows it: its text, a number without exact digits whole in the
+// fewest digits that give it back ("1E+25", "12345678901234.56"), a
+// date-styled serial that is no day as its number, a formula without its result as "=?".
+std::string cell_shown(const sheet::Cell& c);
 
 }  // namespace shell

@@ -27,14 +27,17 @@ ws.append(["C001", "TK", d(2024, 3, 23), "INV001", "S1", "SBY", None, "BS", None
 ws.append(["C001", "TK", d(2024, 3, 23), "INV001", "S1", "SBY", "S000999", "BS", None, 2, None, None, None, None, "A01"])
 )");
     }
-    void run_import(const std::string& path, int answer = 'Y') {
+    // Logs in and imports the sheet; with "Y" each of `refusals` messages and the closing
+    // summary take a key.
+    void run_import(const std::string& path, int answer = 'Y', std::size_t refusals = 0) {
         text("ADM");
         keys({k::Enter});
         text("adm");
         keys({k::Enter});
         text(path);
         keys({k::Enter, answer});
-        if (answer == 'Y') keys({k::Enter});  // the closing summary
+        if (answer == 'Y')
+            for (std::size_t i = 0; i <= refusals; ++i) keys({k::Enter});
         keys({k::Esc});
         ledger::IMPORTT();
         EXPECT_FALSE(vs.term->exhausted());
@@ -231,16 +234,7 @@ TEST_F(ImportTtTest, BadRowsRefuseTheirReceiptByRowAndColumnAndTheOthersAreSaved
     messages.push_back("TT S000216 ditolak: baris " + std::to_string(row + 2) + " kolom J jumlah '-' bukan angka");
     const std::string path = workbook("bad.xlsx", body);
 
-    text("ADM");
-    keys({k::Enter});
-    text("adm");
-    keys({k::Enter});
-    text(path);
-    keys({k::Enter, 'Y'});
-    for (std::size_t i = 0; i < messages.size(); ++i) keys({k::Enter});
-    keys({k::Enter, k::Esc});
-    ledger::IMPORTT();
-    EXPECT_FALSE(vs.term->exhausted());
+    run_import(path, 'Y', messages.size());
     for (const auto& m : messages) EXPECT_TRUE(saw24(m)) << m;
     EXPECT_TRUE(saw24("Import selesai: 3 TT disimpan, " + std::to_string(messages.size()) + " TT ditolak"));
 
@@ -260,6 +254,74 @@ TEST_F(ImportTtTest, BadRowsRefuseTheirReceiptByRowAndColumnAndTheOthersAreSaved
     EXPECT_EQ(reg, (std::vector<std::string>{"GIRO-|BG001|S000200|100000.00", "GIRO-|777|S000201|100000.00"}));
 }
 
+// A receipt is saved with its lines or not at all: a line that cannot be read as it stands
+// (a formula without its stored result, a sheet cut short of its amount column, a
+// character the tables' code page lacks, a giro number the sheet cannot hold exactly, a
+// date of the spreadsheet's false 29-02-1900 or of a year nobody means, an amount too big
+// for the field) refuses its receipt by row and column, and nothing of it is saved.
+TEST_F(ImportTtTest, ALineThatCannotBeReadRefusesItsReceiptAndNothingIsSaved) {
+    struct Case {
+        const char* tt;       // as the refusal names the receipt
+        const char* python;   // the statements writing sheet row {}: ws.append(...) and cell settings
+        const char* message;  // the fault, with {} for the row
+    };
+    const std::string good = R"("C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", )";
+    const std::vector<Case> cases = {
+        {"S000400", R"(ws.append([GOOD "S000400", "DB", None, "=2*500"]))", "baris {} kolom J jumlah rumus tanpa nilai"},
+        {"S000401", R"(ws.append([GOOD "S000401"]))", "baris {} kolom J jumlah kosong"},
+        {"S000402", R"(ws.append([GOOD "S000402", "DB"]))", "baris {} kolom J jumlah kosong"},
+        {"S?00403", R"(ws.append([GOOD "S\uff1900403", "DB", None, 1000]))",
+         "baris {} kolom G nomor TT karakter U+FF19 tak dikenal"},
+        {"S000404", R"(ws.append(["C\uff10\uff10\uff11", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000404", "DB", None, 1000]))",
+         "baris {} kolom A relasi karakter U+FF10 tak dikenal"},
+        {"S000405", R"(ws.append([GOOD "S000405", "BS", None, 1000, None, 1e25]))",
+         "baris {} kolom L nomor giro '1E+25' bukan angka pasti"},
+        {"S000406", R"(ws.append([GOOD "S000406", "DB", None, 1000])
+ws.cell(ws.max_row, 3).value = 60
+ws.cell(ws.max_row, 3).number_format = "dd-mm-yyyy")",
+         "baris {} kolom C tanggal '60' bukan tanggal"},
+        {"S000407", R"(ws.append([GOOD "S000407", "DB", None, 1000])
+ws.cell(ws.max_row, 3).value = 1
+ws.cell(ws.max_row, 3).number_format = "dd-mm-yyyy")",
+         "baris {} kolom C tanggal 01-01-1900 di luar tahun 1980-2099"},
+        {"S000408", R"(ws.append([GOOD "S000408", "BS", None, 1000, None, "BG1", d(2100, 1, 1)]))",
+         "baris {} kolom M tgl giro 01-01-2100 di luar tahun 1980-2099"},
+        {"S000409", R"(ws.append(["C001", "TK", "31-12-1979", "INV001", "S1", "SBY", "S000409", "DB", None, 1000]))",
+         "baris {} kolom C tanggal 31-12-1979 di luar tahun 1980-2099"},
+        {"S000410", R"(ws.append([GOOD "S000410", "DB", None, 12345678901234.56]))",
+         "baris {} kolom J jumlah 12345678901234.56 terlalu besar"},
+        {"S000411", R"(ws.append([GOOD "S000411", "DB", None, 0]))", "baris {} kolom J jumlah 0, TT tanpa rincian"},
+        {"S000412", R"(ws.append(["C001", "TK", d(2024, 3, 20), None, "S1", "SBY", "S000412", "DB", None, 1000]))",
+         "baris {} kolom D nota kosong"},
+        {"=?", R"(ws.append([GOOD '="S000413"']))", "baris {} kolom G nomor TT rumus tanpa nilai"},
+    };
+    // S000400 is saved already: its bad re-import leaves it as it was.
+    table(books::tt_hdr_layout(), {{"SBY", "S000400", "20240310", "20240310", "KASIR", "F"}});
+    table(books::tt_dtl_layout(), {{"SBY", "S000400", "A01", "INV001", "BS", "", "BG001", "", "100000", "1"}});
+    std::string body = "d = datetime.datetime\nws.append([\"RELASI\"])\n";
+    std::vector<std::string> messages;
+    int row = 2;
+    for (const Case& c : cases) {
+        std::string py = c.python;
+        if (auto at = py.find("GOOD "); at != std::string::npos) py.replace(at, 5, good);
+        body += py + "\n";
+        std::string m = c.message;
+        m.replace(m.find("{}"), 2, std::to_string(row++));
+        messages.push_back("TT " + std::string(c.tt) + " ditolak: " + m);
+    }
+    // A receipt whose second line is cut short: its good first line is not saved either.
+    body += "ws.append([" + good + R"("S000414", "DB", None, 1000]))" + "\n";
+    body += "ws.append([" + good + R"("S000414", "DB"]))" + "\n";
+    messages.push_back("TT S000414 ditolak: baris " + std::to_string(row + 1) + " kolom J jumlah kosong");
+    const std::string path = workbook("unreadable.xlsx", body);
+
+    const auto before = testsupport::files_of(data);
+    run_import(path, 'Y', messages.size());
+    for (const auto& m : messages) EXPECT_TRUE(saw24(m)) << m;
+    EXPECT_TRUE(saw24("Import selesai: 0 TT disimpan, " + std::to_string(messages.size()) + " TT ditolak"));
+    EXPECT_TRUE(testsupport::files_of(data) == before);
+}
+
 // A sheet whose every receipt is refused leaves every table byte for byte as it was.
 TEST_F(ImportTtTest, ASheetOfRefusedReceiptsLeavesTheTablesByteForByte) {
     const std::string path = workbook("allbad.xlsx", R"(
@@ -271,14 +333,7 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV001", "S1", "SBY", "S000302", "DB",
 )");
     auto snapshot = [&] { return testsupport::files_of(data); };
     const auto before = snapshot();
-    text("ADM");
-    keys({k::Enter});
-    text("adm");
-    keys({k::Enter});
-    text(path);
-    keys({k::Enter, 'Y', k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
-    ledger::IMPORTT();
-    EXPECT_FALSE(vs.term->exhausted());
+    run_import(path, 'Y', 3);
     EXPECT_TRUE(saw24("TT S000300 ditolak: baris 2 kolom C tanggal '31-02-2026' bukan tanggal"));
     EXPECT_TRUE(saw24("Import selesai: 0 TT disimpan, 3 TT ditolak"));
     EXPECT_TRUE(snapshot() == before);

@@ -36,3 +36,27 @@ TEST(Cp437, ForeignAndMalformedText) {
     EXPECT_EQ(os::utf8_to_cp437("a\xff" "b\xc3"), "a?b?");                         // broken bytes
     EXPECT_EQ(os::utf8_to_cp437("\xe2\x94"), "??");                                // cut short
 }
+
+// The first character the page has none for is told to the caller, so that it can be
+// refused by name instead of being stored as "?".
+TEST(Cp437, TellsTheFirstCharacterThePageLacks) {
+    const struct {
+        const char* utf8;
+        const char* cp437;
+        char32_t first;
+    } cases[] = {
+        {"S\xef\xbc\x99" "00120", "S?00120", 0xFF19},          // a full-width digit
+        {"Caf\xc3\xa9 \xe2\x95\x94", "Caf\x82 \xc9", 0},  // all in the page
+        {"a?b", "a?b", 0},                                    // a real question mark is no fault
+        {"\xe2\x82\xac\xef\xbc\xa1", "??", 0x20AC},        // the first of two
+        {"x\xff", "x?", 0xFFFD},                               // a broken byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        char32_t first = 1;
+        EXPECT_EQ(os::utf8_to_cp437(c.utf8, '?', &first), c.cp437);
+        EXPECT_EQ(first, c.first);
+    }
+    EXPECT_EQ(os::unicode_name(0xFF19), "U+FF19");
+    EXPECT_EQ(os::unicode_name(0x1F600), "U+1F600");
+}

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include "os/ini.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,37 @@ TEST(Ini, MissingSectionOrKeyOrFile) {
     std::string err;
     EXPECT_FALSE(os::read_ini(d.file("Piutang.ini"), none, &err));
     EXPECT_FALSE(err.empty());
+}
+
+// A settings file is a few lines: one past the bound is refused with a clear message and
+// never read whole, whatever size it claims (a 200 MB file, a device without end).
+TEST(Ini, AFilePastTheBoundIsRefused) {
+    ostest::Scratch d;
+    auto file_of = [&](const std::string& name, std::size_t size) {
+        const std::string path = d.file(name);
+        const std::string last = "[SourceData]\nDatabase=/data\n";
+        std::string text(size - last.size(), ';');
+        text[size - last.size() - 1] = '\n';
+        text += last;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    };
+    os::Ini ini;
+    std::string err;
+    ASSERT_TRUE(os::read_ini(file_of("full.ini", os::kMaxIniBytes), ini, &err)) << err;
+    EXPECT_EQ(ini.get("SourceData", "Database"), "/data");  // read to its end
+
+    const std::string sparse = d.file("Piutang.ini");
+    std::ofstream(sparse, std::ios::binary).close();
+    std::filesystem::resize_file(sparse, 200u << 20);
+    for (const std::string& path : {file_of("over.ini", os::kMaxIniBytes + 1), sparse, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        err.clear();
+        os::Ini none;
+        EXPECT_FALSE(os::read_ini(path, none, &err));
+        EXPECT_EQ(err, path + " terlalu besar: lebih dari 1 MB, tidak dibaca");
+        EXPECT_TRUE(none.sections.empty());
+    }
 }
 
 TEST(Ini, RefusesWhatCannotBeReadBack) {

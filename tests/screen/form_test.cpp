@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/form.h"
+#include "screen/keydecode.h"
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
@@ -175,6 +176,25 @@ TEST(Form, InvalidDateIsRefusedInPlaceWithAMessage) {
     for (const auto& t : row24) said = said || t.find("Tanggal salah....") != std::string::npos;
     EXPECT_TRUE(said);
     EXPECT_EQ(scr().row_text(24).substr(0, 10), "kaki layar");
+}
+
+// A typed character the code page lacks is refused by name: the text keeps what was
+// typed around it, never a "?" or a character dropped without a word.
+TEST(Form, AForeignCharacterIsRefusedByName) {
+    VirtualScreen vs;
+    Form form;
+    Field& f = form.text(2, 0, "       ", "@!");
+    std::vector<std::string> row24;
+    vs.term->on_present([&] { row24.push_back(vs.term->text(24)); });
+    ASSERT_EQ(decode_keys("\xef\xbc\x99"), std::vector<int>{key::Foreign});  // a full-width 9
+    vs.term->push_keys(keys("S", {key::Foreign}));
+    vs.term->push_keys(keys("900120", {key::Enter}));
+    form.read();
+    EXPECT_EQ(f.str(), "S900120");
+    bool said = false;
+    for (const auto& t : row24) said = said || t.find("Karakter U+FF19 tidak bisa disimpan") != std::string::npos;
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(vs.term->tones().empty());
 }
 
 // A key a field refuses changes nothing: neither the text nor whether the next

@@ -64,7 +64,8 @@ TEST(KeyDecode, ByteSequences) {
         // UTF-8 characters of the code page, others dropped
         {"\xc3\xa9", {0x82}},
         {"\xe2\x96\x91x", {176, 'x'}},
-        {"\xe4\xb8\xad", {}},
+        {"\xe4\xb8\xad", {key::Foreign}},
+        {"S\xef\xbc\x99" "0", {'S', key::Foreign, '0'}},
         // unknown or broken sequences are dropped, not typed
         {"\x1b[?1;2c", {}},
         {"\x1b[200~ab\x1b[201~", {'a', 'b'}},
@@ -76,6 +77,11 @@ TEST(KeyDecode, ByteSequences) {
         for (const char* p = c.bytes; *p; ++p) shown += std::to_string(static_cast<unsigned char>(*p)) + " ";
         EXPECT_EQ(decode_keys(c.bytes), c.keys) << shown;
     }
+}
+
+TEST(KeyDecode, AForeignCharacterIsNamed) {
+    EXPECT_EQ(decode_keys("\xef\xbc\x99"), std::vector<int>{key::Foreign});
+    EXPECT_EQ(last_foreign_char(), U'\uff19');
 }
 
 TEST(KeyDecode, EscHeldBackUntilTheWaitRunsOut) {

@@ -323,3 +323,70 @@ TEST(SheetReader, ASheetThatInflatesPastItsBoundIsRefused) {
         else EXPECT_EQ(book.message(), "Sheet Data tidak bisa dibaca");
     }
 }
+
+// The serials of the spreadsheet calendar: before its false 29-02-1900 they run one day
+// behind the real calendar, that day itself is no date, and the 1904 system starts at 0.
+TEST(SheetReader, SerialsOfTheSpreadsheetCalendar) {
+    const struct {
+        double serial;
+        bool date1904;
+        int y, m, d;  // 0: no date
+    } cases[] = {
+        {1, false, 1900, 1, 1},      {1.75, false, 1900, 1, 1},   {31, false, 1900, 1, 31},
+        {59, false, 1900, 2, 28},    {60, false, 0, 0, 0},        {60.5, false, 0, 0, 0},
+        {61, false, 1900, 3, 1},     {29221, false, 1980, 1, 1},  {45000, false, 2023, 3, 15},
+        {2958465, false, 9999, 12, 31}, {2958466, false, 0, 0, 0}, {0, false, 0, 0, 0},
+        {-1, false, 0, 0, 0},        {0, true, 1904, 1, 1},       {60, true, 1904, 3, 1},
+        {-1, true, 0, 0, 0},         {NAN, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.serial) + (c.date1904 ? " (1904)" : ""));
+        const storage::Date d = sheet::date_from_serial(c.serial, c.date1904);
+        if (c.y == 0)
+            EXPECT_TRUE(d.empty()) << d.dmy();
+        else
+            EXPECT_EQ(d, ymd(c.y, c.m, c.d));
+    }
+}
+
+// What a cell holds that cannot be taken as it stands is marked, not passed on as an
+// empty cell or a "?": a formula without its stored result, a character that CP437 has
+// none for, and a date style over the serial 60.
+TEST(SheetReader, MarksFormulasWithoutResultAndForeignCharacters) {
+    Scratch dir;
+    const std::string path = dir.file("marks.xlsx");
+    int status = -1;
+    std::string out = run_python(dir.path(), R"py(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["S\uff1900120", "=1+1", "Caf\u00e9", 60, 5])
+ws["D1"].number_format = "dd-mm-yyyy"
+ws.append([None, "=A1"])
+wb.save(sys.argv[1])
+)py", "'" + path + "'", &status);
+    ASSERT_EQ(status, 0) << out;
+    sheet::Book book;
+    ASSERT_TRUE(book.open(path)) << book.message();
+    sheet::Sheet s;
+    ASSERT_TRUE(book.read(s)) << book.message();
+    EXPECT_EQ(s.cell(1, 1).text, "S?00120");
+    EXPECT_EQ(s.cell(1, 1).foreign, U'\uff19');
+    EXPECT_EQ(s.cell(1, 3).foreign, 0u);
+    EXPECT_TRUE(s.cell(1, 2).unread_formula());
+    EXPECT_TRUE(s.cell(1, 2).empty());
+    EXPECT_FALSE(s.cell(1, 5).unread_formula());
+    EXPECT_EQ(s.cell(1, 4).type, Type::Date);
+    EXPECT_TRUE(s.cell(1, 4).date.empty());
+    // A row holding nothing but such a formula is still given.
+    std::vector<int> rows;
+    ASSERT_TRUE(book.read_rows(1, 5, [&](int r, const sheet::RowCells& cells) {
+        rows.push_back(r);
+        if (r == 2) {
+            EXPECT_EQ(cells.size(), 1u);
+            EXPECT_TRUE(cells[0].second.unread_formula());
+        }
+        return true;
+    }));
+    EXPECT_EQ(rows, (std::vector<int>{1, 2}));
+}

@@ -216,6 +216,26 @@ TEST_F(Lisensi, AnUnreadableFileAsksAgainThroughTheForm) {
     }
 }
 
+// A "Piutang.ini" far past the size of a settings file is refused with its message and
+// not read whole; the form then asks for the connection as for any unreadable file.
+TEST_F(Lisensi, AFileFarTooBigIsRefusedByNameAndAskedAgain) {
+    std::ofstream(ini(), std::ios::binary).close();
+    std::filesystem::resize_file(ini(), 200u << 20);
+    key(key::Enter);  // the message
+    entry("BARU");
+    entry(data_);
+    key(key::Enter);
+    key(key::Enter);
+    ASSERT_TRUE(shell::LISENSI());
+    EXPECT_FALSE(vs_.term->exhausted());
+    const long refused = first_shot("Piutang.ini terlalu besar: lebih dari 1 MB, tidak dibaca");
+    ASSERT_GE(refused, 0);
+    EXPECT_GT(first_shot(" Aplikasi Piutang"), refused);
+    auto c = shell::read_connection(ini());
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->server, "BARU");
+}
+
 // The file holds the connection's user and password: owner-only when first written,
 // and again when the form rewrites one that others could read, whatever the umask.
 TEST_F(Lisensi, TheFileIsReadableByItsOwnerOnly) {

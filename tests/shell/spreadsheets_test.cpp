@@ -211,4 +211,83 @@ wb.save(sys.argv[1])
     EXPECT_TRUE(rows.empty());
 }
 
+// The strict readings of a cell: numbers as the digits a spreadsheet really holds, dates of
+// its calendar in the years a user means, and a formula without its result never taken as
+// an empty cell.
+TEST(ImportCells, StrictReadingsOfACell) {
+    using T = sheet::Cell::Type;
+    auto number = [](double v) {
+        sheet::Cell c;
+        c.type = T::Number;
+        c.number = v;
+        return c;
+    };
+    auto text = [](const char* t) {
+        sheet::Cell c;
+        c.type = T::Text;
+        c.text = t;
+        return c;
+    };
+    sheet::Cell formula;
+    formula.formula = true;
+
+    const struct {
+        double v;
+        const char* digits;  // nullptr: no exact digits
+        const char* shown;
+    } numbers[] = {
+        {123456, "123456", "123456"},
+        {123456789012345, "123456789012345", "123456789012345"},
+        {-42, "-42", "-42"},
+        {12.5, "12.5", "12.5"},
+        {1e25, nullptr, "1E+25"},
+        {1e15, nullptr, "1E+15"},
+        {1234567890123456789.0, nullptr, "1.2345678901234568E+18"},
+        {12345678901234.56, nullptr, "12345678901234.56"},
+        {0.1 + 0.2, nullptr, "0.30000000000000004"},
+        {1e-20, nullptr, "1E-20"},
+    };
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.shown);
+        const auto t = cell_text_checked(number(n.v));
+        if (n.digits)
+            EXPECT_EQ(t, std::optional<std::string>(n.digits));
+        else
+            EXPECT_FALSE(t) << *t;
+        EXPECT_EQ(cell_shown(number(n.v)), n.shown);
+    }
+    EXPECT_EQ(cell_text_checked(text("1e25")), std::optional<std::string>("1e25"));  // a text stays as typed
+    EXPECT_EQ(cell_text_checked(sheet::Cell{}), std::optional<std::string>(""));
+    EXPECT_FALSE(cell_text_checked(formula));
+    EXPECT_FALSE(cell_number_checked(formula));
+    EXPECT_FALSE(cell_day(formula));
+    EXPECT_EQ(cell_shown(formula), "=?");
+    ASSERT_TRUE(cell_number_checked(sheet::Cell{}));
+    EXPECT_TRUE(cell_number_checked(sheet::Cell{})->is_zero());
+
+    const struct {
+        sheet::Cell cell;
+        std::optional<storage::Date> day;  // cell_day
+        bool meant;                        // also cell_date_checked
+    } dates[] = {
+        {number(1), ymd(1900, 1, 1), false},
+        {number(59), ymd(1900, 2, 28), false},
+        {number(60), std::nullopt, false},
+        {number(61), ymd(1900, 3, 1), false},
+        {number(29220), ymd(1979, 12, 31), false},
+        {number(29221), ymd(1980, 1, 1), true},
+        {number(73050), ymd(2099, 12, 31), true},
+        {number(73051), ymd(2100, 1, 1), false},
+        {text("01-01-1979"), ymd(1979, 1, 1), false},
+        {text("31-12-2099"), ymd(2099, 12, 31), true},
+        {text("29-02-2100"), std::nullopt, false},
+        {sheet::Cell{}, storage::Date{}, true},
+    };
+    for (const auto& d : dates) {
+        SCOPED_TRACE(cell_shown(d.cell));
+        EXPECT_EQ(cell_day(d.cell), d.day);
+        EXPECT_EQ(cell_date_checked(d.cell), d.meant ? d.day : std::nullopt);
+    }
+}
+
 }  // namespace
