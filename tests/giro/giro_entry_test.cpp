@@ -141,6 +141,17 @@ protected:
         keys({key::Enter});
     }
 
+    // From the customer field on: C0001, the account and the date received as they stand,
+    // the due date, a company, past the text, the amount and both grids; "S" saves.
+    void customer_to_save_keys() {
+        text("C0001");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("20032024");
+        text("PT01");
+        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
+        text("S");
+    }
+
     // A giro of C0001 from the first bank line offered, handed over to MLG, saved; then
     // the next, empty form left. `empty`: the answer on emptying the exchange files.
     void hand_over_keys(const std::string& empty, const std::string& nomor) {
@@ -224,12 +235,7 @@ TEST_F(GirobTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillO
              keys({key::Enter});
              text("BCA 1234");
              keys({key::Enter});
-             text("C0001");
-             keys({key::Enter, key::Enter, key::Enter});
-             text("30032024");
-             text("PT01");
-             keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
-             text("S");
+             customer_to_save_keys();
          }},
         {"BT",
          [&] {
@@ -247,12 +253,7 @@ TEST_F(GirobTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillO
          [&] {
              text("T");
              keys({key::Enter, key::Enter});
-             text("C0001");
-             keys({key::Enter, key::Enter, key::Enter});
-             text("20032024");
-             text("PT01");
-             keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
-             text("S");
+             customer_to_save_keys();
          }},
     };
     for (const Entry& e : entries) {
@@ -409,12 +410,7 @@ TEST_F(GirobTest, CashCounterIsRaisedOnlyByAHigherNumber) {
         keys({key::Enter, key::CtrlY});
         text(number);
         keys({key::Enter});
-        text("C0001");
-        keys({key::Enter, key::Enter, key::Enter});
-        text("20032024");
-        text("PT01");
-        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
-        text("S");
+        customer_to_save_keys();
         keys({key::Esc});
         giro::GIROB("CS");
         EXPECT_FALSE(vs.term->exhausted());

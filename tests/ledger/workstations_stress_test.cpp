@@ -127,12 +127,6 @@ protected:
         return 0;
     }
 
-    std::string read_file(const std::string& name) {
-        std::ifstream f(dir.path() + "/" + name);
-        std::string l;
-        std::getline(f, l);
-        return l;
-    }
 
     // Every table of the data directory with the index files named after it (the
     // longest table name that begins an index's name).
@@ -179,7 +173,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
         EXPECT_EQ(testsupport::wait_exit(kids[i]), 0) << "process " << i << " (-14: still waiting when its alarm rang)";
 
     Tally told;
-    for (int ws = 0; ws < kWorkstations; ++ws) told.add(read_file("tally" + std::to_string(ws)));
+    for (int ws = 0; ws < kWorkstations; ++ws) told.add(first_line("tally" + std::to_string(ws)));
 
     // No giro below zero.
     std::map<std::string, storage::Decimal> balance;
@@ -217,7 +211,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
 
     // The reader never saw half a save.
     long reader_passes = 0, reader_torn = -1;
-    std::istringstream(read_file("reader")) >> reader_passes >> reader_torn;
+    std::istringstream(first_line("reader")) >> reader_passes >> reader_torn;
     EXPECT_GT(reader_passes, 0);
     EXPECT_EQ(reader_torn, 0);
 
@@ -226,7 +220,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
     std::set<std::string> list_numbers;
     for (auto& r : live("TAGIHAN")) list_numbers.insert(r["NOMOR"]);
     lists = list_numbers.size();
-    const std::string reader_seen = read_file("reader");
+    const std::string reader_seen = first_line("reader");
     std::printf("[ stress   ] %d s, %d workstations and a reader. Saved: %zu receipts (%zu giro uses), %zu kwitansi, "
                 "%d invoices, %zu collection lists. Told on screen: %d times the giro's remainder was short, %d times "
                 "the invoice was saved elsewhere, %d times a document moved to the next number. Reader passes and torn "
