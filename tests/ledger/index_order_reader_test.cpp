@@ -75,28 +75,31 @@ protected:
         storage::WorkArea& a = w.use(data + "PIUTANG.DBF", "P");
         a.set_index(data + index + ".NTX");
         const int f_form = a.field("FORM"), f_kdcb = a.field("KDCB"), f_tt = a.field("TT");
-        long passes = 0, torn = 0;
+        long passes = 0, torn = 0, gave_up = 0;
         std::map<std::string, int> rows;
         while (std::chrono::steady_clock::now() < until) {
             if (!reports::gather_whole({&a}, [&] {
                     rows.clear();
                     for (a.go_top(); !a.eof(); a.skip())
                         if (a.raw(f_form) == books::kPiutMinus) ++rows[std::string(a.raw(f_kdcb)) + std::string(a.raw(f_tt))];
-                }))
-                return 3;
+                })) {
+                ++gave_up;  // the saves would not let a try through: nothing was listed
+                continue;
+            }
             ++passes;
             for (const auto& [tt, k] : rows) torn += k != 2;
         }
         w.close_all();
-        std::ofstream(dir.path() + "/reader-" + index) << passes << " " << torn << "\n";
+        std::ofstream(dir.path() + "/reader-" + index) << passes << " " << torn << " " << gave_up << "\n";
         return 0;
     }
 };
 
 TEST_F(IndexOrderReader, PassesInIndexOrderSeeEveryPostedReceiptWhole) {
     const int secs = seconds();
-    // A saver and a gathering's last try that wait for each other give up after this
-    // (a save then fails and is counted as not posted): short, so the run stays short.
+    // A saver and a gathering's last try that wait for each other give up after this (a
+    // save then fails and is not counted as posted, a gathering is counted as given up):
+    // short, so that the run stays short.
     storage::set_tx_lock_wait_ms(2000);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(secs);
     std::vector<pid_t> kids;
@@ -119,12 +122,13 @@ TEST_F(IndexOrderReader, PassesInIndexOrderSeeEveryPostedReceiptWhole) {
     EXPECT_GT(posted, 0);
     EXPECT_EQ(static_cast<long>(live("PIUTANG").size()), 2 + 2 * posted);
     for (const char* index : {"PIUTANG3", "PIUTANG4"}) {
-        long passes = 0, torn = -1;
-        std::istringstream(first_line(std::string("reader-") + index)) >> passes >> torn;
+        long passes = 0, torn = -1, gave_up = 0;
+        std::istringstream(first_line(std::string("reader-") + index)) >> passes >> torn >> gave_up;
         EXPECT_GT(passes, 0) << index;
         EXPECT_EQ(torn, 0) << index;
-        std::printf("[ reader   ] %d s, %d posting workstations: %ld receipts posted; %s order: %ld passes, %ld torn\n",
-                    secs, kPosters, posted, index, passes, torn);
+        std::printf("[ reader   ] %d s, %d posting workstations: %ld receipts posted; %s order: %ld passes, %ld torn, "
+                    "%ld given up\n",
+                    secs, kPosters, posted, index, passes, torn, gave_up);
     }
     std::vector<std::string> ix;
     for (const auto& i : books::piutang_layout().indexes) ix.push_back(data + shell::upper(i.file) + ".NTX");
