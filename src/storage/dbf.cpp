@@ -647,9 +647,20 @@ void Table::write_count(std::uint32_t n) {
 // ---------------------------------------------------------------------------------
 // Append and locks
 
+namespace {
+// An append outside a transaction commits on its own, but the new record stays locked
+// for the caller's change that follows, as before the append had a transaction at all.
+bool g_append_outside = false;
+}  // namespace
+
 std::uint32_t Table::append_blank() {
     write();
     batch_step();
+    struct Outside {
+        bool was = g_append_outside;
+        explicit Outside(bool on) { g_append_outside = on; }
+        ~Outside() { g_append_outside = was; }
+    } outside(!in_transaction());
     return atomically([this] { return append_in_tx(); });
 }
 
@@ -707,6 +718,20 @@ std::uint32_t Table::append_in_tx() {
     return recno;
 }
 
+namespace {
+
+// A record locked inside a transaction stays locked to its end and no longer: the lock
+// belongs to the change, whether or not the caller unlocks it (a save that locked the
+// rows it checked, a form that stays open after the save).
+void release_with_tx(TxMember& table, const File& f, std::vector<std::uint32_t>& tx_unlocks, std::uint32_t recno) {
+    if (!in_transaction() || g_append_outside) return;
+    if (std::find(tx_unlocks.begin(), tx_unlocks.end(), recno) == tx_unlocks.end()) tx_unlocks.push_back(recno);
+    tx_join(&table);
+    tx_hold(f, kRecordLockBase + recno);
+}
+
+}  // namespace
+
 bool Table::is_locked(std::uint32_t recno) const {
     return exclusive_ || std::find(locks_.begin(), locks_.end(), recno) != locks_.end();
 }
@@ -715,10 +740,12 @@ bool Table::try_lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return true;
     if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
         locks_.push_back(recno);
+        release_with_tx(*this, file_, tx_unlocks_, recno);
         return true;
     }
     if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
     locks_.push_back(recno);
+    release_with_tx(*this, file_, tx_unlocks_, recno);
     return true;
 }
 
@@ -726,6 +753,7 @@ void Table::lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return;
     if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
         locks_.push_back(recno);
+        release_with_tx(*this, file_, tx_unlocks_, recno);
         return;
     }
     // Inside a transaction two workstations could each hold the record the other waits
@@ -734,15 +762,14 @@ void Table::lock_record(std::uint32_t recno) {
     else if (!file_.lock_within(kRecordLockBase + recno, 1, true, tx_lock_wait_ms()))
         throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
     locks_.push_back(recno);
+    release_with_tx(*this, file_, tx_unlocks_, recno);
 }
 
 void Table::unlock_record(std::uint32_t recno) {
     auto it = std::find(locks_.begin(), locks_.end(), recno);
     if (it == locks_.end()) return;
     if (in_transaction()) {
-        if (std::find(tx_unlocks_.begin(), tx_unlocks_.end(), recno) == tx_unlocks_.end()) tx_unlocks_.push_back(recno);
-        tx_join(this);
-        tx_hold(file_, kRecordLockBase + recno);
+        release_with_tx(*this, file_, tx_unlocks_, recno);
         return;
     }
     file_.unlock(kRecordLockBase + recno, 1);

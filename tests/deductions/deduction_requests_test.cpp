@@ -4,7 +4,9 @@
 // workstations saving new requests at once.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "deductions/actions.h"
@@ -522,6 +524,66 @@ TEST_F(PpotTest, TwoWorkstationsSavingNewRequestsGetDistinctNumbers) {
     const auto d = dtl();
     ASSERT_EQ(d.size(), 5u);
     EXPECT_NE(d[3].substr(0, 7), d[4].substr(0, 7));
+}
+
+// A record lock lasts one change: after the request's save, the approval's and the
+// realisation's, with the clerk still in the form, another workstation can take every
+// lock of the books and of the approval copies.
+TEST_F(PpotTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillOpen) {
+    shell::g().PROGKODE = "M\\EDP";
+    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    const auto stay = std::chrono::milliseconds(300);
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::function<bool()> saved;
+    };
+    const Step steps[] = {
+        {"request",
+         [&] {
+             new_request();
+             line("INV001", "10", "");
+             save_yes();
+             pause(stay);
+             keys({k::Enter, k::Esc});
+             deductions::IPOTDRAF();
+         },
+         [&] { return saw("Nomor PENGAJUAN POTONGAN"); }},
+        {"approval",
+         [&] {
+             keys({k::Enter});
+             text("DPS0001");
+             text("20032024");
+             cell("10");
+             save_yes();
+             pause(stay);
+             keys({k::Esc});
+             deductions::APOTDRAF();
+         },
+         // The approval copy grew (the form keeps it open for itself).
+         [&, empty = std::filesystem::file_size(approval_dir + "/POTT_AP1.DBF")] {
+             return std::filesystem::file_size(approval_dir + "/POTT_AP1.DBF") > empty;
+         }},
+        {"realisation",
+         [&] {
+             keys({k::Enter});
+             pause(stay);
+             keys({k::Enter});
+             deductions::RPOTDRAF();
+         },
+         [&] { return saw("Realisasi potongan berhasil"); }},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        screens.clear();
+        watch_locks_after_save(st.saved, {approval_dir});
+        st.run();
+        EXPECT_FALSE(vs.term->exhausted());
+        ASSERT_TRUE(held_after_save.has_value()) << "not saved, or no wait after the save";
+        EXPECT_EQ(*held_after_save, std::vector<std::string>{});
+    }
+    EXPECT_EQ(hdr().size(), 3u);
+    EXPECT_EQ(rows_of("TT_HDR", {"TT", "CETAK"}), (std::vector<std::string>{"DPS0001|T"}));
 }
 
 TEST_F(PpotTest, MissingApprovalTablesEndTheRealisationWithoutWriting) {

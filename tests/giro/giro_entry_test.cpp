@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <tuple>
@@ -139,6 +141,17 @@ protected:
         keys({key::Enter});
     }
 
+    // From the customer field on: C0001, the account and the date received as they stand,
+    // the due date, a company, past the text, the amount and both grids; "S" saves.
+    void customer_to_save_keys() {
+        text("C0001");
+        keys({key::Enter, key::Enter, key::Enter});
+        text("20032024");
+        text("PT01");
+        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
+        text("S");
+    }
+
     // A giro of C0001 from the first bank line offered, handed over to MLG, saved; then
     // the next, empty form left. `empty`: the answer on emptying the exchange files.
     void hand_over_keys(const std::string& empty, const std::string& nomor) {
@@ -204,6 +217,58 @@ for r in t:
     EXPECT_EQ(rows_of(data + "SETUP.DBF", {"SETUP", "KET"})[2], "NOBTSBY|" + nomor);
     EXPECT_TRUE(rows_of(kirim + "/KIRIMGR.DBF", {"FORM"}).empty());
     EXPECT_EQ(shell::ws().current(), nullptr);
+}
+
+// A record lock lasts one change: after a giro's, a transfer's (with its proformas and a
+// split) and a cash entry's save, with the clerk on the next form, another workstation
+// can take every lock of the books and of the exchange tables.
+TEST_F(GirobTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillOpen) {
+    const auto stay = std::chrono::milliseconds(300);
+    struct Entry {
+        const char* kind;
+        std::function<void()> keys_until_saved;
+    };
+    const Entry entries[] = {
+        {"BG",
+         [&] {
+             text("T");
+             keys({key::Enter});
+             text("BCA 1234");
+             keys({key::Enter});
+             customer_to_save_keys();
+         }},
+        {"BT",
+         [&] {
+             text("T");
+             form_keys("C0001", "20032024");
+             text("PRO-1");
+             keys({key::Enter, key::Esc});
+             text("C0002");
+             keys({key::Enter, key::Enter});
+             text("250000");
+             keys({key::Enter, key::Esc});
+             text("S");
+         }},
+        {"CS",
+         [&] {
+             text("T");
+             keys({key::Enter, key::Enter});
+             customer_to_save_keys();
+         }},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.kind);
+        add_line({.akun = "111001", .tanggal = "2024-03-15", .kredit = "500000"});
+        const std::size_t before = giro_rows().size();
+        watch_locks_after_save([&] { return giro_rows().size() > before; }, {kirim});
+        e.keys_until_saved();
+        pause(stay);
+        keys({key::Esc});
+        giro::GIROB(e.kind);
+        EXPECT_FALSE(vs.term->exhausted());
+        ASSERT_TRUE(held_after_save.has_value()) << "not saved, or no wait after the save";
+        EXPECT_EQ(*held_after_save, std::vector<std::string>{});
+    }
 }
 
 TEST_F(GirobTest, NumberUsedUnderAnotherKindIsRefused) {
@@ -345,12 +410,7 @@ TEST_F(GirobTest, CashCounterIsRaisedOnlyByAHigherNumber) {
         keys({key::Enter, key::CtrlY});
         text(number);
         keys({key::Enter});
-        text("C0001");
-        keys({key::Enter, key::Enter, key::Enter});
-        text("20032024");
-        text("PT01");
-        keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Esc, key::Esc});
-        text("S");
+        customer_to_save_keys();
         keys({key::Esc});
         giro::GIROB("CS");
         EXPECT_FALSE(vs.term->exhausted());

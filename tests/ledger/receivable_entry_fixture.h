@@ -3,6 +3,7 @@
 // virtual screen and data directory, users for the login, the ledger and the tables
 // around it, rows written and read back by field name.
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -91,6 +92,14 @@ protected:
         {"\xFD" "RT", "3RETUR"},
         {"\xFD" "DB", "4DISKON"},
     };
+
+    // The first line of a file of the test's directory (what a forked process left there).
+    std::string first_line(const std::string& name) {
+        std::ifstream f(dir.path() + "/" + name);
+        std::string l;
+        std::getline(f, l);
+        return l;
+    }
 
     // The running balance (SALDO) of a customer.
     std::string saldo(const std::string& relasi) {

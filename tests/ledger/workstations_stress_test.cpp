@@ -30,7 +30,7 @@
 #include "ledger/receivable_entry.h"
 #include "reports/kernel/gather.h"
 #include "reports/kernel/scan.h"
-#include "receivable_entry_fixture.h"
+#include "documents_fixture.h"
 #include "shell/counters.h"
 #include "storage/integrity.h"
 #include "support/process.h"
@@ -42,8 +42,6 @@ namespace key = screen::key;
 namespace {
 
 constexpr int kWorkstations = 4;
-constexpr int kGiros = 3;
-const char* const kInvoices[] = {"INV-1", "INV-2", "INV-3", "INV-4"};
 
 int stress_seconds() {
     const char* s = std::getenv("PIUTANG_STRESS_SECONDS");
@@ -74,83 +72,11 @@ struct Tally {
     }
 };
 
-class WorkstationsStress : public PtTest {
+class WorkstationsStress : public DocumentsTest {
 protected:
     void SetUp() override {
         if (!testsupport::slow_tier()) GTEST_SKIP() << "slow: set PIUTANG_SLOW_TESTS=1 (ctest -L slow)";
-        PtTest::SetUp();
-        setup_rows.push_back({"\xFD" "BS", "1GIRO DALAM KOTA"});
-        setup_rows.push_back({"ISINOMORBS", ""});
-        setup_rows.push_back({"KWITANSI1", "BANDUNG"});
-        setup_rows.push_back({"KWITANSI3", "PELUNASAN NOTA"});
-        // The counters stand: the first number of a fresh counter is another matter.
-        setup_rows.push_back({shell::receipt_counter_key("P"), "P000100"});
-        setup_rows.push_back({"KWITANSI2", "K000100"});
-        setup_rows.push_back({ledger::list_counter_key("P"), "0000100"});
-        masters();
-        ledger::create_kwit_tables(data);
-        ledger::create_tagihan_table(data);
-        books::create_table(data, books::tt_hdr_layout());
-        books::create_table(data, books::tt_dtl_layout());
-        shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9, 0}, {"MEMBER", 'C', 9, 0}, {"NAMA", 'C', 30, 0}},
-                              {{"G1", "C01", ""}}, {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
-        auto& st = shell::g();
-        st.ZTGPROSES = storage::Date::from_ymd(2024, 3, 31).value();
-        st.ZTGLBATAS = storage::Date::from_ymd(2024, 3, 31).value();
-        st.ZHARIBATAS = "30";
-        for (const char* n : kInvoices)
-            add_piutang({{"RELASI", "C01"}, {"NOTA", n}, {"TANGGAL", "20240301"}, {"DEBET", "100000000"},
-                         {"TEMPO", "20240331"}, {"FORM", "PIUT+"}, {"SALES", "S1"}, {"TIPE", "T1"}, {"KDCB", "P"},
-                         {"CODE_ID", "01"}});
-        std::vector<std::string> gx;
-        for (const auto& ix : books::giro_layout().indexes) gx.push_back(ix.file);
-        for (int g = 1; g <= kGiros; ++g)
-            add("GIRO",
-                {{"FORM", "GIRO+"}, {"NOMOR", "BG-" + std::to_string(g)}, {"RELASI", "C01"}, {"TANGGAL", "20240310"},
-                 {"TG_TERIMA", "20240310"}, {"KET", "GIRO BCA"}, {"DEBET", "300000"}, {"REALISASI", "T"}},
-                gx);
-    }
-
-    // One receipt on branch P under the number offered: an invoice paid with a giro.
-    void receipt(std::mt19937& rng, int ws) {
-        text("P");
-        keys({key::Enter, key::Enter, key::Enter});
-        text(kInvoices[rng() % 4]);
-        keys({key::Enter});
-        text("BS");
-        text("BG-" + std::to_string(1 + rng() % kGiros));
-        keys({key::Enter});
-        text(std::to_string(10000 * (1 + rng() % 5)));
-        keys({key::Enter});
-        text("WS" + std::to_string(ws));
-        keys({key::Enter, key::F10, 'Y'});
-        ledger::LN();
-    }
-    void kwitansi(std::mt19937& rng, int ws) {
-        keys({key::Enter, key::Enter});
-        text("TOKO " + std::to_string(ws));
-        keys({key::Enter, key::Enter, key::Enter, key::Enter});
-        text(kInvoices[rng() % 4]);
-        keys({key::Enter, key::F10, 'Y'});
-        ledger::KW1();
-    }
-    // An invoice of two lines of 1,000 under one of a few numbers all workstations use.
-    void invoice(std::mt19937& rng, const std::string& nota) {
-        login("ADM", "adm");
-        new_header(nota);
-        for (int l = 0; l < 2; ++l) line("0" + std::to_string(1 + rng() % 9) + "032024", "1000", "BARANG");
-        keys({key::F10, 'Y'});
-        ledger::PT1();
-    }
-    void collection_list(std::mt19937& rng) {
-        login("ADM", "adm");
-        text("P");
-        keys({key::Enter, key::Enter, key::Enter});
-        text("S1");
-        keys({key::Enter});
-        text(kInvoices[rng() % 4]);
-        keys({key::Enter, key::F10, 'Y'});
-        ledger::DT1();
+        DocumentsTest::SetUp();
     }
 
     // A workstation saving documents until the time is up; its tally goes to a file.
@@ -203,12 +129,6 @@ protected:
         return 0;
     }
 
-    std::string read_file(const std::string& name) {
-        std::ifstream f(dir.path() + "/" + name);
-        std::string l;
-        std::getline(f, l);
-        return l;
-    }
 
     // Every table of the data directory with the index files named after it (the
     // longest table name that begins an index's name).
@@ -256,7 +176,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
         EXPECT_EQ(testsupport::wait_exit(kids[i]), 0) << "process " << i << " (-14: still waiting when its alarm rang)";
 
     Tally told;
-    for (int ws = 0; ws < kWorkstations; ++ws) told.add(read_file("tally" + std::to_string(ws)));
+    for (int ws = 0; ws < kWorkstations; ++ws) told.add(first_line("tally" + std::to_string(ws)));
 
     // No giro below zero.
     std::map<std::string, storage::Decimal> balance;
@@ -294,7 +214,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
 
     // The reader never saw half a save.
     long reader_passes = 0, reader_torn = -1;
-    std::istringstream(read_file("reader")) >> reader_passes >> reader_torn;
+    std::istringstream(first_line("reader")) >> reader_passes >> reader_torn;
     EXPECT_GT(reader_passes, 0);
     EXPECT_EQ(reader_torn, 0);
 
@@ -303,7 +223,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
     std::set<std::string> list_numbers;
     for (auto& r : live("TAGIHAN")) list_numbers.insert(r["NOMOR"]);
     lists = list_numbers.size();
-    const std::string reader_seen = read_file("reader");
+    const std::string reader_seen = first_line("reader");
     std::printf("[ stress   ] %d s, %d workstations and a reader. Saved: %zu receipts (%zu giro uses), %zu kwitansi, "
                 "%d invoices, %zu collection lists. Told on screen: %d times the giro's remainder was short, %d times "
                 "the invoice was saved elsewhere, %d times a document moved to the next number. Reader passes and torn "

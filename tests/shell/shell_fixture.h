@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "storage/file.h"
 #include "storage/workarea.h"
 #include "support/race.h"
+#include "support/record_locks.h"
 #include "support/tempdir.h"
 
 namespace shellcore {
@@ -176,6 +179,25 @@ protected:
             return 0;
         });
     }
+    // Once `saved()` says a save is done, the first wait for a key (the clerk still in the
+    // form) asks another process which locks of the data directory (and of `more`
+    // directories) it cannot take; the answer lands in held_after_save. Without `saved`:
+    // once the save's question showed.
+    void watch_locks_after_save(std::function<bool()> saved = {}, std::vector<std::string> more = {}) {
+        held_after_save.reset();
+        if (!saved) {
+            auto asked = std::make_shared<bool>(false);
+            on_present([this, asked] {
+                if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) *asked = true;
+            });
+            saved = [asked] { return *asked; };
+        }
+        more.insert(more.begin(), data);
+        screen::scr().set_idle_hook([this, saved, dirs = std::move(more)](std::chrono::milliseconds) {
+            if (!held_after_save && saved()) held_after_save = testsupport::locks_held_against_others(dirs);
+            return 0;
+        });
+    }
     void keys(const std::vector<int>& k) { vs.term->push_keys(k); }
     void text(const std::string& t) { vs.term->push_text(t); }
     void pause(std::chrono::milliseconds d) { vs.term->push_pause(d); }
@@ -186,6 +208,7 @@ protected:
     std::vector<std::string> shown24;
     std::vector<std::string> screens;  // with record_screens()
     std::vector<std::pair<std::chrono::milliseconds, std::string>> idle24;
+    std::optional<std::vector<std::string>> held_after_save;  // with watch_locks_after_save()
 };
 
 }  // namespace shellcore

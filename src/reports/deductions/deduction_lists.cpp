@@ -9,6 +9,7 @@
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -86,31 +87,36 @@ struct VoucherRow {
 };
 
 std::vector<VoucherRow> vouchers(const ListParams& p) {
-    std::vector<VoucherRow> out;
-    storage::WorkArea& b = shell::ws().area("POTT_BPT");
-    storage::WorkArea& piu = shell::ws().area("PIUTANG");
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    b.set_order(::deductions::POTT_BPT3);
-    piu.set_order(books::PIUTANG3);
-    for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
-        if (!b.str("KDCB").starts_with(p.branch)) continue;
-        VoucherRow v;
-        v.nota = b.str("NOTA");
-        v.relasi = piu.seek(v.nota) ? piu.str("RELASI") : std::string(9, ' ');
-        if (!v.relasi.starts_with(p.relasi)) continue;
-        v.nama = rel.seek(v.relasi) ? rel.str("NAMA") : std::string();
-        v.nomor = b.str("NOMOR");
-        v.kdcb = b.str("KDCB");
-        v.kdtt = b.str("KDTT");
-        v.notes = b.str("NOTES");
-        v.tanggal = b.date("TANGGAL");
-        v.tarif = b.num("TARIF");
-        v.nilai = b.num("NILAI");
-        shell::WARNING(v.nomor);
-        out.push_back(std::move(v));
-    }
-    shell::WARNING("");
-    return out;
+    // The vouchers in date order with their invoices' customers (PIUTANG3), seen as one
+    // state of the tables: run again when a save came in between.
+    const std::vector<storage::WorkArea*> areas{&shell::ws().area("POTT_BPT"), &shell::ws().area("PIUTANG")};
+    return reports::gathered_whole(areas, [&]() -> std::vector<VoucherRow> {
+        std::vector<VoucherRow> out;
+        storage::WorkArea& b = shell::ws().area("POTT_BPT");
+        storage::WorkArea& piu = shell::ws().area("PIUTANG");
+        storage::WorkArea& rel = shell::ws().area("RELASI");
+        b.set_order(::deductions::POTT_BPT3);
+        piu.set_order(books::PIUTANG3);
+        for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
+            if (!b.str("KDCB").starts_with(p.branch)) continue;
+            VoucherRow v;
+            v.nota = b.str("NOTA");
+            v.relasi = piu.seek(v.nota) ? piu.str("RELASI") : std::string(9, ' ');
+            if (!v.relasi.starts_with(p.relasi)) continue;
+            v.nama = rel.seek(v.relasi) ? rel.str("NAMA") : std::string();
+            v.nomor = b.str("NOMOR");
+            v.kdcb = b.str("KDCB");
+            v.kdtt = b.str("KDTT");
+            v.notes = b.str("NOTES");
+            v.tanggal = b.date("TANGGAL");
+            v.tarif = b.num("TARIF");
+            v.nilai = b.num("NILAI");
+            shell::WARNING(v.nomor);
+            out.push_back(std::move(v));
+        }
+        shell::WARNING("");
+        return out;
+    });
 }
 
 // The heading of a list page: the title with the range and the branch, then the column

@@ -229,11 +229,15 @@ private:
 };
 
 std::optional<Rows> gather(const Pl10Params& p) {
-    Rows rows;
-    Gather g(p);
-    if (!g.run(rows)) return std::nullopt;
-    shell::WARNING("");
-    return rows;
+    // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<Rows> {
+        Rows rows;
+        Gather g(p);
+        if (!g.run(rows)) return std::nullopt;
+        shell::WARNING("");
+        return rows;
+    });
 }
 
 bool printed(const Row& r) { return r.sums[kRagu] + r.sums[kLastYear] + r.sums[kTotal] != kZero; }

@@ -37,65 +37,69 @@ namespace {
 // The total entry and the salesmen (those of the master in index order, then the ones
 // missing from it); nothing when no ledger row begins with the customer prefix.
 std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
-    // The salesmen in index order behind the total entry.
-    std::vector<Salesman> list(1);
-    list[0].code = "pl10";
-    list[0].name = "* J U M L A H *";
-    {
-        storage::WorkArea& s = shell::ws().area("Sales");
-        const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
-        for (s.go_top(); !s.eof(); s.skip(1)) {
-            Salesman m;
-            m.code = std::string(s.raw(f_sales));
-            m.name = std::string(s.raw(f_nama).substr(0, 15));
-            list.push_back(std::move(m));
+    // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<Salesman>> {
+        // The salesmen in index order behind the total entry.
+        std::vector<Salesman> list(1);
+        list[0].code = "pl10";
+        list[0].name = "* J U M L A H *";
+        {
+            storage::WorkArea& s = shell::ws().area("Sales");
+            const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
+            for (s.go_top(); !s.eof(); s.skip(1)) {
+                Salesman m;
+                m.code = std::string(s.raw(f_sales));
+                m.name = std::string(s.raw(f_nama).substr(0, 15));
+                list.push_back(std::move(m));
+            }
         }
-    }
-    auto salesman = [&](std::string_view code) -> Salesman& {
-        for (std::size_t i = 1; i < list.size(); ++i)
-            if (trim(list[i].code) == trim(code)) return list[i];
-        Salesman m;
-        m.code = std::string(code);
-        m.name = "belum terdaftar";
-        list.push_back(std::move(m));
-        return list.back();
-    };
+        auto salesman = [&](std::string_view code) -> Salesman& {
+            for (std::size_t i = 1; i < list.size(); ++i)
+                if (trim(list[i].code) == trim(code)) return list[i];
+            Salesman m;
+            m.code = std::string(code);
+            m.name = "belum terdaftar";
+            list.push_back(std::move(m));
+            return list.back();
+        };
 
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
-    const Exclusion except(p.except);
-    const KindFilter kinds(p.company);
-    const std::string d3 = dtos(p.d3);
-    Decimal debet = kZero, kredit = kZero;
-    std::set<std::string> pairs;
-    const bool found = walk_invoices(
-        l, customers,
-        [&](LedgerRow& r, const InvoiceHead& h) {
-            (void)h;
-            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
-            if (except.excludes_as_stored(r.tipe()) || !nota.match(r.nota())) return;
-            debet += r.debet();
-            if (r.tanggal_raw() <= d3) kredit += r.kredit();
-        },
-        [&](const InvoiceHead& h) {
-            const Decimal b = thousands(debet - kredit);
-            debet = kredit = kZero;
-            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe)) return;
-            if (b > Decimal(-1, 0) && b < Decimal(1, 0)) return;  // no whole thousand
-            const int c = column_of(h.tipe, h.tempo, p.d2, false);
-            if (c < 0) return;
-            Salesman& m = salesman(h.sales);
-            for (Salesman* t : {&m, &list[0]}) {
-                t->sums[static_cast<std::size_t>(c)] += b;
-                if (c != kRagu) t->sums[kTotal] += b;
-            }
-            if (pairs.insert(h.sales + "|" + h.relasi).second) {
-                ++m.shops;
-                ++list[0].shops;
-            }
-        });
-    if (!found) return std::nullopt;
-    return list;
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
+        const Exclusion except(p.except);
+        const KindFilter kinds(p.company);
+        const std::string d3 = dtos(p.d3);
+        Decimal debet = kZero, kredit = kZero;
+        std::set<std::string> pairs;
+        const bool found = walk_invoices(
+            l, customers,
+            [&](LedgerRow& r, const InvoiceHead& h) {
+                (void)h;
+                if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+                if (except.excludes_as_stored(r.tipe()) || !nota.match(r.nota())) return;
+                debet += r.debet();
+                if (r.tanggal_raw() <= d3) kredit += r.kredit();
+            },
+            [&](const InvoiceHead& h) {
+                const Decimal b = thousands(debet - kredit);
+                debet = kredit = kZero;
+                if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe)) return;
+                if (b > Decimal(-1, 0) && b < Decimal(1, 0)) return;  // no whole thousand
+                const int c = column_of(h.tipe, h.tempo, p.d2, false);
+                if (c < 0) return;
+                Salesman& m = salesman(h.sales);
+                for (Salesman* t : {&m, &list[0]}) {
+                    t->sums[static_cast<std::size_t>(c)] += b;
+                    if (c != kRagu) t->sums[kTotal] += b;
+                }
+                if (pairs.insert(h.sales + "|" + h.relasi).second) {
+                    ++m.shops;
+                    ++list[0].shops;
+                }
+            });
+        if (!found) return std::nullopt;
+        return list;
+    });
 }
 
 }  // namespace
@@ -219,46 +223,50 @@ struct MnzCustomer {
 // part of doubtful + total is not zero and the salesman of its last invoice matches.
 // Nothing when no ledger row begins with the prefix.
 std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
-    const KindFilter kinds(p.company);
-    const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
-    std::vector<MnzCustomer> out;
-    MnzCustomer c;
-    std::string last_sales;
-    Decimal debet = kZero, kredit = kZero;
-    auto customer_end = [&] {
-        const Decimal shown = c.sums[kRagu] + c.sums[kTotal];
-        c.printed = !(shown > Decimal(-1, 0) && shown < Decimal(1, 0)) && sales.match(last_sales);
-        out.push_back(c);
-        c.sums.clear();
-    };
-    const bool found = walk_invoices(
-        l, customers,
-        [&](LedgerRow& r, const InvoiceHead& h) {
-            if (h.relasi != c.code) {
-                if (!c.code.empty()) customer_end();
-                c.code = h.relasi;
-            }
-            if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
-            const std::string_view d = r.tanggal_raw();
-            if (d <= d1) debet += r.debet();
-            if (d <= d3) kredit += r.kredit();
-        },
-        [&](const InvoiceHead& h) {
-            const Decimal b = debet - kredit;
-            debet = kredit = kZero;
-            last_sales = h.sales;
-            if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
-            // MNZ tells consignment by the type.
-            const int col = column_of(h.tipe, h.tempo, p.d2, true);
-            if (col < 0) return;
-            c.sums[static_cast<std::size_t>(col)] += b;
-            if (col != kRagu) c.sums[kTotal] += b;
-        });
-    if (!found) return std::nullopt;
-    customer_end();
-    return out;
+    // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<MnzCustomer>> {
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
+        const KindFilter kinds(p.company);
+        const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
+        std::vector<MnzCustomer> out;
+        MnzCustomer c;
+        std::string last_sales;
+        Decimal debet = kZero, kredit = kZero;
+        auto customer_end = [&] {
+            const Decimal shown = c.sums[kRagu] + c.sums[kTotal];
+            c.printed = !(shown > Decimal(-1, 0) && shown < Decimal(1, 0)) && sales.match(last_sales);
+            out.push_back(c);
+            c.sums.clear();
+        };
+        const bool found = walk_invoices(
+            l, customers,
+            [&](LedgerRow& r, const InvoiceHead& h) {
+                if (h.relasi != c.code) {
+                    if (!c.code.empty()) customer_end();
+                    c.code = h.relasi;
+                }
+                if (!company.match(r.code_id()) || !branch.match(r.kdcb()) || !kinds.counts(r.form())) return;
+                const std::string_view d = r.tanggal_raw();
+                if (d <= d1) debet += r.debet();
+                if (d <= d3) kredit += r.kredit();
+            },
+            [&](const InvoiceHead& h) {
+                const Decimal b = debet - kredit;
+                debet = kredit = kZero;
+                last_sales = h.sales;
+                if (h.tempo > p.d2 || h.tanggal > p.d1 || !types.match(h.tipe) || b == kZero) return;
+                // MNZ tells consignment by the type.
+                const int col = column_of(h.tipe, h.tempo, p.d2, true);
+                if (col < 0) return;
+                c.sums[static_cast<std::size_t>(col)] += b;
+                if (col != kRagu) c.sums[kTotal] += b;
+            });
+        if (!found) return std::nullopt;
+        customer_end();
+        return out;
+    });
 }
 
 std::string mnz_dates(const MnzParams& p) { return months::dates_line(p.d1, p.d2, p.d3); }

@@ -83,76 +83,81 @@ bool is_class(std::string_view ket) {
 
 // The rows of the report in order.
 std::vector<LainRow> gather(const LainParams& p) {
-    std::vector<LainRow> out;
-    const std::string branch(reports::trim(p.cabang));
-    const bool returns = p.kind == BranchReport::Returns;
-    std::vector<std::string> numbers;
-    if (p.kind == BranchReport::Before) {
-        storage::WorkArea& l = shell::ws().area("PIUTANG");
-        const int lkeep = l.order();
-        l.set_order(books::PIUTANG6);
-        std::set<std::string> seen;
-        for (l.seek(reports::dtos(p.period.from), true); !l.eof(); l.skip(1)) {
-            if (p.period.to < l.date("TANGGAL")) break;
-            if (l.str("FORM") != books::kPiutMinus) continue;
-            const std::string ktr = l.str("KTR");
-            if (ktr.empty() || (ktr[0] != 'B' && ktr[0] != 'C')) continue;
-            const std::string nomor = l.str("NOMOR");
-            if (seen.count(nomor) || !COCOKGIRO(nomor, branch)) continue;
-            seen.insert(nomor);
+    // The ledger in PIUTANG6 order and the register by number, seen as one state of the
+    // tables: run again when a save came in between.
+    const std::vector<storage::WorkArea*> areas{&shell::ws().area("PIUTANG"), &shell::ws().area("GIRO")};
+    return reports::gathered_whole(areas, [&]() -> std::vector<LainRow> {
+        std::vector<LainRow> out;
+        const std::string branch(reports::trim(p.cabang));
+        const bool returns = p.kind == BranchReport::Returns;
+        std::vector<std::string> numbers;
+        if (p.kind == BranchReport::Before) {
+            storage::WorkArea& l = shell::ws().area("PIUTANG");
+            const int lkeep = l.order();
+            l.set_order(books::PIUTANG6);
+            std::set<std::string> seen;
+            for (l.seek(reports::dtos(p.period.from), true); !l.eof(); l.skip(1)) {
+                if (p.period.to < l.date("TANGGAL")) break;
+                if (l.str("FORM") != books::kPiutMinus) continue;
+                const std::string ktr = l.str("KTR");
+                if (ktr.empty() || (ktr[0] != 'B' && ktr[0] != 'C')) continue;
+                const std::string nomor = l.str("NOMOR");
+                if (seen.count(nomor) || !COCOKGIRO(nomor, branch)) continue;
+                seen.insert(nomor);
+            }
+            l.set_order(lkeep);
+            numbers.assign(seen.begin(), seen.end());
+        } else {
+            std::set<std::string> seen;
+            walk(
+                GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
+                [&](const GiroRow& r) {
+                    if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
+                    if (!returns && !is_class(r.ket)) return;
+                    if (seen.insert(r.nomor).second) numbers.push_back(r.nomor);
+                });
         }
-        l.set_order(lkeep);
-        numbers.assign(seen.begin(), seen.end());
-    } else {
-        std::set<std::string> seen;
-        walk(
-            GIRO4, reports::dtos(p.period.from), [&](const GiroRow& r) { return r.tg_terima <= p.period.to; },
-            [&](const GiroRow& r) {
-                if (r.form != (returns ? kRetrPlus : kGiroPlus) || reports::trim(r.kdcb) != branch) return;
-                if (!returns && !is_class(r.ket)) return;
-                if (seen.insert(r.nomor).second) numbers.push_back(r.nomor);
-            });
-    }
-    const std::string_view plus = returns ? kRetrPlus : kGiroPlus, split = returns ? kRetrC : kGiroC;
-    for (const std::string& nomor : numbers) {
-        LainRow row;
-        row.nomor = nomor;
-        bool head = false;
-        each_number(
-            GIRO2, nomor, [&](std::string_view key) { return key == nomor; },
-            [&](const std::vector<GiroRow>& rows) {
-                for (const GiroRow& r : rows) {
-                    if (r.form == plus && reports::trim(r.kdcb) == branch) {
-                        row.amount += r.debet;
-                        if (!head) {
-                            row.terima = r.tg_terima;
-                            row.name = customer_name(r.relasi).substr(0, 23);
-                            head = true;
-                        }
-                        continue;
-                    }
-                    int c = -1;
-                    if (p.kind == BranchReport::Passed || p.kind == BranchReport::Returns) {
-                        if (r.form != split || reports::trim(r.kdcb) == "KOSONG" || !in_range(r.tanggal, p)) continue;
-                        c = column_of(r.kdcb);
-                    } else {
-                        if (r.form != kGiroMinus || !normal_invoice(r.jurnal)) continue;
-                        if (p.kind == BranchReport::Before && r.tanggal < p.period.from) {
-                            row.before += r.kredit;
+        const std::string_view plus = returns ? kRetrPlus : kGiroPlus, split = returns ? kRetrC : kGiroC;
+        for (const std::string& nomor : numbers) {
+            LainRow row;
+            row.nomor = nomor;
+            bool head = false;
+            each_number(
+                GIRO2, nomor, [&](std::string_view key) { return key == nomor; },
+                [&](const std::vector<GiroRow>& rows) {
+                    for (const GiroRow& r : rows) {
+                        if (r.form == plus && reports::trim(r.kdcb) == branch) {
+                            row.amount += r.debet;
+                            if (!head) {
+                                row.terima = r.tg_terima;
+                                row.name = customer_name(r.relasi).substr(0, 23);
+                                head = true;
+                            }
                             continue;
                         }
-                        if (!in_range(r.tanggal, p)) continue;
-                        c = column_of(r.kdcb);
+                        int c = -1;
+                        if (p.kind == BranchReport::Passed || p.kind == BranchReport::Returns) {
+                            if (r.form != split || reports::trim(r.kdcb) == "KOSONG" || !in_range(r.tanggal, p)) continue;
+                            c = column_of(r.kdcb);
+                        } else {
+                            if (r.form != kGiroMinus || !normal_invoice(r.jurnal)) continue;
+                            if (p.kind == BranchReport::Before && r.tanggal < p.period.from) {
+                                row.before += r.kredit;
+                                continue;
+                            }
+                            if (!in_range(r.tanggal, p)) continue;
+                            c = column_of(r.kdcb);
+                        }
+                        if (c < 0) continue;
+                        row.cols[static_cast<std::size_t>(c)] += r.kredit;
+                        row.total += r.kredit;
                     }
-                    if (c < 0) continue;
-                    row.cols[static_cast<std::size_t>(c)] += r.kredit;
-                    row.total += r.kredit;
-                }
-            });
-        const bool show = p.kind == BranchReport::Before ? !(row.amount + row.total).is_zero() : !row.total.is_zero();
-        if (show) out.push_back(std::move(row));
-    }
-    return out;
+                });
+            const bool show = p.kind == BranchReport::Before ? !(row.amount + row.total).is_zero() : !row.total.is_zero();
+            if (show) out.push_back(std::move(row));
+        }
+        return out;
+    });
 }
 
 std::vector<GiroRow> bounced(const LainParams& p) {

@@ -6,6 +6,7 @@
 // before they write.
 #include <cstddef>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "storage/workarea.h"
@@ -17,6 +18,16 @@ namespace reports {
 // together. False (the clerk told) when the saves would not let a run through; nothing
 // gathered may then be listed.
 bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::function<void()>& gather);
+
+// The value `gather()` puts together, seen whole as gather_whole sees a gathering: each
+// try makes a new value. An empty value when the saves would not let a try through (the
+// clerk was told).
+template <class F>
+auto gathered_whole(const std::vector<storage::WorkArea*>& areas, F&& gather) {
+    std::decay_t<decltype(gather())> out{};
+    if (!gather_whole(areas, [&] { out = gather(); })) out = {};
+    return out;
+}
 
 // Runs made again because a save came in between, since the process began (tests).
 long gather_repeats();

@@ -84,11 +84,15 @@ void each_register_row(F&& f) {
 constexpr std::size_t kPickBudget = std::size_t(16) << 20;
 constexpr std::size_t kGiroBudget = std::size_t(16) << 20;
 
+using InvoiceDates = std::pair<storage::Date, storage::Date>;
+
 // What the two outputs do with the walk.
 class Out {
 public:
     virtual ~Out() = default;
-    virtual void detail(LedgerRow& l, int number, Cls c, storage::Date giro) = 0;
+    // `invoice`: the date and due date of the line's invoice (its first "PIUT+" row in
+    // PIUTANG3 order), gathered for the outputs that show them.
+    virtual void detail(LedgerRow& l, int number, Cls c, storage::Date giro, const InvoiceDates& invoice) = 0;
     virtual void subtotal(const Sums& s) = 0;
     // Every row read, selected or not.
     virtual void reading(LedgerRow&, std::uint32_t /*rec*/) {}
@@ -109,19 +113,22 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const bool text_by_input = p.by_input && !sheet;
     // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
     // first), the line's number in the join with the register (kNone for a blank giro
-    // number), the row's copy; sorted within a fixed budget (runs in the work directory
-    // past it).
-    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 4;
+    // number), its number in the join with the invoices (the sheet's), the row's copy;
+    // sorted within a fixed budget (runs in the work directory past it).
+    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 8;
     constexpr std::uint32_t kNone = 0xFFFFFFFF;
     const std::size_t copy = l.copy_size();
     // What a try of the gathering puts together: each try starts from a new one. The
     // lines' giro numbers and the register's rows are joined by sorting both by number:
-    // its first row in GIRO2 order gives the date (its day number).
+    // its first row in GIRO2 order gives the date (its day number). The sheet's lines and
+    // the ledger's "PIUT+" rows are joined the same way by invoice: the first in PIUTANG3
+    // order (NOTA+FORM, then record number) gives the invoice's date and due date, read
+    // in the same pass as the lines, so that they too come from one state of the ledger.
     struct Gathered {
         Gathered(std::size_t pick, std::size_t key, std::size_t budget)
-            : picks(pick, key, kPickBudget), giro(20, 5 + 4, 4, budget) {}
+            : picks(pick, key, kPickBudget), giro(20, 5 + 4, 4, budget), invoices(20, 4, 8, budget) {}
         SortedSpill picks;
-        SortedLookup giro;
+        SortedLookup giro, invoices;
     };
     std::unique_ptr<Gathered> g;
     bool joined = false;
@@ -134,7 +141,15 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         g = std::make_unique<Gathered>(kPick + copy, kKey, gathering_budget(kGiroBudget));
         SortedSpill& picks = g->picks;
         SortedLookup& giro = g->giro;
+        SortedLookup& invoices = g->invoices;
         scan_rows(l, [&](LedgerRow& r) {
+            if (sheet && r.form() == books::kPiutPlus) {
+                char* t = invoices.table_row();
+                put_key(t, r.nota(), 20);
+                put_recno(t + 20, a.recno());
+                const std::int32_t days[2] = {r.tanggal().days(), r.tempo().days()};
+                std::memcpy(t + 24, days, 8);
+            }
             const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
             if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
                 !customer.match(r.relasi()) || !sales.match(r.sales()) || !r.pass(filter))
@@ -146,6 +161,8 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
             put_recno(k + 18, a.recno());
             const std::uint32_t number = rtrim(r.nomor()).empty() ? kNone : giro.need(r.nomor());
             std::memcpy(k + kKey, &number, 4);
+            const std::uint32_t invoice = sheet ? invoices.need(r.nota()) : kNone;
+            std::memcpy(k + kKey + 4, &invoice, 4);
             r.copy_row(k + kPick);
         });
         if (build_stopped() || giro.needed() == 0) return;
@@ -169,6 +186,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         return;
     }
     if (joined && !g->giro.finish()) return;
+    if (sheet && !g->invoices.finish()) return;
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
@@ -190,11 +208,19 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
             std::memcpy(&days, g->giro.value(number), 4);
             giro_date = storage::Date::from_days(days);
         }
+        InvoiceDates invoice;
+        std::uint32_t inv = kNone;
+        std::memcpy(&inv, k + kKey + 4, 4);
+        if (inv != kNone) {
+            std::int32_t days[2] = {0, 0};
+            std::memcpy(days, g->invoices.value(inv), 8);
+            invoice = {storage::Date::from_days(days[0]), storage::Date::from_days(days[1])};
+        }
         l.use_copy(k + kPick);
         if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
         out.reading(l, recno_at(k + 18));
         const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
-        out.detail(l, receipt_no, c, giro_date);
+        out.detail(l, receipt_no, c, giro_date, invoice);
         receipt.add(c, l.kredit());
         kdcb.assign(l.kdcb());
         tt.assign(l.tt());
@@ -222,7 +248,7 @@ public:
     }
     void finish() { pager_.finish(); }
 
-    void detail(LedgerRow& l, int number, Cls c, storage::Date giro) override {
+    void detail(LedgerRow& l, int number, Cls c, storage::Date giro, const InvoiceDates& /*invoice*/) override {
         room();
         const storage::Decimal v = l.kredit();
         ln_.clear().num(storage::Decimal(number, 0), pic_no()).dtos_date(l.tanggal_raw()).blanks(1).col(l.tt(), 7);
@@ -325,7 +351,7 @@ public:
         wb_.borders(5, 1, row_, 21, sheet::kThin);
     }
 
-    void detail(LedgerRow& l, int number, Cls c, storage::Date giro) override {
+    void detail(LedgerRow& l, int number, Cls c, storage::Date giro, const InvoiceDates& invoice) override {
         const storage::Decimal v = l.kredit();
         wb_.number(row_, 1, static_cast<double>(number));
         date(2, l.tanggal());
@@ -340,9 +366,8 @@ public:
         date(11, giro);
         if (c != kNone) wb_.number(row_, 12 + c, v);
         if (c == kGiro || c == kTunai) wb_.number(row_, 19, v);
-        const auto [tanggal, tempo] = CARITANGGALNOTA(l.nota());
-        date(20, tanggal);
-        date(21, tempo);
+        date(20, invoice.first);
+        date(21, invoice.second);
         ++row_;
     }
     // Row 24 shows the record and the receipt being read.

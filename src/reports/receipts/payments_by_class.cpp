@@ -41,60 +41,64 @@ bool pl11_open() {
 }
 
 std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
-    const std::size_t n = p.columns.size();
-    std::size_t total_col = n;
-    for (std::size_t c = 0; c < n; ++c)
-        if (is_total_column(p.columns[c])) total_col = c;
-    const Range salesmen(p.sales_from, p.sales_to);
-    const Prefix customers(p.customer), company(p.company);
-    const KindFilter kinds(p.company);
-    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    std::vector<Pl11Row> rows;
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    if (!l.area().seek(salesmen.from())) return rows;
-    while (!l.eof() && !salesmen.above(l.sales())) {
-        Pl11Row r;
-        r.sales = std::string(l.sales());
-        r.relasi = std::string(l.relasi());
-        r.nota = std::string(l.nota());
-        r.no_tt = std::string(l.tt());
-        r.tg_nota = l.tanggal();
-        if (!trim(r.no_tt).empty()) r.tg_tt = r.tg_nota;
-        r.piutang = r.terbayar = kZero;
-        r.v.assign(n, kZero);
-        shell::CETAK(24, 0, fit("Rec." + std::to_string(l.area().recno()), 20));
-        for (; !l.eof() && l.sales() == r.sales && l.relasi() == r.relasi && l.nota() == r.nota; l.skip()) {
-            if (!company.match(l.code_id()) || !kinds.counts(l.form())) continue;
-            const std::string_view d = l.tanggal_raw();
-            if (d > last) continue;
-            r.piutang += l.debet();
-            const bool receipt = !trim(l.tt()).empty();
-            if (receipt) {
-                r.no_tt = std::string(l.tt());
-                r.tg_tt = l.tanggal();
+    // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<Pl11Row> {
+        const std::size_t n = p.columns.size();
+        std::size_t total_col = n;
+        for (std::size_t c = 0; c < n; ++c)
+            if (is_total_column(p.columns[c])) total_col = c;
+        const Range salesmen(p.sales_from, p.sales_to);
+        const Prefix customers(p.customer), company(p.company);
+        const KindFilter kinds(p.company);
+        const std::string first = dtos(p.period.from), last = dtos(p.period.to);
+        std::vector<Pl11Row> rows;
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        if (!l.area().seek(salesmen.from())) return rows;
+        while (!l.eof() && !salesmen.above(l.sales())) {
+            Pl11Row r;
+            r.sales = std::string(l.sales());
+            r.relasi = std::string(l.relasi());
+            r.nota = std::string(l.nota());
+            r.no_tt = std::string(l.tt());
+            r.tg_nota = l.tanggal();
+            if (!trim(r.no_tt).empty()) r.tg_tt = r.tg_nota;
+            r.piutang = r.terbayar = kZero;
+            r.v.assign(n, kZero);
+            shell::CETAK(24, 0, fit("Rec." + std::to_string(l.area().recno()), 20));
+            for (; !l.eof() && l.sales() == r.sales && l.relasi() == r.relasi && l.nota() == r.nota; l.skip()) {
+                if (!company.match(l.code_id()) || !kinds.counts(l.form())) continue;
+                const std::string_view d = l.tanggal_raw();
+                if (d > last) continue;
+                r.piutang += l.debet();
+                const bool receipt = !trim(l.tt()).empty();
+                if (receipt) {
+                    r.no_tt = std::string(l.tt());
+                    r.tg_tt = l.tanggal();
+                }
+                if (d < first) {
+                    if (receipt) r.terbayar += l.kredit();
+                    continue;
+                }
+                if (!receipt) continue;
+                for (std::size_t c = 0; c < n; ++c) {
+                    const std::string_view code = trim(p.columns[c]);
+                    if (is_total_column(code) || l.ktr().substr(0, code.size()) != code) continue;
+                    r.v[c] += l.kredit();
+                    if (total_col < n) r.v[total_col] += l.kredit();
+                    break;
+                }
             }
-            if (d < first) {
-                if (receipt) r.terbayar += l.kredit();
-                continue;
-            }
-            if (!receipt) continue;
-            for (std::size_t c = 0; c < n; ++c) {
-                const std::string_view code = trim(p.columns[c]);
-                if (is_total_column(code) || l.ktr().substr(0, code.size()) != code) continue;
-                r.v[c] += l.kredit();
-                if (total_col < n) r.v[total_col] += l.kredit();
-                break;
-            }
+            if (!customers.match(r.relasi)) continue;
+            bool shown = r.piutang - r.terbayar != kZero;
+            for (const Decimal& x : r.v) shown = shown || x != kZero;
+            if (!shown) continue;
+            r.nama = shell::CNM(r.relasi);
+            r.kota = shell::CKT(r.relasi);
+            rows.push_back(std::move(r));
         }
-        if (!customers.match(r.relasi)) continue;
-        bool shown = r.piutang - r.terbayar != kZero;
-        for (const Decimal& x : r.v) shown = shown || x != kZero;
-        if (!shown) continue;
-        r.nama = shell::CNM(r.relasi);
-        r.kota = shell::CKT(r.relasi);
-        rows.push_back(std::move(r));
-    }
-    return rows;
+        return rows;
+    });
 }
 
 std::size_t pl11_first_part(std::size_t columns) {

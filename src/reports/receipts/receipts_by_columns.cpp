@@ -39,46 +39,50 @@ bool pl9_open() {
 }
 
 std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
-    const std::size_t n = p.columns.size();
-    std::size_t total_col = n;
-    for (std::size_t c = 0; c < n; ++c)
-        if (is_total_column(p.columns[c])) total_col = c;
-    const std::string prefix(trim(p.customer));
-    const Prefix company(trim(p.company));
-    const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    std::vector<Pl9Row> rows;
-    storage::WorkArea& s = shell::ws().area("SALES");
-    const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    for (s.go_top(); !s.eof(); s.skip(1)) {
-        const std::string code(s.raw(f_sales));
-        if (!l.area().seek(code + prefix)) continue;
-        Pl9Row r{code, f_nama >= 0 ? std::string(s.raw(f_nama)) : std::string(), kZero, kZero,
-                 std::vector<Decimal>(n, kZero)};
-        for (; !l.eof() && l.sales() == code && l.relasi().substr(0, prefix.size()) == prefix; l.skip()) {
-            const std::string_view form = l.form();
-            if (!company.match(l.code_id()) ||
-                (form != books::kPiutPlus && form != books::kPiutMinus && form != books::kPiutZero))
-                continue;
-            const std::string_view d = l.tanggal_raw();
-            if (d < first) {
-                r.opening += l.debet() - l.kredit();
-                continue;
+    // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<Pl9Row> {
+        const std::size_t n = p.columns.size();
+        std::size_t total_col = n;
+        for (std::size_t c = 0; c < n; ++c)
+            if (is_total_column(p.columns[c])) total_col = c;
+        const std::string prefix(trim(p.customer));
+        const Prefix company(trim(p.company));
+        const std::string first = dtos(p.period.from), last = dtos(p.period.to);
+        std::vector<Pl9Row> rows;
+        storage::WorkArea& s = shell::ws().area("SALES");
+        const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        for (s.go_top(); !s.eof(); s.skip(1)) {
+            const std::string code(s.raw(f_sales));
+            if (!l.area().seek(code + prefix)) continue;
+            Pl9Row r{code, f_nama >= 0 ? std::string(s.raw(f_nama)) : std::string(), kZero, kZero,
+                     std::vector<Decimal>(n, kZero)};
+            for (; !l.eof() && l.sales() == code && l.relasi().substr(0, prefix.size()) == prefix; l.skip()) {
+                const std::string_view form = l.form();
+                if (!company.match(l.code_id()) ||
+                    (form != books::kPiutPlus && form != books::kPiutMinus && form != books::kPiutZero))
+                    continue;
+                const std::string_view d = l.tanggal_raw();
+                if (d < first) {
+                    r.opening += l.debet() - l.kredit();
+                    continue;
+                }
+                if (d > last) continue;
+                r.sold += l.debet();
+                if (trim(l.tt()).empty()) continue;
+                for (std::size_t c = 0; c < n; ++c) {
+                    const std::string_view cc = trim(p.columns[c]);
+                    if (c == total_col || cc.empty() || l.ktr().substr(0, cc.size()) != cc) continue;
+                    r.v[c] += l.kredit();
+                    if (total_col < n) r.v[total_col] += l.kredit();
+                    break;
+                }
             }
-            if (d > last) continue;
-            r.sold += l.debet();
-            if (trim(l.tt()).empty()) continue;
-            for (std::size_t c = 0; c < n; ++c) {
-                const std::string_view cc = trim(p.columns[c]);
-                if (c == total_col || cc.empty() || l.ktr().substr(0, cc.size()) != cc) continue;
-                r.v[c] += l.kredit();
-                if (total_col < n) r.v[total_col] += l.kredit();
-                break;
-            }
+            rows.push_back(std::move(r));
         }
-        rows.push_back(std::move(r));
-    }
-    return rows;
+        return rows;
+    });
 }
 
 std::size_t pl9_first_part(std::size_t columns) {

@@ -93,59 +93,63 @@ bool part_type(std::string_view tipe) { return tipe.substr(0, 2) == "KS" || (!ti
 }  // namespace
 
 std::vector<EvalEntry> eval_rows(const EvalParams& p) {
-    Entries entries(p.per_sales);
-    auto& ws = shell::ws();
-    // 1. Opening balances of the cut-off.
-    storage::WorkArea& so = ws.area("so_piut");
-    for (so.go_top(); !so.eof(); so.skip()) {
-        const std::string_view tipe = so.raw("TIPE");
-        if (!type_passes(p, tipe)) continue;
-        const Decimal saldo = so.num("SALDO");
-        entries.of(so.raw("RELASI"), so.raw("KDCB"), so.raw("SALES")).v[EV_TARGET] +=
-            part_type(tipe) ? saldo * Decimal(35, 2) : saldo;  // 35 %, exact
-    }
-    // 2. The ledger from the day after the cut-off to the period end.
-    storage::WorkArea& induk = ws.area("induk");
-    LedgerRow l(ws.area("PIUTANG"));
-    const KindFilter kinds;
-    walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](LedgerRow& r) {
-        if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
-        // The dates of the row's invoice.
-        storage::Date dated = r.tanggal(), due = r.tempo();
-        if (r.form() != books::kPiutPlus) {
-            const std::string key = pad(r.nota(), books::kNotaWidth) + std::string(books::kPiutPlus);
-            if (induk.seek(key)) {
-                dated = induk.date("TANGGAL");
-                due = induk.date("TEMPO");
+    // The walk in PIUTANG6 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<EvalEntry> {
+        Entries entries(p.per_sales);
+        auto& ws = shell::ws();
+        // 1. Opening balances of the cut-off.
+        storage::WorkArea& so = ws.area("so_piut");
+        for (so.go_top(); !so.eof(); so.skip()) {
+            const std::string_view tipe = so.raw("TIPE");
+            if (!type_passes(p, tipe)) continue;
+            const Decimal saldo = so.num("SALDO");
+            entries.of(so.raw("RELASI"), so.raw("KDCB"), so.raw("SALES")).v[EV_TARGET] +=
+                part_type(tipe) ? saldo * Decimal(35, 2) : saldo;  // 35 %, exact
+        }
+        // 2. The ledger from the day after the cut-off to the period end.
+        storage::WorkArea& induk = ws.area("induk");
+        LedgerRow l(ws.area("PIUTANG"));
+        const KindFilter kinds;
+        walk_dates(l, p.saldo_date.add_days(1), p.period.to, [&](LedgerRow& r) {
+            if (!kinds.counts(r.form()) || !type_passes(p, r.tipe())) return;
+            // The dates of the row's invoice.
+            storage::Date dated = r.tanggal(), due = r.tempo();
+            if (r.form() != books::kPiutPlus) {
+                const std::string key = pad(r.nota(), books::kNotaWidth) + std::string(books::kPiutPlus);
+                if (induk.seek(key)) {
+                    dated = induk.date("TANGGAL");
+                    due = induk.date("TEMPO");
+                }
             }
-        }
-        const bool due_by_end = !(p.period.to < due);  // an empty due date is due by every date
-        EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
-        const storage::Date t = r.tanggal();
-        const Decimal k = r.kredit();
-        if (t < p.period.from) {
-            if (due_by_end) e.v[EV_TARGET] += r.debet();
-            e.v[EV_TARGET] -= k;
-            return;
-        }
-        const std::string_view ktr = r.ktr();
-        if (ktr.substr(0, 2) == "BC" || ktr.empty()) return;
-        // Credit: an invoice of before the period due by its end; cash: the others.
-        const bool credit = due_by_end && dated < p.period.from;
-        if (ktr[0] == 'B' || ktr[0] == 'C') {
-            e.v[credit ? EV_KREDIT : EV_TUNAI] += k;
-        } else if (ktr[0] == 'F') {
-            e.v[due_by_end ? EV_KREDIT : EV_TUNAI] += k;
-        } else if (ktr[0] == 'D') {
-            const char c = books::class_digit(ktr.substr(0, 2));
-            if (c != '5' && c != '6') return;
-            e.v[credit ? EV_BIAYA_KREDIT : EV_BIAYA_TUNAI] += k;
-        } else {
-            return;
-        }
-        e.v[EV_TOTAL] += k;
+            const bool due_by_end = !(p.period.to < due);  // an empty due date is due by every date
+            EvalEntry& e = entries.of(r.relasi(), r.kdcb(), r.sales());
+            const storage::Date t = r.tanggal();
+            const Decimal k = r.kredit();
+            if (t < p.period.from) {
+                if (due_by_end) e.v[EV_TARGET] += r.debet();
+                e.v[EV_TARGET] -= k;
+                return;
+            }
+            const std::string_view ktr = r.ktr();
+            if (ktr.substr(0, 2) == "BC" || ktr.empty()) return;
+            // Credit: an invoice of before the period due by its end; cash: the others.
+            const bool credit = due_by_end && dated < p.period.from;
+            if (ktr[0] == 'B' || ktr[0] == 'C') {
+                e.v[credit ? EV_KREDIT : EV_TUNAI] += k;
+            } else if (ktr[0] == 'F') {
+                e.v[due_by_end ? EV_KREDIT : EV_TUNAI] += k;
+            } else if (ktr[0] == 'D') {
+                const char c = books::class_digit(ktr.substr(0, 2));
+                if (c != '5' && c != '6') return;
+                e.v[credit ? EV_BIAYA_KREDIT : EV_BIAYA_TUNAI] += k;
+            } else {
+                return;
+            }
+            e.v[EV_TOTAL] += k;
+        });
+        return entries.take();
     });
-    return entries.take();
 }
 
 void eval_sheet(const EvalParams& p, const std::vector<EvalEntry>& rows, sheet::Workbook& wb) {

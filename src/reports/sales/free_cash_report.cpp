@@ -8,6 +8,7 @@
 
 #include "documents/free_cash_requests.h"
 #include "ledger/receivable_entry_common.h"
+#include "reports/kernel/gather.h"
 #include "reports/kernel/params.h"
 #include "reports/kernel/picture.h"
 #include "reports/kernel/sink.h"
@@ -44,22 +45,27 @@ std::string figures(const Sums& s) {
 // The lines of the report: per customer whose code begins with the prefix, the sums of
 // the requests dated in the range (FREECH1 on FREECH12, FREECH2 on FREECH21 open).
 std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage::Date from, storage::Date to) {
-    std::map<std::string, Sums> per;
-    storage::WorkArea& k = shell::ws().area("FREECH1");
-    storage::WorkArea& d = shell::ws().area("FREECH2");
-    k.set_order(2);
-    k.seek(from.dtos(), true);
-    for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
-        if (!prefix.match(k.str("RELASI"))) continue;
-        const bool cash = shell::trim(k.str("FORM")) == documents::kFreeCash;
-        Sums& s = per[k.str("RELASI")];
-        books::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
-            s.net += d.num("N_EXCLUDE");
-            s.total += d.num("N_FREECASH");
-            (cash ? s.cash : s.goods) += d.num("N_FREECASH");
-        });
-    }
-    return per;
+    // The requests in date order (FREECH12) with their lines, seen as one state of the
+    // tables: run again when a save came in between.
+    const std::vector<storage::WorkArea*> areas{&shell::ws().area("FREECH1"), &shell::ws().area("FREECH2")};
+    return reports::gathered_whole(areas, [&]() -> std::map<std::string, Sums> {
+        std::map<std::string, Sums> per;
+        storage::WorkArea& k = shell::ws().area("FREECH1");
+        storage::WorkArea& d = shell::ws().area("FREECH2");
+        k.set_order(2);
+        k.seek(from.dtos(), true);
+        for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
+            if (!prefix.match(k.str("RELASI"))) continue;
+            const bool cash = shell::trim(k.str("FORM")) == documents::kFreeCash;
+            Sums& s = per[k.str("RELASI")];
+            books::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
+                s.net += d.num("N_EXCLUDE");
+                s.total += d.num("N_FREECASH");
+                (cash ? s.cash : s.goods) += d.num("N_FREECASH");
+            });
+        }
+        return per;
+    });
 }
 
 }  // namespace

@@ -123,22 +123,25 @@ void DppRow::add(const DppRow& o) {
 }
 
 DpptdResult dpptd_rows(const DppParams& p) {
-    DpptdResult res;
-    std::unordered_map<std::string, std::size_t> at;
-    walk(p, false, [&](const InvoiceHead& h, const DppRow& inv) {
-        auto it = at.find(h.relasi);
-        if (it == at.end()) {
-            DppRow row;
-            row.code = std::string(rtrim(h.relasi));
-            row.name = fit(shell::CNM(h.relasi), 30);
-            row.kelas = shell::CHKDISTRIBUTOR(h.relasi) ? 'D' : ' ';
-            res.rows.push_back(row);
-            it = at.emplace(h.relasi, res.rows.size() - 1).first;
-        }
-        res.rows[it->second].add(inv);
-        res.total.add(inv);
+    // The invoices walked in PIUTANG1 order, as one state of the ledger.
+    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+        DpptdResult res;
+        std::unordered_map<std::string, std::size_t> at;
+        walk(p, false, [&](const InvoiceHead& h, const DppRow& inv) {
+            auto it = at.find(h.relasi);
+            if (it == at.end()) {
+                DppRow row;
+                row.code = std::string(rtrim(h.relasi));
+                row.name = fit(shell::CNM(h.relasi), 30);
+                row.kelas = shell::CHKDISTRIBUTOR(h.relasi) ? 'D' : ' ';
+                res.rows.push_back(row);
+                it = at.emplace(h.relasi, res.rows.size() - 1).first;
+            }
+            res.rows[it->second].add(inv);
+            res.total.add(inv);
+        });
+        return res;
     });
-    return res;
 }
 
 void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out) {
@@ -161,31 +164,34 @@ void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out) {
 }
 
 DppslResult dppsl_rows(const DppParams& p) {
-    DppslResult res;
-    std::unordered_map<std::string, std::size_t> at;  // salesman code -> its "G" row
-    storage::WorkArea& s = shell::ws().area("Sales");
-    const int fs = s.field("SALES"), fn = s.field("NAMA");
-    for (s.go_top(); !s.eof(); s.skip()) {
-        DppRow row;
-        row.code = std::string(rtrim(s.raw(fs)));
-        row.name = fit(s.raw(fn), 20);
-        if (at.count(row.code)) continue;
-        at.emplace(row.code, res.rows.size());
-        row.kelas = 'G';
-        res.rows.push_back(row);
-        row.kelas = 'D';
-        res.rows.push_back(row);
-    }
-    res.grosir.kelas = 'G';
-    res.distributor.kelas = 'D';
-    walk(p, true, [&](const InvoiceHead& h, const DppRow& inv) {
-        const bool d = shell::CHKDISTRIBUTOR(h.relasi);
-        (d ? res.distributor : res.grosir).add(inv);
-        res.total.add(inv);
-        auto it = at.find(std::string(rtrim(h.sales)));
-        if (it != at.end()) res.rows[it->second + (d ? 1 : 0)].add(inv);
+    // The invoices walked in PIUTANG1 order, as one state of the ledger.
+    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+        DppslResult res;
+        std::unordered_map<std::string, std::size_t> at;  // salesman code -> its "G" row
+        storage::WorkArea& s = shell::ws().area("Sales");
+        const int fs = s.field("SALES"), fn = s.field("NAMA");
+        for (s.go_top(); !s.eof(); s.skip()) {
+            DppRow row;
+            row.code = std::string(rtrim(s.raw(fs)));
+            row.name = fit(s.raw(fn), 20);
+            if (at.count(row.code)) continue;
+            at.emplace(row.code, res.rows.size());
+            row.kelas = 'G';
+            res.rows.push_back(row);
+            row.kelas = 'D';
+            res.rows.push_back(row);
+        }
+        res.grosir.kelas = 'G';
+        res.distributor.kelas = 'D';
+        walk(p, true, [&](const InvoiceHead& h, const DppRow& inv) {
+            const bool d = shell::CHKDISTRIBUTOR(h.relasi);
+            (d ? res.distributor : res.grosir).add(inv);
+            res.total.add(inv);
+            auto it = at.find(std::string(rtrim(h.sales)));
+            if (it != at.end()) res.rows[it->second + (d ? 1 : 0)].add(inv);
+        });
+        return res;
     });
-    return res;
 }
 
 void dppsl_text(const DppParams& p, const DppslResult& r, Sink& out) {
@@ -287,53 +293,56 @@ bool CEKGIRO(std::string_view nomor) {
 }  // namespace
 
 Inst1Result inst1_rows(const Inst1Params& p) {
-    Inst1Result res;
-    std::unordered_map<std::string, std::size_t> at;  // salesman -> its "MM" row
-    storage::WorkArea& s = shell::ws().area("Sales");
-    for (s.go_top(); !s.eof(); s.skip()) {
-        Inst1Row row;
-        row.code = std::string(rtrim(s.raw("SALES")));
-        row.name = fit(s.raw("NAMA"), 20);
-        row.v.fill(kNil);
-        if (at.count(row.code)) continue;
-        at.emplace(row.code, res.rows.size());
-        row.market = "MM";
-        res.rows.push_back(row);
-        row.market = "TM";
-        res.rows.push_back(row);
-    }
-    res.total.v.fill(kNil);
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    const KindFilter kinds;
-    std::array<Decimal, kInst1Columns> inv;
-    inv.fill(kNil);
-    walk_invoices(
-        l, Prefix(p.relasi),
-        [&](LedgerRow& r, const InvoiceHead&) {
-            if (!kinds.counts(r.form())) return;
-            inv[INST_TARGET] += r.debet();
-            const storage::Date t = r.tanggal();
-            const Decimal k = r.kredit();
-            if (t.empty() || t < p.period.from) {
-                inv[INST_TARGET] -= k;
-                return;
-            }
-            if (k.is_zero() || p.period.to < t) return;
-            if (books::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
-            else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
-        },
-        [&](const InvoiceHead& h) {
-            const auto v = inv;
-            inv.fill(kNil);
-            if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
-            if (!(h.tanggal < p.period.from) || p.period.to < h.tempo) return;
-            for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
-            auto it = at.find(std::string(rtrim(h.sales)));
-            if (it == at.end()) return;
-            Inst1Row& row = res.rows[it->second + (CEKPASAR(h.relasi) ? 0 : 1)];
-            for (std::size_t i = 0; i < v.size(); ++i) row.v[i] += v[i];
-        });
-    return res;
+    // The invoices walked in PIUTANG1 order, as one state of the ledger.
+    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+        Inst1Result res;
+        std::unordered_map<std::string, std::size_t> at;  // salesman -> its "MM" row
+        storage::WorkArea& s = shell::ws().area("Sales");
+        for (s.go_top(); !s.eof(); s.skip()) {
+            Inst1Row row;
+            row.code = std::string(rtrim(s.raw("SALES")));
+            row.name = fit(s.raw("NAMA"), 20);
+            row.v.fill(kNil);
+            if (at.count(row.code)) continue;
+            at.emplace(row.code, res.rows.size());
+            row.market = "MM";
+            res.rows.push_back(row);
+            row.market = "TM";
+            res.rows.push_back(row);
+        }
+        res.total.v.fill(kNil);
+        LedgerRow l(shell::ws().area("PIUTANG"));
+        const KindFilter kinds;
+        std::array<Decimal, kInst1Columns> inv;
+        inv.fill(kNil);
+        walk_invoices(
+            l, Prefix(p.relasi),
+            [&](LedgerRow& r, const InvoiceHead&) {
+                if (!kinds.counts(r.form())) return;
+                inv[INST_TARGET] += r.debet();
+                const storage::Date t = r.tanggal();
+                const Decimal k = r.kredit();
+                if (t.empty() || t < p.period.from) {
+                    inv[INST_TARGET] -= k;
+                    return;
+                }
+                if (k.is_zero() || p.period.to < t) return;
+                if (books::class_digit(r.ktr().substr(0, 2)) == '5') inv[INST_F] += k;
+                else if (!CEKGIRO(r.nomor())) inv[INST_D] += k;
+            },
+            [&](const InvoiceHead& h) {
+                const auto v = inv;
+                inv.fill(kNil);
+                if ((v[INST_TARGET] + v[INST_D] + v[INST_F]).is_zero()) return;
+                if (!(h.tanggal < p.period.from) || p.period.to < h.tempo) return;
+                for (std::size_t i = 0; i < v.size(); ++i) res.total.v[i] += v[i];
+                auto it = at.find(std::string(rtrim(h.sales)));
+                if (it == at.end()) return;
+                Inst1Row& row = res.rows[it->second + (CEKPASAR(h.relasi) ? 0 : 1)];
+                for (std::size_t i = 0; i < v.size(); ++i) row.v[i] += v[i];
+            });
+        return res;
+    });
 }
 
 void inst1_text(const Inst1Params& p, const Inst1Result& r, Sink& out) {

@@ -89,49 +89,54 @@ bool ppj_open(std::string_view letter) {
 }
 
 std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
-    std::vector<PpjRow> out;
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    walk_period(start, end, [&](storage::WorkArea& h) {
-        if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
-        const std::string form(rtrim(h.raw("FORM")));
-        const bool retur = form == books::kJualMinus;
-        if (!retur && form != books::kJualPlus) return;
-        PpjRow r;
-        r.retur = retur;
-        r.invoice = std::string(rtrim(h.raw("INVOICE")));
-        r.relasi = std::string(rtrim(h.raw("RELASI")));
-        r.tanggal = h.date("TANGGAL");
-        r.tempo = h.date("TEMPO");
-        const storage::Decimal value = sales_value(retur);
-        r.piutang = storage::Decimal(0, 2);
-        if (!retur) {
-            walk_nota(r.invoice, [&](storage::WorkArea& p, bool first) {
-                if (first) {
-                    r.p_relasi = std::string(rtrim(p.raw("RELASI")));
-                    r.p_tanggal = p.date("TANGGAL");
-                    r.p_tempo = p.date("TEMPO");
-                }
-                r.piutang += p.num("DEBET");
-            });
-        } else if (!r.invoice.empty()) {
-            // Return notes: "RETR+" rows of the register under the invoice number.
-            const std::string key = std::string(books::kRetrPlus) + r.invoice;
-            const int fn = g.field("NOMOR"), ff = g.field("FORM");
-            bool first = true;
-            if (g.seek(key)) {
-                for (; !g.eof() && rtrim(g.raw(ff)) == books::kRetrPlus && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
-                    if (first) r.p_relasi = std::string(rtrim(g.raw("RELASI")));
-                    first = false;
-                    r.piutang += g.num("DEBET");
+    // The sales headers in date order with the ledger and register looked up, seen as one
+    // state of the tables: run again when a save came in between.
+    const std::vector<storage::WorkArea*> areas{&invoices(), &shell::ws().area("PIUTANG"), &shell::ws().area("GIRO")};
+    return reports::gathered_whole(areas, [&]() -> std::vector<PpjRow> {
+        std::vector<PpjRow> out;
+        storage::WorkArea& g = shell::ws().area("GIRO");
+        walk_period(start, end, [&](storage::WorkArea& h) {
+            if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
+            const std::string form(rtrim(h.raw("FORM")));
+            const bool retur = form == books::kJualMinus;
+            if (!retur && form != books::kJualPlus) return;
+            PpjRow r;
+            r.retur = retur;
+            r.invoice = std::string(rtrim(h.raw("INVOICE")));
+            r.relasi = std::string(rtrim(h.raw("RELASI")));
+            r.tanggal = h.date("TANGGAL");
+            r.tempo = h.date("TEMPO");
+            const storage::Decimal value = sales_value(retur);
+            r.piutang = storage::Decimal(0, 2);
+            if (!retur) {
+                walk_nota(r.invoice, [&](storage::WorkArea& p, bool first) {
+                    if (first) {
+                        r.p_relasi = std::string(rtrim(p.raw("RELASI")));
+                        r.p_tanggal = p.date("TANGGAL");
+                        r.p_tempo = p.date("TEMPO");
+                    }
+                    r.piutang += p.num("DEBET");
+                });
+            } else if (!r.invoice.empty()) {
+                // Return notes: "RETR+" rows of the register under the invoice number.
+                const std::string key = std::string(books::kRetrPlus) + r.invoice;
+                const int fn = g.field("NOMOR"), ff = g.field("FORM");
+                bool first = true;
+                if (g.seek(key)) {
+                    for (; !g.eof() && rtrim(g.raw(ff)) == books::kRetrPlus && rtrim(g.raw(fn)) == r.invoice; g.skip()) {
+                        if (first) r.p_relasi = std::string(rtrim(g.raw("RELASI")));
+                        first = false;
+                        r.piutang += g.num("DEBET");
+                    }
                 }
             }
-        }
-        // Compared on the integer parts of the exact values; printed (and summed) in cents.
-        if (value.int_part() == r.piutang.int_part()) return;
-        r.sales = (retur ? -value : value).rescaled(2);
-        out.push_back(std::move(r));
+            // Compared on the integer parts of the exact values; printed (and summed) in cents.
+            if (value.int_part() == r.piutang.int_part()) return;
+            r.sales = (retur ? -value : value).rescaled(2);
+            out.push_back(std::move(r));
+        });
+        return out;
     });
-    return out;
 }
 
 void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>& rows, Sink& out) {

@@ -176,36 +176,40 @@ void rhp3s_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
 }
 
 SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
-    Lines lines(6);
-    const Company company(p.company);
-    auto kinds = recap_kind(false);
-    const Prefix tipe(p.tipe);
-    std::vector<Decimal> s(6, kNil);
-    walk(
-        p,
-        [&](LedgerRow& r, const InvoiceHead& h) {
-            if (!company.passes(r.code_id()) || !kinds(r)) return;
-            const storage::Date t = r.tanggal();
-            if (!in(t, p.period.from, p.receipts)) return;
-            if (in(t, p.period.from, p.period.to)) s[0] += r.debet();
-            if (t < h.tanggal) return;
-            const std::string_view ktr = r.ktr();
-            const char c = ktr.empty() ? ' ' : ktr[0];
-            const Decimal k = r.kredit();
-            if (c == 'B' || c == 'C') s[1] += k;
-            else if (c == 'D') s[2] += k;
-            else if (c == 'R') s[3] += k;
-            s[5] += r.debet() - k;
-        },
-        [&](const InvoiceHead& h) {
-            SalesRecapLine* line = lines.find(h.sales);
-            if (line && in(h.tanggal, p.period.from, p.period.to) && tipe.match(h.tipe)) {
-                for (std::size_t i = 0; i < 6; ++i) line->v[i] += s[i];
-                line->v[4] += s[1] + s[2] + s[3];
-            }
-            s.assign(6, kNil);
-        });
-    return lines.finish([](const SalesRecapLine& l) { return !(l.v[0] + l.v[1] + l.v[2] + l.v[3]).is_zero(); });
+    // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> SalesRecap {
+        Lines lines(6);
+        const Company company(p.company);
+        auto kinds = recap_kind(false);
+        const Prefix tipe(p.tipe);
+        std::vector<Decimal> s(6, kNil);
+        walk(
+            p,
+            [&](LedgerRow& r, const InvoiceHead& h) {
+                if (!company.passes(r.code_id()) || !kinds(r)) return;
+                const storage::Date t = r.tanggal();
+                if (!in(t, p.period.from, p.receipts)) return;
+                if (in(t, p.period.from, p.period.to)) s[0] += r.debet();
+                if (t < h.tanggal) return;
+                const std::string_view ktr = r.ktr();
+                const char c = ktr.empty() ? ' ' : ktr[0];
+                const Decimal k = r.kredit();
+                if (c == 'B' || c == 'C') s[1] += k;
+                else if (c == 'D') s[2] += k;
+                else if (c == 'R') s[3] += k;
+                s[5] += r.debet() - k;
+            },
+            [&](const InvoiceHead& h) {
+                SalesRecapLine* line = lines.find(h.sales);
+                if (line && in(h.tanggal, p.period.from, p.period.to) && tipe.match(h.tipe)) {
+                    for (std::size_t i = 0; i < 6; ++i) line->v[i] += s[i];
+                    line->v[4] += s[1] + s[2] + s[3];
+                }
+                s.assign(6, kNil);
+            });
+        return lines.finish([](const SalesRecapLine& l) { return !(l.v[0] + l.v[1] + l.v[2] + l.v[3]).is_zero(); });
+    });
 }
 
 void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
@@ -237,39 +241,43 @@ void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
 }
 
 SalesRecap rhp302_rows(const SalesRecapParams& p) {
-    Lines lines(5);
-    const Company company(p.company);
-    const KindFilter kinds(company.code);
-    Decimal balance = kNil;
-    walk(
-        p,
-        [&](LedgerRow& r, const InvoiceHead&) {
-            if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
-            const storage::Date t = r.tanggal();
-            if (t.empty() || !(p.period.to < t)) balance += r.debet();
-            if (t.empty() || !(p.receipts < t)) balance -= r.kredit();
-        },
-        [&](const InvoiceHead& h) {
-            const Decimal b = balance;
-            balance = kNil;
-            if (p.period.to < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
-            int col;
-            if (!h.tipe.empty() && h.tipe[0] == 'B') col = 4;
-            else if (h.tempo.empty() || h.tipe[0] == 'K') col = 2;
-            else if (h.tempo.year() < p.due.year()) col = 1;
-            else if (!(p.due < h.tempo)) col = 0;
-            else return;
-            SalesRecapLine* line = lines.find(h.sales);
-            if (!line) line = &lines.add(std::string(rtrim(h.sales)), fit("Sales Baru", 15));
-            line->v[static_cast<std::size_t>(col)] += b;
-            if (col < 3) line->v[3] += b;
-        });
-    SalesRecap r = lines.finish([](const SalesRecapLine& l) { return !l.v[3].is_zero(); });
-    // The total line counts everyone.
-    r.total.v.assign(5, kNil);
-    for (const SalesRecapLine& l : r.lines)
-        for (std::size_t i = 0; i < 5; ++i) r.total.v[i] += l.v[i];
-    return r;
+    // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
+    // between.
+    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> SalesRecap {
+        Lines lines(5);
+        const Company company(p.company);
+        const KindFilter kinds(company.code);
+        Decimal balance = kNil;
+        walk(
+            p,
+            [&](LedgerRow& r, const InvoiceHead&) {
+                if (!company.passes(r.code_id()) || !kinds.counts(r.form())) return;
+                const storage::Date t = r.tanggal();
+                if (t.empty() || !(p.period.to < t)) balance += r.debet();
+                if (t.empty() || !(p.receipts < t)) balance -= r.kredit();
+            },
+            [&](const InvoiceHead& h) {
+                const Decimal b = balance;
+                balance = kNil;
+                if (p.period.to < h.tanggal || b.int_part() == Decimal(0, 0).int_part()) return;
+                int col;
+                if (!h.tipe.empty() && h.tipe[0] == 'B') col = 4;
+                else if (h.tempo.empty() || h.tipe[0] == 'K') col = 2;
+                else if (h.tempo.year() < p.due.year()) col = 1;
+                else if (!(p.due < h.tempo)) col = 0;
+                else return;
+                SalesRecapLine* line = lines.find(h.sales);
+                if (!line) line = &lines.add(std::string(rtrim(h.sales)), fit("Sales Baru", 15));
+                line->v[static_cast<std::size_t>(col)] += b;
+                if (col < 3) line->v[3] += b;
+            });
+        SalesRecap r = lines.finish([](const SalesRecapLine& l) { return !l.v[3].is_zero(); });
+        // The total line counts everyone.
+        r.total.v.assign(5, kNil);
+        for (const SalesRecapLine& l : r.lines)
+            for (std::size_t i = 0; i < 5; ++i) r.total.v[i] += l.v[i];
+        return r;
+    });
 }
 
 void rhp302_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
