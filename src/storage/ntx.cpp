@@ -1066,8 +1066,12 @@ struct NtxBuilder::Impl {
     void sort_buf() {
         const std::size_t n = buf.size() / rec;
         const char* b = buf.data();
-        // Sorted by the key's first eight bytes as one number (their byte order), the
-        // whole entries compared only where those are equal.
+        // Sorted by eight bytes of the key as one number (their byte order): the eight
+        // after the beginning all keys share (a branch code, a year), the whole entries
+        // compared only where those are equal.
+        std::size_t skip = k;
+        for (std::size_t i = 1; i < n && skip > 0; ++i)
+            while (skip > 0 && std::memcmp(b, b + i * rec, skip) != 0) --skip;
         struct Item {
             std::uint64_t head;
             std::uint32_t at;
@@ -1075,7 +1079,7 @@ struct NtxBuilder::Impl {
         std::vector<Item> items(n);
         for (std::size_t i = 0; i < n; ++i) {
             std::uint64_t head = 0;
-            for (unsigned j = 0; j < 8; ++j)
+            for (std::size_t j = skip; j < skip + 8; ++j)
                 head = head << 8 | (j < k ? static_cast<unsigned char>(b[i * rec + j]) : 0u);
             items[i] = {head, static_cast<std::uint32_t>(i)};
         }
