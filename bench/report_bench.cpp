@@ -15,7 +15,7 @@
 //   report_bench [--small N] [--large N] [--huge N] [--dir DIR] [--verbose 1] [--floor 0]
 //                [--only SUBSTR[,SUBSTR...]]
 //
-// --huge N adds a run of every report over N invoices (SQLite's queries timed once there);
+// --huge N adds a run of every report over N invoices;
 // --floor 0 leaves out the output floors (shown as 0), which take long over many pages;
 // --only runs just the families whose names contain one of the parts (without the aging
 // and the quarter's ledger cards).
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "datagen.h"
+#include "generated_set.h"
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
 #include "reports/giro/received_giros.h"
@@ -78,9 +79,9 @@ using storage::Decimal;
 
 namespace {
 
-// Timed builds per report, the best counting, at every size alike, so that the growth
-// from one size to the next compares like with like; SQLite's queries are timed once at
-// the huge size (they take minutes there).
+// Timed builds per report and SQLite queries, the best counting, the same number for
+// both at every size, so that the growth from one size to the next and the ratio to
+// SQLite compare like with like.
 int runs = 3;
 int sql_runs = 3;
 // Whether the output floors are measured.
@@ -125,8 +126,8 @@ void cool_caches() {
     cooled = sum;
 }
 
-// The best time of n runs. Each starts once the page files of the reports before it are
-// erased (the kernel erases them on a thread of its own, after the report) and synced,
+// The best time of n runs, each until its page files are erased (the kernel erases them
+// on a thread of its own, after the report). Each starts once those files are synced,
 // so that no run shares the work directory or the disk with the files of the one before,
 // and with the processor caches cooled.
 template <class F>
@@ -138,6 +139,8 @@ double best_of(int n, F&& f) {
         cool_caches();
         auto t0 = std::chrono::steady_clock::now();
         f();
+        // A report's work files erased are part of its time (SQLite's side has none).
+        shell::wait_for_erased_pages();
         best = std::min(best, seconds_since(t0));
     }
     return best;
@@ -872,19 +875,8 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
 Run run(const std::string& root, long invoices, Date today) {
     Run r;
     r.invoices = invoices;
-    const std::string dir = root + "/i" + std::to_string(invoices);
+    const std::string dir = bench_data::generated_set(root, invoices, today);
     const std::string data = dir + "/" + datagen::kMasterDir;
-    if (!fs::exists(dir + "/done")) {
-        datagen::Options o;
-        o.dir = dir;
-        o.invoices = invoices;
-        o.today = today;
-        auto t0 = std::chrono::steady_clock::now();
-        datagen::Summary s = datagen::generate(o);
-        std::printf("generated %ld invoices, %ld ledger rows in %.1f s\n", s.invoices, s.ledger_rows, seconds_since(t0));
-        std::FILE* f = std::fopen((dir + "/done").c_str(), "w");
-        if (f) std::fclose(f);
-    }
     shell::reset_state();
     shell::reset_workspace();
     shell::g().DRVDATA = data + "/";
@@ -1866,7 +1858,6 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) growth(s, l);
     int mismatches = s.mismatches + l.mismatches;
     if (huge > 0) {
-        sql_runs = 1;
         Run h = run(root, huge, today);
         print(h);
         if (large > 0) growth(l, h);

@@ -68,7 +68,9 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
         const std::string bar = "w+/b";
         const auto a = screen::parse_colour(bar).standard();
         s.fill(0, 0, 0, 79, ' ', a);
-        const std::string file = os::resolve_nocase(std::string(base) + num(page) + ".Dbf");
+        // A spooled page shows the name its page table is made under.
+        const std::string file = spool_of(base) ? local_new_name(std::string(base) + num(page)) + ".DBF"
+                                                : os::resolve_nocase(std::string(base) + num(page) + ".Dbf");
         s.put(0, 0, file, a);
         // Centred, or after a long path, before the clock.
         const std::string counter = "Halaman : " + num(page) + "/" + num(pages);
@@ -232,23 +234,30 @@ void PETUNJUK() {
     s.restore(saved);
 }
 
-LineReport::LineReport() : base_(LCIPTAFILE()), files_(base_, ".dbf") {
+LineReport::LineReport() : base_(LCIPTAFILE()) {
     reserved().insert(base_);
-    local_base_ = local_new_name(base_);
+    const std::string local_base = local_new_name(base_);
+    spool_ = std::make_unique<Spool>(local_base);
+    register_spool(base_, spool_.get());
+    pending_ = local_base + "*";
+    pending_pages()[pending_] = [this] { close_page(); };
 }
 
 LineReport::~LineReport() {
-    close_page();
+    pending_pages().erase(pending_);
+    unregister_spool(base_);
     reserved().erase(base_);
 }
 
 void LineReport::close_page() {
-    // A page written already by a reader of the pages may have failed too.
-    if (!page_.close()) fail();
+    if (!open_) return;
+    open_ = false;
+    if (!spool_->add(page_)) fail(spool_->error());
+    page_.clear();
 }
 
-void LineReport::fail() {
-    if (ok_) PESAN(fit_row(page_.error()));
+void LineReport::fail(const std::string& message) {
+    if (ok_) PESAN(fit_row(message));
     ok_ = false;
 }
 
@@ -256,19 +265,15 @@ bool LineReport::new_page() {
     close_page();
     ++pages_;
     lines_ = 0;
-    const bool opened = page_.open(base_, local_base_, pages_);
-    files_.written(local_base_, pages_, ".DBF");
-    if (!opened) {
-        fail();
-        return false;
-    }
-    return true;
+    show_page_number(pages_);
+    open_ = true;
+    return ok_;
 }
 
 bool LineReport::line(std::string_view text, std::string_view detek, int font) {
-    if (!page_.is_open() && !new_page()) return false;
-    if (!page_.line(text, detek, font)) {
-        fail();
+    if (!open_ && !new_page()) return false;
+    if (!spool_line(page_, text, detek, font)) {
+        fail("Gagal menulis halaman laporan: DtFont " + num(font));
         return false;
     }
     ++lines_;
@@ -279,10 +284,8 @@ bool LineReport::CETLAPOR(int width, std::string_view title, int left_margin, in
                           bool signature, bool printed, bool once) {
     close_page();
     if (!ok_) return false;
-    const bool reached = shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature,
-                                         printed, once);
-    files_.erased();
-    return reached;
+    return shell::CETLAPOR(base_, width, pages_, title, left_margin, fixed_cols, header_lines, signature, printed,
+                           once);
 }
 
 }  // namespace shell

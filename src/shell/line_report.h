@@ -1,6 +1,7 @@
 #pragma once
 // The line-buffer engine's output: its viewer, its output choice and the report that
 // writes its page tables.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,10 +22,15 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
 // Key help of the engine's viewer.
 void PETUNJUK();
 
-// A report built through the engine: new_page() starts page table base + n, line()
-// adds a record to it; each page is written whole when the next begins or the report
-// ends. The tables are erased when the report goes. Reports alive at the same time get
-// bases of their own.
+namespace report_work {
+class Spool;
+}
+
+// A report built through the engine: new_page() starts page n, line() adds a line to
+// it. The pages go into the report's one spool (memory, then one unnamed file of the
+// work directory), where MEMBACAFILE and the output choice read them under their page
+// tables' names (base + n); the spool goes with the report. Reports alive at the same
+// time get bases of their own.
 class LineReport {
 public:
     LineReport();
@@ -44,13 +50,13 @@ public:
 
 private:
     void close_page();
-    // Shows the page's failure (the first only) and marks the report failed.
-    void fail();
+    // Shows the failure (the first only) and marks the report failed.
+    void fail(const std::string& message);
     std::string base_;
-    std::string local_base_;  // the base in the local file system, found once
-    PagesBeingWritten writing_;
-    ReportFiles files_;
-    PageTableFile page_;  // the page being written
+    std::string pending_;  // the key under which a reader of the pages closes the open one
+    std::unique_ptr<report_work::Spool> spool_;
+    std::string page_;  // the page being written, its lines as the spool keeps them
+    bool open_ = false;
     int pages_ = 0;
     int lines_ = 0;
     bool ok_ = true;

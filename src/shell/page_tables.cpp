@@ -55,13 +55,6 @@ std::string make_page_table(const std::string& local_name) {
     return path;
 }
 
-void show_page_number(int page) {
-    std::string label = "Halaman : " + num(page);
-    if (label.size() < 15) label.insert(0, 15 - label.size(), ' ');
-    CETAK(24, 65, label, "gr+/r");
-    scr().refresh();
-}
-
 // A page table's record (the delete flag, LAP, DETEK and DTFONT) added to `records`;
 // false, nothing added, when the font does not fit its field.
 bool add_page_line(std::string& records, std::string_view lap, std::string_view detek, int font) {
@@ -80,6 +73,55 @@ bool add_page_line(std::string& records, std::string_view lap, std::string_view 
 }
 
 }  // namespace
+
+namespace report_work {
+
+void show_page_number(int page) {
+    std::string label = "Halaman : " + num(page);
+    if (label.size() < 15) label.insert(0, 15 - label.size(), ' ');
+    CETAK(24, 65, label, "gr+/r");
+    scr().refresh();
+}
+
+// A spooled line: LAP (cut at 500, no trailing blanks) with its length in two bytes,
+// DETEK (cut at 20, trimmed) with its length in one, DTFONT in two: what a reader of the
+// page table would get from its record.
+bool spool_line(std::string& page, std::string_view lap, std::string_view detek, int font) {
+    if (!storage::Decimal::from_int(font).to_field(3, 0)) return false;
+    const std::string l = rtrim(lap.substr(0, 500)), d = trim(detek.substr(0, 20));
+    const auto put16 = [&](unsigned v) {
+        page += static_cast<char>(v & 0xFF);
+        page += static_cast<char>(v >> 8 & 0xFF);
+    };
+    put16(static_cast<unsigned>(l.size()));
+    page += l;
+    page += static_cast<char>(d.size());
+    page += d;
+    put16(static_cast<unsigned>(static_cast<std::uint16_t>(static_cast<std::int16_t>(font))));
+    return true;
+}
+
+std::vector<ReportLine> spooled_lines(std::string_view page) {
+    std::vector<ReportLine> out;
+    const auto get16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(page[at]) | static_cast<unsigned char>(page[at + 1]) << 8);
+    };
+    for (std::size_t at = 0; at + 5 <= page.size();) {
+        ReportLine r;
+        const std::size_t n = get16(at);
+        r.lap.assign(page.substr(at + 2, n));
+        at += 2 + n;
+        const std::size_t d = static_cast<unsigned char>(page[at]);
+        r.detek.assign(page.substr(at + 1, d));
+        at += 1 + d;
+        r.font = static_cast<std::int16_t>(get16(at));
+        at += 2;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+}  // namespace report_work
 
 PageTableFile::~PageTableFile() { close(); }
 
@@ -177,6 +219,11 @@ std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_
 }
 
 std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int page) {
+    if (const Spool* spool = spool_of(base)) {
+        close_pages_of(base);  // the page being written goes into the spool first
+        if (page < 1 || page > spool->pages()) return std::nullopt;
+        return spooled_lines(spool->page(page));
+    }
     const std::string name = std::string(base) + num(page);
     const std::string alias = "LAPBACA";
     close_pages_of(name);

@@ -43,6 +43,7 @@ std::string stem(std::string_view file) {
 
 std::uint32_t g_progress_total = 0;
 std::uint32_t g_shown_percent = 0xFFFFFFFF;
+std::uint32_t g_shown_cells = 0;
 
 std::string records(std::uint32_t n) {
     return screen::format_number(storage::Decimal::from_int(n), "9,999,999") + " record";
@@ -56,6 +57,11 @@ void draw_progress(std::uint32_t done, std::uint32_t total) {
     const std::uint32_t shown = std::min(done, total);
     const std::uint64_t percent = total ? (static_cast<std::uint64_t>(shown) * 100 + total / 2) / total : 0;
     const std::uint64_t cells = total ? static_cast<std::uint64_t>(shown) * 50 / total : 0;
+    // Written when the percentage or the bar moves, every 4096 records and at the end:
+    // formatting the counts for every record of a large table costs more than building
+    // its index.
+    if (percent == g_shown_percent && cells == g_shown_cells && done != total && done % 4096 != 0) return;
+    g_shown_cells = static_cast<std::uint32_t>(cells);
     s.put(11, 38, records(total), text);
     s.put(12, 38, records(done), text);
     std::string p = std::to_string(percent);
@@ -308,7 +314,12 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
                     st.XC = static_cast<long>(total / 50);
                     JINDEX(t.indexes[i].first);
                 },
-                [](std::uint32_t, std::uint32_t) { FINDEX(); });
+                // An index whose keys were gathered in the one pass over the table shows
+                // its window once its file is done, at the count of records done.
+                [&](std::uint32_t done, std::uint32_t) {
+                    st.JC = static_cast<long>(done) - 1;
+                    FINDEX();
+                });
             for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
         } catch (const std::exception& e) {
             failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open

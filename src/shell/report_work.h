@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "screen/screen.h"
+#include "shell/page_tables.h"
+#include "storage/file.h"
 
 namespace shell::report_work {
 
@@ -50,6 +53,48 @@ bool write_bytes_at(int dir_fd, const std::string& name, const std::string& loca
                     std::string& error);
 // Writes lines (CR LF after each) to a file, checking every step.
 bool write_lines(const std::string& local_path, const std::vector<std::string>& lines, std::string& error);
+
+// A report's pages in one spool, their places (offset, length) kept in memory: the
+// pages are held in memory up to kSpoolMemory, beyond it in one file of the work
+// directory (local_base + ".spl") that is unlinked as soon as it is made, so that it
+// goes with the report however the program ends. Pages are read back by number.
+class Spool {
+public:
+    static constexpr std::size_t kSpoolMemory = std::size_t{8} << 20;
+    explicit Spool(std::string local_base, std::size_t memory = kSpoolMemory);
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    // Adds page pages() + 1; false after a failure (the first one's message in error()).
+    bool add(std::string_view bytes);
+    int pages() const { return static_cast<int>(places_.size()); }
+    // Page p (from 1); empty when there is no such page or it cannot be read.
+    std::string page(int p) const;
+    const std::string& error() const { return error_; }
+
+private:
+    void flush();
+    std::string local_base_;
+    std::size_t memory_;
+    std::unique_ptr<storage::File> file_;
+    std::string held_;            // the bytes from `flushed_` on, not yet in the file
+    std::uint64_t flushed_ = 0;   // bytes in the file
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> places_;
+    std::string error_;
+};
+// The spools of the reports alive, by their base as given (case-insensitive); null
+// when the base has none (its pages are files).
+const Spool* spool_of(std::string_view base);
+void register_spool(const std::string& base, const Spool* spool);
+void unregister_spool(const std::string& base);
+
+// "Halaman : " + page at row 24, column 65, while a report writes its pages.
+void show_page_number(int page);
+// A line of the line-buffer engine added to a spooled page; false, nothing added, when
+// the font does not fit the page table's DtFont field. spooled_lines reads a page back
+// as a reader of the page table would (MEMBACAFILE).
+bool spool_line(std::string& page, std::string_view lap, std::string_view detek, int font);
+std::vector<ReportLine> spooled_lines(std::string_view page);
 
 // A line without trailing blanks and without a last marker character (code above 250).
 std::string strip_marker(std::string_view line);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -140,12 +141,21 @@ std::string CIPTAFILE() {
 std::string text_page_file(std::string_view base, int page) { return std::string(base) + num(page) + ".txt"; }
 
 std::vector<std::string> MEMBACAFILE(std::string_view base, int page, int width) {
-    close_pages_of(base);
+    std::string bytes;
+    if (const Spool* spool = spool_of(base)) {
+        bytes = spool->page(page);
+    } else {
+        close_pages_of(base);
+        std::ifstream in(os::resolve_nocase(text_page_file(base, page)), std::ios::binary);
+        if (!in) return {};
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
     std::vector<std::string> out;
-    std::ifstream in(os::resolve_nocase(text_page_file(base, page)), std::ios::binary);
-    if (!in) return out;
-    std::string l;
-    while (std::getline(in, l)) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\n', at);
+        if (end == std::string::npos) end = bytes.size();
+        std::string l = bytes.substr(at, end - at);
+        at = end + 1;
         if (!l.empty() && l.back() == '\r') l.pop_back();
         if (width > 0 && static_cast<int>(l.size()) > width) l.resize(static_cast<std::size_t>(width));
         out.push_back(std::move(l));
@@ -186,149 +196,19 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
     s.refresh();
 }
 
-// Writes a report's finished pages on threads of their own, so that the report's work
-// and the file system's overlap. A few pages wait at most (the report waits when the
-// queue is full); after a failed write the pages that follow are not written and the
-// first failure is kept.
-class PageWriter {
-public:
-    explicit PageWriter(std::string local_base) : local_base_(std::move(local_base)) {
-        // The pages are made in their directory, opened once: each name is then looked
-        // up there, not walked from the root.
-        const auto [dir, name] = split_base(local_base_);
-        dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_DIRECTORY | O_PATH | O_CLOEXEC);
-        name_ = name;
-    }
-    ~PageWriter() {
-        wait();
-        {
-            std::lock_guard<std::mutex> lock(m_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        for (auto& t : threads_) t.join();
-        if (dir_fd_ >= 0) ::close(dir_fd_);
-    }
-    PageWriter(const PageWriter&) = delete;
-    PageWriter& operator=(const PageWriter&) = delete;
-
-    void put(int page, std::string& bytes) {
-        std::unique_lock<std::mutex> lock(m_);
-        if (!started_) start();
-        if (threads_.empty()) {  // no thread could be had: written here and now
-            std::string error;
-            if (error_.empty() && !write(page, bytes, error)) error_ = std::move(error);
-            return;
-        }
-        if (!room()) {
-            ++blocked_;
-            cv_.notify_all();
-            room_.wait(lock, [this] { return room(); });
-            --blocked_;
-        }
-        queued_ += bytes.size();
-        queue_.push_back({page, std::move(bytes)});
-        // The next page is gathered in a buffer already grown to a page's size.
-        if (!spare_.empty()) {
-            bytes = std::move(spare_.back());
-            spare_.pop_back();
-        }
-        // The writers are woken for a few pages at once, not for each.
-        if (queue_.size() >= kBatch) cv_.notify_all();
-    }
-    // Until every page put is written.
-    void wait() {
-        std::unique_lock<std::mutex> lock(m_);
-        if (done()) return;
-        ++waiting_;
-        cv_.notify_all();
-        room_.wait(lock, [this] { return done(); });
-        --waiting_;
-    }
-    std::string error() {
-        wait();
-        std::lock_guard<std::mutex> lock(m_);
-        return error_;
-    }
-
-private:
-    // Two writers: the file system fills one page's file while it makes the next one's.
-    static constexpr int kThreads = 2;
-    static constexpr std::size_t kPages = 64, kBatch = 8, kBytes = std::size_t{4} << 20;
-    struct Page {
-        int number;
-        std::string bytes;
-    };
-    void start() {
-        started_ = true;
-        try {
-            for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { run(); });
-        } catch (const std::system_error&) {
-            // Fewer writers, or none: then each page is written as it is put.
-        }
-    }
-    bool write(int page, const std::string& bytes, std::string& error) const {
-        if (dir_fd_ < 0) return write_bytes(text_page_file(local_base_, page), bytes, error);
-        return write_bytes_at(dir_fd_, text_page_file(name_, page), text_page_file(local_base_, page), bytes, error);
-    }
-    bool room() const { return queue_.size() < kPages && queued_ < kBytes; }
-    bool done() const { return queue_.empty() && busy_ == 0; }
-    void run() {
-        std::unique_lock<std::mutex> lock(m_);
-        for (;;) {
-            cv_.wait(lock, [this] {
-                return stop_ || queue_.size() >= kBatch || ((waiting_ > 0 || blocked_ > 0) && !queue_.empty());
-            });
-            if (queue_.empty()) return;
-            while (!queue_.empty()) {
-                Page p = std::move(queue_.front());
-                queue_.pop_front();
-                queued_ -= p.bytes.size();
-                ++busy_;
-                const bool skip = !error_.empty();
-                lock.unlock();
-                std::string error;
-                const bool ok = skip || write(p.number, p.bytes, error);
-                p.bytes.clear();
-                lock.lock();
-                if (!ok && error_.empty()) error_ = std::move(error);
-                if (spare_.size() < 4) spare_.push_back(std::move(p.bytes));
-                --busy_;
-                if ((blocked_ > 0 && queue_.size() + kBatch <= kPages) || (waiting_ > 0 && done()))
-                    room_.notify_all();
-            }
-        }
-    }
-    const std::string local_base_;
-    int dir_fd_ = -1;
-    std::string name_;
-    std::mutex m_;
-    std::condition_variable cv_, room_;
-    std::deque<Page> queue_;
-    std::vector<std::string> spare_;
-    std::size_t queued_ = 0;
-    int busy_ = 0, blocked_ = 0, waiting_ = 0;
-    bool stop_ = false, started_ = false;
-    std::string error_;
-    std::vector<std::thread> threads_;
-};
-
-TextReport::TextReport() : base_(CIPTAFILE()), files_(base_, ".txt") {
+TextReport::TextReport() : base_(CIPTAFILE()) {
     reserved().insert(base_);
-    local_base_ = local_new_name(base_);
-    writer_ = std::make_unique<PageWriter>(local_base_);
-    // Whoever reads or erases the base's pages finds them all written.
-    pending_pages()[local_base_ + "*.txt"] = [this] { writer_->wait(); };
+    spool_ = std::make_unique<Spool>(local_new_name(base_));
+    register_spool(base_, spool_.get());
 }
 
 TextReport::~TextReport() {
-    pending_pages().erase(local_base_ + "*.txt");
-    writer_.reset();  // the pages put are written before the files go
+    unregister_spool(base_);
     reserved().erase(base_);
 }
 
-bool TextReport::ok() const { return writer_->error().empty(); }
-std::string TextReport::message() const { return writer_->error(); }
+bool TextReport::ok() const { return spool_->error().empty(); }
+std::string TextReport::message() const { return spool_->error(); }
 
 void TextReport::line(std::string_view text) {
     page_ += text;
@@ -341,8 +221,7 @@ void TextReport::flush() {
     if (!has_page_) return;
     ++written_;
     has_page_ = false;
-    writer_->put(written_, page_);
-    files_.written(local_base_, written_, ".txt");
+    spool_->add(page_);
     page_.clear();
     lines_ = 0;
 }
@@ -357,7 +236,6 @@ void TextReport::LAPORAN(int width, std::string_view title, int fixed, int heade
         return;
     }
     shell::LAPORAN(base_, width, written_, title, fixed, header_lines, signer, receipt, no_signature);
-    files_.erased();
 }
 
 }  // namespace shell

@@ -27,13 +27,15 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
              int header_lines = -1, std::string_view signer = "", bool receipt = false,
              bool no_signature = false);
 
-class PageWriter;
+namespace report_work {
+class Spool;
+}
 
 // A text report being written: lines go to the current page, page_break() ends it (a
-// break without lines since the last one starts no page). Finished pages are written
-// on threads of their own while the report goes on; whatever reads or erases the
-// base's pages (MEMBACAFILE, the output choice, ok()) waits for them first. The page
-// files are erased when the report goes.
+// break without lines since the last one starts no page). The pages go into the
+// report's one spool (memory, then one unnamed file of the work directory), where
+// MEMBACAFILE and the output choice read them under their page files' names; the
+// spool goes with the report.
 class TextReport {
 public:
     TextReport();
@@ -41,7 +43,7 @@ public:
     TextReport(const TextReport&) = delete;
     TextReport& operator=(const TextReport&) = delete;
     const std::string& base() const { return base_; }
-    // Whether every finished page was written (waits for those still being written).
+    // Whether every finished page was kept.
     bool ok() const;
     std::string message() const;
 
@@ -57,11 +59,8 @@ public:
 private:
     void flush();
     std::string base_;
-    std::string local_base_;  // the base in the local file system, found once
-    PagesBeingWritten writing_;
-    ReportFiles files_;
-    std::unique_ptr<PageWriter> writer_;
-    std::string page_;  // the page's lines, each ended by CR LF, written at once
+    std::unique_ptr<report_work::Spool> spool_;
+    std::string page_;  // the page's lines, each ended by CR LF
     int lines_ = 0;
     bool has_page_ = false;
     int written_ = 0;

@@ -1075,11 +1075,30 @@ struct NtxBuilder::Impl {
     }
     void sort_buf() {
         const std::size_t n = buf.size() / rec;
-        order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
         const char* b = buf.data();
-        std::sort(order.begin(), order.end(),
-                  [&](std::uint32_t x, std::uint32_t y) { return less(b + x * rec, b + y * rec); });
+        // Sorted by eight bytes of the key as one number (their byte order): the eight
+        // after the beginning all keys share (a branch code, a year), the whole entries
+        // compared only where those are equal.
+        std::size_t skip = k;
+        for (std::size_t i = 1; i < n && skip > 0; ++i)
+            while (skip > 0 && std::memcmp(b, b + i * rec, skip) != 0) --skip;
+        struct Item {
+            std::uint64_t head;
+            std::uint32_t at;
+        };
+        std::vector<Item> items(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint64_t head = 0;
+            for (std::size_t j = skip; j < skip + 8; ++j)
+                head = head << 8 | (j < k ? static_cast<unsigned char>(b[i * rec + j]) : 0u);
+            items[i] = {head, static_cast<std::uint32_t>(i)};
+        }
+        std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+            if (x.head != y.head) return h.descending ? x.head > y.head : x.head < y.head;
+            return less(b + std::size_t{x.at} * rec, b + std::size_t{y.at} * rec);
+        });
+        order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) order[i] = items[i].at;
     }
     void spill() {
         sort_buf();

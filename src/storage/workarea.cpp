@@ -4,7 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "storage/error.h"
 #include "storage/replace.h"
@@ -408,53 +415,227 @@ int WorkArea::set_index(const std::string& path_in) {
     return static_cast<int>(indexes_.size());
 }
 
-void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
-                     bool descending, const Progress& progress) {
-    Expr key = compile(key_text_in);
-    Expr cond;
-    if (!cond_text.empty()) cond = compile(cond_text);
-    int len = 0, dec = 0;
-    switch (key.type()) {
+WorkArea::KeyPlan WorkArea::key_plan(const std::string& key_text_in, const std::string& cond_text, bool unique,
+                                     bool descending) {
+    KeyPlan p;
+    p.key = compile(key_text_in);
+    if (!cond_text.empty()) p.cond = compile(cond_text);
+    switch (p.key.type()) {
     case Type::Char:
-        len = key.width();
+        p.len = p.key.width();
         break;
     case Type::Date:
-        len = 8;
+        p.len = 8;
         break;
     case Type::Logical:
-        len = 1;
+        p.len = 1;
         break;
     case Type::Num:
-        len = key.width();
-        dec = key.decimals();
+        p.len = p.key.width();
+        p.dec = p.key.decimals();
         break;
     }
-    if (len <= 0 || len > 250)
+    if (p.len <= 0 || p.len > 250)
         throw Error(ErrorKind::Expression, "Panjang kunci indeks tidak sah: " + key_text_in);
-    NtxHeader h;
+    NtxHeader& h = p.h;
     h.signature = 6;
     h.key_expr = key_text_in;
     h.for_expr = cond_text;
-    h.key_length = static_cast<std::uint16_t>(len);
-    h.key_decimals = static_cast<std::uint16_t>(dec);
-    h.item_size = static_cast<std::uint16_t>(len + 8);
-    int m = (1024 - 2) / (2 + len + 8) - 1;
+    h.key_length = static_cast<std::uint16_t>(p.len);
+    h.key_decimals = static_cast<std::uint16_t>(p.dec);
+    h.item_size = static_cast<std::uint16_t>(p.len + 8);
+    int m = (1024 - 2) / (2 + p.len + 8) - 1;
     if (m % 2) --m;
     h.max_items = static_cast<std::uint16_t>(m);
     h.half_items = static_cast<std::uint16_t>(m / 2);
     h.unique = unique;
     h.descending = descending;
+    return p;
+}
 
+void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
+                     bool descending, const Progress& progress) {
+    KeyPlan p = key_plan(key_text_in, cond_text, unique, descending);
     // The keys go to the builder as the table is read: its memory stays bounded
     // whatever the table's size.
-    NtxBuilder builder(path, h);
+    NtxBuilder builder(path, p.h);
     std::uint32_t total = table_->refresh_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         table_->read(r, true);
-        if (cond.empty() || cond.eval_bool()) builder.add(fit(key_text(key.eval(), len, dec), len), r);
+        if (p.cond.empty() || p.cond.eval_bool()) builder.add(fit(key_text(p.key.eval(), p.len, p.dec), p.len), r);
         if (progress) progress(r, total);
     }
     builder.finish();
+}
+
+namespace {
+
+// One index of a build of several: its builder fed on a thread of its own with blocks
+// of keys (key bytes and record number, fixed width), which it sorts into runs and
+// finally writes as its file. A block waits at most a few others; the first failure
+// is kept and the blocks after it only counted off.
+class BuildLane {
+public:
+    BuildLane(const std::string& path, const NtxHeader& h, std::size_t run_bytes)
+        : builder_(path, h, run_bytes), width_(h.key_length + 4u) {}
+    ~BuildLane() { stop(); }
+    BuildLane(const BuildLane&) = delete;
+    BuildLane& operator=(const BuildLane&) = delete;
+
+    void start() {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the blocks are added as they come.
+        }
+    }
+    std::size_t width() const { return width_; }
+    void put(std::vector<char>& block) {
+        if (!thread_.joinable()) {
+            add(block);
+            block.clear();
+            return;
+        }
+        std::unique_lock<std::mutex> lock(m_);
+        room_.wait(lock, [this] { return blocks_.size() < kQueued; });
+        blocks_.push_back(std::move(block));
+        block = std::move(spare_);
+        block.clear();
+        cv_.notify_one();
+    }
+    // Sorts what is left and writes the file (on the lane's thread); wait() rethrows
+    // a failure.
+    void end() {
+        if (!thread_.joinable()) {
+            finish();
+            return;
+        }
+        std::lock_guard<std::mutex> lock(m_);
+        ending_ = true;
+        cv_.notify_one();
+    }
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (error_) std::rethrow_exception(error_);
+    }
+
+private:
+    static constexpr std::size_t kQueued = 4;
+    void add(const std::vector<char>& block) {
+        if (error_) return;
+        try {
+            for (std::size_t at = 0; at + width_ <= block.size(); at += width_) {
+                std::uint32_t recno;
+                std::memcpy(&recno, block.data() + at + width_ - 4, 4);
+                builder_.add(std::string_view(block.data() + at, width_ - 4), recno);
+            }
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    void finish() {
+        if (error_) return;
+        try {
+            builder_.finish();
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return ending_ || !blocks_.empty() || stopping_; });
+            if (stopping_) return;
+            if (blocks_.empty()) break;  // ending, all added
+            std::vector<char> b = std::move(blocks_.front());
+            blocks_.pop_front();
+            room_.notify_one();
+            lock.unlock();
+            add(b);
+            b.clear();
+            lock.lock();
+            spare_ = std::move(b);
+        }
+        lock.unlock();
+        finish();
+    }
+    // Ends the thread without a file when the build is given up.
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopping_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+    }
+    NtxBuilder builder_;
+    const std::size_t width_;
+    std::mutex m_;
+    std::condition_variable cv_, room_;
+    std::deque<std::vector<char>> blocks_;
+    std::vector<char> spare_;
+    bool ending_ = false, stopping_ = false;
+    std::exception_ptr error_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+void WorkArea::build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
+                         const std::function<void(std::size_t)>& starting, const Progress& progress) {
+    const std::size_t n = specs.size();
+    if (n == 0) return;
+    if (n == 1) {
+        if (starting) starting(0);
+        build(paths[0], specs[0].key, specs[0].cond, specs[0].unique, specs[0].descending, progress);
+        return;
+    }
+    // Every expression is compiled before anything is written.
+    std::vector<KeyPlan> plans;
+    plans.reserve(n);
+    for (const auto& sp : specs) plans.push_back(key_plan(sp.key, sp.cond, sp.unique, sp.descending));
+    // The sorting memory of one build shared among its indexes.
+    const std::size_t run_bytes = std::max<std::size_t>(std::size_t{4} << 20, kBuildBytes / n);
+    std::vector<std::unique_ptr<BuildLane>> lanes;
+    for (std::size_t i = 0; i < n; ++i) lanes.push_back(std::make_unique<BuildLane>(paths[i], plans[i].h, run_bytes));
+    for (auto& l : lanes) l->start();
+    // One pass over the table: each record read once, each of its keys put in its
+    // index's block.
+    constexpr std::size_t kBlockRecords = 8192;
+    std::vector<std::vector<char>> blocks(n);
+    for (std::size_t i = 0; i < n; ++i) blocks[i].reserve(kBlockRecords * lanes[i]->width());
+    if (starting) starting(0);
+    const std::uint32_t total = table_->refresh_count();
+    std::string key;
+    for (std::uint32_t r = 1; r <= total; ++r) {
+        table_->read(r, true);
+        for (std::size_t i = 0; i < n; ++i) {
+            KeyPlan& p = plans[i];
+            if (!p.cond.empty() && !p.cond.eval_bool()) continue;
+            key = key_text(p.key.eval(), p.len, p.dec);
+            std::vector<char>& b = blocks[i];
+            const std::size_t at = b.size();
+            b.resize(at + lanes[i]->width(), ' ');
+            // Cut or padded to the key length, as a single build does.
+            std::memcpy(b.data() + at, key.data(), std::min(key.size(), static_cast<std::size_t>(p.len)));
+            std::memcpy(b.data() + at + static_cast<std::size_t>(p.len), &r, 4);
+            if (b.size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(b);
+        }
+        if (progress) progress(r, total);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!blocks[i].empty()) lanes[i]->put(blocks[i]);
+        lanes[i]->end();
+    }
+    // The files are finished side by side; each index's window follows as it is done.
+    for (std::size_t i = 0; i < n; ++i) {
+        lanes[i]->wait();
+        if (i > 0) {
+            if (starting) starting(i);
+            if (progress) progress(total, total);
+        }
+    }
 }
 
 int WorkArea::create_index(const std::string& path_in, std::string_view key, std::string_view for_cond, bool unique,
@@ -795,12 +976,11 @@ void WorkArea::replace_aside(const std::function<void(const std::string&)>& writ
         // until the swap is done.
         old = Table::open(aside[0], true);
         table_->swap_contents(*old);
-        for (std::size_t i = 0; i < specs.size(); ++i) {
-            if (starting) starting(i);
-            aside.push_back(upper_file_name(targets[i] + tag));
-            build(aside.back(), specs[i].key, specs[i].cond, specs[i].unique, specs[i].descending, progress);
-            swap.rename(aside.back(), targets[i]);
-        }
+        std::vector<std::string> built;
+        for (const auto& t : targets) built.push_back(upper_file_name(t + tag));
+        aside.insert(aside.end(), built.begin(), built.end());
+        build_set(built, specs, starting, progress);
+        for (std::size_t i = 0; i < specs.size(); ++i) swap.rename(built[i], targets[i]);
         swap.run();
     } catch (...) {
         // Once its intent record is written, the swap is finished by the next open.

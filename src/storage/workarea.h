@@ -192,8 +192,22 @@ private:
     bool in_index(Index& ix);
     Expr compile_for(std::string_view text, std::vector<char>* deps);
     void attach(std::unique_ptr<NtxIndex> ntx, const std::string& path);
+    // An index's compiled key and condition and the header of its file.
+    struct KeyPlan {
+        Expr key, cond;
+        int len = 0, dec = 0;
+        NtxHeader h;
+    };
+    KeyPlan key_plan(const std::string& key, const std::string& cond, bool unique, bool descending);
     void build(const std::string& path, const std::string& key, const std::string& cond, bool unique,
                bool descending, const Progress& progress);
+    // Builds the files paths[i] of specs[i] in one pass over the table: each record read
+    // once, the keys of each index sorted and written on a thread of their own within
+    // one memory budget (kBuildBytes). `starting(i)` comes as index i begins (the first
+    // before the pass, the others as their files are done), `progress` per record.
+    static constexpr std::size_t kBuildBytes = std::size_t{96} << 20;
+    void build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
+                   const std::function<void(std::size_t)>& starting, const Progress& progress);
     std::vector<IndexSpec> attached_specs() const;
     // Writes the new table aside (write(aside path)), builds `indexes` aside over it,
     // then swaps all of them in under one intent record and reattaches the indexes.

@@ -137,32 +137,28 @@ TEST_F(EngineTest, NamesAndPageTables) {
     EXPECT_NE(t1.base(), t2.base());
 }
 
-// A page written whole holds the bytes the storage layer writes record by record (the
-// last-update date aside), any number of lines, a long line cut at 500; the last page is
-// whole as soon as its pages are read; many pages go by name without a search.
-TEST_F(EngineTest, PagesWrittenWholeAreTheTablesTheStorageWrites) {
+// A spooled page reads back as the page table the storage layer writes record by
+// record reads (any number of lines, a long line cut at 500, fonts and letters as
+// given); the last page is whole as soon as its pages are read; the pages make no file
+// of their own and leave nothing behind.
+TEST_F(EngineTest, SpooledPagesReadBackAsThePageTablesTheStorageWrites) {
     const std::vector<std::tuple<std::string, std::string, int>> lines = {
-        {"JUDUL", "CB", 14}, {"", "", 0}, {std::string(600, 'x') + "|", "r", 7}, {"akhir", "CBHGMDLSN", 999}};
+        {"JUDUL", "CB", 14}, {"", "", 0}, {std::string(600, 'x') + "|", "r", 7}, {"akhir  ", " CBHGMDLSN", 999},
+        {"minus", "", -99}};
     for (std::size_t n : {std::size_t(0), std::size_t(1), lines.size()}) {
         LineReport r;
         ASSERT_TRUE(r.new_page());
         for (std::size_t i = 0; i < n; ++i)
             ASSERT_TRUE(r.line(std::get<0>(lines[i]), std::get<1>(lines[i]), std::get<2>(lines[i])));
         // The reader of page 1 finds it whole although the report goes on.
-        auto read = MEMBACAFILE(r.base(), 1);
+        const auto read = MEMBACAFILE(r.base(), 1);
         ASSERT_TRUE(read.has_value());
         ASSERT_EQ(read->size(), n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::string lap = std::get<0>(lines[i]).substr(0, 500);
-            while (!lap.empty() && lap.back() == ' ') lap.pop_back();
-            EXPECT_EQ((*read)[i].lap, lap);
-            EXPECT_EQ((*read)[i].detek, std::get<1>(lines[i]));
-            EXPECT_EQ((*read)[i].font, std::get<2>(lines[i]));
-        }
-        const std::string ours = slurp(workdir + "/" + r.base().substr(r.base().find_last_of("\\/") + 1) + "1.DBF");
-        const std::string path = storage::Table::create(dir.path() + "/WANT" + std::to_string(n), page_table_fields());
+        // The same lines in a page table made by the storage layer, read back alike.
+        const std::string want_base = shell::report_dir() + "\\W" + std::to_string(n);
         {
             storage::Workspace w;
+            const std::string path = storage::Table::create(os::to_local(want_base) + "1", page_table_fields());
             storage::WorkArea& a = w.use(path, "want", true);
             for (std::size_t i = 0; i < n; ++i) {
                 a.append_blank();
@@ -172,10 +168,16 @@ TEST_F(EngineTest, PagesWrittenWholeAreTheTablesTheStorageWrites) {
                 a.unlock_record();
             }
         }
-        std::string want = slurp(path);
-        ASSERT_EQ(ours.size(), want.size()) << n;
-        want.replace(1, 3, ours.substr(1, 3));  // the day it was written
-        EXPECT_EQ(ours, want) << n;
+        const auto want = MEMBACAFILE(want_base, 1);
+        ASSERT_TRUE(want.has_value());
+        ASSERT_EQ(want->size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ((*read)[i].lap, (*want)[i].lap) << i;
+            EXPECT_EQ((*read)[i].detek, (*want)[i].detek) << i;
+            EXPECT_EQ((*read)[i].font, (*want)[i].font) << i;
+        }
+        EXPECT_FALSE(MEMBACAFILE(r.base(), 2).has_value());
+        erase_report_files(want_base, ".dbf");
     }
     // A font the field cannot hold fails the report, with its message.
     {
@@ -184,13 +186,20 @@ TEST_F(EngineTest, PagesWrittenWholeAreTheTablesTheStorageWrites) {
         EXPECT_FALSE(bad.ok());
         EXPECT_TRUE(saw24("DtFont"));
     }
-    // Many pages: all there while the report lives, all gone after it.
+    // Many pages, beyond what the spool holds in memory: each read back, none a file.
     {
         LineReport many;
-        build(many, 40, 1);
-        EXPECT_EQ(work_files().size(), 40u);
+        build(many, 40, 420, 499);
+        build(many, 400, 1);
+        EXPECT_EQ(many.pages(), 440);
+        for (int p : {1, 40, 41, 440}) {
+            const auto got = MEMBACAFILE(many.base(), p);
+            ASSERT_TRUE(got.has_value()) << p;
+            EXPECT_EQ(got->front().lap, "JUDUL " + std::to_string(p <= 40 ? p : p - 40)) << p;
+            EXPECT_EQ(got->size(), p <= 40 ? 421u : 2u) << p;
+        }
+        EXPECT_TRUE(work_files().empty());
     }
-    for (int i = 0; i < 200 && !work_files().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(work_files().empty());
 }
 
@@ -198,7 +207,7 @@ TEST_F(EngineTest, WorkFilesGoOnEveryWayOut) {
     {
         LineReport r;
         build(r, 2);
-        EXPECT_EQ(work_files().size(), 2u);
+        EXPECT_TRUE(work_files().empty());  // the pages are in the report's spool
     }  // given up before the output choice
     EXPECT_TRUE(work_files().empty());
     {

@@ -9,6 +9,7 @@
 
 #include "report_fixture.h"
 #include "shell/report_dir.h"
+#include "storage/file.h"
 
 using namespace shell;
 using namespace reporttest;
@@ -65,37 +66,31 @@ TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
         build(r, 2, 3, 40);
         r.page_break();  // a break without lines is no page
         EXPECT_EQ(r.pages(), 2);
-        EXPECT_TRUE(r.ok());  // the pages are on disk once ok() answers
-        EXPECT_TRUE(fs::exists(workdir + "/I022.txt"));
+        EXPECT_TRUE(r.ok());
+        // The pages are in the report's spool: no file of their own.
+        EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
         EXPECT_EQ(MEMBACAFILE(shell::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
     }
     // Gone with the report; other files stay.
     EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
 }
 
-// The pages of a long report go after it on a thread of their own: until they are all
-// gone no new report takes its name (a new page could fall to the eraser), and then
-// they are gone and other files stay.
-TEST_F(TextReportTest, ManyPagesAreErasedAfterTheReportWithoutLendingItsName) {
+// Two reports alive at once each read their own pages by their own base, and leave
+// nothing behind when they go.
+TEST_F(TextReportTest, ReportsAliveTogetherReadTheirOwnPages) {
     std::ofstream(workdir + "/keep.txt") << "x";
-    std::string first;
     {
-        TextReport r;
-        first = r.base();
-        build(r, 300, 2, 20);
-        EXPECT_EQ(r.pages(), 300);
+        TextReport first;
+        build(first, 300, 2, 20);
+        TextReport second;
+        EXPECT_NE(second.base(), first.base());
+        build(second, 2, 1, 10);
+        EXPECT_EQ(first.pages(), 300);
+        EXPECT_EQ(MEMBACAFILE(first.base(), 300, 0),
+                  (std::vector<std::string>{"P300 baris 1........", "P300 baris 2........"}));
+        EXPECT_EQ(MEMBACAFILE(second.base(), 2, 0), std::vector<std::string>{"P2 baris 1"});
+        EXPECT_EQ(MEMBACAFILE(second.base(), 3, 0), std::vector<std::string>{});
     }
-    {
-        TextReport next;
-        const bool gone = !fs::exists(workdir + "/I01300.txt") && !fs::exists(workdir + "/I011.txt");
-        if (next.base() == first) {
-            EXPECT_TRUE(gone);
-        }
-        build(next, 2, 1, 10);
-        EXPECT_TRUE(next.ok());
-        EXPECT_TRUE(fs::exists(os::to_local(next.base()) + "2.txt"));
-    }
-    shell::wait_for_erased_pages();
     EXPECT_EQ(work_files(), std::vector<std::string>{"keep.txt"});
 }
 
@@ -312,9 +307,9 @@ TEST_F(TextReportTest, PrinterDialogBox) {
 
 }  // namespace
 
-// Pages go to disk on a thread of their own while the report goes on: read back at once
-// they are whole and in order, however many wait and however large they are.
-TEST_F(TextReportTest, PagesWrittenMeanwhileReadBackWholeAndInOrder) {
+// Pages held in memory and, beyond its budget, in the spool's file: read back they are
+// whole and in order, small and wide ones alike.
+TEST_F(TextReportTest, PagesReadBackWholeAndInOrderFromMemoryAndFromTheSpoolFile) {
     for (const int width : {30, 200000}) {  // small pages, and pages of which few fill the queue
         TextReport r;
         const int pages = width > 1000 ? 12 : 700, lines = 5;
@@ -329,10 +324,14 @@ TEST_F(TextReportTest, PagesWrittenMeanwhileReadBackWholeAndInOrder) {
             }
         }
         EXPECT_TRUE(r.ok());
-        for (int p = 1; p <= pages; ++p)
-            ASSERT_EQ(fs::file_size(os::to_local(r.base()) + std::to_string(p) + ".txt"),
-                      static_cast<std::uintmax_t>(lines * (width + 2)));
-        EXPECT_FALSE(fs::exists(os::to_local(r.base()) + std::to_string(pages + 1) + ".txt"));
+        for (int p = 1; p <= pages; ++p) {
+            const auto got = MEMBACAFILE(r.base(), p, 0);
+            ASSERT_EQ(got.size(), static_cast<std::size_t>(lines)) << "page " << p;
+            ASSERT_EQ(got.back().size(), static_cast<std::size_t>(width)) << "page " << p;
+        }
+        EXPECT_EQ(MEMBACAFILE(r.base(), pages + 1, 0), std::vector<std::string>{});
+        // Held in memory, or (the wide pages) in a spool file that has no name.
+        EXPECT_EQ(work_files(), std::vector<std::string>{});
     }
 }
 
@@ -361,34 +360,36 @@ TEST_F(TextReportTest, AbandonedReportLeavesNoWriterAndNoPages) {
     EXPECT_TRUE(gone());
 }
 
-// A page that cannot be written (the disk full, or a name taken by a directory) reaches
-// the clerk as before: ok() false with the message, and the output choice shows the
-// message instead of a report with a page missing; the pages go with the report.
-TEST_F(TextReportTest, FailedPageWriteReachesTheClerk) {
+// A spool that cannot be written (the disk full, or its name taken by a directory)
+// reaches the clerk: ok() false with the message, and the output choice shows the
+// message instead of a report with pages missing; nothing is left behind.
+TEST_F(TextReportTest, FailedSpoolWriteReachesTheClerk) {
     struct Case {
         bool full;
         std::string message;
     };
-    for (const Case& c : {Case{true, "Gagal menulis ke "}, Case{false, "tidak bisa dibuat"}}) {
+    for (const Case& c : {Case{true, "Gagal menulis "}, Case{false, "tidak bisa dibuat"}}) {
         SCOPED_TRACE(c.message);
-        const std::string page5 = os::to_local(CIPTAFILE()) + "5.txt";
+        const std::string spool = os::to_local(CIPTAFILE()) + ".spl";
         {
             TextReport r;
-            ASSERT_EQ(os::to_local(r.base()) + "5.txt", page5);
-            if (c.full) fs::create_symlink("/dev/full", page5);
-            else fs::create_directory(page5);
-            build(r, 9, 3, 40);
+            ASSERT_EQ(os::to_local(r.base()) + ".spl", spool);
+            if (c.full)
+                storage::set_write_fault_hook([](const std::string& path, std::size_t n) -> std::size_t {
+                    return path.size() > 4 && path.substr(path.size() - 4) == ".spl" ? n / 2 : n;
+                });
+            else
+                fs::create_directory(spool);
+            build(r, 9, 5, 200000);  // more than the spool holds in memory
+            storage::set_write_fault_hook({});
             EXPECT_FALSE(r.ok());
             EXPECT_NE(r.message().find(c.message), std::string::npos) << r.message();
-            EXPECT_NE(r.message().find(page5), std::string::npos) << r.message();
-            EXPECT_TRUE(fs::exists(os::to_local(r.base()) + "4.txt"));
+            EXPECT_NE(r.message().find(spool), std::string::npos) << r.message();
             r.LAPORAN(40, "TES");
             EXPECT_TRUE(saw24(c.message));
             EXPECT_FALSE(saw("Cetak Laporan TES"));
         }
-        if (!c.full) fs::remove(page5);
-        for (int wait = 0; wait < 500 && !work_files().empty(); ++wait)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!c.full) fs::remove(spool);
         EXPECT_EQ(work_files(), std::vector<std::string>{});
     }
 }

@@ -6,7 +6,10 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "storage/dbf.h"
 #include "storage/error.h"
@@ -84,6 +87,72 @@ TEST(WholeTable, ADescendingIndexStaysDescendingThroughEveryRebuild) {
         EXPECT_TRUE(NtxIndex::open(dir.file("DESC.NTX"))->header().descending) << c.name;
         EXPECT_EQ(integrity_check(dbf, {dir.file("DESC.NTX")}), std::vector<std::string>{}) << c.name;
     }
+}
+
+// A pack builds all of a table's indexes from one pass over it, several blocks of
+// keys on threads of their own: each file comes out byte for byte as the single-index
+// build writes it (plain, with a condition, unique, descending, a number and a date).
+TEST(WholeTable, IndexesBuiltTogetherEqualThoseBuiltOneAtATime) {
+    TempDir dir;
+    const std::string dbf = Table::create(dir.file("T"), {{"RELASI", 'C', 6, 0},
+                                                          {"NOTA", 'C', 8, 0},
+                                                          {"TANGGAL", 'D', 8, 0},
+                                                          {"DEBET", 'N', 12, 2}});
+    constexpr int kRows = 20000;  // more than one block of keys per index
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf, "", true);
+        for (int i = 1; i <= kRows; ++i) {
+            a.append_blank();
+            a.put("RELASI", "C" + std::to_string(i * 7919 % 613));
+            a.put("NOTA", std::to_string(i * 104729 % 5003));  // repeats: unique keeps the first
+            a.put("TANGGAL", *Date::from_ymd(2024, 1 + i % 12, 1 + i % 28));
+            a.put("DEBET", Decimal(i % 5 == 0 ? 0 : i * 13 % 9973, 2));
+            if (i % 17 == 0) a.delete_record();  // the pack drops these
+        }
+    }
+    const std::vector<WorkArea::IndexSpec> specs = {
+        {dir.file("I1.NTX"), "RELASI+NOTA+DTOS(TANGGAL)", "", false, false},
+        {dir.file("I2.NTX"), "NOTA", "", true, false},
+        {dir.file("I3.NTX"), "DTOS(TANGGAL)+RELASI", "DEBET > 0", false, false},
+        {dir.file("I4.NTX"), "RELASI", "", false, true},
+        {dir.file("I5.NTX"), "DEBET", "", false, false},
+        {dir.file("I6.NTX"), "TANGGAL", "DEBET = 0", true, true},
+    };
+    std::vector<std::string> starts;
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf, "", true);
+        std::uint32_t last = 0;
+        a.pack_with(
+            specs, "Index", [&](std::size_t i) { starts.push_back(specs[i].key); },
+            [&](std::uint32_t done, std::uint32_t) { last = done; });
+        EXPECT_EQ(last, a.reccount());
+    }
+    ASSERT_EQ(starts.size(), specs.size());  // every index's window, in order
+    for (std::size_t i = 0; i < specs.size(); ++i) EXPECT_EQ(starts[i], specs[i].key);
+    // The same files again, one index at a time over the packed table.
+    std::vector<std::string> together, single;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        together.push_back(specs[i].path);
+        single.push_back(dir.file("S" + std::to_string(i + 1) + ".NTX"));
+        std::filesystem::copy_file(specs[i].path, single.back());
+    }
+    {
+        Workspace ws;
+        WorkArea& a = ws.use(dbf, "", true);
+        for (const auto& f : single) a.set_index(f);
+        a.reindex();
+    }
+    auto bytes = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        EXPECT_GT(bytes(together[i]).size(), 1024u * 3) << specs[i].key;
+        EXPECT_EQ(bytes(together[i]), bytes(single[i])) << specs[i].key;
+    }
+    EXPECT_EQ(integrity_check(dbf, together), std::vector<std::string>{});
 }
 
 // A unique index holds one entry per key: a record whose key is already there gets

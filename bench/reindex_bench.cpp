@@ -1,0 +1,120 @@
+// Index rebuild benchmark ("Proses > Index"): the ledger, the giro register and the
+// receipt tables of a generated data set, each packed and its index files rebuilt as the
+// rebuild does it, timed per table and for the whole selection, the best of the same
+// number of runs each; beside it the same indexes built one at a time by the single-index
+// build (create_index), once per index file over the whole table, as a yardstick.
+//
+//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0]
+//
+// The data set is made once under DIR/iN (the report benchmark's directory by default,
+// so that both share it) and copied to a scratch directory before each run.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datagen.h"
+#include "generated_set.h"
+#include "screen/virtual.h"
+#include "shell/reindex.h"
+#include "shell/run_state.h"
+#include "shell/table_access.h"
+#include "storage/workarea.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The tables a rebuild of the ledger's books takes longest over.
+const std::vector<std::string> kTables = {"PIUTANG.DBF", "GIRO.DBF", "TT_HDR.DBF", "TT_DTL.DBF", "TT_TN.DBF"};
+
+const shell::IndexedTable* table_of(const std::string& file) {
+    for (const auto& t : shell::INDEX_TABLES())
+        if (t.file == file) return &t;
+    return nullptr;
+}
+
+// A fresh copy of the tables (and nothing else) in `scratch`.
+void fresh_copy(const std::string& data, const std::string& scratch) {
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    for (const auto& f : kTables)
+        if (fs::exists(data + "/" + f)) fs::copy_file(data + "/" + f, scratch + "/" + f);
+    ::sync();
+}
+
+std::vector<shell::IndexRow> rows_for(const std::string& scratch, const std::vector<std::string>& files) {
+    std::vector<shell::IndexRow> rows;
+    for (const auto& f : files) {
+        shell::IndexRow r;
+        r.table = table_of(f);
+        r.selected = true;
+        r.dir = scratch;
+        r.size = fs::exists(scratch + "/" + f) ? fs::file_size(scratch + "/" + f) : 0;
+        if (r.table) rows.push_back(r);
+    }
+    return rows;
+}
+
+template <class F>
+double best_of(int n, const std::string& data, const std::string& scratch, F&& f) {
+    double best = 1e100;
+    for (int i = 0; i < n; ++i) {
+        fresh_copy(data, scratch);
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        best = std::min(best, seconds_since(t0));
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long invoices = 200000;
+    int runs = 3;
+    bool single = true;
+    std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--invoices") invoices = std::atol(argv[i + 1]);
+        else if (a == "--dir") root = argv[i + 1];
+        else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--single") single = std::string(argv[i + 1]) != "0";
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const std::string dir = bench_data::generated_set(root, invoices, *storage::Date::from_ymd(2024, 12, 31));
+    const std::string data = dir + "/" + datagen::kMasterDir;
+    screen::VirtualScreen vs;  // the progress windows are drawn
+    shell::reset_state();
+    shell::reset_workspace();
+    const std::string scratch = root + "/reindex_scratch";
+    std::printf("%ld invoices, best of %d runs (a machine shared with other builds: compare within one run)\n",
+                invoices, runs);
+    double sum = 0;
+    for (const auto& f : kTables) {
+        if (!fs::exists(data + "/" + f)) continue;
+        const double t = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, {f})); });
+        sum += t;
+        double one = 0;
+        if (single)
+            one = best_of(runs, data, scratch, [&] {
+                storage::Workspace w;
+                storage::WorkArea& a = w.use(scratch + "/" + f, "T", true);
+                for (const auto& [file, key] : table_of(f)->indexes) a.create_index(scratch + "/" + file + ".NTX", key);
+            });
+        std::printf("  %-12s rebuild (pack + %zu indexes) %8.3f s   one index at a time, no pack %8.3f s\n", f.c_str(),
+                    table_of(f)->indexes.size(), t, one);
+    }
+    const double all = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, kTables)); });
+    std::printf("  all five tables in one rebuild %8.3f s   (sum of the tables alone %8.3f s)\n", all, sum);
+    fs::remove_all(scratch);
+    return 0;
+}
