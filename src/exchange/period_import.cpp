@@ -287,22 +287,25 @@ bool received_sizes_ok(std::string_view folder, bool ledger_only) {
     return true;
 }
 
-// Every received file is opened (its layout checked) and read through before anything is
-// merged: a date that is no real day ("20260231", "2026013 ", "ABCDEFGH", NULs) refuses
-// the import, naming the file, row and field of the first; false then.
-bool received_dates_ok(std::string_view folder) {
+// Opens each received file in turn (its layout checked; with its index when `indexed`)
+// and asks `faults` for its faulty rows (the first one's message when none was found
+// yet, and their number); any fault refuses the import, naming the first and counting
+// the others. False then, or when a file cannot be opened.
+bool received_ok(std::string_view folder, bool indexed,
+                 const std::function<std::vector<std::string>(WorkArea&, const std::string&, std::size_t,
+                                                              std::size_t*)>& faults) {
     std::vector<std::string> first;
     std::size_t bad = 0;
     for (const auto& r : kReceived) {
         const std::string name = r.name;
-        if (!open_exchange(folder, name, false, period_layout(name), false, "RECEIVED", period_layout_narrow(name))) {
+        if (!open_exchange(folder, name, false, period_layout(name), indexed, "RECEIVED", period_layout_narrow(name))) {
             shell::close_all();
             return false;
         }
         std::size_t n = 0;
-        auto faults = date_faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
+        auto found = faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
         shell::ws().close("RECEIVED");
-        if (first.empty()) first = std::move(faults);
+        if (first.empty()) first = std::move(found);
         bad += n;
     }
     if (bad == 0) return true;
@@ -310,30 +313,24 @@ bool received_dates_ok(std::string_view folder) {
     return false;
 }
 
+// Every received file is read through before anything is merged: a date that is no real
+// day ("20260231", "2026013 ", "ABCDEFGH", NULs) refuses the import.
+bool received_dates_ok(std::string_view folder) {
+    return received_ok(folder, false, [](WorkArea& a, const std::string& name, std::size_t limit, std::size_t* n) {
+        return date_faults(a, name, limit, n);
+    });
+}
+
 // With their indexes built, the received files' rows are read in the order the merge
 // takes them: a blank key, a branch that is none of ours, a key twice where one row per
-// key goes in, or a row doubled refuses the import, naming the first.
+// key goes in, or a row doubled refuses the import.
 bool received_rows_ok(std::string_view folder) {
     if (!shell::OPEN_SETUP()) return false;
     const std::vector<std::string> branches = known_branches();
     shell::close_all();
-    std::vector<std::string> first;
-    std::size_t bad = 0;
-    for (const auto& r : kReceived) {
-        const std::string name = r.name;
-        if (!open_exchange(folder, name, false, period_layout(name), true, "RECEIVED", period_layout_narrow(name))) {
-            shell::close_all();
-            return false;
-        }
-        std::size_t n = 0;
-        auto faults = row_faults(shell::ws().area("RECEIVED"), name, row_rule(name), branches, first.empty() ? 1 : 0, &n);
-        shell::ws().close("RECEIVED");
-        if (first.empty()) first = std::move(faults);
-        bad += n;
-    }
-    if (bad == 0) return true;
-    refuse(first.front(), bad);
-    return false;
+    return received_ok(folder, true, [&](WorkArea& a, const std::string& name, std::size_t limit, std::size_t* n) {
+        return row_faults(a, name, row_rule(name), branches, limit, n);
+    });
 }
 
 // The folder form of both entries; false on Esc or an empty folder.
