@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "os/paths.h"
@@ -150,6 +151,65 @@ std::string create_exchange_file(std::string_view dir, std::string_view name, co
     return storage::Table::create((fs::path(local_dir) / std::string(name)).string(), fields);
 }
 
+namespace {
+
+// Removes the files of the directory that are `name` in another case than `keep`.
+void remove_other_cases(const std::string& dir, const std::string& name, const std::string& keep) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string n = e.path().filename().string();
+        if (n != keep && os::equal_nocase(n, name)) fs::remove(e.path(), ec);
+    }
+}
+
+// Puts a file in place under the name: renamed when both are on one file system, else
+// copied beside the target first, so that the name never shows half a file.
+void move_into(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return;
+    const fs::path part = to.string() + ".part";
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing);
+    fs::rename(part, to);
+    fs::remove(from);
+}
+
+}  // namespace
+
+void place_period_files(const std::string& work_dir, std::string_view folder) {
+    const std::string dir = os::resolve_nocase(os::to_local(shell::data_relative(folder)));
+    fs::create_directories(dir);
+    remove_other_cases(dir, std::string(kPeriodDoneFile), "");
+    std::string marker;
+    for (const auto& f : period_files()) {
+        const std::string file = upper(f.name) + ".DBF";
+        std::uint32_t count = 0;
+        {
+            std::ifstream in(fs::path(work_dir) / file, std::ios::binary);
+            unsigned char h[8] = {};
+            in.read(reinterpret_cast<char*>(h), sizeof h);
+            count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<std::uint32_t>(h[7]) << 24);
+        }
+        remove_other_cases(dir, file, file);
+        move_into(fs::path(work_dir) / file, fs::path(dir) / file);
+        marker += f.name + " " + std::to_string(count) + "\n";
+    }
+    const fs::path done = fs::path(dir) / std::string(kPeriodDoneFile);
+    const fs::path part = done.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << marker;
+        out.flush();
+        if (!out) throw storage::Error(storage::ErrorKind::Io, "File " + part.string() + " tidak dapat ditulis");
+    }
+    fs::rename(part, done);
+}
+
+bool period_set_complete(std::string_view folder) {
+    const std::string dir = os::resolve_nocase(os::to_local(shell::data_relative(folder)));
+    return os::find_nocase(dir, kPeriodDoneFile).has_value();
+}
+
 // ---- Layout check ------------------------------------------------------------------
 
 namespace {
@@ -254,6 +314,121 @@ std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name
             if (out.size() < limit) out.push_back(std::move(f));
             ++bad;
         }
+    }
+    a.go_top();
+    if (count) *count = bad;
+    return out;
+}
+
+// ---- Whole-file checks of a received file ------------------------------------------
+
+std::string exchange_path(std::string_view dir, std::string_view name) {
+    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
+    const std::string file = fs::path(std::string(name)).has_extension() ? std::string(name) : std::string(name) + ".dbf";
+    if (auto p = os::find_nocase(local_dir, file)) return *p;
+    return (fs::path(local_dir) / upper(file)).string();
+}
+
+std::string size_fault(std::string_view dir, std::string_view name) {
+    const std::string path = exchange_path(dir, name);
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[12];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {};
+    std::error_code ec;
+    const std::uint64_t size = fs::file_size(path, ec);
+    if (ec) return {};
+    const std::uint64_t count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<std::uint64_t>(h[7]) << 24);
+    const std::uint64_t header = h[8] | (h[9] << 8), record = h[10] | (h[11] << 8);
+    if (record == 0 || header < 32) return {};  // no table at all: the open says why
+    const std::uint64_t need = header + count * record;
+    if (size == need || size == need + 1) return {};
+    const std::uint64_t held = size > header ? (size - header) / record : 0;
+    return "File rusak: " + std::string(name) + " (jumlah record di header " + std::to_string(count) +
+           ", di file " + std::to_string(held) + ")";
+}
+
+std::vector<std::string> known_branches() {
+    std::vector<std::string> out;
+    for (const auto& [key, line] : shell::SETUP_FAMILY("CABANG")) {
+        const std::string t = shell::trim(line);
+        std::string code = t.substr(0, t.find(' '));
+        if (!code.empty()) out.push_back(std::move(code));
+    }
+    return out;
+}
+
+namespace {
+
+// Why a branch code is none ("" when it is one).
+std::string branch_refusal(const std::string& code, const std::vector<std::string>& branches) {
+    const bool plain = std::all_of(code.begin(), code.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) != 0;
+    });
+    if (!plain || (!branches.empty() && std::find(branches.begin(), branches.end(), code) == branches.end()))
+        return "bukan kode cabang";
+    return {};
+}
+
+}  // namespace
+
+std::vector<std::string> row_faults(storage::WorkArea& a, std::string_view name, const RowRule& rule,
+                                    const std::vector<std::string>& branches, std::size_t limit, std::size_t* count) {
+    std::vector<std::string> out;
+    std::size_t bad = 0;
+    std::vector<int> required;
+    for (const auto& f : rule.required) required.push_back(a.field(f));
+    const int fbranch = rule.branch.empty() ? -1 : a.field(rule.branch);
+    const std::string key_expr = a.order() > 0 ? a.index(a.order()).header().key_expr : std::string();
+    const storage::Expr key = key_expr.empty() ? storage::Expr() : a.compile(key_expr);
+    // The rows of the current key: a hash of each one's bytes with its record number.
+    std::string group_key;
+    std::vector<std::pair<std::size_t, std::uint32_t>> group;
+    std::uint32_t group_first = 0;
+    auto row_text = [&](std::uint32_t recno) { return std::string(name) + " baris " + std::to_string(recno); };
+    auto bytes_of = [&] {
+        const auto& b = a.table().buffer();
+        return std::string(b.begin() + 1, b.end());  // the delete flag aside
+    };
+    for (a.go_top(); !a.eof(); a.skip()) {
+        const std::uint32_t recno = a.recno();
+        std::string fault;
+        for (std::size_t i = 0; i < required.size() && fault.empty(); ++i)
+            if (shell::trim(a.raw(required[i])).empty())
+                fault = row_text(recno) + " field " + rule.required[i] + " kosong";
+        if (fault.empty() && fbranch >= 0) {
+            const std::string code = shell::trim(a.raw(fbranch));
+            if (code.empty() ? rule.branch_required : !branch_refusal(code, branches).empty())
+                fault = row_text(recno) + " field " + rule.branch + " '" + printable(code) + "' " +
+                        (code.empty() ? "kosong" : "bukan kode cabang");
+        }
+        if (fault.empty() && !key_expr.empty()) {
+            const std::string k = key.eval_key();
+            if (k != group_key || group.empty()) {
+                group_key = k;
+                group.clear();
+                group_first = recno;
+            } else if (rule.unique) {
+                fault = row_text(recno) + ": kunci " + key_expr + " sama dengan baris " + std::to_string(group_first);
+            }
+            if (fault.empty()) {
+                const std::string bytes = bytes_of();
+                const std::size_t h = std::hash<std::string>{}(bytes);
+                for (const auto& [gh, other] : group) {
+                    if (gh != h) continue;
+                    a.go_to(other);
+                    const bool same = bytes_of() == bytes;
+                    a.go_to(recno);
+                    if (same) {
+                        fault = row_text(recno) + " sama dengan baris " + std::to_string(other);
+                        break;
+                    }
+                }
+                group.emplace_back(h, recno);
+            }
+        }
+        if (fault.empty()) continue;
+        if (out.size() < limit) out.push_back(std::move(fault));
+        ++bad;
     }
     a.go_top();
     if (count) *count = bad;

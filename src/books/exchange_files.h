@@ -49,6 +49,17 @@ const std::vector<storage::FieldDef>* period_layout_narrow(std::string_view name
 std::string create_exchange_file(std::string_view dir, std::string_view name,
                                  const std::vector<storage::FieldDef>& fields);
 
+// A period export is written in a work directory of its own and put in the folder when
+// it is whole: the marker first removed, the twelve files moved in, then the marker
+// written, one line per file with its record count. A folder without the marker holds
+// an export that did not end.
+inline constexpr std::string_view kPeriodDoneFile = "Ekp_selesai.txt";
+// Moves the period files from the work directory (local) into the folder (original
+// style or local) and writes the marker. Throws on I/O errors.
+void place_period_files(const std::string& work_dir, std::string_view folder);
+// True when the folder holds the marker of a whole export.
+bool period_set_complete(std::string_view folder);
+
 // ---- Layout check ------------------------------------------------------------------
 // Where a file's layout departs from the expected one (fields by position: count,
 // type, width, decimals; names do not matter to the copy); empty when it matches.
@@ -74,6 +85,36 @@ std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name
                                      std::size_t* count = nullptr);
 // The same for the current row alone: its first such field, or empty.
 std::string row_date_fault(const storage::WorkArea& a, std::string_view name);
+
+// ---- Whole-file checks of a received file ------------------------------------------
+// The local path of an exchange file of the directory (original style or local; the
+// name matched in any case, ".dbf" added when it has no extension); the name in
+// capitals there when no such file exists.
+std::string exchange_path(std::string_view dir, std::string_view name);
+// A received table whose header count, header length and size do not agree (one byte
+// after the records, the end-of-file mark, is allowed): "File rusak: <name> (jumlah
+// record di header N, di file M)"; empty when they agree or when the file is missing
+// (its open says so).
+std::string size_fault(std::string_view dir, std::string_view name);
+
+// What each row of a received file must hold.
+struct RowRule {
+    std::vector<std::string> required;  // fields no row may leave blank
+    std::string branch;                 // the branch field ("" for none)
+    bool branch_required = false;       // a blank branch is refused too
+    bool unique = false;                // one row per key of the controlling order
+};
+// The branch codes an office knows (its SETUP branch lines); SETUP must be open.
+std::vector<std::string> known_branches();
+// Rows of a received file, walked in its controlling index order, that would merge
+// wrongly: a required field blank, a branch that is no branch code (not letters and
+// digits, or none of `branches` when that list is not empty), a key twice where the
+// rule wants one row per key, or a row equal byte for byte to another of its key (a
+// file doubled). One message per row naming the file and the row, at most `limit` of
+// them; `count`, when given, gets the number of such rows.
+std::vector<std::string> row_faults(storage::WorkArea& a, std::string_view name, const RowRule& rule,
+                                    const std::vector<std::string>& branches, std::size_t limit,
+                                    std::size_t* count = nullptr);
 
 // ---- Positional copy ---------------------------------------------------------------
 // A row held apart from its table: the raw value of each field, with the field's layout.

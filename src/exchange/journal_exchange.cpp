@@ -131,13 +131,30 @@ std::string journal_file_fault(std::string_view branch, std::size_t* count) {
     WorkArea& k = shell::ws().area("KirimJB");
     const std::string cb = pad(branch, 6);
     const int fform = k.field("FORM");
+    const storage::Expr run_key = k.compile("KDCB+TT+NOTA");
     std::string first;
     std::size_t bad = 0;
+    // The rows of the current run, to tell a row sent twice.
+    std::string run;
+    std::vector<std::pair<std::string, std::uint32_t>> seen;
     for (k.seek(cb); !k.eof() && k.str("KDCB") == cb; k.skip()) {
+        const std::string row_name = "KirimJB baris " + std::to_string(k.recno());
         std::string f = row_date_fault(k, "KirimJB");
         if (f.empty() && k.raw(fform).substr(0, kJournalKind.size()) != kJournalKind)
-            f = "KirimJB baris " + std::to_string(k.recno()) + " field FORM '" + trim(k.raw(fform)) +
-                "' bukan Jurnal Balik";
+            f = row_name + " field FORM '" + trim(k.raw(fform)) + "' bukan Jurnal Balik";
+        for (const char* field : {"TT", "NOTA", "TANGGAL"})
+            if (f.empty() && trim(k.raw(field)).empty()) f = row_name + " field " + field + " kosong";
+        if (f.empty()) {
+            if (const std::string key = run_key.eval_text(); key != run) {
+                run = key;
+                seen.clear();
+            }
+            const auto& b = k.table().buffer();
+            std::string bytes(b.begin() + 1, b.end());
+            for (const auto& [other, recno] : seen)
+                if (other == bytes) f = row_name + " sama dengan baris " + std::to_string(recno);
+            seen.emplace_back(std::move(bytes), k.recno());
+        }
         if (f.empty()) continue;
         if (first.empty()) first = std::move(f);
         ++bad;
@@ -274,7 +291,12 @@ void J3() {
 void J4() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    // A file of another layout is refused before anything is read from it.
+    // A file whose count disagrees with its size, or of another layout, is refused before
+    // anything is read from it.
+    if (std::string f = size_fault(*dir, "KirimJB"); !f.empty()) {
+        shell::PESAN(shell::fit_row(f + ", import dibatalkan"));
+        return;
+    }
     if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &books::piutang_layout().fields, true) ||
         !books::open_piutang(books::PIUTANG3)) {
         shell::close_all();

@@ -34,8 +34,9 @@ struct JournalRun {
 enum class RunChoice { Take, Skip, Stop };
 
 // The first KirimJB row of the branch (KirimJB open under that name with its index)
-// that is no reverse journal: a date that is no real day, or a kind other than "PIUT0";
-// as "KirimJB baris <n> field <FIELD> '<value>' ...", empty when all are. `count` gets
+// that is no reverse journal: a date that is no real day, a kind other than "PIUT0", a
+// blank journal number, invoice or date, or a row equal to another of its run (sent
+// twice); as "KirimJB baris <n> ...", empty when all are. `count` gets
 // the number of such rows.
 std::string journal_file_fault(std::string_view branch, std::size_t* count = nullptr);
 

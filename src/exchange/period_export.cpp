@@ -1,12 +1,13 @@
 #include "exchange/period_export.h"
 
-#include <set>
-
+#include <filesystem>
 #include <functional>
+#include <set>
 
 #include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
+#include "os/paths.h"
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
@@ -20,6 +21,7 @@ using namespace books;
 
 namespace {
 
+namespace fs = std::filesystem;
 using shell::pad_min;
 using shell::trim;
 
@@ -64,18 +66,24 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
     const std::string folder = trim(folder_text);
     auto& w = shell::ws();
 
-    // The twelve files, new, each open exclusive under its own name.
-    for (const auto& f : period_files()) {
-        try {
-            create_exchange_file(folder, f.name, f.fields);
-        } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("File " + f.name + " tidak dapat dibuat", e));
-            shell::close_all();
-            return false;
-        }
+    // The twelve files, new, in a work directory of this program, each open exclusive
+    // under its own name: nothing of the run (its journal among them) is seen in the
+    // folder, which gets the files only once they are whole.
+    std::string work;
+    try {
+        work = os::join(shell::report_dir(), "EKSPOR");
+        const std::string local = os::to_local(work);
+        fs::remove_all(local);
+        fs::create_directories(local);
+        work = local;
+        for (const auto& f : period_files()) create_exchange_file(work, f.name, f.fields);
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("File eksport tidak dapat dibuat", e));
+        shell::close_all();
+        return false;
     }
     for (const auto& f : period_files()) {
-        if (!books::open_unindexed(f.name, books::Access::Exclusive, f.name, folder)) {
+        if (!books::open_unindexed(f.name, books::Access::Exclusive, f.name, work)) {
             shell::close_all();
             return false;
         }
@@ -151,6 +159,16 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         ok = false;
     }
     shell::close_all();
+    if (ok) {
+        try {
+            place_period_files(work, folder);
+        } catch (const std::exception& e) {
+            shell::PESAN(shell::fault_message("Eksport gagal", e));
+            ok = false;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
     return ok;
 }
 

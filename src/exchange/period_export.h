@@ -20,8 +20,9 @@ void EKS();
 // Opens the source tables (shared, each with its date or key index). False when one
 // cannot be opened (everything is closed again).
 bool eks_open_tables();
-// With the source tables open: creates the twelve files in the folder and copies the
-// rows of the range into them. False (reported, everything closed) when a file cannot be
+// With the source tables open: creates the twelve files in a work directory, copies the
+// rows of the range into them and, when all went through, moves them into the folder with
+// the marker of a whole export. False (reported, everything closed) when a file cannot be
 // created or opened; the first date after the last date is refused before anything is
 // written.
 bool eks_export(storage::Date first, storage::Date last, std::string_view folder);

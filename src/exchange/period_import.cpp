@@ -118,19 +118,23 @@ std::string row_line(int n, WorkArea& a, bool with_name) {
 bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
     const std::string key_expr = "KDCB+TT+NOTA+FORM";
     storage::Expr in_key = in.compile(key_expr);
+    piut.set_order(books::PIUTANG8);
+    const storage::Expr live_key = piut.compile(key_expr);
+    const std::size_t live_width = static_cast<std::size_t>(std::max(0, live_key.width()));
     const int fnota = in.field("NOTA"), fsales = in.field("SALES");
     auto& s = screen::scr();
     for (in.go_top(); !in.eof();) {
         const std::string key = in_key.eval_key();
         const std::string head = "Cabang : " + std::string(in.raw("KDCB")) + ", No. TT : " +
                                  std::string(in.raw("TT")) + ", Nomor Invoice : " + std::string(in.raw("NOTA"));
+        // Invoices kept here as "PIUTP" take nothing from the branch (the invoice is
+        // part of the group's key).
+        piut.set_order(books::PIUTANG3);
+        const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(books::kPiutP));
         std::vector<RowImage> taken;
         std::vector<std::string> shown;
         Decimal in_sum(0, 2), live_sum(0, 2);
         for (int n = 1; !in.eof() && in_key.eval_key() == key; in.skip(), ++n) {
-            // Invoices kept here as "PIUTP" take nothing from the branch.
-            piut.set_order(books::PIUTANG3);
-            const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(books::kPiutP));
             shown.push_back(row_line(n, in, false));
             in_sum += in.num("KREDIT");
             if (kept_here) {
@@ -146,16 +150,13 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
         }
         piut.set_order(books::PIUTANG8);
         std::vector<std::string> held;
-        {
-            storage::Expr k = piut.compile(key_expr);
-            std::string lk = key;
-            lk.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
-            if (piut.seek(lk))
-                for (int n = 1; !piut.eof() && k.eval_key() == lk; piut.skip(), ++n) {
-                    held.push_back(row_line(n, piut, false));
-                    live_sum += piut.num("KREDIT");
-                }
-        }
+        std::string lk = key;
+        lk.resize(live_width, ' ');
+        if (piut.seek(lk))
+            for (int n = 1; !piut.eof() && live_key.eval_key() == lk; piut.skip(), ++n) {
+                held.push_back(row_line(n, piut, false));
+                live_sum += piut.num("KREDIT");
+            }
         // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
         const std::string rule(80, '=');
         std::vector<std::string> lines = {head, rule, std::string(kImportListHeading), rule, "Data baru dari perwakilan"};
@@ -170,7 +171,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             s.put(r, 0, shell::pad(i < lines.size() ? lines[i] : std::string(), 80));
         }
         s.refresh();
-        if (!replace_key(piut, key_expr, key, taken, false, c.piutang)) return false;
+        if (!replace_group(piut, live_key, lk, taken, c.piutang)) return false;
     }
     return true;
 }
@@ -245,29 +246,91 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     return true;
 }
 
-// Every received file is opened (its layout checked) and read through before anything is
-// merged: a date that is no real day ("20260231", "2026013 ", "ABCDEFGH", NULs) refuses
-// the import, naming the file, row and field of the first; false then.
-bool received_dates_ok(std::string_view folder) {
+// What each received file's rows must hold: the fields of its key and the date the
+// export found it by; the branch of a receipt; one row per key where the merge upserts.
+const RowRule& row_rule(std::string_view name) {
+    static const std::vector<std::pair<std::string, RowRule>> rules = {
+        {"Ekp01", {{"KDCB", "TT", "NOTA", "FORM", "TANGGAL"}, "KDCB", true, false}},
+        {"Ekp02", {{"FORM", "NOMOR", "TG_TERIMA"}, "KDCB", false, false}},
+        {"Ekp03", {{"KDCB", "TT", "NOTA", "TANGGAL"}, "KDCB", true, false}},
+        {"Ekp04", {{"KDCB", "TT", "TANGGAL"}, "KDCB", true, true}},
+        {"Ekp05", {{"KDCB", "TT"}, "KDCB", true, false}},
+        {"Ekp061", {{"NOMOR", "TANGGAL"}, "", false, true}},
+        {"Ekp062", {{"NOMOR"}, "", false, false}},
+        {"Ekp07", {{"NOMOR"}, "", false, false}},
+        {"Ekp08", {{"NOMOR"}, "", false, false}},
+        {"Ekp09", {{"NOMOR", "TANGGAL"}, "KDCB", false, true}},
+        {"Ekp10", {{"NOMOR"}, "", false, false}},
+        {"Ekp11", {{"NOMOR", "TANGGAL"}, "KDCB", false, true}},
+    };
+    for (const auto& [n, r] : rules)
+        if (n == name) return r;
+    static const RowRule none;
+    return none;
+}
+
+// The first fault of a list and how many more there are, as row 24 shows it.
+void refuse(std::string first, std::size_t bad) {
+    if (bad > 1) first += " (dan " + std::to_string(bad - 1) + " baris lain)";
+    shell::PESAN(shell::fit_row(first + ", impor dibatalkan"));
+}
+
+// Every received table's header agrees with its size; false (reported) when one does not.
+bool received_sizes_ok(std::string_view folder, bool ledger_only) {
+    for (const auto& r : kReceived) {
+        if (ledger_only && std::string_view(r.name) != "Ekp01") continue;
+        if (std::string f = size_fault(folder, r.name); !f.empty()) {
+            shell::PESAN(shell::fit_row(f + ", impor dibatalkan"));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Opens each received file in turn (its layout checked; with its index when `indexed`)
+// and asks `faults` for its faulty rows (the first one's message when none was found
+// yet, and their number); any fault refuses the import, naming the first and counting
+// the others. False then, or when a file cannot be opened.
+bool received_ok(std::string_view folder, bool indexed,
+                 const std::function<std::vector<std::string>(WorkArea&, const std::string&, std::size_t,
+                                                              std::size_t*)>& faults) {
     std::vector<std::string> first;
     std::size_t bad = 0;
     for (const auto& r : kReceived) {
         const std::string name = r.name;
-        if (!open_exchange(folder, name, false, period_layout(name), false, "RECEIVED", period_layout_narrow(name))) {
+        if (!open_exchange(folder, name, false, period_layout(name), indexed, "RECEIVED", period_layout_narrow(name))) {
             shell::close_all();
             return false;
         }
         std::size_t n = 0;
-        auto faults = date_faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
+        auto found = faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
         shell::ws().close("RECEIVED");
-        if (first.empty()) first = std::move(faults);
+        if (first.empty()) first = std::move(found);
         bad += n;
     }
     if (bad == 0) return true;
-    std::string m = first.front();
-    if (bad > 1) m += " (dan " + std::to_string(bad - 1) + " baris lain)";
-    shell::PESAN(shell::fit_row(m + ", impor dibatalkan"));
+    refuse(first.front(), bad);
     return false;
+}
+
+// Every received file is read through before anything is merged: a date that is no real
+// day ("20260231", "2026013 ", "ABCDEFGH", NULs) refuses the import.
+bool received_dates_ok(std::string_view folder) {
+    return received_ok(folder, false, [](WorkArea& a, const std::string& name, std::size_t limit, std::size_t* n) {
+        return date_faults(a, name, limit, n);
+    });
+}
+
+// With their indexes built, the received files' rows are read in the order the merge
+// takes them: a blank key, a branch that is none of ours, a key twice where one row per
+// key goes in, or a row doubled refuses the import.
+bool received_rows_ok(std::string_view folder) {
+    if (!shell::OPEN_SETUP()) return false;
+    const std::vector<std::string> branches = known_branches();
+    shell::close_all();
+    return received_ok(folder, true, [&](WorkArea& a, const std::string& name, std::size_t limit, std::size_t* n) {
+        return row_faults(a, name, row_rule(name), branches, limit, n);
+    });
 }
 
 // The folder form of both entries; false on Esc or an empty folder.
@@ -291,8 +354,11 @@ bool ask_folder(std::string& folder) {
 }  // namespace
 
 std::string missing_export(std::string_view folder) {
-    if (os::exists(local_file(folder, "Ekp01.dbf"))) return {};
-    return "Data " + std::string(folder) + "\\Ekp01.dbf, " + "tidak ada";
+    if (!os::exists(local_file(folder, "Ekp01.dbf"))) return "Data " + std::string(folder) + "\\Ekp01.dbf, " + "tidak ada";
+    if (!period_set_complete(folder))
+        return "Eksport di " + std::string(folder) + " tidak lengkap (" + std::string(kPeriodDoneFile) +
+               " tidak ada), ulangi Persiapan Eksport Data di cabang";
+    return {};
 }
 
 bool build_received_indexes(std::string_view folder, bool for_check) {
@@ -327,6 +393,7 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
         shell::PESAN(m);
         return false;
     }
+    if (!received_sizes_ok(folder, false)) return false;
     try {
         if (!received_dates_ok(folder)) return false;
     } catch (const std::exception& e) {
@@ -335,6 +402,13 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
         return false;
     }
     if (!build_received_indexes(folder, false)) return false;
+    try {
+        if (!received_rows_ok(folder)) return false;
+    } catch (const std::exception& e) {
+        shell::PESAN(shell::fault_message("Impor gagal", e));
+        shell::close_all();
+        return false;
+    }
     ImportCounts c;
     bool ok = false;
     try {
@@ -367,7 +441,10 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         shell::PESAN(m);
         return done();
     }
-    if (!build_received_indexes(folder, true)) return done();
+    if (!received_sizes_ok(folder, true) || !build_received_indexes(folder, true)) return done();
+    if (!shell::OPEN_SETUP()) return done();
+    const std::vector<std::string> branches = known_branches();
+    shell::close_all();
     if (!(books::open_table("RELASI", {"RELASI"}, 0)) ||
         !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
         !open_live("PIUTANG", books::PIUTANG3))
@@ -388,8 +465,10 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         auto& w = shell::ws();
         WorkArea& in = w.area("Ekp01");
         WorkArea& piut = w.area("PIUTANG");
-        // Rows the import refuses for a date that is no real day come first.
-        const auto faults = date_faults(in, "Ekp01", SIZE_MAX);
+        // Rows the import refuses come first: a date that is no real day, a blank key, a
+        // branch that is none of ours, a row doubled.
+        auto faults = date_faults(in, "Ekp01", SIZE_MAX);
+        for (auto& f : row_faults(in, "Ekp01", row_rule("Ekp01"), branches, SIZE_MAX)) faults.push_back(std::move(f));
         if (!faults.empty()) {
             page_for();
             for (const auto& f : faults) put(f);
@@ -514,13 +593,18 @@ void SIMP() {
         bool ok = false;
         const auto pages = check_branch_data(folder, &ok);
         if (!ok) return;
+        // The folder box goes before the message or the report's dialogs, which open over
+        // its rows.
+        screen::scr().restore(saved);
+        if (pages.empty()) {
+            shell::PESAN(kCheckNothing);
+            return;
+        }
         shell::TextReport rep;
         for (std::size_t p = 0; p < pages.size(); ++p) {
             if (p) rep.page_break();
             for (const auto& l : pages[p]) rep.line(l);
         }
-        // The folder box goes before the report's dialogs, which open over its rows.
-        screen::scr().restore(saved);
         rep.LAPORAN(kCheckWidth, kCheckTitle, 1, 3);
     });
 }

@@ -14,13 +14,16 @@ inline constexpr std::string_view kImpTitle = "  IMPOR DATA PELUNASAN (dari caba
 inline constexpr std::string_view kSimpQuestion = "Yakin data akan diceck (Y/T)";
 inline constexpr std::string_view kImpQuestion = "Yakin data akan diimport (Y/T)";
 inline constexpr std::string_view kCheckTitle = "CECK IMPOR TT";
+// The check's word when no row differs: no empty report is shown.
+inline constexpr std::string_view kCheckNothing = "Data cabang sama dengan data pusat, tidak ada yang berbeda....";
 // The heading of the row lists the import shows for each group of ledger rows.
 inline constexpr std::string_view kImportListHeading =
     "No.  Tanggal            Jumlah Keterangan Sls Tp Nomor Giro      Relasi   ";
 inline constexpr int kCheckWidth = 100;
 inline constexpr int kCheckPageLines = 51;
 
-// The message for a folder without "Ekp01.dbf"; empty when the file is there.
+// The message for a folder without "Ekp01.dbf", or without the marker of a whole export;
+// empty when the export is there whole.
 std::string missing_export(std::string_view folder);
 
 // Builds the index of each received file in the folder (the import's keys, or the

@@ -275,6 +275,22 @@ std::unique_ptr<Table> Table::open(const std::string& path_in, bool exclusive) {
     }
 }
 
+namespace {
+
+// A bit per record number (the locks held), grown as numbers come.
+
+bool bit(const std::vector<bool>& bits, std::uint32_t n) { return n < bits.size() && bits[n]; }
+
+void set_bit(std::vector<bool>& bits, std::uint32_t n, bool on) {
+    if (n >= bits.size()) {
+        if (!on) return;
+        bits.resize(std::max<std::size_t>(static_cast<std::size_t>(n) + 1, bits.size() * 2));
+    }
+    bits[n] = on;
+}
+
+}  // namespace
+
 Table::~Table() {
     try {
         write();
@@ -311,9 +327,20 @@ void Table::tx_finished(bool rolled_back) {
         tx_header_ = false;
         if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
     }
+    // The unlocks the transaction kept waiting, all at once.
     auto pending = std::move(tx_unlocks_);
     tx_unlocks_.clear();
-    for (auto r : pending) unlock_record(r);
+    tx_unlock_bits_.clear();
+    bool any = false;
+    for (auto r : pending) {
+        if (!bit(lock_bits_, r)) continue;
+        file_.unlock(kRecordLockBase + r, 1);
+        set_bit(lock_bits_, r, false);
+        any = true;
+    }
+    if (any)
+        locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
+                     locks_.end());
 }
 
 void Table::parse_header() {
@@ -723,37 +750,42 @@ namespace {
 // A record locked inside a transaction stays locked to its end and no longer: the lock
 // belongs to the change, whether or not the caller unlocks it (a save that locked the
 // rows it checked, a form that stays open after the save).
-void release_with_tx(TxMember& table, const File& f, std::vector<std::uint32_t>& tx_unlocks, std::uint32_t recno) {
+void release_with_tx(TxMember& table, const File& f, std::vector<std::uint32_t>& tx_unlocks,
+                     std::vector<bool>& tx_unlock_bits, std::uint32_t recno) {
     if (!in_transaction() || g_append_outside) return;
-    if (std::find(tx_unlocks.begin(), tx_unlocks.end(), recno) == tx_unlocks.end()) tx_unlocks.push_back(recno);
+    if (!bit(tx_unlock_bits, recno)) {
+        tx_unlocks.push_back(recno);
+        set_bit(tx_unlock_bits, recno, true);
+    }
     tx_join(&table);
     tx_hold(f, kRecordLockBase + recno);
 }
 
 }  // namespace
 
-bool Table::is_locked(std::uint32_t recno) const {
-    return exclusive_ || std::find(locks_.begin(), locks_.end(), recno) != locks_.end();
+void Table::note_locked(std::uint32_t recno) {
+    locks_.push_back(recno);
+    set_bit(lock_bits_, recno, true);
+    release_with_tx(*this, file_, tx_unlocks_, tx_unlock_bits_, recno);
 }
+
+bool Table::is_locked(std::uint32_t recno) const { return exclusive_ || bit(lock_bits_, recno); }
 
 bool Table::try_lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return true;
     if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
-        locks_.push_back(recno);
-        release_with_tx(*this, file_, tx_unlocks_, recno);
+        note_locked(recno);
         return true;
     }
     if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
-    locks_.push_back(recno);
-    release_with_tx(*this, file_, tx_unlocks_, recno);
+    note_locked(recno);
     return true;
 }
 
 void Table::lock_record(std::uint32_t recno) {
     if (exclusive_ || is_locked(recno)) return;
     if (in_transaction() && tx_holds(file_, kRecordLockBase + recno)) {  // another open of ours
-        locks_.push_back(recno);
-        release_with_tx(*this, file_, tx_unlocks_, recno);
+        note_locked(recno);
         return;
     }
     // Inside a transaction two workstations could each hold the record the other waits
@@ -761,19 +793,18 @@ void Table::lock_record(std::uint32_t recno) {
     if (!in_transaction()) file_.lock(kRecordLockBase + recno, 1, true);
     else if (!file_.lock_within(kRecordLockBase + recno, 1, true, tx_lock_wait_ms()))
         throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
-    locks_.push_back(recno);
-    release_with_tx(*this, file_, tx_unlocks_, recno);
+    note_locked(recno);
 }
 
 void Table::unlock_record(std::uint32_t recno) {
-    auto it = std::find(locks_.begin(), locks_.end(), recno);
-    if (it == locks_.end()) return;
+    if (!bit(lock_bits_, recno)) return;
     if (in_transaction()) {
-        release_with_tx(*this, file_, tx_unlocks_, recno);
+        release_with_tx(*this, file_, tx_unlocks_, tx_unlock_bits_, recno);
         return;
     }
     file_.unlock(kRecordLockBase + recno, 1);
-    locks_.erase(it);
+    set_bit(lock_bits_, recno, false);
+    locks_.erase(std::find(locks_.begin(), locks_.end(), recno));
 }
 
 void Table::unlock_all() {
@@ -783,6 +814,7 @@ void Table::unlock_all() {
     }
     for (auto r : locks_) file_.unlock(kRecordLockBase + r, 1);
     locks_.clear();
+    lock_bits_.clear();
 }
 
 // ---------------------------------------------------------------------------------
@@ -846,6 +878,7 @@ void Table::rewrite(const std::function<void(File&, std::uint64_t&, std::uint32_
         throw;
     }
     locks_.clear();
+    lock_bits_.clear();
     file_ = std::move(nf);
     id_ = file_.identity();
     blank();
@@ -880,6 +913,7 @@ void Table::swap_contents(Table& o) {
     std::swap(probe_cache_, o.probe_cache_);
     std::swap(waited_, o.waited_);
     std::swap(locks_, o.locks_);
+    std::swap(lock_bits_, o.lock_bits_);
 }
 
 void Table::copy_live(File& nf, std::uint64_t& off, std::uint32_t& n) {

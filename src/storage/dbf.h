@@ -205,11 +205,17 @@ private:
     bool probe_cache_ = true;  // the file system tells whether a read would wait
     bool waited_ = false;
 
+    // The records locked, in the order taken, and a bit per record number for asking
+    // whether one is: a long transaction keeps every record it touched locked.
     std::vector<std::uint32_t> locks_;
+    std::vector<bool> lock_bits_;
     DirState* ds_ = nullptr;  // the directory's rollbacks
     std::uint64_t seen_ = 0;
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
+    std::vector<bool> tx_unlock_bits_;
+
+    void note_locked(std::uint32_t recno);
 };
 
 // Upper-cases the file name part of a path (the directory stays as it is).

@@ -130,12 +130,20 @@ TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
         shellcore::Rows rows;
         bool layout;  // refused when opened (an alert); else after the question
         std::string message;
+        int count = -1;  // the header's record count set to this, the rows left as they are
     };
     shellcore::Rows bad_date = journal("INV1", "JB00001", "PIUT0", "1000");
     bad_date[0][2] = "20260230";  // made impossible on disk below
     shellcore::Rows mixed = journal("INV1", "JB00001", "PIUT0", "1000");
     mixed.push_back(journal("INV1", "JB00001", "", "1000")[0]);
     mixed.push_back(journal("INV1", "JB00002", "PIUT+", "1000")[0]);
+    shellcore::Rows four = journal("INV1", "JB00001", "PIUT0", "1000");
+    for (const char* tt : {"JB00002", "JB00003", "JB00004"}) four.push_back(journal("INV1", tt, "PIUT0", "1")[0]);
+    shellcore::Rows doubled = four;
+    doubled.insert(doubled.end(), four.begin(), four.end());
+    shellcore::Rows blank_key = journal("INV1", "JB00001", "PIUT0", "1000");
+    blank_key.push_back(journal("", "JB00002", "PIUT0", "5")[0]);
+    blank_key.push_back(journal("INV1", "", "PIUT0", "5")[0]);
     const std::vector<Case> cases = {
         {"ten fields", ten, {{"C0001", "01", "20240310", "INV1", "S1", "P", "JB00001", "D", "0", "1000"}}, true,
          "jumlah field 10, seharusnya 22"},
@@ -144,15 +152,21 @@ TEST_F(ExchangeScreenTest, JournalImportRefusesFilesThatAreNoReverseJournals) {
          "KirimJB baris 1 field TANGGAL '20260231' bukan tanggal, import dibatalkan"},
         {"rows of no kind and of another kind", all, mixed, false,
          "KirimJB baris 2 field FORM '' bukan Jurnal Balik (dan 1 baris lain), import"},
+        {"a count of 1 over 4 rows", all, four, false, "File rusak: KirimJB (jumlah record di header 1, di file 4)", 1},
+        {"a count of 9 over 4 rows", all, four, false, "File rusak: KirimJB (jumlah record di header 9, di file 4)", 9},
+        {"every row twice", all, doubled, false, "KirimJB baris 5 sama dengan baris 1 (dan 3 baris lain)"},
+        {"a blank invoice and number", all, blank_key, false,
+         "KirimJB baris 3 field TT kosong (dan 1 baris lain), import dibatalkan"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         make_table(kirim, "KirimJB", c.fields, c.rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
         if (c.rows == bad_date) testsupport::poke_field(kirim + "/KIRIMJB.DBF", 1, "TANGGAL", "20260231");
+        if (c.count >= 0) testsupport::poke_count(kirim + "/KIRIMJB.DBF", static_cast<std::uint32_t>(c.count));
         const auto before = bytes();
         screens.clear();
-        if (c.layout) {
-            keys({key::Enter});  // the alert
+        if (c.layout || c.count >= 0) {
+            keys({key::Enter});  // the alert, or the refusal before the form
         } else {
             text("P");
             keys({key::Enter, 'Y', key::Enter});  // the refusal waits for a key

@@ -324,10 +324,15 @@ TEST_F(EksTest, TheFormExportsAfterYesAndLeavesOtherwise) {
     form("Y");
     EXPECT_TRUE(saw(std::string(exchange::kEksWorking)));
     EXPECT_TRUE(saw("Ekp01 : "));
-    // The tables and indexes written (the journal's own files beside them aside).
+    // The twelve tables and the marker of a whole export; nothing of the run's own (its
+    // journal) in the folder.
     long written = 0;
-    for (const auto& e : fs::directory_iterator(out)) written += e.path().filename().string().rfind(".piutang-journal", 0) != 0;
-    EXPECT_EQ(written, 12);
+    for (const auto& e : fs::directory_iterator(out)) {
+        const std::string n = e.path().filename().string();
+        EXPECT_TRUE(n.ends_with(".DBF") || n == books::kPeriodDoneFile) << n;
+        ++written;
+    }
+    EXPECT_EQ(written, 13);
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(shell::ws().current(), nullptr);
 

@@ -451,3 +451,194 @@ TEST_F(ImporTest, TheFormProposesTheSetupFolderAndImportsAfterYes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Appends copies of rows of a received file: each given row with fields replaced.
+void append_rows(const std::string& path, const std::vector<std::pair<std::uint32_t, std::map<std::string, std::string>>>& rows) {
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "A", true);
+    for (const auto& [recno, changes] : rows) {
+        a.go_to(recno);
+        const books::RowImage row = books::take_row(a);
+        a.append_blank();
+        books::copy_row(row, a);
+        for (const auto& [field, value] : changes) {
+            // As text of its own width into a field of any type ("" blanks it).
+            const int i = a.field(field);
+            a.put(i, a.value(i));
+            a.table().put_converted(i, storage::FieldDef{"", 'C', static_cast<int>(value.size()), 0}, value);
+        }
+        a.flush();
+    }
+    w.close_all();
+}
+
+std::uint32_t count_of(const std::string& path) {
+    storage::Workspace w;
+    return w.use(path, "C").reccount();
+}
+
+class DamagedImportTest : public ImporTest {
+protected:
+    // A copy of the branch's export to damage: its folder in the original style.
+    std::string damaged() {
+        const std::string bad = dir.path() + "/drive/C/RUSAK";
+        fs::remove_all(bad);
+        fs::copy(folder, bad, fs::copy_options::recursive);
+        return bad;
+    }
+    // The import refused with the message; the head office's files byte for byte as they were.
+    void refused(const std::string& message) {
+        const auto before = testsupport::files_of(pusat + "/DATA");
+        screens.clear();
+        keys({screen::key::Enter});
+        EXPECT_FALSE(exchange::import_branch_data("C:\\RUSAK"));
+        EXPECT_TRUE(saw(message)) << message;
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(testsupport::files_of(pusat + "/DATA") == before);
+    }
+};
+
+// A header whose count disagrees with the file's size, either way, or a file with more
+// than one byte after its records, is refused before a byte of any table is written.
+TEST_F(DamagedImportTest, ACountThatDisagreesWithTheFileRefusesTheImport) {
+    const std::uint32_t n = count_of(folder + "/EKP01.DBF");
+    ASSERT_GT(n, 10u);
+    const std::uint32_t n04 = count_of(folder + "/EKP04.DBF");
+    struct Case {
+        const char* file;
+        std::uint32_t count;
+        std::size_t extra;  // bytes added after the end-of-file mark
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"EKP01", 10, 0, "File rusak: Ekp01 (jumlah record di header 10, di file " + std::to_string(n) + ")"},
+        {"EKP01", n + 3, 0,
+         "File rusak: Ekp01 (jumlah record di header " + std::to_string(n + 3) + ", di file " + std::to_string(n) + ")"},
+        {"EKP04", n04 - 1, 0,
+         "File rusak: Ekp04 (jumlah record di header " + std::to_string(n04 - 1) + ", di file " + std::to_string(n04) + ")"},
+        {"EKP01", n, 1, "File rusak: Ekp01 (jumlah record di header " + std::to_string(n) + ", di file " + std::to_string(n) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string bad = damaged();
+        testsupport::poke_count(bad + "/" + c.file + ".DBF", c.count);
+        if (c.extra) std::ofstream(bad + "/" + c.file + ".DBF", std::ios::app | std::ios::binary) << std::string(c.extra, ' ');
+        refused(c.message);
+    }
+    // The check refuses it too, before any page.
+    screens.clear();
+    keys({screen::key::Enter});
+    bool ok = true;
+    testsupport::poke_count(damaged() + "/EKP01.DBF", 10);
+    EXPECT_TRUE(exchange::check_branch_data("C:\\RUSAK", &ok).empty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(saw("File rusak: Ekp01 (jumlah record di header 10"));
+}
+
+// Rows that would merge wrongly refuse the import, naming the file and the row: a blank
+// key (an export cut off ends in an all-blank row), a branch that is none of ours, a
+// header twice, a file with every row twice. The check lists such ledger rows.
+TEST_F(DamagedImportTest, BlankForeignAndDoubledRowsRefuseTheImport) {
+    const std::uint32_t n01 = count_of(folder + "/EKP01.DBF"), n04 = count_of(folder + "/EKP04.DBF"),
+                        n05 = count_of(folder + "/EKP05.DBF");
+    std::map<std::string, std::string> blank;
+    for (const auto& f : layout("Ekp04")) blank[f.name] = "";
+    std::map<std::string, std::string> blank05;
+    for (const auto& f : layout("Ekp05")) blank05[f.name] = "";
+    std::vector<std::pair<std::uint32_t, std::map<std::string, std::string>>> every01;
+    for (std::uint32_t r = 1; r <= n01; ++r) every01.push_back({r, {}});
+    struct Case {
+        const char* what;
+        const char* file;
+        std::vector<std::pair<std::uint32_t, std::map<std::string, std::string>>> rows;
+        std::string message;
+    };
+    const std::string r01 = std::to_string(n01 + 1);
+    const std::vector<Case> cases = {
+        {"an all-blank receipt header", "EKP04", {{1, blank}},
+         "Ekp04 baris " + std::to_string(n04 + 1) + " field KDCB kosong, impor dibatalkan"},
+        {"an all-blank receipt line", "EKP05", {{1, blank05}},
+         "Ekp05 baris " + std::to_string(n05 + 1) + " field KDCB kosong, impor dibatalkan"},
+        {"a header twice", "EKP04", {{2, {}}}, "Ekp04 baris " + std::to_string(n04 + 1) + ": kunci"},
+        {"branch XYZ", "EKP01", {{1, {{"KDCB", "XYZ"}}}}, "Ekp01 baris " + r01 + " field KDCB 'XYZ' bukan kode cabang"},
+        {"branch ../../", "EKP01", {{1, {{"KDCB", "../../"}}}},
+         "Ekp01 baris " + r01 + " field KDCB '../../' bukan kode cabang"},
+        {"a blank branch", "EKP01", {{1, {{"KDCB", ""}}}}, "Ekp01 baris " + r01 + " field KDCB kosong"},
+        // The first pair found is named; the others are counted.
+        {"every payment row twice", "EKP01", every01, "(dan " + std::to_string(n01 - 1) + " baris lain), impor dibatalkan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bad = damaged();
+        append_rows(bad + "/" + c.file + ".DBF", c.rows);
+        refused(c.message);
+    }
+    // The check report lists the foreign ledger rows first.
+    const std::string bad = damaged();
+    append_rows(bad + "/EKP01.DBF", {{1, {{"KDCB", "XYZ"}}}, {2, {{"KDCB", "../../"}}}});
+    bool ok = false;
+    const auto pages = exchange::check_branch_data("C:\\RUSAK", &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_GE(pages[0].size(), 5u);
+    EXPECT_EQ(pages[0][3], "Ekp01 baris " + std::to_string(n01 + 2) + " field KDCB '../../' bukan kode cabang");
+    EXPECT_EQ(pages[0][4], "Ekp01 baris " + r01 + " field KDCB 'XYZ' bukan kode cabang");
+}
+
+// The export is put in the folder whole: only its twelve files and the marker of a whole
+// set, nothing of the run's own. A folder without the marker (an export that did not
+// end) is refused by the import and the check.
+TEST_F(DamagedImportTest, AnExportIsPlacedWholeAndASetWithoutItsMarkerIsRefused) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    std::set<std::string> want = {std::string(books::kPeriodDoneFile)};
+    for (const auto& f : books::period_files()) want.insert(shell::upper(f.name) + ".DBF");
+    EXPECT_EQ(names, want);
+    {
+        std::ifstream in(folder + "/" + std::string(books::kPeriodDoneFile));
+        std::string first;
+        std::getline(in, first);
+        EXPECT_EQ(first, "Ekp01 " + std::to_string(count_of(folder + "/EKP01.DBF")));
+    }
+
+    const std::string bad = damaged();
+    fs::remove(bad + "/" + std::string(books::kPeriodDoneFile));
+    refused("Eksport di C:\\RUSAK tidak lengkap (Ekp_selesai.txt tidak ada)");
+    EXPECT_NE(exchange::missing_export("C:\\RUSAK"), "");
+}
+
+// A second import of the same export changes no byte of any table or index: the giro
+// rows field by field as the first import left them. (The journal's own files are not
+// the tables' and are left aside.)
+TEST_F(ImporTest, ASecondImportOfTheSameExportChangesNoByte) {
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    const auto once = testsupport::files_of(pusat + "/DATA");
+    const auto giro = records(live("GIRO"));
+    ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR"));
+    EXPECT_EQ(records(live("GIRO")), giro);
+    const auto twice = testsupport::files_of(pusat + "/DATA");
+    int compared = 0;
+    for (const auto& [name, bytes] : once) {
+        if (name.rfind(".piutang-journal", 0) == 0) continue;
+        ++compared;
+        ASSERT_TRUE(twice.count(name)) << name;
+        EXPECT_TRUE(twice.at(name) == bytes) << name;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+// "Sebelum Impor" with nothing to list says so instead of an empty viewer.
+TEST_F(CheckTest, TheCheckWithNothingToListSaysSo) {
+    ASSERT_TRUE(shell::OPEN_SETUP());
+    ASSERT_TRUE(shell::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
+    shell::close_all();
+    keys({screen::key::Enter, 'Y', screen::key::Enter});
+    exchange::SIMP();
+    EXPECT_TRUE(saw(std::string(exchange::kCheckNothing)));
+    EXPECT_FALSE(saw("1/0"));
+    EXPECT_FALSE(vs.term->exhausted());
+}
+
+}  // namespace

@@ -31,6 +31,15 @@ inline void poke_field(const std::string& path, std::uint32_t recno, const std::
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Sets the record count of a .dbf header, leaving the records as they are.
+inline void poke_count(const std::string& path, std::uint32_t count) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    const char b[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
+                       static_cast<char>((count >> 16) & 0xFF), static_cast<char>((count >> 24) & 0xFF)};
+    f.seekp(4);
+    f.write(b, 4);
+}
+
 inline std::map<std::string, std::string> files_of(const std::string& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
