@@ -17,6 +17,7 @@
 #include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/ntx.h"
+#include "storage/workarea.h"
 #include "support/process.h"
 
 namespace testsupport {
@@ -98,6 +99,34 @@ inline int journal_files(const std::string& dir) {
         if (valid) ++n;
     }
     return n;
+}
+
+// T.DBF (K C5, V N8) with records K1..K5 (V 1..5) and its index T1.NTX on K.
+inline const std::vector<TableFiles> kKeyedTable = {{"T.DBF", {"T1.NTX"}}};
+inline void make_keyed_table(const std::string& dir) {
+    storage::Table::create(dir + "/T", {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
+    storage::Workspace ws;
+    storage::WorkArea& t = ws.use(dir + "/T");
+    for (int i = 1; i <= 5; ++i) {
+        t.append_blank();
+        t.put("K", "K" + std::to_string(i));
+        t.put("V", i);
+    }
+    t.create_index(dir + "/T1", "K");
+}
+
+// T's records as "K=V" (K trimmed), in record order.
+inline std::vector<std::string> keyed_rows(const std::string& dir) {
+    std::vector<std::string> v;
+    auto t = storage::Table::open(dir + "/T", false);
+    const std::uint32_t n = t->refresh_count();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        t->read(r);
+        std::string k = t->str(0);
+        while (!k.empty() && k.back() == ' ') k.pop_back();
+        v.push_back(k + "=" + std::to_string(t->num(1).int_part()));
+    }
+    return v;
 }
 
 // A write hook that stops the process at its first write to a table or index (its
