@@ -38,28 +38,40 @@ WriteFaultHook pause_then_die(Channel& paused, Channel& go, int die_at) {
     };
 }
 
-// Appends rows with keys `keys` (V 7) to the table `name` of dir (with its index when
-// `index` is not empty), and changes record 3's V to 999; one transaction.
-void save_rows(const std::string& dir, const std::string& name, const std::string& index,
-               const std::vector<std::string>& keys, bool change_3) {
-    Workspace ws;
-    WorkArea& t = ws.use(dir + "/" + name);
-    if (!index.empty()) t.set_index(dir + "/" + index);
-    Transaction tx;
-    if (change_3) {
-        t.go_to(3);
-        t.lock_record();
-        t.put("V", 999);
-        t.unlock_record();
-    }
-    for (const auto& k : keys) {
-        t.append_blank();
-        t.put("K", k);
-        t.put("V", 7);
-        t.unlock_record();
-    }
-    ws.flush_all();
-    tx.commit();
+}  // namespace
+
+namespace {
+
+// A (process 2 of its machine, working in `a_dir`) is half way through writing its save
+// when B (process 2 of another, in `b_dir`: the same directory, maybe seen through
+// another mount) saves in the same directory; A then dies. Checked in `dir`.
+void one_process_number_on_two_machines(const std::string& dir, const std::string& a_dir, const std::string& b_dir) {
+    testsupport::make_keyed_table(dir);
+    Table::create(dir + "/U", {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
+    set_durable(false);
+    Channel paused, go;
+    pid_t a = testsupport::spawn_in_pid_namespace([&] {
+        if (::getpid() != 2) return 3;
+        set_write_fault_hook(pause_then_die(paused, go, 3));
+        testsupport::save_keyed_rows(a_dir, "T", "T1.NTX", {"A1", "A2"}, true);
+        return 0;
+    });
+    paused.recv();
+    pid_t b = testsupport::spawn_in_pid_namespace([&] {
+        if (::getpid() != 2) return 3;
+        testsupport::save_keyed_rows(b_dir, "U", "", {"B1"}, false);
+        // A's live journal is left alone, and B's own has a name of its own.
+        return testsupport::journal_files(b_dir) == 1 ? 0 : 4;
+    });
+    EXPECT_EQ(wait_exit(b), 0);
+    go.send();
+    EXPECT_EQ(wait_exit(a), -SIGKILL);
+    // A's save rolled back from its own journal (by B's machine, here); B's there.
+    EXPECT_EQ(testsupport::keyed_rows(b_dir), (std::vector<std::string>{"K1=1", "K2=2", "K3=3", "K4=4", "K5=5"}));
+    EXPECT_EQ(testsupport::integrity(dir, testsupport::kKeyedTable), std::vector<std::string>{});
+    EXPECT_EQ(Table::open(dir + "/U", false)->refresh_count(), 1u);
+    EXPECT_EQ(testsupport::journal_files(dir), 0);
+    set_durable(true);
 }
 
 }  // namespace
@@ -68,34 +80,19 @@ TEST(Machines, TwoWorkstationsWithOneProcessNumberKeepEachTheirOwnJournal) {
     const std::string missing = testsupport::pid_namespaces_missing();
     if (!missing.empty()) GTEST_SKIP() << "two workstations with one process number not tried: " << missing;
     TempDir dir;
-    testsupport::make_keyed_table(dir.path());
-    Table::create(dir.file("U"), {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
-    set_durable(false);
-    // A (process 2 of its machine) is half way through writing its save when B (process 2
-    // of another) saves in the same directory; A then dies.
-    Channel paused, go;
-    pid_t a = testsupport::spawn_in_pid_namespace([&] {
-        if (::getpid() != 2) return 3;
-        set_write_fault_hook(pause_then_die(paused, go, 3));
-        save_rows(dir.path(), "T", "T1.NTX", {"A1", "A2"}, true);
-        return 0;
-    });
-    paused.recv();
-    pid_t b = testsupport::spawn_in_pid_namespace([&] {
-        if (::getpid() != 2) return 3;
-        save_rows(dir.path(), "U", "", {"B1"}, false);
-        return 0;
-    });
-    EXPECT_EQ(wait_exit(b), 0);
-    go.send();
-    EXPECT_EQ(wait_exit(a), -SIGKILL);
-    // A's save rolled back from its own journal; B's there.
-    EXPECT_EQ(testsupport::keyed_rows(dir.path()),
-              (std::vector<std::string>{"K1=1", "K2=2", "K3=3", "K4=4", "K5=5"}));
-    EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{});
-    EXPECT_EQ(Table::open(dir.file("U"), false)->refresh_count(), 1u);
-    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
-    set_durable(true);
+    one_process_number_on_two_machines(dir.path(), dir.path(), dir.path());
+}
+
+TEST(Machines, TwoMachinesThroughTheShareKeepEachTheirOwnJournal) {
+    // The same through two mounts of the directory: no cache and no shared memory between
+    // them (a mapping of the state file is refused there), locks kept on the backing files.
+    std::string missing = testsupport::fuse_missing();
+    if (missing.empty()) missing = testsupport::pid_namespaces_missing();
+    if (!missing.empty()) GTEST_SKIP() << "two machines through a share not tried: " << missing;
+    TempDir dir, points;
+    testsupport::SharedMount m1(dir.path(), points.file("m1")), m2(dir.path(), points.file("m2"));
+    ASSERT_TRUE(m1.mounted() && m2.mounted()) << "the share could not be mounted";
+    one_process_number_on_two_machines(dir.path(), m1.path(), m2.path());
 }
 
 TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
@@ -149,7 +146,7 @@ TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
         Channel paused, cont;
         pid_t x = testsupport::spawn([&] {
             set_write_fault_hook(pause_then_die(paused, cont, 3));
-            save_rows(dir.path(), "T", "T1.NTX", {"X1"}, true);
+            testsupport::save_keyed_rows(dir.path(), "T", "T1.NTX", {"X1"}, true);
             return 0;
         });
         paused.recv();

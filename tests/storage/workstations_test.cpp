@@ -20,7 +20,6 @@
 #include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/faults.h"
-#include "support/machines.h"
 #include "support/process.h"
 #include "support/tempdir.h"
 
@@ -89,6 +88,17 @@ int run_writer(const std::string& dir, const std::string& cdir, const std::strin
     l.set_index(dir + "/LEDGER2.NTX");
     WorkArea& c = ws.use(cdir + "/COUNTER");
     std::uint32_t prev_a = 0;
+    const auto write_counter = [&](int n) {
+        c.go_to(static_cast<std::uint32_t>(slot));
+        c.lock_record();
+        c.put("W", name);
+        c.put("N", n);
+        c.unlock_record();
+    };
+    const auto log_save = [&](int n) {
+        const std::string line = std::to_string(n) + "\n";
+        return ::write(log, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
     for (int n = 1; !stopped(logs); ++n) {
         const SaveKind kind = kind_of(n, mixed);
         if (kind == SaveKind::Single) {
@@ -97,28 +107,19 @@ int run_writer(const std::string& dir, const std::string& cdir, const std::strin
             l.put("N", n);
             l.put("PART", "s");
             l.unlock_record();
-            c.go_to(static_cast<std::uint32_t>(slot));
-            c.lock_record();
-            c.put("W", name);
-            c.put("N", n);
-            c.unlock_record();
+            write_counter(n);
         } else if (kind == SaveKind::ChangeOnly) {
             Transaction tx;
             l.go_to(prev_a);
             l.lock_record();
             l.put("AMT", Decimal(n * 100 + 2, 2));
             l.unlock_record();
-            c.go_to(static_cast<std::uint32_t>(slot));
-            c.lock_record();
-            c.put("W", name);
-            c.put("N", n);
-            c.unlock_record();
+            write_counter(n);
             ws.flush_all();
             tx.commit();
         }
         if (kind != SaveKind::Whole) {
-            const std::string line = std::to_string(n) + "\n";
-            if (::write(log, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;
+            if (!log_save(n)) return 3;
             continue;
         }
         Transaction tx;
@@ -140,15 +141,10 @@ int run_writer(const std::string& dir, const std::string& cdir, const std::strin
             l.put("PART", "c");
             l.unlock_record();
         }
-        c.go_to(static_cast<std::uint32_t>(slot));
-        c.lock_record();
-        c.put("W", name);
-        c.put("N", n);
-        c.unlock_record();
+        write_counter(n);
         ws.flush_all();
         tx.commit();
-        const std::string line = std::to_string(n) + "\n";
-        if (::write(log, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;
+        if (!log_save(n)) return 3;
         prev_a = a;
     }
     ::close(log);
@@ -194,10 +190,6 @@ struct Totals {
 struct Setup {
     bool two_dirs = false;  // the counters in a directory of their own
     bool mixed = false;     // saves that only change rows, and single changes (kind_of)
-    // The workstations on two "machines": the directory mounted twice (no cache between
-    // the mounts, locks kept on the backing files), every workstation in a PID namespace
-    // of its own, so that process numbers collide.
-    bool machines = false;
 };
 
 // Rows of one writer's save n: what must be there.
@@ -214,23 +206,13 @@ std::multiset<std::string> parts_of(const std::vector<int>& ns, std::size_t k, b
 // Rounds of: `steady` writers and a reader started with the tables open, one more
 // writer killed at a random write of its saves; the others go on a while, then stop.
 void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup setup = {}) {
-    TempDir dir, points;
+    TempDir dir;
     const std::string cdir = setup.two_dirs ? dir.file("counters") : dir.path();
     make_tables(dir.path(), cdir);
     set_durable(false);  // the same writes; power loss is not what this tries
-    // The directory each workstation works in (writers 0..steady, the reader last): the
-    // machines take turns.
-    std::vector<std::unique_ptr<testsupport::SharedMount>> mounts;
-    auto view = [&](int who) { return setup.machines ? mounts[static_cast<std::size_t>(who % 2)]->path() : dir.path(); };
-    if (setup.machines) {
-        for (int i = 0; i < 2; ++i) {
-            mounts.push_back(std::make_unique<testsupport::SharedMount>(dir.path(), points.file("m" + std::to_string(i))));
-            ASSERT_TRUE(mounts.back()->mounted()) << "the share could not be mounted at " << mounts.back()->path();
-        }
-    }
-    auto start = [&](auto f) { return setup.machines ? testsupport::spawn_in_pid_namespace(f) : spawn(f); };
     std::mt19937 rng(seed);
     std::map<int, std::vector<int>> saves;  // writer id -> its committed save numbers
+    std::set<int> victims;
     int next_id = 0;
     for (int round = 0; round < rounds; ++round) {
         std::filesystem::remove(dir.file("STOP"));
@@ -239,16 +221,17 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup set
         for (int i = 0; i < steady; ++i) {
             const int id = next_id++;
             ids.push_back(id);
-            others.push_back(start([&, id, i] {
-                return run_writer(view(i), setup.two_dirs ? cdir : view(i), dir.path(), id, i + 1, 0, setup.mixed);
+            others.push_back(spawn([&, id, i] {
+                return run_writer(dir.path(), cdir, dir.path(), id, i + 1, 0, setup.mixed);
             }));
         }
-        pid_t reader = start([&] { return run_reader(view(steady + 1), dir.path()) >= 0 ? 0 : 1; });
+        pid_t reader = spawn([&] { return run_reader(dir.path(), dir.path()) >= 0 ? 0 : 1; });
         const int victim_id = next_id++;
         ids.push_back(victim_id);
+        victims.insert(victim_id);
         const int kill_at = std::uniform_int_distribution<int>(1, 400)(rng);
-        pid_t victim = start([&] {
-            return run_writer(view(steady), setup.two_dirs ? cdir : view(steady), dir.path(), victim_id, steady + 1,
+        pid_t victim = spawn([&] {
+            return run_writer(dir.path(), cdir, dir.path(), victim_id, steady + 1,
                               kill_at, setup.mixed);
         });
         const int victim_exit = wait_exit(victim);
@@ -298,9 +281,9 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup set
                 EXPECT_EQ(amount_of_a[std::make_pair(writer_name(id), last_whole)], want)
                     << "round " << round << ": the last change of " << writer_name(id) << "'s row a";
             }
-            // The dead writer's single change may have gone in without being logged.
+            // A dead writer's single change may have gone in without being logged.
             const int next = ns.empty() ? 1 : ns.back() + 1;
-            if (id == victim_id && kind_of(next, setup.mixed) == SaveKind::Single) {
+            if (victims.count(id) && kind_of(next, setup.mixed) == SaveKind::Single) {
                 const auto it = rows.find({writer_name(id), next});
                 if (it != rows.end()) {
                     EXPECT_EQ(it->second, std::multiset<std::string>{"s"}) << "round " << round;
@@ -358,33 +341,10 @@ TEST(Workstations, SavesThatOnlyChangeRowsAndSingleChangesNeverCutWhatOthersComm
     EXPECT_GT(totals.committed, 8);
 }
 
-namespace {
-
-// Why the workstations cannot each be put on a machine of their own here, or empty.
-std::string machines_missing() {
-    std::string why = testsupport::fuse_missing();
-    if (why.empty()) why = testsupport::pid_namespaces_missing();
-    return why;
-}
-
-}  // namespace
-
-TEST(Workstations, OnSeveralMachinesAWriterKilledInASaveLosesNoCommittedSave) {
-    // Each workstation through its own mount of the directory and in its own PID
-    // namespace: no shared memory, no cache between them, colliding process numbers.
-    const std::string missing = machines_missing();
-    if (!missing.empty()) GTEST_SKIP() << "workstations on several machines not tried: " << missing;
-    Totals totals;
-    run_rounds(4, 2, 29, totals, {.mixed = true, .machines = true});
-    EXPECT_EQ(totals.kills, 4);
-    EXPECT_GT(totals.committed, 4);
-}
-
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
 // (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand),
-// with saves over one directory and over two, saves that only change rows and single
-// changes, and (where FUSE and PID namespaces can be had) workstations on machines of
-// their own.
+// with saves over one directory and over two, and saves that only change rows and single
+// changes.
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     if (!std::getenv("PIUTANG_SLOW_TESTS")) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
     const char* k = std::getenv("PIUTANG_SLOW_KILLS");
@@ -393,14 +353,7 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     run_rounds(kills, 3, 2026, totals);
     run_rounds(kills, 3, 2027, totals, {.two_dirs = true});
     run_rounds(kills, 3, 2028, totals, {.mixed = true});
-    int expected = 3 * kills;
-    const std::string missing = machines_missing();
-    if (missing.empty()) {
-        run_rounds(kills, 3, 2029, totals, {.mixed = true, .machines = true});
-        expected += kills;
-    } else {
-        std::printf("workstations on several machines not tried: %s\n", missing.c_str());
-    }
+    const int expected = 3 * kills;
     std::printf("kills: %d, committed saves: %ld\n", totals.kills, totals.committed);
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));

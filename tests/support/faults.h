@@ -17,6 +17,7 @@
 #include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/ntx.h"
+#include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/process.h"
 
@@ -113,6 +114,31 @@ inline void make_keyed_table(const std::string& dir) {
         t.put("V", i);
     }
     t.create_index(dir + "/T1", "K");
+}
+
+// Appends records with keys `keys` (V 7) to the table `name` of dir (kept in its index
+// when `index` is not empty), and with `change_3` changes record 3's V to 999; one
+// transaction.
+inline void save_keyed_rows(const std::string& dir, const std::string& name, const std::string& index,
+                            const std::vector<std::string>& keys, bool change_3) {
+    storage::Workspace ws;
+    storage::WorkArea& t = ws.use(dir + "/" + name);
+    if (!index.empty()) t.set_index(dir + "/" + index);
+    storage::Transaction tx;
+    if (change_3) {
+        t.go_to(3);
+        t.lock_record();
+        t.put("V", 999);
+        t.unlock_record();
+    }
+    for (const auto& k : keys) {
+        t.append_blank();
+        t.put("K", k);
+        t.put("V", 7);
+        t.unlock_record();
+    }
+    ws.flush_all();
+    tx.commit();
 }
 
 // T's records as "K=V" (K trimmed), in record order.
