@@ -1283,6 +1283,19 @@ struct AtFork {
     AtFork() { ::pthread_atfork(nullptr, nullptr, forget_in_child); }
 } g_at_fork;
 
+// A clean end of the program: the journals it kept for its next save (no longer valid,
+// locked by it) are removed, so that no file of ours stays in a folder it only wrote.
+void remove_kept_journals() {
+    for (KeptJournals* kept : {g_kept, g_kept_super}) {
+        for (auto& [id, k] : *kept)
+            if (k.jf.is_open() && k.jf.names_this_file()) ::unlink(k.path.c_str());
+        kept->clear();
+    }
+}
+struct AtExit {
+    AtExit() { std::atexit(remove_kept_journals); }
+} g_at_exit;
+
 Batch* g_batch = nullptr;
 
 void end_tx() {

@@ -1001,18 +1001,7 @@ int change_while_another_appends(const std::string& dir, const std::function<Wri
     });
     changed.recv();
     pid_t w = spawn([&] {
-        Workspace ws;
-        WorkArea& t = ws.use(dir + "/T");
-        t.set_index(dir + "/T1.NTX");
-        Transaction tx;
-        for (const char* k : {"W1", "W2"}) {
-            t.append_blank();
-            t.put("K", k);
-            t.put("V", 7);
-            t.unlock_record();
-        }
-        ws.flush_all();
-        tx.commit();
+        testsupport::save_keyed_rows(dir, "T", "T1.NTX", {"W1", "W2"}, false);
         return 0;
     });
     EXPECT_EQ(wait_exit(w), 0);
@@ -1064,4 +1053,43 @@ TEST(Journal, ARolledBackChangeLeavesTheRowsAnotherWorkstationAppendedMeanwhile)
         if (HasFailure()) break;
     }
     set_durable(true);
+}
+
+namespace {
+
+int files_named_like_journals(const std::string& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind(kJournalPrefix, 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(Journal, ACleanEndOfTheProgramRemovesTheJournalsItKept) {
+    // An export folder travels to another office: nothing of the journal's stays in it.
+    TempDir before, dir;
+    testsupport::make_keyed_table(before.path());  // here, with this process's journal
+    for (const auto& e : std::filesystem::directory_iterator(before.path()))
+        if (e.path().filename().string().rfind(kJournalPrefix, 0) != 0)
+            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
+    pid_t p = spawn([&] {
+        {
+            Workspace ws;
+            WorkArea& t = ws.use(dir.file("T"));
+            t.set_index(dir.file("T1.NTX"));
+            Transaction tx;
+            t.go_to(2);
+            t.lock_record();
+            t.put("V", 9);
+            t.unlock_record();
+            ws.flush_all();
+            tx.commit();
+        }
+        if (files_named_like_journals(dir.path()) == 0) ::_exit(5);  // none kept: nothing shown
+        std::exit(0);
+        return 0;
+    });
+    EXPECT_NE(wait_exit(p), 5);
+    EXPECT_EQ(files_named_like_journals(dir.path()), 0);
+    EXPECT_EQ(testsupport::keyed_rows(dir.path())[1], "K2=9");
 }
