@@ -657,6 +657,8 @@ void Table::write() {
     atomically([this] {
         settle();
         tx_join(this);
+        // Without the header lock others append meanwhile: a rollback must not cut them.
+        if (!exclusive_) tx_unlocked_growth(file_);
         file_.write_at(data_offset(recno_), rec_.data(), rec_.size());
     });
     dirty_ = false;
@@ -706,6 +708,7 @@ std::uint32_t Table::append_in_tx() {
     }
     std::uint32_t recno = 0;
     try {
+        tx_growth_locked(file_);
         settle();
         if (!exclusive_) {
             char b[4];

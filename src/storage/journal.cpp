@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -47,7 +48,10 @@ constexpr std::size_t kHeader = 32;
 constexpr std::size_t kEntryHead = 24;
 constexpr std::uint8_t kRegion = 1;
 constexpr std::uint8_t kSize = 2;
-constexpr std::uint8_t kGone = 3;  // the name was renamed or removed by the transaction itself
+constexpr std::uint8_t kGone = 3;
+// A size entry's size for a file the transaction never cuts (a shared table it changed
+// without appending: others' committed appends stay).
+constexpr std::uint64_t kNoCut = ~std::uint64_t{0};  // the name was renamed or removed by the transaction itself
 // A transaction writing to several directories has one commit point for them all: a
 // super-journal (same layout, its own magic) in the first directory, naming each
 // directory journal (kMember: the journal's path relative to the super-journal's
@@ -67,13 +71,18 @@ constexpr int kRecoverWaitMs = 200;
 // Pending changes past this size are written out before the commit (journal first).
 constexpr std::size_t kSpillBytes = std::size_t{16} << 20;
 
-// The directory's state file: the rollback counter (8 bytes at 0) and one flag byte per
-// writer slot from kSlotBase. Locks: kRecoverLock while a rollback runs; kSlotLock + s by
-// the writer owning slot s, for as long as it lives.
+// The directory's state file, read and written with plain reads and writes (never
+// mapped: machines sharing the directory over a network would not see each other's
+// writes to a mapping). Header: "PTSTATE2", an epoch (random, new whenever the file is
+// rebuilt), the rollback counter, a checksum of those 24 bytes; then one flag byte per
+// writer slot from kSlotBase. Locks: kRecoverLock while a rollback runs (or the file is
+// rebuilt); kSlotLock + s by the writer owning slot s, for as long as it lives.
 constexpr const char* kStateName = ".piutang-journal.state";
 constexpr std::size_t kStateSize = 4096;
+constexpr char kStateMagic[8] = {'P', 'T', 'S', 'T', 'A', 'T', 'E', '2'};
 constexpr std::size_t kSlotBase = 64;
 constexpr std::size_t kSlots = 256;
+constexpr std::size_t kHeadBytes = kSlotBase + kSlots;  // header and flags: one read
 constexpr std::uint64_t kRecoverLock = std::uint64_t{1} << 20;
 constexpr std::uint64_t kSlotLock = (std::uint64_t{1} << 20) + 16;
 // Readers that must see each save whole: a counter per group of files (64 groups, by the
@@ -158,7 +167,6 @@ struct DirState {
     std::string dir;
     File f;    // the flags, the counter, the rollback lock
     File own;  // this process's slot lock, on a description of its own
-    FileView view;
     int slot = -1;
     int live = 0;  // journals of this process live in the directory (flag set)
     bool gate = false;        // this process holds the gate shared (writing data)
@@ -169,6 +177,7 @@ struct DirState {
 namespace {
 
 unsigned g_forks = 0;  // raised in a forked child: inherited descriptors share their locks
+std::uint64_t next_nonce();
 
 std::vector<DirState*>& dir_states() {
     static auto* v = new std::vector<DirState*>();  // kept to the end: handles point here
@@ -188,12 +197,107 @@ DirState* own(DirState* d) {
         try {
             File f(d->dir + "/" + kStateName, File::Mode::ReadWrite);
             f.set_journaled(false);
-            d->view = FileView(f, kStateSize);
             d->f = std::move(f);
         } catch (const Error&) {
         }
     }
     return d;
+}
+
+std::string state_path(const DirState& d) { return d.dir + "/" + kStateName; }
+
+// The state file's bytes are the locking protocol's, not data: written directly.
+void state_write(DirState& d, std::uint64_t off, const void* b, std::size_t n) {
+    if (::pwrite(d.f.native(), b, n, static_cast<off_t>(off)) != static_cast<ssize_t>(n))
+        throw Error(ErrorKind::Io, "Gagal menulis " + state_path(d) + ": " + std::strerror(errno));
+}
+
+// Bytes of the state file; a part past its end reads as zeros (false).
+bool state_read(const DirState& d, std::uint64_t off, char* b, std::size_t n) {
+    const std::size_t got = d.f.read_at(off, b, n);
+    if (got == n) return true;
+    std::memset(b + got, 0, n - got);
+    return false;
+}
+
+// The header and the flags, in one read.
+struct Head {
+    bool valid = false;
+    std::uint64_t epoch = 0, counter = 0;
+    char flags[kSlots] = {};
+    // What a handle compares to learn of a rollback: changes with the counter and with
+    // every rebuild of the file.
+    std::uint64_t stamp() const { return epoch ^ counter; }
+};
+
+void head_bytes(char* b, std::uint64_t epoch, std::uint64_t counter) {
+    std::memset(b, 0, kSlotBase);
+    std::memcpy(b, kStateMagic, 8);
+    put64(b + 8, epoch);
+    put64(b + 16, counter);
+    put64(b + 24, checksum(epoch, b, 24));
+}
+
+Head read_head(const DirState& d) {
+    Head h;
+    char b[kHeadBytes];
+    if (!state_read(d, 0, b, sizeof b) || std::memcmp(b, kStateMagic, 8) != 0) return h;
+    h.epoch = get64(b + 8);
+    h.counter = get64(b + 16);
+    if (get64(b + 24) != checksum(h.epoch, b, 24)) return h;
+    std::memcpy(h.flags, b + kSlotBase, kSlots);
+    h.valid = true;
+    return h;
+}
+
+// A state file found short, zeroed or garbled is written anew, under the rollback lock
+// (`locked`: the caller holds it) and the counters' lock: a new epoch (every handle drops
+// its caches and every reader's pass runs again), a flag up for every slot whose lock a
+// writer holds, the group counters moved to values nobody saw.
+void rebuild(DirState& d, bool locked);
+
+int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck);
+
+Head valid_head(DirState& d, bool locked = false) {
+    Head h = read_head(d);
+    if (h.valid) return h;
+    rebuild(d, locked);
+    // The flags of dead writers went with the damage: their journals are found by listing.
+    if (!locked) {
+        bool stuck = false;
+        roll_back_dir(d.dir, {}, &d, false, stuck);
+    }
+    h = read_head(d);
+    if (!h.valid) throw Error(ErrorKind::Io, "File " + state_path(d) + " rusak dan tidak dapat dibuat ulang");
+    return h;
+}
+
+void rebuild(DirState& d, bool locked) {
+    const auto busy = [&] { return Error(ErrorKind::Sharing, "File sedang dipakai: " + state_path(d)); };
+    if (!locked && !d.f.lock_within(kRecoverLock, 1, true, g_tx_lock_wait_ms)) throw busy();
+    const bool counted = d.f.lock_within(kCountLock, 1, true, g_tx_lock_wait_ms);
+    try {
+        if (!counted) throw busy();
+        if (read_head(d).valid && d.f.size() >= kStateSize) {
+            d.f.unlock(kCountLock, 1);
+            if (!locked) d.f.unlock(kRecoverLock, 1);
+            return;  // rebuilt by another meanwhile
+        }
+        std::vector<char> b(kStateSize, 0);
+        const std::uint64_t epoch = next_nonce();
+        head_bytes(b.data(), epoch, 0);
+        for (std::size_t s = 0; s < kSlots; ++s)
+            b[kSlotBase + s] = d.f.locked_elsewhere(kSlotLock + s, 1) ? 1 : 0;
+        for (std::size_t g = 0; g < kGroups; ++g) put64(b.data() + kCounterBase + 8 * g, epoch);
+        state_write(d, 0, b.data(), b.size());
+        if (d.f.size() > kStateSize) d.f.truncate(kStateSize);
+    } catch (...) {
+        if (counted) d.f.unlock(kCountLock, 1);
+        if (!locked) d.f.unlock(kRecoverLock, 1);
+        throw;
+    }
+    d.f.unlock(kCountLock, 1);
+    if (!locked) d.f.unlock(kRecoverLock, 1);
 }
 
 DirState* state_for_dir(const std::string& dir) {
@@ -217,52 +321,24 @@ DirState* state_for_dir(const std::string& dir) {
     }
     if (!f.is_open()) return nullptr;
     f.set_journaled(false);
-    try {
-        if (f.size() < kStateSize) f.truncate(kStateSize);
-    } catch (const Error&) {
-        return nullptr;
-    }
-    auto* d = new DirState();
+    auto d = std::make_unique<DirState>();
     d->dev = st.st_dev;
     d->ino = st.st_ino;
     d->dir = dir;
-    d->view = FileView(f, kStateSize);
     d->f = std::move(f);
     d->forks = g_forks;
-    dir_states().push_back(d);
-    return d;
-}
-
-std::uint8_t flag(const DirState& d, std::size_t s) {
-    if (d.view.data()) return d.view.data()[kSlotBase + s];
-    std::uint8_t b = 0;
-    d.f.read_at(kSlotBase + s, &b, 1);
-    return b;
-}
-
-// The state file's bytes are the locking protocol's, not data: written directly.
-void state_write(DirState& d, std::uint64_t off, const void* b, std::size_t n) {
-    if (::pwrite(d.f.native(), b, n, static_cast<off_t>(off)) != static_cast<ssize_t>(n))
-        throw Error(ErrorKind::Io, "Gagal menulis " + d.dir + "/" + kStateName + ": " + std::strerror(errno));
+    try {
+        valid_head(*d);  // a new file is written here by its first user
+    } catch (const Error&) {
+        return nullptr;
+    }
+    dir_states().push_back(d.get());
+    return d.release();
 }
 
 void set_flag(DirState& d, std::size_t s, bool on) {
     const char b = on ? 1 : 0;
     state_write(d, kSlotBase + s, &b, 1);
-}
-
-void state_read(const DirState& d, std::uint64_t off, char* b, std::size_t n) {
-    if (const volatile std::uint8_t* v = d.view.data()) {
-        for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<char>(v[off + i]);
-    } else if (d.f.read_at(off, b, n) != n) {
-        std::memset(b, 0, n);
-    }
-}
-
-std::uint64_t state_u64(const DirState& d, std::uint64_t off) {
-    char b[8];
-    state_read(d, off, b, 8);
-    return get64(b);
 }
 
 std::uint64_t group_of(const std::string& name) {
@@ -292,10 +368,9 @@ void begin_writing(DirState& d, std::uint64_t groups) {
         d.groups |= groups;
         set_mask(d, d.groups);
     }
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!d.own.lock_within(kCountLock, 1, true, g_tx_lock_wait_ms)) throw busy();
     char c[kGroups * 8];
-    if (d.f.read_at(kCounterBase, c, sizeof c) != sizeof c) std::memset(c, 0, sizeof c);
+    state_read(d, kCounterBase, c, sizeof c);
     for (std::size_t g = 0; g < kGroups; ++g)
         if (groups & (std::uint64_t{1} << g)) put64(c + 8 * g, get64(c + 8 * g) + 1);
     try {
@@ -320,16 +395,22 @@ void mark_live(DirState* d) {
     if (!own(d)) return;
     if (d->live++ > 0) return;
     if (d->slot < 0) {
-        if (!d->own.is_open()) {
-            d->own = File(d->dir + "/" + kStateName, File::Mode::ReadWrite);
-            d->own.set_journaled(false);
-        }
-        // A flag still up belongs to a dead writer not rolled back yet: left to the rollback.
-        for (std::size_t s = 0; s < kSlots && d->slot < 0; ++s)
-            if (flag(*d, s) == 0 && d->own.try_lock(kSlotLock + s, 1, true)) {
-                if (flag(*d, s) == 0) d->slot = static_cast<int>(s);
-                else d->own.unlock(kSlotLock + s, 1);
+        try {
+            if (!d->own.is_open()) {
+                d->own = File(state_path(*d), File::Mode::ReadWrite);
+                d->own.set_journaled(false);
             }
+            // A flag still up belongs to a dead writer not rolled back yet: left to the rollback.
+            const Head h = valid_head(*d);
+            for (std::size_t s = 0; s < kSlots && d->slot < 0; ++s)
+                if (h.flags[s] == 0 && d->own.try_lock(kSlotLock + s, 1, true)) {
+                    if (read_head(*d).flags[s] == 0) d->slot = static_cast<int>(s);
+                    else d->own.unlock(kSlotLock + s, 1);
+                }
+        } catch (...) {
+            --d->live;
+            throw;
+        }
         if (d->slot < 0) {
             --d->live;
             throw Error(ErrorKind::Sharing, "Terlalu banyak penyimpanan bersamaan di " + d->dir);
@@ -365,12 +446,30 @@ void abandon_slot(DirState* d) {
     d->live = 0;
 }
 
+// Under the rollback lock: the counter raised (a damaged header is rebuilt instead,
+// which changes every handle's stamp as well).
 void bump_generation(DirState* d) {
     if (!d) return;
-    char b[8];
-    if (d->f.read_at(0, b, 8) != 8) std::memset(b, 0, 8);
-    put64(b, get64(b) + 1);
-    state_write(*d, 0, b, 8);
+    const Head h = read_head(*d);
+    if (!h.valid) {
+        rebuild(*d, true);
+        return;
+    }
+    char b[kSlotBase];
+    head_bytes(b, h.epoch, h.counter + 1);
+    state_write(*d, 0, b, 32);
+}
+
+// A flag up (not this process's) whose writer is dead, or a rollback at work.
+bool hot_in(DirState& d, const Head& h) {
+    bool any = false;
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        if (h.flags[s] == 0 || static_cast<int>(s) == d.slot) continue;
+        any = true;
+        if (!d.f.locked_elsewhere(kSlotLock + s, 1)) return true;
+    }
+    // Every flag's writer alive, or a rollback holding their locks: one at work shows.
+    return any && d.f.locked_elsewhere(kRecoverLock, 1);
 }
 
 }  // namespace
@@ -378,38 +477,13 @@ void bump_generation(DirState* d) {
 DirState* dir_state_of(const std::string& file_path) { return state_for_dir(dir_of(file_path)); }
 
 std::uint64_t dir_generation(DirState* d) {
-    if (!own(d)) return 0;
-    char b[8];
-    if (d->view.data()) {
-        for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(d->view.data()[i]);
-    } else if (d->f.read_at(0, b, 8) != 8) {
-        return 0;
-    }
-    return get64(b);
+    if (!own(d) || !d->f.is_open()) return 0;
+    return valid_head(*d).stamp();
 }
 
 bool dir_hot(DirState* d) {
-    if (!own(d)) return false;
-    if (const volatile std::uint8_t* v = d->view.data()) {
-        // The common case: no flag up but this process's own.
-        const auto* w = reinterpret_cast<const volatile std::uint64_t*>(v + kSlotBase);
-        bool up = false;
-        for (std::size_t i = 0; i < kSlots / 8 && !up; ++i) {
-            std::uint64_t x = w[i];
-            if (d->slot >= 0 && static_cast<std::size_t>(d->slot) / 8 == i)
-                x &= ~(std::uint64_t{0xFF} << (8 * (static_cast<std::size_t>(d->slot) % 8)));
-            up = x != 0;
-        }
-        if (!up) return false;
-    }
-    bool any = false;
-    for (std::size_t s = 0; s < kSlots; ++s) {
-        if (flag(*d, s) == 0 || static_cast<int>(s) == d->slot) continue;
-        any = true;
-        if (!d->f.locked_elsewhere(kSlotLock + s, 1)) return true;
-    }
-    // Every flag's writer alive, or a rollback holding their locks: one at work shows.
-    return any && d->f.locked_elsewhere(kRecoverLock, 1);
+    if (!own(d) || !d->f.is_open()) return false;
+    return hot_in(*d, valid_head(*d));
 }
 
 // ---------------------------------------------------------------------------------
@@ -502,13 +576,20 @@ struct FileTx {
     DirState* ds = nullptr;
     File f;                // a descriptor of its own, for the writes at the commit
     bool through = false;  // private directory: written at once, not journaled
-    std::uint64_t orig = 0;   // size before the transaction
+    // The size a rollback cuts the file back to: its size when this transaction took the
+    // lock that keeps others from growing it (an index's, a table's header lock for its
+    // append). A shared table changed without that lock grows under others' appends
+    // meanwhile: `cut` stays false, nothing is ever cut, and its size is read again.
+    std::uint64_t orig = 0;
+    bool cut = true;
+    bool size_locked = false;  // the growth lock is held: `cut` stays true from here on
+    std::uint64_t logged_orig = 0;  // the size entry in the journal (kNoCut: never cut)
     std::uint64_t disk = 0;   // size on disk now
     std::uint64_t floor = 0;  // lowest size cut to since the last write-out
     std::uint64_t size = 0;   // size as this process sees it
     Extents pend;
     Ranges saved;  // regions whose original bytes are in the journal
-    bool logged = false;
+    bool logged = false;  // a size entry is in the journal (as logged_orig)
     bool written = false;  // some of it reached the disk: synced at the commit
 };
 
@@ -602,6 +683,18 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
     return tx.files.back().get();
 }
 
+// A file others may grow meanwhile (not cut by this transaction): their committed
+// appends are read from the file, past the size noted when the transaction began.
+void grown_meanwhile(FileTx& ft) {
+    struct stat st {};
+    if (::fstat(ft.f.native(), &st) != 0) return;
+    const auto real = static_cast<std::uint64_t>(st.st_size);
+    if (real <= ft.disk) return;
+    if (ft.floor == ft.disk) ft.floor = real;
+    ft.disk = real;
+    ft.size = std::max(ft.size, real);
+}
+
 // A new nonce per transaction: entries left from an earlier one never pass for this one's.
 std::uint64_t next_nonce() {
     static std::mt19937_64 gen{[] {
@@ -611,7 +704,8 @@ std::uint64_t next_nonce() {
     static unsigned forks = g_forks;
     if (forks != g_forks) {  // a forked child must not repeat its parent's sequence
         forks = g_forks;
-        gen.seed(gen() ^ (static_cast<std::uint64_t>(::getpid()) << 20) ^
+        std::random_device rd;
+        gen.seed(gen() ^ (static_cast<std::uint64_t>(rd()) << 32) ^ rd() ^
                  static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     }
     return gen();
@@ -674,32 +768,42 @@ void append_entry(DirJournal& j, std::uint8_t kind, const std::string& name, std
     append_entry_with(j, kind, name, off, len, 0, [](char*) { return std::size_t{0}; });
 }
 
+// This machine's name as it goes into a file name (letters, digits and '-' only).
+const std::string& host_tag() {
+    static const std::string tag = [] {
+        char h[256] = {};
+        if (::gethostname(h, sizeof h - 1) != 0) h[0] = '\0';
+        std::string t;
+        for (const char* c = h; *c && t.size() < 24; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '-') t += *c;
+        return t.empty() ? std::string("host") : t;
+    }();
+    return tag;
+}
+
 // A new journal file (empty, not valid yet) in dir, locked by this process: `suffix`
-// ".jrn" for a directory journal, kSuperSuffix for a super-journal.
+// ".jrn" for a directory journal, kSuperSuffix for a super-journal. Its name carries the
+// host and a random number and is created exclusively: workstations on other machines,
+// whatever their process numbers, never take each other's journal.
 File create_journal_file(const std::string& dir, const char* suffix, std::string& path) {
-    static unsigned seq = 0;
-    std::string tmp;
     File jf;
     for (int attempt = 0;; ++attempt) {
-        const std::string stem = dir + "/" + kJournalPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq);
-        tmp = stem + ".tmp";
-        path = stem + suffix;
-        jf = File(tmp, File::Mode::CreateTruncate);
+        char nonce[17];
+        std::snprintf(nonce, sizeof nonce, "%016llx", static_cast<unsigned long long>(next_nonce()));
+        path = dir + "/" + kJournalPrefix + host_tag() + "-" + nonce + suffix;
+        try {
+            jf = File(path, File::Mode::CreateNew);
+        } catch (const Error& e) {
+            if (::access(path.c_str(), F_OK) == 0 && attempt < 8) continue;  // taken: another number
+            throw Error(ErrorKind::Io, "Gagal membuat jurnal " + path + ": " + e.what());
+        }
         jf.set_journaled(false);
         jf.lock(0, 1, true);
-        // A start-up clean-up may have taken it for a leftover before we locked it.
-        if (jf.names_this_file() || attempt >= 5) break;
+        // Created empty (not valid): the header comes with the first entries. A clean-up
+        // may have taken it for a leftover before we locked it: then another name.
+        if (jf.names_this_file()) break;
+        if (attempt >= 8) throw Error(ErrorKind::Io, "Gagal membuat jurnal " + path);
     }
-    try {
-        // Created empty (not valid): the header comes with the first entries.
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
-            throw Error(ErrorKind::Io, "Gagal membuat jurnal " + path + ": " + std::strerror(errno));
-    } catch (...) {
-        jf.close();
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    jf.renamed(path);
     if (g_durable) sync_dir(dir);
     return jf;
 }
@@ -810,16 +914,22 @@ void spill(Tx& tx) {
         FileTx& ft = *fp;
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
         DirJournal& j = journal_for(tx, ft);
-        if (!ft.logged) {
-            append_entry(j, kSize, ft.name, 0, ft.orig);
+        // Bytes past the cut need no entry: cutting undoes them. A file never cut keeps
+        // every byte there now, whoever appended it.
+        if (!ft.cut) grown_meanwhile(ft);
+        const std::uint64_t keep = ft.cut ? ft.orig : ft.disk;
+        const std::uint64_t logged = ft.cut ? ft.orig : kNoCut;
+        if (!ft.logged || ft.logged_orig != logged) {
+            append_entry(j, kSize, ft.name, 0, logged);
             ft.logged = true;
+            ft.logged_orig = logged;
         }
         Ranges need;
         for (const auto& [off, v] : ft.pend) {
-            const std::uint64_t end = std::min<std::uint64_t>(off + v.size(), ft.orig);
+            const std::uint64_t end = std::min<std::uint64_t>(off + v.size(), keep);
             if (off < end) need.emplace_back(off, end);
         }
-        if (ft.floor < std::min(ft.disk, ft.orig)) need.emplace_back(ft.floor, std::min(ft.disk, ft.orig));
+        if (ft.floor < std::min(ft.disk, keep)) need.emplace_back(ft.floor, std::min(ft.disk, keep));
         for (const auto& [a, b] : need) {
             for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
                 const std::uint64_t at = x;  // a lambda may not capture a structured binding everywhere
@@ -1064,9 +1174,13 @@ void restore(const std::vector<Entry>& entries, const std::string& dir, bool tak
     };
     for (const auto& e : entries) {
         if (e.kind != kSize || gone(e.name)) continue;
-        bool seen = false;
-        for (auto& o : files) seen = seen || o.name == e.name;
-        if (seen) continue;
+        // A file's size entries: kNoCut until the transaction took its growth lock, then
+        // the size it had then (the smallest, should there be several).
+        auto seen = std::find_if(files.begin(), files.end(), [&](const Open& o) { return o.name == e.name; });
+        if (seen != files.end()) {
+            seen->orig_size = std::min(seen->orig_size, e.len);
+            continue;
+        }
         Open o;
         o.name = e.name;
         o.orig_size = e.len;
@@ -1092,8 +1206,8 @@ void restore(const std::vector<Entry>& entries, const std::string& dir, bool tak
         if (File* f = find(it->name)) f->write_at(it->off, it->data, static_cast<std::size_t>(it->len));
     }
     for (auto& o : files) {
-        if (o.f.size() > o.orig_size) o.f.truncate(o.orig_size);
-        if (is_index(o.name) && o.orig_size >= 1024) write_counter(o.f, std::max(o.counter, read_counter(o.f)) + 1);
+        if (o.orig_size != kNoCut && o.f.size() > o.orig_size) o.f.truncate(o.orig_size);
+        if (is_index(o.name) && o.orig_size != kNoCut && o.orig_size >= 1024) write_counter(o.f, std::max(o.counter, read_counter(o.f)) + 1);
         if (g_durable) sync_file(o.f);
     }
 }
@@ -1168,6 +1282,19 @@ void forget_in_child() {
 struct AtFork {
     AtFork() { ::pthread_atfork(nullptr, nullptr, forget_in_child); }
 } g_at_fork;
+
+// A clean end of the program: the journals it kept for its next save (no longer valid,
+// locked by it) are removed, so that no file of ours stays in a folder it only wrote.
+void remove_kept_journals() {
+    for (KeptJournals* kept : {g_kept, g_kept_super}) {
+        for (auto& [id, k] : *kept)
+            if (k.jf.is_open() && k.jf.names_this_file()) ::unlink(k.path.c_str());
+        kept->clear();
+    }
+}
+struct AtExit {
+    AtExit() { std::atexit(remove_kept_journals); }
+} g_at_exit;
 
 Batch* g_batch = nullptr;
 
@@ -1313,9 +1440,27 @@ bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n) {
     return true;
 }
 
+void tx_unlocked_growth(File& f) {
+    if (!g_tx || g_tx->rolling || !f.journaled()) return;
+    FileTx* ft = lookup(*g_tx, f, true);
+    if (!ft->size_locked) ft->cut = false;
+}
+
+void tx_growth_locked(File& f) {
+    if (!g_tx || g_tx->rolling || !f.journaled()) return;
+    FileTx* ft = lookup(*g_tx, f, true);
+    if (ft->size_locked) return;
+    ft->size_locked = true;
+    if (ft->cut) return;  // noted when first changed, under this lock or exclusive use
+    grown_meanwhile(*ft);
+    ft->cut = true;
+    ft->orig = ft->disk;
+}
+
 bool tx_truncate(File& f, std::uint64_t size) {
     FileTx* ft = lookup(*g_tx, f, true);
     if (ft->through) return false;
+    if (!ft->cut) tx_growth_locked(f);
     cut_extents(ft->pend, size);
     ft->floor = std::min(ft->floor, size);
     ft->size = size;
@@ -1325,6 +1470,7 @@ bool tx_truncate(File& f, std::uint64_t size) {
 bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::size_t& got) {
     FileTx* ft = lookup(*g_tx, f, false);
     if (!ft || ft->through) return false;
+    if (!ft->cut && off + n > ft->size) grown_meanwhile(*ft);
     auto* out = static_cast<char*>(buf);
     const std::size_t want = off >= ft->size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, ft->size - off));
     std::memset(out, 0, want);
@@ -1345,6 +1491,7 @@ bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::si
 bool tx_size(const File& f, std::uint64_t& size) {
     FileTx* ft = lookup(*g_tx, f, false);
     if (!ft || ft->through) return false;
+    if (!ft->cut) grown_meanwhile(*ft);
     size = ft->size;
     return true;
 }
@@ -1621,9 +1768,10 @@ void roll_back_hot(DirState* d, const std::string& path) {
         RecoverLock rl(d);
         // The dead writers' flags: their locks taken so that no new writer takes the
         // slot before the flag is lowered.
+        const Head h = valid_head(*d, true);
         std::vector<std::size_t> dead;
         for (std::size_t s = 0; s < kSlots; ++s)
-            if (flag(*d, s) != 0 && static_cast<int>(s) != d->slot && d->f.try_lock(kSlotLock + s, 1, true))
+            if (h.flags[s] != 0 && static_cast<int>(s) != d->slot && d->f.try_lock(kSlotLock + s, 1, true))
                 dead.push_back(s);
         bool stuck = false;
         try {
@@ -1670,9 +1818,14 @@ int recover_journals(const std::string& dir_in, const std::string& opening) {
 }
 
 bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path) {
-    if (!d) return false;
-    if (dir_hot(d)) retried([&] { roll_back_hot(d, path); });
-    const std::uint64_t g = dir_generation(d);
+    if (!own(d) || !d->f.is_open()) return false;
+    // The common case: one read of the header and the flags, nobody's flag up.
+    Head h = valid_head(*d);
+    if (hot_in(*d, h)) {
+        retried([&] { roll_back_hot(d, path); });
+        h = valid_head(*d);
+    }
+    const std::uint64_t g = h.stamp();
     if (g == seen) return false;
     seen = g;
     return true;
@@ -1698,15 +1851,18 @@ bool SaveWatch::begin(int ms) {
     for (Dir& x : dirs_) {
         DirState* d = own(x.d);
         for (;;) {
-            char c[kGroups * 8];
-            state_read(*d, kCounterBase, c, sizeof c);
+            // The whole state in one read: counters, flags and masks.
+            std::vector<char> b(kStateSize);
+            if (!state_read(*d, 0, b.data(), b.size()) || std::memcmp(b.data(), kStateMagic, 8) != 0) {
+                valid_head(*d);  // rebuilt: read again
+                state_read(*d, 0, b.data(), b.size());
+            }
             x.seen.assign(kGroups, 0);
-            for (std::size_t g = 0; g < kGroups; ++g) x.seen[g] = get64(c + 8 * g);
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+            for (std::size_t g = 0; g < kGroups; ++g) x.seen[g] = get64(b.data() + kCounterBase + 8 * g);
             bool busy = false, dead = false;
             for (std::size_t s = 0; s < kSlots; ++s) {
-                if (static_cast<int>(s) == d->slot || flag(*d, s) == 0) continue;
-                if ((state_u64(*d, kMaskBase + 8 * s) & x.groups) == 0) continue;
+                if (static_cast<int>(s) == d->slot || b[kSlotBase + s] == 0) continue;
+                if ((get64(b.data() + kMaskBase + 8 * s) & x.groups) == 0) continue;
                 busy = true;
                 dead = dead || !d->f.locked_elsewhere(kSlotLock + s, 1);
             }
@@ -1723,7 +1879,6 @@ bool SaveWatch::begin(int ms) {
 }
 
 bool SaveWatch::unchanged() const {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     for (const Dir& x : dirs_) {
         char c[kGroups * 8];
         state_read(*x.d, kCounterBase, c, sizeof c);

@@ -5,21 +5,22 @@
 // While a Transaction runs in this process, writes to table and index files are kept
 // in memory (reads here see them; other processes see the files as they were). At the
 // commit, per directory: the original bytes of every region about to be overwritten and
-// each file's original size go to the directory's journal (".piutang-journal-<pid>-<n>
-// .jrn", naming the files relative to it), the journal is synced once, the data is
-// written and the files synced together, then the journal's header is zeroed (the
-// commit point). A failure on the way puts every file back from the journal at once.
+// each file's size to cut back to go to the directory's journal
+// (".piutang-journal-<host>-<random>.jrn", created exclusively, naming the files relative
+// to it), the journal is synced once, the data is written and the files synced together,
+// then the journal's header is zeroed (the commit point). A failure on the way puts every file back from the journal at once.
 // A change made when no transaction runs is one of its own (autocommit).
 //
 // A transaction writing to several directories has one commit point for them all: a
-// super-journal (".piutang-journal-<pid>-<n>.sjr" in the first directory) names every
+// super-journal (".piutang-journal-<host>-<random>.sjr" in the first directory) names every
 // directory journal, each journal names it back, and zeroing its header commits the
 // lot. A hot journal whose super-journal is no longer valid belongs to a committed save
 // and is removed without a rollback.
 //
 // A journal whose writer died is hot. Each directory has a small shared state file
-// (".piutang-journal.state"): a rollback counter and one flag per writer whose journal is
-// live, each flag backed by a lock its writer holds. Before a handle trusts what it cached
+// (".piutang-journal.state", read and written with plain reads and writes, checked and
+// written anew when damaged): a rollback counter and one flag per writer whose journal
+// is live, each flag backed by a lock its writer holds (never a process number). Before a handle trusts what it cached
 // (a record count, an index page) or writes, it looks at the flags: a flag whose lock
 // nobody holds means a dead writer, and the directory's hot journals are rolled back
 // first, under the writers' locks of the files they name. A rollback raises the counter,
@@ -90,6 +91,12 @@ bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n);
 bool tx_truncate(File& f, std::uint64_t size);
 bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::size_t& got);
 bool tx_size(const File& f, std::uint64_t& size);
+// A shared table changed without its header lock: others may append to it meanwhile, so
+// the running transaction never cuts it back (unless it takes that lock later).
+void tx_unlocked_growth(File& f);
+// The lock that keeps others from growing the file is held to the end of the running
+// transaction: a rollback cuts the file back to the size it has now, never further.
+void tx_growth_locked(File& f);
 // A descriptor closed: its number may come back for another file.
 void tx_closed(int fd);
 // Before a file is renamed or removed as a whole (a file built aside taking a table's

@@ -968,3 +968,128 @@ TEST(Journal, ACommitOverMoreFilesThanSyncThreadsSyncsEachOnceAlsoInAForkedChild
         EXPECT_EQ(got, (std::vector<long long>{1, 2, 3, 4, 5, 6})) << p;
     }
 }
+
+namespace {
+
+// D changes a field outside the key of record 3 in a transaction; W, another
+// workstation, appends two records and commits meanwhile; D then reads W's first record
+// and commits with `hook` on its writes. Returns D's exit code: 0 saved, 1 the commit
+// failed (rolled back), 5 the read past the size D noted did not give W's record.
+int change_while_another_appends(const std::string& dir, const std::function<WriteFaultHook()>& hook) {
+    Channel changed, go;
+    pid_t d = spawn([&] {
+        Workspace ws;
+        WorkArea& t = ws.use(dir + "/T");
+        t.set_index(dir + "/T1.NTX");
+        Transaction tx;
+        t.go_to(3);
+        t.lock_record();
+        t.put("V", 999);
+        t.unlock_record();
+        ws.flush_all();
+        changed.send();
+        go.recv();
+        t.go_to(6);
+        if (t.recno() != 6 || t.str("K") != "W1   ") return 5;
+        set_write_fault_hook(hook());
+        try {
+            tx.commit();
+        } catch (const Error&) {
+            return 1;
+        }
+        return 0;
+    });
+    changed.recv();
+    pid_t w = spawn([&] {
+        testsupport::save_keyed_rows(dir, "T", "T1.NTX", {"W1", "W2"}, false);
+        return 0;
+    });
+    EXPECT_EQ(wait_exit(w), 0);
+    go.send();
+    return wait_exit(d);
+}
+
+}  // namespace
+
+TEST(Journal, ARolledBackChangeLeavesTheRowsAnotherWorkstationAppendedMeanwhile) {
+    TempDir before, dir;
+    testsupport::make_keyed_table(before.path());
+    set_durable(false);
+    // D's commit alone: how many writes it makes (counted in D, told through a file).
+    testsupport::copy_dir(before.path(), dir.path());
+    const std::string count_file = before.file("writes");
+    ASSERT_EQ(change_while_another_appends(dir.path(), [&] {
+                  return WriteFaultHook([count_file, n = 0](const std::string&, std::size_t b) mutable {
+                      testsupport::write_file(count_file, std::to_string(++n));
+                      return b;
+                  });
+              }),
+              0);
+    const int writes = std::stoi(testsupport::read_file(count_file));
+    ASSERT_GT(writes, 2);
+    std::filesystem::remove(count_file);
+    const std::vector<std::string> others = {"K1=1", "K2=2", "K3=3", "K4=4", "K5=5", "W1=7", "W2=7"};
+    std::vector<std::string> saved = others;
+    saved[2] = "K3=999";
+    for (int n = 1; n <= writes; ++n) {
+        for (const bool kill : {false, true}) {
+            const std::string what = std::string(kill ? "killed" : "failed") + " at write " + std::to_string(n);
+            testsupport::copy_dir(before.path(), dir.path());
+            const int rc = change_while_another_appends(dir.path(), [kill, n] {
+                return WriteFaultHook([kill, n, k = 0](const std::string&, std::size_t b) mutable -> std::size_t {
+                    if (++k != n) return b;
+                    if (kill) ::raise(SIGKILL);
+                    return b / 2;
+                });
+            });
+            EXPECT_EQ(rc, kill ? -SIGKILL : 1) << what;
+            // W's rows whole, nothing cut or zeroed; D's change there only when killed past its commit point.
+            const auto rows = testsupport::keyed_rows(dir.path());
+            EXPECT_TRUE(rows == others || (kill && rows == saved)) << what << ": " << ::testing::PrintToString(rows);
+            EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{}) << what;
+            EXPECT_EQ(testsupport::journal_files(dir.path()), 0) << what;
+            if (HasFailure()) break;
+        }
+        if (HasFailure()) break;
+    }
+    set_durable(true);
+}
+
+namespace {
+
+int files_named_like_journals(const std::string& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind(kJournalPrefix, 0) == 0;
+    return n;
+}
+
+}  // namespace
+
+TEST(Journal, ACleanEndOfTheProgramRemovesTheJournalsItKept) {
+    // An export folder travels to another office: nothing of the journal's stays in it.
+    TempDir before, dir;
+    testsupport::make_keyed_table(before.path());  // here, with this process's journal
+    for (const auto& e : std::filesystem::directory_iterator(before.path()))
+        if (e.path().filename().string().rfind(kJournalPrefix, 0) != 0)
+            std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
+    pid_t p = spawn([&] {
+        {
+            Workspace ws;
+            WorkArea& t = ws.use(dir.file("T"));
+            t.set_index(dir.file("T1.NTX"));
+            Transaction tx;
+            t.go_to(2);
+            t.lock_record();
+            t.put("V", 9);
+            t.unlock_record();
+            ws.flush_all();
+            tx.commit();
+        }
+        if (files_named_like_journals(dir.path()) == 0) ::_exit(5);  // none kept: nothing shown
+        std::exit(0);
+        return 0;
+    });
+    EXPECT_NE(wait_exit(p), 5);
+    EXPECT_EQ(files_named_like_journals(dir.path()), 0);
+    EXPECT_EQ(testsupport::keyed_rows(dir.path())[1], "K2=9");
+}

@@ -58,10 +58,22 @@ std::string writer_name(int id) {
 
 bool stopped(const std::string& dir) { return std::filesystem::exists(dir + "/STOP"); }
 
-// One workstation saving until told to stop: each save appends rows a and b of its
-// number, marks the previous save's row a as c (a key change) and writes its number
-// into its counter row. Every committed save is logged (its number) after the commit.
-int run_writer(const std::string& dir, const std::string& cdir, int id, int slot, int kill_at) {
+// What a writer's save number n does. Whole: a transaction appending rows a and b of
+// n, marking the previous whole save's row a as c (a key change) and writing n into the
+// writer's counter row. With `mixed`, every fourth save only changes rows (the last row
+// a's amount, outside every key, and the counter row) in a transaction, and every fourth
+// is two single changes outside any transaction: a row s of n appended, then the
+// counter row written.
+enum class SaveKind { Whole, ChangeOnly, Single };
+SaveKind kind_of(int n, bool mixed) {
+    if (!mixed || n % 4 == 1 || n % 4 == 2) return SaveKind::Whole;
+    return n % 4 == 3 ? SaveKind::ChangeOnly : SaveKind::Single;
+}
+
+// One workstation saving until told to stop (its tables in `dir`, its log and the stop
+// file in `logs`). Every committed save is logged (its number) after the commit.
+int run_writer(const std::string& dir, const std::string& cdir, const std::string& logs, int id, int slot,
+               int kill_at, bool mixed) {
     int k = 0;
     if (kill_at > 0) {
         set_write_fault_hook([&k, kill_at](const std::string&, std::size_t b) -> std::size_t {
@@ -70,14 +82,47 @@ int run_writer(const std::string& dir, const std::string& cdir, int id, int slot
         });
     }
     const std::string name = writer_name(id);
-    const int log = ::open((dir + "/" + name + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int log = ::open((logs + "/" + name + ".log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     Workspace ws;
     WorkArea& l = ws.use(dir + "/LEDGER");
     l.set_index(dir + "/LEDGER1.NTX");
     l.set_index(dir + "/LEDGER2.NTX");
     WorkArea& c = ws.use(cdir + "/COUNTER");
     std::uint32_t prev_a = 0;
-    for (int n = 1; !stopped(dir); ++n) {
+    const auto write_counter = [&](int n) {
+        c.go_to(static_cast<std::uint32_t>(slot));
+        c.lock_record();
+        c.put("W", name);
+        c.put("N", n);
+        c.unlock_record();
+    };
+    const auto log_save = [&](int n) {
+        const std::string line = std::to_string(n) + "\n";
+        return ::write(log, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    };
+    for (int n = 1; !stopped(logs); ++n) {
+        const SaveKind kind = kind_of(n, mixed);
+        if (kind == SaveKind::Single) {
+            l.append_blank();
+            l.put("W", name);
+            l.put("N", n);
+            l.put("PART", "s");
+            l.unlock_record();
+            write_counter(n);
+        } else if (kind == SaveKind::ChangeOnly) {
+            Transaction tx;
+            l.go_to(prev_a);
+            l.lock_record();
+            l.put("AMT", Decimal(n * 100 + 2, 2));
+            l.unlock_record();
+            write_counter(n);
+            ws.flush_all();
+            tx.commit();
+        }
+        if (kind != SaveKind::Whole) {
+            if (!log_save(n)) return 3;
+            continue;
+        }
         Transaction tx;
         l.append_blank();
         const std::uint32_t a = l.recno();
@@ -97,15 +142,10 @@ int run_writer(const std::string& dir, const std::string& cdir, int id, int slot
             l.put("PART", "c");
             l.unlock_record();
         }
-        c.go_to(static_cast<std::uint32_t>(slot));
-        c.lock_record();
-        c.put("W", name);
-        c.put("N", n);
-        c.unlock_record();
+        write_counter(n);
         ws.flush_all();
         tx.commit();
-        const std::string line = std::to_string(n) + "\n";
-        if (::write(log, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 3;
+        if (!log_save(n)) return 3;
         prev_a = a;
     }
     ::close(log);
@@ -114,11 +154,11 @@ int run_writer(const std::string& dir, const std::string& cdir, int id, int slot
 
 // Walks the first index again and again: every entry's record is in the table and
 // carries that key. Returns the number of walks, or -1 at the first mismatch.
-int run_reader(const std::string& dir) {
+int run_reader(const std::string& dir, const std::string& logs) {
     auto t = Table::open(dir + "/LEDGER", false);
     auto ix = NtxIndex::open(dir + "/LEDGER1.NTX");
     int walks = 0;
-    while (!stopped(dir)) {
+    while (!stopped(logs)) {
         for (bool ok = ix->first(); ok; ok = ix->next()) {
             const NtxEntry& e = ix->current();
             if (!t->read(e.recno)) return -1;
@@ -147,16 +187,33 @@ struct Totals {
     long committed = 0;
 };
 
+// How a run is set up.
+struct Setup {
+    bool two_dirs = false;  // the counters in a directory of their own
+    bool mixed = false;     // saves that only change rows, and single changes (kind_of)
+};
+
+// Rows of one writer's save n: what must be there.
+std::multiset<std::string> parts_of(const std::vector<int>& ns, std::size_t k, bool mixed) {
+    const int n = ns[k];
+    const SaveKind kind = kind_of(n, mixed);
+    if (kind == SaveKind::ChangeOnly) return {};
+    if (kind == SaveKind::Single) return {"s"};
+    bool later_whole = false;
+    for (std::size_t j = k + 1; j < ns.size(); ++j) later_whole = later_whole || kind_of(ns[j], mixed) == SaveKind::Whole;
+    return later_whole ? std::multiset<std::string>{"b", "c"} : std::multiset<std::string>{"a", "b"};
+}
+
 // Rounds of: `steady` writers and a reader started with the tables open, one more
 // writer killed at a random write of its saves; the others go on a while, then stop.
-// `two_dirs`: the counters in a directory of their own.
-void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, bool two_dirs = false) {
+void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup setup = {}) {
     TempDir dir;
-    const std::string cdir = two_dirs ? dir.file("counters") : dir.path();
+    const std::string cdir = setup.two_dirs ? dir.file("counters") : dir.path();
     make_tables(dir.path(), cdir);
     set_durable(false);  // the same writes; power loss is not what this tries
     std::mt19937 rng(seed);
     std::map<int, std::vector<int>> saves;  // writer id -> its committed save numbers
+    std::set<int> victims;
     int next_id = 0;
     for (int round = 0; round < rounds; ++round) {
         std::filesystem::remove(dir.file("STOP"));
@@ -165,13 +222,19 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, bool two_
         for (int i = 0; i < steady; ++i) {
             const int id = next_id++;
             ids.push_back(id);
-            others.push_back(spawn([&, id, i] { return run_writer(dir.path(), cdir, id, i + 1, 0); }));
+            others.push_back(spawn([&, id, i] {
+                return run_writer(dir.path(), cdir, dir.path(), id, i + 1, 0, setup.mixed);
+            }));
         }
-        pid_t reader = spawn([&] { return run_reader(dir.path()) >= 0 ? 0 : 1; });
+        pid_t reader = spawn([&] { return run_reader(dir.path(), dir.path()) >= 0 ? 0 : 1; });
         const int victim_id = next_id++;
         ids.push_back(victim_id);
+        victims.insert(victim_id);
         const int kill_at = std::uniform_int_distribution<int>(1, 400)(rng);
-        pid_t victim = spawn([&] { return run_writer(dir.path(), cdir, victim_id, steady + 1, kill_at); });
+        pid_t victim = spawn([&] {
+            return run_writer(dir.path(), cdir, dir.path(), victim_id, steady + 1,
+                              kill_at, setup.mixed);
+        });
         const int victim_exit = wait_exit(victim);
         if (victim_exit != -SIGKILL) testsupport::write_file(dir.file("STOP"), "");
         ASSERT_EQ(victim_exit, -SIGKILL) << "round " << round;
@@ -188,21 +251,45 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, bool two_
         // Every row belongs to a committed save, and every committed save is whole.
         auto t = Table::open(dir.file("LEDGER"), false);
         std::map<std::pair<std::string, int>, std::multiset<std::string>> rows;
+        std::map<std::pair<std::string, int>, Decimal> amount_of_a;
         const std::uint32_t count = t->refresh_count();
         for (std::uint32_t r = 1; r <= count; ++r) {
             t->read(r, true);
-            rows[{t->str(0), static_cast<int>(t->num(1).int_part())}].insert(t->str(2));
+            const std::pair<std::string, int> key{t->str(0), static_cast<int>(t->num(1).int_part())};
+            rows[key].insert(t->str(2));
+            if (t->str(2) == "a") amount_of_a[key] = t->num(3);
         }
         long expected_rows = 0;
         for (const auto& [id, ns] : saves) {
+            int last_whole = 0, last_change = 0;
             for (std::size_t k = 0; k < ns.size(); ++k) {
-                const bool last = k + 1 == ns.size();
+                const auto want = parts_of(ns, k, setup.mixed);
                 const auto it = rows.find({writer_name(id), ns[k]});
+                if (kind_of(ns[k], setup.mixed) == SaveKind::Whole) last_whole = ns[k];
+                if (kind_of(ns[k], setup.mixed) == SaveKind::ChangeOnly) last_change = ns[k];
+                if (want.empty()) {
+                    EXPECT_EQ(it, rows.end()) << "round " << round << ": rows under a save that only changed rows";
+                    continue;
+                }
                 ASSERT_NE(it, rows.end()) << "round " << round << ": save " << ns[k] << " of " << writer_name(id)
                                           << " committed, then lost";
-                EXPECT_EQ(it->second, (last ? std::multiset<std::string>{"a", "b"} : std::multiset<std::string>{"b", "c"}))
-                    << "round " << round << ": save " << ns[k] << " of " << writer_name(id);
-                expected_rows += 2;
+                EXPECT_EQ(it->second, want) << "round " << round << ": save " << ns[k] << " of " << writer_name(id);
+                expected_rows += static_cast<long>(want.size());
+            }
+            if (last_whole > 0) {
+                const int n = last_change > last_whole ? last_change : last_whole;
+                const Decimal want(n * 100 + (n == last_whole ? 1 : 2), 2);
+                EXPECT_EQ(amount_of_a[std::make_pair(writer_name(id), last_whole)], want)
+                    << "round " << round << ": the last change of " << writer_name(id) << "'s row a";
+            }
+            // A dead writer's single change may have gone in without being logged.
+            const int next = ns.empty() ? 1 : ns.back() + 1;
+            if (victims.count(id) && kind_of(next, setup.mixed) == SaveKind::Single) {
+                const auto it = rows.find({writer_name(id), next});
+                if (it != rows.end()) {
+                    EXPECT_EQ(it->second, std::multiset<std::string>{"s"}) << "round " << round;
+                    expected_rows += 1;
+                }
             }
         }
         EXPECT_EQ(static_cast<long>(count), expected_rows)
@@ -211,12 +298,14 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, bool two_
         for (std::size_t i = 0; i < ids.size(); ++i) {
             const auto& ns = saves[ids[i]];
             c->read(static_cast<std::uint32_t>(i + 1));
-            if (ns.empty()) {
-                EXPECT_NE(c->str(0), writer_name(ids[i])) << "round " << round << ": a counter nobody committed";
+            const int last = ns.empty() ? 0 : ns.back();
+            const bool single_next = ids[i] == victim_id && kind_of(last + 1, setup.mixed) == SaveKind::Single;
+            if (c->str(0) != writer_name(ids[i])) {
+                EXPECT_TRUE(ns.empty()) << "round " << round << ": a committed counter lost";
                 continue;
             }
-            EXPECT_EQ(c->str(0), writer_name(ids[i])) << "round " << round;
-            EXPECT_EQ(c->num(1).int_part(), ns.back()) << "round " << round;
+            const auto got = c->num(1).int_part();
+            EXPECT_TRUE(got == last || (single_next && got == last + 1)) << "round " << round << ": counter " << got;
         }
         EXPECT_EQ(integrity_check(dir.file("LEDGER.DBF"), {dir.file("LEDGER1.NTX"), dir.file("LEDGER2.NTX")}),
                   std::vector<std::string>{})
@@ -239,14 +328,24 @@ TEST(Workstations, AWriterKilledInASaveWhileOthersKeepTheirTablesOpenLosesNoComm
 TEST(Workstations, AWriterKilledInASaveOverTwoDirectoriesLeavesNeitherHalf) {
     // Each save's ledger rows here and its counter in the other directory.
     Totals totals;
-    run_rounds(6, 2, 27, totals, true);
+    run_rounds(6, 2, 27, totals, {.two_dirs = true});
     EXPECT_EQ(totals.kills, 6);
     EXPECT_GT(totals.committed, 6);
 }
 
+TEST(Workstations, SavesThatOnlyChangeRowsAndSingleChangesNeverCutWhatOthersCommitted) {
+    // A rolled-back save that appended nothing cuts nothing: the rows others appended and
+    // committed meanwhile stay, whole.
+    Totals totals;
+    run_rounds(8, 3, 28, totals, {.mixed = true});
+    EXPECT_EQ(totals.kills, 8);
+    EXPECT_GT(totals.committed, 8);
+}
+
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
 // (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand),
-// a new seed each run (PIUTANG_TEST_SEED repeats one).
+// a new seed each run (PIUTANG_TEST_SEED repeats one), with saves over one directory and
+// over two, and saves that only change rows and single changes.
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
     const unsigned seed = testsupport::run_seed();
@@ -254,10 +353,11 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
     Totals totals;
     run_rounds(kills, 3, seed, totals);
-    // As many again with every save over two directories.
-    run_rounds(kills, 3, seed + 1, totals, true);
+    run_rounds(kills, 3, seed + 1, totals, {.two_dirs = true});
+    run_rounds(kills, 3, seed + 2, totals, {.mixed = true});
+    const int expected = 3 * kills;
     std::printf("kills: %d, committed saves: %ld\n", totals.kills, totals.committed);
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));
-    EXPECT_EQ(totals.kills, 2 * kills);
+    EXPECT_EQ(totals.kills, expected);
 }

@@ -17,6 +17,8 @@
 #include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/ntx.h"
+#include "storage/journal.h"
+#include "storage/workarea.h"
 #include "support/process.h"
 
 namespace testsupport {
@@ -98,6 +100,59 @@ inline int journal_files(const std::string& dir) {
         if (valid) ++n;
     }
     return n;
+}
+
+// T.DBF (K C5, V N8) with records K1..K5 (V 1..5) and its index T1.NTX on K.
+inline const std::vector<TableFiles> kKeyedTable = {{"T.DBF", {"T1.NTX"}}};
+inline void make_keyed_table(const std::string& dir) {
+    storage::Table::create(dir + "/T", {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
+    storage::Workspace ws;
+    storage::WorkArea& t = ws.use(dir + "/T");
+    for (int i = 1; i <= 5; ++i) {
+        t.append_blank();
+        t.put("K", "K" + std::to_string(i));
+        t.put("V", i);
+    }
+    t.create_index(dir + "/T1", "K");
+}
+
+// Appends records with keys `keys` (V 7) to the table `name` of dir (kept in its index
+// when `index` is not empty), and with `change_3` changes record 3's V to 999; one
+// transaction.
+inline void save_keyed_rows(const std::string& dir, const std::string& name, const std::string& index,
+                            const std::vector<std::string>& keys, bool change_3) {
+    storage::Workspace ws;
+    storage::WorkArea& t = ws.use(dir + "/" + name);
+    if (!index.empty()) t.set_index(dir + "/" + index);
+    storage::Transaction tx;
+    if (change_3) {
+        t.go_to(3);
+        t.lock_record();
+        t.put("V", 999);
+        t.unlock_record();
+    }
+    for (const auto& k : keys) {
+        t.append_blank();
+        t.put("K", k);
+        t.put("V", 7);
+        t.unlock_record();
+    }
+    ws.flush_all();
+    tx.commit();
+}
+
+// T's records as "K=V" (K trimmed), in record order.
+inline std::vector<std::string> keyed_rows(const std::string& dir) {
+    std::vector<std::string> v;
+    auto t = storage::Table::open(dir + "/T", false);
+    const std::uint32_t n = t->refresh_count();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+        t->read(r);
+        std::string k = t->str(0);
+        while (!k.empty() && k.back() == ' ') k.pop_back();
+        v.push_back(k + "=" + std::to_string(t->num(1).int_part()));
+    }
+    return v;
 }
 
 // A write hook that stops the process at its first write to a table or index (its

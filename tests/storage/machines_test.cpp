@@ -1,0 +1,168 @@
+// Workstations on different machines sharing one data directory: process numbers that
+// collide, and the directory's state file found damaged.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "storage/error.h"
+#include "storage/journal.h"
+#include "storage/workarea.h"
+#include "support/faults.h"
+#include "support/machines.h"
+#include "support/process.h"
+#include "support/tempdir.h"
+
+using namespace storage;
+using testsupport::Channel;
+using testsupport::TempDir;
+using testsupport::wait_exit;
+
+namespace {
+
+// A write hook: at the first write to a table or index, tells `paused` and waits for
+// `go`; killed at the `die_at`-th such write.
+WriteFaultHook pause_then_die(Channel& paused, Channel& go, int die_at) {
+    return [&paused, &go, die_at, n = 0](const std::string& path, std::size_t b) mutable -> std::size_t {
+        if (path.find(".DBF") == std::string::npos && path.find(".NTX") == std::string::npos) return b;
+        if (++n == 1) {
+            paused.send();
+            go.recv();
+        }
+        if (n == die_at) ::raise(SIGKILL);
+        return b;
+    };
+}
+
+}  // namespace
+
+namespace {
+
+// A (process 2 of its machine, working in `a_dir`) is half way through writing its save
+// when B (process 2 of another, in `b_dir`: the same directory, maybe seen through
+// another mount) saves in the same directory; A then dies. Checked in `dir`.
+void one_process_number_on_two_machines(const std::string& dir, const std::string& a_dir, const std::string& b_dir) {
+    testsupport::make_keyed_table(dir);
+    Table::create(dir + "/U", {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
+    set_durable(false);
+    Channel paused, go;
+    pid_t a = testsupport::spawn_in_pid_namespace([&] {
+        if (::getpid() != 2) return 3;
+        set_write_fault_hook(pause_then_die(paused, go, 3));
+        testsupport::save_keyed_rows(a_dir, "T", "T1.NTX", {"A1", "A2"}, true);
+        return 0;
+    });
+    paused.recv();
+    pid_t b = testsupport::spawn_in_pid_namespace([&] {
+        if (::getpid() != 2) return 3;
+        testsupport::save_keyed_rows(b_dir, "U", "", {"B1"}, false);
+        // A's live journal is left alone, and B's own has a name of its own.
+        return testsupport::journal_files(b_dir) == 1 ? 0 : 4;
+    });
+    EXPECT_EQ(wait_exit(b), 0);
+    go.send();
+    EXPECT_EQ(wait_exit(a), -SIGKILL);
+    // A's save rolled back from its own journal (by B's machine, here); B's there.
+    EXPECT_EQ(testsupport::keyed_rows(b_dir), (std::vector<std::string>{"K1=1", "K2=2", "K3=3", "K4=4", "K5=5"}));
+    EXPECT_EQ(testsupport::integrity(dir, testsupport::kKeyedTable), std::vector<std::string>{});
+    EXPECT_EQ(Table::open(dir + "/U", false)->refresh_count(), 1u);
+    EXPECT_EQ(testsupport::journal_files(dir), 0);
+    set_durable(true);
+}
+
+}  // namespace
+
+TEST(Machines, TwoWorkstationsWithOneProcessNumberKeepEachTheirOwnJournal) {
+    const std::string missing = testsupport::pid_namespaces_missing();
+    if (!missing.empty()) GTEST_SKIP() << "two workstations with one process number not tried: " << missing;
+    TempDir dir;
+    one_process_number_on_two_machines(dir.path(), dir.path(), dir.path());
+}
+
+TEST(Machines, TwoMachinesThroughTheShareKeepEachTheirOwnJournal) {
+    // The same through two mounts of the directory: no cache and no shared memory between
+    // them (a mapping of the state file is refused there), locks kept on the backing files.
+    std::string missing = testsupport::fuse_missing();
+    if (missing.empty()) missing = testsupport::pid_namespaces_missing();
+    if (!missing.empty()) GTEST_SKIP() << "two machines through a share not tried: " << missing;
+    TempDir dir, points;
+    testsupport::SharedMount m1(dir.path(), points.file("m1")), m2(dir.path(), points.file("m2"));
+    ASSERT_TRUE(m1.mounted() && m2.mounted()) << "the share could not be mounted";
+    one_process_number_on_two_machines(dir.path(), m1.path(), m2.path());
+}
+
+TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
+    // A workstation keeps the table open; another dies in the middle of its save; the
+    // state file is then damaged (the dead writer's flag with it). The first one's next
+    // save neither crashes nor builds on the half save, and nothing committed goes.
+    struct Damage {
+        const char* what;
+        std::function<void(const std::string&)> apply;
+    };
+    const std::vector<Damage> damages = {
+        {"cut to 0 bytes", [](const std::string& p) { std::filesystem::resize_file(p, 0); }},
+        {"cut to 100 bytes", [](const std::string& p) { std::filesystem::resize_file(p, 100); }},
+        {"zeroed", [](const std::string& p) { testsupport::write_file(p, std::string(4096, '\0')); }},
+        {"garbage",
+         [](const std::string& p) {
+             std::mt19937 rng(38);
+             std::string g(4096, ' ');
+             for (auto& c : g) c = static_cast<char>(rng());
+             testsupport::write_file(p, g);
+         }},
+    };
+    set_durable(false);
+    for (const auto& dmg : damages) {
+        TempDir dir;
+        testsupport::make_keyed_table(dir.path());
+        Channel opened, go;
+        pid_t w = testsupport::spawn([&] {
+            Workspace ws;
+            WorkArea& t = ws.use(dir.file("T"));
+            t.set_index(dir.file("T1.NTX"));
+            t.go_to(1);
+            opened.send();
+            go.recv();
+            // Saved through the handle kept open since before the damage.
+            {
+                Transaction tx;
+                t.append_blank();
+                t.put("K", "W1");
+                t.put("V", 7);
+                t.unlock_record();
+                tx.commit();
+            }
+            for (std::uint32_t r = 1; r <= 6; ++r) {
+                t.go_to(r);
+                if (t.recno() != r) return 4;
+            }
+            return 0;
+        });
+        opened.recv();
+        Channel paused, cont;
+        pid_t x = testsupport::spawn([&] {
+            set_write_fault_hook(pause_then_die(paused, cont, 3));
+            testsupport::save_keyed_rows(dir.path(), "T", "T1.NTX", {"X1"}, true);
+            return 0;
+        });
+        paused.recv();
+        cont.send();
+        EXPECT_EQ(wait_exit(x), -SIGKILL) << dmg.what;
+        dmg.apply(dir.file(".piutang-journal.state"));
+        go.send();
+        EXPECT_EQ(wait_exit(w), 0) << dmg.what;
+        EXPECT_EQ(testsupport::keyed_rows(dir.path()),
+                  (std::vector<std::string>{"K1=1", "K2=2", "K3=3", "K4=4", "K5=5", "W1=7"}))
+            << dmg.what;
+        EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{}) << dmg.what;
+        const std::string state = testsupport::read_file(dir.file(".piutang-journal.state"));
+        EXPECT_EQ(state.size(), 4096u) << dmg.what;
+        EXPECT_EQ(state.substr(0, 8), "PTSTATE2") << dmg.what;
+        EXPECT_EQ(testsupport::journal_files(dir.path()), 0) << dmg.what;
+    }
+    set_durable(true);
+}
