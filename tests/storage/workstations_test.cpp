@@ -153,17 +153,24 @@ int run_writer(const std::string& dir, const std::string& cdir, const std::strin
 }
 
 // Walks the first index again and again: every entry's record is in the table and
-// carries that key. Returns the number of walks, or -1 at the first mismatch.
+// carries that key. The entry and its record are read one after the other, so a save
+// committed in between (a row's key changed) can show them apart once; the same
+// mismatch met again on the next walk is a fault (each row's key changes once).
+// Returns the number of walks, or -1 at a fault.
 int run_reader(const std::string& dir, const std::string& logs) {
     auto t = Table::open(dir + "/LEDGER", false);
     auto ix = NtxIndex::open(dir + "/LEDGER1.NTX");
     int walks = 0;
+    std::set<std::pair<std::uint32_t, std::string>> apart, apart_before;
     while (!stopped(logs)) {
+        apart.clear();
         for (bool ok = ix->first(); ok; ok = ix->next()) {
             const NtxEntry& e = ix->current();
-            if (!t->read(e.recno)) return -1;
-            if (t->str(0) + t->str(1) + t->str(2) != e.key) return -1;
+            if (t->read(e.recno) && t->str(0) + t->str(1) + t->str(2) == e.key) continue;
+            if (apart_before.count({e.recno, e.key})) return -1;
+            apart.insert({e.recno, e.key});
         }
+        apart_before.swap(apart);
         ++walks;
     }
     return walks;
