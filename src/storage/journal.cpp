@@ -956,7 +956,14 @@ void spill(Tx& tx) {
     }
     for (auto& [d, groups] : writing) begin_writing(*d, groups);
     tx.spilled = true;
-    for (auto& fp : tx.files) {
+    // Tables before indexes: a key another process reads then names a record already
+    // counted, whatever order the save touched the files in.
+    std::vector<FileTx*> order;
+    for (auto& fp : tx.files)
+        if (is_table(fp->name)) order.push_back(&*fp);
+    for (auto& fp : tx.files)
+        if (!is_table(fp->name)) order.push_back(&*fp);
+    for (FileTx* fp : order) {
         FileTx& ft = *fp;
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
         ft.written = true;

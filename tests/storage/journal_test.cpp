@@ -1093,3 +1093,36 @@ TEST(Journal, ACleanEndOfTheProgramRemovesTheJournalsItKept) {
     EXPECT_EQ(files_named_like_journals(dir.path()), 0);
     EXPECT_EQ(testsupport::keyed_rows(dir.path())[1], "K2=9");
 }
+
+TEST(Journal, ACommitWritesTablesBeforeIndexesSoNoKeyNamesARecordNotYetCounted) {
+    // A save that changes a row's key first and appends after: whichever file it touched
+    // first, a reader walking an index meets no key of a record the table does not count.
+    TempDir dir;
+    make_receipt_tables(dir.path());
+    std::vector<std::string> writes;
+    set_write_fault_hook([&writes](const std::string& path, std::size_t b) -> std::size_t {
+        writes.push_back(path);
+        return b;
+    });
+    {
+        Workspace ws;
+        WorkArea& g = ws.use(dir.file("GIRO"));
+        g.set_index(dir.file("GIRO1.NTX"));
+        Transaction tx;
+        g.go_to(3);
+        g.lock_record();
+        g.put("NOMOR", "G99999");
+        g.unlock_record();
+        g.append_blank();
+        g.put("NOMOR", "G00001");
+        g.unlock_record();
+        ws.flush_all();
+        tx.commit();
+    }
+    set_write_fault_hook({});
+    const auto is = [](const std::string& p, const char* ext) { return p.size() > 4 && p.substr(p.size() - 4) == ext; };
+    const auto first_index = std::find_if(writes.begin(), writes.end(), [&](const std::string& p) { return is(p, ".NTX"); });
+    ASSERT_NE(first_index, writes.end());
+    EXPECT_EQ(std::find_if(first_index, writes.end(), [&](const std::string& p) { return is(p, ".DBF"); }), writes.end());
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+}
