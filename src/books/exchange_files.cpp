@@ -153,6 +153,19 @@ std::string create_exchange_file(std::string_view dir, std::string_view name, co
 
 namespace {
 
+// The counts of a table's header: records, header length, record length; all zero when
+// the file has no header to read.
+struct DbfHead {
+    std::uint64_t count = 0, header = 0, record = 0;
+};
+DbfHead read_head(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[12];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {};
+    return {h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<std::uint64_t>(h[7]) << 24),
+            static_cast<std::uint64_t>(h[8] | (h[9] << 8)), static_cast<std::uint64_t>(h[10] | (h[11] << 8))};
+}
+
 // Removes the files of the directory that are `name` in another case than `keep`.
 void remove_other_cases(const std::string& dir, const std::string& name, const std::string& keep) {
     std::error_code ec;
@@ -183,13 +196,7 @@ void place_period_files(const std::string& work_dir, std::string_view folder) {
     std::string marker;
     for (const auto& f : period_files()) {
         const std::string file = upper(f.name) + ".DBF";
-        std::uint32_t count = 0;
-        {
-            std::ifstream in(fs::path(work_dir) / file, std::ios::binary);
-            unsigned char h[8] = {};
-            in.read(reinterpret_cast<char*>(h), sizeof h);
-            count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<std::uint32_t>(h[7]) << 24);
-        }
+        const std::uint64_t count = read_head(fs::path(work_dir) / file).count;
         remove_other_cases(dir, file, file);
         move_into(fs::path(work_dir) / file, fs::path(dir) / file);
         marker += f.name + " " + std::to_string(count) + "\n";
@@ -331,14 +338,10 @@ std::string exchange_path(std::string_view dir, std::string_view name) {
 
 std::string size_fault(std::string_view dir, std::string_view name) {
     const std::string path = exchange_path(dir, name);
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[12];
-    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return {};
+    const auto [count, header, record] = read_head(path);
     std::error_code ec;
     const std::uint64_t size = fs::file_size(path, ec);
     if (ec) return {};
-    const std::uint64_t count = h[4] | (h[5] << 8) | (h[6] << 16) | (static_cast<std::uint64_t>(h[7]) << 24);
-    const std::uint64_t header = h[8] | (h[9] << 8), record = h[10] | (h[11] << 8);
     if (record == 0 || header < 32) return {};  // no table at all: the open says why
     const std::uint64_t need = header + count * record;
     if (size == need || size == need + 1) return {};
@@ -359,14 +362,13 @@ std::vector<std::string> known_branches() {
 
 namespace {
 
-// Why a branch code is none ("" when it is one).
-std::string branch_refusal(const std::string& code, const std::vector<std::string>& branches) {
+// A branch code: letters and digits only, and one of the office's branches where it
+// lists any.
+bool is_branch_code(const std::string& code, const std::vector<std::string>& branches) {
     const bool plain = std::all_of(code.begin(), code.end(), [](char ch) {
         return std::isalnum(static_cast<unsigned char>(ch)) != 0;
     });
-    if (!plain || (!branches.empty() && std::find(branches.begin(), branches.end(), code) == branches.end()))
-        return "bukan kode cabang";
-    return {};
+    return plain && (branches.empty() || std::find(branches.begin(), branches.end(), code) != branches.end());
 }
 
 }  // namespace
@@ -397,7 +399,7 @@ std::vector<std::string> row_faults(storage::WorkArea& a, std::string_view name,
                 fault = row_text(recno) + " field " + rule.required[i] + " kosong";
         if (fault.empty() && fbranch >= 0) {
             const std::string code = shell::trim(a.raw(fbranch));
-            if (code.empty() ? rule.branch_required : !branch_refusal(code, branches).empty())
+            if (code.empty() ? rule.branch_required : !is_branch_code(code, branches))
                 fault = row_text(recno) + " field " + rule.branch + " '" + printable(code) + "' " +
                         (code.empty() ? "kosong" : "bukan kode cabang");
         }
