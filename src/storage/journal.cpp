@@ -48,10 +48,10 @@ constexpr std::size_t kHeader = 32;
 constexpr std::size_t kEntryHead = 24;
 constexpr std::uint8_t kRegion = 1;
 constexpr std::uint8_t kSize = 2;
-constexpr std::uint8_t kGone = 3;
+constexpr std::uint8_t kGone = 3;  // the name was renamed or removed by the transaction itself
 // A size entry's size for a file the transaction never cuts (a shared table it changed
 // without appending: others' committed appends stay).
-constexpr std::uint64_t kNoCut = ~std::uint64_t{0};  // the name was renamed or removed by the transaction itself
+constexpr std::uint64_t kNoCut = ~std::uint64_t{0};
 // A transaction writing to several directories has one commit point for them all: a
 // super-journal (same layout, its own magic) in the first directory, naming each
 // directory journal (kMember: the journal's path relative to the super-journal's
