@@ -1,7 +1,6 @@
 #include "storage/file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -33,30 +32,6 @@ std::string sys_err(const std::string& what, const std::string& path) {
 }  // namespace
 
 void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
-
-FileView::FileView(const File& f, std::size_t n) {
-    if (!f.is_open() || n == 0) return;
-    void* m = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, f.fd_, 0);
-    if (m == MAP_FAILED) return;
-    p_ = static_cast<const volatile std::uint8_t*>(m);
-    n_ = n;
-}
-
-FileView::FileView(FileView&& o) noexcept : p_(o.p_), n_(o.n_) {
-    o.p_ = nullptr;
-    o.n_ = 0;
-}
-
-FileView& FileView::operator=(FileView&& o) noexcept {
-    std::swap(p_, o.p_);  // o unmaps what this held
-    std::swap(n_, o.n_);
-    return *this;
-}
-
-FileView::~FileView() {
-    if (p_) ::munmap(const_cast<std::uint8_t*>(p_), n_);
-    p_ = nullptr;
-}
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;

@@ -72,29 +72,9 @@ public:
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
-    friend class FileView;
     int fd_ = -1;
     std::string path_;
     bool journaled_ = false;
-};
-
-// A read-only view of the first bytes of an open file, shared with the file's pages:
-// a write by any process on this machine shows in it at once, without a system call.
-// Empty (data() null) when the system cannot map the file; the caller then reads.
-class FileView {
-public:
-    FileView() = default;
-    FileView(const File& f, std::size_t n);
-    FileView(FileView&& o) noexcept;
-    FileView& operator=(FileView&& o) noexcept;
-    FileView(const FileView&) = delete;
-    FileView& operator=(const FileView&) = delete;
-    ~FileView();
-    const volatile std::uint8_t* data() const { return p_; }
-
-private:
-    const volatile std::uint8_t* p_ = nullptr;
-    std::size_t n_ = 0;
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns

@@ -82,7 +82,6 @@ constexpr std::size_t kStateSize = 4096;
 constexpr char kStateMagic[8] = {'P', 'T', 'S', 'T', 'A', 'T', 'E', '2'};
 constexpr std::size_t kSlotBase = 64;
 constexpr std::size_t kSlots = 256;
-constexpr std::size_t kHeadBytes = kSlotBase + kSlots;  // header and flags: one read
 constexpr std::uint64_t kRecoverLock = std::uint64_t{1} << 20;
 constexpr std::uint64_t kSlotLock = (std::uint64_t{1} << 20) + 16;
 // Readers that must see each save whole: a counter per group of files (64 groups, by the
@@ -97,6 +96,8 @@ constexpr std::size_t kMaskBase = 2048;
 constexpr std::uint64_t kGateLock = kRecoverLock + 8;
 constexpr std::uint64_t kIntentLock = kRecoverLock + 9;
 constexpr std::uint64_t kCountLock = kRecoverLock + 10;
+// The header, the flags and the counters: what every look at the state reads, at once.
+constexpr std::size_t kLookBytes = kCounterBase + 8 * kGroups;
 
 std::atomic<std::uint64_t> g_syncs{0};
 
@@ -172,6 +173,7 @@ struct DirState {
     bool gate = false;        // this process holds the gate shared (writing data)
     std::uint64_t groups = 0;  // the file groups it is writing (its slot's mask)
     unsigned forks = 0;  // the process generation its descriptors belong to
+    std::uint64_t counters[kGroups] = {};  // the group counters as this process last read them
 };
 
 namespace {
@@ -220,7 +222,7 @@ bool state_read(const DirState& d, std::uint64_t off, char* b, std::size_t n) {
     return false;
 }
 
-// The header and the flags, in one read.
+// The header and the flags, in one read (with the group counters, kept in the DirState).
 struct Head {
     bool valid = false;
     std::uint64_t epoch = 0, counter = 0;
@@ -238,15 +240,16 @@ void head_bytes(char* b, std::uint64_t epoch, std::uint64_t counter) {
     put64(b + 24, checksum(epoch, b, 24));
 }
 
-Head read_head(const DirState& d) {
+Head read_head(DirState& d) {
     Head h;
-    char b[kHeadBytes];
+    char b[kLookBytes];
     if (!state_read(d, 0, b, sizeof b) || std::memcmp(b, kStateMagic, 8) != 0) return h;
     h.epoch = get64(b + 8);
     h.counter = get64(b + 16);
     if (get64(b + 24) != checksum(h.epoch, b, 24)) return h;
     std::memcpy(h.flags, b + kSlotBase, kSlots);
     h.valid = true;
+    for (std::size_t g = 0; g < kGroups; ++g) d.counters[g] = get64(b + kCounterBase + 8 * g);
     return h;
 }
 
@@ -341,10 +344,12 @@ void set_flag(DirState& d, std::size_t s, bool on) {
     state_write(d, kSlotBase + s, &b, 1);
 }
 
-std::uint64_t group_of(const std::string& name) {
+unsigned group_index(const std::string& name) {
     const std::string n = lower(fs::path(name).filename().string());
-    return std::uint64_t{1} << (checksum(0, n.data(), n.size()) % kGroups);
+    return static_cast<unsigned>(checksum(0, n.data(), n.size()) % kGroups);
 }
+
+std::uint64_t group_of(const std::string& name) { return std::uint64_t{1} << group_index(name); }
 
 void set_mask(DirState& d, std::uint64_t groups) {
     char b[8];
@@ -484,6 +489,19 @@ std::uint64_t dir_generation(DirState* d) {
 bool dir_hot(DirState* d) {
     if (!own(d) || !d->f.is_open()) return false;
     return hot_in(*d, valid_head(*d));
+}
+
+unsigned file_group(const std::string& path) { return group_index(path); }
+
+std::uint64_t dir_group_seen(DirState* d, unsigned group) {
+    if (!own(d) || !d->f.is_open()) return 0;
+    return d->counters[group % kGroups];
+}
+
+std::uint64_t dir_group_read(DirState* d, unsigned group) {
+    char b[8] = {};
+    if (own(d) && d->f.is_open()) state_read(*d, kCounterBase + 8 * (group % kGroups), b, sizeof b);
+    return get64(b);
 }
 
 // ---------------------------------------------------------------------------------

@@ -153,6 +153,15 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path);
 // The cheap part: true when the directory shows a dead writer (or a rollback at work).
 bool dir_hot(DirState* d);
 
+// A writer raises the counter of a file's group (a hash of its name) in the directory's
+// state before it writes the file's data; while the counter stands where a handle noted
+// it under the file's lock, nobody wrote the file since. Every look at the state
+// (dir_settle, dir_hot) reads the counters too: dir_group_seen gives one as this process
+// last read it, without a request; dir_group_read reads it now (one read).
+unsigned file_group(const std::string& path);
+std::uint64_t dir_group_seen(DirState* d, unsigned group);
+std::uint64_t dir_group_read(DirState* d, unsigned group);
+
 // A reader's pass that must see every save of other processes on some files whole or
 // not at all (a report gathering rows). Cheap when nobody saves: a few reads of the
 // directory's shared state.

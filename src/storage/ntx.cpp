@@ -29,6 +29,10 @@ constexpr std::size_t kMaxDepth = 40;
 // Pages kept between operations; the cache is dropped when it grows past this.
 constexpr std::size_t kCacheMax = 2048;
 constexpr std::size_t kMaxProblems = 100;
+// Raised whenever an index of this process changes or drops what it cached, per group
+// of file names (as the directory's counters): another handle of the same file here
+// then does not step on in a leaf it read before.
+std::array<std::uint64_t, 64> g_index_changes{};
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t get32(const std::uint8_t* p) {
@@ -126,9 +130,13 @@ struct NtxIndex::Impl final : TxMember {
     bool tx_held = false;  // the exclusive lock is kept to the end of the transaction
     DirState* ds = nullptr;  // the directory's rollbacks
     std::uint64_t seen = 0;
-    // The header page as it stands in the file, for the lock-free check of a step
-    // inside the current leaf (index files never shrink below their header).
-    FileView view;
+    // For a step inside the current leaf without the lock: the counter of the file's
+    // group in the directory's state when the header was last read under the lock (a
+    // writer raises it before writing), and g_index_changes of the group then. A private
+    // directory has no state: only this process writes there.
+    unsigned group = 0;
+    std::uint64_t noted = 0, noted_local = 0;
+    bool own_dir = false;
 
     ~Impl() {
         if (tx_held) {
@@ -240,7 +248,14 @@ struct NtxIndex::Impl final : TxMember {
         if (dir_settle(ds, seen, path)) abandon();
     }
 
+    // Under the lock: the state was last read here (by settle or dir_hot) with the lock held.
+    void note_counter() {
+        noted = dir_group_seen(ds, group);
+        noted_local = g_index_changes[group % g_index_changes.size()];
+    }
+
     void refresh() {
+        note_counter();
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
@@ -266,30 +281,28 @@ struct NtxIndex::Impl final : TxMember {
         synced = true;
     }
 
-    // True when the file's header, seen through the view, still shows the tree the
-    // cached pages were read from: counter, root and free list as last synced.
-    bool header_unchanged() const {
-        const volatile std::uint8_t* h = view.data();
-        if (!h || !synced) return false;
-        std::uint8_t b[12], hi[4];
-        for (int j = 0; j < 12; ++j) b[j] = h[j];
-        for (int j = 0; j < 4; ++j) hi[j] = h[kNtxCounterHigh + static_cast<unsigned>(j)];
-        return get16(b + 2) == hdr.version && get32(b + 4) == hdr.root && get32(b + 8) == hdr.free_page &&
-               get32(hi) == ver_high;
+    // True when nobody can have written the file since its header was last read under
+    // the lock: no index of this process changed, and the group's counter (read now, from
+    // the directory's state) is where it was noted.
+    bool tree_unchanged() const {
+        if (!synced || noted_local != g_index_changes[group % g_index_changes.size()]) return false;
+        if (!ds) return own_dir;
+        return dir_group_read(ds, group) == noted;
     }
 
-    // A step to a neighbour in the current leaf. Every change of the tree changes the
-    // header, so while it is as last synced the cached leaf (read under the lock) is
-    // the tree as it stands, or as it stood just before a writer now at work: the step
-    // needs neither the lock nor a read. The lock and the full check are paid when the
-    // walk leaves the leaf. False when that does not apply.
+    // A step to a neighbour in the current leaf. A writer raises the counter before it
+    // writes, so while the counter stands the cached leaf (read under the lock) is the
+    // tree as it stands: the step needs neither the lock nor a read of the index (one
+    // read of the state instead of the lock, the header and the unlock). The
+    // lock and the full check are paid when the walk leaves the leaf. False when that
+    // does not apply.
     bool quick_step(int dir) {
         if (pos != Pos::At || stack_gen != gen || lock_depth != 0 || stack.empty()) return false;
         Step& top = stack.back();
         const Page& p = *top.p;
         const int ni = top.i + dir;
         if (!leaf(p) || ni < 0 || ni >= static_cast<int>(count(p))) return false;
-        if (!header_unchanged()) return false;
+        if (!tree_unchanged()) return false;
         walking(dir);
         top.i = ni;
         load_step(dir);
@@ -542,6 +555,7 @@ struct NtxIndex::Impl final : TxMember {
         put32(hpage.data() + kNtxCounterHigh, ver_high);
         f.write_at(0, hpage.data(), kPage);
         ++gen;
+        ++g_index_changes[group % g_index_changes.size()];
     }
 
     // After a failed change nothing cached can be trusted.
@@ -550,6 +564,7 @@ struct NtxIndex::Impl final : TxMember {
         cache.clear();
         synced = false;
         ++gen;
+        ++g_index_changes[group % g_index_changes.size()];
     }
 
     void do_insert(const std::string& kk, std::uint32_t r) {
@@ -1329,9 +1344,10 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
         corrupt(path, "halaman kosong di luar file");
     im->set_geometry();
     im->synced = true;
-    im->view = FileView(im->f, kPage);
     im->ds = dir_state_of(path);
     im->seen = dir_generation(im->ds);
+    im->group = file_group(path);
+    im->own_dir = !im->ds && is_private_directory(std::filesystem::path(path).parent_path().string());
     return std::unique_ptr<NtxIndex>(new NtxIndex(std::move(im)));
 }
 

@@ -4,10 +4,10 @@
 // Pages are read under a shared lock on the index file and changed under an
 // exclusive one; the header's update counter tells a reader its cached pages are stale.
 // The lock is on the byte at 0x7FFFFFF0 of the index file (beyond any page), held for
-// the whole of each call; a step to a neighbour in the current leaf page reads the
-// counter through a shared view of the header instead, without the lock (every change
-// of the tree changes the header; the step reads no page). Free pages are chained
-// through their first 4 bytes.
+// the whole of each call; a step to a neighbour in the current leaf page takes neither
+// the lock nor a read of the index: it reads the counter a writer raises in the
+// directory's state before writing (journal.h). Free pages are chained through their
+// first 4 bytes.
 // A descending index reverses the whole order (keys, then record numbers). A unique
 // index keeps one entry per key: inserting a key already present changes nothing, and
 // a build keeps the lowest record number of each key.

@@ -11,6 +11,7 @@
 
 #include "storage/error.h"
 #include "storage/journal.h"
+#include "storage/ntx.h"
 #include "storage/workarea.h"
 #include "support/faults.h"
 #include "support/machines.h"
@@ -93,6 +94,52 @@ TEST(Machines, TwoMachinesThroughTheShareKeepEachTheirOwnJournal) {
     testsupport::SharedMount m1(dir.path(), points.file("m1")), m2(dir.path(), points.file("m2"));
     ASSERT_TRUE(m1.mounted() && m2.mounted()) << "the share could not be mounted";
     one_process_number_on_two_machines(dir.path(), m1.path(), m2.path());
+}
+
+TEST(Machines, AKeySavedThroughOneMountIsFoundAtOnceThroughTheOther) {
+    // Handles opened through one mount before another machine saves through the other:
+    // a step inside the leaf they read before, a seek, and a walk of the table by the
+    // index all see the new key at once (nothing of the index is cached between the
+    // mounts, and nothing memory-mapped: the share refuses that).
+    std::string missing = testsupport::fuse_missing();
+    if (!missing.empty()) GTEST_SKIP() << "two machines through a share not tried: " << missing;
+    TempDir dir, points;
+    testsupport::make_keyed_table(dir.path());
+    testsupport::SharedMount m1(dir.path(), points.file("m1")), m2(dir.path(), points.file("m2"));
+    ASSERT_TRUE(m1.mounted() && m2.mounted()) << "the share could not be mounted";
+    set_durable(false);
+    auto ix = NtxIndex::open(m1.path() + "/T1.NTX");
+    Workspace ws;
+    WorkArea& t = ws.use(m1.path() + "/T");
+    t.set_index(m1.path() + "/T1.NTX");
+    const auto k = [&t] {
+        const std::string v = t.str("K");
+        return v.substr(0, v.find(' '));
+    };
+    const std::vector<std::pair<std::string, std::string>> saves = {{"K2", "K2A"}, {"K2A", "K2B"}};
+    for (const auto& [before, key] : saves) {
+        ASSERT_TRUE(ix->seek(before, false));
+        ASSERT_TRUE(t.seek(before));
+        const pid_t other = testsupport::spawn([&] {
+            testsupport::save_keyed_rows(m2.path(), "T", "T1.NTX", {key}, false);
+            return 0;
+        });
+        ASSERT_EQ(wait_exit(other), 0);
+        ASSERT_TRUE(ix->next()) << key;
+        EXPECT_EQ(ix->current().key, key + std::string(5 - key.size(), ' '));
+        t.skip();
+        EXPECT_EQ(k(), key);
+        auto fresh = NtxIndex::open(m2.path() + "/T1.NTX");
+        EXPECT_TRUE(fresh->seek(key, false));
+        EXPECT_TRUE(ix->seek(key, false));
+    }
+    std::vector<std::string> walked;
+    for (t.go_top(); !t.eof(); t.skip()) walked.push_back(k());
+    EXPECT_EQ(walked, (std::vector<std::string>{"K1", "K2", "K2A", "K2B", "K3", "K4", "K5"}));
+    ws.close_all();
+    ix.reset();
+    EXPECT_EQ(testsupport::integrity(dir.path(), testsupport::kKeyedTable), std::vector<std::string>{});
+    set_durable(true);
 }
 
 TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
