@@ -96,6 +96,14 @@ constexpr std::size_t kMaskBase = 2048;
 constexpr std::uint64_t kGateLock = kRecoverLock + 8;
 constexpr std::uint64_t kIntentLock = kRecoverLock + 9;
 constexpr std::uint64_t kCountLock = kRecoverLock + 10;
+// A saver that finds the gate held holds kWaitLock shared while it waits: the holder, a
+// gathering, gives way once it has held the gate kHoldAtLeast (a short pass ends first,
+// however many saves come); it looks every kGiveWayLook. A holder that does not give way
+// within kGiveWayMs (stopped, or away from its reads) is written past.
+constexpr std::uint64_t kWaitLock = kRecoverLock + 11;
+constexpr int kGiveWayMs = 1000;
+constexpr std::chrono::milliseconds kHoldAtLeast{250};
+constexpr std::chrono::milliseconds kGiveWayLook{50};
 // The header, the flags and the counters: what every look at the state reads, at once.
 constexpr std::size_t kLookBytes = kCounterBase + 8 * kGroups;
 
@@ -357,18 +365,35 @@ void set_mask(DirState& d, std::uint64_t groups) {
     state_write(d, kMaskBase + 8 * static_cast<std::uint64_t>(d.slot), b, 8);
 }
 
+// Through the save gate (shared, by way of its intent byte) before writing data. A
+// gathering holding it is asked to give way; one that does not within kGiveWayMs is
+// written past (false): its pass sees the counters move and runs again.
+bool pass_gate(DirState& d) {
+    File& f = d.own;
+    bool intent = f.try_lock(kIntentLock, 1, false);
+    bool gate = intent && f.try_lock(kGateLock, 1, false);
+    if (gate) {
+        f.unlock(kIntentLock, 1);
+        return true;
+    }
+    const bool asking = f.try_lock(kWaitLock, 1, false);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveWayMs);
+    while (!gate && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        intent = intent || f.try_lock(kIntentLock, 1, false);
+        gate = intent && f.try_lock(kGateLock, 1, false);
+    }
+    if (asking) f.unlock(kWaitLock, 1);
+    if (intent) f.unlock(kIntentLock, 1);
+    return gate;
+}
+
 // Before this process writes data of the file groups (its flag is up): through the gate,
 // its slot's mask, and the groups' counters raised.
 void begin_writing(DirState& d, std::uint64_t groups) {
     if (d.slot < 0 || groups == 0) return;
-    const auto busy = [&] { return Error(ErrorKind::Sharing, "File sedang dibaca laporan: " + d.dir); };
-    if (!d.gate) {
-        if (!d.own.lock_within(kIntentLock, 1, false, g_tx_lock_wait_ms)) throw busy();
-        const bool got = d.own.lock_within(kGateLock, 1, false, g_tx_lock_wait_ms);
-        d.own.unlock(kIntentLock, 1);
-        if (!got) throw busy();
-        d.gate = true;
-    }
+    const auto busy = [&] { return Error(ErrorKind::Sharing, "File sedang dipakai: " + state_path(d)); };
+    if (!d.gate) d.gate = pass_gate(d);
     if ((d.groups | groups) != d.groups) {
         d.groups |= groups;
         set_mask(d, d.groups);
@@ -1842,7 +1867,36 @@ int recover_journals(const std::string& dir_in, const std::string& opening) {
     });
 }
 
+namespace {
+
+// The passes of this process holding the gate, since when (a forked child holds none:
+// its copies belong to the generation before), and when they last looked for a save
+// waiting at it.
+std::vector<std::pair<const SaveWatch*, std::chrono::steady_clock::time_point>> g_held;
+unsigned g_held_forks = 0;
+std::chrono::steady_clock::time_point g_next_look{};
+
+void forget_held_in_child() {
+    if (g_held_forks != g_forks) g_held.clear();
+    g_held_forks = g_forks;
+}
+
+// A held pass gives way to a waiting save: looked at (one lock test per held pass) at
+// most every kGiveWayLook, before a read is trusted; never while unwinding.
+void give_way_if_asked() {
+    forget_held_in_child();
+    if (g_held.empty() || std::uncaught_exceptions() > 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < g_next_look) return;
+    g_next_look = now + kGiveWayLook;
+    for (const auto& [w, since] : g_held)
+        if (now - since >= kHoldAtLeast && w->save_waiting()) throw GiveWay{w};
+}
+
+}  // namespace
+
 bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path) {
+    give_way_if_asked();
     if (!own(d) || !d->f.is_open()) return false;
     // The common case: one read of the header and the flags, nobody's flag up.
     Head h = valid_head(*d);
@@ -1928,6 +1982,9 @@ bool SaveWatch::hold(int ms) {
             return false;
         }
     }
+    forget_held_in_child();
+    const auto mine = [this](const auto& h) { return h.first == this; };
+    if (std::none_of(g_held.begin(), g_held.end(), mine)) g_held.emplace_back(this, std::chrono::steady_clock::now());
     return true;
 }
 
@@ -1936,6 +1993,14 @@ void SaveWatch::release() {
         if (x.held) x.d->f.unlock(kGateLock, 1);
         x.held = false;
     }
+    g_held.erase(std::remove_if(g_held.begin(), g_held.end(), [this](const auto& h) { return h.first == this; }),
+                 g_held.end());
+}
+
+bool SaveWatch::save_waiting() const {
+    for (const Dir& x : dirs_)
+        if (x.held && x.d->f.locked_elsewhere(kWaitLock, 1)) return true;
+    return false;
 }
 
 }  // namespace storage

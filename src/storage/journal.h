@@ -178,9 +178,17 @@ public:
     // After the pass: true when no save began writing the files since begin().
     bool unchanged() const;
     // Savers in the files' directories wait before writing data until release() (a
-    // pass that must not be overtaken); up to ms for those writing now to end.
+    // pass that must not be overtaken); up to ms for those writing now to end. The hold
+    // gives way: a save that finds it waits (holding the gate's wait byte), and once the
+    // hold is a quarter second old the next look at a directory's state by this process
+    // (before each read it trusts, at most every 50 ms) throws GiveWay; the pass lets go
+    // and runs again. A pass that does not answer within a second (stopped, or away from
+    // its reads) is written past, and its unchanged() says so: a report never makes a
+    // save fail.
     bool hold(int ms);
     void release();
+    // True when a save waits for this hold.
+    bool save_waiting() const;
 
 private:
     struct Dir {
@@ -190,6 +198,11 @@ private:
         bool held;
     };
     std::vector<Dir> dirs_;
+};
+
+// Thrown to a held pass (from a look at a directory's state) when a save waits for it.
+struct GiveWay {
+    const SaveWatch* watch;
 };
 
 // Sync counts, for the benchmarks: fdatasync calls made by commits and rollbacks.

@@ -77,6 +77,23 @@ std::string make_ledger(const TempDir& dir) {
     return dbf;
 }
 
+// Invoice k's four rows given one another's amounts (shifted by `shift`), in place:
+// the sum kept. Inside the caller's transaction.
+void shift_invoice(WorkArea& a, int k, int shift) {
+    std::vector<long long> amounts;
+    for (int j = 0; j < kRows; ++j) {
+        a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
+        a.lock_record();
+        a.skip(0);  // read again under the lock
+        amounts.push_back(a.num("DEBET").int_part());
+    }
+    for (int j = 0; j < kRows; ++j) {
+        a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
+        a.put("DEBET", amounts[static_cast<std::size_t>((j + shift) % kRows)]);
+    }
+    a.unlock_all();
+}
+
 // A workstation, until the stop file shows: invoices' four rows given new amounts in
 // place (the sum kept), and now and then a new invoice of four rows appended.
 int workstation(const std::string& dbf, const std::string& stop, int who) {
@@ -98,19 +115,7 @@ int workstation(const std::string& dbf, const std::string& stop, int who) {
             ++appended;
         } else {
             const int k = static_cast<int>(rng() % kInvoices);
-            const int shift = 1 + static_cast<int>(rng() % 3);
-            std::vector<long long> amounts;
-            for (int j = 0; j < kRows; ++j) {
-                a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
-                a.lock_record();
-                a.skip(0);  // read again under the lock
-                amounts.push_back(a.num("DEBET").int_part());
-            }
-            for (int j = 0; j < kRows; ++j) {
-                a.go_to(static_cast<std::uint32_t>(1 + k + j * kSpread));
-                a.put("DEBET", amounts[static_cast<std::size_t>((j + shift) % kRows)]);
-            }
-            a.unlock_all();
+            shift_invoice(a, k, 1 + static_cast<int>(rng() % 3));
         }
         ws.flush_all();
         tx.commit();
@@ -188,11 +193,14 @@ TEST(WholeGathers, AReportSeesEachInPlaceOrAppendedSaveWholeOrNotAtAll) {
     EXPECT_EQ(integrity_check(dbf, {}), std::vector<std::string>{});
 }
 
-// The last try of a gathering holds new saves back until it ends, and no longer.
-TEST(WholeGathers, AHeldPassMakesSavesWaitOnlyForItself) {
+// A try that holds the saves back keeps a save from writing until the holder's next
+// read, which gives way to it; the save then goes on.
+TEST(WholeGathers, AHeldPassHoldsASaveBackUntilItGivesWay) {
     TempDir dir;
     const std::string dbf = make_ledger(dir);
     testsupport::Channel held, saved;
+    Workspace ws;
+    WorkArea& a = ws.use(dbf);
     SaveWatch watch({dbf});
     ASSERT_TRUE(watch.hold(1000));
     ASSERT_TRUE(watch.begin(1000));
@@ -209,11 +217,18 @@ TEST(WholeGathers, AHeldPassMakesSavesWaitOnlyForItself) {
         return 0;
     });
     held.recv();
-    ::usleep(300 * 1000);
-    Workspace ws;
-    WorkArea& a = ws.use(dbf);
-    a.go_to(1);
-    EXPECT_EQ(a.num("DEBET").int_part(), 100) << "written while held";
+    bool gave_way = false;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !gave_way && std::chrono::steady_clock::now() < until;) {
+        try {
+            a.go_to(1);
+            EXPECT_EQ(a.num("DEBET").int_part(), 100) << "written while held";
+            ::usleep(10 * 1000);
+        } catch (const GiveWay& g) {
+            gave_way = g.watch == &watch;
+        }
+    }
+    EXPECT_TRUE(gave_way);
     EXPECT_TRUE(watch.unchanged());
     watch.release();
     saved.recv();
@@ -221,6 +236,93 @@ TEST(WholeGathers, AHeldPassMakesSavesWaitOnlyForItself) {
     EXPECT_FALSE(watch.unchanged());
     a.go_to(1);
     EXPECT_EQ(a.num("DEBET").int_part(), 7);
+}
+
+// Another workstation's save of invoice 0 (its rows shifted in place), not durable; the
+// milliseconds from its start to its commit go to `ms_file`. Exits 0 when saved.
+pid_t save_aside(const std::string& dbf, const std::string& ms_file) {
+    return testsupport::spawn([dbf, ms_file] {
+        set_durable(false);
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            Transaction tx;
+            shift_invoice(a, 0, 1);
+            ws.flush_all();
+            tx.commit();
+        } catch (const Error& e) {
+            std::fprintf(stderr, "save failed: %s\n", e.what());
+            return 2;
+        }
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::ofstream(ms_file) << ms.count() << "\n";
+        return 0;
+    });
+}
+
+// A gathering's try that holds the saves back, held up in the middle of its walk for
+// longer than the lock wait (reading nothing, as a stopped report), or walking on, while
+// another workstation saves: the save goes through promptly (at once when the gathering
+// walks: it gives way), and the gathering, run again, ends whole.
+TEST(WholeGathers, ASaveGoesThroughAHeldGatheringPromptly) {
+    constexpr int kWaitMs = 3000;
+    set_tx_lock_wait_ms(kWaitMs);
+    for (const bool stuck : {true, false}) {
+        const char* what = stuck ? "held up" : "walking";
+        TempDir dir;
+        const std::string dbf = make_ledger(dir), ms_file = dir.file("saved-ms");
+        // Whether this try holds the gate, as another process finds it.
+        const auto gate_held = [&] {
+            return testsupport::wait_exit(testsupport::spawn([&] { return SaveWatch({dbf}).hold(0) ? 0 : 1; })) == 1;
+        };
+        Workspace ws;
+        WorkArea& a = ws.use(dbf);
+        const std::uint32_t n = a.reccount();
+        Seen seen;
+        int tries = 0, held_tries = 0, early_saves = 0;
+        bool held_call_ended = false;
+        pid_t saver = 0;
+        const bool whole = reports::gather_whole({&a}, [&] {
+            ++tries;
+            seen.clear();
+            const bool held = gate_held();
+            if (!held) {
+                // An early try, spoilt by a save in between.
+                EXPECT_EQ(testsupport::wait_exit(save_aside(dbf, dir.file("early-ms"))), 0) << what;
+                ++early_saves;
+            } else if (++held_tries == 1) {
+                for (std::uint32_t r = 1; r <= n / 2; ++r) a.go_to(r);
+                saver = save_aside(dbf, ms_file);
+                if (stuck) {
+                    ::usleep((kWaitMs + 500) * 1000);
+                } else {
+                    // Reading on (each read may find a save waiting) until the save is done.
+                    for (std::uint32_t r = 1; !std::filesystem::exists(ms_file); r = r % n + 1) a.go_to(r);
+                }
+                held_call_ended = true;
+            }
+            for (a.go_top(); !a.eof(); a.skip()) seen.add(reports::trim(a.raw(a.field("NOTA"))), a.num("DEBET"));
+        });
+        ASSERT_NE(saver, 0) << what;
+        EXPECT_EQ(testsupport::wait_exit(saver), 0) << what;
+        std::ifstream in(ms_file);
+        long ms = -1;
+        in >> ms;
+        std::printf("[ give way ] a held gathering %s: the save took %ld ms (lock wait %d ms); %d tries, %d holding\n",
+                    what, ms, kWaitMs, tries, held_tries);
+        EXPECT_GE(ms, 0) << what;
+        EXPECT_LT(ms, kWaitMs) << what;
+        EXPECT_TRUE(whole) << what;
+        EXPECT_GE(held_tries, 2) << what << ": run again after the save";
+        EXPECT_EQ(held_call_ended, stuck) << what << ": a walking gathering gives way at its next read";
+        EXPECT_EQ(seen.rows.size(), static_cast<std::size_t>(kInvoices)) << what;
+        EXPECT_EQ(seen.torn(), 0) << what;
+        // Every save is there: each shifted invoice 0's amounts (100, 200, 300, 400) by one.
+        a.go_to(1);
+        EXPECT_EQ(a.num("DEBET").int_part(), 100 * ((early_saves + 1) % kRows + 1)) << what;
+    }
+    set_tx_lock_wait_ms(0);
 }
 
 // A workstation killed while it writes a save's rows: the next gathering rolls the half

@@ -12,9 +12,39 @@ namespace reports {
 
 namespace {
 
-constexpr int kTries = 3;  // the last one holding the saves back
+constexpr int kTries = 3;  // from this one on, each try holds new saves back and gives way to them
+// With no progress line to show the tries on (and nobody to press Esc), given up after these.
+constexpr int kQuietTries = 12;
 long g_repeats = 0;
 std::size_t g_budget = 0;  // 0: each gathering's usual budget
+
+// The progress line's own text while the tries go on, put back at the end.
+class RetryLine {
+public:
+    RetryLine() : p_(running_progress()) {
+        if (p_) was_ = p_->detail();
+    }
+    ~RetryLine() {
+        if (p_ && shown_) p_->detail(was_);
+    }
+    RetryLine(const RetryLine&) = delete;
+    RetryLine& operator=(const RetryLine&) = delete;
+
+    // After a try spoilt by a save: whether to try again. From the held tries on, the line
+    // says why the report takes longer, and Esc stops it.
+    bool again(int attempt) {
+        if (attempt < kTries) return true;
+        if (!p_) return attempt < kQuietTries;
+        p_->detail("Data sedang disimpan workstation lain, laporan diulang : " + std::to_string(attempt - kTries + 1));
+        shown_ = true;
+        return keep_going();
+    }
+
+private:
+    Progress* p_;
+    std::string was_;
+    bool shown_ = false;
+};
 
 }  // namespace
 
@@ -22,16 +52,25 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
     std::vector<std::string> paths;
     // A save changing a table's index changes the table too: the tables are enough.
     for (storage::WorkArea* a : areas) paths.push_back(a->table().path());
+    RetryLine line;
     try {
         storage::SaveWatch watch(paths);
         const int wait = storage::tx_lock_wait_ms();
         for (int attempt = 1;; ++attempt) {
-            const bool last = attempt == kTries;
-            if ((last && !watch.hold(wait)) || !watch.begin(wait)) break;
-            for (storage::WorkArea* a : areas) a->table().forget_read_ahead();
-            gather();
-            if (last || build_stopped() || watch.unchanged()) return true;
+            try {
+                if ((attempt >= kTries && !watch.hold(wait)) || !watch.begin(wait)) break;
+                for (storage::WorkArea* a : areas) a->table().forget_read_ahead();
+                gather();
+                if (build_stopped() || watch.unchanged()) return true;
+            } catch (const storage::GiveWay& g) {
+                if (g.watch != &watch) throw;  // an outer gathering's
+            }
+            watch.release();
             ++g_repeats;
+            if (!line.again(attempt)) {
+                if (build_stopped()) return true;
+                break;
+            }
         }
     } catch (const storage::Error& e) {
         shell::PESAN(shell::fit_row(e.what()));

@@ -23,6 +23,7 @@ public:
     // count; with an empty text it is shown at the row's start, and without one row 24
     // is left to the report.
     void detail(std::string_view d) { detail_.assign(d); }
+    const std::string& detail() const { return detail_; }
     bool stopped() const { return stopped_; }
     // Ends the build from within (its output cannot take more, and says why itself):
     // step() is false from now on, but the build counts as not stopped by the user.
