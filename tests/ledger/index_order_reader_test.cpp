@@ -125,7 +125,7 @@ protected:
         shell::close_all();
         // The last pass showed the receipts posted before it: the pages were read right.
         std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " 0\n";
-        std::ofstream(dir.path() + "/whole-" + r.name) << whole << "\n";
+        std::ofstream(dir.path() + "/whole-" + r.name) << whole << " " << reports::gather_repeats() << "\n";
         return 0;
     }
 
@@ -235,7 +235,13 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
     for (const Report& r : reports_run)
         readers.emplace_back(r.name, [this, &r](auto until) { return report_reader(r, until); });
     run(readers);
-    for (const Report& r : reports_run) EXPECT_GT(std::atol(first_line("whole-" + r.name).c_str()), 0) << r.name;
+    for (const Report& r : reports_run) {
+        long whole = 0, again = 0;
+        std::istringstream(first_line("whole-" + r.name)) >> whole >> again;
+        EXPECT_GT(whole, 0) << r.name;
+        std::printf("[ reader   ] %s: %ld receipts in its last pages, %ld tries written again\n", r.name.c_str(), whole,
+                    again);
+    }
 }
 
 }  // namespace
