@@ -114,14 +114,15 @@ protected:
     int report_reader(const Report& r, std::chrono::steady_clock::time_point until) {
         if (!r.open()) return 2;
         long passes = 0, torn = 0, whole = 0;
-        while (std::chrono::steady_clock::now() < until) {
+        // At least one pass: a slow report (a loaded machine) may not end one in the run.
+        do {
             reports::RecordingSink rec;
             r.build(rec);
             ++passes;
             const auto [t, w] = r.torn(rec.all_lines());
             torn += t;
             whole = w;
-        }
+        } while (std::chrono::steady_clock::now() < until);
         shell::close_all();
         // The last pass showed the receipts posted before it: the pages were read right.
         std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " 0\n";
