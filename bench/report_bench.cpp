@@ -47,6 +47,8 @@
 #include "reports/due/payment_age.h"
 #include "reports/due/open_invoices.h"
 #include "reports/due/due_classes.h"
+#include "reports/due/invoice_balances.h"
+#include "reports/receipts/receipt_listings.h"
 #include "reports/receipts/settlement_recap.h"
 #include "reports/due/aging.h"
 #include "reports/kernel/kernel.h"
@@ -1064,6 +1066,68 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::due::pl12_text(p, s);
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
+        add(r, f, s);
+        shell::close_all();
+    }
+
+    // Reports writing their pages straight from an index walk over the year: the debit
+    // rows by date (PL2), the receipts per customer (LTT), the balances per invoice
+    // (PL121) and the giros received by date (LBG2). Their figures are checked by their
+    // own tests; SQLite here only counts the rows they read.
+    struct Streamed {
+        const char* name;
+        std::function<bool()> open;
+        std::function<void(reports::Sink&)> build;
+        const char* sql;
+        const char* alias;
+    };
+    reports::ledger::Pl2Params pl2;
+    pl2.period.from = year_from;
+    pl2.period.to = today;
+    reports::receipts::LttParams ltt;
+    ltt.period.from = year_from;
+    ltt.period.to = today;
+    reports::due::Pl121Params pl121;
+    pl121.date = today;
+    reports::giro::ReceiptParams lbg2;
+    lbg2.period.from = year_from;
+    lbg2.period.to = today;
+    lbg2.printed = "";
+    const Streamed streamed[] = {
+        {"PL2 year debit rows by date (page files)", [] { return reports::ledger::pl2_open(); },
+         [&](reports::Sink& s) { reports::ledger::pl2_text(pl2, s); },
+         "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND debet <> 0", "PIUTANG"},
+        {"LTT year receipts per customer (page files)", [] { return reports::receipts::ltt_open(); },
+         [&](reports::Sink& s) { reports::receipts::ltt_text(ltt, s); },
+         "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND kredit <> 0", "PIUTANG"},
+        {"PL121 invoice balances (page files)", [] { return reports::due::pl121_open(); },
+         [&](reports::Sink& s) { reports::due::pl121_text(pl121, s); },
+         "SELECT COUNT(*) FROM piutang WHERE tanggal <= ?2 AND ?1 <> ''", "PIUTANG"},
+        {"LBG2 giros received by date (page files)", [] { return reports::giro::lbg2_open(false); },
+         [&](reports::Sink& s) { reports::giro::lbg2_text(lbg2, s); },
+         "SELECT COUNT(*) FROM giro WHERE tanggal BETWEEN ?1 AND ?2", "GIRO"},
+    };
+    for (const Streamed& c : streamed) {
+        if (!wanted(c.name)) continue;
+        if (!c.open()) std::exit(1);
+        Family f{c.name};
+        f.ours = measured(f.peak, runs, [&] {
+            reports::TextSink s;
+            c.build(s);
+        });
+        f.sql = best_of(sql_runs, [&] { sqlite_row(db, c.sql, {yf, yt}); });
+        storage::WorkArea& a = shell::ws().area(c.alias);
+        const int f_tanggal = a.field("TANGGAL");
+        std::size_t seen = 0;
+        f.bare = best_of(runs, [&] {
+            const int order = a.order();
+            a.set_order(0);
+            for (a.go_top(); !a.eof(); a.skip(1)) seen += a.raw(f_tanggal).size();
+            a.set_order(order);
+        });
+        reports::RecordingSink s;
+        c.build(s);
+        if (s.pages() == 0) mismatch(r, std::string(c.name) + ": no page");
         add(r, f, s);
         shell::close_all();
     }

@@ -285,6 +285,18 @@ struct Workbook::Writer {
 
 Workbook::~Workbook() = default;
 
+void Workbook::start_over() {
+    writer_.reset();  // the library's book, with the rows written out, is freed unsaved
+    sheets_.clear();
+    sheets_.emplace_back().name = "Sheet1";
+    current_ = 0;
+    formats_.clear();
+    font_name_.clear();
+    font_size_ = 0;
+    saved_ = false;
+    streaming_ = false;
+}
+
 bool Workbook::fail(std::string msg) {
     if (!message_.empty()) return false;
     message_ = std::move(msg);

@@ -110,6 +110,10 @@ public:
     // value keeps its width.
     void autofit(int c1, int c2, int first_row = 1, long long last_row = kMaxRows);
 
+    // Drops everything filled so far (the sheets, their styles and formats, rows already
+    // written out): the book is as new, to be filled again. A failure stays.
+    void start_over();
+
     // Writes the file; false (with message()) when anything failed, now or before.
     // The selected sheet is the one the workbook opens on.
     bool save();

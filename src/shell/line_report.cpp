@@ -261,6 +261,14 @@ void LineReport::fail(const std::string& message) {
     ok_ = false;
 }
 
+void LineReport::start_over() {
+    spool_->clear();
+    page_.clear();
+    open_ = false;
+    pages_ = 0;
+    lines_ = 0;
+}
+
 bool LineReport::new_page() {
     close_page();
     ++pages_;

@@ -44,6 +44,9 @@ public:
     bool line(std::string_view text, std::string_view detek = "", int font = 0);
     int pages() const { return pages_; }
     int lines_on_page() const { return lines_; }
+    // Drops every page written so far: the report is written again from its first page
+    // (a failure already shown stays).
+    void start_over();
     // Closes the last page and runs the output choice.
     bool CETLAPOR(int width, std::string_view title, int left_margin = 10, int fixed_cols = 0,
                   int header_lines = 1, bool signature = true, bool printed = false, bool once = false);

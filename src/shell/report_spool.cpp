@@ -76,6 +76,12 @@ std::string Spool::page(int p) const {
     return out;
 }
 
+void Spool::clear() {
+    held_.clear();
+    flushed_ = 0;
+    places_.clear();
+}
+
 const Spool* spool_of(std::string_view base) {
     const auto& m = spools();
     const auto it = m.find(std::string(base));

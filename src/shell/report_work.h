@@ -70,6 +70,9 @@ public:
     int pages() const { return static_cast<int>(places_.size()); }
     // Page p (from 1); empty when there is no such page or it cannot be read.
     std::string page(int p) const;
+    // Drops every page (a report written again from the start); the file, once made, is
+    // written over. A failure stays.
+    void clear();
     const std::string& error() const { return error_; }
 
 private:

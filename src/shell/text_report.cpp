@@ -228,6 +228,14 @@ void TextReport::flush() {
 
 void TextReport::page_break() { flush(); }
 
+void TextReport::start_over() {
+    spool_->clear();
+    page_.clear();
+    lines_ = 0;
+    has_page_ = false;
+    written_ = 0;
+}
+
 void TextReport::LAPORAN(int width, std::string_view title, int fixed, int header_lines, std::string_view signer,
                          bool receipt, bool no_signature) {
     flush();

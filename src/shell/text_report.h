@@ -49,6 +49,8 @@ public:
 
     void line(std::string_view text = "");
     void page_break();
+    // Drops every page written so far: the report is written again from its first page.
+    void start_over();
     int pages() const { return written_ + (has_page_ ? 1 : 0); }
     int lines_on_page() const { return lines_; }
 

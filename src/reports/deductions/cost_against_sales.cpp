@@ -52,7 +52,10 @@ bool rpbp_open() {
     return false;
 }
 
-void rpbp_lines(const RpbpParams& p, Sink& out) {
+namespace {
+
+// One try of rpbp_lines (write_whole runs it again when a save came in between).
+void rpbp_lines_try(const RpbpParams& p, Sink& out) {
     const long per_page = std::max(1L, p.per_page);
     const Prefix customers(p.customer);
     CustomerNames names;
@@ -117,6 +120,12 @@ void rpbp_lines(const RpbpParams& p, Sink& out) {
                 .view());
     }
     pager.finish();
+}
+
+}  // namespace
+
+void rpbp_lines(const RpbpParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { rpbp_lines_try(p, out); });
 }
 
 void RPBP() {

@@ -46,7 +46,10 @@ bool pl8_open() {
     return false;
 }
 
-void pl8_sales_text(const Pl8Params& p, Sink& out) {
+namespace {
+
+// One try of pl8_sales_text (write_whole runs it again when a save came in between).
+void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t width = 37 + 17 * n;
     struct Row {
@@ -116,6 +119,12 @@ void pl8_sales_text(const Pl8Params& p, Sink& out) {
     out.line(rule(width));
     out.line(values(rows[0]));
     out.page_break();
+}
+
+}  // namespace
+
+void pl8_sales_text(const Pl8Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl8_sales_text_try(p, out); });
 }
 
 namespace {
@@ -239,7 +248,10 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
 
 }  // namespace
 
-void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+namespace {
+
+// One try of pl8_group_text (write_whole runs it again when a save came in between).
+void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     const std::size_t n = p.columns.size();
     const std::size_t width = 70 + 17 * n;
     const long per_page = std::max(1L, o.per_page);
@@ -320,7 +332,16 @@ void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
     pager.finish();
 }
 
-void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+}  // namespace
+
+void pl8_group_text(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl8_group_text_try(p, o, out); });
+}
+
+namespace {
+
+// One try of pl8_group_sheet (write_whole runs it again when a save came in between).
+void pl8_group_sheet_try(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
     const std::size_t n = p.columns.size();
     const int last_col = static_cast<int>(n) + 4;  // RELASI, NAMA, KOTA, the columns, TOTAL
     const GroupSums zero(n + 1, kZero);
@@ -376,6 +397,12 @@ void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbo
     wb.number_format(5, 4, row - 1, last_col, "#,##0.00_);[Red](#,##0.00)");
     wb.autofit(2, std::max(last_col, 21));
     wb.borders(5, 1, row, last_col, sheet::kThin);
+}
+
+}  // namespace
+
+void pl8_group_sheet(const Pl8Params& p, const Pl8GroupOptions& o, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl8_group_sheet_try(p, o, wb); });
 }
 
 }  // namespace reports::deductions

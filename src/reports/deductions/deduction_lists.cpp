@@ -182,10 +182,40 @@ void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
 
 // ---- requests -------------------------------------------------------------------------
 
-void request_list(const ListParams& p, bool sheet) {
+// A request of the period with its lines, as the list shows them.
+struct RequestLine {
+    std::string no_bpt, nota, relasi, nama, kdtt;
+    Decimal tarif, potongan;
+};
+struct Request {
+    std::string nomor;
+    storage::Date tanggal;
+    std::vector<RequestLine> lines;
+};
+
+// The requests of the period and branch in POTT_HDR2 order, each seen whole against the
+// saves of other workstations.
+std::vector<Request> requests(const ListParams& p) {
     storage::WorkArea& h = shell::ws().area("POTT_HDR");
     storage::WorkArea& d = shell::ws().area("POTT_DTL");
     storage::WorkArea& rel = shell::ws().area("RELASI");
+    return reports::gathered_whole({&h, &d}, [&] {
+        std::vector<Request> out;
+        for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
+            if (!h.str("KDCB").starts_with(p.branch)) continue;
+            Request& r = out.emplace_back(Request{h.str("NOMOR"), h.date("TANGGAL"), {}});
+            for (bool ok = d.seek(r.nomor); ok && !d.eof() && d.str("NOMOR") == r.nomor; d.skip()) {
+                const std::string relasi = d.str("RELASI");
+                r.lines.push_back({d.str("NO_BPT"), d.str("NOTA"), relasi, rel.seek(relasi) ? rel.str("NAMA") : std::string(),
+                                   d.str("KDTT"), d.num("TARIF"), d.num("POTONGAN")});
+            }
+        }
+        return out;
+    });
+}
+
+void request_list(const ListParams& p, bool sheet) {
+    const std::vector<Request> listed = requests(p);
     const std::string rule(119, '=');
     reports::TextSink out;
     std::unique_ptr<shell::XlsReport> x;
@@ -214,29 +244,28 @@ void request_list(const ListParams& p, bool sheet) {
         ++pager.count;
     };
     pager.start();
-    for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
-        if (!h.str("KDCB").starts_with(p.branch)) continue;
-        const std::string nomor = h.str("NOMOR");
+    for (const Request& r : listed) {
+        const std::string& nomor = r.nomor;
         Decimal sum(0, 2);
         int count = 0;
         ++n;
-        for (bool ok = d.seek(nomor); ok && !d.eof() && d.str("NOMOR") == nomor; d.skip()) {
-            const std::string relasi = d.str("RELASI");
-            const std::string nama = rel.seek(relasi) ? rel.str("NAMA") : std::string();
-            const std::string lead = count == 0 ? running(n) + nomor + " " + h.date("TANGGAL").dmy() + " " : std::string(24, ' ');
-            line(lead + shell::pad(d.str("NO_BPT"), 10) + " " + shell::pad(d.str("NOTA"), 15) + " " + shell::pad(relasi, 9) +
-                 " " + shell::pad(nama, 30) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 99,999,999,999.99") +
-                 " " + d.str("KDTT"));
+        for (const RequestLine& q : r.lines) {
+            const std::string& relasi = q.relasi;
+            const std::string& nama = q.nama;
+            const std::string lead = count == 0 ? running(n) + nomor + " " + r.tanggal.dmy() + " " : std::string(24, ' ');
+            line(lead + shell::pad(q.no_bpt, 10) + " " + shell::pad(q.nota, 15) + " " + shell::pad(relasi, 9) +
+                 " " + shell::pad(nama, 30) + fmt(q.tarif, " 999.99") + fmt(q.potongan, " 99,999,999,999.99") +
+                 " " + q.kdtt);
             if (x) {
                 std::vector<shell::XlsValue> row{std::monostate{}, std::monostate{}, std::monostate{}};
-                if (count == 0) row = {static_cast<long long>(n), shell::trim(nomor), h.date("TANGGAL")};
+                if (count == 0) row = {static_cast<long long>(n), shell::trim(nomor), r.tanggal};
                 for (shell::XlsValue v : std::vector<shell::XlsValue>{
-                         shell::trim(d.str("NO_BPT")), shell::trim(d.str("NOTA")), shell::trim(relasi), shell::trim(nama),
-                         d.num("TARIF"), d.num("POTONGAN"), shell::trim(d.str("KDTT"))})
+                         shell::trim(q.no_bpt), shell::trim(q.nota), shell::trim(relasi), shell::trim(nama),
+                         q.tarif, q.potongan, shell::trim(q.kdtt)})
                     row.push_back(v);
                 x->row(row);
             }
-            sum += d.num("POTONGAN");
+            sum += q.potongan;
             ++count;
         }
         grand += sum;

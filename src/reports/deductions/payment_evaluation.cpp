@@ -113,7 +113,10 @@ void figures(Line& l, const Sums& s, bool split) {
 
 }  // namespace
 
-void eva1_text(const EvaParams& p, reports::Sink& out) {
+namespace {
+
+// One try of eva1_text (write_whole runs it again when a save came in between).
+void eva1_text_try(const EvaParams& p, reports::Sink& out) {
     storage::WorkArea& grp = shell::ws().area("OTL_GRP");
     storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
     books::LedgerRow ledger(shell::ws().area("PIUTANG"));
@@ -159,7 +162,16 @@ void eva1_text(const EvaParams& p, reports::Sink& out) {
     pages.tail(l.text());
 }
 
-void eva2_text(const EvaParams& p, reports::Sink& out) {
+}  // namespace
+
+void eva1_text(const EvaParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { eva1_text_try(p, out); });
+}
+
+namespace {
+
+// One try of eva2_text (write_whole runs it again when a save came in between).
+void eva2_text_try(const EvaParams& p, reports::Sink& out) {
     storage::WorkArea& rel = shell::ws().area("RELASI");
     books::LedgerRow ledger(shell::ws().area("PIUTANG"));
     const std::string prefix = shell::trim(p.select);
@@ -200,6 +212,12 @@ void eva2_text(const EvaParams& p, reports::Sink& out) {
     l.clear().str("                         T O T A L      ");
     figures(l, total, false);
     pages.tail(l.text());
+}
+
+}  // namespace
+
+void eva2_text(const EvaParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { eva2_text_try(p, out); });
 }
 
 namespace {

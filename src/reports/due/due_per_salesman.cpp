@@ -27,7 +27,10 @@ struct Listed {
 
 }  // namespace
 
-bool hp30_text(const Hp30Params& p, Sink& out) {
+namespace {
+
+// One try of hp30_text (write_whole runs it again when a save came in between).
+bool hp30_text_try(const Hp30Params& p, Sink& out) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
     LedgerRow l(a);
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
@@ -121,6 +124,14 @@ bool hp30_text(const Hp30Params& p, Sink& out) {
     }
     pager.finish();
     return true;
+}
+
+}  // namespace
+
+bool hp30_text(const Hp30Params& p, Sink& out) {
+    bool any = false;
+    const bool whole = reports::write_whole({"PIUTANG"}, out, [&] { any = hp30_text_try(p, out); });
+    return whole && any;
 }
 
 }  // namespace reports::due

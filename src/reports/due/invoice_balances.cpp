@@ -104,7 +104,10 @@ const Pic& pic_amt() { static const Pic p(" 999,999,999,999"); return p; }
 
 }  // namespace
 
-void pl121_text(const Pl121Params& p, Sink& sink) {
+namespace {
+
+// One try of pl121_text (write_whole runs it again when a save came in between).
+void pl121_text_try(const Pl121Params& p, Sink& sink) {
     Line ln;
     Sums total;
     Pager pager(sink, [&](Pager& pg) {
@@ -148,7 +151,16 @@ void pl121_text(const Pl121Params& p, Sink& sink) {
     pager.finish();
 }
 
-void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
+}  // namespace
+
+void pl121_text(const Pl121Params& p, Sink& sink) {
+    reports::write_whole({"PIUTANG"}, sink, [&] { pl121_text_try(p, sink); });
+}
+
+namespace {
+
+// One try of pl121_sheet (write_whole runs it again when a save came in between).
+void pl121_sheet_try(const Pl121Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -191,6 +203,12 @@ void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
     wb.fill(row, 1, row, 11, 45);
     wb.autofit(2, 11);
     wb.borders_to(row);
+}
+
+}  // namespace
+
+void pl121_sheet(const Pl121Params& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl121_sheet_try(p, wb); });
 }
 
 bool pl121_open() {

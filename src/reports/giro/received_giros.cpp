@@ -188,10 +188,17 @@ bool lbg2_open(bool by_due) {
     return false;
 }
 
-void lbg2_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, out, false); }
-void lbg3_text(const ReceiptParams& p, reports::Sink& out) { received_text(p, out, true); }
+void lbg2_text(const ReceiptParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO"}, out, [&] { received_text(p, out, false); });
+}
+void lbg3_text(const ReceiptParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO"}, out, [&] { received_text(p, out, true); });
+}
 
-void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
+namespace {
+
+// One try of lbg2_sheet (write_whole runs it again when a save came in between).
+void lbg2_sheet_try(const ReceiptParams& p, sheet::Workbook& wb) {
     wb.text(1, 1, "DAFTAR PENERIMAAN GIRO " + shell::KETCABANG(p.branch));
     wb.text(2, 1, "Periode : " + p.period.from.dmy() + " s/d " + p.period.to.dmy());
     wb.font_size(1, 1, 2, 1, 12);
@@ -229,6 +236,12 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
     wb.borders(4, 1, row, 11, sheet::kThin);
 }
 
+}  // namespace
+
+void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"GIRO"}, wb, [&] { lbg2_sheet_try(p, wb); });
+}
+
 // ---- LBG4 ---------------------------------------------------------------------------------
 
 bool lbg4_open() {
@@ -238,7 +251,10 @@ bool lbg4_open() {
     return false;
 }
 
-void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
+namespace {
+
+// One try of lbg4_lines (write_whole runs it again when a save came in between).
+void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
     struct Sums {
         Decimal total{0, 2}, giro{0, 2}, transfer{0, 2}, cash{0, 2};
     };
@@ -295,6 +311,12 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
     pager.finish();
 }
 
+}  // namespace
+
+void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
+    reports::write_whole({"GIRO"}, sink, [&] { lbg4_lines_try(p, sink); });
+}
+
 void LBG4() {
     if (!lbg4_open()) return;
     static reports::Screen<RecapParams> s = [] {
@@ -333,7 +355,10 @@ bool regr_account_ok(std::string& code) {
 }
 
 // Runs of one giro number over the kinds beginning with "GIRO" (Giro5 order).
-void regr_text(const RegrParams& p, reports::Sink& sink) {
+namespace {
+
+// One try of regr_text (write_whole runs it again when a save came in between).
+void regr_text_try(const RegrParams& p, reports::Sink& sink) {
     const reports::Prefix account(p.account);
     Decimal nominal_total = kZero, used_total = kZero;
     Line ln;
@@ -381,6 +406,12 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
             pager.count += 1;
         });
     pager.finish();
+}
+
+}  // namespace
+
+void regr_text(const RegrParams& p, reports::Sink& sink) {
+    reports::write_whole({"GIRO"}, sink, [&] { regr_text_try(p, sink); });
 }
 
 void REGR() {

@@ -97,7 +97,10 @@ constexpr std::size_t kSg1Width = 133;
 
 }  // namespace
 
-void sg1_text(const SaldoParams& p, reports::Sink& out) {
+namespace {
+
+// One try of sg1_text (write_whole runs it again when a save came in between).
+void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
     Decimal tot[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
     reports::Pager pg(
@@ -134,7 +137,16 @@ void sg1_text(const SaldoParams& p, reports::Sink& out) {
     pg.finish();
 }
 
-void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
+}  // namespace
+
+void sg1_text(const SaldoParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { sg1_text_try(p, out); });
+}
+
+namespace {
+
+// One try of sg1_sheet (write_whole runs it again when a save came in between).
+void sg1_sheet_try(const SaldoParams& p, sheet::Workbook& wb) {
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
     wb.column_format(6, 9, "#,##0.00_);[Red](#,##0.00)");
@@ -179,9 +191,18 @@ void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
     wb.autofit(1, 9);
 }
 
+}  // namespace
+
+void sg1_sheet(const SaldoParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"GIRO", "PIUTANG"}, wb, [&] { sg1_sheet_try(p, wb); });
+}
+
 // ---- SG12_ ------------------------------------------------------------------------
 
-void sg12_text(const MutasiParams& p, reports::Sink& out) {
+namespace {
+
+// One try of sg12_text (write_whole runs it again when a save came in between).
+void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
     constexpr std::size_t width = 57 + 16 * 5;
     Decimal tot[5] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
@@ -242,6 +263,12 @@ void sg12_text(const MutasiParams& p, reports::Sink& out) {
     pg.finish();
 }
 
+}  // namespace
+
+void sg12_text(const MutasiParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { sg12_text_try(p, out); });
+}
+
 // ---- KGR --------------------------------------------------------------------------
 
 bool kgr_exists(std::string_view kind, std::string_view nomor) {
@@ -291,7 +318,10 @@ void each_card_row(const KartuParams& p, const std::function<void(const CardRow&
 
 }  // namespace
 
-void kgr_text(const KartuParams& p, reports::Sink& out) {
+namespace {
+
+// One try of kgr_text (write_whole runs it again when a save came in between).
+void kgr_text_try(const KartuParams& p, reports::Sink& out) {
     constexpr std::size_t width = 160;
     Decimal debet(0, 2), kredit(0, 2);
     Line ln;
@@ -328,7 +358,16 @@ void kgr_text(const KartuParams& p, reports::Sink& out) {
     pg.finish();
 }
 
-void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
+}  // namespace
+
+void kgr_text(const KartuParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { kgr_text_try(p, out); });
+}
+
+namespace {
+
+// One try of kgr_sheet (write_whole runs it again when a save came in between).
+void kgr_sheet_try(const KartuParams& p, sheet::Workbook& wb) {
     // Written out row by row.
     wb.stream_rows();
     wb.column_format(7, 9, "#,##0_);[Red](#,##0)");
@@ -367,9 +406,18 @@ void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
     wb.autofit(1, 11);
 }
 
+}  // namespace
+
+void kgr_sheet(const KartuParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"GIRO", "PIUTANG"}, wb, [&] { kgr_sheet_try(p, wb); });
+}
+
 // ---- AGR_ -------------------------------------------------------------------------
 
-void agr_text(const AuditParams& p, reports::Sink& out) {
+namespace {
+
+// One try of agr_text (write_whole runs it again when a save came in between).
+void agr_text_try(const AuditParams& p, reports::Sink& out) {
     Line ln;
     reports::Pager pg(out, [&](reports::Pager& pg) {
         pg.line("HASIL AUDIT PELUNASAN GIRO");
@@ -410,6 +458,12 @@ void agr_text(const AuditParams& p, reports::Sink& out) {
         }
     }
     pg.finish();
+}
+
+}  // namespace
+
+void agr_text(const AuditParams& p, reports::Sink& out) {
+    reports::write_whole({"GIRO", "PIUTANG"}, out, [&] { agr_text_try(p, out); });
 }
 
 // ---- Entries ----------------------------------------------------------------------

@@ -19,3 +19,4 @@
 #include "reports/kernel/scan.h"
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
+#include "reports/kernel/whole_pages.h"

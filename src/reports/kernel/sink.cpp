@@ -37,6 +37,14 @@ void RecordingSink::line(std::string_view text, std::string_view detek, int) {
 
 void RecordingSink::page_break() { open_ = false; }
 
+void RecordingSink::start_over() {
+    open_ = false;
+    pages_ = 0;
+    lines_ = 0;
+    hash_ = kHashStart;
+    recorded_.clear();
+}
+
 std::vector<std::string> RecordingSink::all_lines() const {
     std::vector<std::string> out;
     for (const auto& p : recorded_) out.insert(out.end(), p.lines.begin(), p.lines.end());
@@ -49,6 +57,7 @@ void TextSink::line(std::string_view text, std::string_view, int) { r_->line(tex
 void TextSink::page_break() { r_->page_break(); }
 int TextSink::pages() const { return r_->pages(); }
 bool TextSink::ok() const { return r_->ok(); }
+void TextSink::start_over() { r_->start_over(); }
 void TextSink::show(int width, std::string_view title, int fixed, int header_lines) {
     r_->LAPORAN(width, title, fixed, header_lines);
 }
@@ -65,6 +74,10 @@ void TableSink::line(std::string_view text, std::string_view detek, int font) {
 void TableSink::page_break() { need_page_ = true; }
 int TableSink::pages() const { return r_->pages(); }
 bool TableSink::ok() const { return r_->ok(); }
+void TableSink::start_over() {
+    r_->start_over();
+    need_page_ = true;
+}
 bool TableSink::show(int width, std::string_view title, int left_margin, int fixed_cols, int header_lines,
                      bool signature, bool printed) {
     return r_->CETLAPOR(width, title, left_margin, fixed_cols, header_lines, signature, printed);

@@ -29,6 +29,8 @@ public:
     virtual void page_break() = 0;
     virtual int pages() const = 0;
     virtual bool ok() const { return true; }
+    // Drops every page written so far: the report is written again from its first page.
+    virtual void start_over() = 0;
 };
 
 // Keeps the pages in memory; with keep_lines false only counts them and sums a hash
@@ -39,6 +41,7 @@ public:
     void line(std::string_view text, std::string_view detek = {}, int font = 0) override;
     void page_break() override;
     int pages() const override { return pages_; }
+    void start_over() override;
 
     struct Page {
         std::vector<std::string> lines;
@@ -56,7 +59,8 @@ private:
     bool open_ = false;
     int pages_ = 0;
     std::uint64_t lines_ = 0;
-    std::uint64_t hash_ = 1469598103934665603ull;
+    static constexpr std::uint64_t kHashStart = 1469598103934665603ull;
+    std::uint64_t hash_ = kHashStart;
     std::vector<Page> recorded_;
 };
 
@@ -69,6 +73,7 @@ public:
     void page_break() override;
     int pages() const override;
     bool ok() const override;
+    void start_over() override;
     // The output choice over the pages written (then the files are erased).
     void show(int width, std::string_view title, int fixed = 1, int header_lines = -1);
     shell::TextReport& report() { return *r_; }
@@ -86,6 +91,7 @@ public:
     void page_break() override;
     int pages() const override;
     bool ok() const override;
+    void start_over() override;
     bool show(int width, std::string_view title, int left_margin = 10, int fixed_cols = 0, int header_lines = 1,
               bool signature = true, bool printed = false);
     shell::LineReport& report() { return *r_; }

@@ -48,7 +48,10 @@ bool pl2_open() {
     return false;
 }
 
-void pl2_text(const Pl2Params& p, Sink& out) {
+namespace {
+
+// One try of pl2_text (write_whole runs it again when a save came in between).
+void pl2_text_try(const Pl2Params& p, Sink& out) {
     storage::Decimal page_sum = kZero, total = kZero;
     Line ln;
     const std::string branch_label = shell::KETCABANG(trim(p.branch));
@@ -88,7 +91,16 @@ void pl2_text(const Pl2Params& p, Sink& out) {
     if (any && started) pager.finish();
 }
 
-void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
+}  // namespace
+
+void pl2_text(const Pl2Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { pl2_text_try(p, out); });
+}
+
+namespace {
+
+// One try of pl2_sheet (write_whole runs it again when a save came in between).
+void pl2_sheet_try(const Pl2Params& p, sheet::Workbook& wb) {
     wb.set_font("Arial", 10);
     // Written out row by row, the block bordered as its rows go.
     wb.stream_rows();
@@ -129,6 +141,12 @@ void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
     wb.number(row, 7, total);
     wb.autofit(2, 10);
     wb.borders_to(row);
+}
+
+}  // namespace
+
+void pl2_sheet(const Pl2Params& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { pl2_sheet_try(p, wb); });
 }
 
 namespace {

@@ -199,9 +199,18 @@ bool evaluation_open(bool groups) {
     return false;
 }
 
-void evaluation_text(const EvaluationParams& p, Sink& out) {
+namespace {
+
+// One try of evaluation_text (write_whole runs it again when a save came in between).
+void evaluation_text_try(const EvaluationParams& p, Sink& out) {
     Report r(p, out);
     r.run();
+}
+
+}  // namespace
+
+void evaluation_text(const EvaluationParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { evaluation_text_try(p, out); });
 }
 
 void PTBPD2() { run(false); }

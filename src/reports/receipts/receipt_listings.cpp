@@ -73,7 +73,10 @@ bool ltt_open() {
     return true;
 }
 
-void ltt_text(const LttParams& p, reports::Sink& out) {
+namespace {
+
+// One try of ltt_text (write_whole runs it again when a save came in between).
+void ltt_text_try(const LttParams& p, reports::Sink& out) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
     storage::WorkArea& inv = shell::ws().area("invoice");
     storage::WorkArea& gr = shell::ws().area("GIRO");
@@ -150,6 +153,12 @@ void ltt_text(const LttParams& p, reports::Sink& out) {
     pg.finish();
 }
 
+}  // namespace
+
+void ltt_text(const LttParams& p, reports::Sink& out) {
+    reports::write_whole({"PIUTANG", "GIRO"}, out, [&] { ltt_text_try(p, out); });
+}
+
 void LTT() {
     if (!ltt_open()) return;
     reports::Screen<LttParams> s("LAPORAN TT", 7, 20, 15, 60);
@@ -204,7 +213,10 @@ bool rtbysls_open() {
     return true;
 }
 
-void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
+namespace {
+
+// One try of EXCELLTTBYSALES (write_whole runs it again when a save came in between).
+void EXCELLTTBYSALES_try(const RtbyslsParams& p, sheet::Workbook& wb) {
     storage::WorkArea& a = shell::ws().area("PIUTANG");
     storage::WorkArea* sales = shell::ws().find("Sales");
     struct Row {
@@ -268,6 +280,12 @@ void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
     wb.fill(row, 1, row, 12, 45);
     wb.column_format(4, 12, "#,##0_);[Red](#,##0)");
     wb.autofit(1, 12);
+}
+
+}  // namespace
+
+void EXCELLTTBYSALES(const RtbyslsParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { EXCELLTTBYSALES_try(p, wb); });
 }
 
 void RTBYSLS() {

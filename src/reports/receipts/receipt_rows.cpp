@@ -43,7 +43,10 @@ int ctt_count(const std::string& tt) {
     return n;
 }
 
-void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
+namespace {
+
+// One try of ctt_text (write_whole runs it again when a save came in between).
+void ctt_text_try(const std::string& tt, int lines, reports::Sink& out) {
     Decimal total(0, 2);
     Line ln;
     reports::Pager pg(
@@ -78,7 +81,16 @@ void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
     pg.finish();
 }
 
-void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
+}  // namespace
+
+void ctt_text(const std::string& tt, int lines, reports::Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { ctt_text_try(tt, lines, out); });
+}
+
+namespace {
+
+// One try of ctt_sheet (write_whole runs it again when a save came in between).
+void ctt_sheet_try(const std::string& tt, sheet::Workbook& wb) {
     wb.text(1, 1, "NOMOR TT : " + std::string(reports::rtrim(tt)));
     const char* heads[] = {"NO", "TG. TT", "NOMOR NOTA", "CABANG", "SALES", "TIPE",
                            "RELASI", "KET", "NOMOR BUKTI", "TG. BUKTI", "JUMLAH"};
@@ -105,6 +117,12 @@ void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
     wb.column_format(11, 11, kSheetFormat);
     wb.column_width(1, 1, 6);
     wb.autofit(2, 11);
+}
+
+}  // namespace
+
+void ctt_sheet(const std::string& tt, sheet::Workbook& wb) {
+    reports::write_whole({"PIUTANG"}, wb, [&] { ctt_sheet_try(tt, wb); });
 }
 
 void CTT() {
@@ -194,7 +212,10 @@ bool ttkpp_open() {
     return false;
 }
 
-void ttkpp_text(const TtkppParams& p, reports::Sink& out) {
+namespace {
+
+// One try of ttkpp_text (write_whole runs it again when a save came in between).
+void ttkpp_text_try(const TtkppParams& p, reports::Sink& out) {
     std::array<Decimal, 5> tot{Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Line ln;
     reports::Pager pg(
@@ -227,7 +248,16 @@ void ttkpp_text(const TtkppParams& p, reports::Sink& out) {
     pg.finish();
 }
 
-void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
+}  // namespace
+
+void ttkpp_text(const TtkppParams& p, reports::Sink& out) {
+    reports::write_whole({"TT_HDR", "TT_DTL"}, out, [&] { ttkpp_text_try(p, out); });
+}
+
+namespace {
+
+// One try of EXCELTTKPP (write_whole runs it again when a save came in between).
+void EXCELTTKPP_try(const TtkppParams& p, sheet::Workbook& wb) {
     const std::vector<std::string> head = ttkpp_heading(p);
     for (int i = 0; i < 4; ++i) wb.text(i + 1, 1, head[static_cast<std::size_t>(i)]);
     const char* cols[] = {"NO.", "NOMOR", "TANGGAL", "TG. INPUT", "NILAI TT", "BG/TR & CASH", "RETUR", "DISC. & BIAYA",
@@ -254,6 +284,12 @@ void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
     wb.bold(row, 1, row, 9);
     wb.column_format(5, 9, kSheetFormat);
     wb.autofit(1, 9);
+}
+
+}  // namespace
+
+void EXCELTTKPP(const TtkppParams& p, sheet::Workbook& wb) {
+    reports::write_whole({"TT_HDR", "TT_DTL"}, wb, [&] { EXCELTTKPP_try(p, wb); });
 }
 
 void TTKPP() {

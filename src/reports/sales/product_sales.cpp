@@ -42,7 +42,10 @@ Settlement settlement(std::string_view nota, storage::Date upto) {
 
 }  // namespace
 
-void p10_text(const P10Params& p, Sink& out) {
+namespace {
+
+// One try of p10_text (write_whole runs it again when a save came in between).
+void p10_text_try(const P10Params& p, Sink& out) {
     storage::WorkArea& setup = shell::ws().area("Setup");
     storage::WorkArea& card = shell::ws().area(books::kKartuAlias);
     storage::WorkArea& inv = shell::ws().area(books::kInvoiceAlias);
@@ -136,6 +139,12 @@ void p10_text(const P10Params& p, Sink& out) {
         pager.line(sums(" ** Sub Jml**    ", product));
     }
     pager.finish();
+}
+
+}  // namespace
+
+void p10_text(const P10Params& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { p10_text_try(p, out); });
 }
 
 bool p10_open(const std::string& letter) {

@@ -63,7 +63,10 @@ QuarterEnds quarter_ends(storage::Date d) {
     return e;
 }
 
-void hp3c_text(const Hp3cParams& p, Sink& out) {
+namespace {
+
+// One try of hp3c_text (write_whole runs it again when a save came in between).
+void hp3c_text_try(const Hp3cParams& p, Sink& out) {
     const QuarterEnds e = quarter_ends(p.date);
     const storage::Date first = e.e0.add_days(1);
     const std::string d0 = dtos(e.e0), d1 = dtos(e.e1), d2 = dtos(e.e2), d3 = dtos(e.e3);
@@ -150,6 +153,12 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
         [](const InvoiceHead&) {});
     emit();
     pager.finish();
+}
+
+}  // namespace
+
+void hp3c_text(const Hp3cParams& p, Sink& out) {
+    reports::write_whole({"PIUTANG"}, out, [&] { hp3c_text_try(p, out); });
 }
 
 void HP3C() {
