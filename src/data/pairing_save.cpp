@@ -1,10 +1,10 @@
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 
 #include <vector>
 
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
-namespace shell {
+namespace data {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
     return true;
 }
 
-}  // namespace shell
+}  // namespace data

@@ -13,7 +13,7 @@
 
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
 struct PairingSave {
     storage::WorkArea* area = nullptr;  // the document's table, controlling index on the key
@@ -47,4 +47,4 @@ bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
                const std::function<void(storage::WorkArea&)>& fill_new,
                const std::function<void(storage::WorkArea&)>& fill);
 
-}  // namespace shell
+}  // namespace data

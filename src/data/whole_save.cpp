@@ -1,23 +1,24 @@
-#include "shell/whole_save.h"
+#include "data/whole_save.h"
 
 #include <cstdint>
 #include <exception>
 #include <string>
 
-#include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
-bool SAVE_WHOLE(const std::function<bool()>& save) {
-    if (storage::in_transaction()) return save();  // the outer save decides
+SaveOutcome SAVE_WHOLE(const std::function<bool()>& save) {
+    SaveOutcome out;
+    if (storage::in_transaction()) {  // the outer save decides
+        if (save()) out.result = SaveOutcome::Result::Saved;
+        return out;
+    }
     const std::uint64_t given_up = storage::File::waits_given_up();
-    bool kept = false;
-    std::string failure;
     try {
         storage::Transaction tx;
         // Rolled back as tx goes when the save says no, or when a lock it waited for was
@@ -27,15 +28,17 @@ bool SAVE_WHOLE(const std::function<bool()>& save) {
                 throw storage::Error(storage::ErrorKind::Sharing, "lock");
             ws().flush_all();
             tx.commit();
-            kept = true;
+            out.result = SaveOutcome::Result::Saved;
         }
     } catch (const storage::Error& e) {
-        failure = e.kind() == storage::ErrorKind::Sharing ? std::string(kSaveBusy) : "Data tidak disimpan: " + std::string(e.what());
+        const bool busy = e.kind() == storage::ErrorKind::Sharing;
+        out.result = busy ? SaveOutcome::Result::Busy : SaveOutcome::Result::Refused;
+        out.cause = busy ? std::string(kSaveBusy) : "Data tidak disimpan: " + std::string(e.what());
     } catch (const std::exception& e) {
-        failure = "Data tidak disimpan: " + std::string(e.what());  // a long one is shown whole
+        out.cause = "Data tidak disimpan: " + std::string(e.what());  // a long one is shown whole
     }
-    SHOW_AFTER_SAVE(kept, failure);
-    return kept;
+    out.notes = take_notes();
+    return out;
 }
 
-}  // namespace shell
+}  // namespace data

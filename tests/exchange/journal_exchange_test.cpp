@@ -8,7 +8,7 @@
 #include "ledger/ledger_fixture.h"
 #include "shell/lookups.h"
 #include "shell/menu.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -29,7 +29,7 @@ protected:
         record_screens();
         kirim = dir.path() + "/kirim";
         std::filesystem::create_directories(kirim);
-        setup({{"CABANGP", shell::pad("P", 9) + shell::pad("PUSAT", 20) + "111001"},
+        setup({{"CABANGP", data::pad("P", 9) + data::pad("PUSAT", 20) + "111001"},
                {"_DIRKRMTT", kirim},
                {"_DIRBG_CBL", kirim}});
     }

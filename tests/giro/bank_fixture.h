@@ -120,13 +120,6 @@ protected:
         return scalar("SELECT " + col + " FROM t_bank WHERE urutan=" + std::to_string(urutan));
     }
 
-    // True when some presented screen held the text.
-    bool saw(const std::string& text) const {
-        for (const auto& s : screens)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
-    }
-
     MYSQL* admin = nullptr;
     std::string socket;
     std::string database;

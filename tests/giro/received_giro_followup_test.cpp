@@ -155,7 +155,7 @@ TEST_F(GiroTtTest, ClearingDateNeedsTheAccountingRight) {
     giro::ITC();
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
     EXPECT_EQ(clearing(), before);
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 TEST_F(GiroTtTest, ClearingDatesFromASpreadsheetStopAtTheFirstEmptyNumber) {

@@ -14,7 +14,7 @@
 #include "books/receipts.h"
 #include "receivable_entry_fixture.h"
 #include "reports/kernel/gather.h"
-#include "shell/whole_save.h"
+#include "shell/messages.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
 #include "support/process.h"
@@ -48,8 +48,8 @@ protected:
     // up, as the receipt form's print posts them; its count of posted receipts is its
     // exit code's file.
     int poster(int ws, std::chrono::steady_clock::time_point until) {
-        if (!books::open_piutang(books::PIUTANG4) || !shell::BUKAFILE("RELASI", false, 5)) return 2;
-        shell::SETINDEX("RELASI");
+        if (!books::open_piutang(books::PIUTANG4) || !data::BUKAFILE("RELASI", false, 5)) return 2;
+        data::SETINDEX("RELASI");
         const storage::Date day = storage::Date::from_ymd(2024, 3, 20).value();
         int n = 0;
         while (std::chrono::steady_clock::now() < until) {
@@ -65,7 +65,7 @@ protected:
                 }))
                 ++n;
         }
-        shell::close_all();
+        data::close_all();
         std::ofstream(dir.path() + "/posted" + std::to_string(ws)) << n << "\n";
         return 0;
     }
@@ -135,7 +135,7 @@ TEST_F(IndexOrderReader, PassesInIndexOrderSeeEveryPostedReceiptWhole) {
                     secs, kPosters, posted, index, passes, torn, gave_up);
     }
     std::vector<std::string> ix;
-    for (const auto& i : books::piutang_layout().indexes) ix.push_back(data + shell::upper(i.file) + ".NTX");
+    for (const auto& i : books::piutang_layout().indexes) ix.push_back(data + data::upper(i.file) + ".NTX");
     EXPECT_EQ(storage::integrity_check(data + "PIUTANG.DBF", ix), std::vector<std::string>{});
 }
 

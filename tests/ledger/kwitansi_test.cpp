@@ -36,7 +36,7 @@ protected:
         setup_rows.push_back({"KWITANSI3", "PELUNASAN NOTA"});
         masters();
         ledger::create_kwit_tables(data);
-        auto& stp = shell::g().STP;
+        auto& stp = data::g().STP;
         stp[1] = "PT SUMBER MAKMUR";
         stp[2] = "JL. MERDEKA 10";
         stp[3] = "BANDUNG";

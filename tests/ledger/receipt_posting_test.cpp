@@ -137,7 +137,7 @@ TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
     EXPECT_EQ(reccount("PIUTANG"), 15u);
 
     // A second print is refused for a user without "\EDP"; nothing changes.
-    seen.clear();
+    clear();
     choose();
     keys({k::Esc, k::Esc, k::Esc});
     ledger::CLN();
@@ -175,8 +175,8 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
             d.flush();
         }
     }
-    shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    data::g().PROGKODE = "M\\EDP";
+    data::g().MKODEP = data::pad("M\\EDP", 50);
     std::remove(printer_file.c_str());
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
@@ -218,7 +218,7 @@ TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
         d.put("KREDIT", storage::Decimal(700000, 2));
         d.flush();
     }
-    shell::g().PROGKODE = "M\\EDP";
+    data::g().PROGKODE = "M\\EDP";
     print_to_printer();
     EXPECT_EQ(reccount("PIUTANG"), before + 1);
     EXPECT_EQ(posted_rows().size(), 9u);
@@ -259,7 +259,7 @@ TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
     unchanged("held and cancelled");
 
     // A printer that never answers: the backend gives up and the job is aborted.
-    seen.clear();
+    clear();
     shell::set_text_printer(print::Target::cups("MATI"));
     choose();
     to_printer();
@@ -273,7 +273,7 @@ TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
     unchanged("aborted");
 
     // A printer that takes the job: marked and posted once it completed.
-    seen.clear();
+    clear();
     shell::set_text_printer(print::Target::cups("JALAN"));
     choose();
     to_printer();

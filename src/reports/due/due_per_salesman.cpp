@@ -7,7 +7,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -28,7 +28,7 @@ struct Listed {
 }  // namespace
 
 bool hp30_text(const Hp30Params& p, Sink& out) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     LedgerRow l(a);
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
     const Prefix branch(p.branch);
@@ -150,7 +150,7 @@ Screen<Hp30Params> make_screen() {
 void HP30() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return;
     if (!books::open_piutang(books::PIUTANG5)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     static Screen<Hp30Params> screen = make_screen();
@@ -161,7 +161,7 @@ void HP30() {
         if (hp30_text(p, out)) out.show(138, "PIUTANG JATUH TEMPO LUNAS", 40, 4);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due
