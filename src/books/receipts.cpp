@@ -126,14 +126,13 @@ bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage
     return true;
 }
 
-void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
+bool UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
     storage::WorkArea* rel = data::ws().find("RELASI");
-    if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
-        if (data::LOCK_REC(*rel)) {
-            rel->put("SALDO", rel->num("SALDO") + add - sub);
-            rel->unlock_record();
-        }
-    }
+    if (!rel || trim(relasi).empty() || !rel->seek(pad(relasi, kRelasiWidth))) return true;
+    if (!data::LOCK_REC(*rel)) return false;
+    rel->put("SALDO", rel->num("SALDO") + add - sub);
+    rel->unlock_record();
+    return true;
 }
 
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
@@ -151,7 +150,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
     if (payment) doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
     // Every posted row lowers its customer's running balance; a row re-used or deleted
     // gives its amount back first.
-    doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
+    doc.release = [](storage::WorkArea& a) { return UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
     doc.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
         a.put("RELASI", l.relasi);
@@ -165,8 +164,8 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
         a.put("KTR", l.ktr);
         a.put("CODE_ID", l.code_id);
         a.put("FORM", std::string(kPiutMinus));
-        UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
-        if (!payment) return;
+        if (!UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit)) return false;
+        if (!payment) return true;
         a.put("DEBET", storage::Decimal{0, 2});
         a.put("TEMPO", l.giro);
         a.put("NOMOR", l.nomor);
@@ -177,6 +176,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
             a.put("CECKING", today);
             a.put("OPERATOR", nik);
         }
+        return true;
     };
     return data::SAVE_PAIRED(doc);
 }

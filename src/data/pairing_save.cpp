@@ -60,15 +60,21 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
             break;
         }
         const bool was_deleted = a.deleted();
-        if (!was_deleted && doc.release) {
-            doc.release(a);
+        if (!was_deleted && doc.release && !doc.release(a)) {
+            a.unlock_record();
+            ok = false;
+            break;
         }
         if (next < lines.size()) {
             if (was_deleted) {
                 a.recall();
                 ++c.recalled;
             }
-            doc.write(a, lines[next++]);
+            if (!doc.write(a, lines[next++])) {
+                a.unlock_record();
+                ok = false;
+                break;
+            }
             ++c.rewritten;
         } else if (!was_deleted) {
             a.delete_record();
@@ -81,7 +87,11 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
             ok = false;
             break;
         }
-        doc.write(a, lines[next]);
+        if (!doc.write(a, lines[next])) {
+            a.unlock_record();
+            ok = false;
+            break;
+        }
         ++c.appended;
         a.unlock_record();
     }

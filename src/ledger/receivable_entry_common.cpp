@@ -196,8 +196,9 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
         // customer and is taken from the new one.
         if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth) &&
             is_receipt_row(row_kdcb, row_tt)) {
-            UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
-            UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
+            if (!UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2}) ||
+                !UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit))
+                return false;
         }
     }
     return ok;
