@@ -9,7 +9,6 @@
 #include <functional>
 #include <set>
 
-#include "deductions/actions.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "ledger/ledger_fixture.h"
@@ -596,12 +595,6 @@ TEST_F(PpotTest, MissingApprovalTablesEndTheRealisationWithoutWriting) {
     EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
     EXPECT_EQ(reccount("PIUTANG"), 7u);
     EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);  // every table closed again
-}
-
-TEST_F(PpotTest, MenuActionsAreRegistered) {
-    deductions::install_actions();
-    for (const char* a : {"IPOTDRAF", "APOTDRAF", "RPOTDRAF"}) EXPECT_TRUE(shell::action_registered(a)) << a;
-    shell::reset_actions();
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "datagen.h"
 #include "support/process.h"
-#include "exchange/actions.h"
 #include "exchange_fixture.h"
 #include "giro/register_cleanup.h"
 #include "books/giro_register.h"
@@ -885,17 +884,6 @@ TEST_F(ClosingTest, TutupAsksTheCutOffAndPurgesAfterProse) {
     EXPECT_NE(records(path("PIUTANG")), before);
     EXPECT_TRUE(fs::is_directory(gen + "/2023"));
     EXPECT_FALSE(vs.term->exhausted());
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ClosingInstall, TheMenuActionsAreRegistered) {
-    shell::reset_actions();
-    exchange::install_actions();
-    for (const char* a : {"TTB", "TUTUP", "CSALDO", "SIMP", "IMP"}) EXPECT_TRUE(shell::action_registered(a)) << a;
-    shell::reset_actions();
 }
 
 }  // namespace

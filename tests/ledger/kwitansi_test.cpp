@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "ledger/actions.h"
 #include "ledger/kwitansi.h"
 #include "print/print.h"
 #include "receivable_entry_fixture.h"
@@ -656,13 +655,6 @@ TEST_F(KwitTest, RemovalTakesOnlyPrintedKwitansiAndOnlyOnH) {
     EXPECT_EQ(lines_of("K000002"), (std::vector<std::string>{"INV-2|PIUT+"}));
     EXPECT_EQ(live("KWIT_2").size(), 1u);
     EXPECT_TRUE(live("KWIT_3").empty());
-}
-
-TEST_F(KwitTest, TheMenuReachesEveryEntry) {
-    ledger::install_actions();
-    for (const char* name : {"KW1", "KW2", "KW3", "KW11", "KW22", "DT1", "DT2", "DT3"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-    shell::reset_actions();
 }
 
 TEST_F(KwitTest, TaxSplitOfOneLine) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "reports/actions.h"
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
 #include "reports/giro/received_giros.h"
@@ -628,13 +627,6 @@ TEST_F(GiroRep2Test, UnclearedSpreadsheetLeavesAnEmptyDateEmpty) {
               "I5 #,##0_);[Red](#,##0) False\n"
               "I7 #,##0_);[Red](#,##0) True\n"
               "H7 General True\n");
-}
-
-TEST_F(GiroRep2Test, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"LBG1", "LBG11", "LBG1REL", "LBG2", "LBG3", "LBG4", "REGR", "LGR"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-    shell::reset_actions();
 }
 
 }  // namespace

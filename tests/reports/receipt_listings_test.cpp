@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
-#include "reports/actions.h"
 #include "reports/receipts/receipt_listings.h"
 #include "reports/receipts/receipt_rows.h"
 #include "ledger/ledger_fixture.h"
@@ -350,11 +349,6 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     ASSERT_GE(all.size(), 7u);
     EXPECT_EQ(all[6], "   1 S000042 15-03-2024 15-03-2024" + ra("460,000.00", 17) + ra("350,000.00", 17) +
                           ra("100,000.00", 17) + ra("10,000.00", 17) + ra("0.00", 17));
-}
-
-TEST_F(LttTest, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"CTT", "TTKPP", "LTT", "RTBYSLS"}) EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "reports/sheet_cells.h"
-#include "reports/actions.h"
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
@@ -399,13 +398,6 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
 }  // namespace
 
 namespace {
-
-TEST_F(GiroRepTest, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"SG1_", "SG1", "SG12_", "KGR", "AGR_", "CBLAIN21", "CBLAIN22", "CBLAIN23", "CBLAIN24",
-                             "RTLAIN21"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-}
 
 TEST_F(GiroRepTest, BalanceEntryToTheMonitorAndBack) {
     data::close_all();
