@@ -29,12 +29,7 @@ class BankTest : public shellcore::ShellCoreTest {
 protected:
     void SetUp() override {
         shellcore::ShellCoreTest::SetUp();
-        vs.term->on_present([this] {
-            std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-        });
+        record_screens();
         const char* sock = test_socket();
         if (!sock)
             GTEST_SKIP() << "PIUTANG_TEST_MYSQL_SOCKET is not set: these tests need a MariaDB server "
@@ -123,7 +118,6 @@ protected:
     MYSQL* admin = nullptr;
     std::string socket;
     std::string database;
-    std::vector<std::string> screens;
 };
 
 }  // namespace banktest
