@@ -20,9 +20,9 @@
 #include "datagen.h"
 #include "exchange/period_import.h"
 #include "screen/virtual.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/journal.h"
 
 namespace fs = std::filesystem;
@@ -33,7 +33,7 @@ void make_export(const std::string& folder, long rows) {
     const std::string work = folder + ".work";
     fs::remove_all(work);
     fs::create_directories(work);
-    for (const auto& f : books::period_files()) storage::Table::create(work + "/" + shell::upper(f.name), f.fields);
+    for (const auto& f : books::period_files()) storage::Table::create(work + "/" + data::upper(f.name), f.fields);
     storage::Workspace w;
     storage::WorkArea& a = w.use(work + "/EKP01.DBF", "E", true);
     std::mt19937_64 rng(7);
@@ -101,10 +101,10 @@ int main(int argc, char** argv) {
     fs::copy(base, office, fs::copy_options::recursive);
     bench::in_child([&] {
         screen::VirtualScreen vs;
-        shell::reset_state();
-        shell::reset_workspace();
-        shell::g().DRVDATA = office + "/";
-        shell::g().TABLEPATH = office + ";" + office + "/" + datagen::kMasterDir;
+        data::reset_state();
+        data::reset_workspace();
+        data::g().DRVDATA = office + "/";
+        data::g().TABLEPATH = office + ";" + office + "/" + datagen::kMasterDir;
         const auto t0 = std::chrono::steady_clock::now();
         exchange::ImportCounts c;
         const bool ok = exchange::import_branch_data(folder, &c);

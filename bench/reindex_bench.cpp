@@ -20,8 +20,8 @@
 #include "generated_set.h"
 #include "screen/virtual.h"
 #include "shell/reindex.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "storage/workarea.h"
 
 namespace fs = std::filesystem;
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     const std::string dir = bench_data::generated_set(root, invoices, *storage::Date::from_ymd(2024, 12, 31));
     const std::string data = dir + "/" + datagen::kMasterDir;
     screen::VirtualScreen vs;  // the progress windows are drawn
-    shell::reset_state();
-    shell::reset_workspace();
+    data::reset_state();
+    data::reset_workspace();
     const std::string scratch = root + "/reindex_scratch";
     std::printf("%ld invoices, best of %d runs (a machine shared with other builds: compare within one run)\n",
                 invoices, runs);

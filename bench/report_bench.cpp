@@ -70,10 +70,10 @@
 #include "sheet/reader.h"
 #include "sheet/workbook.h"
 #include "os/paths.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "shell/report_dir.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace fs = std::filesystem;
 using storage::Date;
@@ -270,7 +270,7 @@ void load_paycodes(sqlite3* db) {
           db, "paycode");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO paycode VALUES(?, ?)", -1, &ins, nullptr);
-    for (const auto& [key, value] : shell::SETUP_FAMILY(shell::kPayCodePrefix)) {
+    for (const auto& [key, value] : data::SETUP_FAMILY(data::kPayCodePrefix)) {
         std::string code = key.substr(1, 2);
         code.resize(2, ' ');
         const std::string digit = value.empty() || value[0] == ' ' ? "7" : value.substr(0, 1);
@@ -446,7 +446,7 @@ double output_floor(const std::string& name, const reports::RecordingSink& s) {
     std::size_t size = 0;
     for (const auto& page : s.recorded())
         for (const auto& l : page.lines) size += l.size() + 2;
-    const std::string path = os::to_local(shell::report_dir()) + "/FLOOR1.txt";
+    const std::string path = os::to_local(data::report_dir()) + "/FLOOR1.txt";
     const std::string bytes(size, 'x');
     return best_of(runs, [&] {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -552,7 +552,7 @@ bool dated(const std::string& line) {
 // The bare pass the ledger reports are measured against: every row's debit summed in
 // record order.
 double bare_ledger_pass(const char* alias = "PIUTANG") {
-    books::LedgerRow l(shell::ws().area(alias));
+    books::LedgerRow l(data::ws().area(alias));
     Decimal sum;
     return best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
 }
@@ -760,7 +760,7 @@ void measure(Run& r, sqlite3* db, const Case& c) {
     c.build(s);
     compare(r, c.what, c.figures(s.all_lines()), want);
     add(r, f, s);
-    shell::close_all();
+    data::close_all();
 }
 
 // The cards' opening lines checked against SQLite's figures, card by card.
@@ -806,7 +806,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
         std::vector<long long> want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         want.erase(want.begin());  // the rows are not counted on the page
-        storage::WorkArea& a = shell::ws().area("GIRO");
+        storage::WorkArea& a = data::ws().area("GIRO");
         const int f_kredit = a.field("KREDIT");
         Decimal sum;
         f.bare = best_of(runs, [&] {
@@ -822,7 +822,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "LBG1 total", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The giros cleared in the year, and those due in it not cleared by its end (LGR).
@@ -846,7 +846,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
                      : "(trim(tg_jurnal) = '' OR tg_jurnal > ?2) AND tanggal BETWEEN ?1 AND ?2");
         std::vector<long long> want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql.c_str(), {yf, yt}); });
-        storage::WorkArea& a = shell::ws().area("GIRO");
+        storage::WorkArea& a = data::ws().area("GIRO");
         const int f_debet = a.field("DEBET");
         Decimal sum;
         f.bare = best_of(runs, [&] {
@@ -870,7 +870,7 @@ void giro_families(Run& r, sqlite3* db, Date year_from, Date today) {
         got.push_back(total[0]);
         compare(r, cleared ? "LGR cleared giros, amount" : "LGR uncleared giros, amount", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 }
 
@@ -879,10 +879,10 @@ Run run(const std::string& root, long invoices, Date today) {
     r.invoices = invoices;
     const std::string dir = bench_data::generated_set(root, invoices, today);
     const std::string data = dir + "/" + datagen::kMasterDir;
-    shell::reset_state();
-    shell::reset_workspace();
-    shell::g().DRVDATA = data + "/";
-    shell::g().TABLEPATH = data + ";" + dir;
+    data::reset_state();
+    data::reset_workspace();
+    data::g().DRVDATA = data + "/";
+    data::g().TABLEPATH = data + ";" + dir;
 
     sqlite3* db = load_sqlite(data);
     copy_table(db, data + "/RELASI.DBF", "relasi", {"RELASI"});
@@ -915,7 +915,7 @@ Run run(const std::string& root, long invoices, Date today) {
         if (!reports::due::umur_open()) std::exit(1);
         {
             // The bare pass over the ledger in record order, for comparison.
-            books::LedgerRow l(shell::ws().area("PIUTANG"));
+            books::LedgerRow l(data::ws().area("PIUTANG"));
             Decimal sum;
             r.scan = best_of(3, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { sum += row.debet(); }); });
         }
@@ -955,7 +955,7 @@ Run run(const std::string& root, long invoices, Date today) {
             if (lines != aging.size())
                 mismatch(r, "recap lines " + std::to_string(lines) + ", SQLite " + std::to_string(aging.size()));
         }
-        shell::close_all();
+        data::close_all();
 
         // Ledger cards over the last three months.
         reports::ledger::Pl1Params pp;
@@ -973,7 +973,7 @@ Run run(const std::string& root, long invoices, Date today) {
             reports::ledger::pl1_text(pp, s);
             check_cards(r, s.all_lines(), cards, "card");
         }
-        shell::close_all();
+        data::close_all();
     }
 
     const Date year_from = *Date::from_ymd(today.year(), 1, 1);
@@ -997,7 +997,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::ledger::pl1_text(py, s);
         check_cards(r, s.all_lines(), yc, "year card");
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The receipts journal over the year, by TT date and by input date.
@@ -1015,7 +1015,7 @@ Run run(const std::string& root, long invoices, Date today) {
         });
         Receipts want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_receipts(db, yf, yt, by_input); });
-        books::LedgerRow l(shell::ws().area("PIUTANG"));
+        books::LedgerRow l(data::ws().area("PIUTANG"));
         long long n = 0;
         f.bare = best_of(runs, [&] {
             reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); });
@@ -1040,7 +1040,7 @@ Run run(const std::string& root, long invoices, Date today) {
                             std::to_string(want.sum));
         add(r, f, s);
     }
-    shell::close_all();
+    data::close_all();
 
     // What is still owed at the year's end, one line per open invoice.
     if (wanted("PL12")) {
@@ -1067,7 +1067,7 @@ Run run(const std::string& root, long invoices, Date today) {
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 4);
         compare(r, "PL12 invoices, debit, paid, returned, balance", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // Reports writing their pages straight from an index walk over the year: the debit
@@ -1116,7 +1116,7 @@ Run run(const std::string& root, long invoices, Date today) {
             c.build(s);
         });
         f.sql = best_of(sql_runs, [&] { sqlite_row(db, c.sql, {yf, yt}); });
-        storage::WorkArea& a = shell::ws().area(c.alias);
+        storage::WorkArea& a = data::ws().area(c.alias);
         const int f_tanggal = a.field("TANGGAL");
         std::size_t seen = 0;
         f.bare = best_of(runs, [&] {
@@ -1129,7 +1129,7 @@ Run run(const std::string& root, long invoices, Date today) {
         c.build(s);
         if (s.pages() == 0) mismatch(r, std::string(c.name) + ": no page");
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The due-class recap per customer (MNK) as of the year's end.
@@ -1188,7 +1188,7 @@ Run run(const std::string& root, long invoices, Date today) {
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "MNK customers, due classes, total", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's movements per customer (PL5).
@@ -1232,7 +1232,7 @@ Run run(const std::string& root, long invoices, Date today) {
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL5 customers, opening, sales, payments, closing, bad debts", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The payment-age list over the year, to the line-buffer engine's page tables.
@@ -1248,7 +1248,7 @@ Run run(const std::string& root, long invoices, Date today) {
         });
         Kpi want;
         f.sql = best_of(sql_runs, [&] { want = sqlite_kpi(db, yf, yt); });
-        books::LedgerRow l(shell::ws().area("PIUTK"));
+        books::LedgerRow l(data::ws().area("PIUTK"));
         long long n = 0;
         f.bare = best_of(runs, [&] { reports::scan_rows(l, [&](books::LedgerRow& row) { n += !row.kredit().is_zero(); }); });
         reports::RecordingSink s;
@@ -1268,7 +1268,7 @@ Run run(const std::string& root, long invoices, Date today) {
                             std::to_string(got.amount) + "/" + std::to_string(want.amount) + ", weight " +
                             std::to_string(got.weight) + "/" + std::to_string(want.weight));
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
     // The payment-age recap per customer, salesman, group and branch (RKPIUMUR): the
     // customers, and the TOTAL rows' amounts and weights (rupiah-days) of the customer,
@@ -1383,7 +1383,7 @@ Run run(const std::string& root, long invoices, Date today) {
         got.insert(got.end(), total.begin(), total.end());
         compare(r, "PL14 customers, opening, sales, credits by class, closing", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's receipts by type of receivable (PL7): credit and cash receipts by
@@ -1410,7 +1410,7 @@ Run run(const std::string& root, long invoices, Date today) {
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
         compare(r, "PL7 credit and cash receipts by class, cash sales, not yet paid", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's giro and cash receipts per salesman spread over the month the invoice
@@ -1438,7 +1438,7 @@ Run run(const std::string& root, long invoices, Date today) {
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
         compare(r, "PL7T target, received, incentive, cash, consignment, by due month", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // Reward and penalty of the year's giro and cash payments by their lateness.
@@ -1492,7 +1492,7 @@ Run run(const std::string& root, long invoices, Date today) {
             if (line.find("** T O T A L **") != std::string::npos) got = figures_after(line, "** T O T A L **");
         compare(r, "PENALTY debit, giro and cash paid, penalty, reward", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's sales set against their payments, deductions and returns (HP3B).
@@ -1531,7 +1531,7 @@ Run run(const std::string& root, long invoices, Date today) {
         const std::vector<long long> got = dated_lines_and_total(s.all_lines(), "** T O T A L **", 5);
         compare(r, "HP3B invoices, sales, paid, deducted, returned, balance", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's net turnover per salesman from the ledger (OSZCAB, no branch sets, the
@@ -1581,7 +1581,7 @@ Run run(const std::string& root, long invoices, Date today) {
         got.insert(got.end(), all.begin() + 3, all.begin() + 17);
         compare(r, "OSZCAB gross, deductions by class, PPN, deductions, net (thousands)", got, want);
         add(r, f, s);
-        shell::close_all();
+        data::close_all();
     }
 
     // The year's receipts per salesman of the invoice (PL7O): the sums of PL7, and the

@@ -28,8 +28,8 @@
 #include "reports/sales/receivable_payment_recap.h"
 #include "screen/virtual.h"
 #include "sheet/workbook.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {
@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
         }
     }
     screen::VirtualScreen vs;
-    shell::reset_state();
-    shell::reset_workspace();
-    shell::g().DRVDATA = dir + "/" + datagen::kMasterDir + "/";
-    shell::g().TABLEPATH = dir + "/" + datagen::kMasterDir + ";" + dir;
+    data::reset_state();
+    data::reset_workspace();
+    data::g().DRVDATA = dir + "/" + datagen::kMasterDir + "/";
+    data::g().TABLEPATH = dir + "/" + datagen::kMasterDir + ";" + dir;
     auto t0 = std::chrono::steady_clock::now();
     int pages = 0;
     auto sink_run = [&](auto&& fn) {
@@ -150,6 +150,6 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d pages in %.3f s\n", what.c_str(), pages,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    shell::close_all();
+    data::close_all();
     return 0;
 }

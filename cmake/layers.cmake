@@ -1,12 +1,14 @@
 # The libraries of src/ form layers: platform (os, storage, screen, print, sheet, sql),
-# the shell, the books (shared table layouts), the report kernel, the subsystems, the
+# the data layer (table access, saves, counters, settings, run state; no screen), the
+# shell (the program's frame) and the books (shared table layouts) above it, the report
+# kernel, the subsystems, the
 # reports and the program. A library may only link what lies below it: a cycle among
 # them stops the configuration, and the include check (a test) holds every source
 # file to the libraries its folder links.
 
 # Folder of src/ -> library.
 set(PIUTANG_LAYER_FOLDERS
-  os=os storage=storage screen=screen print=print sheet=sheet sql=sql shell=shell
+  os=os storage=storage screen=screen print=print sheet=sheet sql=sql data=data shell=shell
   books=books reports/kernel=report_kernel ledger=ledger giro=giro exchange=exchange
   deductions=deductions documents=documents reports=reports program=program_actions)
 

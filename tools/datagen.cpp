@@ -21,11 +21,11 @@
 #include "ledger/collection_lists.h"
 #include "ledger/kwitansi.h"
 #include "books/ledger.h"
-#include "shell/fields.h"
-#include "shell/index_table.h"
+#include "data/fields.h"
+#include "data/index_table.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
@@ -120,11 +120,11 @@ private:
     long rows_ = 0;
 };
 
-using namespace shell::fields;
-using shell::pad;
-using shell::upper;
+using namespace data::fields;
+using data::pad;
+using data::upper;
 
-using IndexDef = shell::index_table::Key;
+using IndexDef = data::index_table::Key;
 struct TableDef {
     const char* name;
     bool master;  // in the master-data sub-directory
@@ -144,7 +144,7 @@ constexpr IndexDef kOtlMbr[] = {{"OTL_MBR", "KODE"}, {"OTL_MBR2", "MEMBER"}};
 
 // The index files of every table written, with their key expressions.
 const std::vector<TableDef>& table_defs() {
-    using shell::index_table::keys_of;
+    using data::index_table::keys_of;
     static const std::vector<TableDef> defs = {
         {"SETUP", false, keys_of("SETUP")},
         {"LOGSETUP", false, keys_of("LOGSETUP")},
@@ -178,8 +178,8 @@ std::string index_path(const std::string& dir, const TableDef& t, const IndexDef
 
 const std::vector<FieldDef>& fields_of(std::string_view name) {
     static const std::map<std::string, std::vector<FieldDef>, std::less<>> f = {
-        {"SETUP", shell::setup_fields()},
-        {"LOGSETUP", shell::logsetup_fields()},
+        {"SETUP", data::setup_fields()},
+        {"LOGSETUP", data::logsetup_fields()},
         {"TRANSAK", shell::transak_fields()},
         {"KARYAWAN", shell::karyawan_fields()},
         {"MASTCOS", shell::mastcos_fields()},
@@ -343,12 +343,12 @@ void write_logsetup(const std::string& dir, Date today, Date proses) {
     w.set("LOGEDPATH", std::string("ARSIP"));
     w.set("LOGEDDATE", old);
     w.set("DEFAULT", false);
-    w.set("BUDGET", shell::format_budget(old, old, "7", "3", "10"));
+    w.set("BUDGET", data::format_budget(old, old, "7", "3", "10"));
     w.row();
     w.set("LOGEDPATH", std::string(kMasterDir));
     w.set("LOGEDDATE", proses);
     w.set("DEFAULT", true);
-    w.set("BUDGET", shell::format_budget(today, proses, "7", "3", "10"));
+    w.set("BUDGET", data::format_budget(today, proses, "7", "3", "10"));
     w.close();
 }
 

@@ -17,7 +17,7 @@
 #include "books/ledger.h"
 #include "ledger/other_branch_collection.h"
 #include "os/paths.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -70,12 +70,12 @@ void write_collection_list(const std::string& dir, const std::string& master) {
         }
     }
     if (open.empty()) return;
-    const std::string key = "NOTG" + shell::trim(branch);
+    const std::string key = "NOTG" + data::trim(branch);
     storage::Workspace w;
     storage::WorkArea& st = w.use(dir + "/SETUP.DBF", "S");
     st.set_index(dir + "/SETUP.NTX");
-    if (!st.seek(shell::pad(key, 10))) return;
-    std::string counter = shell::trim(st.str("KET"));
+    if (!st.seek(data::pad(key, 10))) return;
+    std::string counter = data::trim(st.str("KET"));
     if (counter.size() < 2) return;
     const long next = std::stol(counter.substr(1)) + 1;
     std::string digits = std::to_string(next);

@@ -12,8 +12,8 @@
 #include "exchange/period_closing.h"
 #include "exchange/cross_branch_documents.h"
 #include "books/ledger.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -52,8 +52,8 @@ void write_opening_balances(const std::string& dir) {
         for (p.go_top(); !p.eof(); p.skip()) {
             Open& o = notes[p.str("NOTA")];
             if (p.str("FORM") == "PIUT+")
-                o.key = shell::pad(p.str("RELASI"), 9) + shell::pad(p.str("KDCB"), 6) + shell::pad(p.str("SALES"), 4) +
-                        shell::pad(p.str("TIPE"), 2);
+                o.key = data::pad(p.str("RELASI"), 9) + data::pad(p.str("KDCB"), 6) + data::pad(p.str("SALES"), 4) +
+                        data::pad(p.str("TIPE"), 2);
             if (!(last < p.date("TANGGAL"))) o.balance += p.num("DEBET") - p.num("KREDIT");
         }
         w.close_all();
@@ -72,7 +72,7 @@ void write_opening_balances(const std::string& dir) {
     o.create_index((fs::path(master) / "SO_PIUT1.NTX").string(), std::string(exchange::kSoPiutKey));
     storage::WorkArea& s = w.use((fs::path(dir) / "SETUP.DBF").string(), "Setup");
     s.set_index((fs::path(dir) / "SETUP.NTX").string());
-    if (!s.seek(shell::pad(books::kPosSaldo, shell::kSetupKeyWidth)))
+    if (!s.seek(data::pad(books::kPosSaldo, data::kSetupKeyWidth)))
         append(s, {{"SETUP", Value::text(std::string(books::kPosSaldo))}, {"KET", Value::text(last.dmy())}});
     w.close_all();
 }
@@ -118,7 +118,7 @@ void write_report_tables(const std::string& dir, long count) {
     m.set_index((fs::path(master) / "OTL_MBR.NTX").string());
     m.set_index((fs::path(master) / "OTL_MBR2.NTX").string());
     const std::string group = "G9001";
-    if (!g.seek(shell::pad(group, 9))) {
+    if (!g.seek(data::pad(group, 9))) {
         append(g, {{"KODE", Value::text(group)}, {"NAMA", Value::text("DISTRIBUTOR UTAMA")},
                    {"KOTA", Value::text("JAKARTA")}, {"KDCB", Value::text("JKT")}, {"JENIS", Value::text("D")}});
         std::vector<std::string> done;

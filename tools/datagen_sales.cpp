@@ -10,8 +10,8 @@
 #include "documents/late_note_approvals.h"
 #include "documents/free_cash_requests.h"
 #include "books/sales_tables.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -137,12 +137,12 @@ SalesSummary write_sales_tables(const std::string& dir, long count) {
     s.set_index((fs::path(dir) / "SETUP.NTX").string());
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {std::string(documents::kFreeCounter), "0000000000"}, {"FRCSHTARIP", "2.5"}, {"FGOODTARIP", "2"}})
-        if (!s.seek(shell::pad(key, shell::kSetupKeyWidth)))
+        if (!s.seek(data::pad(key, data::kSetupKeyWidth)))
             append(s, {{"SETUP", Value::text(key)}, {"KET", Value::text(value)}});
-    if (!s.seek(shell::pad("DATAP10", shell::kSetupKeyWidth)))
+    if (!s.seek(data::pad("DATAP10", data::kSetupKeyWidth)))
         for (const Item& it : {kItems[0], kItems[1]})
             append(s, {{"SETUP", Value::text("DATAP10")},
-                       {"KET", Value::text(shell::pad(it.kode, 10) + " " + shell::pad(it.nama, 20))}});
+                       {"KET", Value::text(data::pad(it.kode, 10) + " " + data::pad(it.nama, 20))}});
     w.close_all();
     return sum;
 }

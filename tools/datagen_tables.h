@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "books/ledger.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -14,8 +14,8 @@ namespace datagen {
 // A table opened with all its index files, ready for appends.
 inline storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const books::TableLayout& desc) {
     namespace fs = std::filesystem;
-    storage::WorkArea& a = w.use((fs::path(dir) / (shell::upper(desc.name) + ".DBF")).string(), desc.name);
-    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
+    storage::WorkArea& a = w.use((fs::path(dir) / (data::upper(desc.name) + ".DBF")).string(), desc.name);
+    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (data::upper(ix.file) + ".NTX")).string());
     return a;
 }
 

@@ -7,7 +7,7 @@
 
 #include "datagen.h"
 #include "books/tax_invoices.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace datagen {
@@ -32,7 +32,7 @@ struct Invoice {
 // A table of the tax set opened with all its index files, ready for appends.
 storage::WorkArea& open_layout(storage::Workspace& w, const std::string& dir, const books::TableLayout& desc) {
     storage::WorkArea& a = w.use((fs::path(dir) / (desc.name + ".DBF")).string(), desc.name);
-    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string());
+    for (const auto& ix : desc.indexes) a.set_index((fs::path(dir) / (data::upper(ix.file) + ".NTX")).string());
     return a;
 }
 

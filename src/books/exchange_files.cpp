@@ -7,21 +7,20 @@
 #include <functional>
 
 #include "os/paths.h"
-#include "screen/alert.h"
-#include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/fields.h"
-#include "shell/text.h"
+#include "data/frame.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/fields.h"
+#include "data/text.h"
 #include "storage/error.h"
 
 namespace books {
 
 namespace {
 
-using namespace shell::fields;
-using shell::rtrim;
-using shell::upper;
+using namespace data::fields;
+using data::rtrim;
+using data::upper;
 using storage::FieldDef;
 namespace fs = std::filesystem;
 
@@ -41,14 +40,14 @@ private:
 // Overwrites the current (locked) record of the live area with the row and writes it.
 bool rewrite_current(const RowImage& row, storage::WorkArea& live) {
     storage::KeepSelection sel(live);
-    if (!shell::LOCK_REC(live)) return false;
+    if (!data::LOCK_REC(live)) return false;
     copy_row(row, live);
     live.flush();
     live.unlock_record();
     return true;
 }
 
-void report(std::string_view head, const std::exception& e) { shell::PESAN(shell::fault_message(head, e)); }
+void report(std::string_view head, const std::exception& e) { data::tell(data::fault_message(head, e)); }
 
 }  // namespace
 
@@ -61,7 +60,7 @@ std::string_view default_dir(std::string_view key) {
 }
 
 std::string exchange_dir(std::string_view key) {
-    std::optional<std::string> v = shell::SETUP_RAW(key);
+    std::optional<std::string> v = data::SETUP_RAW(key);
     if (!v) return std::string(default_dir(key));
     return rtrim(*v);
 }
@@ -138,7 +137,7 @@ const std::vector<FieldDef>* period_layout_narrow(std::string_view name) {
 }
 
 std::string create_exchange_file(std::string_view dir, std::string_view name, const std::vector<FieldDef>& fields) {
-    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
+    const std::string local_dir = os::resolve_nocase(os::to_local(data::data_relative(dir)));
     // A file of the same name in another case is the same exchange file: it goes.
     const std::string wanted = upper(name) + ".DBF";
     std::error_code ec;
@@ -190,7 +189,7 @@ void move_into(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 void place_period_files(const std::string& work_dir, std::string_view folder) {
-    const std::string dir = os::resolve_nocase(os::to_local(shell::data_relative(folder)));
+    const std::string dir = os::resolve_nocase(os::to_local(data::data_relative(folder)));
     fs::create_directories(dir);
     remove_other_cases(dir, std::string(kPeriodDoneFile), "");
     std::string marker;
@@ -213,7 +212,7 @@ void place_period_files(const std::string& work_dir, std::string_view folder) {
 }
 
 bool period_set_complete(std::string_view folder) {
-    const std::string dir = os::resolve_nocase(os::to_local(shell::data_relative(folder)));
+    const std::string dir = os::resolve_nocase(os::to_local(data::data_relative(folder)));
     return os::find_nocase(dir, kPeriodDoneFile).has_value();
 }
 
@@ -250,11 +249,11 @@ std::string layout_refusal(std::string_view name, std::string_view difference) {
 bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, const std::vector<FieldDef>* expected,
                    bool with_index, std::string_view alias, const std::vector<FieldDef>* also) {
     const std::string al = alias.empty() ? std::string(name) : std::string(alias);
-    if (!shell::BUKAFILE(name, exclusive, 5, al, dir)) return false;
-    storage::WorkArea* area = shell::ws().find(al);
+    if (!data::BUKAFILE(name, exclusive, 5, al, dir)) return false;
+    storage::WorkArea* area = data::ws().find(al);
     auto close = [&] {
         try {
-            shell::ws().close(al);
+            data::ws().close(al);
         } catch (...) {
         }
     };
@@ -263,13 +262,13 @@ bool open_exchange(std::string_view dir, std::string_view name, bool exclusive, 
         const std::string diff = layout_difference(area->table().fields(), *expected);
         if (!diff.empty() && !(also && layout_difference(area->table().fields(), *also).empty())) {
             close();
-            screen::alert(layout_refusal(name, diff));
+            data::tell_in_box(layout_refusal(name, diff));
             return false;
         }
     }
     if (with_index) {
         const std::string index = dir.empty() ? std::string(name) : os::join(dir, name);
-        if (!shell::SETINDEX(*area, {index})) {
+        if (!data::SETINDEX(*area, {index})) {
             close();
             return false;
         }
@@ -330,7 +329,7 @@ std::vector<std::string> date_faults(storage::WorkArea& a, std::string_view name
 // ---- Whole-file checks of a received file ------------------------------------------
 
 std::string exchange_path(std::string_view dir, std::string_view name) {
-    const std::string local_dir = os::resolve_nocase(os::to_local(shell::data_relative(dir)));
+    const std::string local_dir = os::resolve_nocase(os::to_local(data::data_relative(dir)));
     const std::string file = fs::path(std::string(name)).has_extension() ? std::string(name) : std::string(name) + ".dbf";
     if (auto p = os::find_nocase(local_dir, file)) return *p;
     return (fs::path(local_dir) / upper(file)).string();
@@ -352,8 +351,8 @@ std::string size_fault(std::string_view dir, std::string_view name) {
 
 std::vector<std::string> known_branches() {
     std::vector<std::string> out;
-    for (const auto& [key, line] : shell::SETUP_FAMILY("CABANG")) {
-        const std::string t = shell::trim(line);
+    for (const auto& [key, line] : data::SETUP_FAMILY("CABANG")) {
+        const std::string t = data::trim(line);
         std::string code = t.substr(0, t.find(' '));
         if (!code.empty()) out.push_back(std::move(code));
     }
@@ -395,10 +394,10 @@ std::vector<std::string> row_faults(storage::WorkArea& a, std::string_view name,
         const std::uint32_t recno = a.recno();
         std::string fault;
         for (std::size_t i = 0; i < required.size() && fault.empty(); ++i)
-            if (shell::trim(a.raw(required[i])).empty())
+            if (data::trim(a.raw(required[i])).empty())
                 fault = row_text(recno) + " field " + rule.required[i] + " kosong";
         if (fault.empty() && fbranch >= 0) {
-            const std::string code = shell::trim(a.raw(fbranch));
+            const std::string code = data::trim(a.raw(fbranch));
             if (code.empty() ? rule.branch_required : !is_branch_code(code, branches))
                 fault = row_text(recno) + " field " + rule.branch + " '" + printable(code) + "' " +
                         (code.empty() ? "kosong" : "bukan kode cabang");
@@ -466,7 +465,7 @@ void copy_row(const storage::WorkArea& from, storage::WorkArea& to) { copy_row(t
 
 bool append_row(const RowImage& row, storage::WorkArea& to) {
     storage::KeepSelection sel(to);
-    if (!shell::APP_REC(to)) return false;
+    if (!data::APP_REC(to)) return false;
     copy_row(row, to);
     to.flush();
     to.unlock_record();
@@ -509,7 +508,7 @@ bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const
         }
         live.go_to(recs[i]);
         storage::KeepSelection sel(live);
-        if (!shell::LOCK_REC(live)) return false;
+        if (!data::LOCK_REC(live)) return false;
         if (i < rows.size()) {
             if (live.deleted()) {
                 live.recall();

@@ -1,13 +1,13 @@
 #include "books/giro_register.h"
 
-#include "shell/fields.h"
-#include "shell/table_access.h"
+#include "data/fields.h"
+#include "data/table_access.h"
 
 namespace books {
 
 namespace {
 
-using namespace shell::fields;
+using namespace data::fields;
 
 }  // namespace
 
@@ -49,10 +49,10 @@ bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR";
 
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
     NoteSums s;
-    storage::WorkArea* a = shell::ws().find(alias);
-    if (!a || shell::trim(nomor).empty()) return s;
-    const std::string key = shell::pad(nomor, books::kNomorWidth);
-    const std::string skip = skip_receipt.empty() ? std::string() : shell::pad(skip_receipt, 13);
+    storage::WorkArea* a = data::ws().find(alias);
+    if (!a || data::trim(nomor).empty()) return s;
+    const std::string key = data::pad(nomor, books::kNomorWidth);
+    const std::string skip = skip_receipt.empty() ? std::string() : data::pad(skip_receipt, 13);
     const int fd = a->field("DEBET"), fk = a->field("KREDIT");
     const int fc = a->field("KDCB"), ft = a->field("TT"), ff = a->field("FORM");
     books::walk_key(*a, GIRO2, key, "NOMOR", [&] {
@@ -71,9 +71,9 @@ storage::Decimal note_balance(std::string_view nomor, std::string_view skip_rece
 }
 
 bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20) {
-    shell::ws().select(a.alias());
-    if (a.seek(std::string(form) + nomor20)) return shell::LOCK_REC(a);
-    if (!shell::APP_REC(a)) return false;
+    data::ws().select(a.alias());
+    if (a.seek(std::string(form) + nomor20)) return data::LOCK_REC(a);
+    if (!data::APP_REC(a)) return false;
     a.put("FORM", form);
     a.put("NOMOR", nomor20);
     a.put("REALISASI", true);

@@ -30,19 +30,19 @@ bool open_giro_rl(int order = GIRO_RL1, std::string_view alias = {});
 // Creates GIRO, GIRO_PI and GIRO_RL empty with their index files.
 void create_giro_tables(const std::string& dir);
 
-// Kinds of register rows (FORM), from shell/record_kinds.h.
-using shell::kGiroC;
-using shell::kGiroCarried;
-using shell::kGiroL;
-using shell::kGiroMinus;
-using shell::kGiroPlus;
-using shell::kGiroZero;
-using shell::kRetrC;
-using shell::kRetrCarried;
-using shell::kRetrL;
-using shell::kRetrMinus;
-using shell::kRetrPlus;
-using shell::kRetrZero;
+// Kinds of register rows (FORM), from data/record_kinds.h.
+using data::kGiroC;
+using data::kGiroCarried;
+using data::kGiroL;
+using data::kGiroMinus;
+using data::kGiroPlus;
+using data::kGiroZero;
+using data::kRetrC;
+using data::kRetrCarried;
+using data::kRetrL;
+using data::kRetrMinus;
+using data::kRetrPlus;
+using data::kRetrZero;
 
 // Class of a received instrument: the beginning of KET.
 inline constexpr std::string_view kClassGiro = "GIRO";
@@ -53,7 +53,7 @@ inline constexpr std::string_view kClassVoucher = "VOUCHER";
 // True for the return-note kinds (FORM beginning "RETR").
 bool is_return_kind(std::string_view form);
 // The use kind a receipt line writes: "RETR-" for a code beginning with "R", else "GIRO-".
-using shell::use_kind;
+using data::use_kind;
 
 // Sums of one instrument over its register rows (all kinds). The use rows ("GIRO-",
 // "RETR-") of the receipt `skip_receipt` (branch + number, 13 characters) are left out

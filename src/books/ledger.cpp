@@ -1,14 +1,14 @@
 #include "books/ledger.h"
 
-#include "shell/fields.h"
-#include "shell/table_access.h"
+#include "data/fields.h"
+#include "data/table_access.h"
 
 namespace books {
 
 namespace {
 
-using namespace shell::fields;
-using shell::upper;
+using namespace data::fields;
+using data::upper;
 
 }  // namespace
 
@@ -58,7 +58,7 @@ std::string receipt_key(std::string_view kdcb, std::string_view tt) { return pad
 
 InvoiceSums invoice_sums(std::string_view nota, std::string_view alias) {
     InvoiceSums s;
-    storage::WorkArea* a = shell::ws().find(alias);
+    storage::WorkArea* a = data::ws().find(alias);
     if (!a || trim(nota).empty()) return s;
     const int fd = a->field("DEBET"), fk = a->field("KREDIT");
     walk_key(*a, PIUTANG3, pad(nota, kNotaWidth), "NOTA", [&] {

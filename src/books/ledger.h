@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "books/tables.h"
-#include "shell/record_kinds.h"
-#include "shell/text.h"
+#include "data/record_kinds.h"
+#include "data/text.h"
 #include "storage/dbf.h"
 #include "storage/decimal.h"
 #include "storage/workarea.h"
@@ -25,11 +25,11 @@ const TableLayout& piutang_layout();
 enum PiutangOrder { PIUTANG1 = 1, PIUTANG2, PIUTANG3, PIUTANG4, PIUTANG5, PIUTANG6, PIUTANG7, PIUTANG8 };
 bool open_piutang(int order = PIUTANG1, std::string_view alias = {});
 
-// Kinds of ledger rows (FORM): "PIUT+", "PIUT-", "PIUT0", "PIUTP" (shell/record_kinds.h).
-using shell::kPiutMinus;
-using shell::kPiutP;
-using shell::kPiutPlus;
-using shell::kPiutZero;
+// Kinds of ledger rows (FORM): "PIUT+", "PIUT-", "PIUT0", "PIUTP" (data/record_kinds.h).
+using data::kPiutMinus;
+using data::kPiutP;
+using data::kPiutPlus;
+using data::kPiutZero;
 
 // Field widths used to build seek keys.
 inline constexpr int kRelasiWidth = 9;
@@ -41,8 +41,8 @@ inline constexpr int kNomorWidth = 20;
 inline constexpr int kCodeIdWidth = 4;
 
 // Text padded with blanks (or cut) to the width; without leading and trailing blanks.
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 // Sums of one invoice over all its rows (all kinds, all branches).
 struct InvoiceSums {

@@ -1,11 +1,7 @@
 #include "books/payment_codes.h"
 
 #include "books/ledger.h"
-#include "screen/colour.h"
-#include "screen/picklist.h"
-#include "screen/screen.h"
-#include "shell/messages.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 
 namespace books {
 
@@ -18,7 +14,7 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 }  // namespace
 
 char class_digit(std::string_view code) {
-    auto v = shell::SETUP_RAW(shell::kPayCodePrefix + code2(code));
+    auto v = data::SETUP_RAW(data::kPayCodePrefix + code2(code));
     if (!v || v->empty() || (*v)[0] == ' ') return '7';
     return (*v)[0];
 }
@@ -34,37 +30,21 @@ char ClassDigits::operator()(std::string_view code) {
 
 bool code_exists(std::string_view code) {
     if (trim(code).empty()) return false;
-    return shell::SETUP_RAW(shell::kPayCodePrefix + code2(code)).has_value();
+    return data::SETUP_RAW(data::kPayCodePrefix + code2(code)).has_value();
 }
 
 std::string code_name(std::string_view code) {
-    auto v = shell::SETUP_RAW(shell::kPayCodePrefix + code2(code));
+    auto v = data::SETUP_RAW(data::kPayCodePrefix + code2(code));
     if (!v) return {};
     return pad(v->size() > 1 ? std::string_view(*v).substr(1) : std::string_view(), 17);
 }
 
 std::vector<std::string> code_list() {
     std::vector<std::string> out;
-    for (const auto& [key, value] : shell::SETUP_FAMILY(shell::kPayCodePrefix)) {
+    for (const auto& [key, value] : data::SETUP_FAMILY(data::kPayCodePrefix)) {
         std::string k = key.size() > 1 ? key.substr(1, 9) : std::string();
         out.push_back(pad(k, 9) + " " + pad(value, 25));
     }
-    return out;
-}
-
-std::optional<std::string> pick_code() {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    std::vector<std::string> items = code_list();
-    std::optional<std::string> out;
-    if (!items.empty()) {
-        shell::ISHADOW(6, 20, 19, 60, "W+/BG", true);
-        s.put(7, 22, "KODE      KETERANGAN", screen::parse_attr("W+/BG"));
-        screen::PickList pl(9, 22, 18, 58, items, "W+/BG,N/W");
-        const int k = pl.run();
-        if (k > 0) out = items[static_cast<std::size_t>(k - 1)].substr(0, 2);
-    }
-    s.restore(saved);
     return out;
 }
 
@@ -84,14 +64,14 @@ FormColumn form_column(std::string_view code_in) {
 
 bool ISINOMOR(std::string_view code) {
     if (trim(code).empty()) return false;
-    return shell::SETUP_RAW("ISINOMOR" + code2(code)).has_value();
+    return data::SETUP_RAW("ISINOMOR" + code2(code)).has_value();
 }
 
 std::vector<std::string> KHUSUS(std::string_view code) {
     std::vector<std::string> out;
     if (trim(code).empty()) return out;
     const std::string key = "KHUSUS_" + code2(code);
-    for (const auto& [k, v] : shell::SETUP_FAMILY(key)) out.push_back(trim(v));
+    for (const auto& [k, v] : data::SETUP_FAMILY(key)) out.push_back(trim(v));
     return out;
 }
 
@@ -111,7 +91,7 @@ storage::Decimal Ceiling::limit(storage::Decimal invoice_debit) const {
 
 std::optional<Ceiling> MAXDC(std::string_view branch, std::string_view code) {
     const std::string key = "MAXDC" + pad(branch, 2) + "_" + code2(code);
-    auto v = shell::SETUP_RAW(key);
+    auto v = data::SETUP_RAW(key);
     if (!v) return std::nullopt;
     Ceiling c;
     c.kind = v->empty() ? ' ' : (*v)[0];
@@ -156,7 +136,7 @@ std::optional<KindRefusal> kind_refusal(std::string_view code_in, std::string_vi
 }
 
 int MAXITT() {
-    auto v = shell::SETUP_RAW("MAXITT");
+    auto v = data::SETUP_RAW("MAXITT");
     if (!v) return 100;
     auto d = storage::Decimal::parse(trim(*v));
     if (!d) return 100;

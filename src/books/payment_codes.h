@@ -32,11 +32,6 @@ std::string code_name(std::string_view code);
 // Every payment code as the pick list shows it: characters 2 to 10 of the key, a blank,
 // the first 25 characters of the value.
 std::vector<std::string> code_list();
-// The code pick list: every payment code under "KODE      KETERANGAN" in a shadowed box;
-// the two letters of the code chosen, nothing on Esc or when there are no codes. The
-// screen is restored.
-std::optional<std::string> pick_code();
-
 // Columns of the receipt form, by the code itself.
 enum class FormColumn { Cash, Giro, Transfer, Return, Discount, Cost, Tax, FS, FB };
 FormColumn form_column(std::string_view code);

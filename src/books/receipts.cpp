@@ -5,8 +5,8 @@
 
 #include "books/giro_register.h"
 #include "books/ledger.h"
-#include "shell/pairing_save.h"
-#include "shell/table_access.h"
+#include "data/pairing_save.h"
+#include "data/table_access.h"
 
 namespace books {
 
@@ -22,7 +22,7 @@ std::string urut_of(int i) {
 }  // namespace
 
 storage::WorkArea* seek_note(std::string_view nomor) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO2);
     const std::string n = pad(nomor, kNomorWidth);
     for (std::string_view form : {kGiroPlus, kGiroL, kRetrPlus, kRetrL, kGiroCarried, kRetrCarried})
@@ -35,10 +35,10 @@ bool lock_notes(const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
     if (numbers.empty()) return true;
-    storage::KeepOrder kept(shell::ws().area("GIRO"));
+    storage::KeepOrder kept(data::ws().area("GIRO"));
     for (const std::string& n : numbers) {
         storage::WorkArea* g = seek_note(n);
-        if (g && !shell::LOCK_REC(*g)) return false;
+        if (g && !data::LOCK_REC(*g)) return false;
     }
     return true;
 }
@@ -47,8 +47,8 @@ bool save_receipt_details(const std::string& kdcb, const std::string& tt, const 
                           ReceiptKind kind) {
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
     const bool payment = kind == ReceiptKind::Payment;
-    shell::PairingSave dtl;
-    dtl.area = &shell::ws().area("TT_DTL");
+    data::PairingSave dtl;
+    dtl.area = &data::ws().area("TT_DTL");
     dtl.area->set_order(TT_DTL1);
     dtl.key = receipt_key(kdcb, tt);
     dtl.lines = static_cast<int>(lines.size());
@@ -66,7 +66,7 @@ bool save_receipt_details(const std::string& kdcb, const std::string& tt, const 
         if (payment) a.put("GIRO", l.giro);
         a.put("URUT", urut_of(i));
     };
-    return shell::SAVE_PAIRED(dtl);
+    return data::SAVE_PAIRED(dtl);
 }
 
 bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
@@ -75,8 +75,8 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
     if (!save_receipt_details(kdcb, tt, lines)) return false;
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
 
-    shell::PairingSave reg;
-    reg.area = &shell::ws().area("GIRO");
+    data::PairingSave reg;
+    reg.area = &data::ws().area("GIRO");
     storage::KeepOrder kept(*reg.area);
     reg.area->set_order(GIRO3);
     reg.key = receipt_key(kdcb, tt);
@@ -88,7 +88,7 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
     reg.has_data = [&](int i) { return line(i).registered; };
     reg.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
-        shell::put_use_row(a, {.form = use_kind(l.id),
+        data::put_use_row(a, {.form = use_kind(l.id),
                                .nomor = l.nomor,
                                .kdcb = kdcb,
                                .tt = tt,
@@ -101,20 +101,20 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
                                .audit = today,
                                .operator_nik = nik});
     };
-    return shell::SAVE_PAIRED(reg);
+    return data::SAVE_PAIRED(reg);
 }
 
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed) {
-    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    storage::WorkArea& h = data::ws().area("TT_HDR");
     storage::KeepSelection selected(h);
     storage::KeepOrder kept(h);
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {
-        if (!shell::LOCK_REC(h)) return false;
+        if (!data::LOCK_REC(h)) return false;
         h.put("TANGGAL", tanggal);
     } else {
-        if (!shell::APP_REC(h)) return false;
+        if (!data::APP_REC(h)) return false;
         h.put("KDCB", kdcb);
         h.put("TT", tt);
         h.put("TANGGAL", tanggal);
@@ -126,32 +126,31 @@ bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage
     return true;
 }
 
-void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
-    storage::WorkArea* rel = shell::ws().find("RELASI");
-    if (rel && !trim(relasi).empty() && rel->seek(pad(relasi, kRelasiWidth))) {
-        if (shell::LOCK_REC(*rel)) {
-            rel->put("SALDO", rel->num("SALDO") + add - sub);
-            rel->unlock_record();
-        }
-    }
+bool UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
+    storage::WorkArea* rel = data::ws().find("RELASI");
+    if (!rel || trim(relasi).empty() || !rel->seek(pad(relasi, kRelasiWidth))) return true;
+    if (!data::LOCK_REC(*rel)) return false;
+    rel->put("SALDO", rel->num("SALDO") + add - sub);
+    rel->unlock_record();
+    return true;
 }
 
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
                   const std::string& nik) {
-    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    storage::WorkArea& p = data::ws().area("PIUTANG");
     storage::KeepOrder kept(p);
     p.set_order(PIUTANG4);
     const bool payment = kind == ReceiptKind::Payment;
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
-    shell::PairingSave doc;
+    data::PairingSave doc;
     doc.area = &p;
     doc.key = receipt_key(kdcb, tt) + std::string(kPiutMinus);
     doc.lines = static_cast<int>(lines.size());
     if (payment) doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
     // Every posted row lowers its customer's running balance; a row re-used or deleted
     // gives its amount back first.
-    doc.release = [](storage::WorkArea& a) { UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
+    doc.release = [](storage::WorkArea& a) { return UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
     doc.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
         a.put("RELASI", l.relasi);
@@ -165,8 +164,8 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
         a.put("KTR", l.ktr);
         a.put("CODE_ID", l.code_id);
         a.put("FORM", std::string(kPiutMinus));
-        UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit);
-        if (!payment) return;
+        if (!UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit)) return false;
+        if (!payment) return true;
         a.put("DEBET", storage::Decimal{0, 2});
         a.put("TEMPO", l.giro);
         a.put("NOMOR", l.nomor);
@@ -177,8 +176,9 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
             a.put("CECKING", today);
             a.put("OPERATOR", nik);
         }
+        return true;
     };
-    return shell::SAVE_PAIRED(doc);
+    return data::SAVE_PAIRED(doc);
 }
 
 }  // namespace books

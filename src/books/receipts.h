@@ -63,8 +63,9 @@ bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage
 
 // Adds `add` to the customer's running balance (RELASI field SALDO) and subtracts `sub`,
 // under the record lock; a missing customer changes nothing. RELASI must be open with
-// its index on the code.
-void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub);
+// its index on the code. False when the customer's record could not be locked (its
+// cause told): the save that called it must not be kept.
+bool UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub);
 
 // Posts the lines of receipt (kdcb, tt) dated `tanggal` into PIUTANG: the receipt's
 // "PIUT-" rows (on PIUTANG4) are re-used in order, the ones left over deleted, lines
@@ -72,7 +73,7 @@ void UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal s
 // number, due dates, tax code and place, stamped (today, `nik`) when first written;
 // deduction lines are all posted, with the invoice, code and amount only. Every amount is
 // taken out of or given back to its customer's balance as its row comes or goes. The
-// order of PIUTANG is kept. False when a lock or an append failed.
+// order of PIUTANG is kept. False when a lock, an append or a customer's balance failed.
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today, const std::string& nik);
 

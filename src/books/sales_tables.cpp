@@ -3,12 +3,12 @@
 #include "books/sales_tables.h"
 
 #include "books/tax_invoices.h"
-#include "shell/fields.h"
-#include "shell/table_access.h"
+#include "data/fields.h"
+#include "data/table_access.h"
 
 namespace books {
 
-using namespace shell::fields;
+using namespace data::fields;
 
 std::string header_table(std::string_view letter) {
     return letter.empty() ? std::string("INVOICE") : "Stocki" + std::string(letter);
@@ -67,7 +67,7 @@ void create_sales_tables(const std::string& dir, std::string_view letter) {
 bool open_sales(std::string_view letter) {
     if (!books::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
     if (!books::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
-        shell::ws().close(kInvoiceAlias);
+        data::ws().close(kInvoiceAlias);
         return false;
     }
     return true;
@@ -75,7 +75,7 @@ bool open_sales(std::string_view letter) {
 
 void walk_lines(storage::WorkArea& lines, std::string_view form, std::string_view invoice,
                 const std::function<void()>& row) {
-    const std::string key = shell::pad(form, 5) + shell::pad(invoice, kInvoiceWidth);
+    const std::string key = data::pad(form, 5) + data::pad(invoice, kInvoiceWidth);
     storage::KeepOrder kept(lines);
     const int ff = lines.field("FORM"), fi = lines.field("INVOICE");
     lines.set_order(KSTOCK2);

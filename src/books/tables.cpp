@@ -1,16 +1,16 @@
 #include "books/tables.h"
 
 #include "os/paths.h"
-#include "shell/index_table.h"
-#include "shell/messages.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/index_table.h"
+#include "data/frame.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace books {
 
 std::vector<IndexDef> index_defs(std::string_view table) {
     std::vector<IndexDef> v;
-    for (const auto& k : shell::index_table::keys_of(table)) v.push_back({std::string(k.file), std::string(k.expr)});
+    for (const auto& k : data::index_table::keys_of(table)) v.push_back({std::string(k.file), std::string(k.expr)});
     return v;
 }
 
@@ -33,24 +33,24 @@ void walk_key(storage::WorkArea& a, int order, const std::string& key, std::stri
 }
 
 bool open_unindexed(std::string_view table, Access access, std::string_view alias, std::string_view directory) {
-    return shell::BUKAFILE(table, access == Access::Exclusive, 5, alias, directory);
+    return data::BUKAFILE(table, access == Access::Exclusive, 5, alias, directory);
 }
 
 bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order,
                 std::string_view alias, std::string_view directory) {
     if (!open_unindexed(table, Access::Shared, alias, directory)) return false;
-    storage::WorkArea* area = shell::ws().current();
+    storage::WorkArea* area = data::ws().current();
     if (index_files.empty()) return true;
     std::vector<std::string> files = index_files;
-    if (!shell::trim_view(directory).empty())
-        for (std::string& f : files) f = os::join(shell::trim_view(directory), f);
+    if (!data::trim_view(directory).empty())
+        for (std::string& f : files) f = os::join(data::trim_view(directory), f);
     auto close_area = [area] {
         try {
-            shell::ws().close(area->alias());
+            data::ws().close(area->alias());
         } catch (...) {
         }
     };
-    if (!shell::SETINDEX(*area, files)) {
+    if (!data::SETINDEX(*area, files)) {
         close_area();
         return false;
     }
@@ -61,7 +61,7 @@ bool open_table(std::string_view table, const std::vector<std::string>& index_fi
             area->go_top();
         } catch (const std::exception& e) {
             close_area();
-            shell::PESAN(shell::fault_message("File " + std::string(table) + " tidak dapat dibuka", e));
+            data::tell(data::fault_message("File " + std::string(table) + " tidak dapat dibuka", e));
             return false;
         }
     }
@@ -77,7 +77,7 @@ bool open_table(const TableLayout& desc, int order, std::string_view alias) {
 bool open_tables(const std::vector<TableOpen>& tables) {
     for (const TableOpen& t : tables) {
         if (!open_table(t.table, t.indexes, 0, t.alias)) {
-            shell::close_all();
+            data::close_all();
             return false;
         }
     }
@@ -88,7 +88,7 @@ std::string create_table(const std::string& dir, const TableLayout& desc) {
     std::string path = storage::Table::create(dir + "/" + desc.name, desc.fields);
     storage::Workspace w;
     storage::WorkArea& a = w.use(path, "T", true);
-    for (const auto& ix : desc.indexes) a.create_index(dir + "/" + shell::upper(ix.file) + ".NTX", ix.key);
+    for (const auto& ix : desc.indexes) a.create_index(dir + "/" + data::upper(ix.file) + ".NTX", ix.key);
     w.close_all();
     return path;
 }

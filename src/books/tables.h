@@ -54,7 +54,7 @@ struct TableOpen {
 // Opens each table in turn (order 0); when one fails every table of the run is closed.
 bool open_tables(const std::vector<TableOpen>& tables);
 
-// The index files of a table of the table of tables (shell/index_table.h), by name.
+// The index files of a table of the table of tables (data/index_table.h), by name.
 std::vector<IndexDef> index_defs(std::string_view table);
 // Creates the empty table in the directory (local path), replacing one of that name,
 // with all its index files ("PIUTANG.DBF", "PIUTANG1.NTX", ...). Returns the table's path.

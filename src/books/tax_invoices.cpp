@@ -1,12 +1,12 @@
 #include "books/tax_invoices.h"
 
-#include "shell/fields.h"
+#include "data/fields.h"
 
 namespace books {
 
 namespace {
 
-using namespace shell::fields;
+using namespace data::fields;
 
 }  // namespace
 

@@ -14,13 +14,12 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/screen_saver.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace deductions {
 
@@ -31,7 +30,7 @@ using storage::Value;
 std::string pop_journal_number(Date from, Date to) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "POP.%02d-%02d%02d%04d", from.day(), to.day(), to.month(), to.year());
-    return shell::pad(buf, 15);
+    return data::pad(buf, 15);
 }
 
 namespace {
@@ -50,17 +49,17 @@ Decimal money(Decimal v) { return v.rescaled(2); }
 std::vector<PopLine> BUAT_POP(Date from, Date to) {
     std::vector<PopLine> out;
     const std::string nomor = pop_journal_number(from, to);
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    storage::WorkArea& piu = shell::ws().area("PIUTANG");
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    storage::WorkArea& piu = data::ws().area("PIUTANG");
     int spin = 1;
     shell::WARNING("Buat Jurnal ");
-    for (const auto& [key, ket] : shell::SETUP_FAMILY("G")) {
-        const std::string code = shell::pad(key.substr(1), 9);
-        const std::string center = shell::pad(ket_part(ket, 1, 6), 6);
-        const std::string account = shell::pad(ket_part(ket, 10, 10), 10);
-        const std::string prefix = shell::trim(ket_part(ket, 21, 2));
+    for (const auto& [key, ket] : data::SETUP_FAMILY("G")) {
+        const std::string code = data::pad(key.substr(1), 9);
+        const std::string center = data::pad(ket_part(ket, 1, 6), 6);
+        const std::string account = data::pad(ket_part(ket, 10, 10), 10);
+        const std::string prefix = data::trim(ket_part(ket, 21, 2));
         const std::string pop_key = "POP_" + key.substr(0, 3);
-        const std::string credit_account = shell::pad(shell::SETUP_RAW(pop_key).value_or(""), 10);
+        const std::string credit_account = data::pad(data::SETUP_RAW(pop_key).value_or(""), 10);
         const std::string name = rel.seek(code) ? rel.str("NAMA") : std::string();
         Decimal sum(0, 2);
         for (bool ok = piu.seek(code); ok && !piu.eof() && piu.str("RELASI") == code; piu.skip()) {
@@ -74,7 +73,7 @@ std::vector<PopLine> BUAT_POP(Date from, Date to) {
             l.tanggal = to;
             l.account = account;
             l.code_id = "0   ";
-            l.notes = shell::pad(name + std::string(15, ' '), 50);
+            l.notes = data::pad(name + std::string(15, ' '), 50);
             l.debet = money(k);
             l.center = center;
             l.p_id = "01";
@@ -88,12 +87,12 @@ std::vector<PopLine> BUAT_POP(Date from, Date to) {
             c.tanggal = to;
             c.account = credit_account;
             c.code_id = "0   ";
-            c.notes = shell::pad("PIUTANG", 50);
+            c.notes = data::pad("PIUTANG", 50);
             c.kredit = money(sum);
             c.center = std::string(6, ' ');
             c.p_id = "  ";
             c.refers = std::string(20, ' ');
-            if (shell::trim_view(credit_account).empty()) c.missing_key = pop_key;
+            if (data::trim_view(credit_account).empty()) c.missing_key = pop_key;
             out.push_back(std::move(c));
         }
     }
@@ -113,23 +112,23 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
         return false;
     }
     for (const auto& l : lines)
-        if (!l.marked && !l.missing_key.empty() && shell::trim_view(l.account).empty()) {
+        if (!l.marked && !l.missing_key.empty() && data::trim_view(l.account).empty()) {
             screen::alert("Setup " + l.missing_key + " belum dibuat, jurnal tidak ditransfer", {"Exit"});
             return false;
         }
-    const std::string dir = shell::trim(directory);
-    if (dir.empty() || !shell::find_table_file(os::join(dir, "jurnal"))) {
+    const std::string dir = data::trim(directory);
+    if (dir.empty() || !data::find_table_file(os::join(dir, "jurnal"))) {
         screen::alert("Jurnal.dbf tidak ada di " + dir, {"Exit"});
         return false;
     }
     std::vector<std::string> indexes;
     for (int i = 1; i <= 7; ++i) indexes.push_back("jurnal" + std::to_string(i));
-    storage::KeepSelection selected(shell::ws());
+    storage::KeepSelection selected(data::ws());
     if (!books::open_table("jurnal", indexes, 1, "JURNAL", dir)) return false;
-    storage::WorkArea& j = *shell::ws().current();
+    storage::WorkArea& j = *data::ws().current();
     bool ok = true;
-    const Date today = shell::today();
-    const std::string operator_nik = shell::g().MNIK;
+    const Date today = data::today();
+    const std::string operator_nik = data::g().MNIK;
     try {
         // A journal number the general ledger holds already (a range sharing its days
         // with an earlier one) is overwritten only when the clerk says so.
@@ -144,8 +143,8 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
                 total += j.num("DEBET");
             }
             if (count > 0 &&
-                !shell::TANYA("Jurnal " + shell::trim(nomor) + " sudah ada: " + std::to_string(count) + " baris, " +
-                              shell::trim(screen::format_number(total, kMoney)) + ". Timpa (Y/T)"))
+                !shell::TANYA("Jurnal " + data::trim(nomor) + " sudah ada: " + std::to_string(count) + " baris, " +
+                              data::trim(screen::format_number(total, kMoney)) + ". Timpa (Y/T)"))
                 ok = false;
         }
         for (std::size_t i = 0; ok && i < lines.size();) {
@@ -155,7 +154,7 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
             for (std::size_t k = i; k < end; ++k)
                 if (!lines[k].marked && !(lines[k].debet + lines[k].kredit).is_zero()) doc.push_back(&lines[k]);
             const std::string nomor = lines[i].nomor;
-            shell::PairingSave ps;
+            data::PairingSave ps;
             ps.area = &j;
             ps.key = nomor;
             ps.belongs = [&](storage::WorkArea& a) { return a.str("NOMOR") == nomor; };
@@ -179,18 +178,18 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
                 a.put("OPERATOR", operator_nik);
                 a.put("SIMPAN", today);
             };
-            ok = shell::SAVE_PAIRED(ps);
+            ok = data::SAVE_PAIRED(ps);
             i = end;
         }
         j.flush();
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Jurnal tidak tersimpan", e));
+        shell::PESAN(data::fault_message("Jurnal tidak tersimpan", e));
         ok = false;
     }
     try {
-        shell::ws().close(j.alias());
+        data::ws().close(j.alias());
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Jurnal tidak tersimpan", e));
+        shell::PESAN(data::fault_message("Jurnal tidak tersimpan", e));
         ok = false;
     }
     if (!ok) return false;  // refused, or a failure already reported
@@ -201,14 +200,14 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
 namespace {
 
 std::string account_field(const std::string& account, const char* field) {
-    storage::WorkArea* a = shell::ws().find("account");
-    if (!a || shell::trim_view(account).empty() || !a->seek(shell::trim(account))) return {};
+    storage::WorkArea* a = data::ws().find("account");
+    if (!a || data::trim_view(account).empty() || !a->seek(data::trim(account))) return {};
     return a->str(field);
 }
 
 std::string center_name(const std::string& center) {
-    storage::WorkArea* a = shell::ws().find("center");
-    if (!a || shell::trim_view(center).empty() || !a->seek(shell::trim(center))) return {};
+    storage::WorkArea* a = data::ws().find("center");
+    if (!a || data::trim_view(center).empty() || !a->seek(data::trim(center))) return {};
     return a->str("NAMA");
 }
 
@@ -232,10 +231,10 @@ void print_journal(const std::vector<PopLine>& lines, Date from, Date to) {
             heading();
             on_page = 0;
         }
-        rep.line(shell::pad(l.nomor, 15) + " " + shell::pad(l.refers, 20) + " " + l.tanggal.dmy() + " " +
-                 shell::pad(l.account, 10) + " " + shell::pad(account_field(l.account, "DESCRIP"), 30) + " " +
-                 shell::pad(l.code_id, 4) + " " + shell::pad(l.notes, 35) + " " + reports::figure(l.debet, kMoney) +
-                 " " + reports::figure(l.kredit, kMoney) + " " + shell::pad(l.center, 6));
+        rep.line(data::pad(l.nomor, 15) + " " + data::pad(l.refers, 20) + " " + l.tanggal.dmy() + " " +
+                 data::pad(l.account, 10) + " " + data::pad(account_field(l.account, "DESCRIP"), 30) + " " +
+                 data::pad(l.code_id, 4) + " " + data::pad(l.notes, 35) + " " + reports::figure(l.debet, kMoney) +
+                 " " + reports::figure(l.kredit, kMoney) + " " + data::pad(l.center, 6));
         db += l.debet;
         kr += l.kredit;
         ++on_page;
@@ -267,13 +266,13 @@ public:
     void put(int row, int col, const Value& v) override {
         PopLine& l = lines_[static_cast<std::size_t>(row)];
         switch (col) {
-        case 2: l.account = shell::pad(v.s, 10); break;
-        case 3: l.code_id = shell::pad(v.s, 4); break;
-        case 4: l.notes = shell::pad(v.s, 50); break;
+        case 2: l.account = data::pad(v.s, 10); break;
+        case 3: l.code_id = data::pad(v.s, 4); break;
+        case 4: l.notes = data::pad(v.s, 50); break;
         case 5: l.debet = money(v.n); break;
         case 6: l.kredit = money(v.n); break;
-        case 7: l.center = shell::pad(v.s, 6); break;
-        case 8: l.p_id = shell::pad(v.s, 2); break;
+        case 7: l.center = data::pad(v.s, 6); break;
+        case 8: l.p_id = data::pad(v.s, 2); break;
         default: break;
         }
     }
@@ -306,7 +305,7 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
         const bool any = !lines.empty();
         const PopLine* l = any ? &lines[static_cast<std::size_t>(g.row())] : nullptr;
         auto show = [&](int r, int c, const std::string& label, const std::string& v, std::size_t w) {
-            shell::CETAK(r, c, label + " " + shell::pad(v, w), kFrameColour);
+            shell::CETAK(r, c, label + " " + data::pad(v, w), kFrameColour);
         };
         show(2, 2, " REFFERENSI", l ? l->refers : "", 20);
         show(3, 2, "Account :", l ? l->account : "", 10);
@@ -352,7 +351,7 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
             const bool esc = f.read().escaped;
             s.restore(saved);
             if (!esc) {
-                const std::string want = shell::trim(f.field(0).str());
+                const std::string want = data::trim(f.field(0).str());
                 for (std::size_t i = 0; i < lines.size(); ++i)
                     if (lines[i].nomor >= want) {
                         g.go(static_cast<int>(i), g.col());
@@ -364,16 +363,16 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
     };
     // The time at the top right keeps running while a key is awaited.
     const screen::Screen::IdleHook old_hook = s.idle_hook();
-    s.set_idle_hook(shell::saver_idle_hook(shell::g().NMENIT, shell::g().CSAVER));
+    s.set_idle_hook(shell::saver_idle_hook(data::g().NMENIT, data::g().CSAVER));
     grid.run();
     s.set_idle_hook(old_hook);
 }
 
 bool open_tables() {
-    const bool ok = shell::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
+    const bool ok = data::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
                     books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") &&
                     books::open_table("mastcos", {"mastcos"}, 0, "center");
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -384,8 +383,8 @@ void TPOP() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     const std::string colour = s.colour();
-    Date from = shell::today(), to = shell::today();
-    std::string dir = shell::pad(kDefaultGlDir, 40);
+    Date from = data::today(), to = data::today();
+    std::string dir = data::pad(kDefaultGlDir, 40);
     for (;;) {
         s.restore(saved);
         shell::ISHADOW(8, 10, 14, 70, kFrameColour, true);
@@ -404,7 +403,7 @@ void TPOP() {
         std::vector<PopLine> lines = BUAT_POP(from, to);
         journal_grid(lines, from, to, dir);
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(colour);
 }

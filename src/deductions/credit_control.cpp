@@ -9,13 +9,13 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace deductions {
 
-std::string lock_reason_key(std::string_view relasi) { return "X" + shell::pad(relasi, 9); }
+std::string lock_reason_key(std::string_view relasi) { return "X" + data::pad(relasi, 9); }
 
 namespace {
 
@@ -23,13 +23,13 @@ constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 
 bool open_or_close(bool ok) {
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
 // Sets the lock mark of the customer the RELASI area stands on.
 bool mark_customer(storage::WorkArea& r, bool locked) {
-    if (!shell::LOCK_REC(r)) return false;
+    if (!data::LOCK_REC(r)) return false;
     r.put("OPERATOR", locked ? std::string(kLockMark) : std::string());
     r.flush();
     r.unlock_record();
@@ -37,7 +37,7 @@ bool mark_customer(storage::WorkArea& r, bool locked) {
 }
 
 void customer_lock() {
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     for (;;) {
         shell::ISHADOW(5, 6, 16, 74, kBoxColour, true);
         shell::CETAK(6, 8, "     KUNCI RELASI", kBoxColour);
@@ -51,36 +51,36 @@ void customer_lock() {
                 shell::Lookup{"RELASI", 8, 5, 18, 69, {"relasi", "Nama", "Kota"}, {"Kode", "Nama", "Kota"}, 1,
                               "gr+/br", "", {}},
                 [&](std::string& code) {
-                    if (shell::trim_view(code).empty()) return true;
-                    if (!rel.seek(shell::pad(code, 9))) return false;
+                    if (data::trim_view(code).empty()) return true;
+                    if (!rel.seek(data::pad(code, 9))) return false;
                     code = rel.str("RELASI");
-                    shell::CETAK(9, 17, shell::pad(rel.str("NAMA"), 40), kBoxColour);
-                    shell::CETAK(10, 17, shell::pad(rel.str("ALAMAT"), 40), kBoxColour);
-                    shell::CETAK(11, 17, shell::pad(rel.str("ALAMAT2"), 40), kBoxColour);
-                    shell::CETAK(12, 17, shell::pad(rel.str("KOTA"), 20), kBoxColour);
-                    f.field(1).set_logical(shell::trim(rel.str("OPERATOR")) == kLockMark);
-                    f.field(2).set_str(shell::pad(shell::SETUP_RAW(lock_reason_key(code)).value_or(""), 60));
+                    shell::CETAK(9, 17, data::pad(rel.str("NAMA"), 40), kBoxColour);
+                    shell::CETAK(10, 17, data::pad(rel.str("ALAMAT"), 40), kBoxColour);
+                    shell::CETAK(11, 17, data::pad(rel.str("ALAMAT2"), 40), kBoxColour);
+                    shell::CETAK(12, 17, data::pad(rel.str("KOTA"), 20), kBoxColour);
+                    f.field(1).set_logical(data::trim(rel.str("OPERATOR")) == kLockMark);
+                    f.field(2).set_str(data::pad(data::SETUP_RAW(lock_reason_key(code)).value_or(""), 60));
                     return true;
                 }));
         f.logical(13, 17, false, "Y");
         f.text(14, 17, std::string(60, ' '), "@S45");
         const screen::ReadResult r = f.read();
-        const std::string code = shell::trim(f.field(0).str());
+        const std::string code = data::trim(f.field(0).str());
         if (r.escaped || code.empty()) return;
-        if (!rel.seek(shell::pad(code, 9))) continue;
+        if (!rel.seek(data::pad(code, 9))) continue;
         const bool over = f.field(1).logical();
         if (!mark_customer(rel, over)) continue;
-        if (over) shell::SETUP_PUT(lock_reason_key(code), f.field(2).str());
+        if (over) data::SETUP_PUT(lock_reason_key(code), f.field(2).str());
     }
 }
 
 void group_lock() {
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    storage::WorkArea& grp = data::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
     // Walks the member rows of a group (OTL_MBR stands on each in turn).
     auto members = [&](const std::string& kode, const std::function<void()>& each) {
-        const std::string key = shell::pad(kode, 9);
+        const std::string key = data::pad(kode, 9);
         for (bool ok = mbr.seek(key); ok && !mbr.eof() && mbr.str("KODE") == key; mbr.skip()) each();
     };
     for (;;) {
@@ -96,29 +96,29 @@ void group_lock() {
                 shell::Lookup{"OTL_GRP", 8, 5, 18, 76, {"kode", "kdcb", "nama", "Kota"}, {"Kode", "Cabang", "Nama", "Kota"},
                               1, "gr+/br", "", {}},
                 [&](std::string& code) {
-                    if (shell::trim_view(code).empty()) return true;
-                    if (!grp.seek(shell::pad(code, 9))) return false;
+                    if (data::trim_view(code).empty()) return true;
+                    if (!grp.seek(data::pad(code, 9))) return false;
                     code = grp.str("KODE");
-                    shell::CETAK(9, 17, shell::pad(grp.str("NAMA"), 30), kBoxColour);
-                    shell::CETAK(10, 17, shell::pad(grp.str("KOTA"), 20), kBoxColour);
+                    shell::CETAK(9, 17, data::pad(grp.str("NAMA"), 30), kBoxColour);
+                    shell::CETAK(10, 17, data::pad(grp.str("KOTA"), 20), kBoxColour);
                     members(code, [&] {
-                        const bool locked = rel.seek(mbr.str("MEMBER")) && shell::trim(rel.str("OPERATOR")) == kLockMark;
+                        const bool locked = rel.seek(mbr.str("MEMBER")) && data::trim(rel.str("OPERATOR")) == kLockMark;
                         f.field(1).set_logical(locked);
-                        f.field(2).set_str(shell::pad(mbr.str("NAMA"), 30));
+                        f.field(2).set_str(data::pad(mbr.str("NAMA"), 30));
                     });
                     return true;
                 }));
         f.logical(11, 17, false, "Y");
         f.text(12, 17, std::string(30, ' '), "@!");
         const screen::ReadResult r = f.read();
-        const std::string code = shell::trim(f.field(0).str());
+        const std::string code = data::trim(f.field(0).str());
         if (r.escaped || code.empty()) return;
-        if (!grp.seek(shell::pad(code, 9))) continue;
+        if (!grp.seek(data::pad(code, 9))) continue;
         const bool over = f.field(1).logical();
         const std::string note = f.field(2).str();
         members(code, [&] {
             if (rel.seek(mbr.str("MEMBER"))) mark_customer(rel, over);
-            if (!shell::LOCK_REC(mbr)) return;
+            if (!data::LOCK_REC(mbr)) return;
             mbr.put("NAMA", note);
             mbr.flush();
             mbr.unlock_record();
@@ -132,15 +132,15 @@ bool open_relasi() { return books::open_table("RELASI", {"RELASI"}, 0); }
 
 void OVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
-    if (!open_or_close(shell::OPEN_SETUP() && open_relasi())) return;
+    if (!open_or_close(data::OPEN_SETUP() && open_relasi())) return;
     shell::with_screen(customer_lock);
 }
 
 void GOVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
     std::vector<std::string> member_indexes{"otl_mbr"};
-    if (shell::find_table_file("otl_mbr2", ".ntx")) member_indexes.push_back("otl_mbr2");
-    if (!open_or_close(shell::OPEN_SETUP() && open_relasi() &&
+    if (data::find_table_file("otl_mbr2", ".ntx")) member_indexes.push_back("otl_mbr2");
+    if (!open_or_close(data::OPEN_SETUP() && open_relasi() &&
                        books::open_table("otl_mbr", member_indexes, 0, "OTL_MBR") &&
                        books::open_table("otl_grp", {"otl_grp"}, 0, "OTL_GRP")))
         return;
@@ -148,7 +148,7 @@ void GOVER() {
 }
 
 void BLIST() {
-    if (!open_or_close(shell::OPEN_SETUP() && open_relasi())) return;
+    if (!open_or_close(data::OPEN_SETUP() && open_relasi())) return;
     shell::with_screen([] {
         auto& s = screen::scr();
         const screen::Region under = s.save_all();
@@ -162,10 +162,10 @@ void BLIST() {
         if (f.read().escaped) return;
         // The box goes before the report's dialogs, which open over its rows.
         s.restore(under);
-        const std::string prefix = shell::trim(f.field(0).str());
+        const std::string prefix = data::trim(f.field(0).str());
         const long per_page = std::max<long>(2, static_cast<long>(f.field(1).num().to_double()));
         const std::string rule(113, '=');
-        storage::WorkArea& rel = shell::ws().area("RELASI");
+        storage::WorkArea& rel = data::ws().area("RELASI");
         shell::TextReport rep;
         auto heading = [&] {
             rep.line("DAFTAR RELASI YANG DI BLACLIST");
@@ -179,7 +179,7 @@ void BLIST() {
         else rel.seek(prefix, true);
         for (; !rel.eof() && rel.str("RELASI").starts_with(prefix); rel.skip()) {
             const bool black = rel.num("TEMPO3") == storage::Decimal::from_int(999);
-            if (!black && shell::trim(rel.str("OPERATOR")) != kLockMark) continue;
+            if (!black && data::trim(rel.str("OPERATOR")) != kLockMark) continue;
             if (!started || on_page + 2 > per_page) {
                 if (started) {
                     rep.line(rule);
@@ -192,9 +192,9 @@ void BLIST() {
             }
             char num[16];
             std::snprintf(num, sizeof num, "%4d ", ++n);
-            rep.line(std::string(num) + rel.str("RELASI") + "  " + shell::pad(rel.str("NAMA"), 30) + " " +
+            rep.line(std::string(num) + rel.str("RELASI") + "  " + data::pad(rel.str("NAMA"), 30) + " " +
                      rel.str("ALAMAT") + "      " + rel.str("KOTA"));
-            rep.line(std::string(46, ' ') + shell::SETUP_RAW(lock_reason_key(rel.str("RELASI"))).value_or(""));
+            rep.line(std::string(46, ' ') + data::SETUP_RAW(lock_reason_key(rel.str("RELASI"))).value_or(""));
             on_page += 2;
         }
         if (!started) heading();

@@ -19,20 +19,19 @@
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/pairing_save.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/pairing_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace deductions {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -72,7 +71,7 @@ struct Request {
     std::vector<Line> lines;
 };
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 // The invoice's figures and header data into the line.
 void put_figures(Line& l, const InvoiceFigures& f) {
@@ -151,7 +150,7 @@ void put_line(storage::WorkArea& d, const std::string& nomor, const Line& l, std
 // Rewrites the lines of a request in a line table by pairing.
 bool save_lines(std::string_view alias, const std::string& nomor, const std::vector<Line>& lines,
                 const std::function<std::string(const Line&)>& kdtt) {
-    storage::WorkArea& d = shell::ws().select(alias);
+    storage::WorkArea& d = data::ws().select(alias);
     d.set_order(1);
     return shell::save_lines(d, nomor, lines, &Line::has_key,
                              [&](storage::WorkArea& r, const Line& l) { put_line(r, nomor, l, kdtt(l)); });
@@ -291,20 +290,20 @@ bool SIMPAN(Request& r) {
     std::string nomor = r.nomor;
     if (is_new && counted > 0) {
         const std::string key = request_counter_key(r.kdcb);
-        const std::optional<std::string> stored = shell::SETUP_RAW(key);
+        const std::optional<std::string> stored = data::SETUP_RAW(key);
         if (!stored) {
             screen::alert("Setup Nomerator DPOT" + trim(r.kdcb) + " belum dibuat, Hubungi Admin", {"Batal"});
             return false;
         }
-        const std::optional<std::string> offered = shell::NEXT_NUMBER(trim(*stored), shell::kRequestNumber);
+        const std::optional<std::string> offered = data::NEXT_NUMBER(trim(*stored), data::kRequestNumber);
         if (!offered) {
-            shell::PESAN(shell::counter_full_message(trim(key)));
+            shell::PESAN(data::counter_full_message(trim(key)));
             return false;
         }
         // A number another request holds already (the counter lagging behind, or another
         // workstation saving at the same moment) is passed for the next free one.
         const std::optional<std::string> taken =
-            shell::TAKE_NUMBER(key, *offered, shell::kRequestNumber, [](const std::string& n) {
+            data::TAKE_NUMBER(key, *offered, data::kRequestNumber, [](const std::string& n) {
                 storage::WorkArea& hh = area("POTT_HDR");
                 hh.set_order(1);
                 return hh.seek(pad(n, kRequestWidth));
@@ -316,13 +315,13 @@ bool SIMPAN(Request& r) {
         screen::alert("nomor tidak terbentuk");
         return false;
     }
-    const bool head_saved = shell::SAVE_HEAD(
+    const bool head_saved = data::SAVE_HEAD(
         h, nomor, counted != 0,
         [&](storage::WorkArea& a) {
             a.put("NOMOR", nomor);
             a.put("KDCB", r.kdcb);
-            a.put("TGINPUT", shell::today());
-            a.put("OPERATOR", shell::g().MNIK);
+            a.put("TGINPUT", data::today());
+            a.put("OPERATOR", data::g().MNIK);
         },
         [&](storage::WorkArea& a) { a.put("TANGGAL", r.tanggal); });
     if (!head_saved) return false;
@@ -362,8 +361,8 @@ void entry_grid(Request& r) {
 
 void entry() {
     Request r;
-    r.kdcb = pad(shell::g().MDEPT, 6);
-    r.tanggal = shell::today();
+    r.kdcb = pad(data::g().MDEPT, 6);
+    r.tanggal = data::today();
     std::string loaded = "\x01";  // the number whose lines r holds
     for (;;) {
         draw_screen("DRAFT PENGAJUAN POTONGAN PEMBAYARAN");
@@ -433,19 +432,19 @@ std::string ask_number() {
 }
 
 bool save_approval(Request& r) {
-    storage::WorkArea& a = shell::ws().select("POTT_AP1");
+    storage::WorkArea& a = data::ws().select("POTT_AP1");
     a.set_order(1);
     if (a.seek(r.nomor)) {
-        if (!shell::LOCK_REC(a)) return false;
+        if (!data::LOCK_REC(a)) return false;
     } else {
         storage::WorkArea& h = area("POTT_HDR");
         h.set_order(1);
         const bool has = h.seek(r.nomor);
-        if (!shell::APP_REC(a)) return false;
+        if (!data::APP_REC(a)) return false;
         a.put("NOMOR", r.nomor);
         a.put("KDCB", r.kdcb);
-        a.put("TGINPUT", has ? h.date("TGINPUT") : shell::today());
-        a.put("OPERATOR", has ? h.str("OPERATOR") : shell::g().MNIK);
+        a.put("TGINPUT", has ? h.date("TGINPUT") : data::today());
+        a.put("OPERATOR", has ? h.str("OPERATOR") : data::g().MNIK);
     }
     a.put("CETAK", true);
     a.put("APPROVAL", true);
@@ -534,7 +533,7 @@ bool realise(const Approved& a) {
         x.ktr = l.ket.substr(0, 20);
         details.push_back(std::move(x));
     }
-    const Date today = shell::today();
+    const Date today = data::today();
     if (!books::post_receipt(a.kdcb, a.nomor, a.tanggal, posted, books::ReceiptKind::Deduction, today, {}))
         return false;
     if (!books::save_receipt_header(a.kdcb, a.nomor, a.tanggal, today, {}, true)) return false;
@@ -542,10 +541,10 @@ bool realise(const Approved& a) {
 
     // The request and its approval marked realised.
     for (const char* alias : {"POTT_HDR", "POTT_AP1"}) {
-        storage::WorkArea& h = shell::ws().select(alias);
+        storage::WorkArea& h = data::ws().select(alias);
         h.set_order(1);
         if (h.seek(pad(a.nomor, kRequestWidth))) {
-            if (!shell::LOCK_REC(h)) return false;
+            if (!data::LOCK_REC(h)) return false;
             h.put("REALISASI", true);
             h.unlock_record();
         }
@@ -575,7 +574,7 @@ void realisation() {
 
 // Opens the sales tables of a branch letter under the aliases inv and krt.
 bool open_sales_tables() {
-    std::string letter = trim(shell::g().PERWAKILAN);
+    std::string letter = trim(data::g().PERWAKILAN);
     if (letter == "G") letter = shell::KODECABANG();
     if (letter.empty())
         return books::open_table("invoice", {"invoice3"}, 0, "inv") &&
@@ -586,7 +585,7 @@ bool open_sales_tables() {
 
 }  // namespace
 
-std::string request_counter_key(std::string_view branch) { return pad("DPOT" + trim(branch), shell::kSetupKeyWidth); }
+std::string request_counter_key(std::string_view branch) { return pad("DPOT" + trim(branch), data::kSetupKeyWidth); }
 
 bool is_deduction_code(std::string_view code) {
     if (trim(code).size() != 2 || !books::code_exists(code)) return false;
@@ -596,7 +595,7 @@ bool is_deduction_code(std::string_view code) {
 
 InvoiceFigures NILAIPIUT(std::string_view nota) {
     InvoiceFigures f;
-    storage::WorkArea* p = shell::ws().find("PIUTANG");
+    storage::WorkArea* p = data::ws().find("PIUTANG");
     const std::string key = pad(nota, books::kNotaWidth);
     if (!p || trim(key).empty()) return f;
     books::walk_key(*p, books::PIUTANG3, key, "NOTA", [&] {
@@ -621,16 +620,16 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
 
 bool OPENDATABASE() {
     const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
-                    shell::OPEN_SETUP() && books::open_table(pott_hdr_layout()) &&
+                    data::OPEN_SETUP() && books::open_table(pott_hdr_layout()) &&
                     books::open_table(pott_dtl_layout()) && books::open_table(pott_bpt_layout()) &&
                     books::open_tt_hdr() && books::open_tt_dtl() && books::open_giro(books::GIRO2) &&
                     open_sales_tables();
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
 void IPOTDRAF() {
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE()) return;
     ledger::run_entry(kColour, "", [] { entry(); });
 }
@@ -640,9 +639,9 @@ void APOTDRAF() {
         screen::alert("anda tidak berhak menjalankan menu ini");
         return;
     }
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE() || !open_approval()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     ledger::run_entry(kColour, "", [] { approval(); });
@@ -650,9 +649,9 @@ void APOTDRAF() {
 
 void RPOTDRAF() {
     if (screen::alert("Yakin akan menjalankan proses realisasi POTONGAN TT", {"ya", "tidak"}) != 1) return;
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE() || !open_approval()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     ledger::run_guarded("", [] { realisation(); });

@@ -1,12 +1,12 @@
 #include "deductions/deduction_tables.h"
 
-#include "shell/fields.h"
+#include "data/fields.h"
 
 namespace deductions {
 
 namespace {
 
-using namespace shell::fields;
+using namespace data::fields;
 
 std::vector<storage::FieldDef> hdr_fields() {
     return {C("NOMOR", kRequestWidth), C("KDCB", 6), D("TANGGAL"), L("CETAK"), L("APPROVAL"), L("REALISASI"),

@@ -15,17 +15,16 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/text.h"
 
 namespace deductions {
 
@@ -37,15 +36,15 @@ using storage::Decimal;
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 
-storage::WorkArea& bpt() { return shell::ws().area("POTT_BPT"); }
-storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
+storage::WorkArea& bpt() { return data::ws().area("POTT_BPT"); }
+storage::WorkArea& piutang() { return data::ws().area("PIUTANG"); }
 
 // Seeks a voucher by number (POTT_BPT1), keeping the area's order.
 bool seek_voucher(const std::string& nomor) {
     storage::WorkArea& b = bpt();
     storage::KeepOrder kept(b);
     b.set_order(POTT_BPT1);
-    return !shell::trim_view(nomor).empty() && b.seek(shell::pad(shell::trim(nomor), kVoucherWidth));
+    return !data::trim_view(nomor).empty() && b.seek(data::pad(data::trim(nomor), kVoucherWidth));
 }
 
 // The voucher number already held by an invoice and code, if any.
@@ -53,7 +52,7 @@ std::optional<std::string> voucher_of(const std::string& nota, const std::string
     storage::WorkArea& b = bpt();
     storage::KeepOrder kept(b);
     b.set_order(POTT_BPT2);
-    if (b.seek(shell::pad(nota, books::kNotaWidth) + shell::pad(code, 2))) return b.str("NOMOR");
+    if (b.seek(data::pad(nota, books::kNotaWidth) + data::pad(code, 2))) return b.str("NOMOR");
     return std::nullopt;
 }
 
@@ -62,7 +61,7 @@ bool seek_invoice(const std::string& nota) {
     storage::WorkArea& p = piutang();
     storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG3);
-    return p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
+    return p.seek(data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
 }
 
 // Name of the customer of the invoice's first ledger row.
@@ -71,8 +70,8 @@ std::string customer_of(const std::string& nota) {
     storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG3);
     std::string name;
-    if (p.seek(shell::pad(nota, books::kNotaWidth))) {
-        storage::WorkArea* r = shell::ws().find("RELASI");
+    if (p.seek(data::pad(nota, books::kNotaWidth))) {
+        storage::WorkArea* r = data::ws().find("RELASI");
         if (r && r->seek(p.str("RELASI"))) name = r->str("NAMA");
     }
     return name;
@@ -100,7 +99,7 @@ public:
 private:
     std::string branch_ = std::string(6, ' '), nomor_ = std::string(10, ' '), code_ = "  ",
                 nota_ = std::string(20, ' '), remark_ = std::string(50, ' ');
-    Date date_ = shell::today();
+    Date date_ = data::today();
     Decimal rate_{0, 2}, amount_{0, 2}, value_{0, 2};
     bool is_new_ = true, printed_ = false;
 
@@ -158,7 +157,7 @@ bool VoucherEntry::load(screen::Form& f, screen::Field& fld) {
 
 bool VoucherEntry::valid_nota(screen::Form& f, std::string& nota) {
     if (!seek_invoice(nota)) return false;
-    if (shell::trim(piutang().str("KDCB")) != shell::trim(f.field(F_BRANCH).str())) {
+    if (data::trim(piutang().str("KDCB")) != data::trim(f.field(F_BRANCH).str())) {
         screen::alert("kode cabang tidak sama");
         return false;
     }
@@ -167,7 +166,7 @@ bool VoucherEntry::valid_nota(screen::Form& f, std::string& nota) {
     if (is_new_) {
         const std::string code = f.field(F_CODE).str();
         if (auto used = voucher_of(nota, code)) {
-            screen::alert("NOTA " + shell::trim(nota) + " - " + code + ", sudah dipakai di nomor " + *used);
+            screen::alert("NOTA " + data::trim(nota) + " - " + code + ", sudah dipakai di nomor " + *used);
             return false;
         }
     }
@@ -176,48 +175,48 @@ bool VoucherEntry::valid_nota(screen::Form& f, std::string& nota) {
 
 bool VoucherEntry::save() {
     if (printed_) {
-        screen::alert(" BPT : " + shell::trim(nomor_) + " pernah dicetak");
+        screen::alert(" BPT : " + data::trim(nomor_) + " pernah dicetak");
         return false;
     }
     if (screen::alert("yakin data bpt akan disimpan", {"ya", "tidak"}) != 1) return false;
-    const std::string nota = shell::pad(nota_, books::kNotaWidth);
-    std::string nomor = shell::trim(nomor_);
+    const std::string nota = data::pad(nota_, books::kNotaWidth);
+    std::string nomor = data::trim(nomor_);
     if (nomor.empty()) {
         const std::string key = voucher_counter(branch_);
-        const std::optional<std::string> stored = shell::SETUP_RAW(key);
+        const std::optional<std::string> stored = data::SETUP_RAW(key);
         if (!stored) {
-            screen::alert("Setup Nomerator DBPT" + shell::trim(branch_) + " belum dibuat, Hubungi Admin", {"Batal"});
+            screen::alert("Setup Nomerator DBPT" + data::trim(branch_) + " belum dibuat, Hubungi Admin", {"Batal"});
             return false;
         }
-        const std::optional<std::string> offered = shell::OFFER_NUMBER(shell::trim(*stored), shell::kVoucherNumber);
+        const std::optional<std::string> offered = data::OFFER_NUMBER(data::trim(*stored), data::kVoucherNumber);
         if (!offered) {
-            shell::PESAN(shell::counter_full_message(key));
+            shell::PESAN(data::counter_full_message(key));
             return false;
         }
         // Another workstation may have given the invoice a voucher meanwhile.
         if (!amount_.is_zero()) {
             if (auto used = voucher_of(nota, code_)) {
-                screen::alert("NOTA " + shell::trim(nota) + " - " + code_ + ", sudah dipakai di nomor " + *used);
+                screen::alert("NOTA " + data::trim(nota) + " - " + code_ + ", sudah dipakai di nomor " + *used);
                 return false;
             }
         }
-        const std::optional<std::string> taken = shell::TAKE_NUMBER(
-            key, *offered, shell::kVoucherNumber, [](const std::string& n) { return seek_voucher(n); });
+        const std::optional<std::string> taken = data::TAKE_NUMBER(
+            key, *offered, data::kVoucherNumber, [](const std::string& n) { return seek_voucher(n); });
         if (!taken) return false;
         nomor = *taken;
     }
     storage::WorkArea& b = bpt();
-    shell::ws().select(b.number());
+    data::ws().select(b.number());
     b.set_order(POTT_BPT1);
-    const std::string key = shell::pad(nomor, kVoucherWidth);
+    const std::string key = data::pad(nomor, kVoucherWidth);
     try {
-        const bool saved = shell::SAVE_HEAD(
+        const bool saved = data::SAVE_HEAD(
             b, key, !amount_.is_zero(),
             [&](storage::WorkArea& a) {
                 a.put("NOMOR", key);
                 a.put("KDCB", branch_);
-                a.put("TGINPUT", shell::today());
-                a.put("OPERATOR", shell::g().MNIK);
+                a.put("TGINPUT", data::today());
+                a.put("OPERATOR", data::g().MNIK);
             },
             [&](storage::WorkArea& a) {
                 a.put("TANGGAL", date_);
@@ -228,10 +227,10 @@ bool VoucherEntry::save() {
                 a.put("NOTES", remark_);
             });
         if (!saved) return false;
-        if (!amount_.is_zero() && shell::trim_view(nomor_).empty())
+        if (!amount_.is_zero() && data::trim_view(nomor_).empty())
             shell::TELL_AFTER_SAVE("Nomor BPT : " + nomor, "W+/R", true);
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("BPT tidak tersimpan", e));
+        shell::PESAN(data::fault_message("BPT tidak tersimpan", e));
         return false;
     }
     return true;
@@ -244,7 +243,7 @@ void VoucherEntry::run() {
         f.text(7, 23, branch_, "@!").valid([](screen::Form& fm, screen::Field& fl) {
             std::string c = fl.str();
             // An empty branch ends the entry.
-            if (shell::trim(c).empty()) {
+            if (data::trim(c).empty()) {
                 fm.clear_gets();
                 return true;
             }
@@ -268,7 +267,7 @@ void VoucherEntry::run() {
         f.text(15, 23, remark_, "@!S40");
         const screen::ReadResult r = f.read();
         take(f);
-        if (r.escaped || shell::trim_view(branch_).empty()) return;
+        if (r.escaped || data::trim_view(branch_).empty()) return;
         if (!shell::SAVE_WHOLE([this] { return save(); })) continue;
         code_ = "  ";
         nomor_ = std::string(10, ' ');
@@ -287,7 +286,7 @@ std::string money(Decimal v, const char* picture) { return reports::figure(v, pi
 void print_voucher() {
     storage::WorkArea& b = bpt();
     const std::string nomor = b.str("NOMOR");
-    const std::string nota = shell::trim(b.str("NOTA"));
+    const std::string nota = data::trim(b.str("NOTA"));
     const Decimal amount = b.num("NILAI");
     const auto words = shell::TERBILANG(amount, 50);
     const os::DateTime now = os::now();
@@ -305,26 +304,26 @@ void print_voucher() {
     rep.line("");
     rep.line(" NOTES  : " + b.str("NOTES"));
     rep.line("");
-    rep.line(std::string(34, ' ') + shell::trim(shell::g().STP[11]) + "," + b.date("TANGGAL").dmy());
+    rep.line(std::string(34, ' ') + data::trim(data::g().STP[11]) + "," + b.date("TANGGAL").dmy());
     rep.line("");
     rep.line("  DiSETUJUI       BAGIAN PENAGIHAN            DITERIMA OLEH ");
     for (int i = 0; i < 5; ++i) rep.line("");
-    const std::string signer = "(" + shell::trim(customer_of(nota)) + ")";
+    const std::string signer = "(" + data::trim(customer_of(nota)) + ")";
     rep.line("(           )    (                )" +
              (signer.size() < 24 ? std::string(24 - signer.size(), ' ') + signer : signer));
     rep.line("");
     for (const char* l : {"   Distribusi :", "   Asli : lampiran pelunasan", "   Tembusan 1 : untuk toko",
                           "   Tembusan 2 : arsip cabang"})
-        rep.line(shell::pad(l, 60), "C");
+        rep.line(data::pad(l, 60), "C");
     rep.line("");
     rep.line("NOTE : BPT dianggap sah jika nama terang tandatangan        ", "C");
     rep.line("       dan distampel toko ada", "C");
     rep.line("");
-    rep.line(" Tgl. Cetak : " + shell::today().dmy() + " " + now.time() + " " + shell::g().MNIK, "C");
+    rep.line(" Tgl. Cetak : " + data::today().dmy() + " " + now.time() + " " + data::g().MNIK, "C");
     const std::uint32_t rec = b.recno();
     if (!rep.CETLAPOR(79, "SJ", 10, 0, 1, false, b.logical("CETAK"), true)) return;
     b.go_to(rec);
-    if (!shell::LOCK_REC(b)) return;
+    if (!data::LOCK_REC(b)) return;
     b.put("CETAK", true);
     b.flush();
     b.unlock_record();
@@ -340,11 +339,11 @@ void each_voucher(const char* title, const std::function<void()>& with) {
         screen::Form f(kFormColour);
         f.text(12, 35, std::string(10, ' '), "@!").valid(shell::CODE_VALID(voucher_lookup()));
         const screen::ReadResult r = f.read();
-        const std::string nomor = shell::trim(f.field(0).str());
+        const std::string nomor = data::trim(f.field(0).str());
         if (r.escaped || nomor.empty()) return;
         if (seek_voucher(nomor)) {
             bpt().set_order(POTT_BPT1);
-            bpt().seek(shell::pad(nomor, kVoucherWidth));
+            bpt().seek(data::pad(nomor, kVoucherWidth));
             with();
         }
     }
@@ -352,7 +351,7 @@ void each_voucher(const char* title, const std::function<void()>& with) {
 
 bool clear_printed(storage::WorkArea& a) {
     if (!shell::TANYA("Yakin diset untuk print ulang (Y/T)")) return false;
-    if (!shell::LOCK_REC(a)) return false;
+    if (!data::LOCK_REC(a)) return false;
     a.put("CETAK", false);
     a.flush();
     a.unlock_record();
@@ -362,7 +361,7 @@ bool clear_printed(storage::WorkArea& a) {
 }  // namespace
 
 void BPT1() {
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE()) return;
     shell::EntryScreen keep;
     VoucherEntry e;
@@ -370,7 +369,7 @@ void BPT1() {
 }
 
 void BPT2() {
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE()) return;
     shell::EntryScreen keep;
     bpt().set_order(POTT_BPT1);
@@ -379,7 +378,7 @@ void BPT2() {
 
 void BPT9() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
-    shell::close_all();
+    data::close_all();
     if (!books::open_table(pott_bpt_layout())) return;
     shell::EntryScreen keep;
     each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
@@ -387,10 +386,10 @@ void BPT9() {
 
 void BPT90() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
-    shell::close_all();
+    data::close_all();
     if (!books::open_tt_hdr()) return;
     shell::EntryScreen keep;
-    storage::WorkArea& h = shell::ws().area("TT_HDR");
+    storage::WorkArea& h = data::ws().area("TT_HDR");
     for (;;) {
         shell::ISHADOW(9, 24, 14, 56, kBoxColour, true);
         shell::CETAK(10, 28, "      SET CETAK TT     ", kBoxColour);
@@ -400,7 +399,7 @@ void BPT90() {
         f.text(12, 36, std::string(6, ' '), "@!");
         f.text(13, 36, std::string(7, ' '), "@!");
         const screen::ReadResult r = f.read();
-        const std::string nomor = shell::trim(f.field(1).str());
+        const std::string nomor = data::trim(f.field(1).str());
         if (r.escaped || nomor.empty()) return;
         if (h.seek(books::receipt_key(f.field(0).str(), nomor))) clear_printed(h);
     }

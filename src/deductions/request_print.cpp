@@ -14,8 +14,8 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace deductions {
 
@@ -43,13 +43,13 @@ Date field_date(storage::WorkArea& a, const char* name) {
 // The lines of one request line: the invoice line, completed by its first payment, and
 // one indented line per further payment.
 std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decimal& value) {
-    storage::WorkArea& p = shell::ws().area("PIUTANG");
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    storage::WorkArea& inv = shell::ws().area("inv");
-    storage::WorkArea& krt = shell::ws().area("krt");
-    storage::WorkArea& giro = shell::ws().area("GIRO");
+    storage::WorkArea& p = data::ws().area("PIUTANG");
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    storage::WorkArea& inv = data::ws().area("inv");
+    storage::WorkArea& krt = data::ws().area("krt");
+    storage::WorkArea& giro = data::ws().area("GIRO");
     const std::string nota = d.str("NOTA");
-    const std::string tnota = shell::trim(nota);
+    const std::string tnota = data::trim(nota);
     Decimal disc[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
     Date inv_date, sent;
     if (inv.seek(std::string(books::kJualPlus) + tnota)) {
@@ -63,34 +63,34 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
         disc[1] = field_num(krt, "DISCOUNT2");
     }
     p.set_order(books::PIUTANG3);
-    const bool has_invoice = p.seek(shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
+    const bool has_invoice = p.seek(data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
     const Decimal debet = has_invoice ? p.num("DEBET") : Decimal(0, 2);
     value += debet;
     const std::string relasi = d.str("RELASI");
     const std::string name = rel.seek(relasi) ? rel.str("NAMA") : std::string();
     char pos[16];
     std::snprintf(pos, sizeof pos, "%3d ", position);
-    std::string head = std::string(pos) + shell::pad(relasi, 9) + " " + shell::pad(name, 25) + " " + shell::pad(nota, 15) +
-                       " " + inv_date.dmy() + " " + sent.dmy() + " " + shell::pad(has_invoice ? p.str("TIPE") : "", 2) +
+    std::string head = std::string(pos) + data::pad(relasi, 9) + " " + data::pad(name, 25) + " " + data::pad(nota, 15) +
+                       " " + inv_date.dmy() + " " + sent.dmy() + " " + data::pad(has_invoice ? p.str("TIPE") : "", 2) +
                        fmt(debet, " 9,999,999,999.99");
     for (const Decimal& x : disc) head += fmt(x, " 999.99");
-    head += " " + shell::pad(d.str("KDTT"), 2) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 999,999,999.99 ") +
-            shell::pad(d.str("NO_BPT"), 10) + " ";
+    head += " " + data::pad(d.str("KDTT"), 2) + fmt(d.num("TARIF"), " 999.99") + fmt(d.num("POTONGAN"), " 999,999,999.99 ") +
+            data::pad(d.str("NO_BPT"), 10) + " ";
     std::vector<std::string> out;
     Decimal balance = debet;
     if (has_invoice) {
-        const std::string key = shell::pad(nota, books::kNotaWidth);
+        const std::string key = data::pad(nota, books::kNotaWidth);
         for (p.skip(); !p.eof() && p.str("NOTA") == key; p.skip()) {
-            const std::string nomor = shell::trim(p.str("NOMOR")).empty() ? p.str("KTR") : p.str("NOMOR");
+            const std::string nomor = data::trim(p.str("NOMOR")).empty() ? p.str("KTR") : p.str("NOMOR");
             const Decimal k = p.num("KREDIT");
             balance -= k;
             Date cleared;
-            if (!shell::trim_view(p.str("NOMOR")).empty() &&
-                giro.seek(shell::pad(p.str("NOMOR"), books::kNomorWidth) + std::string(books::kGiroPlus)))
+            if (!data::trim_view(p.str("NOMOR")).empty() &&
+                giro.seek(data::pad(p.str("NOMOR"), books::kNomorWidth) + std::string(books::kGiroPlus)))
                 cleared = giro.date("TG_JURNAL");
             const Date g = p.date("GIRO");
             const int days = g.empty() || inv_date.empty() ? 0 : g - inv_date;
-            const std::string pay = shell::pad(nomor, 20) + fmt(k, " 9,999,999,999.99 ") + cleared.dmy() +
+            const std::string pay = data::pad(nomor, 20) + fmt(k, " 9,999,999,999.99 ") + cleared.dmy() +
                                     fmt(Decimal::from_int(days), " 999") + fmt(balance, " 9,999,999,999.99 ");
             out.push_back((out.empty() ? head : std::string(162, ' ')) + pay);
         }
@@ -100,8 +100,8 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
 }
 
 void print_request(int per_page) {
-    storage::WorkArea& h = shell::ws().area("POTT_HDR");
-    storage::WorkArea& d = shell::ws().area("POTT_DTL");
+    storage::WorkArea& h = data::ws().area("POTT_HDR");
+    storage::WorkArea& d = data::ws().area("POTT_DTL");
     const std::string nomor = h.str("NOMOR");
     const std::string rule(231, '=');
     shell::LineReport rep;
@@ -152,7 +152,7 @@ void print_request(int per_page) {
     const std::uint32_t rec = h.recno();
     if (!rep.CETLAPOR(231, " CETAK FORM ", 10, 0, 1, false, h.logical("CETAK"), true)) return;
     h.go_to(rec);
-    if (!shell::LOCK_REC(h)) return;
+    if (!data::LOCK_REC(h)) return;
     h.put("CETAK", true);
     h.flush();
     h.unlock_record();
@@ -161,12 +161,12 @@ void print_request(int per_page) {
 }  // namespace
 
 void CPOTDRAF() {
-    shell::close_all();
+    data::close_all();
     if (!OPENDATABASE()) return;
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     const std::string colour = s.colour();
-    storage::WorkArea& h = shell::ws().area("POTT_HDR");
+    storage::WorkArea& h = data::ws().area("POTT_HDR");
     h.set_order(1);
     long per_page = 55;
     for (;;) {
@@ -178,12 +178,12 @@ void CPOTDRAF() {
         f.text(12, 35, std::string(kRequestWidth, ' '), "@!");
         f.number(13, 35, Decimal::from_int(per_page), "99");
         const screen::ReadResult r = f.read();
-        const std::string nomor = shell::trim(f.field(0).str());
+        const std::string nomor = data::trim(f.field(0).str());
         if (r.escaped || nomor.empty()) break;
         per_page = std::max<long>(1, f.field(1).num().int_part());
-        if (h.seek(shell::pad(nomor, kRequestWidth))) print_request(static_cast<int>(per_page));
+        if (h.seek(data::pad(nomor, kRequestWidth))) print_request(static_cast<int>(per_page));
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(colour);
 }

@@ -1,6 +1,6 @@
 #include "deductions/voucher_memo_tables.h"
 
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace deductions {
 
@@ -25,7 +25,7 @@ const books::TableLayout& membpt2_layout() {
     return s;
 }
 
-std::string voucher_counter(std::string_view branch) { return "DBPT" + shell::pad(branch, kBranchWidth); }
-std::string memo_counter(std::string_view branch) { return "MBPT" + shell::pad(branch, kBranchWidth); }
+std::string voucher_counter(std::string_view branch) { return "DBPT" + data::pad(branch, kBranchWidth); }
+std::string memo_counter(std::string_view branch) { return "MBPT" + data::pad(branch, kBranchWidth); }
 
 }  // namespace deductions

@@ -13,15 +13,14 @@
 #include "screen/grid.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/pairing_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace deductions {
 
@@ -43,7 +42,7 @@ struct MemoLine {
     std::string nota = std::string(20, ' ');
     std::string relasi = std::string(9, ' ');
     Decimal nilai{0, 2};
-    bool has_voucher() const { return !shell::trim_view(nobpt).empty(); }
+    bool has_voucher() const { return !data::trim_view(nobpt).empty(); }
 };
 
 struct Memo {
@@ -53,16 +52,16 @@ struct Memo {
     std::string notes = std::string(50, ' ');
     bool printed = false;
     std::vector<MemoLine> lines;
-    std::string key() const { return shell::pad(cabang, kBranchWidth) + shell::pad(nomor, kVoucherWidth); }
+    std::string key() const { return data::pad(cabang, kBranchWidth) + data::pad(nomor, kVoucherWidth); }
 };
 
-storage::WorkArea& area(const char* alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(const char* alias) { return data::ws().area(alias); }
 
 bool open_tables() {
     const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
-                    shell::OPEN_SETUP() && books::open_table("POTT_BPT", {"POTT_BPT1"}, 0) &&
+                    data::OPEN_SETUP() && books::open_table("POTT_BPT", {"POTT_BPT1"}, 0) &&
                     books::open_table(membpt1_layout()) && books::open_table(membpt2_layout());
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -80,7 +79,7 @@ void fill_line(MemoLine& l) {
 // Loads the memo of the branch and number (false: not found).
 bool load_memo(Memo& m) {
     storage::WorkArea& h = area("MEMBPT1");
-    if (shell::trim_view(m.nomor).empty() || !h.seek(m.key())) return false;
+    if (data::trim_view(m.nomor).empty() || !h.seek(m.key())) return false;
     m.tanggal = h.date("TANGGAL");
     m.notes = h.str("NOTES");
     m.printed = h.logical("CETAK");
@@ -115,7 +114,7 @@ public:
         }
     }
     void put(int row, int col, const Value& v) override {
-        if (col == 1) lines_[static_cast<std::size_t>(row)].nobpt = shell::pad(v.s, kVoucherWidth);
+        if (col == 1) lines_[static_cast<std::size_t>(row)].nobpt = data::pad(v.s, kVoucherWidth);
     }
     bool append_row() override {
         lines_.emplace_back();
@@ -136,43 +135,43 @@ bool save_memo(Memo& m) {
     int count = 0;
     for (const auto& l : m.lines) count += l.has_voucher() ? 1 : 0;
     storage::WorkArea& h = area("MEMBPT1");
-    const bool is_new = shell::trim_view(m.nomor).empty();
+    const bool is_new = data::trim_view(m.nomor).empty();
     if (is_new && count > 0) {
         const std::string key = memo_counter(m.cabang);
-        const std::optional<std::string> stored = shell::SETUP_RAW(key);
+        const std::optional<std::string> stored = data::SETUP_RAW(key);
         if (!stored) {
-            screen::alert("Setup Nomerator MBPT" + shell::trim(m.cabang) + " belum dibuat, Hubungi Admin", {"Batal"});
+            screen::alert("Setup Nomerator MBPT" + data::trim(m.cabang) + " belum dibuat, Hubungi Admin", {"Batal"});
             return false;
         }
-        const std::optional<std::string> offered = shell::OFFER_NUMBER(shell::trim(*stored), shell::kVoucherNumber);
+        const std::optional<std::string> offered = data::OFFER_NUMBER(data::trim(*stored), data::kVoucherNumber);
         std::optional<std::string> taken;
         if (offered)
-            taken = shell::TAKE_NUMBER(key, *offered, shell::kVoucherNumber, [&](const std::string& n) {
-                return h.seek(shell::pad(m.cabang, kBranchWidth) + shell::pad(n, kVoucherWidth));
+            taken = data::TAKE_NUMBER(key, *offered, data::kVoucherNumber, [&](const std::string& n) {
+                return h.seek(data::pad(m.cabang, kBranchWidth) + data::pad(n, kVoucherWidth));
             });
-        if (taken) m.nomor = shell::pad(*taken, kVoucherWidth);
+        if (taken) m.nomor = data::pad(*taken, kVoucherWidth);
     }
-    if (shell::trim_view(m.nomor).empty()) {
+    if (data::trim_view(m.nomor).empty()) {
         // A new memo without vouchers gets no number and stores nothing.
         screen::alert("nomor tidak terbentuk");
         return count == 0;
     }
     try {
-        shell::ws().select(h.number());
-        const bool head_saved = shell::SAVE_HEAD(
+        data::ws().select(h.number());
+        const bool head_saved = data::SAVE_HEAD(
             h, m.key(), count > 0,
             [&](storage::WorkArea& a) {
                 a.put("NOMOR", m.nomor);
                 a.put("CABANG", m.cabang);
-                a.put("OPERATOR", shell::g().MNIK);
-                a.put("TGINPUT", shell::today());
+                a.put("OPERATOR", data::g().MNIK);
+                a.put("TGINPUT", data::today());
             },
             [&](storage::WorkArea& a) {
                 a.put("TANGGAL", m.tanggal);
                 a.put("NOTES", m.notes);
             });
         if (!head_saved) return false;
-        shell::PairingSave ps;
+        data::PairingSave ps;
         ps.area = &area("MEMBPT2");
         ps.area->set_order(1);
         ps.key = m.key();
@@ -183,12 +182,12 @@ bool save_memo(Memo& m) {
             a.put("NOMOR", m.nomor);
             a.put("NO_BPT", m.lines[static_cast<std::size_t>(i)].nobpt);
         };
-        if (!shell::SAVE_PAIRED(ps)) return false;
+        if (!data::SAVE_PAIRED(ps)) return false;
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Memo tidak tersimpan", e));
+        shell::PESAN(data::fault_message("Memo tidak tersimpan", e));
         return false;
     }
-    if (is_new && count > 0) shell::TELL_AFTER_SAVE("Nomor MEMO BUKTI POTONG : " + shell::trim(m.nomor), "W+/R", true);
+    if (is_new && count > 0) shell::TELL_AFTER_SAVE("Nomor MEMO BUKTI POTONG : " + data::trim(m.nomor), "W+/R", true);
     return true;
 }
 
@@ -204,22 +203,22 @@ bool memo_grid(Memo& m) {
         {"NO. BPT", 10, "@!", true, {},
          shell::CODE_CELL(lookup,
                           [&](int row, std::string& code) {
-                              if (shell::trim_view(code).empty()) return true;
-                              const std::string nomor = shell::pad(shell::trim(code), kVoucherWidth);
+                              if (data::trim_view(code).empty()) return true;
+                              const std::string nomor = data::pad(data::trim(code), kVoucherWidth);
                               if (!b.seek(nomor)) return false;
                               for (std::size_t i = 0; i < m.lines.size(); ++i)
                                   if (static_cast<int>(i) != row && m.lines[i].nobpt == nomor) {
                                       char pos[16];
                                       std::snprintf(pos, sizeof pos, "%4d", static_cast<int>(i) + 1);
-                                      screen::alert("Potongan BPT " + shell::trim(nomor) + " sudah ada diurutan " + pos);
+                                      screen::alert("Potongan BPT " + data::trim(nomor) + " sudah ada diurutan " + pos);
                                       return false;
                                   }
                               d2.set_order(2);
                               for (bool ok = d2.seek(nomor); ok && !d2.eof() && d2.str("NO_BPT") == nomor; d2.skip())
                                   if (d2.str("CABANG") + d2.str("NOMOR") != m.key()) {
-                                      const std::string other = shell::trim(d2.str("NOMOR"));
+                                      const std::string other = data::trim(d2.str("NOMOR"));
                                       d2.set_order(1);
-                                      screen::alert("Potongan BPT " + shell::trim(nomor) +
+                                      screen::alert("Potongan BPT " + data::trim(nomor) +
                                                     " sudah pernah diajukan dg Nomor " + other);
                                       return false;
                                   }
@@ -253,7 +252,7 @@ bool memo_grid(Memo& m) {
 
 void memo_entry() {
     Memo m;
-    m.cabang = shell::pad(shell::g().MDEPT, kBranchWidth);
+    m.cabang = data::pad(data::g().MDEPT, kBranchWidth);
     const shell::Lookup memo_lookup{"MEMBPT1", 8, 5, 18, 69, {"cabang", "nomor", "tanggal"},
                                     {"Cabang", "Nomor", "Tanggal"}, 2, "gr+/br", "", {}};
     for (;;) {
@@ -263,17 +262,17 @@ void memo_entry() {
         shell::CETAK(7, 4, "NOMOR   :", kBoxColour);
         shell::CETAK(7, 30, "TANGGAL :", kBoxColour);
         shell::CETAK(8, 4, "NOTE    :", kBoxColour);
-        m.tanggal = shell::today();
+        m.tanggal = data::today();
         shell::CETAK(7, 40, m.tanggal.dmy(), kBoxColour);
         screen::Form f(kFormColour);
         f.text(6, 14, m.cabang, "@!").valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
         f.text(7, 14, std::string(kVoucherWidth, ' '), "@!")
             .valid(shell::CODE_VALID(memo_lookup, [&](std::string& code) {
-                m.cabang = shell::pad(f.field(0).str(), kBranchWidth);
-                m.nomor = shell::pad(shell::trim(code), kVoucherWidth);
+                m.cabang = data::pad(f.field(0).str(), kBranchWidth);
+                m.nomor = data::pad(data::trim(code), kVoucherWidth);
                 m.lines.clear();
                 m.printed = false;
-                m.tanggal = shell::today();
+                m.tanggal = data::today();
                 if (load_memo(m)) {
                     f.field(2).set_str(m.notes);
                 } else {
@@ -285,11 +284,11 @@ void memo_entry() {
             }));
         f.text(8, 14, m.notes, "@!");
         const screen::ReadResult r = f.read();
-        if (r.escaped || shell::trim_view(f.field(0).str()).empty()) return;
-        m.cabang = shell::pad(f.field(0).str(), kBranchWidth);
-        m.nomor = shell::pad(f.field(1).str(), kVoucherWidth);
+        if (r.escaped || data::trim_view(f.field(0).str()).empty()) return;
+        m.cabang = data::pad(f.field(0).str(), kBranchWidth);
+        m.nomor = data::pad(f.field(1).str(), kVoucherWidth);
         m.notes = f.field(2).str();
-        if (shell::trim_view(m.nomor).empty()) {
+        if (data::trim_view(m.nomor).empty()) {
             m.lines.clear();
             m.printed = false;
         }
@@ -311,7 +310,7 @@ void print_memo(const Memo& m) {
     line("PT. BINA TAMRA                       M E M O R A N D U M                             F-MK-010");
     line("ISO 9001                            BUKTI POTONGAN PIUTANG                           Revisi 00");
     line("");
-    line(std::string(75, ' ') + "NOMOR : " + shell::trim(m.nomor));
+    line(std::string(75, ' ') + "NOMOR : " + data::trim(m.nomor));
     line("Kepada : Bag. Pengiriman                                                 TANGGAL : " + m.tanggal.dmy());
     line("");
     line("Mohon diproses lebih lanjut Bukti Potongan Piuatang, seperti tercantum dibawah ini :         ");
@@ -324,8 +323,8 @@ void print_memo(const Memo& m) {
         char pos[16];
         std::snprintf(pos, sizeof pos, "%3d", ++n);
         const std::string name = rel.seek(l.relasi) ? rel.str("NAMA") : std::string();
-        line(std::string(pos) + " " + shell::pad(l.nobpt, 10) + " " + l.tanggal.dmy() + " " + shell::pad(l.nota, 16) +
-             " " + shell::pad(name, 35) + reports::figure(l.nilai, " 999,999,999.99"));
+        line(std::string(pos) + " " + data::pad(l.nobpt, 10) + " " + l.tanggal.dmy() + " " + data::pad(l.nota, 16) +
+             " " + data::pad(name, 35) + reports::figure(l.nilai, " 999,999,999.99"));
     }
     line("Keterangan : " + m.notes);
     line(rule);
@@ -345,7 +344,7 @@ void print_memo(const Memo& m) {
 void memo_print() {
     const shell::Lookup memo_lookup{"MEMBPT1", 8, 5, 18, 69, {"cabang", "nomor", "tanggal"},
                                     {"Cabang", "Nomor", "Tanggal"}, 2, "gr+/br", "", {}};
-    std::string cabang = shell::pad(shell::g().MDEPT, kBranchWidth);
+    std::string cabang = data::pad(data::g().MDEPT, kBranchWidth);
     for (;;) {
         shell::ISHADOW(8, 20, 13, 60, kBoxColour, true);
         shell::CETAK(9, 22, "      CETAK MEMO BUKTI POTONG     ", kBoxColour);
@@ -356,17 +355,17 @@ void memo_print() {
         f.text(12, 33, std::string(kVoucherWidth, ' '), "@!").valid(shell::CODE_VALID(memo_lookup));
         const screen::ReadResult r = f.read();
         cabang = f.field(0).str();
-        if (r.escaped || shell::trim_view(f.field(1).str()).empty()) return;
+        if (r.escaped || data::trim_view(f.field(1).str()).empty()) return;
         Memo m;
-        m.cabang = shell::pad(cabang, kBranchWidth);
-        m.nomor = shell::pad(shell::trim(f.field(1).str()), kVoucherWidth);
+        m.cabang = data::pad(cabang, kBranchWidth);
+        m.nomor = data::pad(data::trim(f.field(1).str()), kVoucherWidth);
         if (load_memo(m)) print_memo(m);
     }
 }
 
 template <class F>
 void run(F&& body) {
-    shell::close_all();
+    data::close_all();
     if (!open_tables()) return;
     shell::with_screen(std::forward<F>(body));
 }

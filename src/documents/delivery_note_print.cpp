@@ -22,11 +22,11 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace documents {
 
@@ -34,8 +34,8 @@ using namespace books;
 
 using storage::Date;
 using storage::Decimal;
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 namespace {
 
@@ -45,7 +45,7 @@ constexpr const char* kColour = "w+/b";
 constexpr const char* kFieldColour = "gr+/b,n/w";
 constexpr std::string_view kAmount = " 9,999,999,999.99";
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 std::string num(Decimal v, std::string_view picture) { return reports::figure(v, picture); }
@@ -90,13 +90,13 @@ struct Note {
 };
 
 Decimal tax_rate() {
-    if (auto raw = shell::SETUP_RAW(books::kPotongPpn))
+    if (auto raw = data::SETUP_RAW(books::kPotongPpn))
         if (auto d = Decimal::parse(trim(*raw))) return *d;
     return Decimal(10, 0);
 }
 
 std::string user_name(const std::string& nik) {
-    storage::WorkArea* t = shell::ws().find("Transak");
+    storage::WorkArea* t = data::ws().find("Transak");
     if (!t) return trim(nik);
     t->set_order(1);
     if (t->seek(pad(nik, 10))) return trim(t->str("NAMA"));
@@ -346,7 +346,7 @@ std::string paper_note(const Note& n, const NoteOptions& o) {
     for (int i = 0; i < 6; ++i) p.line();
     if (n.form != kJualP) {
         const os::DateTime now = os::now();
-        p.line(shell::today().dtos() + "." + now.time() + "." + n.operator_name + std::string(escp::kEliteOff));
+        p.line(data::today().dtos() + "." + now.time() + "." + n.operator_name + std::string(escp::kEliteOff));
     } else {
         p.raw(escp::kEliteOff);
     }
@@ -454,22 +454,22 @@ bool to_printer(const std::string& bytes) { return shell::print_document("SURAT 
 bool open_tables(const std::string& letter) {
     return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
            books::open_table("Relasi", {"Relasi"}, 1, "Relasi") &&
-           books::open_table("transak", {"transak"}, 1, "Transak") && shell::OPEN_SETUP();
+           books::open_table("transak", {"transak"}, 1, "Transak") && data::OPEN_SETUP();
 }
 
 // The branch letter of the run: nullopt when the user may not go on.
 std::optional<std::string> branch_letter() {
-    if (!trim(shell::g().PERWAKILAN).empty()) {
+    if (!trim(data::g().PERWAKILAN).empty()) {
         const std::string name = shell::KUNCI("I", "3");
         if (!shell::LOGIN_OK(name)) {
-            shell::close_all();
+            data::close_all();
             return std::nullopt;
         }
-        const std::string letter = shell::upper(trim(shell::ws().area("TRANSAK").str("CABANG")));
-        shell::close_all();
+        const std::string letter = data::upper(trim(data::ws().area("TRANSAK").str("CABANG")));
+        data::close_all();
         return shell::branch_to_work_on(letter);
     }
-    if (shell::g().PROGKODE.find('L') == std::string::npos) {
+    if (data::g().PROGKODE.find('L') == std::string::npos) {
         shell::PESAN("Modul ini Kode Programnya L, Level Minimal 3, anda tidak berhak menjalankan");
         return std::nullopt;
     }
@@ -479,7 +479,7 @@ std::optional<std::string> branch_letter() {
 // Marks the note the header area stands on (locked) printed and unlocks it.
 void mark_printed(storage::WorkArea& h) {
     h.put("CETAK", true);
-    if (h.date("TG_CETAK").empty()) h.put("TG_CETAK", shell::today());
+    if (h.date("TG_CETAK").empty()) h.put("TG_CETAK", data::today());
     h.unlock_record();
 }
 
@@ -496,11 +496,11 @@ bool may_print(std::string_view form, bool printed) {
 }
 
 void STK2E() {
-    shell::close_all();
+    data::close_all();
     const auto letter = branch_letter();
     if (!letter) return;
     if (!open_tables(*letter)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     NoteOptions o;
@@ -556,7 +556,7 @@ void STK2E() {
             o.ppn = f.field(3).logical();
             o.tanpa_harga = f.field(4).logical();
             o.keterangan = f.field(5).logical();
-            storage::WorkArea& h = shell::ws().select(kInvoiceAlias);
+            storage::WorkArea& h = data::ws().select(kInvoiceAlias);
             h.set_order(INVOICE1);
             if (!h.seek(nomor)) continue;
             if (trim(h.str("FORM")) == kKnvs) break;
@@ -569,7 +569,7 @@ void STK2E() {
             if (k != 'P' && k != 'p') continue;
             // The header stays locked from the check to the mark, so that two
             // workstations never both print a note that may go out once.
-            if (!shell::LOCK_REC(h)) continue;
+            if (!data::LOCK_REC(h)) continue;
             if (!may_print(h.str("FORM"), h.logical("CETAK"))) {
                 h.unlock_record();
                 screen::alert(kPrintedOnce, {"Ok"});

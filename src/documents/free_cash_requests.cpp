@@ -17,15 +17,15 @@
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
-#include "shell/fields.h"
+#include "data/counters.h"
+#include "data/fields.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace documents {
 
@@ -34,11 +34,11 @@ using namespace books;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 const books::TableLayout& freech1_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const books::TableLayout s{"FREECH1",
                                      {C("NOMOR", kRequestWidth), C("FORM", 5), D("TANGGAL"), C("RELASI", 9),
                                       N("FREECASH", 6, 2), C("NM_SALES", 20), C("NM_BM", 20), C("NM_NSM", 20),
@@ -48,7 +48,7 @@ const books::TableLayout& freech1_layout() {
 }
 
 const books::TableLayout& freech2_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const books::TableLayout s{"FREECH2",
                                      {C("NOMOR", kRequestWidth), C("NO_SJ", 20), D("TG_SJ"), N("N_INCLUDE", 16, 2),
                                       N("N_RETUR", 16, 2), N("N_EXCLUDE", 16, 2), N("N_FREECASH", 16, 2),
@@ -59,7 +59,7 @@ const books::TableLayout& freech2_layout() {
 }
 
 const books::TableLayout& grup_f2_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const books::TableLayout s{
         "grup_f2", {C("NO_SJ", 20), C("ID_SJ", 20)}, {{"grup_f22", "NO_SJ"}, {"grup_f21", "ID_SJ"}}};
     return s;
@@ -72,7 +72,7 @@ constexpr const char* kColour = "w+/b";
 constexpr const char* kFieldColour = "gr+/b,n/w";
 constexpr const char* kGridColour = "w+/b,n/w";
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string fmt(Decimal v, std::string_view pic) { return reports::figure(v, pic); }
 
@@ -117,7 +117,7 @@ public:
 };
 
 Decimal rate_limit(std::string_view kind) {
-    return Decimal::parse(shell::SETUP_VALUE(std::string(kind) + "TARIP")).value_or(Decimal(0, 2)).rescaled(2);
+    return Decimal::parse(data::SETUP_VALUE(std::string(kind) + "TARIP")).value_or(Decimal(0, 2)).rescaled(2);
 }
 
 void load_lines(const std::string& nomor, std::vector<Line>& v) {
@@ -240,14 +240,14 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
         }
     } else {
         if (count == 0) return false;
-        const auto stored = shell::SETUP_RAW(kFreeCounter);
+        const auto stored = data::SETUP_RAW(kFreeCounter);
         if (!stored) {
             screen::alert("Setup Nomerator " + std::string(kFreeCounter) + " belum dibuat, Hubungi Admin", {"Batal"});
             return false;
         }
-        const shell::NumberShape shape{0, kRequestWidth};
-        const auto offered = shell::OFFER_NUMBER(trim(*stored), shape);
-        const auto taken = shell::TAKE_NUMBER(kFreeCounter, offered.value_or(""), shape, [](const std::string& n) {
+        const data::NumberShape shape{0, kRequestWidth};
+        const auto offered = data::OFFER_NUMBER(trim(*stored), shape);
+        const auto taken = data::TAKE_NUMBER(kFreeCounter, offered.value_or(""), shape, [](const std::string& n) {
             storage::WorkArea& a = area("FREECH1");
             a.set_order(1);
             return a.seek(pad(n, kRequestWidth));
@@ -255,7 +255,7 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
         if (!taken) return false;
         h.nomor = pad(*taken, kRequestWidth);
     }
-    storage::WorkArea& d = shell::ws().select("FREECH2");
+    storage::WorkArea& d = data::ws().select("FREECH2");
     d.set_order(1);
     auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
@@ -270,7 +270,7 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    const bool head_saved = shell::SAVE_HEAD(
+    const bool head_saved = data::SAVE_HEAD(
         k, h.nomor, count != 0, [&](storage::WorkArea& a) { a.put("NOMOR", h.nomor); },
         [&](storage::WorkArea& a) {
             a.put("FORM", std::string(kind));
@@ -296,10 +296,10 @@ shell::Lookup request_lookup() {
     return l;
 }
 
-std::optional<std::string> branch_letter() { return shell::branch_to_work_on(shell::upper(trim(shell::g().PERWAKILAN))); }
+std::optional<std::string> branch_letter() { return shell::branch_to_work_on(data::upper(trim(data::g().PERWAKILAN))); }
 
 bool open_tables(const std::string& letter) {
-    return shell::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
+    return data::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
            books::open_piutang(books::PIUTANG1) && books::open_table("relasi", {"relasi"}, 1, "Relasi") &&
            books::open_table(books::pajak_layout(), books::PAJAK1, "Pajak") &&
            books::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
@@ -367,16 +367,16 @@ std::vector<std::string> memo_lines() {
 void FRCHS1(std::string_view kind_text) {
     const std::string kind(kind_text);
     const bool cash = kind == kFreeCash;
-    shell::close_all();
+    data::close_all();
     const auto letter = branch_letter();
     if (!letter) return;
     if (!open_tables(*letter)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     const Decimal limit = rate_limit(kind);
     Head h;
-    h.tanggal = shell::today();
+    h.tanggal = data::today();
     h.rate = limit;
     Lines lines;
     ledger::run_entry(kColour, "", [&] {
@@ -473,7 +473,7 @@ void FRCHS1(std::string_view kind_text) {
             g.run();
             if (saved) {
                 h = Head{};
-                h.tanggal = shell::today();
+                h.tanggal = data::today();
                 h.rate = limit;
             }
         }
@@ -481,10 +481,10 @@ void FRCHS1(std::string_view kind_text) {
 }
 
 void FRCHS2() {
-    shell::close_all();
+    data::close_all();
     if (!(books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
           books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     ledger::run_entry(kColour, "", [&] {
@@ -498,7 +498,7 @@ void FRCHS2() {
             if (f.read().escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kRequestWidth);
             if (trim(nomor).empty()) continue;
-            storage::WorkArea& k = shell::ws().select("FREECH1");
+            storage::WorkArea& k = data::ws().select("FREECH1");
             k.set_order(1);
             if (!k.seek(nomor)) continue;
             const std::uint32_t rec = k.recno();
@@ -510,10 +510,10 @@ void FRCHS2() {
             if (!r.ok() || !r.new_page()) continue;
             for (std::size_t i = 0; i < memo.size(); ++i) r.line(memo[i], i == 1 ? "CHT" : "C");
             if (!r.CETLAPOR(119, "FREECASH", 10, 0, 1, true, false, true)) continue;
-            storage::WorkArea& kk = shell::ws().select("FREECH1");
+            storage::WorkArea& kk = data::ws().select("FREECH1");
             kk.set_order(0);
             kk.go_to(rec);
-            if (!shell::LOCK_REC(kk)) continue;
+            if (!data::LOCK_REC(kk)) continue;
             kk.put("CETAK", true);
             kk.unlock_record();
             kk.set_order(1);

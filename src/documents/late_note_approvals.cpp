@@ -19,11 +19,10 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace documents {
 
@@ -32,8 +31,8 @@ using namespace books;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 const books::TableLayout& kirimapp_layout() {
     static const books::TableLayout s{"KIRIMAPP",
@@ -50,7 +49,7 @@ constexpr const char* kColour = "w+/b";
 constexpr const char* kGridColour = "w+/b,n/w";
 constexpr std::string_view kPlus = books::kPiutPlus;
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 struct Request {
@@ -77,7 +76,7 @@ bool open_ledger_side() {
 bool open_along_path() { return books::open_table("KIRIMAPP", {"KIRIMAPP"}, 1, "KIRIMAPP"); }
 
 std::string place() {
-    const std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
+    const std::string p = data::SETUP_VALUE(books::kKwitansiPlace);
     return p.empty() ? std::string(kAppDefaultPlace) : p;
 }
 
@@ -121,7 +120,7 @@ void print_requests(const std::vector<Request>& v) {
         r.line(sp(127) + ket.substr(50));
     }
     r.line(rule);
-    r.line(place() + ", " + shell::today().dmy());
+    r.line(place() + ", " + data::today().dmy());
     r.line("  diajukan oleh                                       mengetahui                                         "
            "                              Disetujui oleh   ");
     r.line();
@@ -175,11 +174,11 @@ void show_invoice(const Request& q) {
 
 // Writes each line's decision into its request row.
 void write_decisions(const std::vector<Request>& v) {
-    storage::WorkArea& a = shell::ws().select("KIRIMAPP");
+    storage::WorkArea& a = data::ws().select("KIRIMAPP");
     a.set_order(1);
     for (const Request& q : v) {
         if (!a.seek(pad(q.form, 5) + pad(q.nomor, 20))) continue;
-        if (!shell::LOCK_REC(a)) return;
+        if (!data::LOCK_REC(a)) return;
         a.put("APPROVAL", q.approval);
         a.unlock_record();
     }
@@ -193,7 +192,7 @@ std::vector<std::pair<std::uint32_t, Request>> requests_from(char first) {
     a.set_order(0);
     for (a.go_top(); !a.eof(); a.skip()) {
         const std::string n = a.str("NOMOR");
-        if (!n.empty() && shell::upper(n.substr(0, 1))[0] == first) v.push_back({a.recno(), take(a)});
+        if (!n.empty() && data::upper(n.substr(0, 1))[0] == first) v.push_back({a.recno(), take(a)});
     }
     return v;
 }
@@ -202,17 +201,17 @@ std::vector<std::pair<std::uint32_t, Request>> requests_from(char first) {
 char ask_first() {
     const int k = shell::PESAN("Masukkan No awal SJ");
     if (k <= 32 || k > 255) return 0;
-    return shell::upper(std::string(1, static_cast<char>(k)))[0];
+    return data::upper(std::string(1, static_cast<char>(k)))[0];
 }
 
 }  // namespace
 
 void KAPP() {
-    shell::close_all();
-    if (shell::g().MKODEP.find("EDP") == std::string::npos) return;
+    data::close_all();
+    if (data::g().MKODEP.find("EDP") == std::string::npos) return;
     if (!shell::LOGIN_THEN_CLOSE("EDP", "6")) return;
-    if (!shell::OPEN_SETUP()) {
-        shell::close_all();
+    if (!data::OPEN_SETUP()) {
+        data::close_all();
         return;
     }
     std::string dir = books::exchange_dir(books::kDirGiro);
@@ -284,9 +283,9 @@ void KAPP() {
 }
 
 void CAPP() {
-    shell::close_all();
-    if (!(shell::OPEN_SETUP() && open_along_path() && open_ledger_side())) {
-        shell::close_all();
+    data::close_all();
+    if (!(data::OPEN_SETUP() && open_along_path() && open_ledger_side())) {
+        data::close_all();
         return;
     }
     const char first = ask_first();
@@ -297,20 +296,20 @@ void CAPP() {
         shell::PESAN(kNoRequests);
     else
         print_requests(v);
-    shell::close_all();
+    data::close_all();
 }
 
 void IAPP() {
-    shell::close_all();
+    data::close_all();
     if (!shell::TANYA("yakin data approval akan diimpor (y/t)")) return;
     if (!(open_along_path() && books::open_piutang(books::PIUTANG3))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     const char first = ask_first();
     if (!first) {
         shell::PESAN("Proses GAGAL, No. awal SJ harus diisi");
-        shell::close_all();
+        data::close_all();
         return;
     }
     // Only approved requests are taken in and removed: a request not (yet) approved
@@ -320,24 +319,24 @@ void IAPP() {
     for (const auto& [rec, q] : todo) {
         storage::WorkArea* p = seek_invoice(q.nomor);
         if (!p) continue;
-        if (!shell::LOCK_REC(*p)) {
-            shell::close_all();
+        if (!data::LOCK_REC(*p)) {
+            data::close_all();
             return;
         }
         p->put("JURNAL", std::string(kApproved));
         p->unlock_record();
     }
     shell::PESAN("proses approval SUKSES");
-    storage::WorkArea& a = shell::ws().select("KIRIMAPP");
+    storage::WorkArea& a = data::ws().select("KIRIMAPP");
     a.set_order(0);
     for (const auto& [rec, q] : todo) {
         a.go_to(rec);
         if (a.eof() || a.deleted()) continue;
-        if (!shell::LOCK_REC(a)) break;
+        if (!data::LOCK_REC(a)) break;
         a.delete_record();
         a.unlock_record();
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace documents

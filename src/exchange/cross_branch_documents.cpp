@@ -16,11 +16,10 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/menu.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -39,7 +38,7 @@ std::string xdoc_name(int n) { return "dt_xdoc" + std::to_string(n); }
 std::string xdoc_alias(int n) { return "XDOC" + std::to_string(n); }
 
 void close_if_open(std::string_view alias) {
-    if (shell::ws().find(alias)) shell::ws().close(alias);
+    if (data::ws().find(alias)) data::ws().close(alias);
 }
 
 void close_xdoc() {
@@ -62,12 +61,12 @@ std::vector<RowImage> rows_of_key(WorkArea& a, std::string_view name, const std:
 }
 
 std::string key_width(const std::string& k, WorkArea& a, std::string_view name) {
-    return shell::pad(k, static_cast<std::size_t>(a.table().fields()[a.field(name)].length));
+    return data::pad(k, static_cast<std::size_t>(a.table().fields()[a.field(name)].length));
 }
 
 // Headers and their lines.
 bool import_documents(XdocCounts& c) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     WorkArea& hdr = w.area(xdoc_alias(1));
     WorkArea& lin = w.area(xdoc_alias(2));
     WorkArea& doc1 = w.area("CR_DOC1");
@@ -103,8 +102,8 @@ bool import_documents(XdocCounts& c) {
 
 // Ledger rows, a run of one invoice at a time.
 bool import_ledger(XdocCounts& c) {
-    WorkArea& in = shell::ws().area(xdoc_alias(3));
-    WorkArea& p = shell::ws().area("PIUTANG");
+    WorkArea& in = data::ws().area(xdoc_alias(3));
+    WorkArea& p = data::ws().area("PIUTANG");
     const storage::Expr pkey = p.compile("NOTA");
     const int in_nota = in.field("NOTA");
     in.go_top();
@@ -112,7 +111,7 @@ bool import_ledger(XdocCounts& c) {
         const std::string run_key(in.raw(in_nota));
         std::vector<RowImage> rows;
         for (; !in.eof() && in.raw(in_nota) == std::string_view(run_key); in.skip()) rows.push_back(take_row(in));
-        const std::string key = key_width(shell::rtrim(run_key), p, "NOTA");
+        const std::string key = key_width(data::rtrim(run_key), p, "NOTA");
         // Rows reused keep this office's fields beyond the written ones; appended rows
         // have them empty.
         const std::vector<RowImage> live = rows_of_key(p, "NOTA", key);
@@ -141,10 +140,10 @@ const char* const kCustomerDescription[] = {"NAMA", "ALAMAT", "ALAMAT2", "KOTA",
 // Customers: one this office has gets the sender's description; a new one is added as
 // sent, with no balance.
 bool import_customers(XdocCounts& c) {
-    WorkArea& in = shell::ws().area(xdoc_alias(5));
-    WorkArea& r = shell::ws().area("RELASI");
+    WorkArea& in = data::ws().area(xdoc_alias(5));
+    WorkArea& r = data::ws().area("RELASI");
     for (in.go_top(); !in.eof(); in.skip()) {
-        const std::string key = key_width(shell::rtrim(in.str("RELASI")), r, "RELASI");
+        const std::string key = key_width(data::rtrim(in.str("RELASI")), r, "RELASI");
         if (r.seek(key)) {
             if (!lock_current(r)) return false;
             for (const char* f : kCustomerDescription)
@@ -157,7 +156,7 @@ bool import_customers(XdocCounts& c) {
         // A new customer starts with no turnover and no balance here.
         RowImage row = take_row(in);
         for (std::size_t i = 0; i < row.fields.size(); ++i)
-            if (const std::string f = shell::upper(row.fields[i].name); f == "SALDO" || f == "SALES" || f == "TERIMA") {
+            if (const std::string f = data::upper(row.fields[i].name); f == "SALDO" || f == "SALES" || f == "TERIMA") {
                 const int dec = row.fields[i].decimals;
                 const std::string zero = dec > 0 ? "0." + std::string(static_cast<std::size_t>(dec), '0') : "0";
                 const std::size_t w = row.raw[i].size();
@@ -178,7 +177,7 @@ bool open_xdoc_files(std::string_view dir) {
 }
 
 std::string xdoc_dir() {
-    if (!shell::OPEN_SETUP()) return std::string(kDefaultDir);
+    if (!data::OPEN_SETUP()) return std::string(kDefaultDir);
     std::string d = exchange_dir(kDirXdoc);
     close_if_open("Setup");
     return d;
@@ -189,16 +188,16 @@ struct CrossDocRule {
     std::string prefix;  // customer code prefix, trimmed
     bool operator()(const std::string& sales, const std::string& relasi) const {
         if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
-        WorkArea& r = shell::ws().area("RELASI");
+        WorkArea& r = data::ws().area("RELASI");
         if (!r.seek(relasi)) return false;
-        return shell::SETUP_RAW(std::string(books::kSalesmanOtherOffice) + sales + r.str("KELOMPOK")).has_value();
+        return data::SETUP_RAW(std::string(books::kSalesmanOtherOffice) + sales + r.str("KELOMPOK")).has_value();
     }
 };
 
 // Appends the current row of `from` to an exchange file unless a row with the same key
 // (on the file's index) is already there.
 bool append_once(WorkArea& from, std::string_view field, WorkArea& to, long& count) {
-    if (to.seek(key_width(shell::rtrim(from.str(field)), to, to.table().fields()[0].name))) return true;
+    if (to.seek(key_width(data::rtrim(from.str(field)), to, to.table().fields()[0].name))) return true;
     if (!append_row(from, to)) return false;
     ++count;
     return true;
@@ -216,7 +215,7 @@ void walk_range(WorkArea& a, std::string_view date_field, storage::Date first, s
 
 bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date first, storage::Date last,
                 XdocExport& c, bool& dropped) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     WorkArea& inv = w.area("Invoice");
     WorkArea& kartu = w.area("Kartu");
     WorkArea& rel = w.area("RELASI");
@@ -237,7 +236,7 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
         const std::string form = inv.str("FORM");
         if (form.rfind("JUAL", 0) != 0 || !rule(inv.str("SALES"), inv.str("RELASI"))) return true;
         if (!customer(inv.str("RELASI"))) return false;
-        if (x1.seek(key_width(shell::rtrim(inv.str("INVOICE")), x1, "INVOICE"))) return true;
+        if (x1.seek(key_width(data::rtrim(inv.str("INVOICE")), x1, "INVOICE"))) return true;
         if (!append_row(inv, x1)) return false;
         ++c.headers;
         const std::string key = inv.str("FORM") + inv.str("INVOICE");
@@ -263,7 +262,7 @@ bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date
         const int fn = x3.field("NOTA");
         const std::size_t width = static_cast<std::size_t>(p.table().fields()[p.field("NOTA")].length);
         for (x3.go_top(); !x3.eof(); x3.skip())
-            if (std::find(notas.begin(), notas.end(), shell::pad(x3.str(fn), width)) != notas.end()) {
+            if (std::find(notas.begin(), notas.end(), data::pad(x3.str(fn), width)) != notas.end()) {
                 x3.delete_record();
                 dropped = true;
             }
@@ -303,7 +302,7 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
     const bool opened = books::open_table(h, {h + "4"}, 0, "Invoice") && books::open_table(l, {l + "2"}, 0, "Kartu") &&
                         books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
                         books::open_table("pajak", {"pajak6"}, 0, "pajak") && books::open_piutang(books::PIUTANG6) &&
-                        shell::OPEN_SETUP() && open_xdoc_files(dir);
+                        data::OPEN_SETUP() && open_xdoc_files(dir);
     XdocExport c;
     bool ok = false;
     if (opened) {
@@ -312,12 +311,12 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
         bool dropped = false;
         ok = shell::SAVE_WHOLE([&] {
             c = XdocExport{};
-            return run_export(letter, CrossDocRule{shell::trim(relasi)}, first, last, c, dropped);
+            return run_export(letter, CrossDocRule{data::trim(relasi)}, first, last, c, dropped);
         });
         if (!ok) c = XdocExport{};
         if (ok && dropped) {
             try {
-                shell::ws().area(xdoc_alias(3)).pack();
+                data::ws().area(xdoc_alias(3)).pack();
             } catch (const std::exception&) {
                 // Left deleted, the replaced rows are passed by and go at the next pack.
             }
@@ -339,7 +338,7 @@ const std::vector<ExchangeFile>& xdoc_files() {
 }
 
 bool import_xdoc(std::string_view dir, XdocCounts* counts) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     XdocCounts c;
     bool ok = false;
     const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
@@ -352,7 +351,7 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
                  merge_upsert(w.area(xdoc_alias(4)), w.area("CR_DOC4"), "NO_SJ", &c.tax) &&
                  import_customers(c);
         } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Impor cross doc gagal", e));
+            shell::PESAN(data::fault_message("Impor cross doc gagal", e));
             ok = false;
         }
         w.set_hide_deleted(true);
@@ -368,9 +367,9 @@ bool clear_xdoc(std::string_view dir) {
         const std::string alias = xdoc_alias(static_cast<int>(i) + 1);
         if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, alias)) return false;
         try {
-            shell::ws().area(alias).zap();
+            data::ws().area(alias).zap();
         } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Gagal menghapus " + files[i].name, e));
+            shell::PESAN(data::fault_message("Gagal menghapus " + files[i].name, e));
             close_if_open(alias);
             return false;
         }
@@ -382,11 +381,11 @@ bool clear_xdoc(std::string_view dir) {
 void CD1() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
-    const std::string letter = shell::g().PERWAKILAN.empty() ? std::string() : shell::KODECABANG();
-    if (shell::g().PERWAKILAN.empty() || !letter.empty()) {
+    const std::string letter = data::g().PERWAKILAN.empty() ? std::string() : shell::KODECABANG();
+    if (data::g().PERWAKILAN.empty() || !letter.empty()) {
         const std::string dir = xdoc_dir();
         std::string relasi;
-        storage::Date first = shell::today(), last = shell::today();
+        storage::Date first = data::today(), last = data::today();
         for (;;) {
             shell::ISHADOW(9, 25, 14, 52, "gr+/bg", true);
             const screen::Attr at = screen::parse_colour("gr+/bg").standard();
@@ -395,25 +394,25 @@ void CD1() {
             s.put(12, 26, "   Tanggal : ..........   ", at);
             s.put(13, 26, "   s/d Tgl :              ", at);
             screen::Form f("gr+/bg,w+/r");
-            f.text(11, 39, shell::pad(relasi, 9), "@!");
+            f.text(11, 39, data::pad(relasi, 9), "@!");
             f.date(12, 39, first);
             f.date(13, 39, last);
             const screen::ReadResult r = f.read();
             if (r.escaped) break;
-            relasi = shell::trim(f.field(0).str());
+            relasi = data::trim(f.field(0).str());
             first = f.field(1).date();
             last = f.field(2).date();
             if (screen::alert(kXdocExportAlert, {"Ya", "Tidak"}) != 1) continue;
             export_xdoc(dir, letter, relasi, first, last);
         }
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
 }
 
 Decimal invoice_value(WorkArea& header, WorkArea& lines) {
     const Decimal h1 = header.num("DISCOUNT"), h2 = header.num("DISCOUNT2");
-    const std::string key = key_width(shell::rtrim(header.str("INVOICE")), lines, "INVOICE");
+    const std::string key = key_width(data::rtrim(header.str("INVOICE")), lines, "INVOICE");
     const int fi = lines.field("INVOICE");
     Decimal sum = Decimal::from_int(0).rescaled(2);
     for (lines.seek(key); !lines.eof() && lines.raw(fi) == std::string_view(key); lines.skip())
@@ -430,9 +429,9 @@ std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool
     for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
     if (ok) *ok = opened;
     if (opened) {
-        WorkArea& h = shell::ws().area(xdoc_alias(1));
-        WorkArea& l = shell::ws().area(xdoc_alias(2));
-        WorkArea& rel = shell::ws().area("RELASI");
+        WorkArea& h = data::ws().area(xdoc_alias(1));
+        WorkArea& l = data::ws().area(xdoc_alias(2));
+        WorkArea& rel = data::ws().area("RELASI");
         const std::string rule(kXdocListWidth, '=');
         Decimal total = Decimal::from_int(0).rescaled(2);
         int number = 0;
@@ -453,7 +452,7 @@ std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool
             pages.back().push_back(reports::figure(Decimal::from_int(++number), "999") + " " +
                                    screen::format_value(h.value("TANGGAL"), "") + " " + h.str("INVOICE") + " " +
                                    h.str("TIPE") + " " + h.str("SALES") + " " + h.str("RELASI") + " " +
-                                   shell::pad(name, 25) + reports::figure(v, " 999,999,999,999"));
+                                   data::pad(name, 25) + reports::figure(v, " 999,999,999,999"));
         }
         if (!pages.empty()) foot();
     }
@@ -473,7 +472,7 @@ void CD4() {
         }
         rep.CETLAPOR(kXdocListWidth, "CROSS DOC", 3, 36, 5);
     }
-    shell::close_all();
+    data::close_all();
 }
 
 std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::string_view sales,
@@ -493,12 +492,12 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         close_xdoc();
         return pages;
     }
-    auto& w = shell::ws();
+    auto& w = data::ws();
     WorkArea& d1 = w.area("CR_DOC1");
     WorkArea& d2 = w.area("CR_DOC2");
     WorkArea& d4 = w.area("CR_DOC4");
     WorkArea& rel = w.area("RELASI");
-    const std::string rp = shell::trim(relasi), sp = shell::trim(sales);
+    const std::string rp = data::trim(relasi), sp = data::trim(sales);
     auto match = [&](WorkArea& a) {
         return a.str("RELASI").compare(0, rp.size(), rp) == 0 && a.str("SALES").compare(0, sp.size(), sp) == 0;
     };
@@ -506,8 +505,8 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
     bool walking = true;
     walk_range(d1, "TANGGAL", first, last, [&] {
         if (!match(d1)) return true;
-        const std::string form = shell::rtrim(d1.str("FORM"));
-        const std::string id = shell::trim(d1.str("NOMOR_ID"));
+        const std::string form = data::rtrim(d1.str("FORM"));
+        const std::string id = data::trim(d1.str("NOMOR_ID"));
         rows.push_back({form == books::kJualPlus || form == books::kJualP ? "01" : "02", d1.str("INVOICE"),
                         id.empty() ? d1.str("NOMOR") : d1.str("NOMOR_ID"), d1.str("SALES"), d1.str("RELASI"),
                         d1.value("TANGGAL"), invoice_value(d1, d2)});
@@ -549,9 +548,9 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         room(1);
         const std::string name = rel.seek(r.relasi) ? rel.str("NAMA") : std::string();
         pages.back().push_back({reports::figure(Decimal::from_int(++number), "999") + " " +
-                                    shell::pad(r.number.substr(0, 12), 12) + " " + shell::pad(r.ref.substr(0, 15), 15) +
+                                    data::pad(r.number.substr(0, 12), 12) + " " + data::pad(r.ref.substr(0, 15), 15) +
                                     " " + screen::format_value(r.date, "") + " " + r.sales + " " + r.relasi + " " +
-                                    shell::pad(name.substr(0, 30), 30) + reports::figure(r.value, money),
+                                    data::pad(name.substr(0, 30), 30) + reports::figure(r.value, money),
                                 "S"});
         ++used;
         group_total += r.value;
@@ -575,7 +574,7 @@ void CD5() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     std::string relasi, sales;
-    storage::Date first = shell::today(), last = shell::today();
+    storage::Date first = data::today(), last = data::today();
     Decimal per_page = Decimal::from_int(50);
     for (;;) {
         shell::ISHADOW(8, 28, 14, 51, "gr+/bg", true);
@@ -587,14 +586,14 @@ void CD5() {
         s.put(13, 29, "     s/d : .......... ", at);
         s.put(14, 29, " Brs/Hal :            ", at);
         screen::Form f("gr+/bg,w+/r");
-        f.text(10, 40, shell::pad(relasi, 9), "@!");
-        f.text(11, 40, shell::pad(sales, 4), "@!");
+        f.text(10, 40, data::pad(relasi, 9), "@!");
+        f.text(11, 40, data::pad(sales, 4), "@!");
         f.date(12, 40, first);
         f.date(13, 40, last);
         f.number(14, 40, per_page, "999");
         if (f.read().escaped) break;
-        relasi = shell::trim(f.field(0).str());
-        sales = shell::trim(f.field(1).str());
+        relasi = data::trim(f.field(0).str());
+        sales = data::trim(f.field(1).str());
         first = f.field(2).date();
         last = f.field(3).date();
         per_page = f.field(4).num();
@@ -609,20 +608,20 @@ void CD5() {
         }
         rep.CETLAPOR(kOmsetWidth, "CROSS DOC", 3, 36, 6);
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
 }
 
 void CD2() {
     if (screen::alert(kXdocImportAlert, {"Impor", "Batal"}) != 1) return;
     if (import_xdoc(xdoc_dir())) screen::alert(kXdocDone);
-    shell::close_all();
+    data::close_all();
 }
 
 void CD3() {
     if (!shell::TANYA(kXdocClearQuestion)) return;
     clear_xdoc(xdoc_dir());
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace exchange

@@ -9,10 +9,9 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/menu.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -20,26 +19,26 @@ using namespace books;
 
 namespace {
 
-using shell::trim;
+using data::trim;
 using storage::WorkArea;
 
 // Field i of a row image set to a text padded to the field's width.
 void set_text(RowImage& r, std::string_view name, std::string_view v) {
     for (std::size_t i = 0; i < r.fields.size(); ++i)
-        if (shell::upper(r.fields[i].name) == name) r.raw[i] = shell::pad(std::string(v), r.fields[i].length);
+        if (data::upper(r.fields[i].name) == name) r.raw[i] = data::pad(std::string(v), r.fields[i].length);
 }
 
 std::size_t field_pos(const RowImage& r, std::string_view name) {
     for (std::size_t i = 0; i < r.fields.size(); ++i)
-        if (shell::upper(r.fields[i].name) == name) return i;
+        if (data::upper(r.fields[i].name) == name) return i;
     return r.fields.size();
 }
 
 // The exchange directory held in SETUP under the key (SETUP opened and closed here).
 std::optional<std::string> setup_dir(std::string_view key) {
-    if (!shell::OPEN_SETUP()) return std::nullopt;
+    if (!data::OPEN_SETUP()) return std::nullopt;
     std::string d = exchange_dir(key);
-    shell::close_all();
+    data::close_all();
     return d;
 }
 
@@ -53,18 +52,18 @@ void clear_files(bool giro) {
     if (!dir || !shell::TANYA(kClearQuestion)) return;
     try {
         if (!open_plain(*dir, "KirimGr", true)) return;
-        WorkArea& k = shell::ws().area("KirimGr");
+        WorkArea& k = data::ws().area("KirimGr");
         if (giro) {
             k.zap();
-            if (open_plain(*dir, "KrGr_rl", true)) shell::ws().area("KrGr_rl").zap();
+            if (open_plain(*dir, "KrGr_rl", true)) data::ws().area("KrGr_rl").zap();
         } else {
             for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
             k.pack();
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Kiriman tidak dapat dihapus", e));
+        shell::PESAN(data::fault_message("Kiriman tidak dapat dihapus", e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void run_import(std::string_view dir, bool split) {
@@ -74,15 +73,15 @@ void run_import(std::string_view dir, bool split) {
         import_notes(split);
         shell::PESAN("Tekan sembarang tombol");
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
 
 NoteSelection collect_note(std::string_view branch, std::string_view number, bool giro) {
     NoteSelection sel;
-    WorkArea& g = shell::ws().area("GIRO");
-    const std::string nomor = shell::pad(std::string(number), 20);
+    WorkArea& g = data::ws().area("GIRO");
+    const std::string nomor = data::pad(std::string(number), 20);
     {
         storage::KeepOrder kept(g);
         g.set_order(books::GIRO2);
@@ -96,7 +95,7 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
         }
     }
     if (giro && !sel.rows.empty()) {
-        WorkArea& rl = shell::ws().area("GIRO_RL");
+        WorkArea& rl = data::ws().area("GIRO_RL");
         for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) sel.split.push_back(take_row(rl));
     }
     return sel;
@@ -105,7 +104,7 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
 bool save_notes(const NoteSelection& sel, bool giro) {
     // The note's rows and its split go together or not at all.
     return shell::SAVE_WHOLE([&] {
-        WorkArea& k = shell::ws().area("KirimGr");
+        WorkArea& k = data::ws().area("KirimGr");
         // The rows this note already has for this branch go; other branches keep theirs.
         for (const RowImage& r : sel.rows) {
             const std::string key = r.raw[field_pos(r, "FORM")] + r.raw[field_pos(r, "NOMOR")];
@@ -128,12 +127,12 @@ bool save_notes(const NoteSelection& sel, bool giro) {
         if (giro) {
             // The split of the number is replaced, not added to: it is one split whichever
             // branch the giro goes to.
-            WorkArea& rl = shell::ws().area("KrGr_rl");
+            WorkArea& rl = data::ws().area("KrGr_rl");
             std::set<std::string> numbers;
             for (const RowImage& r : sel.rows) numbers.insert(r.raw[field_pos(r, "NOMOR")]);
             const int fn = rl.field("NOMOR");
             for (rl.go_top(); !rl.eof(); rl.skip())
-                if (numbers.count(shell::pad(rl.str(fn), 20))) rl.delete_record();
+                if (numbers.count(data::pad(rl.str(fn), 20))) rl.delete_record();
             for (const RowImage& r : sel.split)
                 if (!append_row(r, rl)) return false;
         }
@@ -146,8 +145,8 @@ bool store_notes(const NoteSelection& sel, bool giro) {
     // The replaced rows are packed away once the note is kept. A pack that fails leaves
     // them deleted, which every reader passes by, and the next pack takes them.
     try {
-        shell::ws().area("KirimGr").pack();
-        if (giro) shell::ws().area("KrGr_rl").pack();
+        data::ws().area("KirimGr").pack();
+        if (giro) data::ws().area("KrGr_rl").pack();
     } catch (const std::exception&) {
     }
     return true;
@@ -156,23 +155,23 @@ bool store_notes(const NoteSelection& sel, bool giro) {
 bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
     // The register's rows and their splits come in together or not at all.
     return shell::SAVE_WHOLE([&] {
-        WorkArea& k = shell::ws().area("KirimGr");
+        WorkArea& k = data::ws().area("KirimGr");
         k.set_order(0);
-        if (!merge_upsert(k, shell::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
+        if (!merge_upsert(k, data::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
         if (!split) return true;
-        WorkArea& rl = shell::ws().area("KrGr_rl");
+        WorkArea& rl = data::ws().area("KrGr_rl");
         rl.set_order(0);
-        return merge_group_replace(rl, shell::ws().area("GIRO_RL"), "NOMOR", true, splits);
+        return merge_group_replace(rl, data::ws().area("GIRO_RL"), "NOMOR", true, splits);
     });
 }
 
 int delete_note_rows(std::string_view number) {
-    WorkArea& g = shell::ws().select("GIRO");
+    WorkArea& g = data::ws().select("GIRO");
     g.set_order(books::GIRO2);
-    const std::string nomor = shell::pad(std::string(number), 20);
+    const std::string nomor = data::pad(std::string(number), 20);
     int n = 0;
     while (g.seek(nomor)) {
-        if (!shell::LOCK_REC(g)) return -1;
+        if (!data::LOCK_REC(g)) return -1;
         g.delete_record();
         g.unlock_record();
         ++n;
@@ -191,7 +190,7 @@ void BG4() {
     s.put(11, 22, "IMPORT KIRIMAN GIRO DARI CABANG LAIN", at);
     s.put(12, 21, " Dir :", at);
     screen::Form f("w+/b,w+/r");
-    f.text(12, 28, shell::pad("D:\\Data\\Piutang", 60), "@S30");
+    f.text(12, 28, data::pad("D:\\Data\\Piutang", 60), "@S30");
     const screen::ReadResult r = f.read();
     const std::string dir = trim(f.field(0).str());
     if (!r.escaped && !dir.empty() && shell::TANYA(kImportQuestion)) run_import(dir, true);
@@ -209,7 +208,7 @@ void RT5() {
     auto& s = screen::scr();
     for (;;) {
         const std::string prompt = "masukkan nomor yang akan dihapus :";
-        s.put(24, 0, shell::pad(prompt, 80), screen::parse_colour("W+/n").standard());
+        s.put(24, 0, data::pad(prompt, 80), screen::parse_colour("W+/n").standard());
         screen::Form f("W+/n,W+/r");
         f.text(24, static_cast<int>(prompt.size()) + 1, std::string(20, ' '), "@!");
         const screen::ReadResult r = f.read();
@@ -219,7 +218,7 @@ void RT5() {
         delete_note_rows(nomor);
         break;
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace exchange

@@ -12,9 +12,9 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -22,12 +22,12 @@ using namespace books;
 
 namespace {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 std::size_t pos_of(const RowImage& r, std::string_view name) {
     for (std::size_t i = 0; i < r.fields.size(); ++i)
-        if (shell::upper(r.fields[i].name) == name) return i;
+        if (data::upper(r.fields[i].name) == name) return i;
     return r.fields.size();
 }
 storage::Decimal amount(const RowImage& r, std::string_view name) {
@@ -60,7 +60,7 @@ std::string listing_line(const std::vector<std::string>& c) {
         if (!out.empty()) out += ' ';
         const std::size_t w = static_cast<std::size_t>(widths[i]);
         std::string t = c[i].substr(0, w);
-        out += i >= 9 ? std::string(w - t.size(), ' ') + t : shell::pad(t, static_cast<int>(w));
+        out += i >= 9 ? std::string(w - t.size(), ' ') + t : data::pad(t, static_cast<int>(w));
     }
     return out;
 }
@@ -156,22 +156,22 @@ std::vector<std::string> note_listing(const NoteSelection& sel, bool giro) {
     out.push_back(rule);
     const std::string pic = "9,999,999,999.99";
     const std::size_t lead = rule.size() - 33;
-    out.push_back(shell::pad("Jumlah", static_cast<int>(lead)) + reports::figure(d, pic) + " " +
+    out.push_back(data::pad("Jumlah", static_cast<int>(lead)) + reports::figure(d, pic) + " " +
                   reports::figure(k, pic));
-    out.push_back(shell::pad("Saldo", static_cast<int>(lead)) + reports::figure(d - k, pic));
+    out.push_back(data::pad("Saldo", static_cast<int>(lead)) + reports::figure(d - k, pic));
     return out;
 }
 
 namespace {
 
 void input(bool giro) {
-    if (!shell::OPEN_SETUP()) return;
+    if (!data::OPEN_SETUP()) return;
     const std::string dir = exchange_dir(kDirGiro);
     const bool ok = books::open_giro(books::GIRO5) && (!giro || books::open_giro_rl(books::GIRO_RL1)) &&
                     open_exchange(dir, "KirimGr", true, nullptr, true) &&
                     (!giro || open_exchange(dir, "KrGr_rl", true, nullptr, true));
     if (!ok) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -216,7 +216,7 @@ void input(bool giro) {
         list_notes(sel, giro);
     }
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -8,10 +8,9 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -19,8 +18,8 @@ using namespace books;
 
 namespace {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 struct SplitLine {
     std::string relasi, nama;
@@ -62,7 +61,7 @@ private:
 }  // namespace
 
 bool may_split(std::string_view number, std::string_view program_codes) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     storage::KeepOrder kept(g);
     g.set_order(books::GIRO1);
     const bool found = g.seek(std::string(books::kGiroL) + pad(number, 20));
@@ -70,7 +69,7 @@ bool may_split(std::string_view number, std::string_view program_codes) {
 }
 
 bool save_split(std::string_view number, const std::vector<std::pair<std::string, storage::Decimal>>& lines) {
-    storage::WorkArea& rl = shell::ws().area("GIRO_RL");
+    storage::WorkArea& rl = data::ws().area("GIRO_RL");
     const std::string nomor = pad(number, 20);
     std::vector<RowImage> rows;
     for (const auto& [relasi, nilai] : lines) {
@@ -89,7 +88,7 @@ void BG5() {
     const bool ok = books::open_giro(books::GIRO1) && books::open_giro_pi() && books::open_giro_rl(books::GIRO_RL1) &&
                     books::open_table("RELASI", {"RELASI"}, 0);
     if (!ok) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -112,14 +111,14 @@ void BG5() {
             t = *v;
             fl.set_str(pad(t, 20));
         }
-        return may_split(t, shell::g().MKODEP);
+        return may_split(t, data::g().MKODEP);
     });
     const screen::ReadResult r = f.read();
     const std::string number = trim(f.field(0).str());
     if (!r.escaped && !number.empty()) {
         std::vector<SplitLine> lines;
-        storage::WorkArea& rl = shell::ws().area("GIRO_RL");
-        storage::WorkArea& rel = shell::ws().area("RELASI");
+        storage::WorkArea& rl = data::ws().area("GIRO_RL");
+        storage::WorkArea& rel = data::ws().area("RELASI");
         const std::string nomor = pad(number, 20);
         for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) {
             const std::string code = rl.str("RELASI");
@@ -165,7 +164,7 @@ void BG5() {
         }
     }
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace exchange

@@ -12,10 +12,9 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -23,14 +22,14 @@ using namespace books;
 
 namespace {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 using storage::WorkArea;
 
 std::optional<std::string> journal_dir() {
-    if (!shell::OPEN_SETUP()) return std::nullopt;
+    if (!data::OPEN_SETUP()) return std::nullopt;
     std::string d = exchange_dir(kDirJournal);
-    shell::close_all();
+    data::close_all();
     return d;
 }
 
@@ -77,7 +76,7 @@ bool ask_form(std::string_view title, std::string& branch, std::string* tt, cons
 }  // namespace
 
 std::vector<RowImage> collect_journal(std::string_view branch, std::string_view tt) {
-    WorkArea& p = shell::ws().area("PIUTANG");
+    WorkArea& p = data::ws().area("PIUTANG");
     storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG4);
     const storage::Expr key = p.compile("KDCB+TT+FORM");
@@ -85,15 +84,15 @@ std::vector<RowImage> collect_journal(std::string_view branch, std::string_view 
 }
 
 bool send_journal(std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows) {
-    WorkArea& k = shell::ws().area("KirimJB");
+    WorkArea& k = data::ws().area("KirimJB");
     MergeCounts c;
     // The journal's rows in the file are replaced together or not at all.
     return shell::SAVE_WHOLE([&] { return replace_group(k, k.compile("KDCB+TT"), pad(branch, 6) + pad(tt, 7), rows, c); });
 }
 
 int import_journals(std::string_view branch, const std::function<RunChoice(const JournalRun&)>& choose) {
-    WorkArea& k = shell::ws().area("KirimJB");
-    WorkArea& p = shell::ws().area("PIUTANG");
+    WorkArea& k = data::ws().area("KirimJB");
+    WorkArea& p = data::ws().area("PIUTANG");
     const std::string cb = pad(branch, 6);
     const storage::Expr run_key = k.compile("KDCB+TT+NOTA");
     int taken = 0;
@@ -128,7 +127,7 @@ int import_journals(std::string_view branch, const std::function<RunChoice(const
 }
 
 std::string journal_file_fault(std::string_view branch, std::size_t* count) {
-    WorkArea& k = shell::ws().area("KirimJB");
+    WorkArea& k = data::ws().area("KirimJB");
     const std::string cb = pad(branch, 6);
     const int fform = k.field("FORM");
     const storage::Expr run_key = k.compile("KDCB+TT+NOTA");
@@ -166,9 +165,9 @@ std::string journal_file_fault(std::string_view branch, std::size_t* count) {
 void J1() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, nullptr, true) ||
+    if (!data::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, nullptr, true) ||
         !books::open_piutang(books::PIUTANG4)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -183,7 +182,7 @@ void J1() {
         lk.headings = {"KDCB", "NO.TT", "NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
         lk.ret = 2;
         lk.prefix = pad(b, 6);
-        shell::ws().area("PIUTANG").set_order(books::PIUTANG4);
+        data::ws().area("PIUTANG").set_order(books::PIUTANG4);
         if (!shell::ASK_CODE(t, lk)) return false;
         if (trim(t).empty()) return false;
         rows = collect_journal(b, t);
@@ -199,12 +198,12 @@ void J1() {
         if (!rows.empty()) send_journal(branch, tt, rows);
     }
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch) {
-    WorkArea& k = shell::ws().area("KirimJB");
-    WorkArea& rel = shell::ws().area("RELASI");
+    WorkArea& k = data::ws().area("KirimJB");
+    WorkArea& rel = data::ws().area("RELASI");
     const std::string cb = pad(branch, 6);
     const std::string rule(121, '=');
     std::vector<std::vector<std::string>> pages;
@@ -253,7 +252,7 @@ void J2() {
     if (!dir) return;
     if (!books::open_table("RELASI", {"RELASI"}, 0) ||
         !open_exchange(*dir, "KirimJB", false, nullptr, true)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -270,7 +269,7 @@ void J2() {
         rep.LAPORAN(123, "DAFTAR KIRIMAN JB", 20, 4);
     }
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 void J3() {
@@ -278,14 +277,14 @@ void J3() {
     if (!dir || !shell::TANYA("Yakin data akan dihapus (Y/T)")) return;
     try {
         if (open_exchange(*dir, "KirimJB", true, nullptr, true)) {
-            WorkArea& k = shell::ws().area("KirimJB");
+            WorkArea& k = data::ws().area("KirimJB");
             for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
             k.pack();
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("KirimJB tidak dapat dihapus", e));
+        shell::PESAN(data::fault_message("KirimJB tidak dapat dihapus", e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void J4() {
@@ -294,12 +293,12 @@ void J4() {
     // A file whose count disagrees with its size, or of another layout, is refused before
     // anything is read from it.
     if (std::string f = size_fault(*dir, "KirimJB"); !f.empty()) {
-        shell::PESAN(shell::fit_row(f + ", import dibatalkan"));
+        shell::PESAN(data::fit_row(f + ", import dibatalkan"));
         return;
     }
-    if (!shell::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &books::piutang_layout().fields, true) ||
+    if (!data::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &books::piutang_layout().fields, true) ||
         !books::open_piutang(books::PIUTANG3)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -313,7 +312,7 @@ void J4() {
         auto line = [&](const RowImage& r, int no) {
             const auto f = [&](std::string_view n) {
                 for (std::size_t i = 0; i < r.fields.size(); ++i)
-                    if (shell::upper(r.fields[i].name) == n) return r.raw[i];
+                    if (data::upper(r.fields[i].name) == n) return r.raw[i];
                 return std::string();
             };
             const storage::Decimal kredit = storage::Decimal::parse(trim(f("KREDIT"))).value_or(storage::Decimal{});
@@ -335,7 +334,7 @@ void J4() {
                 storage::Decimal total;
                 for (const RowImage& r : rows)
                     for (std::size_t i = 0; i < r.fields.size(); ++i)
-                        if (shell::upper(r.fields[i].name) == "KREDIT")
+                        if (data::upper(r.fields[i].name) == "KREDIT")
                             total = total + storage::Decimal::parse(trim(r.raw[i])).value_or(storage::Decimal{});
                 return total;
             };
@@ -364,10 +363,10 @@ void J4() {
     } else if (!fault.empty()) {
         // Rows that are no reverse journal: nothing of the branch's file is taken.
         if (bad > 1) fault += " (dan " + std::to_string(bad - 1) + " baris lain)";
-        shell::PESAN(shell::fit_row(fault + ", import dibatalkan"));
+        shell::PESAN(data::fit_row(fault + ", import dibatalkan"));
     }
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace exchange

@@ -16,11 +16,11 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/file.h"
 #include "storage/journal.h"
 #include "storage/replace.h"
@@ -32,15 +32,15 @@ using namespace books;
 namespace {
 
 namespace fs = std::filesystem;
-using shell::trim;
-using shell::upper;
+using data::trim;
+using data::upper;
 using storage::Date;
 using storage::Decimal;
 
 Decimal zero() { return Decimal(0, 2); }
 Decimal abs_of(Decimal d) { return d < zero() ? -d : d; }
 
-void report(std::string_view head, const std::exception& e) { shell::PESAN(shell::fault_message(head, e)); }
+void report(std::string_view head, const std::exception& e) { shell::PESAN(data::fault_message(head, e)); }
 
 // The existing file of that name in the directory (any case), or the name in capitals.
 std::string target_path(const std::string& dir, std::string_view name) {
@@ -101,8 +101,8 @@ std::optional<Date> next_process_date(Date process, Date today) {
 
 bool close_month(Date new_process) {
     const std::string alias = "LOGSETUP_TTB";
-    if (!books::open_unindexed(shell::kLogsetupFile, books::Access::Shared, alias)) return false;
-    auto& w = shell::ws();
+    if (!books::open_unindexed(data::kLogsetupFile, books::Access::Shared, alias)) return false;
+    auto& w = data::ws();
     bool ok = false;
     try {
         storage::WorkArea& a = w.select(alias);
@@ -111,12 +111,12 @@ bool close_month(Date new_process) {
             if (a.logical(fdef)) break;
         if (a.eof()) {
             shell::PESAN("Periode proses aktif tidak ditemukan di LOGSETUP");
-        } else if (shell::LOCK_REC(a)) {
-            const shell::Budget b = shell::parse_budget(a.raw(fbud));
-            a.put(fbud, shell::format_budget(b.limit, new_process, b.hari_batas, b.hari_cetak, b.batas_tt));
+        } else if (data::LOCK_REC(a)) {
+            const data::Budget b = data::parse_budget(a.raw(fbud));
+            a.put(fbud, data::format_budget(b.limit, new_process, b.hari_batas, b.hari_cetak, b.batas_tt));
             a.flush();
             a.unlock_record();
-            shell::g().ZTGPROSES = new_process;
+            data::g().ZTGPROSES = new_process;
             ok = true;
         }
     } catch (const std::exception& e) {
@@ -146,7 +146,7 @@ void TTB() {
     auto& s = screen::scr();
     if (!closing_login("5")) return;
     const screen::Region saved = s.save_all();
-    const Date process = shell::g().ZTGPROSES;
+    const Date process = data::g().ZTGPROSES;
     const Date next = process.add_days(1);
     shell::ISHADOW(9, 5, 18, 75, "gr+/b", true);
     const screen::Attr at = screen::parse_colour("gr+/b").standard();
@@ -161,7 +161,7 @@ void TTB() {
               " dan sebelumnya sudah",
           at);
     s.put(15, 6, "  tidak bisa dilakukan.", at);
-    if (const auto np = next_process_date(process, shell::today())) {
+    if (const auto np = next_process_date(process, data::today())) {
         if (shell::TANYA(kTtbQuestion)) close_month(*np);
     } else {
         shell::PESAN("Bulan " + shell::CBULAN(next) + " " + std::to_string(next.year()) +
@@ -178,10 +178,10 @@ const std::vector<std::string>& purge_tables() {
     return t;
 }
 
-std::string master_dir() { return os::resolve_nocase(os::to_local(trim(shell::g().STP[13]))); }
+std::string master_dir() { return os::resolve_nocase(os::to_local(trim(data::g().STP[13]))); }
 
 std::string backup_dir(Date cutoff) {
-    return shell::g().DRVDATA + std::to_string(cutoff.add_days(-1).year());
+    return data::g().DRVDATA + std::to_string(cutoff.add_days(-1).year());
 }
 
 namespace {
@@ -272,14 +272,14 @@ bool open_live_exclusive(const std::string& master) {
 
 // Builds every new table aside in the staging directory.
 void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     storage::Workspace out;
     auto make = [&](const std::string& t) -> storage::WorkArea& {
         const std::string path = w.area(t).copy_structure(st.path(t + ".DBF"));
         return out.use(path, t, true);
     };
     const std::string ktr = "TTP-BUKU " + cutoff.add_days(-1).dmy();
-    const Date today = shell::today();
+    const Date today = data::today();
 
     // Ledger: one balance row per invoice first, then the rows on or after the cut-off.
     {
@@ -370,7 +370,7 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
 
 bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     const std::string master = master_dir();
-    const std::string master_orig = trim(shell::g().STP[13]);
+    const std::string master_orig = trim(data::g().STP[13]);
     if (master_orig.empty() || !os::is_directory(master)) {
         shell::PESAN("Direktori data master tidak ditemukan");
         return false;
@@ -379,7 +379,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     // Every table the closing rewrites is held first, so that the backup and the purged
     // data are the same data; without the backup nothing is purged.
     if (!open_live_exclusive(master_orig)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     std::vector<std::string> files;
@@ -388,13 +388,13 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     const std::string backup = backup_dir(cutoff);
     if (!os::is_directory(os::to_local(backup))) {
         if (os::Status s = os::make_dirs(os::to_local(backup)); !s) {
-            shell::close_all();
-            shell::PESAN(shell::fit_row("Direktori " + backup + " tidak dapat dibuat: " + s.message));
+            data::close_all();
+            shell::PESAN(data::fit_row("Direktori " + backup + " tidak dapat dibuat: " + s.message));
             return false;
         }
     }
-    if (!shell::COPYDATA(master, os::to_local(backup), files, "Y")) {
-        shell::close_all();
+    if (!data::COPYDATA(master, os::to_local(backup), files, "Y")) {
+        data::close_all();
         return false;
     }
     PurgeCounts c;
@@ -421,7 +421,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
         else
             report("Tutup buku terhenti, data lama ada di " + backup, e);
     }
-    shell::close_all();
+    data::close_all();
     if (!ok) return false;
     shell::WARNING("");
     if (counts) *counts = c;
@@ -437,7 +437,7 @@ void TUTUP() {
     s.put(3, 20, std::string(kTutupTitle), at);
     s.put(5, 10, "   Data yang dihapus sebelum Tanggal", at);
     s.put(6, 10, "         Isi Tanggal :", at);
-    const Date start = shell::g().STP14.empty() ? shell::today() : shell::g().STP14;
+    const Date start = data::g().STP14.empty() ? data::today() : data::g().STP14;
     Date cutoff = *Date::from_ymd(start.year() - 2, 1, 1);
     screen::Form f;
     f.date(6, 33, cutoff);
@@ -470,7 +470,7 @@ bool build_opening_balances(Date cutoff) {
     bool ok = false;
     try {
         // Balances per customer, branch, salesman and type, from each invoice's first row.
-        storage::WorkArea& p = *shell::ws().current();
+        storage::WorkArea& p = *data::ws().current();
         const int fd = p.field("DEBET"), fk = p.field("KREDIT");
         const auto runs = runs_of(
             p, "NOTA", [&](Date d) { return d <= cutoff; },
@@ -484,7 +484,7 @@ bool build_opening_balances(Date cutoff) {
             auto [it, fresh] = saldo.try_emplace(key, zero());
             it->second += r.balance;
         }
-        shell::close_all();
+        data::close_all();
 
         // The new table aside, then in place with its index.
         Staging st((fs::path(master) / "SOPIUT.TMP").string());
@@ -508,8 +508,8 @@ bool build_opening_balances(Date cutoff) {
         // The old table is held exclusive while it is replaced: no report is reading it.
         const std::string old_table = target_path(master, std::string(kSoPiutFile) + ".DBF");
         if (os::exists(old_table) &&
-            !books::open_unindexed(kSoPiutFile, books::Access::Exclusive, "SO_PIUT_OLD", trim(shell::g().STP[13]))) {
-            shell::close_all();
+            !books::open_unindexed(kSoPiutFile, books::Access::Exclusive, "SO_PIUT_OLD", trim(data::g().STP[13]))) {
+            data::close_all();
             return false;
         }
         // The table and its index go together.
@@ -525,11 +525,11 @@ bool build_opening_balances(Date cutoff) {
     } catch (const std::exception& e) {
         report("Saldo awal gagal dibuat", e);
     }
-    shell::close_all();
+    data::close_all();
     if (!ok) return false;
-    if (!shell::OPEN_SETUP()) return false;
-    ok = shell::SETUP_PUT(books::kPosSaldo, cutoff.dmy());
-    shell::close_all();
+    if (!data::OPEN_SETUP()) return false;
+    ok = data::SETUP_PUT(books::kPosSaldo, cutoff.dmy());
+    data::close_all();
     return ok;
 }
 
@@ -542,7 +542,7 @@ void CSALDO() {
     s.put(11, 23, "   CREATE SALDO AWAL PERIODE   ", at);
     s.put(12, 23, "  per Tanggal : ..........     ", at);
     screen::Form f("Gr+/b,W/r");
-    f.date(12, 39, shell::today().add_days(-40));
+    f.date(12, 39, data::today().add_days(-40));
     f.read();
     const Date cutoff = f.field(0).date();
     if (shell::TANYA(kTtbQuestion) && !cutoff.empty()) build_opening_balances(cutoff);

@@ -11,9 +11,9 @@
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -22,8 +22,8 @@ using namespace books;
 namespace {
 
 namespace fs = std::filesystem;
-using shell::pad_min;
-using shell::trim;
+using data::pad_min;
+using data::trim;
 
 // Where the rows of the range are: the first row of the controlling date index at or
 // after the first date; then rows are taken while their date is not after the last.
@@ -39,7 +39,7 @@ void walk_range(storage::WorkArea& a, std::string_view date_field, storage::Date
 // source record on row 24.
 bool put_row(storage::WorkArea& from, std::string_view file) {
     shell::WARNING(std::string(file) + " : " + std::to_string(from.recno()));
-    return append_row(from, shell::ws().area(file));
+    return append_row(from, data::ws().area(file));
 }
 
 }  // namespace
@@ -52,8 +52,8 @@ bool eks_open_tables() {
                     books::open_table("TT_DTL", {"TT_DTL1"}, 0) && books::open_table("TT_TN", {"TT_TN4"}, 0) &&
                     books::open_table("GIRO", {"Giro4"}, 0) && books::open_table("PIUTANG", {"PIUTANG6"}, 0) &&
                     books::open_table("mastcos", {}, 0, "center") && books::open_table("FREECH1", {"FREECH12"}, 0) &&
-                    books::open_table("FREECH2", {"FREECH21"}, 0) && shell::OPEN_SETUP();
-    if (!ok) shell::close_all();
+                    books::open_table("FREECH2", {"FREECH21"}, 0) && data::OPEN_SETUP();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -64,27 +64,27 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
     }
     shell::WARNING(kEksWorking);
     const std::string folder = trim(folder_text);
-    auto& w = shell::ws();
+    auto& w = data::ws();
 
     // The twelve files, new, in a work directory of this program, each open exclusive
     // under its own name: nothing of the run (its journal among them) is seen in the
     // folder, which gets the files only once they are whole.
     std::string work;
     try {
-        work = os::join(shell::report_dir(), "EKSPOR");
+        work = os::join(data::report_dir(), "EKSPOR");
         const std::string local = os::to_local(work);
         fs::remove_all(local);
         fs::create_directories(local);
         work = local;
         for (const auto& f : period_files()) create_exchange_file(work, f.name, f.fields);
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("File eksport tidak dapat dibuat", e));
-        shell::close_all();
+        shell::PESAN(data::fault_message("File eksport tidak dapat dibuat", e));
+        data::close_all();
         return false;
     }
     for (const auto& f : period_files()) {
         if (!books::open_unindexed(f.name, books::Access::Exclusive, f.name, work)) {
-            shell::close_all();
+            data::close_all();
             return false;
         }
     }
@@ -155,15 +155,15 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
             walk_range(w.area("POTT_BPT"), "TANGGAL", first, last,
                        [&](storage::WorkArea& a) { return ok = put_row(a, "Ekp11"); });
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Eksport gagal", e));
+        shell::PESAN(data::fault_message("Eksport gagal", e));
         ok = false;
     }
-    shell::close_all();
+    data::close_all();
     if (ok) {
         try {
             place_period_files(work, folder);
         } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Eksport gagal", e));
+            shell::PESAN(data::fault_message("Eksport gagal", e));
             ok = false;
         }
     }
@@ -178,9 +178,9 @@ void EKS() {
     const screen::Region saved = s.save_all();
     const std::string colour = s.colour();
 
-    std::optional<std::string> stored = shell::SETUP_RAW(kDirExport);
+    std::optional<std::string> stored = data::SETUP_RAW(kDirExport);
     const std::string folder0 = pad_min(stored ? trim(*stored) : std::string(kDefaultExportDir), 35);
-    storage::Date first = shell::today(), last = shell::today();
+    storage::Date first = data::today(), last = data::today();
     std::string folder = folder0;
 
     for (;;) {
@@ -208,7 +208,7 @@ void EKS() {
         eks_export(first, last, folder);
         break;
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(colour);
 }

@@ -13,9 +13,9 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/journal.h"
 
 namespace exchange {
@@ -24,7 +24,7 @@ using namespace books;
 
 namespace {
 
-using shell::trim;
+using data::trim;
 using storage::Decimal;
 using storage::WorkArea;
 
@@ -47,7 +47,7 @@ constexpr const char* kCheckKey = "KDCB+TT+Nota";
 std::string local_file(std::string_view folder, std::string_view name) {
     const std::string dir = os::resolve_nocase(os::to_local(folder));
     if (auto p = os::find_nocase(dir, name)) return *p;
-    return (std::filesystem::path(dir) / shell::upper(name)).string();
+    return (std::filesystem::path(dir) / data::upper(name)).string();
 }
 
 // Opens a live table shared with all its index files; `order` selects the controlling one.
@@ -80,7 +80,7 @@ bool upsert_one(WorkArea& live, std::string_view key_expr, std::string key, cons
     storage::Expr k = live.compile(key_expr);
     key.resize(static_cast<std::size_t>(std::max(0, k.width())), ' ');
     if (live.seek(key)) {
-        if (!shell::LOCK_REC(live)) return false;
+        if (!data::LOCK_REC(live)) return false;
         copy_row(row, live);
         live.flush();
         live.unlock_record();
@@ -107,9 +107,9 @@ std::string amount(Decimal v, std::string_view pic) { return reports::figure(v, 
 // A row line of the check and of the import's screen list.
 std::string row_line(int n, WorkArea& a, bool with_name) {
     std::string s = reports::figure(Decimal::from_int(n), "9999") + " " + a.date("TANGGAL").dmy() + " " +
-                    amount(a.num("KREDIT"), "999,999,999.99") + " " + shell::pad(a.str("KTR"), 10) + " " +
+                    amount(a.num("KREDIT"), "999,999,999.99") + " " + data::pad(a.str("KTR"), 10) + " " +
                     std::string(a.raw("SALES")) + " " + std::string(a.raw("TIPE")) + " " +
-                    shell::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));
+                    data::pad(a.str("NOMOR"), 15) + " " + std::string(a.raw("RELASI"));
     if (with_name) s += " " + shell::CNM(a.raw("RELASI")).substr(0, 20);
     return s;
 }
@@ -144,7 +144,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             RowImage r = take_row(in);
             if (trim(r.raw[static_cast<std::size_t>(fsales)]).empty()) {
                 const std::string nota(in.raw(fnota));
-                r.raw[static_cast<std::size_t>(fsales)] = shell::pad(nota.size() > 7 ? nota.substr(7, 2) : "", 4);
+                r.raw[static_cast<std::size_t>(fsales)] = data::pad(nota.size() > 7 ? nota.substr(7, 2) : "", 4);
             }
             taken.push_back(std::move(r));
         }
@@ -168,7 +168,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
         lines.push_back("     Jumlah   " + amount(live_sum, "9,999,999,999.99"));
         for (int r = 1; r <= 23; ++r) {
             const std::size_t i = static_cast<std::size_t>(r - 1);
-            s.put(r, 0, shell::pad(i < lines.size() ? lines[i] : std::string(), 80));
+            s.put(r, 0, data::pad(i < lines.size() ? lines[i] : std::string(), 80));
         }
         s.refresh();
         if (!replace_group(piut, live_key, lk, taken, c.piutang)) return false;
@@ -177,7 +177,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
 }
 
 bool run_import(std::string_view folder, ImportCounts& c) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", books::TT_TN1) &&
                         open_live("GIRO", 1) && open_live("PIUTANG", books::PIUTANG8) &&
                         open_live("TT_HDR", books::TT_HDR1) && open_live("TT_DTL", books::TT_DTL1) &&
@@ -212,7 +212,7 @@ bool run_import(std::string_view folder, ImportCounts& c) {
             if (!replace_key(w.area("POTT_DTL"), "NOMOR", nomor, lines, false, c.pott_dtl)) return false;
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Gagal menggabung POTT_HDR", e));
+        shell::PESAN(data::fault_message("Gagal menggabung POTT_HDR", e));
         return false;
     }
     if (!merge_upsert(in("Ekp11"), w.area("POTT_BPT"), "NOMOR", &c.pott_bpt)) return false;
@@ -220,12 +220,12 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     try {
         if (!merge_piutang(in("Ekp01"), w.area("PIUTANG"), c)) return false;
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Gagal menggabung PIUTANG", e));
+        shell::PESAN(data::fault_message("Gagal menggabung PIUTANG", e));
         return false;
     }
 
     // Free-cash requests after everything else is closed.
-    shell::close_all();
+    data::close_all();
     if (!open_live("FREECH1") || !open_live("FREECH2")) return false;
     if (!open_exchange(folder, "Ekp062", true, period_layout("Ekp062"), true) ||
         !open_exchange(folder, "Ekp061", true, period_layout("Ekp061"), true))
@@ -240,7 +240,7 @@ bool run_import(std::string_view folder, ImportCounts& c) {
             if (!replace_key(w.area("FREECH2"), "NOMOR", nomor, lines, true, c.freech2)) return false;
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Gagal menggabung FREECH1", e));
+        shell::PESAN(data::fault_message("Gagal menggabung FREECH1", e));
         return false;
     }
     return true;
@@ -272,7 +272,7 @@ const RowRule& row_rule(std::string_view name) {
 // The first fault of a list and how many more there are, as row 24 shows it.
 void refuse(std::string first, std::size_t bad) {
     if (bad > 1) first += " (dan " + std::to_string(bad - 1) + " baris lain)";
-    shell::PESAN(shell::fit_row(first + ", impor dibatalkan"));
+    shell::PESAN(data::fit_row(first + ", impor dibatalkan"));
 }
 
 // Every received table's header agrees with its size; false (reported) when one does not.
@@ -280,7 +280,7 @@ bool received_sizes_ok(std::string_view folder, bool ledger_only) {
     for (const auto& r : kReceived) {
         if (ledger_only && std::string_view(r.name) != "Ekp01") continue;
         if (std::string f = size_fault(folder, r.name); !f.empty()) {
-            shell::PESAN(shell::fit_row(f + ", impor dibatalkan"));
+            shell::PESAN(data::fit_row(f + ", impor dibatalkan"));
             return false;
         }
     }
@@ -299,12 +299,12 @@ bool received_ok(std::string_view folder, bool indexed,
     for (const auto& r : kReceived) {
         const std::string name = r.name;
         if (!open_exchange(folder, name, false, period_layout(name), indexed, "RECEIVED", period_layout_narrow(name))) {
-            shell::close_all();
+            data::close_all();
             return false;
         }
         std::size_t n = 0;
-        auto found = faults(shell::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
-        shell::ws().close("RECEIVED");
+        auto found = faults(data::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
+        data::ws().close("RECEIVED");
         if (first.empty()) first = std::move(found);
         bad += n;
     }
@@ -325,9 +325,9 @@ bool received_dates_ok(std::string_view folder) {
 // takes them: a blank key, a branch that is none of ours, a key twice where one row per
 // key goes in, or a row doubled refuses the import.
 bool received_rows_ok(std::string_view folder) {
-    if (!shell::OPEN_SETUP()) return false;
+    if (!data::OPEN_SETUP()) return false;
     const std::vector<std::string> branches = known_branches();
-    shell::close_all();
+    data::close_all();
     return received_ok(folder, true, [&](WorkArea& a, const std::string& name, std::size_t limit, std::size_t* n) {
         return row_faults(a, name, row_rule(name), branches, limit, n);
     });
@@ -335,10 +335,10 @@ bool received_rows_ok(std::string_view folder) {
 
 // The folder form of both entries; false on Esc or an empty folder.
 bool ask_folder(std::string& folder) {
-    if (!shell::OPEN_SETUP()) return false;
-    const std::optional<std::string> stored = shell::SETUP_RAW(kDirImport);
-    shell::close_all();
-    folder = shell::pad(stored ? stored->substr(0, std::min<std::size_t>(35, stored->size())) : "", 35);
+    if (!data::OPEN_SETUP()) return false;
+    const std::optional<std::string> stored = data::SETUP_RAW(kDirImport);
+    data::close_all();
+    folder = data::pad(stored ? stored->substr(0, std::min<std::size_t>(35, stored->size())) : "", 35);
     shell::ISHADOW(10, 20, 13, 60, "w/b", true);
     auto& s = screen::scr();
     const screen::Attr at = screen::parse_colour("w/b").standard();
@@ -368,19 +368,19 @@ bool build_received_indexes(std::string_view folder, bool for_check) {
         const std::string key = for_check ? kCheckKey : r.key;
         if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED",
                            period_layout_narrow(name))) {
-            shell::close_all();
+            data::close_all();
             return false;
         }
         try {
-            WorkArea& a = shell::ws().area("RECEIVED");
+            WorkArea& a = data::ws().area("RECEIVED");
             const std::string path = local_file(folder, name + ".ntx");
             a.create_index(path, key, {}, false, [&](std::uint32_t done, std::uint32_t total) {
                 shell::WARNING(name + " : " + std::to_string(done) + "/" + std::to_string(total));
             });
-            shell::ws().close("RECEIVED");
+            data::ws().close("RECEIVED");
         } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Index " + name + " tidak dapat dibuat", e));
-            shell::close_all();
+            shell::PESAN(data::fault_message("Index " + name + " tidak dapat dibuat", e));
+            data::close_all();
             return false;
         }
     }
@@ -397,16 +397,16 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
     try {
         if (!received_dates_ok(folder)) return false;
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Impor gagal", e));
-        shell::close_all();
+        shell::PESAN(data::fault_message("Impor gagal", e));
+        data::close_all();
         return false;
     }
     if (!build_received_indexes(folder, false)) return false;
     try {
         if (!received_rows_ok(folder)) return false;
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Impor gagal", e));
-        shell::close_all();
+        shell::PESAN(data::fault_message("Impor gagal", e));
+        data::close_all();
         return false;
     }
     ImportCounts c;
@@ -416,14 +416,14 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
         storage::Transaction tx;
         ok = run_import(folder, c);
         if (ok) {
-            shell::ws().flush_all();
+            data::ws().flush_all();
             tx.commit();
         }
     } catch (const std::exception& e) {
-        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Impor gagal", e));
+        shell::SHOW_AFTER_SAVE(false, data::fault_message("Impor gagal", e));
     }
     shell::SHOW_AFTER_SAVE(ok);  // what the import had to say while it held its locks
-    shell::close_all();
+    data::close_all();
     if (counts) *counts = c;
     return ok;
 }
@@ -433,7 +433,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     std::vector<std::vector<std::string>> pages;
     bool ok = false;
     auto done = [&] {
-        shell::close_all();
+        data::close_all();
         if (ok_out) *ok_out = ok;
         return pages;
     };
@@ -442,9 +442,9 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         return done();
     }
     if (!received_sizes_ok(folder, true) || !build_received_indexes(folder, true)) return done();
-    if (!shell::OPEN_SETUP()) return done();
+    if (!data::OPEN_SETUP()) return done();
     const std::vector<std::string> branches = known_branches();
-    shell::close_all();
+    data::close_all();
     if (!(books::open_table("RELASI", {"RELASI"}, 0)) ||
         !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
         !open_live("PIUTANG", books::PIUTANG3))
@@ -462,7 +462,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     auto put = [&](std::string line) { page_for().push_back(std::move(line)); };
 
     try {
-        auto& w = shell::ws();
+        auto& w = data::ws();
         WorkArea& in = w.area("Ekp01");
         WorkArea& piut = w.area("PIUTANG");
         // Rows the import refuses come first: a date that is no real day, a blank key, a
@@ -560,7 +560,7 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
         }
         ok = true;
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Ceck impor gagal", e));
+        shell::PESAN(data::fault_message("Ceck impor gagal", e));
     }
     return done();
 }
@@ -582,7 +582,7 @@ void with_export_folder(std::string_view question,
             work(folder, saved);
         }
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
 }
 

@@ -8,10 +8,9 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace exchange {
 
@@ -26,7 +25,7 @@ bool open_kirimpt(std::string_view dir) {
 }
 
 void close_if_open(std::string_view alias) {
-    if (shell::ws().find(alias)) shell::ws().close(alias);
+    if (data::ws().find(alias)) data::ws().close(alias);
 }
 
 // The rows of the invoice in PIUTANG (PIUTANG3 controlling), every kind.
@@ -40,15 +39,15 @@ std::vector<RowImage> invoice_rows(WorkArea& p, const std::string& nota) {
 }  // namespace
 
 std::string revision_dir() {
-    if (!shell::OPEN_SETUP()) return std::string(kDefaultDir);
+    if (!data::OPEN_SETUP()) return std::string(kDefaultDir);
     std::string d = exchange_dir(kDirGiro);
     close_if_open("Setup");
     return d;
 }
 
 bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* counts) {
-    WorkArea& p = shell::ws().area("PIUTANG");
-    const std::string key = shell::pad(std::string(nota), p.table().fields()[p.field("NOTA")].length);
+    WorkArea& p = data::ws().area("PIUTANG");
+    const std::string key = data::pad(std::string(nota), p.table().fields()[p.field("NOTA")].length);
     const std::vector<RowImage> rows = invoice_rows(p, key);
     if (rows.empty()) {
         shell::PESAN(kRvUnknown);
@@ -57,14 +56,14 @@ bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* cou
     if (!open_kirimpt(dir)) return false;
     bool ok = false;
     try {
-        WorkArea& k = shell::ws().area("KIRIMPT");
+        WorkArea& k = data::ws().area("KIRIMPT");
         const storage::Expr e = k.compile("NOTA");
         MergeCounts c;
         // The invoice's rows in the file are replaced together or not at all.
         ok = shell::SAVE_WHOLE([&] { return replace_group(k, e, key, rows, c); });
         if (counts) *counts = c;
     } catch (const std::exception& ex) {
-        shell::PESAN(shell::fault_message("Gagal menyimpan KirimPT", ex));
+        shell::PESAN(data::fault_message("Gagal menyimpan KirimPT", ex));
         ok = false;
     }
     close_if_open("KIRIMPT");
@@ -75,11 +74,11 @@ bool clear_revisions(std::string_view dir) {
     if (!open_exchange(dir, kKirimPT, true, &books::piutang_layout().fields, false, "KIRIMPT")) return false;
     bool ok = true;
     try {
-        WorkArea& k = shell::ws().area("KIRIMPT");
+        WorkArea& k = data::ws().area("KIRIMPT");
         for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
         k.pack();
     } catch (const std::exception& ex) {
-        shell::PESAN(shell::fault_message("Gagal menghapus KirimPT", ex));
+        shell::PESAN(data::fault_message("Gagal menghapus KirimPT", ex));
         ok = false;
     }
     close_if_open("KIRIMPT");
@@ -91,11 +90,11 @@ bool import_revisions(std::string_view dir, MergeCounts* counts) {
     bool ok = false;
     if (open_kirimpt(dir)) {
         try {
-            WorkArea& k = shell::ws().area("KIRIMPT");
+            WorkArea& k = data::ws().area("KIRIMPT");
             k.go_top();
-            ok = merge_group_replace(k, shell::ws().area("PIUTANG"), "NOTA", false, counts);
+            ok = merge_group_replace(k, data::ws().area("PIUTANG"), "NOTA", false, counts);
         } catch (const std::exception& ex) {
-            shell::PESAN(shell::fault_message("Gagal mentransfer revisi piutang", ex));
+            shell::PESAN(data::fault_message("Gagal mentransfer revisi piutang", ex));
             ok = false;
         }
     }
@@ -120,42 +119,42 @@ void RV1() {
             s.put(10, 23, kRvTitle, at);
             s.put(11, 23, " NOTA : ....................  ", at);
             screen::Form f("gr+/bg,w+/r");
-            f.text(11, 31, shell::pad(nota, 20), "@!")
+            f.text(11, 31, data::pad(nota, 20), "@!")
                 .valid([&](screen::Form&, screen::Field& fl) {
-                    std::string t = shell::trim(fl.str());
+                    std::string t = data::trim(fl.str());
                     if (t.empty()) return false;
                     if (!shell::ASK_CODE(t, look)) return false;
-                    WorkArea& p = shell::ws().area("PIUTANG");
+                    WorkArea& p = data::ws().area("PIUTANG");
                     p.set_order(books::PIUTANG3);
-                    const std::string key = shell::pad(t, p.table().fields()[p.field("NOTA")].length);
+                    const std::string key = data::pad(t, p.table().fields()[p.field("NOTA")].length);
                     if (!p.seek(key)) {
                         shell::PESAN(kRvUnknown);
                         return false;
                     }
-                    fl.set_str(shell::pad(t, 20));
+                    fl.set_str(data::pad(t, 20));
                     return true;
                 });
             const screen::ReadResult r = f.read();
-            nota = shell::trim(f.field(0).str());
+            nota = data::trim(f.field(0).str());
             if (r.escaped || nota.empty()) break;
             if (shell::TANYA(kRvSendQuestion)) send_revision(dir, nota);
         }
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
 }
 
 void RV3() {
     if (!shell::TANYA(kRvClearQuestion)) return;
     clear_revisions(revision_dir());
-    shell::close_all();
+    data::close_all();
 }
 
 void RV4() {
     if (!shell::TANYA(kRvImportQuestion)) return;
     const std::string dir = revision_dir();
     if (import_revisions(dir)) shell::PESAN(kRvDone);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace exchange

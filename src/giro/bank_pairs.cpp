@@ -8,11 +8,10 @@
 
 #include "books/ledger.h"
 #include "giro/bank_statements.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "shell/messages.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/whole_save.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "storage/journal.h"
 
 namespace giro {
@@ -30,7 +29,7 @@ const books::TableLayout& pairs_layout() {
     return l;
 }
 
-storage::WorkArea& pairs() { return shell::ws().select(kPairsTable); }
+storage::WorkArea& pairs() { return data::ws().select(kPairsTable); }
 
 std::int64_t line_of(storage::WorkArea& a) { return a.num("URUTAN").int_part(); }
 
@@ -47,8 +46,8 @@ bool lock_held_briefly(storage::WorkArea& a) {
 // Deleted rows visible for a while.
 class ShowDeleted {
 public:
-    ShowDeleted() : was_(shell::ws().hide_deleted()) { shell::ws().set_hide_deleted(false); }
-    ~ShowDeleted() { shell::ws().set_hide_deleted(was_); }
+    ShowDeleted() : was_(data::ws().hide_deleted()) { data::ws().set_hide_deleted(false); }
+    ~ShowDeleted() { data::ws().set_hide_deleted(was_); }
     ShowDeleted(const ShowDeleted&) = delete;
     ShowDeleted& operator=(const ShowDeleted&) = delete;
 
@@ -68,9 +67,9 @@ bool delete_locked(storage::WorkArea& a) {
 }  // namespace
 
 bool open_bank_pairs() {
-    const std::optional<std::string> giro = shell::find_table_file("GIRO");
-    const std::string dir = giro ? std::filesystem::path(*giro).parent_path().string() : shell::g().DRVDATA;
-    if (!shell::find_table_file(dir + "/" + std::string(kPairsTable))) {
+    const std::optional<std::string> giro = data::find_table_file("GIRO");
+    const std::string dir = giro ? std::filesystem::path(*giro).parent_path().string() : data::g().DRVDATA;
+    if (!data::find_table_file(dir + "/" + std::string(kPairsTable))) {
         try {
             books::create_table(dir, pairs_layout());
         } catch (const std::exception&) {
@@ -121,14 +120,14 @@ std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const st
             }
         }
         if (kept == 0) {
-            if (!shell::APP_REC(a)) return false;
+            if (!data::APP_REC(a)) return false;
             kept = a.recno();
         }
         a.put("URUTAN", storage::Decimal::from_int(urutan));
         a.put("PAKAI", pakai ? "Y" : "N");
         a.put("NOMOR", nomor20);
-        a.put("KOMPUTER", shell::WORKSTATION());
-        a.put("TANGGAL", shell::today());
+        a.put("KOMPUTER", data::WORKSTATION());
+        a.put("TANGGAL", data::today());
         a.flush();
         return true;
     });

@@ -10,7 +10,7 @@
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "sql/sql.h"
 
 #ifndef PIUTANG_BANK_HOST
@@ -296,7 +296,7 @@ BankDb::Commit BankDb::commit() {
     }
     const std::optional<std::string>& mark = r->rows[0][0];
     const std::string nomor_utf8 = os::cp437_to_utf8(impl_->nomor, false);
-    if (mark && shell::rtrim(*mark) == shell::rtrim(nomor_utf8)) return Commit::Marked;
+    if (mark && data::rtrim(*mark) == data::rtrim(nomor_utf8)) return Commit::Marked;
     if (mark) {
         error_ = std::string(kLineTaken);
         return Commit::NotMarked;

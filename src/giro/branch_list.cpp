@@ -5,8 +5,8 @@
 #include "screen/picklist.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 
 namespace giro {
 
@@ -16,8 +16,8 @@ constexpr const char* kPickColour = "gr+/br";
 
 std::vector<Branch> branch_list() {
     std::vector<Branch> out;
-    for (const auto& row : shell::SETUP_FAMILY("CABANG")) {
-        const std::string line = shell::pad(row.second, 25);
+    for (const auto& row : data::SETUP_FAMILY("CABANG")) {
+        const std::string line = data::pad(row.second, 25);
         out.push_back({line, line.substr(0, 6), line.substr(9, 15)});
     }
     std::sort(out.begin(), out.end(), [](const Branch& a, const Branch& b) { return a.line < b.line; });
@@ -25,7 +25,7 @@ std::vector<Branch> branch_list() {
 }
 
 const Branch* find_branch(const std::vector<Branch>& branches, std::string_view code) {
-    const std::string c = shell::pad(code, 6);
+    const std::string c = data::pad(code, 6);
     for (const auto& b : branches)
         if (b.code == c) return &b;
     return nullptr;

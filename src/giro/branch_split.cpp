@@ -16,11 +16,10 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
-#include "shell/whole_save.h"
+#include "data/pairing_save.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace giro {
@@ -32,8 +31,8 @@ namespace {
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 
 constexpr const char* kGridColour = "W+/bg,Gr+/r";
 constexpr const char* kAmountPicture = "999,999,999,999.99";
@@ -150,7 +149,7 @@ void Split::draw_box() const {
 
 // The number field's check: the instrument of the group with that number.
 bool Split::check_number(std::string& text) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO5);
     if (text.find('?') != std::string::npos) {
         const std::string start = trim(text.substr(0, text.find('?')));
@@ -203,7 +202,7 @@ bool Split::check_number(std::string& text) {
 }
 
 void Split::load() {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     Decimal used{0, 2}, retr_plus{0, 2};
     debet_ = kredit_other_ = Decimal(0, 2);
     Date input, sent;
@@ -325,10 +324,10 @@ void Split::edit() {
 }
 
 bool Split::save() {
-    const Date today = shell::today();
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    const Date today = data::today();
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO2);
-    shell::PairingSave doc;
+    data::PairingSave doc;
     doc.area = &g;
     doc.key = nomor_ + std::string(passed_);
     doc.lines = static_cast<int>(rows_.size());
@@ -355,9 +354,9 @@ bool Split::save() {
     };
     bool ok = false;
     try {
-        ok = shell::SAVE_PAIRED(doc);
+        ok = data::SAVE_PAIRED(doc);
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Data tidak tersimpan", e));
+        shell::PESAN(data::fault_message("Data tidak tersimpan", e));
     }
     g.set_order(GIRO5);
     return ok;
@@ -385,9 +384,9 @@ void Split::run() {
 
 void split_for_branches(bool returns) {
     const bool ok = open_giro(GIRO5) && books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
-                    shell::OPEN_SETUP();
+                    data::OPEN_SETUP();
     if (!ok) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -397,7 +396,7 @@ void split_for_branches(bool returns) {
         Split split(returns);
         split.run();
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(colour);
 }

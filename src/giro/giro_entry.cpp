@@ -19,14 +19,14 @@
 #include "screen/keys.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
-#include "shell/document_lock.h"
+#include "data/counters.h"
+#include "data/document_lock.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/pairing_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/journal.h"
 
 namespace giro {
@@ -64,8 +64,8 @@ std::string alert_safe(std::string s) {
     return s;
 }
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -218,14 +218,14 @@ private:
 };
 
 void Entry::reset() {
-    branch_ = pad(shell::g().MDEPT, 6);
+    branch_ = pad(data::g().MDEPT, 6);
     nomor_ = std::string(20, ' ');
     relasi_ = std::string(9, ' ');
     account_ = std::string(10, ' ');
     company_ = std::string(4, ' ');
     ket_ = info_.ket;
     target_ = std::string(6, ' ');
-    received_ = shell::today();
+    received_ = data::today();
     due_ = Date{};
     amount_ = Decimal(0, 2);
     default_account_.clear();
@@ -252,14 +252,14 @@ screen::Form Entry::build_form() {
     f.date(10, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
         if (d.empty()) return false;
-        return year_month(d) >= year_month(shell::g().ZTGPROSES) || holds(shell::g().MKODEP, "\\SUPER");
+        return year_month(d) >= year_month(data::g().ZTGPROSES) || holds(data::g().MKODEP, "\\SUPER");
     });
     f.date(11, 37, due_).valid([](screen::Form& fm, screen::Field& fl) {
         const Date d = fl.date();
         return !d.empty() && d >= fm.field(F_RECEIVED).date();
     });
     f.text(12, 37, company_, "@!").valid([](screen::Form&, screen::Field& fl) {
-        storage::WorkArea* p = shell::ws().find("perush");
+        storage::WorkArea* p = data::ws().find("perush");
         return p && !trim(fl.str()).empty() && p->seek(pad(fl.str(), 4));
     });
     f.text(13, 37, ket_, info_.picture);
@@ -325,7 +325,7 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
     }
     if (trim(text).empty()) return false;
     const std::string nomor20 = pad(text, 20);
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO1);
     if (g.seek(std::string(kGiroPlus) + nomor20)) {
         f.field(F_RELASI).set_str(g.str("RELASI"));
@@ -345,7 +345,7 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
                 passed = passed || form == kGiroL || form == kGiroC;
             }
         g.set_order(GIRO1);
-        locked_ = used || passed || (!used && year_month(received) < year_month(shell::g().ZTGPROSES));
+        locked_ = used || passed || (!used && year_month(received) < year_month(data::g().ZTGPROSES));
         existed_ = true;
         amount_from_register_ = true;
         kunci_index_ = 0;  // the amount is the instrument's now
@@ -372,13 +372,13 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
 
 void Entry::load_lists(const std::string& nomor20) {
     auto name_of = [](const std::string& code, int width) {
-        storage::WorkArea* r = shell::ws().find("Relasi");
+        storage::WorkArea* r = data::ws().find("Relasi");
         if (r && !trim(code).empty() && r->seek(pad(code, 9))) return pad(r->str("NAMA"), width);
         return std::string(static_cast<std::size_t>(width), ' ');
     };
     pi_.clear();
     rl_.clear();
-    storage::WorkArea& p = shell::ws().area("GIRO_PI");
+    storage::WorkArea& p = data::ws().area("GIRO_PI");
     if (p.seek(nomor20))
         for (; !p.eof() && p.str("NOMOR") == nomor20; p.skip()) {
             PiRow r;
@@ -389,7 +389,7 @@ void Entry::load_lists(const std::string& nomor20) {
             pi_.push_back(r);
         }
     pi_.emplace_back();
-    storage::WorkArea& l = shell::ws().area("GIRO_RL");
+    storage::WorkArea& l = data::ws().area("GIRO_RL");
     if (l.seek(nomor20))
         for (; !l.eof() && l.str("NOMOR") == nomor20; l.skip()) {
             RlRow r;
@@ -408,7 +408,7 @@ bool Entry::valid_account(screen::Field& fld) {
     const bool asked = shell::ASK_CODE(acc, l);
     fld.set_str(acc);
     if (!asked || trim(acc).empty()) return false;
-    storage::WorkArea* a = shell::ws().find("account");
+    storage::WorkArea* a = data::ws().find("account");
     if (!a || !a->seek(pad(acc, 10))) return false;
     const std::string def = trim(default_account_);
     const std::string t = trim(acc);
@@ -454,12 +454,12 @@ void Entry::edit_proformas() {
                       kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
             if (trim(code).empty()) return true;
-            storage::WorkArea* p = shell::ws().find("pro_in1");
+            storage::WorkArea* p = data::ws().find("pro_in1");
             if (!p || !p->seek(pad(code, 20))) return false;
             PiRow& r = pi_[static_cast<std::size_t>(row)];
             r.relasi = p->str("RELASI");
             r.nilai = p->num("NILAI_PI").rescaled(2);
-            storage::WorkArea* rel = shell::ws().find("Relasi");
+            storage::WorkArea* rel = data::ws().find("Relasi");
             r.nama = rel && rel->seek(pad(r.relasi, 9)) ? pad(rel->str("NAMA"), 40) : std::string(40, ' ');
             return true;
         });
@@ -493,7 +493,7 @@ void Entry::edit_customers() {
     cols[1].valid = shell::CODE_CELL(
         shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1, kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
-            storage::WorkArea* r = shell::ws().find("Relasi");
+            storage::WorkArea* r = data::ws().find("Relasi");
             if (!r || trim(code).empty() || !r->seek(pad(code, 9))) return false;
             rl_[static_cast<std::size_t>(row)].nama = pad(r->str("NAMA"), 30);
             return true;
@@ -514,27 +514,27 @@ void Entry::edit_customers() {
 }
 
 bool Entry::raise_counter(const std::string& key, const std::string& number) {
-    storage::WorkArea& st = shell::ws().area(shell::kSetupAlias);
-    shell::ws().select(st.alias());
-    const std::string k = pad(key, shell::kSetupKeyWidth);
+    storage::WorkArea& st = data::ws().area(data::kSetupAlias);
+    data::ws().select(st.alias());
+    const std::string k = pad(key, data::kSetupKeyWidth);
     if (st.seek(k)) {
-        if (!shell::LOCK_REC(st)) return false;
+        if (!data::LOCK_REC(st)) return false;
     } else {
-        if (!shell::APP_REC(st)) return false;
+        if (!data::APP_REC(st)) return false;
         st.put("SETUP", k);
         st.put("KET", "");
     }
     const std::string stored = trim(st.str("KET"));
-    if (stored.empty() || shell::NUMBER_ABOVE(trim(number), stored, shell::kCashNumber)) st.put("KET", trim(number));
+    if (stored.empty() || data::NUMBER_ABOVE(trim(number), stored, data::kCashNumber)) st.put("KET", trim(number));
     st.flush();
     st.unlock_record();
     return true;
 }
 
 bool Entry::write_register(const std::string& nomor20) {
-    const Date today = shell::today();
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    shell::ws().select(g.alias());
+    const Date today = data::today();
+    storage::WorkArea& g = data::ws().area("GIRO");
+    data::ws().select(g.alias());
     g.set_order(GIRO1);
 
     // The instrument.
@@ -571,7 +571,7 @@ bool Entry::write_register(const std::string& nomor20) {
         g.flush();
         g.unlock_record();
 
-        storage::WorkArea& k = shell::ws().area("KirimGr");
+        storage::WorkArea& k = data::ws().area("KirimGr");
         if (!lock_register_row(k, kGiroL, nomor20)) return false;
         fill(k);
         k.put("DEBET", amount_);
@@ -581,8 +581,8 @@ bool Entry::write_register(const std::string& nomor20) {
     }
 
     // The splits.
-    shell::PairingSave pi;
-    pi.area = &shell::ws().area("GIRO_PI");
+    data::PairingSave pi;
+    pi.area = &data::ws().area("GIRO_PI");
     pi.key = nomor20;
     pi.lines = static_cast<int>(pi_.size());
     pi.has_data = [this](int i) {
@@ -596,10 +596,10 @@ bool Entry::write_register(const std::string& nomor20) {
         a.put("RELASI", r.relasi);
         a.put("NILAI_PRO", r.nilai);
     };
-    if (!shell::SAVE_PAIRED(pi)) return false;
+    if (!data::SAVE_PAIRED(pi)) return false;
 
-    shell::PairingSave rl;
-    rl.area = &shell::ws().area("GIRO_RL");
+    data::PairingSave rl;
+    rl.area = &data::ws().area("GIRO_RL");
     rl.key = nomor20;
     rl.lines = static_cast<int>(rl_.size());
     rl.has_data = [this](int i) { return !trim(rl_[static_cast<std::size_t>(i)].relasi).empty(); };
@@ -609,9 +609,9 @@ bool Entry::write_register(const std::string& nomor20) {
         a.put("RELASI", r.relasi);
         a.put("NILAI", r.nilai);
     };
-    if (!shell::SAVE_PAIRED(rl)) return false;
+    if (!data::SAVE_PAIRED(rl)) return false;
 
-    if (info_.numbered && !raise_counter(shell::cash_counter_key(kind_, branch_), nomor_)) return false;
+    if (info_.numbered && !raise_counter(data::cash_counter_key(kind_, branch_), nomor_)) return false;
     return true;
 }
 
@@ -622,7 +622,7 @@ bool Entry::save() {
     if (!existed_ && number_in_use(nomor20)) {
         if (info_.numbered && trim(nomor_) == trim(proposed_)) {
             std::optional<std::string> n =
-                shell::TAKE_NUMBER(shell::cash_counter_key(kind_, branch_), trim(nomor_), shell::kCashNumber,
+                data::TAKE_NUMBER(data::cash_counter_key(kind_, branch_), trim(nomor_), data::kCashNumber,
                                    [](const std::string& x) { return number_in_use(pad(x, 20)); });
             if (!n) return false;
             nomor_ = pad(*n, 20);
@@ -681,16 +681,16 @@ bool Entry::save() {
         // the check above.
         storage::Transaction tx;
         if (!existed_) {
-            if (!shell::HOLD_DOCUMENT(shell::ws().area("GIRO"), nomor20)) refused = kPairsBusy;
+            if (!data::HOLD_DOCUMENT(data::ws().area("GIRO"), nomor20)) refused = kPairsBusy;
             else if (number_in_use(nomor20)) refused = kNumberTaken;
         }
         ok = refused.empty() && write_register(nomor20) && (!pair || drop_pair(*pair));
         if (ok) {
-            shell::ws().flush_all();
+            data::ws().flush_all();
             tx.commit();
         }
     } catch (const std::exception& e) {
-        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Data giro tidak tersimpan", e));
+        shell::SHOW_AFTER_SAVE(false, data::fault_message("Data giro tidak tersimpan", e));
         ok = false;
     }
     shell::SHOW_AFTER_SAVE(ok);  // what the save had to say while it held its locks
@@ -712,23 +712,23 @@ void Entry::remove() {
 }
 
 bool Entry::before_question() {
-    if (locked_ && !holds(shell::g().MKODEP, "\\EDP")) return false;  // shown again for correction
+    if (locked_ && !holds(data::g().MKODEP, "\\EDP")) return false;  // shown again for correction
     edit_proformas();
     edit_customers();
     return true;
 }
 
 bool open_tables() {
-    bool ok = shell::OPEN_SETUP() && open_table("perush", {"perush"}, 0) && open_table("Relasi", {"Relasi"}, 0) &&
+    bool ok = data::OPEN_SETUP() && open_table("perush", {"perush"}, 0) && open_table("Relasi", {"Relasi"}, 0) &&
               open_giro(GIRO1) && open_giro_pi(GIRO_PI1) && open_giro_rl(GIRO_RL1) &&
               open_table("mastacc", {"mastacc1"}, 0, "account") && open_table("pro_in1", {"pro_in11"}, 0) &&
               open_bank_pairs();
     if (ok) {
-        std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
+        std::optional<std::string> d = data::SETUP_RAW(kGiroDirKey);
         const std::string dir = d ? trim(*d) : std::string(kGiroDirDefault);
         ok = open_exchange(dir, "KirimGr", true, nullptr) && open_exchange(dir, "KrGr_rl", true, nullptr);
     }
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -742,10 +742,10 @@ void GIROB(std::string_view kind) {
     shell::with_screen([&] {
         if (shell::TANYA(kClearExchange)) {
             try {
-                shell::ws().area("KirimGr").zap();
-                shell::ws().area("KrGr_rl").zap();
+                data::ws().area("KirimGr").zap();
+                data::ws().area("KrGr_rl").zap();
             } catch (const std::exception& e) {
-                shell::PESAN(shell::fault_message("Kiriman GIRO tidak dapat dihapus", e));
+                shell::PESAN(data::fault_message("Kiriman GIRO tidak dapat dihapus", e));
             }
         }
         Entry e(kind, *db);

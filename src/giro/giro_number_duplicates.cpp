@@ -9,8 +9,8 @@
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 
 namespace giro {
 
@@ -19,7 +19,7 @@ using namespace books;
 void CHKGIRO() {
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
-    storage::Date from = shell::today();
+    storage::Date from = data::today();
     {
         s.put(24, 0, std::string(80, ' '));
         s.put(24, 20, "Mulai Tanggal :");
@@ -39,7 +39,7 @@ void CHKGIRO() {
         return;
     }
     try {
-        storage::WorkArea& a = shell::ws().area("GIRO");
+        storage::WorkArea& a = data::ws().area("GIRO");
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT", "JURNAL"});
         const int fn = a.field("NOMOR"), fd = a.field("TANGGAL");
@@ -54,15 +54,15 @@ void CHKGIRO() {
             }
             if (a.date(fd) < from) continue;
             if (seen.insert(row_key(a, key)).second) continue;
-            if (!shell::LOCK_REC(a)) break;
+            if (!data::LOCK_REC(a)) break;
             a.delete_record();
             a.flush();
             a.unlock_record();
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Cek giro", e));
+        shell::PESAN(data::fault_message("Cek giro", e));
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
 }
 

@@ -13,11 +13,11 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 #include "storage/journal.h"
 
@@ -27,8 +27,8 @@ using namespace books;
 
 namespace {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 using storage::Date;
 using storage::Decimal;
 using storage::Value;
@@ -72,7 +72,7 @@ void put_row(storage::WorkArea& a, const Row& r) {
 }
 
 bool append_copy(storage::WorkArea& to, const Row& r) {
-    if (!shell::APP_REC(to)) return false;
+    if (!data::APP_REC(to)) return false;
     put_row(to, r);
     to.flush();
     to.unlock_record();
@@ -87,7 +87,7 @@ bool open_revision_tables(const std::string& dir) {
 
 void close_revision_tables() {
     for (const char* t : kRevisionTables)
-        if (shell::ws().find(t)) shell::ws().close(t);
+        if (data::ws().find(t)) data::ws().close(t);
 }
 
 bool open_register() {
@@ -100,7 +100,7 @@ bool open_register() {
 // number copied before; the "GIRO+" row (its copy and the register's own) takes the
 // revised amount and due date.
 bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
-    auto& w = shell::ws();
+    auto& w = data::ws();
     storage::WorkArea& rg = w.area("rlt_gr");
     storage::WorkArea& rp = w.area("rlt_pi");
     storage::WorkArea& rr = w.area("rlt_rl");
@@ -118,7 +118,7 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
         g.go_to(rec);
         Row r = take(g);
         if (g.str("FORM") == kGiroPlus) {
-            if (!shell::LOCK_REC(g)) return false;
+            if (!data::LOCK_REC(g)) return false;
             g.put("DEBET", amount);
             g.put("TANGGAL", due);
             g.flush();
@@ -142,7 +142,7 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
 
 // The numbers of one directory, until Esc.
 void revise_numbers(int top) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     std::string nomor(kNomor, ' ');
     Decimal amount(0, 2);
     Date due;
@@ -197,7 +197,7 @@ void revise_numbers(int top) {
         try {
             if (!record_revision(nomor, amount, due)) return;
         } catch (const std::exception& e) {
-            shell::PESAN(shell::fault_message("Revisi giro tidak tersimpan", e));
+            shell::PESAN(data::fault_message("Revisi giro tidak tersimpan", e));
             return;
         }
         nomor = std::string(kNomor, ' ');
@@ -240,7 +240,7 @@ bool import_groups(storage::WorkArea& to, int order, const Groups& groups, const
     for (const std::string& key : groups.order) {
         const std::vector<Row>& rows = groups.rows.at(key);
         to.set_order(order);
-        shell::PairingSave doc;
+        data::PairingSave doc;
         doc.area = &to;
         doc.key = key;
         if (by_receipt) {
@@ -264,7 +264,7 @@ bool import_groups(storage::WorkArea& to, int order, const Groups& groups, const
                 if (src >= 0) a.put(name, r[static_cast<std::size_t>(src)]);
             }
         };
-        if (!shell::SAVE_PAIRED(doc)) return false;
+        if (!data::SAVE_PAIRED(doc)) return false;
     }
     return true;
 }
@@ -283,12 +283,12 @@ std::optional<std::string> revision_dir(std::string_view branch) {
 
 void IGR1() {
     if (!shell::LOGIN_OK(shell::KUNCI("EDP", "7"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    shell::close_all();
-    if (!(shell::OPEN_SETUP() && open_register())) {
-        shell::close_all();
+    data::close_all();
+    if (!(data::OPEN_SETUP() && open_register())) {
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -330,15 +330,15 @@ void IGR1() {
         if (!open_revision_tables(trim(dir))) break;
         if (shell::TANYA(kRevisionClearAsk)) {
             try {
-                for (const char* t : kRevisionTables) shell::ws().area(t).zap();
+                for (const char* t : kRevisionTables) data::ws().area(t).zap();
             } catch (const std::exception& e) {
-                shell::PESAN(shell::fault_message("Data lama tidak terhapus", e));
+                shell::PESAN(data::fault_message("Data lama tidak terhapus", e));
             }
         }
         revise_numbers(top);
         close_revision_tables();
     }
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(colour);
 }
@@ -347,10 +347,10 @@ void IGR2() {
     if (!shell::TANYA(kRevisionImportAsk)) return;
     const std::string dir(kRevisionImportDir);
     if (!(open_register() && open_revision_tables(dir))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    auto& w = shell::ws();
+    auto& w = data::ws();
     bool ok = true;
     try {
         storage::WorkArea& rg = w.area("rlt_gr");
@@ -374,10 +374,10 @@ void IGR2() {
         if (ok)
             for (const char* t : kRevisionTables) w.area(t).zap();
     } catch (const std::exception& e) {
-        shell::SHOW_AFTER_SAVE(false, shell::fault_message("Impor revisi giro gagal", e));
+        shell::SHOW_AFTER_SAVE(false, data::fault_message("Impor revisi giro gagal", e));
         ok = false;
     }
-    shell::close_all();
+    data::close_all();
     if (ok) shell::PESAN(kRevisionImported);
 }
 

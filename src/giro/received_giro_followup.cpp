@@ -18,10 +18,10 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace giro {
@@ -30,8 +30,8 @@ using namespace books;
 
 namespace {
 
-using shell::pad;
-using shell::trim;
+using data::pad;
+using data::trim;
 using storage::Date;
 using storage::Decimal;
 
@@ -63,14 +63,14 @@ struct ScreenKeep {
 
 bool rights_ok(std::string_view code, std::string_view level) {
     const bool ok = shell::LOGIN_OK(shell::KUNCI(code, level));
-    shell::close_all();
+    data::close_all();
     return ok;
 }
 
 // Changes the current row of the area under its lock.
 template <class F>
 bool change_row(storage::WorkArea& a, F&& change) {
-    if (!shell::LOCK_REC(a)) return false;
+    if (!data::LOCK_REC(a)) return false;
     change(a);
     a.flush();
     a.unlock_record();
@@ -101,7 +101,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
         number = *v;
     }
     if (trim(number).empty()) return false;
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO1);
     if (!g.seek(std::string(kind) + pad(number, kNomor))) {
         shell::PESAN(kGiroNotFound);
@@ -114,7 +114,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
 }
 
 std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     const Decimal amount = g.num("DEBET");
     const auto words = shell::TERBILANG(amount);
     return {
@@ -142,18 +142,18 @@ std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
         "    (             )            (              )     (              )",
         "       Marketing                  Accounting           Accounting   ",
         "",
-        "    tgl. cetak : " + shell::today().dmy(),
+        "    tgl. cetak : " + data::today().dmy(),
     };
 }
 
 void GIROTT() {
     if (!(books::open_table("mastacc", {"mastacc1"}, 0, "account") && open_giro(GIRO1))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     ScreenKeep keep;
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    storage::WorkArea& acc = shell::ws().area("account");
+    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& acc = data::ws().area("account");
     g.set_relation(acc, "ACCOUNT");
     for (;;) {
         draw_box(3, 20, 9, 60, "Tanda Terima Giro/Tranfer", {"Nomor :"}, 6, 34);
@@ -177,7 +177,7 @@ void GIROTT() {
         if (written) rep.CETLAPOR(80, " CETAK FORM ");
     }
     g.clear_relations();
-    shell::close_all();
+    data::close_all();
 }
 
 namespace {
@@ -187,7 +187,7 @@ namespace {
 bool open_for_clearing() {
     if (!rights_ok("\\ACC", "4")) return false;
     if (open_giro(GIRO1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -196,7 +196,7 @@ bool open_for_clearing() {
 void ITC() {
     if (!open_for_clearing()) return;
     ScreenKeep keep;
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     for (;;) {
         draw_box(3, 18, 11, 62, "Isi Tanggal Cair", {"Nomor :", "Nominal :", "Tg. Cair :", "Kosong :"}, 6, 35);
         Date clearing;
@@ -228,13 +228,13 @@ void ITC() {
             a.put("JURNAL", bounced ? std::string(kBounced) : std::string());
         });
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void ITC2() {
     if (!open_for_clearing()) return;
     ScreenKeep keep;
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     for (;;) {
         draw_box(5, 15, 9, 65, "Isi Tanggal Cair", {"File :"}, 7, 30);
         screen::Form f(kEntryFormColour);
@@ -259,17 +259,17 @@ void ITC2() {
         }
         break;
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void GRAKTIF() {
-    if (!shell::OPEN_SETUP()) {
-        shell::close_all();
+    if (!data::OPEN_SETUP()) {
+        data::close_all();
         return;
     }
-    std::optional<std::string> d = shell::SETUP_RAW(kGiroDirKey);
+    std::optional<std::string> d = data::SETUP_RAW(kGiroDirKey);
     const std::string dflt = d ? trim(*d) : std::string(kGiroDirDefault);
-    shell::close_all();
+    data::close_all();
     ScreenKeep keep;
     draw_box(4, 15, 10, 65, "IMPORT DATA AKTIVASI GIRO", {"Dir :"}, 7, 29);
     screen::Form f(kEntryFormColour);
@@ -279,11 +279,11 @@ void GRAKTIF() {
     if (r.escaped || dir.empty()) return;
     if (!shell::TANYA(kActivationAsk)) return;
     if (!(open_giro(GIRO2) && books::open_exchange(dir, "gr_aktif", false, nullptr))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    storage::WorkArea& g = shell::ws().area("GIRO");
-    storage::WorkArea& a = shell::ws().area("gr_aktif");
+    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& a = data::ws().area("gr_aktif");
     try {
         for (a.go_top(); !a.eof(); a.skip()) {
             const std::string nomor = pad(a.str("NOMOR"), kNomor);
@@ -294,9 +294,9 @@ void GRAKTIF() {
                 if (!change_row(g, [status](storage::WorkArea& x) { x.put("REALISASI", status); })) break;
         }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Aktivasi giro gagal", e));
+        shell::PESAN(data::fault_message("Aktivasi giro gagal", e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void GRNONAKTIF() {
@@ -309,10 +309,10 @@ void GRNONAKTIF() {
     const std::string prefix = trim(f.field(0).str());
     if (!shell::TANYA(kDeactivateAsk) || prefix.empty()) return;
     if (!open_giro(GIRO2)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     try {
         // Every number that begins with the one typed: 123 takes 1234 and 123A too.
         if (g.seek(prefix))
@@ -321,9 +321,9 @@ void GRNONAKTIF() {
                 if (!change_row(g, [](storage::WorkArea& x) { x.put("REALISASI", false); })) break;
             }
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Non aktif giro gagal", e));
+        shell::PESAN(data::fault_message("Non aktif giro gagal", e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace giro

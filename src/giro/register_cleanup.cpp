@@ -11,8 +11,8 @@
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace giro {
 
@@ -22,7 +22,7 @@ namespace {
 
 // Deletes the current row of the selected area under its lock.
 bool delete_current(storage::WorkArea& a) {
-    if (!shell::LOCK_REC(a)) return false;
+    if (!data::LOCK_REC(a)) return false;
     a.delete_record();
     a.flush();
     a.unlock_record();
@@ -48,9 +48,9 @@ void run_guarded(const char* what, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message(what, e));
+        shell::PESAN(data::fault_message(what, e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void GRDBL() {
     const screen::Region saved = s.save_all();
     if (!open_giro(GIRO1)) return;
     run_guarded("Giro dobel", [] {
-        storage::WorkArea& a = shell::ws().area("GIRO");
+        storage::WorkArea& a = data::ws().area("GIRO");
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT",
                 "AUDIT", "CODE_ID", "OPERATOR", "JURNAL", "TG_JURNAL"});
@@ -80,19 +80,19 @@ void PTDBL() {
     const screen::Region saved = s.save_all();
     if (!books::open_piutang(books::PIUTANG1)) return;
     run_guarded("Piutang dobel", [] {
-        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        storage::WorkArea& a = data::ws().area("PIUTANG");
         const std::vector<int> key = field_numbers(
             a, {"RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "KDCB", "TT", "KTR", "DEBET", "KREDIT", "TEMPO", "NOMOR",
                 "GIRO", "CECKING", "CODE_ID", "OPERATOR", "FORM", "PAJAK", "URUT", "JURNAL", "TG_JURNAL", "ACCOUNT"});
         shell::TENGAH(23, "hapus piutang dobel", true);
         const int fnota = a.field("NOTA");
         remove_repeats(
-            a, key, [fnota](storage::WorkArea& w) { return shell::trim_view(w.raw(fnota)).empty(); },
+            a, key, [fnota](storage::WorkArea& w) { return data::trim_view(w.raw(fnota)).empty(); },
             [](storage::WorkArea&, const std::string& k) {
                 std::string shown = k;
                 for (char& c : shown)
                     if (c == '\x1F') c = ' ';
-                screen::scr().put(20, 0, shell::pad(shown, 80));
+                screen::scr().put(20, 0, data::pad(shown, 80));
             });
     });
     s.restore(saved);

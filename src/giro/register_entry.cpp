@@ -8,8 +8,8 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace giro {
 
@@ -21,7 +21,7 @@ void RegisterEntry::run() {
         screen::Form f = build_form();
         const screen::ReadResult r = f.read();
         take_values(f);
-        if (r.escaped || shell::trim_view(nomor_).empty()) return;
+        if (r.escaped || data::trim_view(nomor_).empty()) return;
         if (!before_question()) continue;
         const int k = shell::PESAN(kEntryQuestion);
         const char c = static_cast<char>(std::toupper(k >= 0 && k < 256 ? k : 0));
@@ -50,25 +50,25 @@ screen::Field::Valid customer_valid() {
         shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
                       {"Relasi", "Nama", "Alamat", "Kota"}, 1, kEntryLookupColour, "", {}},
         [](std::string& code) {
-            if (shell::trim_view(code).empty()) return true;
-            storage::WorkArea* r = shell::ws().find("Relasi");
-            return r && r->seek(shell::pad(code, 9));
+            if (data::trim_view(code).empty()) return true;
+            storage::WorkArea* r = data::ws().find("Relasi");
+            return r && r->seek(data::pad(code, 9));
         });
 }
 
 bool number_in_use(const std::string& nomor20) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     storage::KeepOrder kept(g);
     g.set_order(GIRO2);
     return g.seek(nomor20);
 }
 
 void remove_unused(const std::string& nomor20, const std::function<bool(storage::WorkArea&)>& removable) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     if (!seek_unused_instrument(g, nomor20)) return;
     if (!removable(g)) return;
     if (!shell::TANYA(kDeleteQuestion)) return;
-    if (!shell::LOCK_REC(g)) return;
+    if (!data::LOCK_REC(g)) return;
     g.delete_record();
     g.flush();
     g.unlock_record();

@@ -10,9 +10,9 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/dbf.h"
 #include "storage/error.h"
 #include "storage/file.h"
@@ -109,7 +109,7 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
         i = end;
     }
     for (const auto& ix : giro_layout().indexes)
-        b.create_index((fs::path(dir) / (shell::upper(ix.file) + ".NTX")).string(), ix.key);
+        b.create_index((fs::path(dir) / (data::upper(ix.file) + ".NTX")).string(), ix.key);
     w.close_all();
     return written;
 }
@@ -119,7 +119,7 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
 PurgeResult PURGE_GIRO(Date cutoff) {
     PurgeResult res;
     if (!books::open_unindexed("GIRO", books::Access::Exclusive, "GIRO")) return res;
-    storage::WorkArea& old = shell::ws().area("GIRO");
+    storage::WorkArea& old = data::ws().area("GIRO");
     const std::string giro_path = old.table().path();
     const std::string dir = fs::path(giro_path).parent_path().string();
     const std::string work = (fs::path(dir) / kWorkDir).string();
@@ -142,9 +142,9 @@ PurgeResult PURGE_GIRO(Date cutoff) {
         keep_old_table(giro_path, dir);
         new_dbf = (fs::path(work) / "GIRO.DBF").string();
     } catch (const std::exception& e) {
-        shell::close_all();
+        data::close_all();
         fs::remove_all(work, ec);
-        shell::PESAN(shell::fault_message(kPurgeFailed, e));
+        shell::PESAN(data::fault_message(kPurgeFailed, e));
         return res;
     }
 
@@ -155,17 +155,17 @@ PurgeResult PURGE_GIRO(Date cutoff) {
         storage::Replacement swap(dir, "TTPGR");
         swap.rename(new_dbf, giro_path);
         for (const auto& ix : giro_layout().indexes) {
-            const std::string name = shell::upper(ix.file) + ".NTX";
+            const std::string name = data::upper(ix.file) + ".NTX";
             swap.rename((fs::path(work) / name).string(),
                         storage::find_case_insensitive((fs::path(dir) / name).string()));
         }
         swap.run();
     } catch (const std::exception& e) {
-        shell::close_all();
-        shell::PESAN(shell::fault_message(kPurgeFailed, e));
+        data::close_all();
+        shell::PESAN(data::fault_message(kPurgeFailed, e));
         return res;  // the work directory stays for an unfinished swap
     }
-    shell::close_all();
+    data::close_all();
     fs::remove_all(work, ec);
     res.ok = true;
     return res;
@@ -173,14 +173,14 @@ PurgeResult PURGE_GIRO(Date cutoff) {
 
 void TTPGR() {
     if (!shell::LOGIN_OK(shell::KUNCI("\\EDP", "8"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    shell::close_all();
+    data::close_all();
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
     const std::string colour = s.colour();
-    const Date today = shell::today();
+    const Date today = data::today();
     Date cutoff = *Date::from_ymd(today.year(), 1, 1);
 
     shell::ISHADOW(8, 14, 15, 65, kBoxColour, true);

@@ -10,19 +10,19 @@
 #include "screen/form.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace giro {
 
 using namespace books;
 
-std::string voucher_counter_key(std::string_view branch) { return "POT_" + shell::pad(branch, 6); }
+std::string voucher_counter_key(std::string_view branch) { return "POT_" + data::pad(branch, 6); }
 
 namespace {
 
@@ -58,9 +58,9 @@ void VoucherEntry::reset() {
     nomor_ = std::string(kNumberWidth, ' ');
     relasi_ = std::string(9, ' ');
     company_ = std::string(4, ' ');
-    ket_ = shell::pad(kClassVoucher, 20);
+    ket_ = data::pad(kClassVoucher, 20);
     proposed_.clear();
-    received_ = expiry_ = shell::today();
+    received_ = expiry_ = data::today();
     amount_ = Decimal(0, 2);
 }
 
@@ -78,11 +78,11 @@ screen::Form VoucherEntry::build_form() {
     f.date(9, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
         if (d.empty()) return false;
-        return year_month(d) >= year_month(shell::g().ZTGPROSES) || shell::HAS_TOKEN("\\SUPER");
+        return year_month(d) >= year_month(data::g().ZTGPROSES) || shell::HAS_TOKEN("\\SUPER");
     });
     f.date(10, 37, expiry_).valid([](screen::Form&, screen::Field& fl) { return !fl.date().empty(); });
     f.text(11, 37, company_, "@!").valid([](screen::Form&, screen::Field& fl) {
-        return !shell::trim_view(fl.str()).empty();
+        return !data::trim_view(fl.str()).empty();
     });
     f.text(12, 37, ket_, "VOUCHER !!!!!!!!!!!!");
     f.number(13, 37, amount_, "9,999,999,999.99").valid([](screen::Form&, screen::Field& fl) {
@@ -107,14 +107,14 @@ bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
     const bool ok = shell::CARICABANG(code, false, kEntryLookupColour);
     fld.set_str(code);
     if (!ok) return false;
-    const std::optional<std::string> stored = shell::SETUP_RAW(voucher_counter_key(code));
+    const std::optional<std::string> stored = data::SETUP_RAW(voucher_counter_key(code));
     if (!stored) {
         shell::PESAN(kVoucherCounterMissing);
         return false;
     }
-    const std::optional<std::string> next = shell::OFFER_NUMBER(shell::trim(*stored), shell::kDeductionNumber);
+    const std::optional<std::string> next = data::OFFER_NUMBER(data::trim(*stored), data::kDeductionNumber);
     if (!next) {
-        shell::PESAN(shell::counter_full_message(voucher_counter_key(code)));
+        shell::PESAN(data::counter_full_message(voucher_counter_key(code)));
         return false;
     }
     proposed_ = *next;
@@ -123,7 +123,7 @@ bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
 }
 
 bool VoucherEntry::write(const std::string& nomor20) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO1);
     if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
     g.put("KDCB", branch_);
@@ -134,16 +134,16 @@ bool VoucherEntry::write(const std::string& nomor20) {
     g.put("DEBET", amount_);
     g.put("CODE_ID", company_);
     g.put("REALISASI", true);
-    g.put("AUDIT", shell::today());
+    g.put("AUDIT", data::today());
     g.flush();
     g.unlock_record();
     return true;
 }
 
 bool VoucherEntry::save() {
-    std::string nomor20 = shell::pad(shell::trim(nomor_), 20);
-    const std::string typed = shell::trim(nomor_);
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    std::string nomor20 = data::pad(data::trim(nomor_), 20);
+    const std::string typed = data::trim(nomor_);
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.set_order(GIRO1);
     const bool exists = typed != proposed_ && g.seek(std::string(kGiroPlus) + nomor20);
     if (exists && !g.str("KET").starts_with(kClassVoucher)) {
@@ -156,14 +156,14 @@ bool VoucherEntry::save() {
         // under the counter's lock (a number saved meanwhile moves it on); a typed number
         // below the counter is kept as typed when it is free.
         const std::string key = voucher_counter_key(branch_);
-        const std::string stored = shell::trim(shell::SETUP_RAW(key).value_or(""));
-        if (typed == proposed_ || shell::NUMBER_ABOVE(typed, stored, shell::kDeductionNumber)) {
-            const std::optional<std::string> n = shell::TAKE_NUMBER(
-                key, typed, shell::kDeductionNumber,
-                [](const std::string& x) { return number_in_use(shell::pad(x, 20)); });
+        const std::string stored = data::trim(data::SETUP_RAW(key).value_or(""));
+        if (typed == proposed_ || data::NUMBER_ABOVE(typed, stored, data::kDeductionNumber)) {
+            const std::optional<std::string> n = data::TAKE_NUMBER(
+                key, typed, data::kDeductionNumber,
+                [](const std::string& x) { return number_in_use(data::pad(x, 20)); });
             if (!n) return false;
-            nomor_ = shell::pad(*n, kNumberWidth);
-            nomor20 = shell::pad(*n, 20);
+            nomor_ = data::pad(*n, kNumberWidth);
+            nomor20 = data::pad(*n, 20);
         } else if (number_in_use(nomor20)) {
             shell::PESAN(kNumberTaken);
             return false;
@@ -172,21 +172,21 @@ bool VoucherEntry::save() {
     try {
         return write(nomor20);
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Data potongan tidak tersimpan", e));
+        shell::PESAN(data::fault_message("Data potongan tidak tersimpan", e));
         return false;
     }
 }
 
 void VoucherEntry::remove() {
     // A giro, transfer or cash is not deleted here.
-    remove_unused(shell::pad(shell::trim(nomor_), 20),
+    remove_unused(data::pad(data::trim(nomor_), 20),
                   [](storage::WorkArea& g) { return g.str("KET").starts_with(kClassVoucher); });
 }
 
 bool open_tables() {
     const bool ok =
-        shell::OPEN_SETUP() && books::open_table("Relasi", {"Relasi"}, 0) && open_giro(GIRO1);
-    if (!ok) shell::close_all();
+        data::OPEN_SETUP() && books::open_table("Relasi", {"Relasi"}, 0) && open_giro(GIRO1);
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -195,11 +195,11 @@ bool open_tables() {
 void GPOT(std::string_view) {
     const auto [name, nik] = shell::KUNCI_NIK("\\ACC", "4");
     if (!shell::LOGIN_OK(name)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    if (storage::WorkArea* user = shell::ws().current()) shell::TAKE_USER(*user);
-    shell::close_all();
+    if (storage::WorkArea* user = data::ws().current()) shell::TAKE_USER(*user);
+    data::close_all();
     if (!open_tables()) return;
     shell::with_screen([] {
         VoucherEntry e;

@@ -16,15 +16,15 @@
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/spreadsheets.h"
-#include "shell/fields.h"
+#include "data/fields.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -35,7 +35,7 @@ using storage::Decimal;
 using storage::Value;
 
 const TableLayout& tagihan_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const TableLayout s{"TAGIHAN",
                              {C("NOMOR", kTagihanNoWidth), C("FORM", 5), C("CODE_ID", kCodeIdWidth),
                               C("RELASI", kRelasiWidth), C("NOTA", kNotaWidth), C("TIPE", 2), N("NOMINAL", 16, 2),
@@ -59,10 +59,10 @@ constexpr const char* kGridColour = "w+/b,n/w";
 constexpr const char* kKeyColour = "gr+/b";
 constexpr int kListNo = 7;  // characters of the list number in use
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 bool open_setup() {
-    return books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias);
+    return books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias);
 }
 
 // The list-number lookup over TAGIHAN.
@@ -185,19 +185,19 @@ struct Dt1 {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
         const bool any = std::any_of(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.saved(); });
         const std::string ckey = list_counter_key(branch);
-        shell::NumberHold hold;  // another new list of the branch waits until this one is written
+        data::NumberHold hold;  // another new list of the branch waits until this one is written
         if (!existed && any) {
             // A new list takes its number under the counter lock; a free number the clerk
             // typed is kept.
-            auto taken = shell::TAKE_NUMBER(
-                ckey, trim(nomor), shell::kReceiptNumber, [](const std::string& n) { return list_exists(n); },
+            auto taken = data::TAKE_NUMBER(
+                ckey, trim(nomor), data::kReceiptNumber, [](const std::string& n) { return list_exists(n); },
                 trim(nomor) != offered, &hold);
             if (!taken) return false;
             nomor = pad(*taken, kListNo);
         }
-        storage::WorkArea& t = shell::ws().select("TAGIHAN");
+        storage::WorkArea& t = data::ws().select("TAGIHAN");
         t.set_order(TAGIHAN3);
-        const Date today = shell::today();
+        const Date today = data::today();
         auto write = [&](storage::WorkArea& r, const Line& l) {
             r.put("NOMOR", pad(nomor, kTagihanNoWidth));
             r.put("FORM", l.form);
@@ -214,7 +214,7 @@ struct Dt1 {
             if (r.date("TG_INPUT").empty()) r.put("TG_INPUT", today);
         };
         if (!lines.save_paired(t, pad(nomor, kTagihanNoWidth), &Line::saved, write)) return false;
-        if (existed && any) shell::SETUP_COUNTER(ckey, trim(nomor), shell::kReceiptNumber);
+        if (existed && any) data::SETUP_COUNTER(ckey, trim(nomor), data::kReceiptNumber);
         return true;
     }
 };
@@ -285,27 +285,27 @@ void run_grid(Dt1& d) {
         d.lines.v.clear();
         d.existed = false;
         d.penagih = std::string(4, ' ');
-        d.tanggal = shell::today();
+        d.tanggal = data::today();
     }
 }
 
 }  // namespace
 
 void DT1() {
-    shell::close_all();
+    data::close_all();
     if (!shell::LOGIN_OK(shell::KUNCI("I", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    shell::close_all();
+    data::close_all();
     if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
           open_table(tagihan_layout(), TAGIHAN3) && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
           open_setup())) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     Dt1 d;
-    d.tanggal = shell::today();
+    d.tanggal = data::today();
     run_entry(kColour, "DATA TAGIHAN SALESMAN", [&] {
         const std::string head = "CABANG : ......  No. Tagih : .......  Tgl. Tagih : ..........  Sales : ....";
         const int c_branch = 1 + static_cast<int>(head.find("......"));
@@ -327,12 +327,12 @@ void DT1() {
                 if (!shell::CARICABANG(c, false)) return false;
                 fld.set_str(pad(c, kKdcbWidth));
                 d.branch = pad(c, kKdcbWidth);
-                const auto stored = shell::SETUP_RAW(list_counter_key(d.branch));
+                const auto stored = data::SETUP_RAW(list_counter_key(d.branch));
                 std::optional<std::string> held;
                 if (stored && !trim(*stored).empty()) held = trim(*stored).substr(0, kListNo);
                 // A used-up counter offers nothing; the branch still serves to correct lists.
-                const auto offer = shell::OFFER_NUMBER(held, shell::kReceiptNumber);
-                if (!offer) shell::PESAN(shell::counter_full_message(list_counter_key(d.branch)));
+                const auto offer = data::OFFER_NUMBER(held, data::kReceiptNumber);
+                if (!offer) shell::PESAN(data::counter_full_message(list_counter_key(d.branch)));
                 d.offered = offer.value_or("");
                 if (!d.existed) fno.set_str(pad(d.offered, kListNo));
                 return true;
@@ -350,7 +350,7 @@ void DT1() {
                 d.nomor = t;
                 // The number offered for a new list, saved meanwhile by another
                 // workstation, stays a new one (the save moves it on).
-                if (shell::IS_OFFERED(t, d.offered)) {
+                if (data::IS_OFFERED(t, d.offered)) {
                     d.existed = false;
                     d.lines.v.clear();
                 } else {
@@ -613,10 +613,10 @@ void read_list(List& l) {
 }
 
 void print_list(bool global) {
-    shell::close_all();
+    data::close_all();
     if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
           open_piutang(PIUTANG3) && open_table(tagihan_layout(), TAGIHAN1))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     const char* title = global ? "CETAK TAGIHAN GLOBAL" : "CETAK DATA TAGIHAN";

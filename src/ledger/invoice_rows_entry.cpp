@@ -12,14 +12,14 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
-#include "shell/document_lock.h"
+#include "data/document_lock.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -109,7 +109,7 @@ struct Pt1 {
 
     // The invoice's first row fills the header; its "PIUT+" rows fill the grid.
     bool load(const std::string& nota) {
-        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        storage::WorkArea& a = data::ws().area("PIUTANG");
         a.set_order(PIUTANG3);
         lines.v.clear();
         const std::string key = pad(nota, kNotaWidth);
@@ -140,7 +140,7 @@ struct Pt1 {
 
     // The invoice as its own save left it.
     void loaded_again() {
-        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        storage::WorkArea& a = data::ws().area("PIUTANG");
         const std::string key = pad(h.nota, kNotaWidth);
         existed = !rows_now(a, key, {}).empty();
         loaded = rows_now(a, key, kPiutPlus);
@@ -149,12 +149,12 @@ struct Pt1 {
 
     bool save() {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
-        storage::WorkArea& a = shell::ws().area("PIUTANG");
+        storage::WorkArea& a = data::ws().area("PIUTANG");
         // Another workstation may have saved this invoice since it was loaded: its rows
         // are neither doubled nor written over. Looked at under the invoice's lock,
         // which lasts to the commit.
         const std::string key = pad(h.nota, kNotaWidth);
-        if (!shell::HOLD_DOCUMENT(a, key)) {
+        if (!data::HOLD_DOCUMENT(a, key)) {
             refusal = std::string(kFileBusy);
             return false;
         }
@@ -164,7 +164,7 @@ struct Pt1 {
             return false;
         }
         a.set_order(PIUTANG3);
-        const Date today = shell::today();
+        const Date today = data::today();
         auto write = [&](storage::WorkArea& r, const Line& l) {
             put_head(r, h, nik);
             r.put("TANGGAL", l.tanggal);
@@ -219,17 +219,17 @@ bool open_tables() { return open_entry_tables() && books::open_table("SALES", {"
 
 void PT1() {
     const auto [name, nik] = shell::KUNCI_NIK("EDP", "7");
-    shell::close_all();
+    data::close_all();
     if (!shell::LOGIN_OK(name)) return;
     if (!open_tables()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
 
     Pt1 p;
     p.nik = nik;
     p.h.nota = std::string(kNotaWidth, ' ');
-    p.h.tempo = shell::today();
+    p.h.tempo = data::today();
     auto clear_head = [&p] {
         p.h.relasi = std::string(kRelasiWidth, ' ');
         p.h.kdcb = std::string(kKdcbWidth, ' ');
@@ -237,7 +237,7 @@ void PT1() {
         p.h.code_id = std::string(kCodeIdWidth, ' ');
         p.h.tipe = std::string(2, ' ');
         p.h.pajak.clear();
-        p.h.tempo = shell::today();
+        p.h.tempo = data::today();
         p.company.clear();
         p.lines.v.clear();
     };

@@ -20,14 +20,14 @@
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
-#include "shell/fields.h"
+#include "data/counters.h"
+#include "data/fields.h"
 #include "shell/messages.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
 
 namespace ledger {
@@ -39,7 +39,7 @@ using storage::Decimal;
 using storage::Value;
 
 const TableLayout& kwit1_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const TableLayout s{"KWIT_1",
                              {C("NOMOR", kKwitNoWidth), D("TANGGAL"), C("DARI", 100), C("KET1", 30), C("KET2", 30),
                               C("KET3", 30), L("CETAK")},
@@ -48,13 +48,13 @@ const TableLayout& kwit1_layout() {
 }
 
 const TableLayout& kwit2_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const TableLayout s{"KWIT_2", {C("NOMOR", kKwitNoWidth), C("NOTA", kNotaWidth), C("FORM", 5)}, index_defs("KWIT_2")};
     return s;
 }
 
 const TableLayout& kwit3_layout() {
-    using namespace shell::fields;
+    using namespace data::fields;
     static const TableLayout s{"KWIT_3",
                              {C("NOMOR", kKwitNoWidth), C("NOTES1", 60), C("NOTES2", 60), C("NOTES3", 60),
                               C("NOTES4", 60), C("NOTES5", 60)},
@@ -89,20 +89,20 @@ constexpr const char* kGridColour = "w+/b,n/w";
 constexpr const char* kKeyColour = "gr+/b";
 constexpr const char* kAsk = "Yakin data akan disimpan (Y/T)";
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 // ---- tables -----------------------------------------------------------------------
 
 bool open_setup() {
-    return books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias);
+    return books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias);
 }
 bool open_kwit(const TableLayout& desc) { return open_table(desc, 1); }
 
 // The tax register and its rate table are read when they exist; a missing one leaves
 // the cut-off rule.
 void open_tax_tables() {
-    if (shell::find_table_file("Pajak")) books::open_table("Pajak", {"Pajak1"}, 1, "PAJAK");
-    if (shell::find_table_file("trfpajak")) books::open_table("trfpajak", {"trfpajak"}, 1, "TRFPAJAK");
+    if (data::find_table_file("Pajak")) books::open_table("Pajak", {"Pajak1"}, 1, "PAJAK");
+    if (data::find_table_file("trfpajak")) books::open_table("trfpajak", {"trfpajak"}, 1, "TRFPAJAK");
 }
 
 // ---- the header every kwitansi form edits ---------------------------------------------
@@ -125,24 +125,24 @@ constexpr const char* kKwitCounter = "KWITANSI2";
 Head new_head() {
     Head h;
     std::optional<std::string> held;
-    const auto stored = shell::SETUP_RAW(kKwitCounter);
+    const auto stored = data::SETUP_RAW(kKwitCounter);
     if (stored && !trim(*stored).empty()) held = trim(*stored).substr(0, kKwitNoWidth);
-    h.offered = shell::OFFER_NUMBER(held, shell::kReceiptNumber).value_or("");
+    h.offered = data::OFFER_NUMBER(held, data::kReceiptNumber).value_or("");
     h.nomor = pad(h.offered, kKwitNoWidth);
-    h.tanggal = shell::today();
+    h.tanggal = data::today();
     return h;
 }
 
 // A new kwitansi takes its number under the counter's lock: when another workstation
 // saved it meanwhile, the next free one (and the clerk is told); a free number the
 // clerk typed is kept. The hold keeps the counter locked until the kwitansi is written.
-bool take_number(Head& h, shell::NumberHold& hold) {
+bool take_number(Head& h, data::NumberHold& hold) {
     auto in_use = [](const std::string& n) {
         storage::WorkArea& k = area("KWIT_1");
         k.set_order(1);
         return k.seek(pad(n, kKwitNoWidth));
     };
-    auto taken = shell::TAKE_NUMBER(kKwitCounter, trim(h.nomor), shell::kReceiptNumber, in_use,
+    auto taken = data::TAKE_NUMBER(kKwitCounter, trim(h.nomor), data::kReceiptNumber, in_use,
                                     trim(h.nomor) != trim(h.offered), &hold);
     if (!taken) return false;
     h.nomor = pad(*taken, kKwitNoWidth);
@@ -162,7 +162,7 @@ struct Line {
 // The "KWITANSI3" rows: the default "Pembayaran ke" lines.
 void default_lines(Head& h) {
     for (auto& k : h.ket) k = std::string(30, ' ');
-    const auto rows = shell::SETUP_FAMILY("KWITANSI3");
+    const auto rows = data::SETUP_FAMILY("KWITANSI3");
     for (std::size_t i = 0; i < rows.size() && i < 3; ++i) h.ket[i] = pad(rows[i].second, 30);
 }
 
@@ -199,7 +199,7 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
     k.set_order(1);
     // The number offered for a new kwitansi, saved meanwhile by another workstation,
     // stays a new one (the save moves it on).
-    h.existed = !shell::IS_OFFERED(h.nomor, h.offered) && k.seek(h.nomor);
+    h.existed = !data::IS_OFFERED(h.nomor, h.offered) && k.seek(h.nomor);
     if (!h.existed) {
         default_lines(h);
         for (auto& n : h.notes) n = std::string(60, ' ');
@@ -286,7 +286,7 @@ void show_sum(const Lines& l) {
 bool save_kw1(Head& h, Lines& lines) {
     if (!shell::TANYA(kAsk)) return false;
     const auto written = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
-    shell::NumberHold hold;  // another new kwitansi waits until this one is written
+    data::NumberHold hold;  // another new kwitansi waits until this one is written
     if (!h.existed) {
         if (written == 0) return true;  // nothing to keep
         if (!take_number(h, hold)) return false;
@@ -294,7 +294,7 @@ bool save_kw1(Head& h, Lines& lines) {
     }
     storage::WorkArea& k = area("KWIT_1");
     k.set_order(1);
-    storage::WorkArea& d = shell::ws().select("KWIT_2");
+    storage::WorkArea& d = data::ws().select("KWIT_2");
     d.set_order(1);
     auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
@@ -303,7 +303,7 @@ bool save_kw1(Head& h, Lines& lines) {
     };
     if (!lines.save_paired(d, h.nomor, &Line::has_data, write)) return false;
 
-    const bool head_saved = shell::SAVE_HEAD(
+    const bool head_saved = data::SAVE_HEAD(
         k, h.nomor, written > 0, [&](storage::WorkArea& a) { a.put("NOMOR", h.nomor); },
         [&](storage::WorkArea& a) {
             a.put("TANGGAL", h.tanggal);
@@ -313,7 +313,7 @@ bool save_kw1(Head& h, Lines& lines) {
             a.put("KET3", h.ket[2]);
         });
     if (!head_saved) return false;
-    shell::SETUP_COUNTER(kKwitCounter, trim(h.nomor), shell::kReceiptNumber);
+    data::SETUP_COUNTER(kKwitCounter, trim(h.nomor), data::kReceiptNumber);
     return true;
 }
 
@@ -375,7 +375,7 @@ struct CutOff {
 
 CutOff cut_off() {
     CutOff c;
-    if (auto raw = shell::SETUP_RAW("CUTOFFPPN")) {
+    if (auto raw = data::SETUP_RAW("CUTOFFPPN")) {
         std::string v = *raw;
         v.resize(std::max<std::size_t>(v.size(), 15), ' ');
         if (auto d = Date::parse_dmy(v.substr(0, 10))) c.date = *d;
@@ -386,11 +386,11 @@ CutOff cut_off() {
 
 // PPN and base rates of an invoice.
 std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, const CutOff& c) {
-    storage::WorkArea* pj = shell::ws().find("PAJAK");
+    storage::WorkArea* pj = data::ws().find("PAJAK");
     if (pj) {
         pj->set_order(1);
         if (pj->seek(pad(nota, kNotaWidth))) {
-            storage::WorkArea* tr = shell::ws().find("TRFPAJAK");
+            storage::WorkArea* tr = data::ws().find("TRFPAJAK");
             if (tr && tr->field_index("TARIF_PPN") >= 0 && tr->field_index("TARIF_DPP") >= 0) {
                 tr->set_order(1);
                 if (tr->seek(pad(nota, kNotaWidth))) return {tr->num("TARIF_PPN"), tr->num("TARIF_DPP")};
@@ -409,7 +409,7 @@ std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, cons
 std::string whole(Decimal v, std::string_view picture) { return reports::figure(v.rescaled(0), picture); }
 
 std::string place() {
-    std::string p = shell::SETUP_VALUE(books::kKwitansiPlace);
+    std::string p = data::SETUP_VALUE(books::kKwitansiPlace);
     return p.empty() ? std::string(kKwitDefaultPlace) : p;
 }
 
@@ -417,7 +417,7 @@ constexpr std::string_view NL = escp::kNewLine;
 
 // The company lines and the title of every kwitansi.
 std::string heading() {
-    const auto& stp = shell::g().STP;
+    const auto& stp = data::g().STP;
     std::string b;
     b += std::string(escp::kNormalPitch) + std::string(escp::kEliteOn);
     b += std::string(escp::kDoubleStrikeOn) + std::string(escp::kTallOn) + trim(stp[1]) + std::string(escp::kTallOff) +
@@ -544,7 +544,7 @@ bool to_printer(const std::string& bytes) { return shell::print_document("KWITAN
 
 // Marks the header the area stands on printed.
 void mark_printed(storage::WorkArea& k) {
-    if (!shell::LOCK_REC(k)) return;
+    if (!data::LOCK_REC(k)) return;
     k.put("CETAK", true);
     k.unlock_record();
 }
@@ -559,9 +559,9 @@ void print_one(storage::WorkArea& k, const std::string& bytes) {
 }  // namespace
 
 void KW1() {
-    shell::close_all();
+    data::close_all();
     if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     Head h = new_head();
@@ -629,9 +629,9 @@ void KW1() {
 }
 
 void KW2() {
-    shell::close_all();
+    data::close_all();
     if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     open_tax_tables();
@@ -654,13 +654,13 @@ void KW2() {
                 return ok;
             });
             f.logical(11, 37, true, "Y");
-            const Decimal potong = Decimal::parse(shell::SETUP_VALUE(books::kPotongPpn)).value_or(Decimal(0, 0));
+            const Decimal potong = Decimal::parse(data::SETUP_VALUE(books::kPotongPpn)).value_or(Decimal(0, 0));
             f.number(12, 37, potong, "99");
             const screen::ReadResult r = f.read();
             if (r.escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kKwitNoWidth);
             const bool with_ppn = f.field(1).logical();
-            storage::WorkArea& k = shell::ws().select("KWIT_1");
+            storage::WorkArea& k = data::ws().select("KWIT_1");
             if (trim(nomor).empty()) {
                 // Every kwitansi not printed yet, in table order.
                 k.set_order(0);
@@ -681,23 +681,23 @@ void KW2() {
 }
 
 void KW3() {
-    shell::close_all();
+    data::close_all();
     if (!(open_kwit(kwit2_layout()) && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     const int k = shell::PESAN("proses hapus data kwitansi yg sudah cetak, tehan H u/ hapus");
     if (k == 'H' || k == 'h') {
-        storage::WorkArea& h = shell::ws().select("KWIT_1");
+        storage::WorkArea& h = data::ws().select("KWIT_1");
         h.set_order(0);
         std::vector<std::pair<std::uint32_t, std::string>> printed;
         for (h.go_top(); !h.eof(); h.skip())
             if (h.logical("CETAK")) printed.push_back({h.recno(), h.str("NOMOR")});
         auto drop = [](std::string_view alias, const std::string& nomor) {
-            storage::WorkArea& a = shell::ws().select(alias);
+            storage::WorkArea& a = data::ws().select(alias);
             a.set_order(1);
             while (a.seek(pad(nomor, kKwitNoWidth))) {
-                if (!shell::LOCK_REC(a)) return false;
+                if (!data::LOCK_REC(a)) return false;
                 a.delete_record();
                 a.unlock_record();
             }
@@ -705,21 +705,21 @@ void KW3() {
         };
         for (const auto& [rec, nomor] : printed) {
             if (!drop("KWIT_2", nomor) || !drop("KWIT_3", nomor)) break;
-            storage::WorkArea& hh = shell::ws().select("KWIT_1");
+            storage::WorkArea& hh = data::ws().select("KWIT_1");
             hh.set_order(0);
             hh.go_to(rec);
-            if (!shell::LOCK_REC(hh)) break;
+            if (!data::LOCK_REC(hh)) break;
             hh.delete_record();
             hh.unlock_record();
         }
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void KW11() {
-    shell::close_all();
+    data::close_all();
     if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     Head h = new_head();
@@ -747,26 +747,26 @@ void KW11() {
             take_fields(hf, h);
             if (trim(h.nomor).empty()) continue;
             if (screen::alert("yakin akan disimpan?", {"ya", "tidak"}) != 1) continue;
-            shell::NumberHold hold;  // another new kwitansi waits until this one is written
+            data::NumberHold hold;  // another new kwitansi waits until this one is written
             if (!h.existed && !take_number(h, hold)) continue;
-            storage::WorkArea& k = shell::ws().select("KWIT_1");
+            storage::WorkArea& k = data::ws().select("KWIT_1");
             k.set_order(1);
             if (k.seek(h.nomor)) {
-                if (!shell::LOCK_REC(k)) continue;
+                if (!data::LOCK_REC(k)) continue;
             } else {
-                if (!shell::APP_REC(k)) continue;
+                if (!data::APP_REC(k)) continue;
                 k.put("NOMOR", h.nomor);
             }
             k.put("TANGGAL", h.tanggal);
             k.put("DARI", h.dari);
             for (int i = 0; i < 3; ++i) k.put("KET" + std::to_string(i + 1), h.ket[i]);
             k.unlock_record();
-            storage::WorkArea& t = shell::ws().select("KWIT_3");
+            storage::WorkArea& t = data::ws().select("KWIT_3");
             t.set_order(1);
             if (t.seek(h.nomor)) {
-                if (!shell::LOCK_REC(t)) continue;
+                if (!data::LOCK_REC(t)) continue;
             } else {
-                if (!shell::APP_REC(t)) continue;
+                if (!data::APP_REC(t)) continue;
                 t.put("NOMOR", h.nomor);
             }
             for (int i = 0; i < 5; ++i) t.put("NOTES" + std::to_string(i + 1), h.notes[i]);
@@ -777,9 +777,9 @@ void KW11() {
 }
 
 void KW22() {
-    shell::close_all();
+    data::close_all();
     if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     run_entry(kColour, "", [&] {
@@ -798,7 +798,7 @@ void KW22() {
             const screen::ReadResult r = f.read();
             if (r.escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kKwitNoWidth);
-            storage::WorkArea& k = shell::ws().select("KWIT_1");
+            storage::WorkArea& k = data::ws().select("KWIT_1");
             k.set_order(1);
             if (!trim(nomor).empty() && k.seek(nomor)) print_one(k, free_text_bytes(k));
         }

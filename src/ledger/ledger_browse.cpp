@@ -15,8 +15,8 @@
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/screen_saver.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -151,7 +151,7 @@ void change_locked(storage::WorkArea& a, F&& change) {
             a.unlock_record();
         } catch (...) {
         }
-        shell::PESAN(shell::fault_message("Gagal mengubah record", e));
+        shell::PESAN(data::fault_message("Gagal mengubah record", e));
     }
 }
 
@@ -159,7 +159,7 @@ void change_locked(storage::WorkArea& a, F&& change) {
 void toggle_deleted(screen::Browse& b, storage::WorkArea& a) {
     b.sync();
     if (a.eof()) return;
-    if (!shell::LOCK_REC(a)) return;
+    if (!data::LOCK_REC(a)) return;
     change_locked(a, [&a] {
         if (a.deleted()) a.recall();
         else a.delete_record();
@@ -176,7 +176,7 @@ void edit_in_place(screen::Browse& b, storage::WorkArea& a, int first_key) {
     const Col& c = kCols[b.col()];
     const int x = b.col_x(b.col());
     if (x < 0) return;
-    if (!shell::LOCK_REC(a)) return;
+    if (!data::LOCK_REC(a)) return;
     screen::Form f(a.deleted() ? kDeletedColour : kGridColour);
     f.text(b.row_on_screen(), x, a.str(c.expr), c.picture);
     if (first_key) scr().stuff_keys({first_key});
@@ -244,31 +244,31 @@ void BROS() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
 
     if (!open_piutang(PIUTANG3)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
 
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     const screen::Screen::IdleHook old_hook = s.idle_hook();
-    storage::Workspace& w = shell::ws();
+    storage::Workspace& w = data::ws();
     const bool old_hide = w.hide_deleted();
     w.set_hide_deleted(false);
-    s.set_idle_hook(shell::saver_idle_hook(shell::g().NMENIT, shell::g().CSAVER));
+    s.set_idle_hook(shell::saver_idle_hook(data::g().NMENIT, data::g().CSAVER));
 
     draw_screen();
     // A damaged index is found on any move: its message is shown and the browse ends.
     try {
         browse(a);
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Browse PIUTANG", e));
+        shell::PESAN(data::fault_message("Browse PIUTANG", e));
     }
 
     w.set_hide_deleted(old_hide);
     s.set_idle_hook(old_hook);
-    shell::close_all();
+    data::close_all();
     s.restore(saved);
     s.set_colour(old_colour);
     s.refresh();

@@ -19,8 +19,7 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
-#include "shell/whole_save.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -88,7 +87,7 @@ void put_row(const HeldRow& row, storage::WorkArea& to) {
 
 namespace {
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 const char* const kColour = "w+/b";
 constexpr int kBoxTop = 8, kBoxLeft = 8, kBoxBottom = 15, kBoxRight = 71, kValueCol = 23;
@@ -172,8 +171,8 @@ bool read_invoice(std::string_view title, Checked& c, std::string* remark) {
 // Writes the row into the area over the record of its invoice, or into a new record.
 bool upsert_by_nota(storage::WorkArea& a, const HeldRow& row, std::string_view nota) {
     if (a.seek(pad(nota, kNotaWidth))) {
-        if (!shell::LOCK_REC(a)) return false;
-    } else if (!shell::APP_REC(a)) {
+        if (!data::LOCK_REC(a)) return false;
+    } else if (!data::APP_REC(a)) {
         return false;
     }
     put_row(row, a);
@@ -194,8 +193,8 @@ bool handed_over(std::string_view nota, HeldRow& row) {
 
 // Marks the current PIUTANG row as handed over.
 bool mark_row() {
-    storage::WorkArea& p = shell::ws().select("PIUTANG");
-    if (!shell::LOCK_REC(p)) return false;
+    storage::WorkArea& p = data::ws().select("PIUTANG");
+    if (!data::LOCK_REC(p)) return false;
     p.put("JURNAL", std::string(kTitipMark));
     p.unlock_record();
     return true;
@@ -360,7 +359,7 @@ void T4() {
                 if (present) return seek_own_row(nota) && mark_row();
                 sj.go_to(rec);
                 const HeldRow row = hold_row(sj);
-                if (!shell::APP_REC(p)) return false;
+                if (!data::APP_REC(p)) return false;
                 put_row(row, p);
                 p.unlock_record();
                 if (drop_held) {
@@ -405,8 +404,8 @@ void T51() {
                 if (Value* v = back.find("KTR")) *v = Value::text(remark);
                 if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
                 if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
-                storage::WorkArea& p = shell::ws().select("PIUTANG");
-                if (!shell::APP_REC(p)) return false;
+                storage::WorkArea& p = data::ws().select("PIUTANG");
+                if (!data::APP_REC(p)) return false;
                 put_row(back, p);
                 p.unlock_record();
                 return true;

@@ -21,10 +21,9 @@
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/whole_save.h"
+#include "data/pairing_save.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -36,7 +35,7 @@ using storage::Value;
 
 namespace {
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 const char* const kColour = "w+/b";
 constexpr int kBoxTop = 8, kBoxLeft = 10, kBoxBottom = 14, kBoxRight = 69, kValueCol = 26;
@@ -86,12 +85,12 @@ Date date_of(const HeldRow& r, std::string_view name) {
 // Saves the held rows as the rows of the key in the area (its controlling index on the
 // key): the existing rows are re-used in order, surplus ones deleted, the rest appended.
 bool save_rows(storage::WorkArea& a, const std::string& key, const std::vector<HeldRow>& rows) {
-    shell::PairingSave doc;
+    data::PairingSave doc;
     doc.area = &a;
     doc.key = key;
     doc.lines = static_cast<int>(rows.size());
     doc.write = [&rows](storage::WorkArea& to, int i) { put_row(rows[static_cast<std::size_t>(i)], to); };
-    return shell::SAVE_PAIRED(doc);
+    return data::SAVE_PAIRED(doc);
 }
 
 // ---- P4 ---------------------------------------------------------------------------------
@@ -111,19 +110,19 @@ void add_note(NoteAmounts& m, std::string_view ktr, std::string_view nomor, Deci
 
 // Raises the register row of kind + number by the amount; a missing row is appended.
 bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& line) {
-    storage::WorkArea& g = shell::ws().select("GIRO");
+    storage::WorkArea& g = data::ws().select("GIRO");
     g.set_order(books::GIRO1);
     const std::string kind = kind_nomor.substr(0, 5);
     if (g.seek(kind_nomor)) {
-        if (!shell::LOCK_REC(g)) return false;
+        if (!data::LOCK_REC(g)) return false;
     } else {
-        if (!shell::APP_REC(g)) return false;
+        if (!data::APP_REC(g)) return false;
         g.put("FORM", kind);
         g.put("NOMOR", kind_nomor.substr(5));
         g.put("KDCB", text_of(line, "KDCB"));
         g.put("TANGGAL", date_of(line, "TANGGAL"));
         g.put("CODE_ID", text_of(line, "CODE_ID"));
-        g.put("AUDIT", shell::today());
+        g.put("AUDIT", data::today());
         g.put("KET", std::string(kind == books::kRetrL ? "Retur TN" : "Giro TN"));
     }
     g.put("DEBET", g.num("DEBET") + amount);
@@ -140,7 +139,7 @@ bool save_tt_tn(const std::string& key, const std::vector<HeldRow>& entries) {
     NoteAmounts before, after;
     for (bool ok = tn.seek(key); ok && !tn.eof() && tn.str("KDCB") + tn.str("TT") + tn.str("NOTA") == key; tn.skip())
         add_note(before, tn.str("KTR"), tn.str("NOMOR"), tn.num("KREDIT"));
-    shell::PairingSave doc;
+    data::PairingSave doc;
     doc.area = &tn;
     doc.key = key;
     doc.lines = static_cast<int>(entries.size());
@@ -151,7 +150,7 @@ bool save_tt_tn(const std::string& key, const std::vector<HeldRow>& entries) {
             if (v) a.put(f, *v);
         }
     };
-    if (!shell::SAVE_PAIRED(doc)) return false;
+    if (!data::SAVE_PAIRED(doc)) return false;
     const HeldRow* first = entries.empty() ? nullptr : &entries.front();
     for (const auto& r : entries) add_note(after, text_of(r, "KTR"), text_of(r, "NOMOR"), num_of(r, "KREDIT"));
     for (auto& [k, v] : before) after.try_emplace(k, kZero);
@@ -287,7 +286,7 @@ HeldRow sheet_row(const std::vector<sheet::Cell>& c) {
 void P1() {
     const char* title = "TT Titip Tagih";
     run_entry(kColour, title, [&] {
-        if (!shell::OPEN_SETUP() || !open_piutang(PIUTANG4) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
+        if (!data::OPEN_SETUP() || !open_piutang(PIUTANG4) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         for (;;) {
             draw_box(title);
             std::string kdcb = pad("", kKdcbWidth);
@@ -339,7 +338,7 @@ void P1() {
 void P2() {
     const char* title = "Daftar Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!shell::OPEN_SETUP()) return;
+        if (!data::OPEN_SETUP()) return;
         if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
@@ -384,7 +383,7 @@ void P3() {
 void P4() {
     const char* title = "Import Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!shell::OPEN_SETUP() || !books::open_giro(books::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
+        if (!data::OPEN_SETUP() || !books::open_giro(books::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
             !open_exchange_table(kTitipDir, "KirimTT", false))
             return;
         std::string kdcb;
@@ -414,11 +413,11 @@ void P5() {
             const std::string path = trim(file);
             if (path.empty() || !os::exists(path) || os::is_directory(path)) {
                 screen::alert(path + " tidak ketemu");
-                shell::close_all();
+                data::close_all();
                 continue;
             }
             if (screen::alert("TRANSFER KIRIM TT", {"Ya", "Tidak"}) != 1) {
-                shell::close_all();
+                data::close_all();
                 continue;
             }
             std::vector<std::vector<sheet::Cell>> cells;
@@ -442,7 +441,7 @@ void P5() {
                     return true;
                 });
             }
-            shell::close_all();
+            data::close_all();
         }
     });
 }

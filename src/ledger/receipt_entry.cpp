@@ -10,6 +10,7 @@
 
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
+#include "ledger/payment_code_list.h"
 #include "ledger/receivable_entry_common.h"
 #include "ledger/receipts.h"
 #include "books/receipts.h"
@@ -21,14 +22,13 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/whole_save.h"
 
 namespace ledger {
 
@@ -55,7 +55,7 @@ std::string str4(int n) {
     return s;
 }
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 // One line of the grid: a receipt line with its invoice's due date.
 struct Line : ReceiptLine {
@@ -85,7 +85,7 @@ struct Receipt {
     std::string key() const { return receipt_key(kdcb, tt); }
 };
 
-int hari_batas() { return std::atoi(trim(shell::g().ZHARIBATAS).c_str()); }
+int hari_batas() { return std::atoi(trim(data::g().ZHARIBATAS).c_str()); }
 
 // ---- tables ---------------------------------------------------------------------------
 
@@ -97,7 +97,7 @@ bool open_tables() {
     if (!open_piutang(PIUTANG3)) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL1)) return false;
-    if (!shell::OPEN_SETUP()) return false;
+    if (!data::OPEN_SETUP()) return false;
     return true;
 }
 
@@ -495,14 +495,14 @@ bool SIMPAN(Receipt& r) {
     // workstation: checked again under the numbers' locks, which last to the commit.
     if (!lock_notes(lines) || !remainders_hold(r, lines)) return false;
 
-    shell::NumberHold hold;  // another new receipt of the branch waits until this one is written
+    data::NumberHold hold;  // another new receipt of the branch waits until this one is written
     if (r.is_new) {
         // A new receipt takes its number under the counter's lock: when another
         // workstation saved that number meanwhile, this one moves on to the next free
         // number (and says so) instead of writing over the other receipt.
         auto in_use = [&r](const std::string& n) {
-            storage::WorkArea& hh = shell::ws().select("TT_HDR");
-            storage::WorkArea& dd = shell::ws().select("TT_DTL");
+            storage::WorkArea& hh = data::ws().select("TT_HDR");
+            storage::WorkArea& dd = data::ws().select("TT_DTL");
             hh.set_order(TT_HDR1);
             dd.set_order(TT_DTL1);
             const std::string k = receipt_key(r.kdcb, pad(n, kTtWidth));
@@ -510,20 +510,20 @@ bool SIMPAN(Receipt& r) {
         };
         const bool typed = trim(r.tt) != r.offered;
         auto taken =
-            shell::TAKE_NUMBER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber, in_use, typed, &hold);
+            data::TAKE_NUMBER(data::receipt_counter_key(r.kdcb), r.tt, data::kReceiptNumber, in_use, typed, &hold);
         if (!taken) return false;
         r.tt = pad(*taken, kTtWidth);
         r.offered = *taken;
         r.is_new = false;
     }
-    const Date today = shell::today();
-    const std::string nik = shell::g().MNIK;
+    const Date today = data::today();
+    const std::string nik = data::g().MNIK;
     if (!save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
 
     // Header and counter.
     if (with_amount > 0) {
         if (!save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik)) return false;
-        shell::SETUP_COUNTER(shell::receipt_counter_key(r.kdcb), r.tt, shell::kReceiptNumber);
+        data::SETUP_COUNTER(data::receipt_counter_key(r.kdcb), r.tt, data::kReceiptNumber);
     }
     // Without amounts the header stays as it was.
     area("PIUTANG").set_order(PIUTANG3);
@@ -573,7 +573,7 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
     const std::string key = r.key();
     // The number offered for a new receipt, saved meanwhile by another workstation, stays
     // a new one (the save moves it on).
-    const bool offered = shell::IS_OFFERED(r.tt, r.offered);
+    const bool offered = data::IS_OFFERED(r.tt, r.offered);
     if (!offered && seek_posted(key)) {
         const Date posted = area("PIUTANG").date("TANGGAL");
         area("PIUTANG").set_order(PIUTANG3);
@@ -589,12 +589,12 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
     r.is_new = offered || !h.seek(key);
     if (!r.is_new) {
         const Date date = h.date("TANGGAL");
-        if (h.logical("CETAK") && shell::g().MLEVEL < std::string("8")) {
+        if (h.logical("CETAK") && data::g().MLEVEL < std::string("8")) {
             shell::PESAN("TT sudah dicetak tidak boleh dikoreksi");
             return false;
         }
         if (!shell::HAS_TOKEN("\\EDP")) {
-            const auto& st = shell::g();
+            const auto& st = data::g();
             const int days = hari_batas();
             if (date.year() * 12 + date.month() < st.ZTGPROSES.year() * 12 + st.ZTGPROSES.month()) {
                 shell::PESAN("Periode : " + shell::CBULAN(date) + " " + std::to_string(date.year()) +
@@ -624,7 +624,7 @@ bool CECKTANGGAL(const screen::Field& f) {
     const Date d = f.date();
     if (d.empty()) return false;
     const int days = hari_batas();
-    return std::abs(d - shell::g().ZTGLBATAS) <= days;
+    return std::abs(d - data::g().ZTGLBATAS) <= days;
 }
 
 // The grid of the receipt, until it is saved or left.
@@ -702,9 +702,9 @@ void run_grid(Receipt& r) {
 }
 
 void run() {
-    shell::close_all();
+    data::close_all();
     if (!open_tables()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = scr();
@@ -715,7 +715,7 @@ void run() {
         draw_screen();
         Receipt r;
         r.limit = limit;
-        r.tanggal = shell::today();
+        r.tanggal = data::today();
         screen::Form form("W+/B,N/W");
         form.text(3, 11, r.kdcb, "@!")
             .valid([&r](screen::Form& fm, screen::Field& f) {
@@ -740,7 +740,7 @@ void run() {
     }
     s.set_colour(colour);
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -15,10 +15,9 @@
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -180,18 +179,18 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
 }
 
 bool save_receipt(const Receipt& r) {
-    const Date today = shell::today();
-    const std::string nik = shell::g().MNIK;
+    const Date today = data::today();
+    const std::string nik = data::g().MNIK;
     return save_receipt_lines(r.kdcb, r.tt, r.tanggal, r.lines, today, nik) &&
            save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik);
 }
 
 // A receipt already printed, or with lines posted to the ledger, is not replaced.
 bool printed_or_posted(const Receipt& r) {
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    storage::WorkArea& h = data::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
     const bool printed = h.seek(r.key()) && h.logical("CETAK");
-    storage::WorkArea& p = shell::ws().select("PIUTANG");
+    storage::WorkArea& p = data::ws().select("PIUTANG");
     p.set_order(PIUTANG4);
     return printed || p.seek(r.key() + std::string(kPiutMinus));
 }
@@ -200,8 +199,8 @@ void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
     if (!books::open_giro(books::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
-        !open_tt_dtl(TT_DTL1) || !shell::OPEN_SETUP()) {
-        shell::close_all();
+        !open_tt_dtl(TT_DTL1) || !data::OPEN_SETUP()) {
+        data::close_all();
         return;
     }
     // Each receipt is checked whole before anything of it is written; a refused one
@@ -211,7 +210,7 @@ void import_file(const std::string& path) {
     for (const Receipt& r : receipts_of(rows)) {
         if (!r.refusal.empty()) {
             ++refused;
-            shell::PESAN(shell::fit_row("TT " + r.shown_tt + " ditolak: " + r.refusal));
+            shell::PESAN(data::fit_row("TT " + r.shown_tt + " ditolak: " + r.refusal));
             continue;
         }
         if (printed_or_posted(r)) {
@@ -222,7 +221,7 @@ void import_file(const std::string& path) {
         if (!shell::SAVE_WHOLE([&] { return save_receipt(r); })) break;
         ++saved;
     }
-    shell::close_all();
+    data::close_all();
     shell::PESAN("Import selesai: " + std::to_string(saved) + " TT disimpan, " + std::to_string(refused) +
                  " TT ditolak");
 }
@@ -230,13 +229,13 @@ void import_file(const std::string& path) {
 // The login of the import: the user who passes it is the run's user from now on.
 bool login() {
     const std::string name = shell::KUNCI("\\EDP", "4");
-    storage::WorkArea* user = shell::ws().current();
+    storage::WorkArea* user = data::ws().current();
     if (!shell::LOGIN_OK(name) || !user) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     shell::TAKE_USER(*user);
-    shell::close_all();
+    data::close_all();
     return true;
 }
 

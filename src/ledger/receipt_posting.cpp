@@ -21,10 +21,9 @@
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/whole_save.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -38,7 +37,7 @@ namespace {
 constexpr int kWidth = 225;
 const char* const kFormTitle = "FORM PELUNASAN PIUTANG (TT)";
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 // The receipt chosen in the box.
 struct Chosen {
@@ -230,7 +229,7 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
 // Posts the list into the ledger (the receipt's "PIUT-" rows with the customers'
 // balances).
 bool post(const Chosen& c, const std::vector<ReceiptLine>& posting) {
-    return post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, shell::today(), shell::g().MNIK);
+    return post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, data::today(), data::g().MNIK);
 }
 
 bool open_tables() {
@@ -238,7 +237,7 @@ bool open_tables() {
     if (!open_piutang(PIUTANG3)) return false;
     if (!books::open_table("KARYAWAN", {"Karyawan"}, 0)) return false;
     if (!books::open_giro(books::GIRO2)) return false;
-    if (!shell::OPEN_SETUP()) return false;
+    if (!data::OPEN_SETUP()) return false;
     if (!open_tt_hdr(TT_HDR1)) return false;
     if (!open_tt_dtl(TT_DTL3)) return false;
     return true;
@@ -288,9 +287,9 @@ bool CNT_(Chosen& c, screen::Field& kdcb, screen::Field& f) {
 // moment it is chosen until it is marked printed, so that a second workstation waits
 // and then finds it printed.
 void print_and_post(Chosen& c, int rows_per_page) {
-    storage::WorkArea& h = shell::ws().select("TT_HDR");
+    storage::WorkArea& h = data::ws().select("TT_HDR");
     h.set_order(TT_HDR1);
-    if (!h.seek(c.key()) || !shell::LOCK_REC(h)) return;
+    if (!h.seek(c.key()) || !data::LOCK_REC(h)) return;
     const bool printed_before = h.logical("CETAK");
     if (printed_before && !shell::HAS_TOKEN("\\EDP")) {
         h.unlock_record();
@@ -310,21 +309,21 @@ void print_and_post(Chosen& c, int rows_per_page) {
         // The ledger rows and the printed mark go together.
         shell::SAVE_WHOLE([&] {
             if (!post(c, posting)) return false;
-            storage::WorkArea& hh = shell::ws().select("TT_HDR");
+            storage::WorkArea& hh = data::ws().select("TT_HDR");
             hh.go_to(rec);
             hh.put("CETAK", true);
             return true;
         });
     }
-    storage::WorkArea& hh = shell::ws().select("TT_HDR");
+    storage::WorkArea& hh = data::ws().select("TT_HDR");
     hh.go_to(rec);
     hh.unlock_record();
 }
 
 void run() {
-    shell::close_all();
+    data::close_all();
     if (!open_tables()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     auto& s = screen::scr();
@@ -360,7 +359,7 @@ void run() {
     }
     s.set_colour(colour);
     s.restore(saved);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -51,9 +51,9 @@ void run_guarded(std::string_view title, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message(std::string(title), e));
+        shell::PESAN(data::fault_message(std::string(title), e));
     }
-    shell::close_all();
+    data::close_all();
 }
 
 void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
@@ -115,13 +115,13 @@ bool CSALES(std::string& code) {
     if (!shell::ASK_CODE(code, l)) return false;
     if (trim(code).empty()) return false;
     code = pad(trim(code), 4);
-    storage::WorkArea* a = shell::ws().find("SALES");
+    storage::WorkArea* a = data::ws().find("SALES");
     return a && a->seek(code);
 }
 
 bool open_entry_tables() {
     return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-           books::open_table(shell::kSetupFile, {std::string(shell::kSetupFile)}, 1, shell::kSetupAlias) &&
+           books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias) &&
            books::open_table("TIPE", {"TIPE"}, 1, "TIPE") && books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
 }
 
@@ -140,11 +140,11 @@ namespace {
 // A "PIUT-" row is a posted receipt's when its branch + number is a receipt in TT_HDR;
 // deduction realisations write "PIUT-" rows too but never touched the balance.
 bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
-    storage::WorkArea* hdr = shell::ws().find("TT_HDR");
+    storage::WorkArea* hdr = data::ws().find("TT_HDR");
     const bool opened_here = !hdr;
     if (opened_here) {
         if (!open_tt_hdr(TT_HDR1)) return false;
-        hdr = shell::ws().find("TT_HDR");
+        hdr = data::ws().find("TT_HDR");
         if (!hdr) return false;
     }
     bool found = false;
@@ -153,14 +153,14 @@ bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
         hdr->set_order(TT_HDR1);
         found = hdr->seek(receipt_key(kdcb, tt));
     }
-    if (opened_here) shell::ws().close(hdr->alias());
+    if (opened_here) data::ws().close(hdr->alias());
     return found;
 }
 
 }  // namespace
 
 bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
-    storage::WorkArea* a = shell::ws().find("PIUTANG");
+    storage::WorkArea* a = data::ws().find("PIUTANG");
     if (!a || trim(h.nota).empty()) return false;
     storage::KeepOrder kept(*a);
     a->set_order(PIUTANG3);
@@ -174,7 +174,7 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
     bool ok = true;
     for (std::uint32_t r : recs) {
         a->go_to(r);
-        if (!shell::LOCK_REC(*a)) {
+        if (!data::LOCK_REC(*a)) {
             ok = false;
             break;
         }
@@ -196,8 +196,9 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
         // customer and is taken from the new one.
         if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth) &&
             is_receipt_row(row_kdcb, row_tt)) {
-            UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2});
-            UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit);
+            if (!UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2}) ||
+                !UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit))
+                return false;
         }
     }
     return ok;

@@ -9,6 +9,7 @@
 
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
+#include "ledger/payment_code_list.h"
 #include "ledger/receivable_entry.h"
 #include "ledger/receivable_entry_common.h"
 #include "books/ledger.h"
@@ -23,14 +24,14 @@
 #include "screen/screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace ledger {
 
@@ -126,7 +127,7 @@ public:
     bool remove_row(int row) override { return erase(row, false); }
 };
 
-storage::WorkArea& area(std::string_view alias) { return shell::ws().area(alias); }
+storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 std::string dmy(Date d) { return d.empty() ? std::string(10, ' ') : d.dmy(); }
 
@@ -213,16 +214,16 @@ struct Pt2 {
 
     // The number a new journal line gets: the branch's counter plus one.
     void propose_number() {
-        next_jb = shell::OFFER_NUMBER(shell::SETUP_RAW(counter_key()), shell::kJournalNumber);
+        next_jb = data::OFFER_NUMBER(data::SETUP_RAW(counter_key()), data::kJournalNumber);
         number_taken = false;
-        if (!next_jb) shell::PESAN(shell::counter_full_message(counter_key()));
+        if (!next_jb) shell::PESAN(data::counter_full_message(counter_key()));
     }
 
     void new_line() {
         JLine l;
         l.jb = pad(next_jb.value_or(""), kTtWidth);
         l.pajak = upper.v.empty() ? std::string() : upper.v.front().pajak;
-        l.entry = shell::today();
+        l.entry = data::today();
         l.fresh = next_jb.has_value() && !number_taken;
         lower.v.push_back(l);
     }
@@ -245,7 +246,7 @@ struct Pt2 {
             a.set_order(PIUTANG3);
             return found || area("TT_HDR").seek(branch + pad(n, kTtWidth));
         };
-        const auto taken = shell::TAKE_NUMBER(counter_key(), offered, shell::kJournalNumber, in_use);
+        const auto taken = data::TAKE_NUMBER(counter_key(), offered, data::kJournalNumber, in_use);
         if (!taken) return false;
         for (auto& l : lower.v)
             if (l.fresh && trim(l.jb) == offered) {
@@ -259,7 +260,7 @@ struct Pt2 {
 
     bool save() {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
-        const Date today = shell::today();
+        const Date today = data::today();
         const std::string nota = pad(h.nota, kNotaWidth);
         if (!take_number()) return false;
 
@@ -303,7 +304,7 @@ struct Pt2 {
                 const JLine& l = lower.v[static_cast<std::size_t>(i)];
                 if (l.writes_register() && receipt_key(h.kdcb, l.jb) == jkey) idx.push_back(i);
             }
-            shell::PairingSave reg;
+            data::PairingSave reg;
             reg.area = &g;
             reg.key = jkey;
             reg.belongs = [&nota](storage::WorkArea& r) {
@@ -328,12 +329,12 @@ struct Pt2 {
                 r.put("JURNAL", h.nota);
                 r.put("OPERATOR", nik);
             };
-            ok = shell::SAVE_PAIRED(reg) && ok;
+            ok = data::SAVE_PAIRED(reg) && ok;
         }
 
         // The branch's journal counter follows the highest number saved.
         for (const auto& l : lower.v)
-            if (l.has_data()) ok = shell::SETUP_COUNTER(counter_key(), trim(l.jb), shell::kJournalNumber) && ok;
+            if (l.has_data()) ok = data::SETUP_COUNTER(counter_key(), trim(l.jb), data::kJournalNumber) && ok;
         return ok;
     }
 
@@ -344,7 +345,7 @@ struct Pt2 {
         line("NO. NOTA : " + trim(h.nota) + " Cabang : " + trim(h.kdcb));
         line("RELASI   : " + trim(h.relasi));
         std::string nama, alamat, kota, propinsi;
-        if (storage::WorkArea* r = shell::ws().find("RELASI"); r && r->seek(pad(h.relasi, kRelasiWidth))) {
+        if (storage::WorkArea* r = data::ws().find("RELASI"); r && r->seek(pad(h.relasi, kRelasiWidth))) {
             nama = trim(r->str("NAMA"));
             alamat = trim(r->str("ALAMAT"));
             kota = trim(r->str("KOTA"));
@@ -388,11 +389,11 @@ struct Pt2 {
     void print() const {
         print::Target t;
         if (print::Status st = shell::text_printer(t); !st) {
-            shell::PESAN(shell::fit_row(st.message));
+            shell::PESAN(data::fit_row(st.message));
             return;
         }
         if (print::Status st = print::print_raw(t, "JURNAL BALIK", print_bytes()); !st)
-            shell::PESAN(shell::fit_row(st.message));
+            shell::PESAN(data::fit_row(st.message));
     }
 };
 
@@ -458,11 +459,11 @@ void PT2() {
     // The journal lines are for the user who just logged in and holds "\EDP".
     bool edp = false;
     if (shell::LOGIN_OK(name))
-        if (storage::WorkArea* t = shell::ws().current()) edp = t->str("KODEPROG").find("\\EDP") != std::string::npos;
-    shell::close_all();
+        if (storage::WorkArea* t = data::ws().current()) edp = t->str("KODEPROG").find("\\EDP") != std::string::npos;
+    data::close_all();
     if (!shell::LOGIN_OK(name)) return;
     if (!open_tables()) {
-        shell::close_all();
+        data::close_all();
         return;
     }
 

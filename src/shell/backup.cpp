@@ -11,10 +11,10 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -43,18 +43,18 @@ void COPRO() {
     ISHADOW(4, 12, 10, 67, "Gr+/b", true);
     const screen::Attr a = screen::parse_attr("gr+/b");
     const char* lines[] = {" COPY DATA", "", "File: .......", " Ke : ..........", ""};
-    for (int i = 0; i < 5; ++i) s.put(5 + i, 13, pad(lines[i], 54), a);
+    for (int i = 0; i < 5; ++i) s.put(5 + i, 13, data::pad(lines[i], 54), a);
     screen::Form f("w+/b,w+/r");
     f.text(7, 19, std::string(12, ' '));
-    f.text(8, 19, pad("d:\\data\\piutang", 50), "@S45");
+    f.text(8, 19, data::pad("d:\\data\\piutang", 50), "@S45");
     const screen::ReadResult r = f.read();
-    const std::string file = trim(f.field(0).str());
-    const std::string target = trim(f.field(1).str());
+    const std::string file = data::trim(f.field(0).str());
+    const std::string target = data::trim(f.field(1).str());
     if (!r.escaped && !file.empty() && !target.empty()) {
-        os::Status st = copy_one(trim(g().DRVDATA), file, target);
-        if (!st) PESAN(fit_row("Copy gagal: " + st.message));
+        os::Status st = copy_one(data::trim(data::g().DRVDATA), file, target);
+        if (!st) PESAN(data::fit_row("Copy gagal: " + st.message));
     }
-    close_all();
+    data::close_all();
     s.set_colour(old_colour);
     s.restore(saved);
     s.refresh();
@@ -62,12 +62,12 @@ void COPRO() {
 
 std::string backup_day_name() {
     static const char* names[] = {"MINGGU", "SENIN", "SELASA", "RABU", "KAMIS", "JUMAT", "SABTU"};
-    const storage::Date d = today();
+    const storage::Date d = data::today();
     return names[(d.dow() + 6) % 7];
 }
 
 std::vector<std::string> backup_sales_files(const std::string& branch) {
-    if (trim(branch).empty())
+    if (data::trim(branch).empty())
         return {"STOCK.DBF", "KSTOCK.DBF", "INVOICE.DBF", "SALES.DBF", "ORDER.DBF",
                 "RUPIAH.DBF", "RELASI.DBF", "TAG_O.DBF", "TAG_K.DBF", "PAJAK.DBF"};
     return {"STOCKBJ.DBF", "STOCKKJ.DBF", "STOCKIJ.DBF", "STOCKBB.DBF", "STOCKKB.DBF",
@@ -81,37 +81,37 @@ std::vector<std::string> backup_receivable_files() {
 
 void BC() {
     if (!LOGIN_OK(KUNCI("B", "4"))) {
-        close_all();
+        data::close_all();
         return;
     }
     std::string branch;
-    if (storage::WorkArea* user = ws().current()) branch = trim(user->str("CABANG"));
-    close_all();
+    if (storage::WorkArea* user = data::ws().current()) branch = data::trim(user->str("CABANG"));
+    data::close_all();
 
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
-    const RunState& st = g();
+    const data::RunState& st = data::g();
     const std::string day = backup_day_name();
-    const std::string sales_dir = trim(st.STP[13]), piut_dir = trim(st.STP[10]);
+    const std::string sales_dir = data::trim(st.STP[13]), piut_dir = data::trim(st.STP[10]);
 
     ISHADOW(13, 10, 22, 70, "gr+/b", true);
     ISHADOW(14, 12, 16, 68, "gr+/b+", false, true);
     CENTER(15, "Proses ini akan membackup data", "gr+/b+");
     const screen::Attr a = screen::parse_attr("gr+/b");
-    s.put(17, 12, "PENJUALAN dari : " + pad(upper(sales_dir), 40).substr(0, 40), a);
-    s.put(18, 12, "  PIUTANG dari : " + pad(upper(piut_dir), 40).substr(0, 40), a);
+    s.put(17, 12, "PENJUALAN dari : " + data::pad(data::upper(sales_dir), 40).substr(0, 40), a);
+    s.put(18, 12, "  PIUTANG dari : " + data::pad(data::upper(piut_dir), 40).substr(0, 40), a);
     s.put(20, 12, "  PENJUALAN Ke : ", a);
     s.put(21, 12, "    PIUTANG ke : ", a);
     screen::Form f("gr+/b,w+/r");
-    f.text(20, 29, pad("C:\\BACKUP\\JUAL\\" + day, 60), "@S40!K");
-    f.text(21, 29, pad("C:\\BACKUP\\PIUT\\" + day, 60), "@S40!K");
+    f.text(20, 29, data::pad("C:\\BACKUP\\JUAL\\" + day, 60), "@S40!K");
+    f.text(21, 29, data::pad("C:\\BACKUP\\PIUT\\" + day, 60), "@S40!K");
     const screen::ReadResult r = f.read();
     if (!r.escaped && TANYA("Yakin data akan diBackup (Y/T)")) {
         WARNING("Sedang backup ke hardisk lokal");
         std::string failed;
         auto run = [&](const std::string& from, const std::vector<std::string>& files, const std::string& to_in) {
-            const std::string to = trim(to_in);
+            const std::string to = data::trim(to_in);
             if (to.empty()) return;
             if (os::Status made = os::make_dirs(to); !made) {
                 failed += " " + to;
@@ -124,9 +124,9 @@ void BC() {
         };
         run(sales_dir, backup_sales_files(branch), f.field(0).str());
         run(piut_dir, backup_receivable_files(), f.field(1).str());
-        if (!failed.empty()) PESAN(fit_row("Backup gagal:" + failed));
+        if (!failed.empty()) PESAN(data::fit_row("Backup gagal:" + failed));
     }
-    close_all();
+    data::close_all();
     s.set_colour(old_colour);
     s.restore(saved);
     s.refresh();

@@ -8,8 +8,8 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/program_start.h"
-#include "shell/run_state.h"
-#include "shell/text.h"
+#include "data/run_state.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -81,17 +81,17 @@ std::string ENTERPASWORD(int row, int col, std::string_view colour) {
 
 bool SETCONNECTIONDATA(std::string& server, std::string& user, std::string& password, std::string& directory) {
     auto& s = screen::scr();
-    const std::string colour = g().colour_screen ? "W+/bg" : "W/w";
+    const std::string colour = data::g().colour_screen ? "W+/bg" : "W/w";
     s.clear(s.colour_set().standard());
     SHADOW(6, 7, 14, 73, colour);
     s.set_colour(colour);
     const char* lines[7] = {" Aplikasi Piutang", "", "    SerVer :", " Direktory :", "      User :", "  Password :", ""};
-    for (int i = 0; i < 7; ++i) TENGAH(7 + i, pad_min(lines[i], 65));
+    for (int i = 0; i < 7; ++i) TENGAH(7 + i, data::pad_min(lines[i], 65));
 
-    const std::string sv = trim(ENTERPASWORD(9, 20, colour));
-    const std::string dir = trim(ENTERPASWORD(10, 20, colour));
-    const std::string us = trim(ENTERPASWORD(11, 20, colour));
-    const std::string pw = trim(ENTERPASWORD(12, 20, colour));
+    const std::string sv = data::trim(ENTERPASWORD(9, 20, colour));
+    const std::string dir = data::trim(ENTERPASWORD(10, 20, colour));
+    const std::string us = data::trim(ENTERPASWORD(11, 20, colour));
+    const std::string pw = data::trim(ENTERPASWORD(12, 20, colour));
 
     if (sv.empty() || dir.empty()) {
         screen::alert("setup data connection fail");
@@ -115,7 +115,7 @@ bool LISENSI(bool* unreachable) {
     if (unreachable) *unreachable = false;
     auto& s = screen::scr();
     const screen::Region saved = s.save_all();
-    RunState& st = g();
+    data::RunState& st = data::g();
     std::string user, password, directory;
     std::optional<Connection> c;
     if (os::exists(kIniFile)) {

@@ -12,8 +12,8 @@
 #include "shell/messages.h"
 #include "shell/page_tables.h"
 #include "shell/report_work.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -35,8 +35,8 @@ void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& 
     f.text(11, 39, std::string(8, ' '));
     f.text(13, 21, std::string(38, ' '));
     screen::ReadResult r = f.read();
-    const std::string name = trim(f.field(0).str());
-    const std::string dir = trim(f.field(1).str());
+    const std::string name = data::trim(f.field(0).str());
+    const std::string dir = data::trim(f.field(1).str());
     if (r.escaped || name.empty()) {
         s.restore(saved);
         return;
@@ -48,7 +48,7 @@ void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& 
     if (!dir.empty()) {
         if (os::Status st = os::make_dirs(dir); !st) {
             s.restore(saved);
-            PESAN(fit_row("Direktori " + dir + " tidak bisa dibuat: " + st.message));
+            PESAN(data::fit_row("Direktori " + dir + " tidak bisa dibuat: " + st.message));
             return;
         }
     }
@@ -58,7 +58,7 @@ void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& 
     const std::string path = os::resolve_nocase(dir.empty() ? name : os::join(dir, name));
     std::string error;
     s.restore(saved);
-    if (!write_lines(path, all, error)) PESAN(fit_row(error));
+    if (!write_lines(path, all, error)) PESAN(data::fit_row(error));
 }
 
 }  // namespace report_work

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "screen/screen.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace shell {
 
@@ -13,7 +13,7 @@ class EntryScreen {
 public:
     EntryScreen() : saved_(screen::scr().save_all()), colour_(screen::scr().colour()) {}
     ~EntryScreen() {
-        close_all();
+        data::close_all();
         screen::scr().restore(saved_);
         screen::scr().set_colour(colour_);
     }

@@ -5,7 +5,7 @@
 #include "screen/colour.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "shell/whole_save.h"
+#include "shell/messages.h"
 
 namespace shell {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen/grid.h"
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "storage/value.h"
 #include "storage/workarea.h"
 
@@ -25,13 +25,13 @@ inline storage::Value line_number(int row) { return storage::Value::num(storage:
 // area; `write` puts one line into its row. False when a lock or an append failed.
 template <class Line, class Filled, class Write>
 bool save_lines(storage::WorkArea& area, std::string key, const std::vector<Line>& lines, Filled filled, Write write) {
-    PairingSave doc;
+    data::PairingSave doc;
     doc.area = &area;
     doc.key = std::move(key);
     doc.lines = static_cast<int>(lines.size());
     doc.has_data = [&](int i) { return static_cast<bool>(std::invoke(filled, lines[static_cast<std::size_t>(i)])); };
     doc.write = [&](storage::WorkArea& r, int i) { write(r, lines[static_cast<std::size_t>(i)]); };
-    return SAVE_PAIRED(doc);
+    return data::SAVE_PAIRED(doc);
 }
 
 // The lines of a document under a grid: the screen's own class says what a cell shows

@@ -11,10 +11,10 @@
 #include "screen/picklist.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -57,7 +57,7 @@ const std::vector<std::string>& double_signature_box() {
 }
 
 LaserLayout laser_layout(int width, bool landscape) {
-    const RunState& st = g();
+    const data::RunState& st = data::g();
     LaserLayout l;
     const double margin = landscape ? st.NLEFTMARGIN : st.NRIGHTMARGIN;
     l.margins.left = margin;
@@ -79,7 +79,7 @@ print::LaserJob laser_page_job(const std::vector<ReportLine>& lines, int width, 
     print::Page p;
     p.push_back({"", 0});
     p.push_back({"", 0});
-    for (const auto& line : lines) p.push_back({rtrim(line.lap), line.font});
+    for (const auto& line : lines) p.push_back({data::rtrim(line.lap), line.font});
     if (signature && page == pages)
         for (const auto& b : double_signature_box()) p.push_back({b, 0});
     p.push_back({page_footer(page, pages), 7});
@@ -98,7 +98,7 @@ void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, b
     }
     auto& s = scr();
     const screen::Region saved = s.save_all();
-    const std::string colour = g().colour_screen ? "W+/br" : "W+/n";
+    const std::string colour = data::g().colour_screen ? "W+/br" : "W+/n";
     ISHADOW(7, 15, 20, 65, colour, true);
     screen::PickList pick(8, 16, 19, 64, list.names, colour);
     const int choice = pick.run(std::max(0, list.default_index));
@@ -112,7 +112,7 @@ void PRNTEST(const std::string& printer, std::string_view base, int width, bool 
              bool signature, bool& printed, bool once) {
     auto& s = scr();
     const screen::Region saved = s.save_all();
-    const bool colour_screen = g().colour_screen;
+    const bool colour_screen = data::g().colour_screen;
     const std::string colour = colour_screen ? "Gr+/br,Gr+/b" : "W+/w,n/w";
     ISHADOW(8, 22, 14, 57, colour, true);
     CETAK(9, 23, "      CETAK KE PRINTER LASER     ", colour);
@@ -153,7 +153,7 @@ void PRNTEST(const std::string& printer, std::string_view base, int width, bool 
         for (int c = 0; c < copies && all_done; ++c) {
             print::Status st = sink() ? sink()(job, printer) : print::print_laser(job, printer);
             if (!st) {
-                screen::alert("StartDoc() failed;" + fit_row(st.message));
+                screen::alert("StartDoc() failed;" + data::fit_row(st.message));
                 if (once) all_done = false;
             } else if (once && st.job_id > 0 && !follow_print_job(st.queue, st.job_id)) {
                 all_done = false;
@@ -175,7 +175,7 @@ std::string margin_value(double left_land, double left_port, double top, double 
 void SETMGRN() {
     auto& s = scr();
     const screen::Region saved = s.save_all();
-    RunState& st = g();
+    data::RunState& st = data::g();
     const std::string box = st.colour_screen ? "W+/bg" : "W/w";
     const std::string fields = "Gr+/bg,W+/r+";
     double land = st.NLEFTMARGIN, port = st.NRIGHTMARGIN, top = st.NTOPMARGIN, bottom = st.NBOTTOMMARGIN;
@@ -215,11 +215,11 @@ void SETMGRN() {
         st.NRIGHTMARGIN = port;
         st.NTOPMARGIN = top;
         st.NBOTTOMMARGIN = bottom;
-        if (BUKAFILE(kSetupFile, false, 5, kSetupAlias) && SETINDEX(kSetupFile)) {
-            if (!SETUP_PUT(margin_key(), margin_value(land, port, top, bottom, lines_land, lines_port)))
+        if (data::BUKAFILE(data::kSetupFile, false, 5, data::kSetupAlias) && data::SETINDEX(data::kSetupFile)) {
+            if (!data::SETUP_PUT(data::margin_key(), margin_value(land, port, top, bottom, lines_land, lines_port)))
                 PESAN("Margin printer tidak bisa disimpan");
         }
-        close_all();
+        data::close_all();
         break;
     }
     s.restore(saved);

@@ -15,7 +15,7 @@
 #include "shell/messages.h"
 #include "shell/printer_codes.h"
 #include "shell/report_work.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace shell {
 
@@ -257,7 +257,7 @@ void LineReport::close_page() {
 }
 
 void LineReport::fail(const std::string& message) {
-    if (ok_) PESAN(fit_row(message));
+    if (ok_) PESAN(data::fit_row(message));
     ok_ = false;
 }
 

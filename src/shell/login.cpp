@@ -11,9 +11,9 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/menu.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -96,12 +96,12 @@ std::optional<std::string> lookup(int top, int left, int bottom, int right, cons
                                   const std::vector<std::string>& headings, std::string_view start,
                                   std::string_view colour) {
     auto& s = scr();
-    storage::WorkArea* a = ws().current();
+    storage::WorkArea* a = data::ws().current();
     if (!a) return std::nullopt;
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     ISHADOW(top - 1, left - 1, bottom + 2, right + 2, colour, true);
-    if (!a->seek(trim(start))) a->go_bottom();
+    if (!a->seek(data::trim(start))) a->go_bottom();
     AreaSource src(*a, fields);
     std::vector<screen::BrowseColumn> cols;
     for (const auto& h : headings) cols.push_back({h, 0});
@@ -115,7 +115,7 @@ std::optional<std::string> lookup(int top, int left, int bottom, int right, cons
 }
 
 bool is_admin(std::string_view level, std::string_view codes) {
-    return contains(codes, kAdminToken) && trim(level) == kAdminLevel;
+    return contains(codes, kAdminToken) && data::trim(level) == kAdminLevel;
 }
 
 // Administrators in TRANSAK other than the record numbered `except` (the area's
@@ -153,36 +153,36 @@ LoginResult login(std::string_view code, std::string_view min_level) {
         s.set_colour(old_colour);
         return LoginResult{};
     };
-    if (!BUKAFILE("Transak", false, 5) || !SETINDEX("transak")) {
-        close_all();
+    if (!data::BUKAFILE("Transak", false, 5) || !data::SETINDEX("transak")) {
+        data::close_all();
         return refuse();
     }
-    storage::WorkArea* t = ws().current();
+    storage::WorkArea* t = data::ws().current();
     t->go_top();
     if (t->eof()) {
         // No user yet: the first one is created by the administrator form.
-        ws().close(t->alias());
+        data::ws().close(t->alias());
         PASS("ooooo", "9", "\\M");
-        close_all();
-        if (!BUKAFILE("Transak", false, 5) || !SETINDEX("transak")) {
-            close_all();
+        data::close_all();
+        if (!data::BUKAFILE("Transak", false, 5) || !data::SETINDEX("transak")) {
+            data::close_all();
             return refuse();
         }
     }
-    const std::string transak = ws().current()->alias();
-    if (!BUKAFILE("KARYAWAN", false, 5) || !SETINDEX("Karyawan")) {
-        close_all();
+    const std::string transak = data::ws().current()->alias();
+    if (!data::BUKAFILE("KARYAWAN", false, 5) || !data::SETINDEX("Karyawan")) {
+        data::close_all();
         return refuse();
     }
-    const std::string karyawan = ws().current()->alias();
+    const std::string karyawan = data::ws().current()->alias();
 
     for (;;) {
         draw_login(code, min_level);
         auto nik = read_text(11, 36, std::string(10, ' '), "@!", kLoginField);
-        if (!nik || trim(*nik).empty()) return refuse();
-        storage::WorkArea& k = ws().select(karyawan);
+        if (!nik || data::trim(*nik).empty()) return refuse();
+        storage::WorkArea& k = data::ws().select(karyawan);
         bool known = k.seek(fit(*nik, 10));
-        storage::WorkArea& u = ws().select(transak);
+        storage::WorkArea& u = data::ws().select(transak);
         if (!known || !u.seek(fit(*nik, 10))) {
             PESAN("Karyawan tidak terdaftar....");
             continue;
@@ -198,7 +198,7 @@ LoginResult login(std::string_view code, std::string_view min_level) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             std::string typed = GETPASS(16, 36, kLoginValue);
             if (typed.empty()) return refuse();
-            if (trim(PASSWORD_CODE(typed)) == trim(u.str("PASS"))) {
+            if (data::trim(PASSWORD_CODE(typed)) == data::trim(u.str("PASS"))) {
                 s.restore(saved);
                 s.set_colour(old_colour);
                 LoginResult r;
@@ -287,14 +287,14 @@ bool edit_codes(UserEdit& e, std::string_view colour) {
 
 void save_user(storage::WorkArea& t, const UserEdit& e) {
     std::string code = PASSWORD_CODE(e.pass);
-    if (trim(code).empty()) return;
-    ws().select(t.alias());
+    if (data::trim(code).empty()) return;
+    data::ws().select(t.alias());
     try {
         if (e.existing) {
             t.go_to(e.recno);
-            if (!LOCK_REC(t)) return;
+            if (!data::LOCK_REC(t)) return;
         } else {
-            if (!APP_REC(t)) return;
+            if (!data::APP_REC(t)) return;
             t.put("NIK", e.nik);
         }
         t.put("PASS", code);
@@ -305,7 +305,7 @@ void save_user(storage::WorkArea& t, const UserEdit& e) {
         t.put("CABANG", e.cabang);
         t.unlock_record();
     } catch (const std::exception& ex) {
-        PESAN(fault_message("Gagal menyimpan user", ex));
+        PESAN(data::fault_message("Gagal menyimpan user", ex));
     }
 }
 
@@ -314,16 +314,16 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
     for (;;) {
         TAMPILUSER();
         auto nik = read_text(12, 36, std::string(10, ' '), "@!", kUserField);
-        if (!nik || trim(*nik).empty()) return;
+        if (!nik || data::trim(*nik).empty()) return;
         UserEdit e;
-        e.nik = fit(upper(*nik), 10);
-        ws().select(k.alias());
+        e.nik = fit(data::upper(*nik), 10);
+        data::ws().select(k.alias());
         if (!k.seek(e.nik)) {
             PESAN("Karyawan tidak terdaftar...");
             continue;
         }
         e.nama = k.str("NAMA");
-        ws().select(t.alias());
+        data::ws().select(t.alias());
         e.existing = t.seek(e.nik);
         bool deleted = false;
         if (e.existing) {
@@ -332,7 +332,7 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
             e.dept = t.str("DEPT");
             e.level = t.str("LEVEL");
             e.kodeprog = t.str("KODEPROG");
-            const bool self = trim(e.nik) == trim(caller_nik);
+            const bool self = data::trim(e.nik) == data::trim(caller_nik);
             if (!self && !(e.level < caller_level) && contains(e.kodeprog, kAdminToken)) continue;
             show_user(e);
             int key = upper_key(PESAN(" K)oreksi, H)apus, B)atal"));
@@ -346,9 +346,9 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
                     PESAN("Administrator terakhir tidak dapat dihapus....");
                     continue;
                 }
-                if (!TANYA("Yakin user " + trim(e.nik) + " akan dihapus (Y/T)")) continue;
+                if (!TANYA("Yakin user " + data::trim(e.nik) + " akan dihapus (Y/T)")) continue;
                 t.go_to(e.recno);
-                if (LOCK_REC(t)) {
+                if (data::LOCK_REC(t)) {
                     t.delete_record();
                     t.unlock_record();
                 }
@@ -383,7 +383,7 @@ void admin_mode(std::string_view caller_nik, std::string_view caller_level, stor
 }
 
 void own_mode(std::string_view caller_nik, storage::WorkArea& t) {
-    ws().select(t.alias());
+    data::ws().select(t.alias());
     if (!t.seek(fit(std::string(caller_nik), 10))) {
         PESAN("Karyawan tidak terdaftar....");
         return;
@@ -402,7 +402,7 @@ void own_mode(std::string_view caller_nik, storage::WorkArea& t) {
     for (;;) {
         CETAK(17, 20, "Password Lama :", kUserLabel);
         std::string old = GETPASS(17, 36, kUserField);
-        if (trim(PASSWORD_CODE(old)) != trim(t.str("PASS"))) {
+        if (data::trim(PASSWORD_CODE(old)) != data::trim(t.str("PASS"))) {
             PESAN("Anda tidak berhak mengubah password user tersebut", "Gr+/R");
             return;
         }
@@ -419,14 +419,14 @@ void own_mode(std::string_view caller_nik, storage::WorkArea& t) {
     }
     if (upper_key(PESAN(" S)impan, B)atal")) != 'S') return;
     std::string code = PASSWORD_CODE(fresh);
-    if (trim(code).empty()) return;
+    if (data::trim(code).empty()) return;
     t.go_to(e.recno);
-    if (!LOCK_REC(t)) return;
+    if (!data::LOCK_REC(t)) return;
     try {
         t.put("PASS", code);
         t.unlock_record();
     } catch (const std::exception& ex) {
-        PESAN(fault_message("Gagal menyimpan password", ex));
+        PESAN(data::fault_message("Gagal menyimpan password", ex));
     }
 }
 
@@ -467,7 +467,7 @@ bool HAK(std::string_view user_level, std::string_view user_codes, std::string_v
 }
 
 bool HAS_TOKEN(std::string_view token) {
-    const RunState& s = g();
+    const data::RunState& s = data::g();
     return contains(s.PROGKODE, token) || contains(s.MKODEP, token);
 }
 
@@ -480,16 +480,16 @@ std::pair<std::string, std::string> KUNCI_NIK(std::string_view code, std::string
     return {r.name, r.nik};
 }
 
-bool LOGIN_OK(std::string_view result) { return !trim(result).empty(); }
+bool LOGIN_OK(std::string_view result) { return !data::trim(result).empty(); }
 
 bool LOGIN_THEN_CLOSE(std::string_view code, std::string_view min_level) {
     const bool ok = LOGIN_OK(KUNCI(code, min_level));
-    close_all();
+    data::close_all();
     return ok;
 }
 
 void TAKE_USER(const storage::WorkArea& user) {
-    RunState& st = g();
+    data::RunState& st = data::g();
     st.MNIK = user.str("NIK");
     st.MNAMAK = user.str("NAMA");
     st.MDEPT = user.str("DEPT");
@@ -587,34 +587,34 @@ void PASS(std::string_view caller_nik, std::string_view caller_level, std::strin
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     auto leave = [&]() {
-        close_all();
+        data::close_all();
         s.restore(saved);
         s.set_colour(old_colour);
     };
-    if (!BUKAFILE("KARYAWAN", false, 5) || !SETINDEX("Karyawan")) return leave();
-    storage::WorkArea& k = *ws().current();
-    if (!BUKAFILE("mastcos", false, 5, "center") || !SETINDEX("mastcos")) return leave();
-    if (!BUKAFILE("Transak", false, 5) || !SETINDEX("transak")) return leave();
-    storage::WorkArea& t = *ws().current();
+    if (!data::BUKAFILE("KARYAWAN", false, 5) || !data::SETINDEX("Karyawan")) return leave();
+    storage::WorkArea& k = *data::ws().current();
+    if (!data::BUKAFILE("mastcos", false, 5, "center") || !data::SETINDEX("mastcos")) return leave();
+    if (!data::BUKAFILE("Transak", false, 5) || !data::SETINDEX("transak")) return leave();
+    storage::WorkArea& t = *data::ws().current();
     try {
-        if (contains(caller_codes, kAdminToken) && trim(caller_level) == kAdminLevel)
-            admin_mode(caller_nik, trim(caller_level), t, k);
+        if (contains(caller_codes, kAdminToken) && data::trim(caller_level) == kAdminLevel)
+            admin_mode(caller_nik, data::trim(caller_level), t, k);
         else
             own_mode(caller_nik, t);
     } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal", e));
+        PESAN(data::fault_message("Gagal", e));
     }
     leave();
 }
 
 bool DEPARTEMEN(std::string& code, int row, int col, std::string_view colour) {
-    storage::WorkArea* d = ws().find("center");
+    storage::WorkArea* d = data::ws().find("center");
     if (!d) return false;
     storage::KeepSelection keep(*d);
     auto q = code.find('?');
-    if (trim(code).empty() || q != std::string::npos) {
+    if (data::trim(code).empty() || q != std::string::npos) {
         std::string start = q == std::string::npos ? std::string() : code.substr(0, q);
-        auto chosen = lookup(10, 10, 20, 69, {"KODE", "NAMA"}, {"Kode Dept", "Nama Departemen"}, upper(trim(start)),
+        auto chosen = lookup(10, 10, 20, 69, {"KODE", "NAMA"}, {"Kode Dept", "Nama Departemen"}, data::upper(data::trim(start)),
                              "Gr+/b");
         if (!chosen) return false;
         code = *chosen;
@@ -623,12 +623,12 @@ bool DEPARTEMEN(std::string& code, int row, int col, std::string_view colour) {
         PESAN("Data tidak ada....");
         return false;
     }
-    CETAK(row, col, fit(fit(code, 6) + " - " + trim(d->str("NAMA")), 20), colour);
+    CETAK(row, col, fit(fit(code, 6) + " - " + data::trim(d->str("NAMA")), 20), colour);
     return true;
 }
 
 std::string CARIDEPT(std::string_view code) {
-    storage::WorkArea* d = ws().find("center");
+    storage::WorkArea* d = data::ws().find("center");
     if (!d) return {};
     if (!d->seek(fit(std::string(code), 6))) return {};
     return d->str("NAMA");
@@ -639,7 +639,7 @@ void APASS(std::string_view) {}
 void install_rights() {
     set_right_check([](const std::string& code, const std::string& level) {
         const bool ok = LOGIN_OK(KUNCI(code, level));
-        close_all();
+        data::close_all();
         return ok;
     });
 }

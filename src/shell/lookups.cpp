@@ -9,12 +9,12 @@
 #include "screen/picklist.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
-#include "shell/counters.h"
-#include "shell/fields.h"
+#include "data/counters.h"
+#include "data/fields.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -27,15 +27,15 @@ bool g_lookup_failed = false;  // the last lookup browse could not be shown (its
 
 // Part of a text by 0-based position and length, padded with blanks to the length.
 std::string part(std::string_view s, std::size_t from, std::size_t len) {
-    return pad(from < s.size() ? s.substr(from) : std::string_view(), len);
+    return data::pad(from < s.size() ? s.substr(from) : std::string_view(), len);
 }
 
 bool begins(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 // The area of the alias when it is open, else the selected one.
 storage::WorkArea* area_of(std::string_view alias) {
-    if (storage::WorkArea* a = ws().find(alias)) return a;
-    return ws().current();
+    if (storage::WorkArea* a = data::ws().find(alias)) return a;
+    return data::ws().current();
 }
 
 // A whole-screen save put back (with the colour) when it goes out of scope.
@@ -66,7 +66,7 @@ int start_item(const std::vector<std::string>& lines, std::string_view text) {
     return 0;
 }
 
-using namespace fields;
+using namespace data::fields;
 
 }  // namespace
 
@@ -94,7 +94,7 @@ std::string BANTUAN(int top, int left, int bottom, int right, const std::vector<
                     const std::vector<std::string>& headings, int ret, std::string_view start,
                     std::string_view colour, const std::vector<std::string>& pictures) {
     g_lookup_failed = false;
-    storage::WorkArea* a = ws().current();
+    storage::WorkArea* a = data::ws().current();
     if (!a || fields.empty()) return {};
     auto& s = scr();
     const std::string col = colour.empty() ? s.colour() : std::string(colour);
@@ -126,16 +126,16 @@ std::string BANTUAN(int top, int left, int bottom, int right, const std::vector<
         }
     } catch (const std::exception& e) {
         g_lookup_failed = true;
-        PESAN(fault_message("Bantuan " + a->alias(), e));
+        PESAN(data::fault_message("Bantuan " + a->alias(), e));
         return {};
     }
     return result;
 }
 
 std::optional<std::string> LOOKUP(const Lookup& l, std::string_view start) {
-    storage::WorkArea* a = l.alias.empty() ? ws().current() : ws().find(l.alias);
+    storage::WorkArea* a = l.alias.empty() ? data::ws().current() : data::ws().find(l.alias);
     if (!a) return std::nullopt;
-    ws().select(a->number());
+    data::ws().select(a->number());
     std::string v = BANTUAN(l.top, l.left, l.bottom, l.right, l.fields, l.headings, l.ret, l.prefix + std::string(start),
                             l.colour, l.pictures);
     if (g_lookup_failed || scr().last_key() == screen::key::Esc) return std::nullopt;
@@ -170,7 +170,7 @@ CellValid CODE_CELL(Lookup lookup, std::function<bool(int row, std::string& code
         std::string t = v.s;
         bool ok = ASK_CODE(t, lookup);
         if (ok && check) ok = check(row, t);
-        v.s = v.s.empty() ? t : pad(t, v.s.size());  // the cell keeps its width
+        v.s = v.s.empty() ? t : data::pad(t, v.s.size());  // the cell keeps its width
         return ok;
     };
 }
@@ -189,16 +189,16 @@ screen::Field::Valid PICKER_VALID(std::function<bool(std::string& code)> picker)
 bool GETRELASI(std::string& code, std::string& result, bool exact) {
     storage::WorkArea* a = area_of("RELASI");
     if (!a) return false;
-    ws().select(a->number());
+    data::ws().select(a->number());
     const Lookup l{"", 8, 5, 18, 69, {"Relasi", "NAMA", "ALAMAT"}, {"Kode", "Nama Customer", "Alamat"}, 1, "gr+/br", "", {}};
     if (!ASK_CODE(code, l)) return false;
     bool found;
     if (exact) {
         const int fi = a->field_index("RELASI");
         const std::size_t width = fi >= 0 ? static_cast<std::size_t>(a->table().fields()[static_cast<std::size_t>(fi)].length) : code.size();
-        found = a->seek(pad(code, width));
+        found = a->seek(data::pad(code, width));
     } else {
-        found = a->seek(trim(code));
+        found = a->seek(data::trim(code));
     }
     if (!found) {
         PESAN("Relasi tidak terdaftar", "gr+/r");
@@ -211,24 +211,24 @@ bool GETRELASI(std::string& code, std::string& result, bool exact) {
 bool CTIPE(std::string& type, bool& editing, std::string& price, bool empty_allowed) {
     storage::WorkArea* a = area_of("TIPE");
     if (!a) return false;
-    ws().select(a->number());
+    data::ws().select(a->number());
     const Lookup l{"", 8, 20, 18, 60, {"Tipe", "NM_tipe", "Editing"}, {"Tipe", "Nm_tipe"}, 1, "gr+/br", "", {}};
     if (!ASK_CODE(type, l)) return false;
-    if (trim(type).empty()) return empty_allowed;
-    if (!a->seek(trim(type))) return false;
+    if (data::trim(type).empty()) return empty_allowed;
+    if (!a->seek(data::trim(type))) return false;
     storage::Value e = a->value("EDITING");
-    editing = e.type == storage::Type::Logical ? e.b : upper(trim(e.s)) == "Y";
-    price = "field->" + trim(a->str("PRICE"));
+    editing = e.type == storage::Type::Logical ? e.b : data::upper(data::trim(e.s)) == "Y";
+    price = "field->" + data::trim(a->str("PRICE"));
     return true;
 }
 
 bool CHKGRP(std::string& code, std::string& name, std::string& city, std::string& kind, bool show) {
     storage::WorkArea* a = area_of("OTL_GRP");
     if (!a) return true;
-    ws().select(a->number());
+    data::ws().select(a->number());
     const Lookup l{"", 8, 5, 18, 76, {"Kode", "Nama", "Kota", "Jenis"}, {"Kode", "Nama", "Kota", "Jenis"}, 1, "gr+/br", "", {}};
     if (!ASK_CODE(code, l)) return true;
-    if (trim(code).empty() || !a->seek(trim(code))) return true;
+    if (data::trim(code).empty() || !a->seek(data::trim(code))) return true;
     name = a->str("NAMA");
     city = a->str("KOTA");
     kind = a->str("JENIS");
@@ -241,9 +241,9 @@ bool CHKGRP(std::string& code, std::string& name, std::string& city, std::string
 }
 
 bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colour, bool missing_allowed) {
-    if (trim(id).empty()) return true;
-    storage::KeepSelection keep(ws());
-    storage::WorkArea* g = ws().find("GENERAL");
+    if (data::trim(id).empty()) return true;
+    storage::KeepSelection keep(data::ws());
+    storage::WorkArea* g = data::ws().find("GENERAL");
     if (!g) return false;
     const auto q = id.find('?');
     if (q != std::string::npos) {
@@ -253,7 +253,7 @@ bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colo
         for (; !g->eof(); g->skip(1)) {
             const std::string key = g->str("SETUP");
             if (!begins(key, kCompanyPrefix)) break;
-            const std::string tk = trim(key);
+            const std::string tk = data::trim(key);
             if (tk.empty() || tk.back() != '2') continue;
             items.push_back(part(key, 5, 4) + "  " + part(g->str("KET"), 0, 30));
         }
@@ -271,7 +271,7 @@ bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colo
         }
         id = items[static_cast<std::size_t>(n - 1)].substr(0, 4);
     }
-    const std::string head = kCompanyPrefix + pad(id, 4);
+    const std::string head = kCompanyPrefix + data::pad(id, 4);
     if (!g->seek(head)) {
         if (missing_allowed) return true;
         PESAN("Kode Perusahaan Belum terdaftar");
@@ -280,22 +280,22 @@ bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colo
     for (; !g->eof(); g->skip(1)) {
         const std::string key = g->str("SETUP");
         if (!begins(key, head)) break;
-        const std::string tk = trim(key);
+        const std::string tk = data::trim(key);
         if (tk.empty() || !std::isdigit(static_cast<unsigned char>(tk.back()))) continue;
         const int digit = tk.back() - '0';
         if (digit < 1 || digit > static_cast<int>(slots.size())) continue;
         std::string& slot = slots[static_cast<std::size_t>(digit - 1)];
-        const std::string value = trim(g->str("KET"));
-        slot = slot.empty() ? value : pad(value, slot.size());
+        const std::string value = data::trim(g->str("KET"));
+        slot = slot.empty() ? value : data::pad(value, slot.size());
     }
     return true;
 }
 
 bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour, std::string* number, bool giro_mode,
                 std::string_view kind, std::string* name, std::string* name2) {
-    if (trim(code).empty() && empty_allowed) return true;
+    if (data::trim(code).empty() && empty_allowed) return true;
     std::vector<std::string> lines;
-    for (const auto& row : SETUP_FAMILY("CABANG")) lines.push_back(part(row.second, 0, 50));
+    for (const auto& row : data::SETUP_FAMILY("CABANG")) lines.push_back(part(row.second, 0, 50));
     const auto q = code.find('?');
     if (q != std::string::npos) {
         const std::string before = code.substr(0, q);
@@ -317,26 +317,26 @@ bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour, 
         }
         code = sorted[static_cast<std::size_t>(n - 1)].substr(0, 6);
     }
-    const std::string c6 = pad(code, 6);
+    const std::string c6 = data::pad(code, 6);
     auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return begins(l, c6); });
     if (line == lines.end()) return false;
     if (name) *name = part(*line, 29, 10);
     if (name2) *name2 = part(*line, 29, 10);
     if (number) {
         std::string key;
-        NumberShape shape{};
+        data::NumberShape shape{};
         if (!giro_mode) {
-            key = receipt_counter_key(c6);
-            shape = kReceiptNumber;
+            key = data::receipt_counter_key(c6);
+            shape = data::kReceiptNumber;
         } else if (kind == "BT" || kind == "CS") {
-            key = cash_counter_key(kind, c6);
-            shape = kCashNumber;
+            key = data::cash_counter_key(kind, c6);
+            shape = data::kCashNumber;
         }
         if (!key.empty()) {
             // A used-up counter offers no number, but the branch still serves to correct
             // the documents it already has.
-            auto next = OFFER_NUMBER(SETUP_RAW(key), shape);
-            if (!next) PESAN(counter_full_message(key));
+            auto next = data::OFFER_NUMBER(data::SETUP_RAW(key), shape);
+            if (!next) PESAN(data::counter_full_message(key));
             *number = next.value_or("");
         }
     }
@@ -353,14 +353,14 @@ std::string KODECABANG() {
     for (int r = 0; r < 3; ++r) {
         std::string text;
         for (char c : rows[r]) text += std::string(1, c) + "     ";
-        CETAK(17 + r, 25, trim(text), colour);
+        CETAK(17 + r, 25, data::trim(text), colour);
     }
     CETAK(24, 36, "PILIHAN : ", colour);
     screen::Form f(colour);
     f.text(24, 46, " ", "!");
     const screen::ReadResult r = f.read();
     if (r.escaped) return {};
-    const std::string v = upper(trim(f.field(0).str()));
+    const std::string v = data::upper(data::trim(f.field(0).str()));
     if (v.size() != 1 || l.find(v[0]) == std::string_view::npos) return {};
     return v;
 }
@@ -375,45 +375,45 @@ std::optional<std::string> branch_to_work_on(std::string letter) {
 // ---- Names for reports ------------------------------------------------------------
 
 std::string KETCABANG(std::string_view code) {
-    if (trim(code).empty()) return {};
+    if (data::trim(code).empty()) return {};
     std::string found;
-    for (const auto& row : SETUP_FAMILY("CABANG"))
+    for (const auto& row : data::SETUP_FAMILY("CABANG"))
         if (begins(row.second, code)) found = row.second;
     if (found.empty()) return {};
-    return std::string(8, ' ') + "(" + trim(part(found, 9, 10)) + ")";
+    return std::string(8, ' ') + "(" + data::trim(part(found, 9, 10)) + ")";
 }
 
 std::string CNM(std::string_view code) {
-    storage::WorkArea* a = ws().find("RELASI");
-    if (!a || trim(code).empty() || !a->seek(code)) return std::string(30, ' ');
+    storage::WorkArea* a = data::ws().find("RELASI");
+    if (!a || data::trim(code).empty() || !a->seek(code)) return std::string(30, ' ');
     return part(a->str("NAMA"), 0, 30);
 }
 
 std::string CKT(std::string_view code) {
-    storage::WorkArea* a = ws().find("RELASI");
-    if (!a || trim(code).empty() || !a->seek(code)) return std::string(12, ' ');
+    storage::WorkArea* a = data::ws().find("RELASI");
+    if (!a || data::trim(code).empty() || !a->seek(code)) return std::string(12, ' ');
     return part(a->str("KOTA"), 0, 12);
 }
 
 std::string CKTR(std::string_view code) {
-    const std::string c = trim(code.substr(0, std::min<std::size_t>(2, code.size())));
+    const std::string c = data::trim(code.substr(0, std::min<std::size_t>(2, code.size())));
     if (c.empty()) return {};
-    auto v = SETUP_RAW(kPayCodePrefix + c);
+    auto v = data::SETUP_RAW(data::kPayCodePrefix + c);
     if (!v) return {};
     return part(*v, 1, 17);
 }
 
 bool CHKDISTRIBUTOR(std::string_view code) {
-    storage::WorkArea* m = ws().find("OTL_MBR");
-    storage::WorkArea* g = ws().find("OTL_GRP");
-    if (!m || !g || trim(code).empty()) return false;
+    storage::WorkArea* m = data::ws().find("OTL_MBR");
+    storage::WorkArea* g = data::ws().find("OTL_GRP");
+    if (!m || !g || data::trim(code).empty()) return false;
     if (!m->seek(code)) return false;
     const std::string group = m->str("KODE");
-    if (trim(group).empty() || !g->seek(group)) return false;
+    if (data::trim(group).empty() || !g->seek(group)) return false;
     return begins(g->str("JENIS"), "D");
 }
 
-std::string KATANYA(std::string_view key) { return SETUP_VALUE(key); }
-std::string ERR(std::string_view key) { return SETUP_VALUE(key); }
+std::string KATANYA(std::string_view key) { return data::SETUP_VALUE(key); }
+std::string ERR(std::string_view key) { return data::SETUP_VALUE(key); }
 
 }  // namespace shell

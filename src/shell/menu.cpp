@@ -10,10 +10,10 @@
 #include "shell/messages.h"
 #include "shell/menu_bar.h"
 #include "shell/tool_popups.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/date.h"
 
 namespace shell {
@@ -281,7 +281,7 @@ std::function<void()>& close_hook() {
 
 // The value of a run variable an action is called with.
 std::string variable(const std::string& name) {
-    const RunState& st = g();
+    const data::RunState& st = data::g();
     if (name == "MNIK") return st.MNIK;
     if (name == "MLEVEL") return st.MLEVEL;
     if (name == "MKODEP") return st.MKODEP;
@@ -339,12 +339,12 @@ std::string pad_letters() {
 // Row 0 and the frame with the day, date and user (steps drawn before each pull-down).
 void draw_main_header() {
     auto& s = scr();
-    const RunState& st = g();
+    const data::RunState& st = data::g();
     s.put(0, 0, std::string(80, ' '), attr("w+/b"));
     std::string period = "Bln Proses : " + CBULAN(st.ZTGPROSES) + " " +
                          (st.ZTGPROSES.empty() ? std::string("    ") : std::to_string(st.ZTGPROSES.year()));
     s.put(0, 0, period, attr("w+/b"));
-    const std::string dir = trim(st.STP[13]);
+    const std::string dir = data::trim(st.STP[13]);
     const auto slash = dir.rfind('\\');
     centre40(0, slash == std::string::npos ? dir : dir.substr(slash + 1), "Gr+/b");
 
@@ -400,7 +400,7 @@ void run_action(const Action& a) {
         fn(args);
     } catch (const std::exception& e) {
         close_tables();
-        PESAN(fault_message("Proses dihentikan", e));
+        PESAN(data::fault_message("Proses dihentikan", e));
     }
 }
 
@@ -418,7 +418,7 @@ void menu_start() {
 
 void start_screen() {
     auto& s = scr();
-    RunState& st = g();
+    data::RunState& st = data::g();
     st.MNIK = std::string(10, ' ');
     st.MNAMAK = std::string(20, ' ');
     st.MDEPT.clear();
@@ -434,9 +434,9 @@ void start_screen() {
 
     edge_frame(1, 0, 3, 79, "n/bg", "w/bg");
     edge_frame(18, 0, 22, 79, "n/bg", "w/bg");
-    centre40(19, trim(st.STP[1]), "gr+/bg");
-    centre40(20, trim(st.STP[2]) + " " + trim(st.STP[3]), "gr+/bg");
-    centre40(21, trim(st.STP[4]), "gr+/bg");
+    centre40(19, data::trim(st.STP[1]), "gr+/bg");
+    centre40(20, data::trim(st.STP[2]) + " " + data::trim(st.STP[3]), "gr+/bg");
+    centre40(21, data::trim(st.STP[4]), "gr+/bg");
 
     HEAD(pad_captions(), "w+/bg", "6+/bg", 2, 3, pad_letters());
 }

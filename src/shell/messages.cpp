@@ -1,51 +1,90 @@
 #include "shell/messages.h"
 
 #include <array>
+#include <memory>
 
+#include "data/frame.h"
 #include "screen/alert.h"
+#include "screen/ask.h"
 #include "screen/box.h"
 #include "screen/colour.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
-#include "shell/text.h"
+#include "data/text.h"
 #include "storage/journal.h"
 
 namespace shell {
 
 namespace {
 
-// Messages that came up while a save held its locks, shown when it has ended.
-struct Held {
-    std::string text;
-    std::string colour;
-    bool kept_only = false;  // about a save that was kept: dropped when it rolled back
-    bool box = false;        // an alert box rather than row 24
-};
-std::vector<Held>& held() {
-    static std::vector<Held> v;
-    return v;
-}
+using data::trim_view;
+using screen::Attr;
+using screen::scr;
 
+// Messages that came up while a save held its locks are the data layer's notes of
+// the save, shown when it has ended.
 void hold(std::string_view text, std::string_view colour, bool kept_only, bool box = false) {
-    const std::string t(box ? std::string(text) : std::string(trim_view(text)));
-    if (t.empty()) return;
-    for (const auto& h : held())
-        if (h.text == t) return;  // told once
-    held().push_back({t, std::string(colour), kept_only, box});
+    data::hold_note(text, colour, kept_only, box);
 }
 
-// A message alert inside a save waits for the save's end as PESAN does.
+// The screen kept by the data layer while it tells of a wait.
+class KeptRegion final : public data::KeptScreen {
+public:
+    explicit KeptRegion(bool whole)
+        : whole_(whole),
+          region_(whole ? scr().save_all() : scr().save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1)) {}
+    ~KeptRegion() override {
+        scr().restore(region_);
+        if (!whole_) scr().refresh();
+    }
+
+private:
+    bool whole_;
+    screen::Region region_;
+};
+
+// The data layer's messages and waits, on the run's screen.
+class ScreenFrame final : public data::Frame {
+public:
+    void message(std::string_view text, std::string_view colour) override { PESAN(text, colour); }
+    void alert(std::string_view text, std::string_view colour) override { screen::alert(text, {}, colour); }
+    void status(std::string_view text, std::string_view colour) override { WARNING(text, colour); }
+    void status_left(std::string_view text) override {
+        auto& s = scr();
+        s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_set().standard());
+        s.put(screen::kMessageRow, 0, text);
+    }
+    std::unique_ptr<data::KeptScreen> keep(bool whole) override { return std::make_unique<KeptRegion>(whole); }
+    int read_key(std::chrono::milliseconds timeout) override { return scr().read_key(timeout); }
+    std::chrono::milliseconds now() override { return scr().clock().now(); }
+};
+
+// A message alert inside a save waits for the save's end as PESAN does; the data
+// layer's messages come to this screen.
 [[maybe_unused]] const bool g_alerts_held = [] {
     screen::set_alert_holder([](std::string_view text, std::string_view colour) {
         if (!storage::in_transaction()) return false;
         hold(text, colour, false, true);
         return true;
     });
+    static ScreenFrame frame;
+    data::set_frame(&frame);
     return true;
 }();
 
-using screen::Attr;
-using screen::scr;
+// Shows the notes of a save that has ended, its own failure last (when given and not
+// told already); notes about a kept save only when it was kept.
+void show_notes(std::vector<data::Note> v, bool kept, std::string_view failure) {
+    const std::string f(trim_view(failure));
+    bool told = f.empty();
+    for (const auto& n : v) told = told || n.text == f;
+    if (!told) v.push_back({f, "Gr+/r", false, false});
+    for (const auto& h : v) {
+        if (!kept && h.kept_only) continue;
+        if (h.box) screen::alert(h.text, {}, h.colour);
+        else PESAN(h.text, h.colour);
+    }
+}
 
 constexpr int kMsgRow = 24;
 
@@ -89,7 +128,7 @@ int PESAN(std::string_view text, std::string_view colour, bool show) {
         if (show) hold(text, colour, false);
         return 0;
     }
-    if (!held().empty()) SHOW_AFTER_SAVE(true);
+    if (data::notes_held()) SHOW_AFTER_SAVE(true);
     return show_and_wait(text, colour, show);
 }
 
@@ -101,18 +140,22 @@ void TELL_AFTER_SAVE(std::string_view text, std::string_view colour, bool box) {
 
 void SHOW_AFTER_SAVE(bool kept, std::string_view failure) {
     if (storage::in_transaction()) return;  // an outer save is still running
-    if (!failure.empty()) hold(failure, "Gr+/r", false);
-    std::vector<Held> v;
-    v.swap(held());
-    for (const auto& h : v) {
-        if (!kept && h.kept_only) continue;
-        if (h.box) screen::alert(h.text, {}, h.colour);
-        else PESAN(h.text, h.colour);
-    }
+    show_notes(data::take_notes(), kept, failure);
+}
+
+void SHOW_SAVE(const data::SaveOutcome& outcome) {
+    if (storage::in_transaction()) return;  // an outer save is still running
+    show_notes(outcome.notes, outcome.saved(), outcome.cause);
+}
+
+bool SAVE_WHOLE(const std::function<bool()>& save) {
+    const data::SaveOutcome outcome = data::SAVE_WHOLE(save);
+    SHOW_SAVE(outcome);
+    return outcome.saved();
 }
 
 bool TANYA(std::string_view text, std::string_view colour) {
-    if (!storage::in_transaction() && !held().empty()) SHOW_AFTER_SAVE(true);
+    if (!storage::in_transaction() && data::notes_held()) SHOW_AFTER_SAVE(true);
     const int k = show_and_wait(text, colour, true);
     return k == 'Y' || k == 'y';
 }

@@ -2,9 +2,11 @@
 // Common screen routines: messages on row 24, framed windows with a 3-D edge and a
 // shadow, centred text, the progress spinner, tones and the splash banner.
 // Centred means starting at column 40 - length / 2 (rounded down).
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "data/whole_save.h"
 #include "storage/value.h"
 
 namespace shell {
@@ -26,6 +28,13 @@ void TELL_AFTER_SAVE(std::string_view text, std::string_view colour = "Gr+/r", b
 // notices of TELL_AFTER_SAVE only when the save was kept. Nothing while an outer save
 // still runs.
 void SHOW_AFTER_SAVE(bool kept, std::string_view failure = {});
+// Shows how a save ended: what it had to say while it held its locks, then its own
+// failure (notes about a kept save only when it was kept). Nothing while an outer save
+// still runs.
+void SHOW_SAVE(const data::SaveOutcome& outcome);
+// A document save from an entry screen: data::SAVE_WHOLE, its outcome shown at once
+// (SHOW_SAVE); true when it was kept.
+bool SAVE_WHOLE(const std::function<bool()>& save);
 // A yes/no question on row 24 (PESAN): true only for "Y" or "y". Never asked inside a
 // save.
 bool TANYA(std::string_view text, std::string_view colour = "Gr+/r");

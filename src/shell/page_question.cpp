@@ -10,7 +10,7 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/report_work.h"
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -54,14 +54,14 @@ void ClockShown::draw() const { CETAK(row_, col_, now_time(), colour_); }
 }  // namespace report_work
 
 int DARIPAGE(std::string_view text) {
-    const std::string t = trim(text);
+    const std::string t = data::trim(text);
     auto dash = t.find('-');
     int n = std::atoi(t.substr(0, dash).c_str());
     return std::max(n, 1);
 }
 
 int SAMPAIPAGE(std::string_view text, int pages) {
-    const std::string t = trim(text);
+    const std::string t = data::trim(text);
     auto dash = t.find('-');
     if (dash == std::string::npos) return DARIPAGE(t);
     int n = std::atoi(t.substr(dash + 1).c_str());
@@ -70,7 +70,7 @@ int SAMPAIPAGE(std::string_view text, int pages) {
 
 std::vector<int> page_list(std::string_view text, int pages) {
     std::vector<int> out;
-    const std::string t = trim(text);
+    const std::string t = data::trim(text);
     // The text's own number (its leading digits, with a sign): 0 prints nothing.
     if (std::atoi(t.c_str()) == 0) return out;
     const int from = DARIPAGE(t);

@@ -17,8 +17,8 @@
 #include "shell/messages.h"
 #include "shell/report_dir.h"
 #include "shell/report_work.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -88,7 +88,7 @@ void show_page_number(int page) {
 // page table would get from its record.
 bool spool_line(std::string& page, std::string_view lap, std::string_view detek, int font) {
     if (!storage::Decimal::from_int(font).to_field(3, 0)) return false;
-    const std::string l = rtrim(lap.substr(0, 500)), d = trim(detek.substr(0, 20));
+    const std::string l = data::rtrim(lap.substr(0, 500)), d = data::trim(detek.substr(0, 20));
     const auto put16 = [&](unsigned v) {
         page += static_cast<char>(v & 0xFF);
         page += static_cast<char>(v >> 8 & 0xFF);
@@ -132,7 +132,7 @@ bool PageTableFile::open(std::string_view file, std::string_view local_file, int
     try {
         make_form(local);
     } catch (const std::exception& e) {
-        error_ = fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e);
+        error_ = data::fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e);
         return false;
     }
     if (empty_form().empty()) {
@@ -187,7 +187,7 @@ std::string LCIPTAFILE() {
 
 std::string CREATETEMPLETE() {
     ensure_report_dir();
-    const std::string dir = report_dir();
+    const std::string dir = data::report_dir();
     for (int n = 1;; ++n) {
         std::string name = os::join(dir, "Z" + two_digits(n) + "1");
         if (!os::exists(name + ".Dbf")) return name;
@@ -203,17 +203,17 @@ std::string BUATLAPORAN(std::string_view file, int page, bool keep, std::string_
     try {
         path = make_page_table(local_new_name(name));
     } catch (const std::exception& e) {
-        PESAN(fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e));
+        PESAN(data::fault_message("File " + os::to_local(name) + " tidak bisa dibuat", e));
         return "   ";
     }
     // The new page is opened where it was made (no search of the directory).
     try {
-        ws().use(path, al, true);
+        data::ws().use(path, al, true);
     } catch (const std::exception& e) {
-        PESAN(fault_message("File " + name + " tidak dapat dibuka", e));
+        PESAN(data::fault_message("File " + name + " tidak dapat dibuka", e));
         return "   ";
     }
-    if (storage::WorkArea* a = ws().find(al)) open_pages()[al] = a->table().path();
+    if (storage::WorkArea* a = data::ws().find(al)) open_pages()[al] = a->table().path();
     if (keep) return {};
     return std::string(file.substr(0, std::min<std::size_t>(3, file.size())));
 }
@@ -234,23 +234,23 @@ std::optional<std::vector<ReportLine>> MEMBACAFILE(std::string_view base, int pa
         if (!std::filesystem::exists(path, ec)) path = os::resolve_nocase(name + ".dbf");
         if (!std::filesystem::exists(path, ec)) return std::nullopt;
     }
-    storage::KeepSelection selected(ws());
+    storage::KeepSelection selected(data::ws());
     std::vector<ReportLine> out;
     try {
         close_area(alias);
-        storage::WorkArea& a = ws().use(path, alias, true);
+        storage::WorkArea& a = data::ws().use(path, alias, true);
         const int lap = a.field("LAP"), det = a.field("DETEK"), fnt = a.field("DTFONT");
         for (a.go_top(); !a.eof(); a.skip()) {
             ReportLine r;
-            r.lap = rtrim(a.str(lap));
-            r.detek = trim(a.str(det));
+            r.lap = data::rtrim(a.str(lap));
+            r.detek = data::trim(a.str(det));
             r.font = static_cast<int>(a.num(fnt).to_double());
             out.push_back(std::move(r));
         }
-        ws().close(alias);
+        data::ws().close(alias);
     } catch (const std::exception& e) {
         close_area(alias);
-        PESAN(fault_message("File " + os::to_local(name) + " tidak dapat dibuka", e));
+        PESAN(data::fault_message("File " + os::to_local(name) + " tidak dapat dibuka", e));
         return std::nullopt;
     }
     return out;

@@ -14,7 +14,7 @@
 #include "shell/messages.h"
 #include "shell/page_question.h"
 #include "shell/report_work.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace shell {
 
@@ -54,12 +54,12 @@ bool print_run(std::string_view title, const std::vector<int>& list, int copies,
                const std::function<std::string(int)>& page_bytes, bool follow) {
     print::Target target;
     if (print::Status st = text_printer(target); !st) {
-        PESAN(fit_row(st.message));
+        PESAN(data::fit_row(st.message));
         return false;
     }
     print::RawJob job;
     if (!job.open(target, std::string(title))) {
-        PESAN(fit_row(job.message()));
+        PESAN(data::fit_row(job.message()));
         return false;
     }
     bool any = false;
@@ -67,7 +67,7 @@ bool print_run(std::string_view title, const std::vector<int>& list, int copies,
     for (int c = 0; c < copies && !stopped; ++c) {
         for (int p : list) {
             if (!job.write(page_bytes(p))) {
-                PESAN(fit_row(job.message()));
+                PESAN(data::fit_row(job.message()));
                 return false;
             }
             any = true;
@@ -80,7 +80,7 @@ bool print_run(std::string_view title, const std::vector<int>& list, int copies,
     // Condensed and elite are left on by the page codes: the next job must find the
     // printer in its normal pitch.
     if (!job.write(std::string(escp::kNormalPitch) + std::string(escp::kEliteOff)) || !job.finish()) {
-        PESAN(fit_row(job.message()));
+        PESAN(data::fit_row(job.message()));
         return false;
     }
     if (follow && job.job_id() > 0) return follow_print_job(job.queue(), job.job_id()) && any;
@@ -194,13 +194,13 @@ bool follow_print_job(const std::string& queue, int job_id) {
 bool print_document(std::string_view title, const std::string& bytes) {
     print::Target target;
     if (print::Status st = text_printer(target); !st) {
-        PESAN(fit_row(st.message));
+        PESAN(data::fit_row(st.message));
         return false;
     }
     // The document's own codes leave the printer as they found it: the bytes go as they are.
     print::RawJob job;
     if (!job.open(target, std::string(title)) || !job.write(bytes) || !job.finish()) {
-        PESAN(fit_row(job.message()));
+        PESAN(data::fit_row(job.message()));
         return false;
     }
     return job.job_id() <= 0 || follow_print_job(job.queue(), job.job_id());

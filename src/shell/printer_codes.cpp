@@ -5,8 +5,8 @@
 
 #include "print/escp.h"
 #include "shell/report_work.h"
-#include "shell/run_state.h"
-#include "shell/text.h"
+#include "data/run_state.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -16,13 +16,13 @@ namespace escp = print::escp;
 namespace report_work {
 
 std::string strip_marker(std::string_view line) {
-    std::string s = rtrim(line);
+    std::string s = data::rtrim(line);
     if (!s.empty() && static_cast<unsigned char>(s.back()) > 250) s.pop_back();
-    return rtrim(s);
+    return data::rtrim(s);
 }
 
 bool has_bold_marker(std::string_view line) {
-    std::string s = rtrim(line);
+    std::string s = data::rtrim(line);
     return !s.empty() && static_cast<unsigned char>(s.back()) == 255;
 }
 
@@ -63,7 +63,7 @@ std::string CETAKKERTAS(const std::vector<std::string>& lines, int width, int pa
         const bool last = page == pages;
         std::string name(signer.substr(0, std::min<std::size_t>(signer.size(), 15)));
         name.resize(15, ' ');
-        std::string s5 = g().STP[5], s6 = g().STP[6];
+        std::string s5 = data::g().STP[5], s6 = data::g().STP[6];
         s5.resize(15, ' ');
         s6.resize(15, ' ');
         if (last && !receipt) {
@@ -173,7 +173,7 @@ std::string CETAKLAPORAN(const std::vector<ReportLine>& lines, int page, int pag
         b += margin;
         b += text;
     };
-    for (const auto& l : lines) line(codes_before(l.detek) + rtrim(l.lap) + codes_after(l.detek));
+    for (const auto& l : lines) line(codes_before(l.detek) + data::rtrim(l.lap) + codes_after(l.detek));
     if (signature && page == pages)
         for (const auto& l : signature_box()) line(l);
     if (signature) line(page_footer(page, pages));
@@ -187,7 +187,7 @@ std::string CETAKSEBAGIAN(const std::vector<ReportLine>& lines, int fixed, int o
     for (const auto& l : lines) {
         b += escp::kNewLine;
         b += escp::kEliteOn;
-        b += rtrim(visible_part(l.lap, fixed, offset, 80));
+        b += data::rtrim(visible_part(l.lap, fixed, offset, 80));
     }
     if (signature && page == pages)
         for (const auto& l : signature_box()) {

@@ -8,29 +8,30 @@
 #include "shell/menu.h"
 #include "shell/menu_bar.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "shell/load_setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace shell {
 
 void set_palette(bool colour) {
-    RunState& st = g();
+    data::RunState& st = data::g();
     st.colour_screen = colour;
     st.WARNA = screen::warna(colour);
 }
 
 void MULAI() {
-    reset_state();
-    reset_workspace();
+    data::reset_state();
+    data::reset_workspace();
     // Deleted records stay hidden for the whole run.
-    ws().set_hide_deleted(true);
+    data::ws().set_hide_deleted(true);
     auto& s = screen::scr();
     set_palette(s.has_colour());
-    install_tables();
+    set_close_tables([] { data::close_all(); });
     install_rights();
     // This program's report work directory; those of programs no longer running go.
-    report_dir();
+    data::report_dir();
     bool unreachable = false;
     if (LISENSI(&unreachable)) {
         PIUT();
@@ -47,7 +48,7 @@ void PIUT() {
     start_screen();
     const std::string name = KUNCI("M", "1");
     if (!LOGIN_OK(name)) {
-        close_all();
+        data::close_all();
         s.set_colour("W/N");
         s.clear(s.colour_set().standard());
         s.cursor(0, 0);
@@ -55,10 +56,10 @@ void PIUT() {
         s.refresh();
         return;
     }
-    storage::WorkArea* user = ws().current();
+    storage::WorkArea* user = data::ws().current();
     if (user) TAKE_USER(*user);
     s.cursor_shape(screen::CursorShape::Normal);
-    close_all();
+    data::close_all();
 
     MAINLOOP();
 }

@@ -16,13 +16,13 @@
 #include "screen/picture.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/index_table.h"
+#include "data/index_table.h"
 #include "shell/login.h"
-#include "shell/record_kinds.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/record_kinds.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/error.h"
 #include "storage/workarea.h"
 #include "storage/replace.h"
@@ -128,8 +128,8 @@ constexpr std::string_view kRecekBusy = ".......sedang proses recek........";
 constexpr std::string_view kRecekDone = ".........proses recek selesai........";
 
 bool open_with(std::string_view table, const std::vector<std::string>& indexes, std::string_view alias = {}) {
-    if (!BUKAFILE(table, false, 5, alias)) return false;
-    if (!indexes.empty() && !SETINDEX(indexes)) return false;
+    if (!data::BUKAFILE(table, false, 5, alias)) return false;
+    if (!indexes.empty() && !data::SETINDEX(indexes)) return false;
     return true;
 }
 
@@ -150,7 +150,7 @@ std::string ask_row24(std::string_view label, int width) {
 // Locks the current record, runs the change, unlocks.
 template <class F>
 bool change(storage::WorkArea& a, F&& f) {
-    if (!LOCK_REC(a)) return false;
+    if (!data::LOCK_REC(a)) return false;
     f();
     a.unlock_record();
     return true;
@@ -160,9 +160,9 @@ void run_repair(const char* what, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        PESAN(fault_message(what, e));
+        PESAN(data::fault_message(what, e));
     }
-    close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -173,9 +173,9 @@ void run_repair(const char* what, const std::function<void()>& body) {
 const std::vector<IndexedTable>& INDEX_TABLES() {
     static const std::vector<IndexedTable> t = [] {
         std::vector<IndexedTable> v;
-        for (const index_table::Table& d : index_table::kTables) {
+        for (const data::index_table::Table& d : data::index_table::kTables) {
             IndexedTable r{std::string(d.name) + ".DBF", d.selected, {}};
-            for (const index_table::Key& k : d.keys) r.indexes.emplace_back(k.file, k.expr);
+            for (const data::index_table::Key& k : d.keys) r.indexes.emplace_back(k.file, k.expr);
             v.push_back(std::move(r));
         }
         return v;
@@ -184,10 +184,10 @@ const std::vector<IndexedTable>& INDEX_TABLES() {
 }
 
 std::vector<std::string> data_directories() {
-    const RunState& st = g();
+    const data::RunState& st = data::g();
     std::vector<std::string> dirs = {"."};
-    if (!trim(st.DRVDATA).empty()) dirs.push_back(os::resolve_nocase(trim(st.DRVDATA)));
-    if (!trim(st.STP[13]).empty()) dirs.push_back(os::resolve_nocase(trim(st.STP[13])));
+    if (!data::trim(st.DRVDATA).empty()) dirs.push_back(os::resolve_nocase(data::trim(st.DRVDATA)));
+    if (!data::trim(st.STP[13]).empty()) dirs.push_back(os::resolve_nocase(data::trim(st.STP[13])));
     return dirs;
 }
 
@@ -252,7 +252,7 @@ void JINDEX(std::string_view index_name) {
 }
 
 bool FINDEX() {
-    RunState& st = g();
+    data::RunState& st = data::g();
     ++st.JC;
     draw_progress(static_cast<std::uint32_t>(st.JC), g_progress_total);
     return true;
@@ -275,13 +275,13 @@ std::string failed_because(const std::exception& e) {
 
 std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
     std::vector<std::string> skipped, why;
-    RunState& st = g();
+    data::RunState& st = data::g();
     // What killed rebuilds left behind goes first (never what a live one is writing).
     remove_leftovers();
     for (const auto& r : rows) {
         if (!r.selected || r.size == 0 || !r.table) continue;
         const IndexedTable& t = *r.table;
-        close_all();
+        data::close_all();
         auto hits = os::list_dir(r.dir, t.file);
         if (hits.empty()) continue;  // gone since the list was made
         const std::string path = r.dir + "/" + hits.front().name;
@@ -289,7 +289,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
         // rather than waiting here with the other tables undone.
         storage::WorkArea* area = nullptr;
         try {
-            area = &ws().use(path, stem(t.file), true);
+            area = &data::ws().use(path, stem(t.file), true);
         } catch (const storage::Error& e) {
             skipped.push_back(t.file);
             why.push_back(e.kind() == storage::ErrorKind::Sharing ? "dipakai" : failed_because(e));
@@ -304,7 +304,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
         // under one intent record: a run killed anywhere leaves the old set or the new.
         try {
             std::vector<storage::WorkArea::IndexSpec> specs;
-            for (const auto& ix : t.indexes) specs.push_back({r.dir + "/" + upper(ix.first) + ".NTX", ix.second, {}, false, false});
+            for (const auto& ix : t.indexes) specs.push_back({r.dir + "/" + data::upper(ix.first) + ".NTX", ix.second, {}, false, false});
             area->pack_with(
                 specs, "Index",
                 [&](std::size_t i) {
@@ -320,7 +320,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
                     st.JC = static_cast<long>(done) - 1;
                     FINDEX();
                 });
-            for (const auto& ix : t.indexes) drop_case_twins(r.dir, upper(ix.first) + ".NTX");
+            for (const auto& ix : t.indexes) drop_case_twins(r.dir, data::upper(ix.first) + ".NTX");
         } catch (const std::exception& e) {
             failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open
         }
@@ -328,13 +328,13 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             skipped.push_back(t.file);
             why.push_back(failed);
         }
-        close_all();
+        data::close_all();
     }
-    close_all();
+    data::close_all();
     if (!skipped.empty()) {
         std::string names;
         for (std::size_t i = 0; i < skipped.size(); ++i) names += " " + skipped[i] + " (" + why[i] + ")";
-        PESAN(fit_row("Tidak diindex:" + names));
+        PESAN(data::fit_row("Tidak diindex:" + names));
     }
     return skipped;
 }
@@ -374,7 +374,7 @@ void INDEK() {
         }
     }
     if (go && TANYA("Proses ini akan mengindex kembali database, Proses (Y/T)", "Gr+/R")) REINDEKS(rows);
-    close_all();
+    data::close_all();
     s.restore(saved);
     s.refresh();
 }
@@ -384,26 +384,26 @@ void INDEK() {
 
 std::string TENTUKANCABANG(std::string_view relasi) {
     const std::string code(relasi);
-    std::optional<std::string> v = SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(2, code.size())));
-    if (!v) v = SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(1, code.size())));
-    if (!v) v = SETUP_RAW("CABANG");
-    return pad(v ? v->substr(0, std::min<std::size_t>(6, v->size())) : std::string(), 6);
+    std::optional<std::string> v = data::SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(2, code.size())));
+    if (!v) v = data::SETUP_RAW("CABANG" + code.substr(0, std::min<std::size_t>(1, code.size())));
+    if (!v) v = data::SETUP_RAW("CABANG");
+    return data::pad(v ? v->substr(0, std::min<std::size_t>(6, v->size())) : std::string(), 6);
 }
 
 void RECEK() {
     if (!TANYA(kRecekAsk)) return;
     if (!open_with("PIUTANG", kPiutangIndexes)) {
-        close_all();
+        data::close_all();
         return;
     }
-    const std::string code = trim(ask_row24("Isi Kode Relasi : ", 10));
+    const std::string code = data::trim(ask_row24("Isi Kode Relasi : ", 10));
     if (code.empty()) {
-        close_all();
+        data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
     run_repair("Recek", [&] {
-        storage::WorkArea& p = ws().area("PIUTANG");
+        storage::WorkArea& p = data::ws().area("PIUTANG");
         p.set_order(1);
         if (!p.seek(code)) return;
         const std::string customer = p.str("RELASI");
@@ -426,30 +426,30 @@ void RECEK() {
 
 void RECEK__() {
     if (!TANYA(kRecekAsk)) return;
-    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with(kSetupFile, {std::string(kSetupFile)}, kSetupAlias)) {
-        close_all();
+    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with(data::kSetupFile, {std::string(data::kSetupFile)}, data::kSetupAlias)) {
+        data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
     run_repair("Recek", [] {
-        storage::WorkArea& p = ws().area("PIUTANG");
+        storage::WorkArea& p = data::ws().area("PIUTANG");
         // Rows without a customer, in record order.
         std::vector<std::uint32_t> orphans;
         p.set_order(0);
         for (p.go_top(); !p.eof(); p.skip(1))
-            if (trim(p.str("RELASI")).empty()) orphans.push_back(p.recno());
+            if (data::trim(p.str("RELASI")).empty()) orphans.push_back(p.recno());
         p.set_order(3);
         for (std::uint32_t rec : orphans) {
             p.go_to(rec);
             const std::string nota = p.str("NOTA");
-            bool drop = trim(nota).empty() || (p.num("DEBET") + p.num("KREDIT")).is_zero();
+            bool drop = data::trim(nota).empty() || (p.num("DEBET") + p.num("KREDIT")).is_zero();
             std::string relasi, sales, tipe;
             if (!drop) {
                 // The invoice's first row that has a customer; none: the row cannot be
                 // given one and goes.
                 bool found = false;
                 for (p.seek(nota); !p.eof() && p.str("NOTA") == nota; p.skip(1)) {
-                    if (trim(p.str("RELASI")).empty()) continue;
+                    if (data::trim(p.str("RELASI")).empty()) continue;
                     relasi = p.str("RELASI");
                     sales = p.str("SALES");
                     tipe = p.str("TIPE");
@@ -473,7 +473,7 @@ void RECEK__() {
         std::vector<std::uint32_t> nobranch;
         p.set_order(0);
         for (p.go_top(); !p.eof(); p.skip(1))
-            if (trim(p.str("KDCB")).empty()) nobranch.push_back(p.recno());
+            if (data::trim(p.str("KDCB")).empty()) nobranch.push_back(p.recno());
         for (std::uint32_t rec : nobranch) {
             p.go_to(rec);
             const std::string kdcb = TENTUKANCABANG(p.str("RELASI"));
@@ -486,17 +486,17 @@ void RECEK__() {
 void RECEK2() {
     if (!TANYA(kRecekAsk)) return;
     if (!open_with("PIUTANG", kPiutangIndexes) || !open_with("GIRO", kGiroIndexes)) {
-        close_all();
+        data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
     run_repair("Recek", [] {
-        storage::WorkArea& p = ws().area("PIUTANG");
-        storage::WorkArea& gr = ws().area("GIRO");
+        storage::WorkArea& p = data::ws().area("PIUTANG");
+        storage::WorkArea& gr = data::ws().area("GIRO");
         p.set_order(4);
         gr.set_order(3);
-        const std::string nik = g().MNIK;
-        const storage::Date now = today();
+        const std::string nik = data::g().MNIK;
+        const storage::Date now = data::today();
         struct Line {
             std::string ktr, nota, nomor, relasi, code_id;
             storage::Decimal kredit;
@@ -511,11 +511,11 @@ void RECEK2() {
                                  p.num("KREDIT")});
             // Only the payment rows of a numbered receipt have giro-use rows to rebuild;
             // the register's own rows ("GIRO+" and the rest) are never touched.
-            if (form != kPiutMinus || trim(tt).empty()) continue;
+            if (form != data::kPiutMinus || data::trim(tt).empty()) continue;
             std::vector<std::uint32_t> old;
             for (gr.seek(kdcb + tt); !gr.eof() && gr.str("KDCB") == kdcb && gr.str("TT") == tt; gr.skip(1)) {
                 const std::string f = gr.str("FORM");
-                if (f == kGiroMinus || f == kRetrMinus) old.push_back(gr.recno());
+                if (f == data::kGiroMinus || f == data::kRetrMinus) old.push_back(gr.recno());
             }
             for (std::uint32_t rec : old) {
                 gr.go_to(rec);
@@ -524,9 +524,9 @@ void RECEK2() {
             for (const Line& l : lines) {
                 const char c = l.ktr.empty() ? ' ' : l.ktr[0];
                 if (c != 'B' && c != 'C' && c != 'R') continue;
-                if (trim(l.nota).empty() || l.kredit.is_zero() || trim(l.nomor).empty()) continue;
-                if (!APP_REC(gr)) continue;
-                put_use_row(gr, {.form = use_kind(l.ktr),
+                if (data::trim(l.nota).empty() || l.kredit.is_zero() || data::trim(l.nomor).empty()) continue;
+                if (!data::APP_REC(gr)) continue;
+                data::put_use_row(gr, {.form = data::use_kind(l.ktr),
                                  .nomor = l.nomor,
                                  .kdcb = kdcb,
                                  .tt = tt,
@@ -549,30 +549,30 @@ void RECEK_2() {
     if (!TANYA(kRecekAsk)) return;
     if (!open_with("OTL_GRP", {}) || !open_with("OTL_MBR", {"otl_mbr"}) ||
         !open_with("PIUTANG", kPiutangIndexes)) {
-        close_all();
+        data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
     run_repair("Recek", [] {
-        storage::WorkArea& grp = ws().area("OTL_GRP");
-        storage::WorkArea& mbr = ws().area("OTL_MBR");
-        storage::WorkArea& p = ws().area("PIUTANG");
+        storage::WorkArea& grp = data::ws().area("OTL_GRP");
+        storage::WorkArea& mbr = data::ws().area("OTL_MBR");
+        storage::WorkArea& p = data::ws().area("PIUTANG");
         p.set_order(2);
         const storage::Date from = *storage::Date::from_ymd(2007, 4, 1);
         const int relasi_width = p.table().fields()[static_cast<std::size_t>(p.field("RELASI"))].length;
         std::vector<std::string> groups;
         for (grp.go_top(); !grp.eof(); grp.skip(1))
-            if (trim(grp.str("JENIS")) == "S") groups.push_back(trim(grp.str("KODE")));
+            if (data::trim(grp.str("JENIS")) == "S") groups.push_back(data::trim(grp.str("KODE")));
         for (const auto& kode : groups) {
             std::vector<std::string> members;
-            for (mbr.seek(kode); !mbr.eof() && trim(mbr.str("KODE")).compare(0, kode.size(), kode) == 0; mbr.skip(1))
-                if (trim(mbr.str("KODE")) == kode) members.push_back(trim(mbr.str("MEMBER")));
+            for (mbr.seek(kode); !mbr.eof() && data::trim(mbr.str("KODE")).compare(0, kode.size(), kode) == 0; mbr.skip(1))
+                if (data::trim(mbr.str("KODE")) == kode) members.push_back(data::trim(mbr.str("MEMBER")));
             for (const auto& m : members) {
                 if (m.empty()) continue;
-                const std::string customer = pad(m, static_cast<std::size_t>(relasi_width));
+                const std::string customer = data::pad(m, static_cast<std::size_t>(relasi_width));
                 std::vector<std::uint32_t> recs;
                 for (p.seek(customer + from.dtos(), true); !p.eof() && p.str("RELASI") == customer; p.skip(1))
-                    if (p.str("FORM") == kPiutPlus && p.date("TANGGAL") >= from) recs.push_back(p.recno());
+                    if (p.str("FORM") == data::kPiutPlus && p.date("TANGGAL") >= from) recs.push_back(p.recno());
                 for (std::uint32_t rec : recs) {
                     p.go_to(rec);
                     const storage::Date due = p.date("TANGGAL").add_days(60);

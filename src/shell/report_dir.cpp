@@ -22,9 +22,9 @@
 #include "sheet/workbook.h"
 #include "shell/messages.h"
 #include "shell/report_work.h"
-#include "shell/run_state.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 
 namespace shell {
 
@@ -166,7 +166,7 @@ std::string two_digits(int n) {
     return s.size() < 2 ? "0" + s : s;
 }
 
-std::string now_date() { return today().dmy(); }
+std::string now_date() { return data::today().dmy(); }
 std::string now_time() { return os::now().time(); }
 
 std::pair<std::string, std::string> split_base(std::string_view base) {
@@ -191,7 +191,7 @@ std::map<std::string, std::string>& open_pages() {
 }
 
 std::string first_free(std::string_view prefix, std::string_view probe) {
-    const std::string dir = report_dir();
+    const std::string dir = data::report_dir();
     for (int n = 1;; ++n) {
         std::string base = os::join(dir, std::string(prefix) + two_digits(n));
         if (!reserved().count(base) && !os::exists(base + std::string(probe)) && !page_eraser().busy(base)) return base;
@@ -200,9 +200,9 @@ std::string first_free(std::string_view prefix, std::string_view probe) {
 
 void close_area(const std::string& alias) {
     try {
-        if (ws().find(alias)) ws().close(alias);
+        if (data::ws().find(alias)) data::ws().close(alias);
     } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal menutup file", e));
+        PESAN(data::fault_message("Gagal menutup file", e));
     }
 }
 
@@ -222,7 +222,7 @@ void close_pages_of(std::string_view base) {
     auto& m = open_pages();
     for (auto it = m.begin(); it != m.end();) {
         if (of_base(it->second)) {
-            storage::WorkArea* a = ws().find(it->first);
+            storage::WorkArea* a = data::ws().find(it->first);
             if (a && os::equal_nocase(a->table().path(), it->second)) close_area(it->first);
             it = m.erase(it);
         } else {
@@ -270,26 +270,26 @@ bool write_lines(const std::string& local_path, const std::vector<std::string>& 
 }  // namespace report_work
 
 bool ensure_report_dir() {
-    const std::string dir = report_dir();
+    const std::string dir = data::report_dir();
     if (os::is_directory(dir)) return true;
     if (os::Status st = os::make_dirs(dir); !st) {
-        PESAN(fit_row("Direktori " + os::to_local(dir) + " tidak bisa dibuat: " + st.message));
+        PESAN(data::fit_row("Direktori " + os::to_local(dir) + " tidak bisa dibuat: " + st.message));
         return false;
     }
     return true;
 }
 
 std::string workbook_dir() {
-    const std::string local = os::to_local(kReportRoot);
-    if (os::Status st = os::make_dirs(std::string(kReportRoot)); !st && !os::is_directory(std::string(kReportRoot))) {
-        PESAN(fit_row("Direktori " + local + " tidak bisa dibuat: " + st.message));
+    const std::string local = os::to_local(data::kReportRoot);
+    if (os::Status st = os::make_dirs(std::string(data::kReportRoot)); !st && !os::is_directory(std::string(data::kReportRoot))) {
+        PESAN(data::fit_row("Direktori " + local + " tidak bisa dibuat: " + st.message));
         return {};
     }
-    return os::resolve_nocase(kReportRoot);
+    return os::resolve_nocase(data::kReportRoot);
 }
 
 void show_saved_workbook(const std::string& path) {
-    if (!sheet::open_with_desktop(path)) PESAN(fit_row("Tersimpan : " + path));
+    if (!sheet::open_with_desktop(path)) PESAN(data::fit_row("Tersimpan : " + path));
 }
 
 void erase_report_files(std::string_view base, std::string_view ext) {

@@ -17,10 +17,10 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -35,7 +35,7 @@ const std::string kSet2Prefix = std::string("\xE0") + "SET2";
 
 // The slot number in the last two characters of a trimmed key; 0 when none.
 int slot_of(std::string_view key) {
-    const std::string k = trim(key);
+    const std::string k = data::trim(key);
     if (k.size() < 2) return 0;
     const char a = k[k.size() - 2], b = k[k.size() - 1];
     if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
@@ -47,7 +47,7 @@ int slot_of(std::string_view key) {
 std::vector<std::string> put_family(const std::string& prefix,
                                     const std::function<std::optional<std::string>(const std::string&)>& value_of) {
     std::vector<std::string> keys;
-    storage::WorkArea& a = ws().area(kSetupAlias);
+    storage::WorkArea& a = data::ws().area(data::kSetupAlias);
     std::vector<std::uint32_t> recs;
     for (a.seek(prefix); !a.eof() && a.str("SETUP").compare(0, prefix.size(), prefix) == 0; a.skip(1))
         recs.push_back(a.recno());
@@ -56,7 +56,7 @@ std::vector<std::string> put_family(const std::string& prefix,
         const std::string key = a.str("SETUP");
         auto v = value_of(key);
         if (!v) continue;
-        if (!LOCK_REC(a)) continue;
+        if (!data::LOCK_REC(a)) continue;
         a.put("KET", *v);
         a.unlock_record();
         keys.push_back(key);
@@ -66,7 +66,7 @@ std::vector<std::string> put_family(const std::string& prefix,
 
 // The last component of a directory ("...\DATA\MASTER\" gives "MASTER").
 std::string last_component(std::string_view dir) {
-    std::string d = trim(dir);
+    std::string d = data::trim(dir);
     while (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
     const auto p = d.find_last_of("\\/");
     return p == std::string::npos ? d : d.substr(p + 1);
@@ -91,11 +91,11 @@ storage::Date first_ledger_date(const std::string& dir) {
 // The lookup over LOGSETUP from the start text; the chosen directory, or empty on Esc.
 // LOGSETUP stays on the chosen record.
 std::string lookup_logsetup(const std::string& start) {
-    ws().select(kLogsetupFile);
+    data::ws().select(data::kLogsetupFile);
     const std::string chosen = BANTUAN(15, 20, 20, 70, {"LOGEDPATH", "LOGEDDATE"}, {"Directory", "Tg. Proses"}, 1,
                                        start, "gr+/b");
     if (scr().last_key() == screen::key::Esc) return {};
-    return trim(chosen);
+    return data::trim(chosen);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ void ENVIRONMENT() {
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     auto leave = [&] {
-        close_all();
+        data::close_all();
         s.set_colour(old_colour);
         s.restore(saved);
         s.refresh();
@@ -140,18 +140,18 @@ void ENVIRONMENT() {
     screen::draw_shadow(4, 5, 18, 71);
     INPUTAN("gr+/br+", "g+/br,b+/w");
 
-    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile) || !OPEN_SETUP()) {
+    if (!data::BUKAFILE(data::kLogsetupFile, false, 5) || !data::SETINDEX(data::kLogsetupFile) || !data::OPEN_SETUP()) {
         leave();
         return;
     }
     try {
-        for (const auto& [key, value] : SETUP_FAMILY(kSetSlotPrefix)) {
+        for (const auto& [key, value] : data::SETUP_FAMILY(data::kSetSlotPrefix)) {
             const int n = slot_of(key);
             if (n >= 1 && n <= 13)
-                slot[static_cast<std::size_t>(n)] = pad_min(trim(value), static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(n)]));
+                slot[static_cast<std::size_t>(n)] = data::pad_min(data::trim(value), static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(n)]));
         }
-        for (const auto& row : SETUP_FAMILY(kSet2Prefix)) {
-            auto d = storage::Date::parse_dmy(trim(row.second));
+        for (const auto& row : data::SETUP_FAMILY(kSet2Prefix)) {
+            auto d = storage::Date::parse_dmy(data::trim(row.second));
             slot14 = d ? *d : storage::Date{};
         }
 
@@ -176,7 +176,7 @@ void ENVIRONMENT() {
         // Each slot row takes its slot; a slot without a row gets one, so that no value
         // typed is lost.
         std::array<bool, 14> stored{};
-        for (const auto& key : put_family(kSetSlotPrefix, [&](const std::string& key) -> std::optional<std::string> {
+        for (const auto& key : put_family(data::kSetSlotPrefix, [&](const std::string& key) -> std::optional<std::string> {
                  const int n = slot_of(key);
                  if (n < 1 || n > 13) return std::nullopt;
                  return slot[static_cast<std::size_t>(n)];
@@ -185,29 +185,29 @@ void ENVIRONMENT() {
         for (int n = 1; n <= 13; ++n) {
             if (stored[static_cast<std::size_t>(n)]) continue;
             char two[3] = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0};
-            SETUP_PUT(kSetSlotPrefix + two, slot[static_cast<std::size_t>(n)]);
+            data::SETUP_PUT(data::kSetSlotPrefix + two, slot[static_cast<std::size_t>(n)]);
         }
         if (put_family(kSet2Prefix, [&](const std::string&) { return std::optional<std::string>(slot14.dmy()); })
                 .empty())
-            SETUP_PUT(kSetMasterDate, slot14.dmy());
+            data::SETUP_PUT(data::kSetMasterDate, slot14.dmy());
 
         // The run takes the new values.
-        RunState& st = g();
+        data::RunState& st = data::g();
         for (int n = 1; n <= 12; ++n)
-            st.STP[static_cast<std::size_t>(n)] = pad_min(trim(slot[static_cast<std::size_t>(n)]), static_cast<std::size_t>(kStpWidth[n]));
-        st.STP[13] = st.DRVDATA + pad_min(trim(slot[13]), static_cast<std::size_t>(kStpWidth[13]));
+            st.STP[static_cast<std::size_t>(n)] = data::pad_min(data::trim(slot[static_cast<std::size_t>(n)]), static_cast<std::size_t>(data::kStpWidth[n]));
+        st.STP[13] = st.DRVDATA + data::pad_min(data::trim(slot[13]), static_cast<std::size_t>(data::kStpWidth[13]));
         st.STP14 = slot14;
-        st.TABLEPATH = st.DRVDATA + ";" + trim(st.STP[13]) + ";" + st.SEARCHPATH;
+        st.TABLEPATH = st.DRVDATA + ";" + data::trim(st.STP[13]) + ";" + st.SEARCHPATH;
 
-        storage::WorkArea& log = ws().area(kLogsetupFile);
-        if (log.seek(pad_min(trim(slot[13]), 35))) {
-            if (LOCK_REC(log)) {
+        storage::WorkArea& log = data::ws().area(data::kLogsetupFile);
+        if (log.seek(data::pad_min(data::trim(slot[13]), 35))) {
+            if (data::LOCK_REC(log)) {
                 log.put("LOGEDDATE", slot14);
                 log.unlock_record();
             }
         }
     } catch (const std::exception& e) {
-        PESAN(fault_message("Setup", e));
+        PESAN(data::fault_message("Setup", e));
     }
     leave();
 }
@@ -216,19 +216,19 @@ void ENVIRONMENT() {
 // Change of directory
 
 bool CARITANGGAL(storage::Date date) {
-    const storage::Date p = g().STP14;
+    const storage::Date p = data::g().STP14;
     if (date.empty() || p.empty()) return false;
     return date.year() == p.year() && date.month() == p.month();
 }
 
 bool CARIDIR2(std::string& dir, storage::Date& date) {
-    const std::string drv = g().DRVDATA;
-    storage::WorkArea& log = ws().area(kLogsetupFile);
+    const std::string drv = data::g().DRVDATA;
+    storage::WorkArea& log = data::ws().area(data::kLogsetupFile);
     const auto q = dir.find('?');
     if (q != std::string::npos) {
-        const std::string chosen = lookup_logsetup(trim(dir.substr(0, q)));
+        const std::string chosen = lookup_logsetup(data::trim(dir.substr(0, q)));
         if (chosen.empty()) return false;
-        dir = pad_min(chosen, 35);
+        dir = data::pad_min(chosen, 35);
         if (!has_piutang(os::join(drv, chosen))) {
             PESAN("Direktori salah (1)....");
             return false;
@@ -236,9 +236,9 @@ bool CARIDIR2(std::string& dir, storage::Date& date) {
         date = log.date("LOGEDDATE");
         return true;
     }
-    const std::string t = trim(dir);
+    const std::string t = data::trim(dir);
     if (t.empty()) return false;
-    if (log.seek(pad_min(t, 35))) {
+    if (log.seek(data::pad_min(t, 35))) {
         if (!has_piutang(os::join(drv, t))) {
             PESAN("Direktori salah (2)....");
             return false;
@@ -263,14 +263,14 @@ bool CARIDIR2(std::string& dir, storage::Date& date) {
 }
 
 bool GANTIDIR() {
-    if (!BUKAFILE(kLogsetupFile, false, 5) || !SETINDEX(kLogsetupFile)) {
-        close_all();
+    if (!data::BUKAFILE(data::kLogsetupFile, false, 5) || !data::SETINDEX(data::kLogsetupFile)) {
+        data::close_all();
         return true;
     }
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
-    RunState& st = g();
+    data::RunState& st = data::g();
     try {
         ISHADOW(10, 19, 17, 59, "W+/br", true);
         ISHADOW(11, 20, 13, 58, "Gr+/br", false, true);
@@ -280,22 +280,22 @@ bool GANTIDIR() {
 
         storage::Date date = st.STP14;
         screen::Form f("Gr+/br,R/w");
-        f.text(15, 22, pad_min(last_component(st.STP[13]), 35), "@S35!K").valid([&](screen::Form&, screen::Field& fld) {
+        f.text(15, 22, data::pad_min(last_component(st.STP[13]), 35), "@S35!K").valid([&](screen::Form&, screen::Field& fld) {
             std::string d = fld.str();
             const bool ok = CARIDIR2(d, date);
-            if (d != fld.str()) fld.set_str(pad_min(d, 35));
+            if (d != fld.str()) fld.set_str(data::pad_min(d, 35));
             return ok;
         });
         const screen::ReadResult r = f.read();
         if (!r.escaped) {
-            st.STP[13] = st.DRVDATA + trim(f.field(0).str());
+            st.STP[13] = st.DRVDATA + data::trim(f.field(0).str());
             st.STP14 = date;
-            st.TABLEPATH = trim(st.DRVDATA) + ";" + trim(st.STP[13]) + st.SEARCHPATH;
+            st.TABLEPATH = data::trim(st.DRVDATA) + ";" + data::trim(st.STP[13]) + st.SEARCHPATH;
         }
     } catch (const std::exception& e) {
-        PESAN(fault_message("Ganti Directory", e));
+        PESAN(data::fault_message("Ganti Directory", e));
     }
-    close_all();
+    data::close_all();
     s.set_colour(old_colour);
     s.restore(saved);
     s.refresh();
@@ -306,37 +306,37 @@ bool GANTIDIR() {
 // Screen-saver settings
 
 void ISISAVER() {
-    if (!OPEN_SETUP()) {
-        close_all();
+    if (!data::OPEN_SETUP()) {
+        data::close_all();
         return;
     }
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
-    RunState& st = g();
+    data::RunState& st = data::g();
     try {
         SHADOW(11, 5, 14, 75, "w+/3");
         const screen::Attr a = screen::parse_attr("w+/3");
         s.put(12, 7, "Kata : ", a);
         s.put(13, 7, "Tunggu selama : ..... menit", a);
         screen::Form f("6+/3,n/w");
-        f.text(12, 14, pad_min(st.CSAVER, 80), "@!S60");
+        f.text(12, 14, data::pad_min(st.CSAVER, 80), "@!S60");
         f.number(13, 23, storage::Decimal::from_double(st.NMENIT, 2), "99.99");
         const screen::ReadResult r = f.read();
         if (!r.escaped) {
-            const std::string text = trim(f.field(0).str());
+            const std::string text = data::trim(f.field(0).str());
             const storage::Decimal minutes = f.field(1).num().rescaled(2);
             if (st.MLEVEL >= std::string("6")) {
-                SETUP_PUT("SAVER", text);
-                SETUP_PUT("MENIT", trim(minutes.to_string()));
+                data::SETUP_PUT("SAVER", text);
+                data::SETUP_PUT("MENIT", data::trim(minutes.to_string()));
             }
             st.CSAVER = text;
             st.NMENIT = minutes.to_double();
         }
     } catch (const std::exception& e) {
-        PESAN(fault_message("Screen saver", e));
+        PESAN(data::fault_message("Screen saver", e));
     }
-    close_all();
+    data::close_all();
     s.set_colour(old_colour);
     s.restore(saved);
     s.refresh();

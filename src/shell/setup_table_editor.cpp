@@ -13,10 +13,10 @@
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/screen_saver.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/workarea.h"
 
 namespace shell {
@@ -26,7 +26,7 @@ namespace {
 using screen::scr;
 namespace key = screen::key;
 
-storage::WorkArea& setup_area() { return ws().area(kSetupAlias); }
+storage::WorkArea& setup_area() { return data::ws().area(data::kSetupAlias); }
 
 // Row 22: the keys, with what Del does on the current row.
 void draw_keys() {
@@ -51,7 +51,7 @@ void edit_cell(screen::Browse& b, int first_key) {
     const screen::ReadResult r = f.read();
     const std::string value = f.field(0).str();
     if (!r.escaped && value != a.str(field)) {
-        if (LOCK_REC(a)) {
+        if (data::LOCK_REC(a)) {
             a.put(field, value);
             a.unlock_record();
         }
@@ -71,7 +71,7 @@ void edit_cell(screen::Browse& b, int first_key) {
 void HAPUSDATA() {
     storage::WorkArea& a = setup_area();
     if (a.eof()) return;
-    if (!LOCK_REC(a)) return;
+    if (!data::LOCK_REC(a)) return;
     if (a.deleted())
         a.recall();
     else
@@ -90,7 +90,7 @@ void MENCARI() {
     s.restore(saved);
     if (r.escaped) return;
     storage::WorkArea& a = setup_area();
-    a.seek(rtrim(f.field(0).str()), true);
+    a.seek(data::rtrim(f.field(0).str()), true);
     if (a.eof()) a.go_bottom();
 }
 
@@ -103,18 +103,18 @@ void TAMBAHDATA() {
     s.put(12, 6, "Setup :", a);
     s.put(13, 6, " Ket. :", a);
     screen::Form f("w+/b,w+/r");
-    f.text(12, 14, std::string(kSetupKeyWidth, ' '), "@!");
-    f.text(13, 14, std::string(kSetupValueWidth, ' '), "@!");
+    f.text(12, 14, std::string(data::kSetupKeyWidth, ' '), "@!");
+    f.text(13, 14, std::string(data::kSetupValueWidth, ' '), "@!");
     storage::WorkArea& area = setup_area();
     for (;;) {
         f.display();
         const screen::ReadResult r = f.read();
-        const std::string k = rtrim(f.field(0).str());
+        const std::string k = data::rtrim(f.field(0).str());
         if (r.escaped || k.empty()) break;
         if (!TANYA("Yakin data akan disimpan (Y/T)")) continue;
         // The live row of the key, else a deleted one (recalled), else a new row.
         std::uint32_t live = 0, dead = 0;
-        for (area.seek(pad(k, kSetupKeyWidth)); !area.eof() && area.str("SETUP") == pad(k, kSetupKeyWidth);
+        for (area.seek(data::pad(k, data::kSetupKeyWidth)); !area.eof() && area.str("SETUP") == data::pad(k, data::kSetupKeyWidth);
              area.skip(1)) {
             if (!area.deleted()) {
                 live = area.recno();
@@ -122,22 +122,22 @@ void TAMBAHDATA() {
             }
             if (!dead) dead = area.recno();
         }
-        ws().select(area.number());
+        data::ws().select(area.number());
         bool ok;
         if (live || dead) {
             area.go_to(live ? live : dead);
-            ok = LOCK_REC(area);
+            ok = data::LOCK_REC(area);
             if (ok && area.deleted()) area.recall();
         } else {
-            ok = APP_REC(area);
+            ok = data::APP_REC(area);
             if (ok) area.put("SETUP", k);
         }
         if (ok) {
             area.put("KET", f.field(1).str());
             area.unlock_record();
         }
-        f.field(0).set_str(std::string(kSetupKeyWidth, ' '));
-        f.field(1).set_str(std::string(kSetupValueWidth, ' '));
+        f.field(0).set_str(std::string(data::kSetupKeyWidth, ' '));
+        f.field(1).set_str(std::string(data::kSetupValueWidth, ' '));
     }
     s.restore(saved);
 }
@@ -182,15 +182,15 @@ bool KURSOR(screen::Browse& b, int k) {
 
 void STK1E() {
     if (!LOGIN_THEN_CLOSE("\\EDP", "8")) return;
-    if (!OPEN_SETUP()) {
-        close_all();
+    if (!data::OPEN_SETUP()) {
+        data::close_all();
         return;
     }
     auto& s = scr();
     const screen::Region saved = s.save_all();
     const std::string old_colour = s.colour();
     const screen::Screen::IdleHook old_idle = s.idle_hook();
-    ws().set_hide_deleted(false);
+    data::ws().set_hide_deleted(false);
     try {
         storage::WorkArea& a = setup_area();
         a.go_top();
@@ -198,11 +198,11 @@ void STK1E() {
         CENTER(3, "Tabel Setup", "gr+/b");
         screen::WorkAreaBrowseSource src(a, {{"SETUP", "@!"}, {"KET", "@!"}});
         src.colour_of = [](storage::WorkArea& w) { return w.deleted() ? std::string("N/W") : std::string(); };
-        screen::Browse b(5, 2, 21, 77, {{"SETUP", kSetupKeyWidth}, {"KETERANGAN", kSetupValueWidth}}, src,
+        screen::Browse b(5, 2, 21, 77, {{"SETUP", data::kSetupKeyWidth}, {"KETERANGAN", data::kSetupValueWidth}}, src,
                          "W/N,Gr+/r,,w/n,N/W");
         b.heading_sep = 205;
         b.column_sep = "\xB3";
-        s.set_idle_hook(saver_idle_hook(g().NMENIT, g().CSAVER));
+        s.set_idle_hook(saver_idle_hook(data::g().NMENIT, data::g().CSAVER));
         b.refresh_all();
         for (;;) {
             b.sync();
@@ -213,11 +213,11 @@ void STK1E() {
             if (!KURSOR(b, k)) break;
         }
     } catch (const std::exception& e) {
-        PESAN(fault_message("Tabel Setup", e));
+        PESAN(data::fault_message("Tabel Setup", e));
     }
     s.set_idle_hook(old_idle);
-    ws().set_hide_deleted(true);
-    close_all();
+    data::ws().set_hide_deleted(true);
+    data::close_all();
     s.set_colour(old_colour);
     s.restore(saved);
     s.refresh();

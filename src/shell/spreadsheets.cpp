@@ -11,8 +11,8 @@
 #include "os/paths.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -30,7 +30,7 @@ namespace {
 // A file name made of the report's name: letters, digits, "-" and "_"; others become "_".
 std::string file_stem(std::string_view name) {
     std::string out;
-    for (char c : trim(name)) {
+    for (char c : data::trim(name)) {
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
         if (keep)
             out += c;
@@ -144,7 +144,7 @@ bool XlsReport::expect_rows(long long rows) {
     const long long need = (s ? s->next - 1 : 4) + rows;
     if (need > sheet::kMaxRows) {
         refused_ = true;
-        PESAN(fit_row("Data terlalu banyak: " + std::to_string(need) + " baris, batas satu sheet " +
+        PESAN(data::fit_row("Data terlalu banyak: " + std::to_string(need) + " baris, batas satu sheet " +
                       std::to_string(sheet::kMaxRows) + " baris"));
         return false;
     }
@@ -178,7 +178,7 @@ int XlsReport::write_row(const std::vector<XlsValue>& values) {
     if (!s || refused_) return 0;
     if (s->next > sheet::kMaxRows) {
         refused_ = true;
-        PESAN(fit_row("Data terlalu banyak: batas satu sheet " + std::to_string(sheet::kMaxRows) + " baris"));
+        PESAN(data::fit_row("Data terlalu banyak: batas satu sheet " + std::to_string(sheet::kMaxRows) + " baris"));
         return 0;
     }
     // From the first data row on the rows are written out as they are left: the
@@ -255,7 +255,7 @@ bool XlsReport::finish() {
     }
     if (!sheets_.empty()) book_->select_sheet(sheets_.front()->index);
     if (!book_->save()) {
-        PESAN(fit_row(book_->message()));
+        PESAN(data::fit_row(book_->message()));
         return false;
     }
     show_saved_workbook(book_->path());
@@ -266,15 +266,15 @@ bool XlsReport::finish() {
 
 bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<std::vector<sheet::Cell>>& rows) {
     rows.clear();
-    const std::string shown = trim(path);
+    const std::string shown = data::trim(path);
     const std::string local = os::resolve_nocase(shown);
     if (shown.empty() || !os::exists(local) || os::is_directory(local)) {
-        PESAN(fit_row(shown + " tidak ketemu"));
+        PESAN(data::fit_row(shown + " tidak ketemu"));
         return false;
     }
     sheet::Book book;
     if (!book.open(local)) {
-        PESAN(fit_row(book.message()));
+        PESAN(data::fit_row(book.message()));
         return false;
     }
     // Rows are taken as the sheet is read, up to the first one missing or with an empty
@@ -291,7 +291,7 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
         for (const auto& [c, cell] : cells) row[static_cast<std::size_t>(c - 1)] = cell;
         const sheet::Cell* k = key_col >= 1 && key_col <= width ? &row[static_cast<std::size_t>(key_col - 1)] : nullptr;
         // A formula without its result is a key that cannot be read, not an empty one.
-        if (!k || (k->empty() && !k->formula) || (k->type == sheet::Cell::Type::Text && trim(k->text).empty()))
+        if (!k || (k->empty() && !k->formula) || (k->type == sheet::Cell::Type::Text && data::trim(k->text).empty()))
             return false;
         held += sizeof(sheet::Cell) * row.size();
         for (const auto& c : row) held += c.text.capacity();
@@ -305,7 +305,7 @@ bool read_sheet_rows(std::string_view path, int key_col, int cols, std::vector<s
     });
     if (!read || too_many) {
         rows.clear();
-        PESAN(fit_row(read ? shown + " terlalu besar: baris yang dibaca lebih dari " +
+        PESAN(data::fit_row(read ? shown + " terlalu besar: baris yang dibaca lebih dari " +
                                  std::to_string(kMaxImportBytes >> 20) + " MB, tidak diimport"
                            : book.message()));
         return false;
@@ -365,7 +365,7 @@ std::optional<storage::Decimal> cell_number_checked(const sheet::Cell& c, int sc
     }
     if (c.type == T::Text) {
         std::string t;
-        for (char ch : trim(c.text))
+        for (char ch : data::trim(c.text))
             if (ch != ',') t += ch;
         if (auto d = storage::Decimal::parse(t)) return d->rescaled(scale);
     }
@@ -385,7 +385,7 @@ std::optional<storage::Date> cell_day(const sheet::Cell& c) {
         const storage::Date d = sheet::date_from_serial(c.number);
         return d.empty() ? std::nullopt : std::optional<storage::Date>(d);
     }
-    if (c.type == T::Text) return storage::Date::parse_dmy(trim(c.text));
+    if (c.type == T::Text) return storage::Date::parse_dmy(data::trim(c.text));
     return std::nullopt;
 }
 

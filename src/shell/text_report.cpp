@@ -23,8 +23,8 @@
 #include "shell/messages.h"
 #include "shell/printer_codes.h"
 #include "shell/report_work.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace shell {
 
@@ -240,7 +240,7 @@ void TextReport::LAPORAN(int width, std::string_view title, int fixed, int heade
                          bool receipt, bool no_signature) {
     flush();
     if (const std::string error = message(); !error.empty()) {
-        PESAN(fit_row(error));
+        PESAN(data::fit_row(error));
         return;
     }
     shell::LAPORAN(base_, width, written_, title, fixed, header_lines, signer, receipt, no_signature);

@@ -28,7 +28,7 @@ TEST_F(RegisterTest, BalanceOfAnInstrumentOverAllItsKindsLeavingOutOneReceipt) {
     EXPECT_EQ(books::note_balance("BG1", books::receipt_key("SBY", "S000002")), storage::Decimal(59995000, 2));
     EXPECT_EQ(books::note_balance("BG2"), storage::Decimal(3000, 2));
     EXPECT_EQ(books::note_balance("BG10"), storage::Decimal(500, 2));
-    EXPECT_EQ(shell::ws().current()->order(), 1);
+    EXPECT_EQ(data::ws().current()->order(), 1);
     EXPECT_TRUE(books::is_return_kind("RETRL"));
     EXPECT_FALSE(books::is_return_kind("GIRO+"));
 }

@@ -13,7 +13,7 @@ TEST_F(TablesTest, CreatedTablesOpenWithEveryIndexAndTheLayoutOfTheLedger) {
     books::create_ledger_tables(data);
     books::create_giro_tables(data);
     ASSERT_TRUE(books::open_piutang(books::PIUTANG4));
-    storage::WorkArea& p = *shell::ws().current();
+    storage::WorkArea& p = *data::ws().current();
     EXPECT_EQ(p.alias(), "PIUTANG");
     EXPECT_EQ(p.index_count(), 8);
     EXPECT_EQ(p.order(), 4);
@@ -26,12 +26,12 @@ TEST_F(TablesTest, CreatedTablesOpenWithEveryIndexAndTheLayoutOfTheLedger) {
     EXPECT_EQ(f[9].length, 16);
     EXPECT_EQ(f[9].decimals, 2);
     ASSERT_TRUE(books::open_tt_dtl(books::TT_DTL3));
-    EXPECT_EQ(shell::ws().current()->index(3).header().key_expr, "KDCB+TT+CODE_ID+NOTA");
+    EXPECT_EQ(data::ws().current()->index(3).header().key_expr, "KDCB+TT+CODE_ID+NOTA");
     ASSERT_TRUE(books::open_tt_hdr());
     ASSERT_TRUE(books::open_tt_tn());
     ASSERT_TRUE(books::open_giro(books::GIRO3));
-    EXPECT_EQ(shell::ws().current()->index_count(), 7);
-    EXPECT_EQ(shell::ws().current()->index(5).header().key_expr, "Left(FORM,4)+NOMOR+dtos(tanggal)");
+    EXPECT_EQ(data::ws().current()->index_count(), 7);
+    EXPECT_EQ(data::ws().current()->index(5).header().key_expr, "Left(FORM,4)+NOMOR+dtos(tanggal)");
     ASSERT_TRUE(books::open_giro_rl(books::GIRO_RL2));
     ASSERT_TRUE(books::open_giro_pi());
 }
@@ -40,7 +40,7 @@ TEST_F(TablesTest, AMissingIndexFileClosesTheTableAgain) {
     books::create_ledger_tables(data);
     std::filesystem::remove(data + "PIUTANG7.NTX");
     EXPECT_FALSE(books::open_piutang());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
@@ -55,7 +55,7 @@ TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
                                    row("C002", "INV1", "0", "700.00", "PIUT-"),
                                    row("C001", "INV10", "99.00", "0", "PIUT+")});
     ASSERT_TRUE(books::open_piutang(books::PIUTANG1));
-    storage::WorkArea& p = *shell::ws().current();
+    storage::WorkArea& p = *data::ws().current();
     p.go_to(2);
     EXPECT_EQ(books::invoice_balance("INV1"), storage::Decimal(0, 2));
     auto s = books::invoice_sums("INV1");
@@ -67,7 +67,7 @@ TEST_F(TablesTest, InvoiceBalanceSumsEveryRowOfTheInvoiceAndKeepsThePosition) {
     EXPECT_EQ(p.recno(), 2u);
     // A seek on the invoice index by number alone lands on the invoice row.
     p.set_order(books::PIUTANG3);
-    ASSERT_TRUE(p.seek(shell::pad("INV1", 20)));
+    ASSERT_TRUE(p.seek(data::pad("INV1", 20)));
     EXPECT_EQ(p.str("FORM"), "PIUT+");
 }
 
@@ -77,21 +77,21 @@ TEST_F(TablesTest, TheOpenerTakesAFolderAndOpensATableWithoutIndexSharedOrExclus
     books::create_ledger_tables(other);
     // With a folder the index files come from it too.
     ASSERT_TRUE(books::open_table("TT_HDR", {"TT_HDR1", "TT_HDR2"}, 2, "H", other));
-    storage::WorkArea& h = shell::ws().area("H");
+    storage::WorkArea& h = data::ws().area("H");
     EXPECT_EQ(h.index_count(), 2);
     EXPECT_EQ(h.order(), 2);
     EXPECT_EQ(std::filesystem::path(h.table().path()).parent_path(), std::filesystem::path(other).parent_path());
 
     ASSERT_TRUE(books::open_unindexed("TT_DTL", books::Access::Exclusive, "D", other));
-    storage::WorkArea& d = shell::ws().area("D");
+    storage::WorkArea& d = data::ws().area("D");
     EXPECT_EQ(d.index_count(), 0);
     EXPECT_TRUE(d.table().exclusive());
     ASSERT_TRUE(books::open_unindexed("TT_TN", books::Access::Shared, {}, other));
-    EXPECT_FALSE(shell::ws().area("TT_TN").table().exclusive());
+    EXPECT_FALSE(data::ws().area("TT_TN").table().exclusive());
     // Not there: false, nothing left open.
     keys({screen::key::Enter});
     EXPECT_FALSE(books::open_unindexed("NOSUCH", books::Access::Shared, "N", other));
-    EXPECT_EQ(shell::ws().find("N"), nullptr);
+    EXPECT_EQ(data::ws().find("N"), nullptr);
 }
 
 TEST_F(TablesTest, TheReceiptHeaderIsSavedWithoutMovingTheSelection) {
@@ -100,8 +100,8 @@ TEST_F(TablesTest, TheReceiptHeaderIsSavedWithoutMovingTheSelection) {
     ASSERT_TRUE(books::open_piutang());
     const storage::Date day = storage::Date::from_ymd(2024, 3, 1).value();
     ASSERT_TRUE(books::save_receipt_header("SBY", "0000001", day, day, "ADM"));
-    EXPECT_EQ(shell::ws().current()->alias(), "PIUTANG");
-    EXPECT_EQ(shell::ws().area("TT_HDR").order(), books::TT_HDR2);
+    EXPECT_EQ(data::ws().current()->alias(), "PIUTANG");
+    EXPECT_EQ(data::ws().area("TT_HDR").order(), books::TT_HDR2);
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT", "TANGGAL", "OPERATOR"}),
               (std::vector<std::string>{"SBY|0000001|20240301|ADM"}));
 }

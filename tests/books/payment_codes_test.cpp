@@ -23,8 +23,8 @@ protected:
                {"MAXDCSB_DC", "+ 50000"},
                {"MAXDCSB_DX", "x 1"},
                {"MAXITT", "25"}});
-        ASSERT_TRUE(shell::BUKAFILE("SETUP", false, 5, "Setup"));
-        ASSERT_TRUE(shell::SETINDEX("SETUP"));
+        ASSERT_TRUE(data::BUKAFILE("SETUP", false, 5, "Setup"));
+        ASSERT_TRUE(data::SETINDEX("SETUP"));
     }
 };
 

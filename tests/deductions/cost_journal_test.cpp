@@ -59,12 +59,12 @@ protected:
                                {"JURNAL5.NTX", "KODE"},
                                {"JURNAL6.NTX", "CODE_ID"},
                                {"JURNAL7.NTX", "NOMOR+URUTAN"}});
-        shell::g().MNIK = shell::pad("KRD", 10);
+        data::g().MNIK = data::pad("KRD", 10);
     }
     void form(const std::string& glpath, const std::string& from = "01032024", const std::string& to = "31032024") {
         text(from);
         text(to);
-        text(shell::pad(glpath, 40));
+        text(data::pad(glpath, 40));
     }
     // Journal rows: number|date|ref|account|centre|product|text|debit|credit|input|pos|company|nik|saved|deleted
     std::vector<std::string> journal() {

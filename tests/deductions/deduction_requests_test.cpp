@@ -9,7 +9,6 @@
 #include <functional>
 #include <set>
 
-#include "deductions/actions.h"
 #include "deductions/deduction_requests.h"
 #include "deductions/deduction_tables.h"
 #include "ledger/ledger_fixture.h"
@@ -30,11 +29,11 @@ class PpotTest : public LedgerTest {
 protected:
     void SetUp() override {
         LedgerTest::SetUp();
-        auto& st = shell::g();
-        st.MNIK = shell::pad("KASIR", 10);
+        auto& st = data::g();
+        st.MNIK = data::pad("KASIR", 10);
         st.MDEPT = "SBY";
         st.MLEVEL = "5";
-        st.MKODEP = shell::pad("M", 50);
+        st.MKODEP = data::pad("M", 50);
         st.PROGKODE = "M";
         setup({{FD("DB"), "4DISKON"},
                {FD("DZ"), "5BIAYA LAIN"},
@@ -231,7 +230,7 @@ TEST_F(PpotTest, SaveRefusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         screens.clear();
-        shell::reset_workspace();
+        data::reset_workspace();
         text(c.branch);
         keys({k::Enter, k::Enter, k::Enter});
         text("DB");
@@ -334,8 +333,8 @@ TEST_F(PpotTest, NewRequestAfterAPrintedOneIsSaved) {
 }
 
 TEST_F(PpotTest, ApprovalAndRealisationWriteLedgerRowsAndAPrintedReceipt) {
-    shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    data::g().PROGKODE = "M\\EDP";
+    data::g().MKODEP = data::pad("M\\EDP", 50);
     const auto ledger_rows = [this] {
         std::vector<std::string> out;
         for (auto& r : rows_of("PIUTANG", {"KDCB", "TT", "TANGGAL", "RELASI", "TIPE", "NOTA", "SALES", "KREDIT", "KTR",
@@ -428,20 +427,20 @@ TEST_F(PpotTest, ARealisationFailedOrKilledAtAnyWriteIsWholeOrAbsent) {
           {{"DPS0001", "INV003", "DB", "10", "20000", "LISTING FEE", "", "C001", "TK", "S1", "A01", "T"},
            {"DPS0001", "INV002", "DZ", "2", "10000", "", "", "C002", "TR", "S1", "B02", "T"}});
     data = kept;
-    shell::close_all();
+    data::close_all();
     const std::string data_dir = std::filesystem::path(data).parent_path().string();
     const std::vector<testsupport::TableFiles> books{{"PIUTANG.DBF", {}}, {"RELASI.DBF", {}}, {"TT_HDR.DBF", {}},
                                                     {"TT_DTL.DBF", {}}, {"POTT_HDR.DBF", {}}};
     const std::vector<testsupport::TableFiles> approvals{{"POTT_AP1.DBF", {}}, {"POTT_AP2.DBF", {}}};
     const auto state = [&] {
-        shell::close_all();
+        data::close_all();
         return testsupport::snapshot(data_dir, books) + testsupport::snapshot(approval_dir, approvals);
     };
     testsupport::TempDir before_data, before_approval;
     testsupport::copy_dir(data_dir, before_data.path());
     testsupport::copy_dir(approval_dir, before_approval.path());
     const auto restore = [&] {
-        shell::close_all();
+        data::close_all();
         testsupport::copy_dir(before_data.path(), data_dir);
         testsupport::copy_dir(before_approval.path(), approval_dir);
     };
@@ -489,8 +488,8 @@ TEST_F(PpotTest, ApprovalRefusals) {
     keys({k::Enter});
     deductions::APOTDRAF();  // no "\EDP": the alert only
     EXPECT_TRUE(saw("anda tidak berhak menjalankan menu ini"));
-    shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    data::g().PROGKODE = "M\\EDP";
+    data::g().MKODEP = data::pad("M\\EDP", 50);
     keys({k::Enter});
     text("DPS0099");
     keys({k::Enter, k::Esc});
@@ -530,8 +529,8 @@ TEST_F(PpotTest, TwoWorkstationsSavingNewRequestsGetDistinctNumbers) {
 // realisation's, with the clerk still in the form, another workstation can take every
 // lock of the books and of the approval copies.
 TEST_F(PpotTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillOpen) {
-    shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    data::g().PROGKODE = "M\\EDP";
+    data::g().MKODEP = data::pad("M\\EDP", 50);
     const auto stay = std::chrono::milliseconds(300);
     struct Step {
         const char* name;
@@ -595,13 +594,7 @@ TEST_F(PpotTest, MissingApprovalTablesEndTheRealisationWithoutWriting) {
     EXPECT_FALSE(saw("Realisasi potongan berhasil"));
     EXPECT_TRUE(rows_of("TT_HDR", {"TT"}).empty());
     EXPECT_EQ(reccount("PIUTANG"), 7u);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);  // every table closed again
-}
-
-TEST_F(PpotTest, MenuActionsAreRegistered) {
-    deductions::install_actions();
-    for (const char* a : {"IPOTDRAF", "APOTDRAF", "RPOTDRAF"}) EXPECT_TRUE(shell::action_registered(a)) << a;
-    shell::reset_actions();
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);  // every table closed again
 }
 
 }  // namespace

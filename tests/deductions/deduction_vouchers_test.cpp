@@ -119,7 +119,7 @@ TEST_F(BptTest, PrintedVoucherIsShownButNotSavedUntilItsMarkIsReset) {
     EXPECT_EQ(field_of("POTT_BPT", "NOMOR", "BPP0000008", "NILAI"), "5000.00");
 
     // Reset by a user holding \EDP: the mark goes.
-    shell::g().MKODEP = shell::pad("M \\EDP", 50);
+    data::g().MKODEP = data::pad("M \\EDP", 50);
     text("BPP0000008");  // ten characters end the box
     text("Y");
     keys({key::Esc});
@@ -142,10 +142,10 @@ TEST_F(BptTest, PrintedVoucherIsShownButNotSavedUntilItsMarkIsReset) {
 }
 
 TEST_F(BptTest, ResetsNeedTheRightAndClearTheReceiptMark) {
-    shell::g().MKODEP = shell::pad("M", 50);
+    data::g().MKODEP = data::pad("M", 50);
     deductions::BPT90();  // no right: the entry just ends
     EXPECT_EQ(field_of("TT_HDR", "TT", "A000005", "CETAK"), "T");
-    shell::g().MKODEP = shell::pad("M \\EDP", 50);
+    data::g().MKODEP = data::pad("M \\EDP", 50);
     text("P");
     keys({key::Enter});
     text("A000005");

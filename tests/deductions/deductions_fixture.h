@@ -85,8 +85,8 @@ protected:
                      {"FORM", "PIUT+"}});
         voucher("BPP0000007", "INV-1", "DB", "2", "20000", false);
         add("TT_HDR", {{"KDCB", "P"}, {"TT", "A000005"}, {"TANGGAL", "20240301"}, {"CETAK", "T"}}, {"TT_HDR1", "TT_HDR2"});
-        auto& st = shell::g();
-        st.MNIK = shell::pad("KRD", 10);
+        auto& st = data::g();
+        st.MNIK = data::pad("KRD", 10);
         st.MDEPT = "P";
         st.STP[11] = "BANDUNG";
     }

@@ -147,13 +147,13 @@ TEST_F(Stk2eTest, SecondPrinterCopyIsRefusedUnlessAccOrJualp) {
         a.put("TG_CETAK", *storage::Date::from_dtos("20240301"));
         a.unlock_record();
     }
-    shell::g().PROGKODE = "M L I \\ACC";
+    data::g().PROGKODE = "M L I \\ACC";
     print_note("SJ-001", {}, 'P', {}, true);
     EXPECT_FALSE(printed().empty());
     EXPECT_EQ(head("SJ-001")["TG_CETAK"], "20240301");
 
     // JUALP: anyone prints it again, and it carries no operator line.
-    shell::g().PROGKODE = "M L I";
+    data::g().PROGKODE = "M L I";
     print_note("SJ-002", {}, 'P', {'T'});
     ASSERT_EQ(head("SJ-002")["CETAK"], "T");
     print_note("SJ-002", {}, 'P', {'T'}, true);
@@ -194,12 +194,12 @@ TEST_F(Stk2eTest, RefusedNumbersAndTheMonitorDoNotMark) {
 TEST_F(Stk2eTest, BranchUserPrintsFromTheSetOfHisBranchLetter) {
     books::create_sales_tables(data, "P");
     std::vector<std::string> hx, lx;
-    for (const auto& i : books::header_layout("P").indexes) hx.push_back(shell::upper(i.file));
-    for (const auto& i : books::line_layout("P").indexes) lx.push_back(shell::upper(i.file));
+    for (const auto& i : books::header_layout("P").indexes) hx.push_back(data::upper(i.file));
+    for (const auto& i : books::line_layout("P").indexes) lx.push_back(data::upper(i.file));
     add("STOCKIP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"RELASI", "C02"}, {"OPERATOR", "CLERK"}}, hx);
     add("STOCKKP", {{"INVOICE", "SJ-P01"}, {"FORM", "JUAL+"}, {"KODE", "B2"}, {"KELUAR", "4"}, {"HARGA", "250"}}, lx);
-    shell::g().PERWAKILAN = "P";
-    shell::g().PROGKODE = "M I";
+    data::g().PERWAKILAN = "P";
+    data::g().PROGKODE = "M I";
     login("CLERK", "clk");
     print_note("SJ-P01", {}, 'P');
     const std::string got = printed();
@@ -211,7 +211,7 @@ TEST_F(Stk2eTest, BranchUserPrintsFromTheSetOfHisBranchLetter) {
 }
 
 TEST_F(Stk2eTest, UserWithoutBranchNeedsProgramCodeL) {
-    shell::g().PROGKODE = "M I";
+    data::g().PROGKODE = "M I";
     keys({key::Enter});
     documents::STK2E();
     EXPECT_TRUE(saw24("Modul ini Kode Programnya L, Level Minimal 3, anda tidak berhak menjalankan"));

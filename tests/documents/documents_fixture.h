@@ -39,7 +39,7 @@ protected:
         add("MASTBRJ", {{"KODE", "B2"}, {"NAMA", "BARANG B"}}, {"MASTBRJ1", "MASTBRJ2"});
         printer_file = dir.path() + "/printer.out";
         shell::set_text_printer(print::Target::file(printer_file));
-        shell::g().PROGKODE = "M L I";
+        data::g().PROGKODE = "M L I";
     }
     void TearDown() override {
         shell::set_text_printer(std::nullopt);
@@ -47,7 +47,7 @@ protected:
     }
     std::vector<std::string> stems(const books::TableLayout& s) {
         std::vector<std::string> v;
-        for (const auto& i : s.indexes) v.push_back(shell::upper(i.file));
+        for (const auto& i : s.indexes) v.push_back(data::upper(i.file));
         return v;
     }
     void header(const Fields& f) { add("INVOICE", f, stems(books::header_layout(""))); }

@@ -170,7 +170,7 @@ TEST_F(FrchsTest, MissingCounterStopsTheSave) {
         storage::Workspace w;
         auto& a = w.use(data + "SETUP.DBF");
         for (a.go_top(); !a.eof(); a.skip())
-            if (shell::trim(a.str("SETUP")) == "FRCSHNOMOR") {
+            if (data::trim(a.str("SETUP")) == "FRCSHNOMOR") {
                 a.lock_record();
                 a.delete_record();
                 a.unlock_record();
@@ -261,9 +261,9 @@ TEST_F(FrchsTest, ReportSumsPerCustomerInTheDateRange) {
     for (const std::string& want : {
              std::string("LAPORAN FREECASH/FREEGOODS, Relasi :"), std::string("PERIODE : 01-03-2024 s/d 15-03-2024"),
              // C01: 35,000 of 1,500,000 = 2.33%, of which free cash 25,000 and free goods 10,000.
-             "  1 C01       " + shell::pad("TOKO SATU", 40) +
+             "  1 C01       " + data::pad("TOKO SATU", 40) +
                  "      1,500,000      35,000  2.33      25,000  1.67      10,000  0.67",
-             "  2 C02       " + shell::pad("TOKO DUA", 40) +
+             "  2 C02       " + data::pad("TOKO DUA", 40) +
                  "        200,000       5,000  2.50       5,000  2.50           0  0.00",
              // 40,000 / 1,700,000 = 2.35%; 30,000 -> 1.76%; 10,000 -> 0.59%.
              std::string(41, ' ') + "** JUMLAH **       1,700,000      40,000  2.35      30,000  1.76      10,000  0.59",

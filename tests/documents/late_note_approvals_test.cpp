@@ -55,7 +55,7 @@ protected:
         std::vector<std::string> v;
         storage::Workspace w;
         auto& a = w.use(d + "KIRIMAPP.DBF");
-        for (a.go_top(); !a.eof(); a.skip()) v.push_back(shell::trim(a.str("NOMOR")) + (a.logical("APPROVAL") ? "=Y" : "=T"));
+        for (a.go_top(); !a.eof(); a.skip()) v.push_back(data::trim(a.str("NOMOR")) + (a.logical("APPROVAL") ? "=Y" : "=T"));
         return v;
     }
     std::string jurnal(const std::string& nota, const std::string& form = "PIUT+") {
@@ -67,7 +67,7 @@ protected:
 };
 
 TEST_F(AppTest, DecisionsAreWrittenOnF10AndNotOnEsc) {
-    shell::g().MKODEP = "M EDP";
+    data::g().MKODEP = "M EDP";
     // Esc: the first line turned over, nothing written.
     login("ADM", "adm");
     keys({key::Enter, key::Enter, key::Esc});
@@ -83,7 +83,7 @@ TEST_F(AppTest, DecisionsAreWrittenOnF10AndNotOnEsc) {
 }
 
 TEST_F(AppTest, DecisionNeedsEdpAmongTheProgramCodes) {
-    shell::g().MKODEP = "M ACC";
+    data::g().MKODEP = "M ACC";
     documents::KAPP();
     EXPECT_EQ(decisions(xdir + "/"), (std::vector<std::string>{"SJ-001=T", "TX-002=Y", "SJ-002=Y", "sj-009=Y"}));
 }

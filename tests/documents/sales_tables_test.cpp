@@ -1,7 +1,7 @@
 // The branch sales tables: names of a branch letter's set and the value of a sales
 // document, from literal lines and from real tables.
 #include "documents_fixture.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 using namespace doctest;
 using storage::Decimal;
@@ -62,15 +62,15 @@ TEST_F(SalesValueTables, ValueOfADocumentFromItsOwnKindOfLines) {
     item({{"INVOICE", "X-1"}, {"FORM", "JUAL-"}, {"KODE", "A1"}, {"MASUK", "2"}, {"HARGA", "1000"}});
     item({{"INVOICE", "X-10"}, {"FORM", "JUAL+"}, {"KODE", "A1"}, {"KELUAR", "99"}, {"HARGA", "1000"}});
     ASSERT_TRUE(books::open_sales(""));
-    auto& h = shell::ws().area(books::kInvoiceAlias);
-    auto& k = shell::ws().area(books::kKartuAlias);
+    auto& h = data::ws().area(books::kInvoiceAlias);
+    auto& k = data::ws().area(books::kKartuAlias);
     h.set_order(books::INVOICE3);
-    ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL+"));
+    ASSERT_TRUE(h.seek(data::pad("X-1", 20) + "JUAL+"));
     // (9000 + 500) less 10%.
     EXPECT_EQ(books::document_value(h, k), Decimal::from_int(8550));
-    ASSERT_TRUE(h.seek(shell::pad("X-1", 20) + "JUAL-"));
+    ASSERT_TRUE(h.seek(data::pad("X-1", 20) + "JUAL-"));
     EXPECT_EQ(books::document_value(h, k), Decimal::from_int(-2000));
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

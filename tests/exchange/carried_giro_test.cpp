@@ -43,8 +43,8 @@ protected:
     }
     storage::Decimal bg001_balance() {
         EXPECT_TRUE(books::open_giro(books::GIRO2));
-        const storage::Decimal b = books::note_balance(shell::pad("BG001", books::kNomorWidth));
-        shell::close_all();
+        const storage::Decimal b = books::note_balance(data::pad("BG001", books::kNomorWidth));
+        data::close_all();
         return b;
     }
     std::string panel;
@@ -55,8 +55,8 @@ TEST_F(CarriedGiroTest, AfterTheYearEndClosing) {
     ledger::create_tagihan_table(data);
     for (const auto* l : {&books::cr_doc1_layout(), &books::cr_doc2_layout(), &books::cr_doc4_layout()})
         table(*l, {});
-    shell::g().STP[13] = data;
-    shell::g().DRVDATA = dir.path() + "/";
+    data::g().STP[13] = data;
+    data::g().DRVDATA = dir.path() + "/";
     ASSERT_TRUE(exchange::year_end_purge(cutoff));
     // BG001: 500,000 less 100,000 before the cut-off, carried as its first row's kind.
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "KET", "DEBET", "KREDIT"})[0], "GIRO+|BG001|GIRO BCA|400000.00|0.00");

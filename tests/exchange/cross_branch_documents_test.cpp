@@ -9,7 +9,7 @@
 #include "ledger/ledger_fixture.h"
 #include "screen/keys.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ protected:
     // Sales of March 2024 and after: salesman S1 with group G1 is cross-doc; S2 is not;
     // R3 is of another group.
     void sales() {
-        shellcore::make_table(data, "SETUP", shell::setup_fields(), {{"_DIRXDOC", xdir}, {"SLS1  G1  ", "x"}},
+        shellcore::make_table(data, "SETUP", data::setup_fields(), {{"_DIRXDOC", xdir}, {"SLS1  G1  ", "x"}},
                               {{"SETUP.NTX", "SETUP"}});
         make_table(data, "RELASI", shell::relasi_fields(),
                    {{"R1", "SATU", "", "", "", "", "", "", "", "", "G1"}, {"R3", "TIGA", "", "", "", "", "", "", "", "", "G3"}},

@@ -4,8 +4,8 @@
 
 #include "exchange/cross_branch_documents.h"
 #include "exchange_fixture.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(XdocGenerated, ExportRunsOnGeneratedDataAndSendsTheTaxRegister) {
         storage::WorkArea& s = w.use(gen + "/SETUP.DBF", "S");
         s.set_index(gen + "/SETUP.NTX");
         s.append_blank();
-        s.put("SETUP", "SL" + shell::pad(shell::rtrim(sales), 4) + shell::pad(shell::rtrim(kelompok), 4));
+        s.put("SETUP", "SL" + data::pad(data::rtrim(sales), 4) + data::pad(data::rtrim(kelompok), 4));
         s.put("KET", "X");
         s.unlock_record();
         w.close_all();
@@ -58,7 +58,7 @@ TEST_F(XdocGenerated, ExportRunsOnGeneratedDataAndSendsTheTaxRegister) {
     storage::Workspace w;
     std::string x4_path;
     for (const auto& e : std::filesystem::directory_iterator(xdir))
-        if (shell::upper(e.path().filename().string()) == shell::upper(exchange::xdoc_files()[3].name) + ".DBF")
+        if (data::upper(e.path().filename().string()) == data::upper(exchange::xdoc_files()[3].name) + ".DBF")
             x4_path = e.path().string();
     ASSERT_FALSE(x4_path.empty());
     storage::WorkArea& x4 = w.use(x4_path, "X4");

@@ -17,7 +17,7 @@ using storage::FieldDef;
 class KirimTest : public exchangetest::ExchangeTest {
 protected:
     storage::WorkArea& use(const std::string& path, const std::string& alias) {
-        return shell::ws().use(path, alias);
+        return data::ws().use(path, alias);
     }
     // The live rows in record order: "*" before a deleted one, fields trimmed and joined.
     std::vector<std::string> rows_of(const std::string& path) {
@@ -39,8 +39,8 @@ const std::vector<FieldDef> kSetup = {{"SETUP", 'C', 10, 0}, {"KET", 'C', 60, 0}
 TEST_F(KirimTest, DirectoriesComeFromSetupOrTheirDefaults) {
     make_table(data, "setup", kSetup, {{"_DIRBG_CBL", "\\\\SRV\\KIRIM\\GIRO   "}, {"_DIRXDOC", ""}},
                {{"setup.ntx", "SETUP"}});
-    ASSERT_TRUE(shell::BUKAFILE("setup", false, 5, "Setup"));
-    ASSERT_TRUE(shell::SETINDEX("setup"));
+    ASSERT_TRUE(data::BUKAFILE("setup", false, 5, "Setup"));
+    ASSERT_TRUE(data::SETINDEX("setup"));
     EXPECT_EQ(books::exchange_dir(books::kDirGiro), "\\\\SRV\\KIRIM\\GIRO");
     EXPECT_EQ(books::exchange_dir(books::kDirXdoc), "");  // present, if empty
     EXPECT_EQ(books::exchange_dir(books::kDirJournal), "d:\\data\\piutang");
@@ -88,7 +88,7 @@ TEST_F(KirimTest, PositionalCopyCutsPadsConvertsAndBlanks) {
     const std::string dp = make_table(data, "DST", dst, {}, {{"DST.NTX", "X1"}});
     storage::WorkArea& s = use(sp, "SRC");
     storage::WorkArea& d = use(dp, "DST");
-    ASSERT_TRUE(shell::SETINDEX(data + "DST")) << "index";
+    ASSERT_TRUE(data::SETINDEX(data + "DST")) << "index";
     s.go_top();
     ASSERT_TRUE(books::append_row(s, d));
     d.go_top();
@@ -121,7 +121,7 @@ protected:
     storage::WorkArea* live = nullptr;
     storage::WorkArea* in = nullptr;
     void build(const Rows& live_rows, const Rows& in_rows) {
-        shell::close_all();
+        data::close_all();
         live_path = make_table(data, "LIVE", kFields, live_rows, {{"LIVE.NTX", "KEY"}});
         in_path = make_table(data, "INCOMING", kFields, in_rows, {{"INCOMING.NTX", "KEY"}});
         live = &use(live_path, "LIVE");
@@ -145,7 +145,7 @@ TEST_F(MergeTest, GroupReplaceMakesTheLiveRowsOfAKeyExactlyTheIncomingOnes) {
     EXPECT_EQ(rows_of(live_path),
               (std::vector<std::string>{"AAA|x|10.00", "BBB|1|1.00", "AAA|z|20.00", "AAA|w|40.00", "CCC|y|30.00",
                                         "*AAA|4|4.00", "*AAA|5|5.00", "CCC|v|50.00", "DDD|n|60.00"}));
-    EXPECT_TRUE(shell::ws().hide_deleted());
+    EXPECT_TRUE(data::ws().hide_deleted());
 }
 
 TEST_F(MergeTest, GroupReplaceWithDeletedRowsVisibleRecallsReusedOnesOnly) {
@@ -157,7 +157,7 @@ TEST_F(MergeTest, GroupReplaceWithDeletedRowsVisibleRecallsReusedOnesOnly) {
     EXPECT_EQ(c.deleted, 1);   // AAA 2 (live); AAA 3 was deleted already and stays so
     EXPECT_EQ(rows_of(live_path), (std::vector<std::string>{"AAA|x|10.00", "*AAA|2|2.00", "*AAA|3|3.00",
                                                             "BBB|y|20.00", "BBB|z|30.00"}));
-    EXPECT_TRUE(shell::ws().hide_deleted());  // hiding back on
+    EXPECT_TRUE(data::ws().hide_deleted());  // hiding back on
 
     // Without showing deleted rows, the deleted one is not reused: a new row is added.
     build({{"*AAA", "1", "1"}}, {{"AAA", "x", "10"}});
@@ -187,14 +187,14 @@ TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
     make_table(kirim, "KRGR_RL", {{"NO", 'C', 20, 0}, {"CUST", 'C', 9, 0}, {"AMT", 'N', 16, 2}}, {},
                {{"KRGR_RL.NTX", "NO"}});
     EXPECT_TRUE(books::open_exchange(kirim, "KrGr_rl", true, &want));
-    EXPECT_TRUE(shell::ws().find("KrGr_rl"));
-    shell::close_all();
+    EXPECT_TRUE(data::ws().find("KrGr_rl"));
+    data::close_all();
 
     // A narrower amount.
     make_table(kirim, "KRGR_RL", {{"NOMOR", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"NILAI", 'N', 14, 2}}, {},
                {{"KRGR_RL.NTX", "NOMOR"}});
     EXPECT_FALSE(books::open_exchange(kirim, "KrGr_rl", true, &want));
-    EXPECT_FALSE(shell::ws().find("KrGr_rl"));
+    EXPECT_FALSE(data::ws().find("KrGr_rl"));
     EXPECT_TRUE(saw("Struktur file KrGr_rl tidak sesuai"));
     EXPECT_TRUE(saw("field ke-3: NILAI N 14.2, seharusnya NILAI N 16.2"));
 
@@ -213,7 +213,7 @@ TEST_F(KirimTest, ReceivedFileOfAnotherLayoutOrMissingIsRefused) {
     screens.clear();
     EXPECT_FALSE(books::open_exchange(kirim, "KrGr_rl", true, &want));
     EXPECT_TRUE(saw("tidak ditemukan"));
-    EXPECT_FALSE(shell::ws().find("KrGr_rl"));
+    EXPECT_FALSE(data::ws().find("KrGr_rl"));
 }
 
 TEST_F(KirimTest, CreatingAnExchangeFileReplacesOneOfTheSameNameInAnyCase) {

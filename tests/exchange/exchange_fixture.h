@@ -7,9 +7,9 @@
 
 #include "datagen.h"
 #include "books/giro_register.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "shell/shell_fixture.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 
 namespace exchangetest {
 
@@ -28,28 +28,28 @@ protected:
     // of `each`.
     void giro_in_two_parts(const std::string& nomor, storage::Decimal each) {
         ASSERT_TRUE(books::open_giro_pi());
-        auto& pi = *shell::ws().current();
+        auto& pi = *data::ws().current();
         for (const char* pro : {"PRO-1", "PRO-2"}) {
-            ASSERT_TRUE(shell::APP_REC(pi));
+            ASSERT_TRUE(data::APP_REC(pi));
             pi.put("NOMOR", nomor);
             pi.put("PRO_IN", pro);
             pi.put("NILAI_PRO", each);
             pi.flush();
             pi.unlock_record();
         }
-        shell::close_all();
+        data::close_all();
     }
     // A customer's share of a giro in the giro's customer table.
     void giro_share(const std::string& nomor, const std::string& relasi, storage::Decimal nilai) {
         ASSERT_TRUE(books::open_giro_rl());
-        auto& rl = *shell::ws().current();
-        ASSERT_TRUE(shell::APP_REC(rl));
+        auto& rl = *data::ws().current();
+        ASSERT_TRUE(data::APP_REC(rl));
         rl.put("NOMOR", nomor);
         rl.put("RELASI", relasi);
         rl.put("NILAI", nilai);
         rl.flush();
         rl.unlock_record();
-        shell::close_all();
+        data::close_all();
     }
 };
 
@@ -66,8 +66,8 @@ protected:
         datagen::generate(o);
         gen = o.dir;
         master = gen + "/" + datagen::kMasterDir;
-        shell::g().DRVDATA = gen + "/";
-        shell::g().TABLEPATH = gen + ";" + master;
+        data::g().DRVDATA = gen + "/";
+        data::g().TABLEPATH = gen + ";" + master;
     }
     std::string gen, master;
 };

@@ -8,7 +8,7 @@
 #include "exchange/journal_exchange.h"
 #include "ledger/ledger_fixture.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/faults.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
     ASSERT_TRUE(exchange::store_notes(sel, true));
     ASSERT_TRUE(exchange::store_notes(to_q, true));
     ASSERT_TRUE(exchange::store_notes(sel, true));
-    shell::close_all();
+    data::close_all();
 
     // The GIROC row of 100 leaves as a GIROL debit; the zero row is not stored; the old
     // row of the number for P goes; TG_JURNAL stays empty; each branch keeps its rows;
@@ -104,7 +104,7 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
                   {{"BG-1", "C0001", "55"}, {"BG-9", "C0009", "9"}});
     ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     const exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
-    shell::close_all();
+    data::close_all();
     ASSERT_EQ(sel.rows.size(), 2u);
     ASSERT_EQ(sel.split.size(), 2u);
 
@@ -115,7 +115,7 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
                                   const bool opened = books::open_exchange(d, "KirimGr", true, nullptr, true) &&
                                                       books::open_exchange(d, "KrGr_rl", true, nullptr, true);
                                   const bool ok = opened && exchange::save_notes(sel, true);
-                                  shell::close_all();
+                                  data::close_all();
                                   return ok;
                               },
                               {},
@@ -132,7 +132,7 @@ TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
     exchange::NoteSelection sel = exchange::collect_note("P", "RT-1", false);
     EXPECT_TRUE(sel.split.empty());
     ASSERT_TRUE(exchange::store_notes(sel, false));
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(rows_of_file(kirim + "KIRIMGR.DBF", {"FORM", "NOMOR", "DEBET", "KREDIT", "REALISASI"}, true),
               (std::vector<std::string>{"RETRL|RT-1|40.00|0.00|F"}));
 }
@@ -152,7 +152,7 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
     // Imported twice: the same as once.
     ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
     ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
-    shell::close_all();
+    data::close_all();
     // Two rows of one kind, number and branch end as one row holding the later one.
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KET", "DEBET"}),
               (std::vector<std::string>{"GIROL|BG-1|T2|KEDUA|200.00", "GIRO+|BG-5|T5||5.00", "GIROL|BG-2|T3|BARU|300.00"}));
@@ -183,18 +183,18 @@ TEST_F(BgcTest, ImportFailedOrKilledAtAnyWriteKeepsNotesAndSplitsTogether) {
                                                       books::open_giro(books::GIRO1) &&
                                                       books::open_giro_rl(books::GIRO_RL1);
                                   const bool ok = opened && exchange::import_notes(true, nullptr, nullptr);
-                                  shell::close_all();
+                                  data::close_all();
                                   return ok;
                               },
                               [&] {
-                                  shell::close_all();
-                                  shell::g().DRVDATA = work;
-                                  shell::g().TABLEPATH = work;
+                                  data::close_all();
+                                  data::g().DRVDATA = work;
+                                  data::g().TABLEPATH = work;
                               },
                               {}};
     run.run("giro notes imported");
-    shell::g().DRVDATA = data;
-    shell::g().TABLEPATH = data;
+    data::g().DRVDATA = data;
+    data::g().TABLEPATH = data;
 }
 
 TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
@@ -202,7 +202,7 @@ TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
     ASSERT_TRUE(books::open_giro(books::GIRO1));
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 3);
     EXPECT_EQ(exchange::delete_note_rows("BG-1"), 0);
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR"}), (std::vector<std::string>{"RETRC|RT-1"}));
 }
 
@@ -229,7 +229,7 @@ TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
     ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
     ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
     ASSERT_TRUE(exchange::send_journal("P", "JB00002", exchange::collect_journal("P", "JB00002")));
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(rows_of_file(kirim + "KIRIMJB.DBF", {"TT", "NOTA", "KREDIT", "FORM"}),
               (std::vector<std::string>{"JB00001|INV1|10.00|PIUT0", "JB00001|INV2|20.00|PIUT0", "JB00002|INV3|30.00|PIUT0"}));
 }
@@ -250,7 +250,7 @@ TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
                        std::to_string(r.live.size()) + (r.invoice_known ? "" : "?"));
         return r.invoice_known ? RunChoice::Take : RunChoice::Skip;
     });
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(taken, 1);
     EXPECT_EQ(seen, (std::vector<std::string>{"INV0:1/0?", "INV1:2/3", "INV2:1/0?"}));
     EXPECT_EQ(rows_of("PIUTANG", {"NOTA", "TT", "FORM", "KREDIT"}),
@@ -266,7 +266,7 @@ TEST_F(BgcTest, JournalImportStopsAtEsc) {
     ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     int calls = 0;
     EXPECT_EQ(exchange::import_journals("P", [&](const exchange::JournalRun&) { ++calls; return RunChoice::Stop; }), 0);
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows_of("PIUTANG", {"FORM"}).size(), 1u);
 }
@@ -284,10 +284,10 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
                         "", "ALASAN"});
     rows.push_back({"C0002", "01", "20240310", "INVX", "S1", "Q", "JB00009", "D", "0", "999"});
     make_table(kirim, "KirimJB", books::piutang_layout().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI"));
+    ASSERT_TRUE(data::BUKAFILE("RELASI") && data::SETINDEX("RELASI"));
     ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
     const auto pages = exchange::journal_list_pages("P");
-    shell::close_all();
+    data::close_all();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0][0], "NOTA DEBET / JURNAL BALIK : P     ");
     EXPECT_EQ(pages[0].size(), 4u + 45u + 11u);
@@ -321,7 +321,7 @@ TEST_F(BgcTest, SplitOfAHeldGiroIsOpenOnlyWhileUnassignedOrToEdp) {
     ASSERT_TRUE(exchange::save_split("BG-2", {{"C0005", storage::Decimal::parse("60").value()},
                                                {"", storage::Decimal::parse("1").value()},
                                                {"C0006", storage::Decimal::parse("40").value()}}));
-    shell::close_all();
+    data::close_all();
     EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}),
               (std::vector<std::string>{"BG-2|C0005|60.00", "BG-2|C0006|40.00"}));
 }

@@ -2,13 +2,12 @@
 // emergency delete, clearing and importing returns through the SETUP directory.
 #include <filesystem>
 
-#include "exchange/actions.h"
 #include "exchange/giro_exchange.h"
 #include "exchange/journal_exchange.h"
 #include "ledger/ledger_fixture.h"
 #include "shell/lookups.h"
 #include "shell/menu.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/file_bytes.h"
 
 namespace {
@@ -29,7 +28,7 @@ protected:
         record_screens();
         kirim = dir.path() + "/kirim";
         std::filesystem::create_directories(kirim);
-        setup({{"CABANGP", shell::pad("P", 9) + shell::pad("PUSAT", 20) + "111001"},
+        setup({{"CABANGP", data::pad("P", 9) + data::pad("PUSAT", 20) + "111001"},
                {"_DIRKRMTT", kirim},
                {"_DIRBG_CBL", kirim}});
     }
@@ -257,12 +256,6 @@ TEST_F(ExchangeScreenTest, SplitOfAReceivedGiroIsEnteredInTheGrid) {
     EXPECT_EQ(rows_of("GIRO_RL", {"NOMOR", "RELASI", "NILAI"}),
               (std::vector<std::string>{"BG-1|C0001|70.00", "BG-1|C0002|30.00"}));
     EXPECT_FALSE(vs.term->exhausted());
-}
-
-TEST_F(ExchangeScreenTest, EntriesAreRegistered) {
-    exchange::install_actions();
-    for (const char* name : {"BG1", "RT1", "BG3", "BG4", "BG5", "RT3", "RT4", "RT5", "J1", "J2", "J3", "J4"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "datagen.h"
 #include "support/process.h"
-#include "exchange/actions.h"
 #include "exchange_fixture.h"
 #include "giro/register_cleanup.h"
 #include "books/giro_register.h"
@@ -92,7 +91,7 @@ protected:
     void SetUp() override {
         GeneratedTest::SetUp();
         generate(11, 120);
-        shell::g().STP[13] = master;
+        data::g().STP[13] = master;
         add_tables();
     }
 
@@ -122,10 +121,10 @@ protected:
         testsupport::write_file(master + "/MEMADM1.DBF", "x");
 
         ASSERT_TRUE(books::open_piutang());
-        auto& p = *shell::ws().current();
+        auto& p = *data::ws().current();
         auto add = [&](const char* nota, const char* form, Date d, const char* debet, const char* kredit,
                        bool deleted = false) {
-            ASSERT_TRUE(shell::APP_REC(p));
+            ASSERT_TRUE(data::APP_REC(p));
             p.put("RELASI", "C9999");
             p.put("TIPE", "TK");
             p.put("SALES", "S9");
@@ -157,12 +156,12 @@ protected:
         add("Z-LATEINV", "PIUT+", ymd(2024, 1, 10), "500", "0");  // paid before its own date
         add("Z-LATEINV", "PIUT-", ymd(2023, 12, 20), "0", "200");
         add("Z-DEL", "PIUT+", ymd(2023, 10, 1), "70", "0", true);
-        shell::close_all();
+        data::close_all();
 
         ASSERT_TRUE(books::open_giro());
-        auto& g = *shell::ws().current();
+        auto& g = *data::ws().current();
         auto giro = [&](const char* nomor, const char* form, Date d, const char* debet, const char* kredit) {
-            ASSERT_TRUE(shell::APP_REC(g));
+            ASSERT_TRUE(data::APP_REC(g));
             g.put("FORM", form);
             g.put("NOMOR", nomor);
             g.put("KDCB", "SBY");
@@ -185,7 +184,7 @@ protected:
         giro("ZG-EARLY", "GIRO-", ymd(2023, 12, 28), "0", "250");
         giro("ZR-PART", "RETR+", ymd(2023, 10, 1), "100", "0");
         giro("ZR-PART", "RETR-", ymd(2023, 10, 5), "0", "30");
-        shell::close_all();
+        data::close_all();
     }
 
     std::string path(const char* table) const { return master + "/" + table + ".DBF"; }
@@ -414,14 +413,14 @@ TEST_F(ClosingTest, YearEndPurgeCarriesEveryBalanceAndKeepsEveryLaterRow) {
 
     // The index files belong to the new tables: seeks find the carried rows.
     ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    EXPECT_EQ(books::invoice_balance(shell::pad("Z-PART", 20)), money("500"));
-    EXPECT_EQ(books::invoice_balance(shell::pad("Z-NEGLATE", 20)), money("-260"));
-    EXPECT_EQ(books::invoice_balance(shell::pad("Z-LATEINV", 20)), money("300"));
-    shell::close_all();
+    EXPECT_EQ(books::invoice_balance(data::pad("Z-PART", 20)), money("500"));
+    EXPECT_EQ(books::invoice_balance(data::pad("Z-NEGLATE", 20)), money("-260"));
+    EXPECT_EQ(books::invoice_balance(data::pad("Z-LATEINV", 20)), money("300"));
+    data::close_all();
     ASSERT_TRUE(books::open_giro(books::GIRO2));
-    EXPECT_EQ(books::note_balance(shell::pad("ZG-PART", 20)), money("40"));
-    EXPECT_EQ(books::note_balance(shell::pad("ZG-EARLY", 20)), money("750"));
-    shell::close_all();
+    EXPECT_EQ(books::note_balance(data::pad("ZG-PART", 20)), money("40"));
+    EXPECT_EQ(books::note_balance(data::pad("ZG-EARLY", 20)), money("750"));
+    data::close_all();
 }
 
 // A giro of the register that `take` accepts, with more than 1,000 left, and an open
@@ -439,9 +438,9 @@ ClosingTest::Payment ClosingTest::payment_on(const std::function<bool(storage::W
     if (!books::open_giro(books::GIRO2)) return pay;
     for (auto it = giros.begin(); it != giros.end();)
         it = books::note_balance(it->second) > money("1000") ? std::next(it) : giros.erase(it);
-    shell::close_all();
+    data::close_all();
     if (giros.empty() || !books::open_piutang(books::PIUTANG3)) return pay;
-    auto& p = shell::ws().area("PIUTANG");
+    auto& p = data::ws().area("PIUTANG");
     for (p.go_top(); !p.eof() && pay.nota.empty(); p.skip()) {
         auto it = giros.find(p.str("RELASI") + p.str("KDCB"));
         if (it == giros.end() || p.str("FORM") != "PIUT+") continue;
@@ -450,20 +449,20 @@ ClosingTest::Payment ClosingTest::payment_on(const std::function<bool(storage::W
         pay.branch = trimmed(p.str("KDCB"));
         pay.nomor = trimmed(it->second);
     }
-    shell::close_all();
+    data::close_all();
     return pay;
 }
 
 // Keys of a receipt paying 1,000 of the invoice with the giro, saved; `before_save` is
 // pushed before F10 (a pause, for instance).
 void ClosingTest::enter_receipt(const Payment& pay, const std::function<void()>& before_save) {
-    auto& st = shell::g();
+    auto& st = data::g();
     st.ZTGPROSES = ymd(2024, 3, 31);
     st.ZTGLBATAS = ymd(2024, 3, 31);
     st.ZHARIBATAS = "30";
-    st.MNIK = shell::pad("KASIR", 10);
+    st.MNIK = data::pad("KASIR", 10);
     st.MLEVEL = "5";
-    st.MKODEP = shell::pad("M", 50);
+    st.MKODEP = data::pad("M", 50);
     st.PROGKODE = "M";
     text(pay.branch);
     keys({screen::key::Enter, screen::key::Enter, screen::key::Enter});
@@ -491,8 +490,8 @@ void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::Wo
     const std::string& nomor = pay.nomor;
     const std::string& nota = pay.nota;
     ASSERT_TRUE(books::open_giro(books::GIRO2));
-    const Decimal before = books::note_balance(shell::pad(nomor, 20));
-    shell::close_all();
+    const Decimal before = books::note_balance(data::pad(nomor, 20));
+    data::close_all();
     ASSERT_GT(before, money("1000"));
 
     enter_receipt(pay);
@@ -501,8 +500,8 @@ void ClosingTest::receipt_on_a_carried_giro(const std::function<bool(storage::Wo
     EXPECT_FALSE(saw("Nomor belum didata")) << nomor;
 
     ASSERT_TRUE(books::open_giro(books::GIRO2));
-    EXPECT_EQ(books::note_balance(shell::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
-    shell::close_all();
+    EXPECT_EQ(books::note_balance(data::pad(nomor, 20)), before - money("1000")) << nomor << " " << nota;
+    data::close_all();
     const auto used = records(path("GIRO"), [&](storage::WorkArea& a) {
         return trimmed(a.str("NOMOR")) == nomor && a.str("FORM") == "GIRO-" && trimmed(a.str("JURNAL")) == nota &&
                a.num("KREDIT") == money("1000");
@@ -560,8 +559,8 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
         if (!books::open_piutang()) return 1;
         opened.send();
         go.recv();  // the closing is waiting for the ledger
-        auto& p = *shell::ws().current();
-        if (!shell::APP_REC(p)) return 2;
+        auto& p = *data::ws().current();
+        if (!data::APP_REC(p)) return 2;
         p.put("RELASI", "C9999");
         p.put("KDCB", "SBY");
         p.put("NOTA", "Z-PART");
@@ -571,7 +570,7 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
         p.put("KREDIT", money("50"));
         p.flush();
         p.unlock_record();
-        shell::close_all();
+        data::close_all();
         return 0;
     });
     ASSERT_EQ(opened.recv(), '!');
@@ -582,8 +581,8 @@ TEST_F(ClosingTest, TheClosingHoldsItsTablesBeforeTheBackup) {
     EXPECT_EQ(records(gen + "/2023/PIUTANG.DBF", receipt).size(), 1u);
     EXPECT_EQ(records(path("PIUTANG"), receipt).size(), 1u);
     ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    EXPECT_EQ(books::invoice_balance(shell::pad("Z-PART", 20)), money("450"));
-    shell::close_all();
+    EXPECT_EQ(books::invoice_balance(data::pad("Z-PART", 20)), money("450"));
+    data::close_all();
 }
 
 // The same with the real receipt entry: another workstation has it open on a receipt
@@ -648,12 +647,12 @@ TEST_F(ClosingTest, AFailedWriteAnywhereLeavesTheTablesWhole) {
         // A dry run on a copy of the directory.
         const std::string copy = dir.path() + "/copy";
         fs::copy(gen, copy, fs::copy_options::recursive);
-        const std::string keep = shell::g().STP[13];
-        shell::g().STP[13] = copy + "/" + datagen::kMasterDir;
-        shell::g().DRVDATA = copy + "/";
+        const std::string keep = data::g().STP[13];
+        data::g().STP[13] = copy + "/" + datagen::kMasterDir;
+        data::g().DRVDATA = copy + "/";
         ASSERT_TRUE(exchange::year_end_purge(cutoff));
-        shell::g().STP[13] = keep;
-        shell::g().DRVDATA = gen + "/";
+        data::g().STP[13] = keep;
+        data::g().DRVDATA = gen + "/";
         storage::set_write_fault_hook({});
     }
     ASSERT_GT(writes, 100);
@@ -746,13 +745,13 @@ TEST_F(ClosingTest, MonthlyClosingRewritesTheActivePeriodOnly) {
     };
     const auto before = budgets();
     ASSERT_EQ(before.size(), 2u);
-    const shell::Budget old = shell::parse_budget(before[1]);
+    const data::Budget old = data::parse_budget(before[1]);
     ASSERT_TRUE(exchange::close_month(ymd(2024, 4, 30)));
     const auto after = budgets();
     EXPECT_EQ(after[0], before[0]);
-    EXPECT_EQ(after[1], shell::format_budget(old.limit, ymd(2024, 4, 30), old.hari_batas, old.hari_cetak, old.batas_tt));
+    EXPECT_EQ(after[1], data::format_budget(old.limit, ymd(2024, 4, 30), old.hari_batas, old.hari_cetak, old.batas_tt));
     EXPECT_EQ(after[1].substr(10, 10), "30-04-2024");
-    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 4, 30));
+    EXPECT_EQ(data::g().ZTGPROSES, ymd(2024, 4, 30));
 }
 
 // The menu item with its login, on a run whose process month has ended.
@@ -765,14 +764,14 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
     exchangetest::make_table(gen, "KARYAWAN", shell::karyawan_fields(), {{"ADM", "ADMIN"}, {"LOW", "LOW"}},
                              {{"KARYAWAN.NTX", "NIK"}});
     // Process date 29 February, today 15 March: March may be opened.
-    shell::g().ZTGPROSES = ymd(2024, 2, 29);
+    data::g().ZTGPROSES = ymd(2024, 2, 29);
     text("LOW");
     keys({screen::key::Enter});
     text("low");
     keys({screen::key::Enter, screen::key::Enter});  // the refusal waits for a key
     exchange::TTB();  // refused: level 3
     EXPECT_TRUE(saw("Anda tidak berhak"));
-    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 2, 29));
+    EXPECT_EQ(data::g().ZTGPROSES, ymd(2024, 2, 29));
 
     text("ADM");
     keys({screen::key::Enter});
@@ -781,7 +780,7 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
     exchange::TTB();
     EXPECT_TRUE(saw("Tutup buku harus dilakukan agar transaksi bulan : MARET 2024"));
     EXPECT_TRUE(saw("bisa diinput, koreksi bulan : PEBRUARI 2024 dan sebelumnya sudah"));
-    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 3, 31));
+    EXPECT_EQ(data::g().ZTGPROSES, ymd(2024, 3, 31));
     EXPECT_FALSE(vs.term->exhausted());
 
     // March has not ended on 15 March: the closing says why it cannot run yet.
@@ -793,7 +792,7 @@ TEST_F(ClosingTest, TtbAsksOnceTheMonthHasEndedAndMovesThePeriod) {
     exchange::TTB();
     EXPECT_TRUE(saw("Bulan APRIL 2024 belum mulai, tutup buku baru bisa tanggal 01-04-2024"));
     EXPECT_FALSE(saw(std::string(exchange::kTtbQuestion)));
-    EXPECT_EQ(shell::g().ZTGPROSES, ymd(2024, 3, 31));
+    EXPECT_EQ(data::g().ZTGPROSES, ymd(2024, 3, 31));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(vs.term->script_empty());
 }
@@ -802,10 +801,10 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     // A fresh ledger with only the fixture's rows.
     books::create_table(master, books::piutang_layout());
     ASSERT_TRUE(books::open_piutang());
-    auto& p = *shell::ws().current();
+    auto& p = *data::ws().current();
     auto add = [&](const char* rel, const char* nota, const char* form, Date d, const char* debet,
                    const char* kredit) {
-        ASSERT_TRUE(shell::APP_REC(p));
+        ASSERT_TRUE(data::APP_REC(p));
         p.put("RELASI", rel);
         p.put("TIPE", "TK");
         p.put("SALES", "S1");
@@ -826,7 +825,7 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
     add("C2", "N4", "PIUT+", ymd(2024, 1, 5), "10.75", "0");
     add("C2", "N4", "PIUT-", ymd(2024, 1, 5), "0", "10");   // below 1: not counted
     add("C3", "N5", "PIUT+", ymd(2024, 2, 5), "90", "0");   // after the cut-off
-    shell::close_all();
+    data::close_all();
     // An older SO_PIUT is replaced.
     exchangetest::make_table(master, "So_Piut", exchange::so_piut_fields(), {{"OLD", "X", "X", "X", "1"}});
 
@@ -840,9 +839,9 @@ TEST_F(ClosingTest, OpeningBalancesSumOpenInvoicesPerCustomerBranchSalesmanAndTy
                        trimmed(a.str("TIPE")) + "|" + a.num("SALDO").to_string());
     EXPECT_EQ(rows, (std::vector<std::string>{"C1|SBY|S1|TK|150.00"}));
     w.close_all();
-    ASSERT_TRUE(shell::OPEN_SETUP());
-    EXPECT_EQ(shell::SETUP_VALUE(books::kPosSaldo), "31-01-2024");
-    shell::close_all();
+    ASSERT_TRUE(data::OPEN_SETUP());
+    EXPECT_EQ(data::SETUP_VALUE(books::kPosSaldo), "31-01-2024");
+    data::close_all();
 }
 
 }  // namespace
@@ -864,7 +863,7 @@ TEST_F(ClosingTest, TutupAsksTheCutOffAndPurgesAfterProse) {
     exchangetest::make_table(gen, "TRANSAK", shell::transak_fields(),
                              {{"ADM", "ADMIN", "P", "EDP", "9", "T", PASSWORD_CODE("adm")}}, {{"TRANSAK.NTX", "NIK"}});
     exchangetest::make_table(gen, "KARYAWAN", shell::karyawan_fields(), {{"ADM", "ADMIN"}}, {{"KARYAWAN.NTX", "NIK"}});
-    shell::g().STP14 = ymd(2026, 5, 4);
+    data::g().STP14 = ymd(2026, 5, 4);
     const auto before = records(path("PIUTANG"));
     // Cancelled at the alert: nothing happens.
     text("ADM");
@@ -885,17 +884,6 @@ TEST_F(ClosingTest, TutupAsksTheCutOffAndPurgesAfterProse) {
     EXPECT_NE(records(path("PIUTANG")), before);
     EXPECT_TRUE(fs::is_directory(gen + "/2023"));
     EXPECT_FALSE(vs.term->exhausted());
-}
-
-}  // namespace
-
-namespace {
-
-TEST(ClosingInstall, TheMenuActionsAreRegistered) {
-    shell::reset_actions();
-    exchange::install_actions();
-    for (const char* a : {"TTB", "TUTUP", "CSALDO", "SIMP", "IMP"}) EXPECT_TRUE(shell::action_registered(a)) << a;
-    shell::reset_actions();
 }
 
 }  // namespace

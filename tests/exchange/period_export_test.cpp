@@ -110,9 +110,9 @@ protected:
 
         // Ledger rows for the rules, in the range 01-01-2024 .. 31-01-2024.
         ASSERT_TRUE(books::open_piutang());
-        auto& p = *shell::ws().current();
+        auto& p = *data::ws().current();
         auto add = [&](const char* form, const char* tt, Date d, const char* nota, const char* jurnal) {
-            ASSERT_TRUE(shell::APP_REC(p));
+            ASSERT_TRUE(data::APP_REC(p));
             p.put("RELASI", "C0001");
             p.put("TANGGAL", d);
             p.put("NOTA", nota);
@@ -128,14 +128,14 @@ protected:
         add("PIUT-", "", ymd(2024, 1, 20), "X-NOTA-2", "");                              // no receipt number
         add("PIUTP", "A000009", ymd(2024, 1, 20), "X-NOTA-3", "");                       // not a payment
         add("PIUT-", "A000010", ymd(2024, 2, 1), "X-NOTA-4", "");                        // after the range
-        shell::close_all();
+        data::close_all();
 
         // A giro received in the range but due after it, one due in it but received
         // before, and one number received twice in the range, with its splits.
         ASSERT_TRUE(books::open_giro());
-        auto& g = *shell::ws().current();
+        auto& g = *data::ws().current();
         auto giro_row = [&](const char* nomor, Date due, Date received) {
-            ASSERT_TRUE(shell::APP_REC(g));
+            ASSERT_TRUE(data::APP_REC(g));
             g.put("FORM", "GIRO+");
             g.put("NOMOR", nomor);
             g.put("KDCB", "SBY");
@@ -150,7 +150,7 @@ protected:
         giro_row("X-GIRO-OUT", ymd(2024, 1, 15), ymd(2023, 12, 31));
         giro_row("X-GIRO-TWICE", ymd(2024, 2, 5), ymd(2024, 1, 2));
         giro_row("X-GIRO-TWICE", ymd(2024, 2, 5), ymd(2024, 1, 3));
-        shell::close_all();
+        data::close_all();
         giro_in_two_parts("X-GIRO-TWICE", storage::Decimal(5000, 2));
         giro_share("X-GIRO-OUT", "C0002", storage::Decimal(100, 2));
     }
@@ -199,7 +199,7 @@ TEST_F(EksTest, ExportsTheRangeIntoTwelveFilesThatDbfreadReads) {
     const Date first = ymd(2024, 1, 1), last = ymd(2024, 1, 31);
     ASSERT_TRUE(exchange::eks_open_tables());
     ASSERT_TRUE(exchange::eks_export(first, last, "C:\\EKSPOR"));
-    EXPECT_EQ(shell::ws().current(), nullptr);  // all closed
+    EXPECT_EQ(data::ws().current(), nullptr);  // all closed
 
     auto in_range = [&](storage::WorkArea& a, const char* f) { return a.date(f) >= first && a.date(f) <= last; };
     std::map<std::string, std::vector<std::string>> want;
@@ -267,13 +267,13 @@ TEST_F(EksTest, ARangeWithoutLedgerRowsGivesAnEmptyFirstFileAndTheRestFilled) {
     // on a day with no ledger rows still go.
     const Date day = ymd(2030, 6, 1);
     ASSERT_TRUE(books::open_tt_hdr());
-    auto& h = *shell::ws().current();
-    ASSERT_TRUE(shell::APP_REC(h));
+    auto& h = *data::ws().current();
+    ASSERT_TRUE(data::APP_REC(h));
     h.put("KDCB", "SBY");
     h.put("TT", "Z000001");
     h.put("TANGGAL", day);
     h.flush();
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(exchange::eks_open_tables());
     ASSERT_TRUE(exchange::eks_export(day, day, out));
     auto got = read_with_dbfread(out);
@@ -288,7 +288,7 @@ TEST_F(EksTest, FirstDateAfterLastDateIsRefused) {
     EXPECT_FALSE(exchange::eks_export(ymd(2024, 2, 1), ymd(2024, 1, 31), out));
     EXPECT_TRUE(saw(std::string(exchange::kEksDatesReversed)));
     EXPECT_TRUE(fs::is_empty(out));
-    shell::close_all();
+    data::close_all();
 
     // On the form: the message, and the form again; Esc leaves with nothing written.
     screens.clear();
@@ -319,7 +319,7 @@ TEST_F(EksTest, TheFormExportsAfterYesAndLeavesOtherwise) {
     EXPECT_TRUE(saw("KIRIM"));
     EXPECT_TRUE(saw(std::string(exchange::kEksQuestion)));
     EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 
     form("Y");
     EXPECT_TRUE(saw(std::string(exchange::kEksWorking)));
@@ -334,7 +334,7 @@ TEST_F(EksTest, TheFormExportsAfterYesAndLeavesOtherwise) {
     }
     EXPECT_EQ(written, 13);
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 
     // Esc on the form writes nothing.
     fs::remove_all(out);
@@ -350,7 +350,7 @@ TEST_F(EksTest, AMissingTableEndsTheExportBeforeAnythingIsWritten) {
     exchange::EKS();
     EXPECT_TRUE(saw("FREECH2 tidak ditemukan"));
     EXPECT_TRUE(fs::is_empty(out));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 }  // namespace
@@ -363,7 +363,7 @@ TEST_F(EksTest, TheMenuItemRunsTheExport) {
     keys({screen::key::Esc});
     shell::run_action(shell::Action{"EKS", {}, {}});
     EXPECT_TRUE(saw(" Persiapan Eksport Data "));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
     shell::reset_actions();
 }
 

@@ -71,8 +71,8 @@ protected:
         // A giro received twice in the range, with two proforma and one customer split.
         ASSERT_TRUE(books::open_giro());
         for (int d : {2, 3}) {
-            auto& g = *shell::ws().current();
-            ASSERT_TRUE(shell::APP_REC(g));
+            auto& g = *data::ws().current();
+            ASSERT_TRUE(data::APP_REC(g));
             g.put("FORM", "GIRO+");
             g.put("NOMOR", "X-TWICE");
             g.put("KDCB", "SBY");
@@ -82,7 +82,7 @@ protected:
             g.flush();
             g.unlock_record();
         }
-        shell::close_all();
+        data::close_all();
         giro_in_two_parts("X-TWICE", storage::Decimal(50000, 2));
         giro_share("X-TWICE", "C0001", storage::Decimal(100000, 2));
         ASSERT_TRUE(exchange::eks_open_tables());
@@ -112,9 +112,9 @@ protected:
         return o.dir;
     }
     void use_office(const std::string& office) {
-        shell::close_all();
-        shell::g().DRVDATA = office + "/";
-        shell::g().TABLEPATH = office + ";" + office + "/DATA";
+        data::close_all();
+        data::g().DRVDATA = office + "/";
+        data::g().TABLEPATH = office + ";" + office + "/DATA";
     }
     std::string live(const char* t) const { return pusat + "/DATA/" + t + ".DBF"; }
     std::map<std::string, std::vector<std::string>> live_tables() const {
@@ -137,7 +137,7 @@ TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
 
     exchange::ImportCounts c;
     ASSERT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
     const auto once = live_tables();
     // Every branch receipt header and payment row is at the head office now.
     for (const char* t : {"PIUTANG", "TT_HDR"}) {
@@ -167,7 +167,7 @@ TEST_F(ImporTest, ImportMergesTheExportOnceAndAReImportChangesNothing) {
 
 // Rewrites a received file in another layout (fields by name, values as they are).
 void relayout(const std::string& folder, const char* name, const std::vector<storage::FieldDef>& fields) {
-    const std::string path = folder + "/" + shell::upper(name) + ".DBF";
+    const std::string path = folder + "/" + data::upper(name) + ".DBF";
     const std::string tmp = folder + "/RELAYOUT.DBF";
     {
         storage::Workspace w;
@@ -239,9 +239,9 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
                               row("KEPT-HERE", "Z000003", "7", "S1", "D")});
     // The head office already holds three rows of the first key and a "PIUTP" invoice.
     ASSERT_TRUE(books::open_piutang());
-    auto& p = *shell::ws().current();
+    auto& p = *data::ws().current();
     auto add = [&](const char* nota, const char* tt, const char* form) {
-        ASSERT_TRUE(shell::APP_REC(p));
+        ASSERT_TRUE(data::APP_REC(p));
         p.put("NOTA", nota);
         p.put("TT", tt);
         p.put("KDCB", "SBY");
@@ -253,7 +253,7 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
     for (int i = 0; i < 3; ++i) add("FJSBY00012345", "Z000001", "PIUT-");
     add("KEPT-HERE", "", "PIUTP");
     add("KEPT-HERE", "Z000003", "PIUT-");
-    shell::close_all();
+    data::close_all();
 
     // The screen of each group as the import showed it.
     std::map<std::string, std::vector<std::string>> shown;
@@ -434,9 +434,9 @@ TEST_F(ImporTest, ReceiptLinesOfOneInvoiceFormOneGroupWhereverTheyStand) {
 
 // The menu item: the folder proposed from SETUP, the question, the import.
 TEST_F(ImporTest, TheFormProposesTheSetupFolderAndImportsAfterYes) {
-    ASSERT_TRUE(shell::OPEN_SETUP());
-    ASSERT_TRUE(shell::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
-    shell::close_all();
+    ASSERT_TRUE(data::OPEN_SETUP());
+    ASSERT_TRUE(data::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
+    data::close_all();
     const auto before = live_tables();
     keys({screen::key::Enter, 'T'});  // accept the folder, then no
     exchange::IMP();
@@ -594,7 +594,7 @@ TEST_F(DamagedImportTest, AnExportIsPlacedWholeAndASetWithoutItsMarkerIsRefused)
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
     std::set<std::string> want = {std::string(books::kPeriodDoneFile)};
-    for (const auto& f : books::period_files()) want.insert(shell::upper(f.name) + ".DBF");
+    for (const auto& f : books::period_files()) want.insert(data::upper(f.name) + ".DBF");
     EXPECT_EQ(names, want);
     {
         std::ifstream in(folder + "/" + std::string(books::kPeriodDoneFile));
@@ -631,9 +631,9 @@ TEST_F(ImporTest, ASecondImportOfTheSameExportChangesNoByte) {
 
 // "Sebelum Impor" with nothing to list says so instead of an empty viewer.
 TEST_F(CheckTest, TheCheckWithNothingToListSaysSo) {
-    ASSERT_TRUE(shell::OPEN_SETUP());
-    ASSERT_TRUE(shell::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
-    shell::close_all();
+    ASSERT_TRUE(data::OPEN_SETUP());
+    ASSERT_TRUE(data::SETUP_PUT(books::kDirImport, "C:\\EKSPOR"));
+    data::close_all();
     keys({screen::key::Enter, 'Y', screen::key::Enter});
     exchange::SIMP();
     EXPECT_TRUE(saw(std::string(exchange::kCheckNothing)));

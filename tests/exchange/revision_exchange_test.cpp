@@ -6,7 +6,7 @@
 
 #include "ledger/ledger_fixture.h"
 #include "screen/keys.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(RtcTest, SendingStoresAllRowsOfTheInvoiceOnceAndRefusesAnUnknownOne) {
     ASSERT_TRUE(exchange::send_revision(xdir, "INV2"));
     EXPECT_FALSE(exchange::send_revision(xdir, "NONE"));
     EXPECT_TRUE(saw24("Piutang tidak terdaftar"));
-    shell::close_all();
+    data::close_all();
     auto k = kirim();
     std::sort(k.begin(), k.end());
     EXPECT_EQ(k, (std::vector<std::string>{"INV1|PIUT+|100.00|0.00|", "INV1|PIUT-|0.00|40.00|",
@@ -76,7 +76,7 @@ TEST_F(RtcTest, ClearingEmptiesTheFileTheSenderWrites) {
     table(books::piutang_layout(), {row("INV1", "PIUT+", "100", "0")});
     ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
     ASSERT_TRUE(exchange::send_revision(exchange::revision_dir(), "INV1"));
-    shell::close_all();
+    data::close_all();
     ASSERT_EQ(kirim().size(), 1u);
     keys({'Y'});
     exchange::RV3();

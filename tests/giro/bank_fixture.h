@@ -29,12 +29,7 @@ class BankTest : public shellcore::ShellCoreTest {
 protected:
     void SetUp() override {
         shellcore::ShellCoreTest::SetUp();
-        vs.term->on_present([this] {
-            std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-        });
+        record_screens();
         const char* sock = test_socket();
         if (!sock)
             GTEST_SKIP() << "PIUTANG_TEST_MYSQL_SOCKET is not set: these tests need a MariaDB server "
@@ -120,17 +115,9 @@ protected:
         return scalar("SELECT " + col + " FROM t_bank WHERE urutan=" + std::to_string(urutan));
     }
 
-    // True when some presented screen held the text.
-    bool saw(const std::string& text) const {
-        for (const auto& s : screens)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
-    }
-
     MYSQL* admin = nullptr;
     std::string socket;
     std::string database;
-    std::vector<std::string> screens;
 };
 
 }  // namespace banktest

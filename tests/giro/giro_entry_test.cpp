@@ -95,8 +95,8 @@ protected:
         table(kirim, "KirimGr", books::giro_layout().fields, {}, {{"KIRIMGR.NTX", "FORM+NOMOR+KDCB+TT"}});
         table(kirim, "KrGr_rl", books::giro_rl_layout().fields, {}, {{"KRGR_RL.NTX", "NOMOR"}});
 
-        shell::g().MDEPT = "SBY";
-        shell::g().ZTGPROSES = ymd(2024, 3, 31);
+        data::g().MDEPT = "SBY";
+        data::g().ZTGPROSES = ymd(2024, 3, 31);
         add_account("BCA", "001", "111001", "", "PT01");
         add_account("BNI", "002", "111002", "111001", "PT02");
     }
@@ -216,7 +216,7 @@ for r in t:
     EXPECT_EQ(column_of(line, "nomor_gr"), pad(nomor, 20));
     EXPECT_EQ(rows_of(data + "SETUP.DBF", {"SETUP", "KET"})[2], "NOBTSBY|" + nomor);
     EXPECT_TRUE(rows_of(kirim + "/KIRIMGR.DBF", {"FORM"}).empty());
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 // A record lock lasts one change: after a giro's, a transfer's (with its proformas and a
@@ -273,13 +273,13 @@ TEST_F(GirobTest, AfterEachSaveAnotherWorkstationCanLockEveryRecordTheFormStillO
 
 TEST_F(GirobTest, NumberUsedUnderAnotherKindIsRefused) {
     books::open_giro();
-    auto& g = *shell::ws().current();
+    auto& g = *data::ws().current();
     g.append_blank();
     g.put("FORM", "GIRO-");
     g.put("NOMOR", "BCA 778899");
     g.put("KREDIT", Decimal(100, 0));
     g.flush();
-    shell::close_all();
+    data::close_all();
 
     text("T");
     keys({key::Enter});
@@ -432,7 +432,7 @@ TEST_F(GirobTest, NoServerEndsTheEntryWithServerError) {
     giro::GIROB("BG");
     EXPECT_TRUE(saw("server error"));
     EXPECT_FALSE(saw("PENDATAAN"));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 TEST_F(GirobTest, MenuRunsTheEntryWithItsKind) {
@@ -479,7 +479,7 @@ TEST_F(GirobMoreTest, InstrumentOfAnEarlierMonthComesBackUnlessTheUserIsEdp) {
     EXPECT_FALSE(saw("-= ISI DATA RELASI =-"));
     EXPECT_EQ(audit(), "01-01-2024");
 
-    shell::g().MKODEP = "\\M \\EDP";
+    data::g().MKODEP = "\\M \\EDP";
     correct();
     keys({key::Esc, key::Esc});
     text("S");

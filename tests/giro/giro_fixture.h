@@ -14,7 +14,7 @@
 #include "shell/lookups.h"
 #include "shell/login.h"
 #include "shell/report_fixture.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "storage/workarea.h"
 
 namespace giro2test {
@@ -36,7 +36,7 @@ protected:
                               {{"TRANSAK.NTX", "NIK"}});
         shellcore::make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"ADM", "ADMIN"}, {"KASIR", "KASIR"}},
                               {{"KARYAWAN.NTX", "NIK"}});
-        shellcore::make_table(data, "SETUP", shell::setup_fields(), setup_rows(), {{"SETUP.NTX", "SETUP"}});
+        shellcore::make_table(data, "SETUP", data::setup_fields(), setup_rows(), {{"SETUP.NTX", "SETUP"}});
         shellcore::make_table(data, "RELASI", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
                               {{"RELASI.NTX", "RELASI"}});
         shellcore::make_table(data, "mastacc", giro::mastacc_fields(), {{"111001", "BCA SURABAYA", "D", "F"}},

@@ -104,7 +104,7 @@ TEST_F(IgrTest, RevisionRefusals) {
     keys({key::Enter});
     keys(std::vector<int>(6, key::Enter));  // whatever the failed open asks
     giro::IGR1();
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
     EXPECT_EQ(giro(shape), before);
     EXPECT_TRUE(rows_of(dir + "RLT_GR.DBF", shape).empty());
 }
@@ -157,7 +157,7 @@ TEST_F(IgrTest, ImportPairsEachGroupWithTheRowsOfItsOwnReceipts) {
     EXPECT_EQ(rows_of(data + "GIRO_RL.DBF", {"NOMOR", "RELASI", "NILAI"}),
               (std::vector<std::string>{"BG001|C0001|1000000.00", "BG009|C0002|900.00"}));
     for (const char* t : {"RLT_GR.DBF", "RLT_PI.DBF", "RLT_RL.DBF"}) EXPECT_EQ(reccount(dir + t), 0u) << t;
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "giro_fixture.h"
-#include "giro/actions.h"
 #include "shell/menu.h"
 #include "support/printed.h"
 #include "support/tempdir.h"
@@ -16,7 +15,6 @@
 using namespace giro2test;
 
 namespace {
-
 
 class GiroTtTest : public Giro2Test {
 protected:
@@ -155,7 +153,7 @@ TEST_F(GiroTtTest, ClearingDateNeedsTheAccountingRight) {
     giro::ITC();
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
     EXPECT_EQ(clearing(), before);
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 TEST_F(GiroTtTest, ClearingDatesFromASpreadsheetStopAtTheFirstEmptyNumber) {
@@ -296,13 +294,6 @@ TEST_F(GiroTtTest, DeactivationTakesEveryRowWhoseNumberBeginsWithTheOneTyped) {
         }
         EXPECT_EQ(shown, c.shown) << c.typed;
     }
-}
-
-TEST_F(GiroTtTest, MenuNamesReachTheEntries) {
-    giro::install_actions();
-    for (const char* name : {"GIROTT", "ITC", "ITC2", "GRAKTIF", "GRNONAKTIF", "PCL", "RCL", "IGR1", "IGR2"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-    shell::reset_actions();
 }
 
 }  // namespace

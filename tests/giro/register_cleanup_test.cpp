@@ -275,8 +275,8 @@ for r in DBF(sys.argv[1], raw=True):
     EXPECT_FALSE(fs::exists(data + "GBARU"));
     // The register opens as usual and seeks through its indexes.
     ASSERT_TRUE(books::open_giro(books::GIRO1));
-    EXPECT_TRUE(shell::ws().area("GIRO").seek("GIRO PART"));
-    shell::close_all();
+    EXPECT_TRUE(data::ws().area("GIRO").seek("GIRO PART"));
+    data::close_all();
 }
 
 TEST_F(GrdblTest, PurgeScreenAsksForTheRightTheDateAndTheQuestion) {

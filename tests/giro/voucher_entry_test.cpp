@@ -42,13 +42,13 @@ protected:
         maint::make_table(data, "relasi", shell::relasi_fields(), {{"C0001", "TOKO MAJU"}, {"C0002", "UD JAYA"}},
                           {{"RELASI.NTX", "RELASI"}});
         books::create_giro_tables(data);
-        shell::g().ZTGPROSES = *storage::Date::from_ymd(2024, 3, 31);
+        data::g().ZTGPROSES = *storage::Date::from_ymd(2024, 3, 31);
     }
     void setup_rows(const Rows& extra) {
         Rows r = {{"CABANGSBY", pad("SBY", 9) + pad("SURABAYA", 20) + "111001"},
                   {"CABANGMLG", pad("MLG", 9) + pad("MALANG", 20) + "112001"}};
         for (const auto& e : extra) r.push_back(e);
-        maint::make_table(data, "setup", shell::setup_fields(), r, {{"SETUP.NTX", "SETUP"}});
+        maint::make_table(data, "setup", data::setup_fields(), r, {{"SETUP.NTX", "SETUP"}});
     }
     void add_giro(const Rows& rows) {
         maint::make_table(data, "GIRO", maint::giro_fields(), rows, maint::giro_indexes());
@@ -100,9 +100,9 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
         if (numbers.empty() || numbers.back() != n) numbers.push_back(n);
     });
     // The previous user's branch and rights.
-    shell::g().PERWAKILAN = "J";
-    shell::g().MCAB = "J";
-    shell::g().PROGKODE = "M L I \\EDP";
+    data::g().PERWAKILAN = "J";
+    data::g().MCAB = "J";
+    data::g().PROGKODE = "M L I \\EDP";
     login("ACC");
     form("SBY", "", "C0001", "", "PT01", "250000", "S");
     // The next form proposes the next number; the first voucher corrected under its number.
@@ -116,14 +116,14 @@ TEST_F(GpotTest, VoucherIsSavedUnderTheProposedNumberAndReSavedInPlace) {
                                "GIRO+|VPSB0000042|SBY|C0002|20240315|20240315|VOUCHER|300000.00|PT02|T|20240315|"}));
     EXPECT_EQ(counter(), "VPSB0000042");
     // The user who passed the check is the logged-in user now.
-    EXPECT_EQ(shell::g().MNIK, pad("ACC", 10));
-    EXPECT_EQ(shell::g().MLEVEL, "4");
-    EXPECT_EQ(shell::g().MDEPT, pad("SBY", 6));
+    EXPECT_EQ(data::g().MNIK, pad("ACC", 10));
+    EXPECT_EQ(data::g().MLEVEL, "4");
+    EXPECT_EQ(data::g().MDEPT, pad("SBY", 6));
     // ...with its own branch (none) and rights, none of the previous user's.
-    EXPECT_EQ(shell::g().PERWAKILAN, "");
-    EXPECT_EQ(shell::trim(shell::g().MCAB), "");
-    EXPECT_EQ(shell::trim(shell::g().PROGKODE), "M \\ACC");
-    EXPECT_EQ(shell::trim(shell::g().MKODEP), "M \\ACC");
+    EXPECT_EQ(data::g().PERWAKILAN, "");
+    EXPECT_EQ(data::trim(data::g().MCAB), "");
+    EXPECT_EQ(data::trim(data::g().PROGKODE), "M \\ACC");
+    EXPECT_EQ(data::trim(data::g().MKODEP), "M \\ACC");
 }
 
 TEST_F(GpotTest, ProposedNumberTakenMeanwhileMovesOnAndATypedLowerNumberLeavesTheCounter) {

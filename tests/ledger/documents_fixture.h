@@ -13,7 +13,7 @@
 #include "ledger/receipts.h"
 #include "ledger/receivable_entry.h"
 #include "receivable_entry_fixture.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 
 namespace pttest {
 
@@ -37,7 +37,7 @@ protected:
         setup_rows.push_back({"KWITANSI1", "BANDUNG"});
         setup_rows.push_back({"KWITANSI3", "PELUNASAN NOTA"});
         // The counters stand: the first number of a fresh counter is another matter.
-        setup_rows.push_back({shell::receipt_counter_key("P"), "P000100"});
+        setup_rows.push_back({data::receipt_counter_key("P"), "P000100"});
         setup_rows.push_back({"KWITANSI2", "K000100"});
         setup_rows.push_back({ledger::list_counter_key("P"), "0000100"});
         masters();
@@ -47,7 +47,7 @@ protected:
         books::create_table(data, books::tt_dtl_layout());
         shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9, 0}, {"MEMBER", 'C', 9, 0}, {"NAMA", 'C', 30, 0}},
                               {{"G1", "C01", ""}}, {{"OTL_MBR.NTX", "KODE"}, {"OTL_MBR2.NTX", "MEMBER"}});
-        auto& st = shell::g();
+        auto& st = data::g();
         st.ZTGPROSES = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZTGLBATAS = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZHARIBATAS = "30";

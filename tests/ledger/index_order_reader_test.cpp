@@ -20,7 +20,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "reports/receipts/receipt_listings.h"
-#include "shell/whole_save.h"
+#include "shell/messages.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
 #include "support/process.h"
@@ -54,8 +54,8 @@ protected:
     // up, as the receipt form's print posts them; its count of posted receipts is its
     // exit code's file.
     int poster(int ws, std::chrono::steady_clock::time_point until) {
-        if (!books::open_piutang(books::PIUTANG4) || !shell::BUKAFILE("RELASI", false, 5)) return 2;
-        shell::SETINDEX("RELASI");
+        if (!books::open_piutang(books::PIUTANG4) || !data::BUKAFILE("RELASI", false, 5)) return 2;
+        data::SETINDEX("RELASI");
         const storage::Date day = storage::Date::from_ymd(2024, 3, 20).value();
         int n = 0;
         while (std::chrono::steady_clock::now() < until) {
@@ -71,7 +71,7 @@ protected:
                 }))
                 ++n;
         }
-        shell::close_all();
+        data::close_all();
         std::ofstream(dir.path() + "/posted" + std::to_string(ws)) << n << "\n";
         return 0;
     }
@@ -123,7 +123,7 @@ protected:
             torn += t;
             whole = w;
         } while (std::chrono::steady_clock::now() < until);
-        shell::close_all();
+        data::close_all();
         // The last pass showed the receipts posted before it: the pages were read right.
         std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " 0\n";
         std::ofstream(dir.path() + "/whole-" + r.name) << whole << " " << reports::gather_repeats() << "\n";
@@ -170,7 +170,7 @@ protected:
                         secs, kPosters, posted, name.c_str(), passes, torn, gave_up);
         }
         std::vector<std::string> ix;
-        for (const auto& i : books::piutang_layout().indexes) ix.push_back(data + shell::upper(i.file) + ".NTX");
+        for (const auto& i : books::piutang_layout().indexes) ix.push_back(data + data::upper(i.file) + ".NTX");
         EXPECT_EQ(storage::integrity_check(data + "PIUTANG.DBF", ix), std::vector<std::string>{});
     }
 };

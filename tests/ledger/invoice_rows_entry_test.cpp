@@ -215,7 +215,7 @@ TEST_F(Pt1Test, EscInTheGridGoesBackToTheHeaderWithoutSaving) {
     ledger::PT1();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(rows("PIUTANG").empty());
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 TEST_F(Pt1Test, AQuestionMarkInTheInvoiceNumberOpensTheLedgerLookup) {
@@ -260,7 +260,7 @@ TEST_F(Pt1Test, AFailedAppendIsReportedAndNothingIsSaved) {
     storage::set_write_fault_hook({});
     // The rows are written at the save's commit: the failure shows there.
     EXPECT_TRUE(saw24("Data tidak disimpan: Gagal menulis"));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
     EXPECT_TRUE(live("PIUTANG").empty());
 }
 
@@ -367,7 +367,7 @@ TEST_F(Pt1Test, AUserBelowLevelSevenIsRefused) {
     keys({key::Enter, key::Enter});
     ledger::PT1();
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 }  // namespace

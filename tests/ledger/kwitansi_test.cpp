@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "ledger/actions.h"
 #include "ledger/kwitansi.h"
 #include "print/print.h"
 #include "receivable_entry_fixture.h"
@@ -36,7 +35,7 @@ protected:
         setup_rows.push_back({"KWITANSI3", "PELUNASAN NOTA"});
         masters();
         ledger::create_kwit_tables(data);
-        auto& stp = shell::g().STP;
+        auto& stp = data::g().STP;
         stp[1] = "PT SUMBER MAKMUR";
         stp[2] = "JL. MERDEKA 10";
         stp[3] = "BANDUNG";
@@ -656,13 +655,6 @@ TEST_F(KwitTest, RemovalTakesOnlyPrintedKwitansiAndOnlyOnH) {
     EXPECT_EQ(lines_of("K000002"), (std::vector<std::string>{"INV-2|PIUT+"}));
     EXPECT_EQ(live("KWIT_2").size(), 1u);
     EXPECT_TRUE(live("KWIT_3").empty());
-}
-
-TEST_F(KwitTest, TheMenuReachesEveryEntry) {
-    ledger::install_actions();
-    for (const char* name : {"KW1", "KW2", "KW3", "KW11", "KW22", "DT1", "DT2", "DT3"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-    shell::reset_actions();
 }
 
 TEST_F(KwitTest, TaxSplitOfOneLine) {

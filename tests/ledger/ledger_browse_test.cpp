@@ -137,8 +137,8 @@ TEST_F(BrosTest, F2CyclesTheEightOrdersBackToTheInvoiceIndex) {
         "Kunci Indeks : NOTA+FORM"};
     EXPECT_EQ(shown, want);
     // Deleted rows were shown while browsing and are hidden again afterwards.
-    EXPECT_TRUE(shell::ws().hide_deleted());
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_TRUE(data::ws().hide_deleted());
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 TEST_F(BrosTest, TheGridShowsDeletedRowsInTheirOwnColourAndTheHelpFollowsTheRow) {
@@ -219,7 +219,7 @@ TEST_F(BrosTest, DeleteWaitsForAnotherProcessLockThenRecallBringsTheRowBack) {
     locked.recv();
     int child_rc = -100;
     on_snap = [&](const Snap& s) {
-        if (child_rc == -100 && s.rows[24].find(shell::kLockNotice) != std::string::npos) {
+        if (child_rc == -100 && s.rows[24].find(data::kLockNotice) != std::string::npos) {
             // The browse waits for the lock: let the other process go.
             release.send();
             int st = 0;
@@ -236,7 +236,7 @@ TEST_F(BrosTest, DeleteWaitsForAnotherProcessLockThenRecallBringsTheRowBack) {
     ledger::BROS();
     EXPECT_FALSE(vs.term->exhausted());
     ASSERT_EQ(child_rc, 0) << "the browse never waited for the lock";
-    EXPECT_TRUE(saw24(std::string(shell::kLockNotice)));
+    EXPECT_TRUE(saw24(std::string(data::kLockNotice)));
 
     auto r = rows("PIUTANG");
     EXPECT_TRUE(r[0].deleted);
@@ -297,8 +297,8 @@ TEST_F(BrosTest, FourFieldsAreOverwrittenInPlaceOthersNot) {
 }
 
 TEST_F(BrosTest, ClockAtTheTopAndTheScreenSaverAfterTheIdleMinutes) {
-    shell::g().NMENIT = 1;
-    shell::g().CSAVER = "PIUTANG";
+    data::g().NMENIT = 1;
+    data::g().CSAVER = "PIUTANG";
     login("ADM", "adm");
     pause(std::chrono::seconds(65));
     keys({'x'});  // wakes the screen saver, swallowed
@@ -339,7 +339,7 @@ TEST_F(BrosTest, AUserWithoutTheRightNeverSeesTheLedger) {
     ledger::BROS();
     EXPECT_TRUE(browse_snaps().empty());
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
 }
 
 // A damaged invoice index, wherever the browse meets it (on opening or on a move), is
@@ -412,8 +412,8 @@ TEST_F(BrosTest, ADamagedIndexPageIsShownAndTheBrowseEnds) {
         EXPECT_TRUE(boxed);
         // The message took the last key and the browse ended, leaving the run as it was.
         EXPECT_FALSE(vs.term->exhausted());
-        EXPECT_TRUE(shell::ws().hide_deleted());
-        EXPECT_EQ(shell::ws().current(), nullptr);
+        EXPECT_TRUE(data::ws().hide_deleted());
+        EXPECT_EQ(data::ws().current(), nullptr);
     }
 }
 
@@ -445,7 +445,7 @@ TEST_F(BrosTest, AnIndexOfAnotherKeyUnderAKnownNameIsRefused) {
     ledger::BROS();
     EXPECT_TRUE(browse_snaps().empty());
     EXPECT_TRUE(saw24("Index PIUTANG3.NTX bukan untuk kunci NOTA+FORM, jalankan Proses > Index"));
-    EXPECT_EQ(shell::ws().current(), nullptr);
+    EXPECT_EQ(data::ws().current(), nullptr);
     EXPECT_FALSE(vs.term->exhausted());
 }
 

@@ -9,9 +9,9 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "shell/login.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "shell/shell_fixture.h"
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace ledgertest {
 
@@ -30,8 +30,8 @@ protected:
         for (const auto& i : desc.indexes) indexes.emplace_back(upper(i.file) + ".NTX", i.key);
         make_table(data, desc.name, desc.fields, rows, indexes);
     }
-    void setup(const Rows& rows) { make_table(data, "SETUP", shell::setup_fields(), rows, {{"SETUP.NTX", "SETUP"}}); }
-    static std::string upper(std::string_view s) { return shell::upper(s); }
+    void setup(const Rows& rows) { make_table(data, "SETUP", data::setup_fields(), rows, {{"SETUP.NTX", "SETUP"}}); }
+    static std::string upper(std::string_view s) { return data::upper(s); }
     // Live rows of a table in record order, given fields joined by "|" (trimmed);
     // deleted rows with a leading "*" when asked.
     std::vector<std::string> rows_of(const std::string& name, const std::vector<std::string>& fields,

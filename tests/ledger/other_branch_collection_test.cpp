@@ -280,7 +280,7 @@ TEST_F(TitipInvoiceTest, SavesOverLedgerAndExchangeFailedOrKilledAtAnyWriteAreWh
         {"return", ledger::T51, "INV002\rBARANG RUSAK\rY", ledger::balikin_layout()},
     };
     append_rows(xdir, ledger::kirimsj_layout(), {held("C009", "INVX1", "20240201", "250000")});
-    shell::close_all();
+    data::close_all();
     const auto files = [](const books::TableLayout& t) {
         testsupport::TableFiles f{upper(t.name) + ".DBF", {}};
         for (const auto& ix : t.indexes) f.ntx.push_back(upper(ix.file) + ".NTX");
@@ -311,13 +311,13 @@ TEST_F(TitipInvoiceTest, SavesOverLedgerAndExchangeFailedOrKilledAtAnyWriteAreWh
         const auto books_files = files(books::piutang_layout());
         const auto x_files = files(c.exchange);
         const auto state = [&](bool exchange_first) {
-            shell::close_all();
+            data::close_all();
             const std::string x = exchange_first ? seen(xdir, x_files) : "";
             const std::string d = seen(ddir(), books_files);
             return d + (exchange_first ? x : seen(xdir, x_files));
         };
         const auto restore = [&] {
-            shell::close_all();
+            data::close_all();
             testsupport::copy_dir(before_data.path(), ddir());
             testsupport::copy_dir(before_exchange.path(), xdir);
         };

@@ -203,7 +203,7 @@ ws.append(["C001", "TK", datetime.datetime(2024, 3, 23), "INV004", "S1", "MLG", 
         EXPECT_EQ(xcount("KIRIMTT"), 3u);
     }
     // A workbook that is not there.
-    seen.clear();
+    clear();
     text("d:\\data\\piutang");
     keys({k::Enter});
     text(dir.path() + "/tidakada.xlsx");

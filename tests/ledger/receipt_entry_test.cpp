@@ -48,11 +48,9 @@ protected:
     }
     // Every workstation holds at the save's question until all of them got there.
     void hold_at_save_question(const std::function<void()>& together) {
-        vs.term->on_present([this, together] {
-            for (int r = 0; r < 25; ++r) seen.insert(vs.term->text(r));
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-            if (r.find("Yakin data akan disimpan") != std::string::npos) together();
+        on_present([this, together] {
+            record(*vs.term);
+            if (vs.term->text(24).find("Yakin data akan disimpan") != std::string::npos) together();
         });
     }
     // One racing workstation: a new receipt of SBY as offered, one deduction line on the
@@ -66,7 +64,7 @@ protected:
         save();
         ledger::LN();  // the keys run out: Esc leaves
         if (!saw("Yakin data akan disimpan (Y/T)")) return 9;
-        if (saw24(std::string(shell::kSaveBusy))) return 12;
+        if (saw24(std::string(data::kSaveBusy))) return 12;
         return save_told();
     }
     // The branch's receipt counter set to a value, and read back.
@@ -76,10 +74,10 @@ protected:
         write_setup();
     }
     std::string counter() {
-        shell::BUKAFILE("SETUP", false, 5, "Setup");
-        shell::SETINDEX("SETUP");
-        const std::string v = shell::SETUP_VALUE("NOTTSBY");
-        shell::close_all();
+        data::BUKAFILE("SETUP", false, 5, "Setup");
+        data::SETINDEX("SETUP");
+        const std::string v = data::SETUP_VALUE("NOTTSBY");
+        data::close_all();
         return v;
     }
     std::string pause_row(int r) const { return at_pause.empty() ? std::string() : at_pause[static_cast<std::size_t>(r)]; }
@@ -126,16 +124,16 @@ TEST_F(NewTtTest, GiroLineAndDeductionLineAreSavedWithTheirRegisterRowAndResaves
     EXPECT_EQ(giro_rows[12],
               "GIRO-|BG001|SBY|S000042|C001|20240315|20240315|GIRO BCA|300000.00|20240315|A01|INV001|KASIR");
     // The counter holds the number saved; the ledger is not touched.
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000042");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000042");
+    data::close_all();
     EXPECT_EQ(reccount("PIUTANG"), 7u);
 
     // Saving the same receipt twice more leaves the physical counts as they are.
     const auto dtl = reccount("TT_DTL"), reg = reccount("GIRO"), hdr = reccount("TT_HDR");
     for (int i = 0; i < 2; ++i) {
-        seen.clear();
+        clear();
         header("S000042");
         save();
         keys({k::Esc});
@@ -198,10 +196,10 @@ TEST_F(NewTtTest, AnOfferedNumberTakenMeanwhileMovesToTheNextFreeNumber) {
     EXPECT_EQ(rows_of("TT_HDR", {"KDCB", "TT"}), (std::vector<std::string>{"SBY|S000042", "SBY|S000043"}));
     EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "ID", "KREDIT"}),
               (std::vector<std::string>{"S000042|INV002|CS|7000.00", "S000043|INV001|DB|50000.00"}));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000043");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000043");
+    data::close_all();
 }
 
 struct Refusal {
@@ -363,12 +361,12 @@ TEST_F(GateTest, CorrectionGates) {
         {"S000042", "5", "M", nullptr},  // a new receipt; an invoice row with this number is no posting
     };
     for (const auto& c : cases) {
-        shell::g().MLEVEL = c.level;
+        data::g().MLEVEL = c.level;
         std::string codes = c.codes;
-        shell::g().PROGKODE = codes;
-        shell::g().MKODEP = shell::pad(codes, 50);
+        data::g().PROGKODE = codes;
+        data::g().MKODEP = data::pad(codes, 50);
         shown24.clear();
-        seen.clear();
+        clear();
         capture_at_pause();
         open(c.number, c.message != nullptr);
         if (c.message) {
@@ -379,8 +377,8 @@ TEST_F(GateTest, CorrectionGates) {
         }
     }
     // An opened receipt shows its lines and its own date.
-    shell::g().MLEVEL = "5";
-    shell::g().PROGKODE = "M";
+    data::g().MLEVEL = "5";
+    data::g().PROGKODE = "M";
     capture_at_pause();
     text("SBY");
     keys({k::Enter});
@@ -489,10 +487,10 @@ TEST_F(NewTtTest, AReceiptLeftWithoutAmountsKeepsItsHeader) {
     ledger::LN();
     EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000042"});
     EXPECT_EQ(reccount("TT_HDR"), 1u);
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000042");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000042");
+    data::close_all();
 }
 
 // A number the clerk types for a new receipt is kept when it is free, below the counter
@@ -510,10 +508,10 @@ TEST_F(NewTtTest, ATypedFreeNumberIsKeptAndALoadedReceiptStaysItself) {
     EXPECT_FALSE(saw("sudah dipakai"));
     EXPECT_EQ(rows_of("TT_HDR", {"TT"}), std::vector<std::string>{"S000030"});
     EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "KREDIT"}), std::vector<std::string>{"S000030|INV001|2000.00"});
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");  // a lower number never lowers it
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000041");  // a lower number never lowers it
+    data::close_all();
 }
 
 // A short number typed by hand is read as the counter reads it (S9 is number 9): the
@@ -599,7 +597,7 @@ TEST_F(NewTtTest, ARefusedAmountIsNeverShownAsTheLines) {
         EXPECT_NE(second.find("TR001"), std::string::npos) << i << ": " << second;
         EXPECT_NE(rows[16].find("300,000.00"), std::string::npos) << i << ": " << rows[16];
         std::string cell = second.substr(second.find("TR001") + 17, 18);
-        EXPECT_EQ(shell::trim(cell), "0.00") << i << ": " << second;
+        EXPECT_EQ(data::trim(cell), "0.00") << i << ": " << second;
     }
 }
 
@@ -681,10 +679,10 @@ TEST_F(NewTtTest, ThreeWorkstationsSavingNewReceiptsAtOnceKeepEveryReceipt) {
     }
     EXPECT_EQ(numbers, (std::set<std::string>{"S000042", "S000043", "S000044"}));
     EXPECT_EQ(texts, (std::set<std::string>{"|WS0", "|WS1", "|WS2"}));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000044");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000044");
+    data::close_all();
 }
 
 // Two and then three workstations use one giro with 150,000 left, 100,000 each, and save
@@ -697,8 +695,8 @@ TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
         const std::string nomor = "BGR" + std::to_string(round);
         {
             ASSERT_TRUE(books::open_giro(books::GIRO2));
-            storage::WorkArea& g = shell::ws().area("GIRO");
-            ASSERT_TRUE(shell::APP_REC(g));
+            storage::WorkArea& g = data::ws().area("GIRO");
+            ASSERT_TRUE(data::APP_REC(g));
             g.put("FORM", std::string(books::kGiroPlus));
             g.put("NOMOR", nomor);
             g.put("RELASI", "C001");
@@ -707,7 +705,7 @@ TEST_F(NewTtTest, WorkstationsSpendingOneGiroAtOnceLeaveItNeverBelowZero) {
             g.put("DEBET", storage::Decimal::parse("150000").value());
             g.put("REALISASI", true);
             g.flush();
-            shell::close_all();
+            data::close_all();
         }
         const auto codes = testsupport::race(rounds[round], [&](int i, const std::function<void()>& together) {
             real_time_slices(std::chrono::milliseconds(5));
@@ -796,10 +794,10 @@ TEST_F(NewTtTest, FirstReceiptsOfABranchWithoutACounterSavedAtOnceNeverHang) {
             }
             EXPECT_EQ(numbers.size(), static_cast<std::size_t>(n));
             EXPECT_EQ(texts.size(), static_cast<std::size_t>(n));
-            shell::BUKAFILE("SETUP", false, 5, "Setup");
-            shell::SETINDEX("SETUP");
-            EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "000000" + std::to_string(n));
-            shell::close_all();
+            data::BUKAFILE("SETUP", false, 5, "Setup");
+            data::SETINDEX("SETUP");
+            EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "000000" + std::to_string(n));
+            data::close_all();
         }
     }
 }

@@ -15,13 +15,13 @@ class ReceiptTest : public LedgerTest {
 protected:
     void SetUp() override {
         LedgerTest::SetUp();
-        auto& st = shell::g();
+        auto& st = data::g();
         st.ZTGPROSES = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZTGLBATAS = storage::Date::from_ymd(2024, 3, 31).value();
         st.ZHARIBATAS = "30";
-        st.MNIK = shell::pad("KASIR", 10);
+        st.MNIK = data::pad("KASIR", 10);
         st.MLEVEL = "5";
-        st.MKODEP = shell::pad("M", 50);
+        st.MKODEP = data::pad("M", 50);
         st.PROGKODE = "M";
         setup_rows = {{FD("BS"), "1GIRO DALAM KOTA"},
                       {FD("BT"), "1TRANSFER"},
@@ -79,11 +79,7 @@ protected:
         table(books::tt_dtl_layout(), {});
         table(books::tt_tn_layout(), {});
         write_setup();
-        vs.term->on_present([this] {
-            for (int r = 0; r < 25; ++r) seen.insert(vs.term->text(r));
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-        });
+        record_screens();
     }
     void write_setup() { setup(setup_rows); }
     // One line of the receipt grid: invoice, payment code with its number (none: the
@@ -145,12 +141,6 @@ protected:
                                         const char* kredit, const char* realisasi) {
         return {form, nomor, kdcb, tt, rel, "", tgl, tgl, ket, debet, kredit, "", "A01", "", realisasi, ""};
     }
-    // True when some presented screen showed a row containing the text.
-    bool saw(const std::string& text) const {
-        for (const auto& r : seen)
-            if (r.find(text) != std::string::npos) return true;
-        return false;
-    }
     storage::Decimal saldo(const std::string& relasi) {
         storage::Workspace w;
         auto& a = w.use(data + "RELASI.DBF", "R");
@@ -159,7 +149,6 @@ protected:
         return {};
     }
     Rows setup_rows;
-    std::set<std::string> seen;
 };
 
 }  // namespace ledgertest

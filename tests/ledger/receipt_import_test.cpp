@@ -50,22 +50,22 @@ const std::vector<std::string> kGiro = {"FORM", "NOMOR", "KDCB", "TT", "RELASI",
                                         "DEBET", "KREDIT", "AUDIT", "CODE_ID", "JURNAL", "OPERATOR"};
 
 TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInsteadOfDoubling) {
-    shell::g().MNIK = shell::pad("KASIR", 10);
-    shell::g().PERWAKILAN = "M";
-    shell::g().MCAB = "M";
+    data::g().MNIK = data::pad("KASIR", 10);
+    data::g().PERWAKILAN = "M";
+    data::g().MCAB = "M";
     run_import(book);
     EXPECT_TRUE(saw("IMPORT TT DARI EXCELL"));
     EXPECT_TRUE(saw("TRANSFER TT DARI EXCELL"));
     // The importer is the run's user from now on.
-    EXPECT_EQ(trimmed(shell::g().MNIK), "ADM");
-    EXPECT_EQ(trimmed(shell::g().MNAMAK), "ADMIN");
-    EXPECT_EQ(shell::g().MLEVEL, "9");
+    EXPECT_EQ(trimmed(data::g().MNIK), "ADM");
+    EXPECT_EQ(trimmed(data::g().MNAMAK), "ADMIN");
+    EXPECT_EQ(data::g().MLEVEL, "9");
     // ...with the importer's branch and rights, not the previous user's.
-    EXPECT_EQ(shell::g().PERWAKILAN, "P");
-    EXPECT_EQ(shell::g().MCAB, "P");
-    EXPECT_EQ(trimmed(shell::g().PROGKODE), "M L I \\EDP");
-    EXPECT_EQ(trimmed(shell::g().MKODEP), "M L I \\EDP");
-    EXPECT_EQ(trimmed(shell::g().MDEPT), "EDP");
+    EXPECT_EQ(data::g().PERWAKILAN, "P");
+    EXPECT_EQ(data::g().MCAB, "P");
+    EXPECT_EQ(trimmed(data::g().PROGKODE), "M L I \\EDP");
+    EXPECT_EQ(trimmed(data::g().MKODEP), "M L I \\EDP");
+    EXPECT_EQ(trimmed(data::g().MDEPT), "EDP");
 
     // S000100 came twice: the later block (one line) was saved over the earlier one; the
     // row after the empty number was never read.
@@ -88,10 +88,10 @@ TEST_F(ImportTtTest, ReceiptsAreSavedAsTheEntrySavesThemAndAReimportReplacesInst
     // Neither the ledger nor the receipt counter is touched.
     EXPECT_TRUE(saw24("Import selesai: 3 TT disimpan, 0 TT ditolak"));  // S000100 twice
     EXPECT_EQ(reccount("PIUTANG"), 7u);
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000041");
+    data::close_all();
 
     const auto n_dtl = reccount("TT_DTL"), n_giro = reccount("GIRO"), n_hdr = reccount("TT_HDR");
     run_import(book);
@@ -138,10 +138,10 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000030", "DB",
     EXPECT_EQ(rows_of("TT_DTL", kDtl), dtl);
     EXPECT_EQ(rows_of("TT_HDR", {"TT", "TANGGAL", "CETAK"}),
               (std::vector<std::string>{"S000010|20240310|T", "S000020|20240311|T", "S000030|20240320|F"}));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000050");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000050");
+    data::close_all();
 }
 
 TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) {
@@ -149,20 +149,20 @@ TEST_F(ImportTtTest, AMissingFileAUserWithoutTheRightAndANoLeaveTheTablesAlone) 
     run_import(dir.path() + "/tidakada.xlsx", k::Enter);
     EXPECT_TRUE(saw(dir.path() + "/tidakada.xlsx tidak ketemu"));
 
-    seen.clear();
+    clear();
     run_import(book, 'T');
     EXPECT_TRUE(saw("TRANSFER TT DARI EXCELL"));
 
     // A user without "\EDP" does not get the box.
-    seen.clear();
-    shell::g().MNIK = shell::pad("KASIR", 10);
+    clear();
+    data::g().MNIK = data::pad("KASIR", 10);
     text("CLERK");
     keys({k::Enter, k::Enter});
     ledger::IMPORTT();
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw24("Anda tidak berhak menjalankan program ini..."));
     EXPECT_FALSE(saw("IMPORT TT DARI EXCELL"));
-    EXPECT_EQ(trimmed(shell::g().MNIK), "KASIR");
+    EXPECT_EQ(trimmed(data::g().MNIK), "KASIR");
 
     EXPECT_EQ(reccount("TT_DTL"), n_dtl);
     EXPECT_EQ(reccount("GIRO"), n_giro);
@@ -350,10 +350,10 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000050", "DB",
 )");
     run_import(path);
     EXPECT_TRUE(saw24("Import selesai: 2 TT disimpan, 0 TT ditolak"));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000041");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000041");
+    data::close_all();
 
     // A clerk's new receipt: offered and saved as S000042, never "used up".
     shown24.clear();
@@ -367,10 +367,10 @@ ws.append(["C001", "TK", d(2024, 3, 20), "INV004", "S1", "SBY", "S000050", "DB",
     EXPECT_FALSE(saw24("Setup Nomerator NOTTSBY sudah habis, Hubungi Admin"));
     EXPECT_EQ(rows_of("TT_DTL", {"TT", "NOTA", "KREDIT"}),
               (std::vector<std::string>{"S999999|INV001|1000.00", "S000050|INV004|2000.00", "S000042|INV002|3000.00"}));
-    shell::BUKAFILE("SETUP", false, 5, "Setup");
-    shell::SETINDEX("SETUP");
-    EXPECT_EQ(shell::SETUP_VALUE("NOTTSBY"), "S000042");
-    shell::close_all();
+    data::BUKAFILE("SETUP", false, 5, "Setup");
+    data::SETINDEX("SETUP");
+    EXPECT_EQ(data::SETUP_VALUE("NOTTSBY"), "S000042");
+    data::close_all();
 }
 
 }  // namespace

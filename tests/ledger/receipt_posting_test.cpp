@@ -13,7 +13,9 @@
 #include "receipt_fixture.h"
 #include "shell/report_output.h"
 #include "support/cupsd.h"
+#include "support/faults.h"
 #include "support/printed.h"
+#include "support/process.h"
 #include "support/tempdir.h"
 
 using namespace ledgertest;
@@ -137,7 +139,7 @@ TEST_F(ClnTest, FormToTheTextPrinterPostsEveryLine) {
     EXPECT_EQ(reccount("PIUTANG"), 15u);
 
     // A second print is refused for a user without "\EDP"; nothing changes.
-    seen.clear();
+    clear();
     choose();
     keys({k::Esc, k::Esc, k::Esc});
     ledger::CLN();
@@ -175,8 +177,8 @@ TEST_F(ClnTest, ReprintAfterRemovingALineTakesOutItsLedgerRowAndGivesItsAmountBa
             d.flush();
         }
     }
-    shell::g().PROGKODE = "M\\EDP";
-    shell::g().MKODEP = shell::pad("M\\EDP", 50);
+    data::g().PROGKODE = "M\\EDP";
+    data::g().MKODEP = data::pad("M\\EDP", 50);
     std::remove(printer_file.c_str());
     print_to_printer();
     EXPECT_FALSE(vs.term->exhausted());
@@ -218,7 +220,7 @@ TEST_F(ClnTest, ReprintMovesAChangedCustomerAndAppendsAnAddedLine) {
         d.put("KREDIT", storage::Decimal(700000, 2));
         d.flush();
     }
-    shell::g().PROGKODE = "M\\EDP";
+    data::g().PROGKODE = "M\\EDP";
     print_to_printer();
     EXPECT_EQ(reccount("PIUTANG"), before + 1);
     EXPECT_EQ(posted_rows().size(), 9u);
@@ -259,7 +261,7 @@ TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
     unchanged("held and cancelled");
 
     // A printer that never answers: the backend gives up and the job is aborted.
-    seen.clear();
+    clear();
     shell::set_text_printer(print::Target::cups("MATI"));
     choose();
     to_printer();
@@ -273,7 +275,7 @@ TEST_F(ClnTest, OnACupsQueueOnlyACompletedJobMarksAndPostsTheReceipt) {
     unchanged("aborted");
 
     // A printer that takes the job: marked and posted once it completed.
-    seen.clear();
+    clear();
     shell::set_text_printer(print::Target::cups("JALAN"));
     choose();
     to_printer();
@@ -323,6 +325,68 @@ TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
     EXPECT_EQ(reccount("PIUTANG"), 15u);
     EXPECT_EQ(saldo("C001"), storage::Decimal(162399950, 2));
     EXPECT_TRUE(printed_mark());
+}
+
+// The customers' balances are part of the posting: when one cannot be written (another
+// workstation holds the customer's record longer than a save waits, or the write fails)
+// nothing of the posting stays (no "PIUT-" row, the receipt not marked printed, balances,
+// giros and receipt lines as they were) and the clerk is told why.
+TEST_F(ClnTest, ABalanceThatCannotBeWrittenLeavesNothingOfThePosting) {
+    const std::string ddir = data.substr(0, data.size() - 1);
+    std::vector<testsupport::TableFiles> tables;
+    for (const books::TableLayout* l :
+         {&books::tt_hdr_layout(), &books::tt_dtl_layout(), &books::giro_layout(), &books::piutang_layout()}) {
+        testsupport::TableFiles t{l->name + ".DBF", {}};
+        for (const auto& i : l->indexes) t.ntx.push_back(upper(i.file) + ".NTX");
+        tables.push_back(t);
+    }
+    tables.push_back({"RELASI.DBF", {"RELASI.NTX"}});
+    testsupport::TempDir before;
+    testsupport::copy_dir(ddir, before.path());
+    const std::string untouched = testsupport::snapshot(ddir, tables);
+    storage::set_tx_lock_wait_ms(300);
+
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "customer held by another workstation" : "failed write of a balance");
+        testsupport::copy_dir(before.path(), ddir);
+        shown24.clear();
+        testsupport::Channel ready, release;
+        pid_t other = -1;
+        bool failed = false;  // without the holder, the first write of a customer's row fails
+        if (held) {
+            other = testsupport::spawn([&] {
+                storage::Workspace w;
+                storage::WorkArea& r = w.use(data + "RELASI.DBF", "R");
+                for (r.go_top(); !r.eof(); r.skip(1))
+                    if (trimmed(r.str("RELASI")) == "C002") r.lock_record();
+                ready.send();
+                release.recv();
+                return 0;
+            });
+            ready.recv();
+        } else {
+            storage::set_write_fault_hook([&failed](const std::string& path, std::size_t b) -> std::size_t {
+                if (failed || !path.ends_with("RELASI.DBF")) return b;
+                failed = true;
+                return 0;
+            });
+        }
+        choose();
+        to_printer();
+        keys({k::Enter});  // the cause
+        keys({k::Esc});
+        ledger::CLN();
+        storage::set_write_fault_hook({});
+        if (held) {
+            release.send();
+            EXPECT_EQ(testsupport::wait_exit(other), 0);
+        }
+        EXPECT_FALSE(vs.term->exhausted());
+        EXPECT_TRUE(saw24(held ? "File sedang dipakai, silakan simpan ulang" : "Data tidak disimpan"));
+        EXPECT_EQ(testsupport::snapshot(ddir, tables), untouched);
+        EXPECT_EQ(testsupport::integrity(ddir, tables), std::vector<std::string>{});
+    }
+    storage::set_tx_lock_wait_ms(0);
 }
 
 }  // namespace

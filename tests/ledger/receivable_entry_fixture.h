@@ -13,11 +13,11 @@
 #include "books/ledger.h"
 #include "books/tax_invoices.h"
 #include "shell/lookups.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "screen/keys.h"
 #include "shell/login.h"
 #include "shell/shell_fixture.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 #include "storage/workarea.h"
 
 namespace pttest {
@@ -61,8 +61,8 @@ protected:
         shellcore::make_table(data, "KARYAWAN", shell::karyawan_fields(),
                               {{"ADM", "ADMIN"}, {"CLERK", "CLERK"}, {"LOW", "LOW"}}, {{"KARYAWAN.NTX", "NIK"}});
         books::create_table(data, books::piutang_layout());
-        shell::g().NMENIT = 30;
-        shell::g().CSAVER = "PIUTANG";
+        data::g().NMENIT = 30;
+        data::g().CSAVER = "PIUTANG";
     }
 
     // The master tables, the settings (branches P and J, payment codes) and the giro
@@ -80,7 +80,7 @@ protected:
         make_table(data, "GENERAL", shell::general_fields(),
                    {{shell::kCompanyPrefix + "01  2", "PT SATU"}, {shell::kCompanyPrefix + "02  2", "PT DUA"}},
                    {{"GENERAL.NTX", "SETUP"}});
-        make_table(data, "SETUP", shell::setup_fields(), setup_rows, {{"SETUP.NTX", "SETUP"}});
+        make_table(data, "SETUP", data::setup_fields(), setup_rows, {{"SETUP.NTX", "SETUP"}});
         books::create_giro_tables(data);
         books::create_tax_tables(data);
     }

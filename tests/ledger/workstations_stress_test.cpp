@@ -31,7 +31,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/scan.h"
 #include "documents_fixture.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "storage/integrity.h"
 #include "support/process.h"
 #include "support/run_seed.h"
@@ -203,7 +203,7 @@ TEST_F(WorkstationsStress, MixedDocumentsSavedForAWhileLeaveEveryBookSound) {
         return top;
     };
     const std::string tt = highest("TT_HDR", "TT"), kw = highest("KWIT_1", "NOMOR"), tg = highest("TAGIHAN", "NOMOR");
-    EXPECT_GE(setup_value(shell::receipt_counter_key("P")), tt);
+    EXPECT_GE(setup_value(data::receipt_counter_key("P")), tt);
     EXPECT_GE(setup_value("KWITANSI2"), kw);
     EXPECT_GE(setup_value(ledger::list_counter_key("P")), tg);
     // Every receipt number, kwitansi and list once.

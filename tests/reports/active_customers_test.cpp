@@ -11,7 +11,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -46,7 +46,7 @@ protected:
         sheet::Workbook wb(out.path(), "aktif");
         const int n = reports::sales::rlaktif_sheet(from, wb);
         if (count) *count = n;
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
         return sheet_cells(out.path(), wb.path());
     }
@@ -107,7 +107,7 @@ TEST_F(RlaktifTest, WorkbookCellForCell) {
     ASSERT_TRUE(reports::sales::rlaktif_open());
     sheet::Workbook wb(out.path(), "aktif");
     EXPECT_EQ(reports::sales::rlaktif_sheet(ymd(2024, 1, 1), wb), 5);
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     expect_book("RLAKTIF", out.path(), wb.path());
 }
@@ -122,16 +122,7 @@ class RlaktifRunTest : public RlaktifTest {
 protected:
     void SetUp() override {
         RlaktifTest::SetUp();
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
-    }
-    bool saw(const std::string& t) const {
-        for (const auto& s : seen)
-            if (s.find(t) != std::string::npos) return true;
-        return false;
+        record_screens();
     }
     std::vector<std::string> workbooks() const {
         std::vector<std::string> out;
@@ -141,7 +132,6 @@ protected:
             if (e.path().extension() == ".xlsx") out.push_back(e.path().string());
         return out;
     }
-    std::vector<std::string> seen;
 };
 
 TEST_F(RlaktifRunTest, DateFromTheWindowThenBackUntilEsc) {
@@ -160,7 +150,7 @@ TEST_F(RlaktifRunTest, DateFromTheWindowThenBackUntilEsc) {
     EXPECT_EQ(c.find("\n6|1|"), std::string::npos) << c;
     EXPECT_TRUE(saw("C009  16"));  // the customer and record number while reading
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(RlaktifRunTest, EscWhileTheLedgerIsReadLeavesNoWorkbook) {
@@ -174,7 +164,7 @@ TEST_F(RlaktifRunTest, EscWhileTheLedgerIsReadLeavesNoWorkbook) {
     EXPECT_FALSE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_FALSE(reports::build_stopped());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "os/paths.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ TEST_F(UmurTest, InvoicesPastTheBudgetGiveTheSamePages) {
         p.customer = "";
     }
     reports::set_gathering_budget(0);
-    const std::string dir = os::to_local(shell::report_dir());
+    const std::string dir = os::to_local(data::report_dir());
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();
 }

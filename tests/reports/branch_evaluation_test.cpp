@@ -12,7 +12,7 @@
 #include "reports/sales/branch_evaluation.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST_F(RkpttnewTest, ScreenRun) {
     EXPECT_TRUE(saw("Output Laporan"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/deductions/cost_against_sales.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(reports::deductions::rpbp_open());
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         ReportsTest::TearDown();
     }
 

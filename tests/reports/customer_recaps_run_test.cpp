@@ -36,7 +36,7 @@ TEST_F(RecapRunTest, ReceiptsRecapAsksBeforeTheLongProcess) {
     EXPECT_TRUE(saw("\nRec. "));  // the record number while reading
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(RecapRunTest, ReceivableRecapLeavesWhenTheSalesCutOffIsAfterTheDueCutOff) {
@@ -48,7 +48,7 @@ TEST_F(RecapRunTest, ReceivableRecapLeavesWhenTheSalesCutOffIsAfterTheDueCutOff)
     EXPECT_TRUE(saw("Penj. s/d Tanggal"));
     EXPECT_FALSE(saw("OUTPUT LAPORAN"));
     EXPECT_FALSE(vs.term->exhausted());  // it left by itself, not on a missing key
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace
@@ -70,12 +70,12 @@ TEST_F(RecapRunTest, ReceivableRecapOnTheMonitorAndMutationsBack) {
     keys({k::Enter});
     text("C00");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
-    seen.clear();
+    clear();
     reports::ledger::PL5();
     EXPECT_TRUE(saw("REKAP MUTASI PIUTANG, RELASI : C00       "));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace
@@ -92,9 +92,9 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     EXPECT_TRUE(saw("Anda tidak berhak menjalankan program ini..."));
     EXPECT_FALSE(saw("Rekap Real Peneriamaan per Sales"));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     // Per receipt line: the screen, the question, the page, and back.
-    seen.clear();
+    clear();
     login();
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'Y', 'M', k::Esc, k::Esc, k::Esc});
     reports::receipts::PL7I();
@@ -102,7 +102,7 @@ TEST_F(RecapRunTest, RealisationNeedsLevelEightPerReceiptLevelFour) {
     EXPECT_TRUE(saw("Rekap Real Peneriamaan per Sales, Relasi :"));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("target"), nullptr);
+    EXPECT_EQ(data::ws().find("target"), nullptr);
 }
 
 }  // namespace

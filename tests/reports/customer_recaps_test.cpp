@@ -271,7 +271,7 @@ TEST_F(Pl5Test, RowsInAnyRecordOrderListTheSame) {
     p.lines = 3;
     reports::RecordingSink in_order;
     reports::ledger::pl5_text(p, in_order);
-    shell::close_all();
+    data::close_all();
     std::vector<LedgerRow> r = fixture_rows();
     std::reverse(r.begin(), r.end());
     write_ledger(r);

@@ -13,7 +13,7 @@
 #include "screen/keys.h"
 #include "shell/login.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -30,18 +30,8 @@ protected:
         make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"U1", "BUDI"}}, {{"KARYAWAN.NTX", "NIK"}});
         make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
         make_table(data, "SALES", {{"SALES", 'C', 4}, {"NAMA", 'C', 35}}, {{"S01", "ANDI"}}, {{"SALES.NTX", "SALES"}});
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
+        record_screens();
     }
-    bool saw(const std::string& t) const {
-        for (const auto& s : seen)
-            if (s.find(t) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> seen;
 };
 
 TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
@@ -60,7 +50,7 @@ TEST_F(Pl8RunTest, NewLayoutIsSavedAndTheReportRuns) {
     reports::deductions::PL8(false);
     EXPECT_TRUE(saw("Kode Laporan :"));
     EXPECT_TRUE(saw("Apakah data sudah benar (Y/T) :"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
     ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
@@ -92,14 +82,14 @@ TEST_F(Pl8RunTest, TheFormComesBackAndLoadsTheSavedLayout) {
     reports::deductions::PL8(false);
     int questions = 0;
     bool before = false;
-    for (const std::string& s : seen) {
+    for (const std::string& s : screens) {
         const bool now = s.find("Apakah data sudah benar (Y/T) :") != std::string::npos;
         if (now && !before) ++questions;
         before = now;
     }
     EXPECT_EQ(questions, 2);
     EXPECT_TRUE(saw("LAPORAN UJI"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
     ASSERT_TRUE(reports::load_layout('\xF6', "POT0001", 13, v));
@@ -126,7 +116,7 @@ TEST_F(Pl8RunTest, GroupReportToTheWorkbook) {
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/PL801.xlsx"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
 }
 
 TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
@@ -146,7 +136,7 @@ TEST_F(Pl8RunTest, ReceiptsLayoutIsSavedWithItsTwentyOneSlots) {
     keys({k::Esc, k::Esc});
     reports::receipts::PL9();
     EXPECT_TRUE(saw("Kolom XXIII :"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
     ASSERT_TRUE(reports::load_layout('\xF8', "PEL0001", 21, v));
@@ -164,7 +154,7 @@ TEST_F(Pl8RunTest, AnEmptyReceiptsLayoutCodeLeaves) {
     keys({k::PgDn});
     reports::receipts::PL9();
     EXPECT_FALSE(saw("Apakah data sudah benar"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
 }
 
 // Two columns of one code would make two work fields of one name: the form refuses the
@@ -199,7 +189,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     stored[3] = "RT";
     stored[4] = "BG";
     ASSERT_TRUE(reports::save_layout('\xF8', "PEL0004", stored));
-    shell::close_all();
+    data::close_all();
     text("U1");
     keys({k::Enter});
     text("abc");
@@ -213,7 +203,7 @@ TEST_F(Pl8RunTest, StoredReceiptsLayoutWithACodeTwiceDoesNotRun) {
     EXPECT_TRUE(saw("LAMA"));
     EXPECT_TRUE(saw("Kolom VII : kode BG sudah ada di kolom V"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
-    EXPECT_FALSE(shell::ws().find("PIUTANG"));
+    EXPECT_FALSE(data::ws().find("PIUTANG"));
 }
 
 }  // namespace

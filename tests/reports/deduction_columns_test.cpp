@@ -9,7 +9,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/deductions/deduction_columns.h"
 #include "screen/keys.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "sheet/workbook.h"
 #include "support/sheet_read.h"
 
@@ -54,12 +54,12 @@ protected:
         ASSERT_TRUE(reports::deductions::pl8_open());
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         ReportsTest::TearDown();
     }
 
     static int records_of(char family, const std::string& code) {
-        storage::WorkArea& s = shell::ws().area("SETUP");
+        storage::WorkArea& s = data::ws().area("SETUP");
         int n = 0;
         for (s.go_top(); !s.eof(); s.skip(1))
             if (s.raw(s.field("SETUP")).substr(0, 8) == std::string(1, family) + la(code, 7)) ++n;
@@ -240,7 +240,7 @@ TEST_F(Pl8GroupTest, PagesCarrySubTotalsAndTotalsSoFar) {
 // The workbook of the group report: with detail, a group of two member lines gets its
 // coloured group row, every group an empty row after it; a "D" column beside "RT".
 TEST_F(Pl8GroupTest, WorkbookWithDetailGroupRowsAndTheSums) {
-    shell::close_all();
+    data::close_all();
     shellcore::make_table(data, "OTL_MBR", {{"KODE", 'C', 9}, {"MEMBER", 'C', 9}, {"NAMA", 'C', 30}},
                           {{"G1", "C004", ""}, {"G1", "C001", ""}, {"G1", "C002", ""}, {"G2", "C001", ""},
                            {"G2", "C009", ""}},
@@ -327,7 +327,7 @@ TEST_F(Pl8FormTest, ColumnCodes) {
 // A column may name a whole class by its letter: the check finds the first payment code
 // that begins with it, so "D" stands beside "DC".
 TEST_F(Pl8FormTest, ClassLettersAreTakenByTheFirstCodeOfTheirClass) {
-    storage::WorkArea& setup = shell::ws().area("SETUP");
+    storage::WorkArea& setup = data::ws().area("SETUP");
     setup.append_blank();
     setup.put("SETUP", "\xFD" "DC");
     setup.put("KET", "4DISKON");

@@ -3,7 +3,7 @@
 #include "reports/deductions/deduction_lists.h"
 #include "os/paths.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "deductions/deductions_fixture.h"
 #include "support/tempdir.h"
 

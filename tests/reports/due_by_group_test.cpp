@@ -6,11 +6,10 @@
 #include "reports/sheet_cells.h"
 #include "reports/due/due_by_group.h"
 #include "reports/fixture.h"
-#include "reports/screen_log.h"
 #include "reports/kernel/sink.h"
 #include "screen/keys.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/sheet_read.h"
 
 namespace {
@@ -88,11 +87,11 @@ protected:
         w.close_all();
     }
     reports::RecordingSink run(const reports::due::Pl10Params& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::pl10_open());
         reports::RecordingSink rec;
         EXPECT_TRUE(reports::due::pl10_text(p, rec));
-        shell::close_all();
+        data::close_all();
         return rec;
     }
     static reports::due::Pl10Params params() {
@@ -210,7 +209,7 @@ TEST_F(Pl10Test, GiroNotYetOnAReceipt) {
 }
 
 TEST_F(Pl10Test, NothingForAnUnknownCustomer) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl10_open());
     reports::RecordingSink rec;
     auto p = params();
@@ -222,11 +221,11 @@ TEST_F(Pl10Test, NothingForAnUnknownCustomer) {
 TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
     auto p = params();
     p.per_group = true;
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl10_open());
     sheet::Workbook wb(dir.path(), "PL10");
     ASSERT_TRUE(reports::due::pl10_sheet(p, wb));
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL10", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(
@@ -254,8 +253,7 @@ TEST_F(Pl10Test, SheetRowsSubTotalsAndCurrencySums) {
 // back to the window until Esc.
 TEST_F(Pl10Test, WindowTextReportAndBack) {
     namespace k = screen::key;
-    ScreenLog shown(vs);
-    auto saw = [&](const std::string& t) { return shown.saw(t); };
+    record_screens();
     for (int i = 0; i < 15; ++i) keys({k::Enter});
     keys({'T', 'M', k::Esc, k::Esc, k::Esc});
     reports::due::PL10();
@@ -266,7 +264,7 @@ TEST_F(Pl10Test, WindowTextReportAndBack) {
     EXPECT_TRUE(saw("Jumlah : RUPIAH          2,155.00"));  // the payment of 20-03 is after today
     EXPECT_TRUE(saw("G1        GROUP SATU"));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

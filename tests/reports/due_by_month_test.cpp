@@ -7,7 +7,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/sheet_read.h"
 
 namespace {
@@ -58,11 +58,11 @@ protected:
         });
     }
     std::vector<std::string> run(const reports::due::Pl10aParams& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::pl10a_open());
         reports::RecordingSink rec;
         EXPECT_TRUE(reports::due::pl10a_text(p, rec));
-        shell::close_all();
+        data::close_all();
         EXPECT_EQ(rec.pages(), 1);
         return rec.all_lines();
     }
@@ -103,7 +103,7 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
     EXPECT_EQ(lines[7], sline("S01", "ANDI SUSANTO PR", amounts("75", "250", 3, "1,300", "0", "0", "1,550", "1")));
     EXPECT_EQ(lines[10], sline("PL10", "* J U M L A H *", amounts("75", "250", 3, "1,300", "0", "0", "1,550", "1")));
 
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl10a_open());
     reports::RecordingSink rec;
     p.customer = "C9";
@@ -112,11 +112,11 @@ TEST_F(Pl10aTest, ExceptedTypesAndMissingCustomers) {
 }
 
 TEST_F(Pl10aTest, SheetRowsAndTotalEntry) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl10a_open());
     sheet::Workbook wb(dir.path(), "PL10A");
     ASSERT_TRUE(reports::due::pl10a_sheet(params(), wb));
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("PL10A", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(
@@ -150,11 +150,11 @@ protected:
         });
     }
     reports::RecordingSink run(const reports::due::MnzParams& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::mnz_open());
         reports::RecordingSink rec;
         EXPECT_TRUE(reports::due::mnz_text(p, rec));
-        shell::close_all();
+        data::close_all();
         return rec;
     }
     static reports::due::MnzParams params(int lines = 50) {
@@ -210,13 +210,13 @@ TEST_F(MnzTest, PageSumsFollowTheirCustomers) {
 }
 
 TEST_F(MnzTest, SheetWithMergedHeadingsAndSumRow) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::mnz_open());
     sheet::Workbook wb(dir.path(), "MNZ");
     auto p = params();
     p.sales = "S01";
     ASSERT_TRUE(reports::due::mnz_sheet(p, wb));
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(wb.save()) << wb.message();
     reportsfx::expect_book("MNZ", dir.path(), wb.path());
     const std::string out = testsupport::read_sheet(

@@ -31,7 +31,7 @@ TEST_F(DueRunTest, RecapThroughTheViewerAndBack) {
     EXPECT_TRUE(saw("C001      TOKO ABADI"));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(DueRunTest, MenuDLeavesWhenSalesCutOffIsAfterDueCutOff) {
@@ -45,7 +45,7 @@ TEST_F(DueRunTest, MenuDLeavesWhenSalesCutOffIsAfterDueCutOff) {
     EXPECT_FALSE(saw("REKAPILTULASI PIUTANG, RELASI"));
     // Left without asking for the output: every key was used and none more read.
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(DueRunTest, BalanceByTypeThroughTheEngine) {
@@ -56,7 +56,7 @@ TEST_F(DueRunTest, BalanceByTypeThroughTheEngine) {
     EXPECT_TRUE(saw(" REKAP PIUTANG by TIPE "));
     EXPECT_TRUE(saw("  Tipe    : B "));
     EXPECT_TRUE(saw("  Relasi  : C001"));
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
         return p;
     }
     std::vector<std::string> run(DueRecap kind, const reports::due::DueRecapParams& p, int want_pages = -1) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::due_recap_open(kind));
         reports::RecordingSink rec;
         EXPECT_TRUE(reports::due::due_recap_text(kind, p, rec));

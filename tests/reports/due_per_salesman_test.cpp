@@ -7,7 +7,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/run_fixture.h"
 #include "reports/due/due_per_salesman.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(Hp30Test, ScreenRun) {
     EXPECT_TRUE(saw("PIUTANG JATUH TEMPO : , Salesman : S01"));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

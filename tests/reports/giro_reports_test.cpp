@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 
-#include "reports/actions.h"
 #include "reports/giro/cleared_giros.h"
 #include "reports/giro/giro_use.h"
 #include "reports/giro/received_giros.h"
@@ -17,7 +16,7 @@
 #include "sheet/workbook.h"
 #include "shell/menu.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -49,7 +48,7 @@ protected:
                               {{"MASTACC1.NTX", "ACCOUNT"}});
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         Giro2Test::TearDown();
     }
     void rows(const std::vector<G>& gs) {
@@ -630,13 +629,6 @@ TEST_F(GiroRep2Test, UnclearedSpreadsheetLeavesAnEmptyDateEmpty) {
               "H7 General True\n");
 }
 
-TEST_F(GiroRep2Test, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"LBG1", "LBG11", "LBG1REL", "LBG2", "LBG3", "LBG4", "REGR", "LGR"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-    shell::reset_actions();
-}
-
 }  // namespace
 
 namespace {
@@ -652,7 +644,7 @@ TEST_F(GiroRep2Test, UnclearedWindowToTheViewerAndBack) {
     EXPECT_TRUE(saw("Output laporan"));
     EXPECT_TRUE(saw("GIRO BELUM CAIR Tg : 15-03-2024 s/d 15-03-2024"));
     EXPECT_TRUE(saw("   1 L3 "));
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);  // all tables closed
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);  // all tables closed
 }
 
 }  // namespace
@@ -687,7 +679,7 @@ TEST_F(GiroRep2Test, ReceivedWindowCancelThenSpreadsheet) {
     EXPECT_TRUE(saw("PENERIMAAN BG"));
     EXPECT_TRUE(saw("Yang dicetak : G   [G/V/ ]"));
     EXPECT_TRUE(std::filesystem::exists(shell::workbook_dir() + "/TERIMAGR01.xlsx"));
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 }  // namespace
@@ -707,7 +699,7 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
           {"GIRO+", "L8", "SBY", "", "C0002", "222002", "20240310", "20240301", "GIRO", "8", "0", "01", "", "20240312"},
           {"GIRO+", "L8", "B201", "", "C0001", "111001", "20240310", "20240301", "GIRO", "80", "0", "02", "", "20240313"}});
     ASSERT_TRUE(reports::giro::lbg1_open(false));
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     g.go_to(4);
     g.lock_record();
     g.delete_record();
@@ -724,7 +716,7 @@ TEST_F(GiroRep2Test, UseAndClearedListsFollowTheIndexOrderNotTheRecordOrder) {
     append(want, use_sub("T000005", 7, 59, "400.00"));
     append(want, use_foot("650.00"));
     EXPECT_EQ(use.page(1), want);
-    shell::close_all();
+    data::close_all();
 
     ASSERT_TRUE(reports::giro::lgr_open());
     reports::RecordingSink cleared;
@@ -755,7 +747,7 @@ TEST_F(GiroRep2Test, UseListNamesAreTheLookUpsOfTheirCodes) {
           {"GIRO-", "BG04", "SBY", "T000004", "C0004", "", "20240308", "20240301", "BG", "0", "400", "01", "N-4", ""},
           {"GIRO-", "BG05", "SBY", "T000005", "C0009", "", "20240309", "20240301", "BG", "0", "500", "01", "N-5", ""}});
     ASSERT_TRUE(reports::giro::lbg1_open(false));
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     rel.go_to(5);
     rel.lock_record();
     rel.delete_record();
@@ -838,7 +830,7 @@ TEST_F(GiroRep2Test, UseAndClearedListsAreTheSameWhenTheirRowsSpill) {
             reports::RecordingSink rec;
             c.build(rec);
             pages[spill] = rec.all_lines();
-            shell::close_all();
+            data::close_all();
         }
         reports::giro::rep::set_row_budget(0);
         EXPECT_GE(pages[0].size(), 9u) << c.name;  // at least two rows listed
@@ -850,7 +842,7 @@ TEST_F(GiroRep2Test, UseAndClearedListsAreTheSameWhenTheirRowsSpill) {
         ASSERT_TRUE(reports::giro::lbg1_open(false));
         sheet::Workbook wb(dir.path(), "lbg1-" + std::to_string(spill) + ".xlsx");
         reports::giro::lbg1_sheet(use, wb);
-        shell::close_all();
+        data::close_all();
         ASSERT_TRUE(wb.save()) << wb.message();
         books[spill] = sheet_dump(wb.path(), 9);
     }

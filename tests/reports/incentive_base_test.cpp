@@ -10,14 +10,13 @@
 #include "books/ledger.h"
 #include "books/tax_invoices.h"
 #include "reports/fixture.h"
-#include "reports/screen_log.h"
 #include "reports/kernel/progress.h"
 #include "reports/kernel/sink.h"
 #include "reports/sales/incentive_base.h"
 #include "reports/sheet_cells.h"
 #include "screen/keys.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "storage/dbf.h"
 
 namespace {
@@ -266,7 +265,7 @@ TEST_F(NrdpioTest, CrossBranchDocuments) {
         ASSERT_TRUE(open());
         auto rows = build(params());
         EXPECT_EQ(at(by(rows, "S01"), 3), 9000);  // no copies kept here: not read
-        shell::close_all();
+        data::close_all();
     }
     std::filesystem::create_directories(data + "files");
     testsupport::write_file(data + "files/CR_DOC1.DBF", "");
@@ -516,7 +515,7 @@ TEST_F(NrdpoTest, PositionsPerSalesman) {
         {"G1", true, false, "2.5", 0, 10000, -318997, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        shell::close_all();
+        data::close_all();
         ASSERT_TRUE(reports::sales::insentif_group_open({""}, c.cartons));
         const auto p = group_params(c.group, c.cartons, c.xdoc);
         auto rows = build(p);
@@ -626,17 +625,16 @@ TEST_F(NrdpoTest, CartonSumsAreExactQuotients) {
         }
         const std::string cells = sheet_cells(dir.path(), path, {});
         EXPECT_NE(cells.find("|3|float|1.5\n"), std::string::npos) << cells;
-        shell::close_all();
+        data::close_all();
     }
 }
 
 // Both group entries from the form through the workbook, back to the alert and out.
 TEST_F(NrdpoTest, ScreenRuns) {
-    ScreenLog shown(vs);
-    auto saw = [&](const std::string& t) { return shown.saw(t); };
+    record_screens();
     namespace k = screen::key;
     for (bool cartons : {false, true}) {
-        shown.clear();
+        clear();
         text("G1");
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         keys({'E', k::Enter, 'K', k::Esc});
@@ -648,28 +646,28 @@ TEST_F(NrdpoTest, ScreenRuns) {
         EXPECT_TRUE(saw("PILIHAN MEDIA LAPORAN"));
         EXPECT_TRUE(saw("Tersimpan : "));
         EXPECT_FALSE(vs.term->exhausted());
-        EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+        EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     }
 }
 
 TEST_F(NrdpoTest, EscWhileBuildingComesBackToTheForm) {
     // Esc typed while the members' documents and ledger are read: no media are offered,
     // nothing is written, and the form is read again (the last Esc leaves it).
-    ScreenLog shown(vs);
+    record_screens();
     namespace k = screen::key;
     text("G1");
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
     keys({k::Esc, k::Esc});
     reports::sales::NRDPO();
-    EXPECT_TRUE(shown.saw("Tunggu sedang buat laporan"));
-    EXPECT_FALSE(shown.saw("PILIHAN MEDIA LAPORAN"));
+    EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
+    EXPECT_FALSE(saw("PILIHAN MEDIA LAPORAN"));
     EXPECT_FALSE(vs.term->exhausted());
     int written = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         written += e.path().extension() == ".xlsx" || e.path().extension() == ".txt";
     EXPECT_EQ(written, 0);
     EXPECT_FALSE(reports::build_stopped());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         return p;
     }
     std::vector<std::string> text(const reports::due::Pl121Params& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::pl121_open());
         reports::RecordingSink rec;
         reports::due::pl121_text(p, rec);
@@ -108,7 +108,7 @@ TEST_F(Pl121Test, CreditClassesGroupsOnlyAndHiddenTypes) {
 }
 
 TEST_F(Pl121Test, SheetWithSubTotalRowsAndTotal) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl121_open());
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldor");

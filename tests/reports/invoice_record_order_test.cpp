@@ -193,7 +193,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
          [&](reports::Sink& s) { reports::sales::hp3b_rekap_text(ph, s, reports::sales::RecapKind::Mnb); }},
     };
     auto pages = [&](const auto& r) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(r.open()) << r.what;
         reports::RecordingSink s;
         r.build(s);
@@ -211,7 +211,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     // Every report lists figures (not only zeros) from these rows.
     for (const auto& lines : sorted) ASSERT_GT(lines.size(), 8u);
     std::shuffle(rows.begin(), rows.end(), std::mt19937(3));
-    shell::close_all();
+    data::close_all();
     write_ledger(rows);
     const auto shuffled = all_pages();
     for (std::size_t i = 0; i < std::size(reports_); ++i) {
@@ -224,7 +224,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     // from memory, for all customers and for one.
     rows = random_rows(12, true);
     std::shuffle(rows.begin(), rows.end(), std::mt19937(4));
-    shell::close_all();
+    data::close_all();
     write_ledger(rows);
     const auto whole = all_pages();
     p7.customer = pr.customer = ph.customer = ps.customer = pb.customer = p4.from = p4.to = pi.relasi = pp.customer = "C003";
@@ -240,7 +240,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
         for (std::size_t i = 0; i < std::size(reports_); ++i)
             EXPECT_EQ(spilled_one[i], one[i]) << reports_[i].what << " C003, budget " << budget;
     }
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

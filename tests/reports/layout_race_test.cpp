@@ -8,7 +8,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/open.h"
 #include "reports/kernel/column_layout.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/process.h"
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         const std::string code = "PEL20" + std::to_string(10 + std::min(round, 10));
-        shell::close_all();
+        data::close_all();
         std::vector<std::unique_ptr<testsupport::Channel>> go, ready;
         std::vector<pid_t> kids;
         for (int n = 1; n <= 3; ++n) {
@@ -43,12 +43,12 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
             testsupport::Channel& g = *go.back();
             testsupport::Channel& r = *ready.back();
             kids.push_back(testsupport::spawn([&g, &r, &code, n] {
-                shell::reset_workspace();
+                data::reset_workspace();
                 if (!reports::open_tables({{"Setup", {"Setup"}}})) return 2;
                 r.send();
                 g.recv();
                 const bool ok = reports::save_layout('\xFE', code, layout_of(code, n));
-                shell::close_all();
+                data::close_all();
                 return ok ? 0 : 3;
             }));
         }
@@ -57,7 +57,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
         for (pid_t k : kids) EXPECT_EQ(testsupport::wait_exit(k), 0);
 
         ASSERT_TRUE(reports::open_tables({{"Setup", {"Setup"}}}));
-        storage::WorkArea& s = shell::ws().area("SETUP");
+        storage::WorkArea& s = data::ws().area("SETUP");
         std::map<std::string, int> keys;
         for (s.go_top(); !s.eof(); s.skip(1)) {
             const std::string key(s.raw(s.field("SETUP")));
@@ -69,7 +69,7 @@ TEST_F(LayoutRaceTest, SavesAtTheSameInstantLeaveOneWholeLayout) {
         ASSERT_TRUE(reports::load_layout('\xFE', code, 22, v));
         ASSERT_EQ(v[1].substr(0, 7), "PROSES ");
         EXPECT_EQ(v, layout_of(code, v[1][7] - '0'));
-        shell::close_all();
+        data::close_all();
     }
 }
 

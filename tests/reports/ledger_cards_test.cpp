@@ -13,7 +13,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/kernel/spill.h"
 #include "os/paths.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "reports/ledger/ledger_cards.h"
 #include "sheet/workbook.h"
 
@@ -358,7 +358,7 @@ TEST_F(ReportsTest, SortedSpillGivesEveryRecordOnceInKeyOrder) {
         EXPECT_EQ(s.next(), nullptr);
         EXPECT_EQ(got, want) << budget;
     }
-    const std::string dir = os::to_local(shell::report_dir());
+    const std::string dir = os::to_local(data::report_dir());
     for (const auto& e : std::filesystem::directory_iterator(dir))
         EXPECT_EQ(e.path().filename().string().rfind("SORT", 0), std::string::npos) << e.path();
 }

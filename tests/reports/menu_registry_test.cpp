@@ -90,4 +90,35 @@ TEST(MenuRegistry, EveryEntryIsRegisteredByExactlyOneFolder) {
     for (const auto& [name, from] : by) EXPECT_TRUE(!from.empty() && from.find(',') == std::string::npos) << name << ": " << from;
 }
 
+// Each folder registers its entries under the names the menus call them by.
+TEST(MenuRegistry, EachFolderRegistersItsEntriesUnderTheirMenuNames) {
+    struct Folder {
+        const char* name;
+        void (*install)();
+        std::vector<const char*> entries;
+    };
+    const Folder folders[] = {
+        {"ledger", ledger::install_actions, {"KW1", "KW2", "KW3", "KW11", "KW22", "DT1", "DT2", "DT3"}},
+        {"giro", giro::install_actions, {"GIROTT", "ITC", "ITC2", "GRAKTIF", "GRNONAKTIF", "PCL", "RCL", "IGR1", "IGR2"}},
+        {"exchange",
+         exchange::install_actions,
+         {"TTB", "TUTUP", "CSALDO", "SIMP", "IMP", "BG1", "RT1", "BG3", "BG4", "BG5", "RT3", "RT4", "RT5", "J1", "J2",
+          "J3", "J4"}},
+        {"deductions",
+         deductions::install_actions,
+         {"IPOTDRAF", "APOTDRAF", "RPOTDRAF", "BPT1", "BPT2", "CPOTDRAF", "MEMBPT", "CMEMBPT", "BPT9", "BPT90", "OVER",
+          "GOVER", "BLIST", "TPOP"}},
+        {"reports",
+         reports::install_actions,
+         {"CTT", "TTKPP", "LTT", "RTBYSLS", "SG1_", "SG1", "SG12_", "KGR", "AGR_", "CBLAIN21", "CBLAIN22", "CBLAIN23",
+          "CBLAIN24", "RTLAIN21", "LBG1", "LBG11", "LBG1REL", "LBG2", "LBG3", "LBG4", "REGR", "LGR"}},
+    };
+    for (const Folder& f : folders) {
+        shell::reset_actions();
+        f.install();
+        for (const char* name : f.entries) EXPECT_TRUE(shell::action_registered(name)) << f.name << ": " << name;
+    }
+    shell::reset_actions();
+}
+
 }  // namespace

@@ -8,7 +8,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/run_fixture.h"
 #include "reports/due/monthly_recap.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(RblnTest, ScreenRun) {
     EXPECT_TRUE(saw("REKAP PIUTANG RELASI : , SALES : , TIPE : , per TANGGAL : 15-03-2024"));
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

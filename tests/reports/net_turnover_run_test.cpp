@@ -11,7 +11,7 @@
 #include "reports/kernel/progress.h"
 #include "reports/sales/net_turnover.h"
 #include "screen/keys.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -27,18 +27,8 @@ protected:
         books::create_table(data, books::cr_doc1_layout());
         books::create_table(data, books::cr_doc2_layout());
         books::create_tax_tables(data);
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
+        record_screens();
     }
-    bool saw(const std::string& t) const {
-        for (const auto& s : seen)
-            if (s.find(t) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> seen;
 };
 
 TEST_F(OszcabRunTest, StartDateSetsTheEndOfItsMonth) {
@@ -49,7 +39,7 @@ TEST_F(OszcabRunTest, StartDateSetsTheEndOfItsMonth) {
     EXPECT_TRUE(saw("TANGGAL :      15-02-2024"));
     EXPECT_TRUE(saw("s/d TANGGAL :  29-02-2024"));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 // The group turnover from its form to the workbook and back; an empty kind leaves.
@@ -73,7 +63,7 @@ TEST_F(OszcabRunTest, GroupTurnoverToTheWorkbookAndBack) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         if (e.path().filename() == "OMZDIS01.xlsx") ++books;
     EXPECT_EQ(books, 1);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 // The customer turnover with other offices' documents, to the workbook and back.
@@ -88,7 +78,7 @@ TEST_F(OszcabRunTest, CustomerTurnoverWithOtherOfficesDocuments) {
     EXPECT_TRUE(saw("Transfer ke EXCELL"));
     EXPECT_TRUE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(OszcabRunTest, EscWhileGatheringComesBackToTheForm) {
@@ -105,7 +95,7 @@ TEST_F(OszcabRunTest, EscWhileGatheringComesBackToTheForm) {
         books += e.path().extension() == ".xlsx";
     EXPECT_EQ(books, 0);
     EXPECT_FALSE(reports::build_stopped());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "reports/kernel/open.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ protected:
 
 TEST_F(OszcabTest, LedgerTurnoverAndDiscountsPerSalesman) {
     for (bool tax : {false, true}) {
-        reports::sales::SalesmanRows rows = reports::sales::salesman_rows(shell::ws().area("Sales"));
-        reports::sales::add_ledger_turnover(shell::ws().area("PIUTANG"), ymd(2024, 2, 1), ymd(2024, 2, 29), tax, rows);
+        reports::sales::SalesmanRows rows = reports::sales::salesman_rows(data::ws().area("Sales"));
+        reports::sales::add_ledger_turnover(data::ws().area("PIUTANG"), ymd(2024, 2, 1), ymd(2024, 2, 29), tax, rows);
         reports::sales::add_return(rows, "S02", Decimal(150000, 2));
         ASSERT_EQ(rows.size(), 3u);
         const reports::sales::TurnoverRow& a = rows.at("S01");
@@ -403,7 +403,7 @@ TEST_F(OszcabTest, DocumentPpnFromTheTaxTables) {
     ASSERT_TRUE(books::open_table(books::coretax2_layout(), 1, "M"));
     ASSERT_TRUE(books::open_table(books::coretax5_layout(), 1, "X"));
     ASSERT_TRUE(books::open_sales(""));
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     const reports::sales::TaxAreas tax{ws.area("H"), ws.area("T"), ws.area("M"), ws.area("X")};
     struct Case {
         const char* inv;
@@ -434,7 +434,7 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
                 {"D4", "C003", "JUAL+", "20240301", false, "9", "0", "50000"},   // after the period
                 {"D5", "C001", "KRCB", "20240206", false, "9", "0", "50000"}});  // no sale
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-    shell::ws().area("PIUTANG").set_order(books::PIUTANG2);
+    data::ws().area("PIUTANG").set_order(books::PIUTANG2);
     reports::sales::OmzcabParams p;
     p.customer = "C0       ";
     p.period.from = ymd(2024, 2, 1);
@@ -489,7 +489,7 @@ TEST_F(OszcabTest, NetTurnoverPerCustomerFromDocumentsAndDiscounts) {
 // some of them are not zero; other offices' documents count only when asked for, a
 // customer found only there gets a row of its own with its discounts.
 TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
-    shell::ws().close("PIUTANG");
+    data::ws().close("PIUTANG");
     write_ledger({
         // C003: a 10,000 return and a 20,000 discount: -10 + 20 + 20 - 30 = 0
         {"C003", "A1", "20240210", "R1", "S01", "T9", "DB NORMAL", "0", "20000", "", "", "", "01", "PIUT-"},
@@ -539,7 +539,7 @@ TEST_F(OszcabTest, CustomersListedAndOtherOfficesDocuments) {
             EXPECT_EQ(r.netto, Decimal(c.rows[i].netto, 0)) << r.code;
         }
     }
-    EXPECT_EQ(shell::ws().find("OmzCrHead"), nullptr);
+    EXPECT_EQ(data::ws().find("OmzCrHead"), nullptr);
 }
 
 // Net turnover per customer group worked out by hand: a customer in two groups, a group
@@ -587,7 +587,7 @@ protected:
         return p;
     }
     reports::sales::OmzdisResult rows(const reports::sales::OmzdisParams& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::open_tables({{"OTL_GRP", {"OTL_GRP"}}, {"OTL_MBR", {"OTL_MBR"}}, {"Setup", {"Setup"}}}));
         EXPECT_TRUE(books::open_piutang(books::PIUTANG2));
         auto r = reports::sales::omzdis_rows(p);

@@ -14,7 +14,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ protected:
         return p;
     }
     std::vector<std::string> text(const reports::due::Pl12Params& p, int pages = 1) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::due::pl12_open());
         reports::RecordingSink rec;
         EXPECT_TRUE(reports::due::pl12_text(p, rec));
@@ -108,7 +108,7 @@ TEST_F(Pl12Test, PageWithCustomerSumsOnTheLastLine) {
 TEST_F(Pl12Test, PagesBreakBeforeTheSumIsKnown) {
     auto p = params();
     p.lines = 2;
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl12_open());
     reports::RecordingSink rec;
     ASSERT_TRUE(reports::due::pl12_text(p, rec));
@@ -148,7 +148,7 @@ TEST_F(Pl12Test, Selections) {
         c.set(p);
         EXPECT_EQ(notas(text(p)), c.listed) << c.what;
     }
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl12_open());
     auto p = params();
     p.customer = "X";
@@ -224,16 +224,16 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
     write_ledger(rows);
     auto p = params();
     reports::RecordingSink in_order;
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl12_open());
     ASSERT_TRUE(reports::due::pl12_text(p, in_order));
     ASSERT_GT(in_order.all_lines().size(), 200u);
     std::shuffle(rows.begin(), rows.end(), rnd);
-    shell::close_all();
+    data::close_all();
     write_ledger(rows);
     for (std::size_t budget : {std::size_t(0), std::size_t(1)}) {
         reports::set_gathering_budget(budget);
-        shell::close_all();
+        data::close_all();
         ASSERT_TRUE(reports::due::pl12_open());
         reports::RecordingSink shuffled;
         ASSERT_TRUE(reports::due::pl12_text(p, shuffled));
@@ -243,7 +243,7 @@ TEST_F(Pl12Test, RowsInAnyRecordOrderAndInvoicesPastTheBudget) {
 }
 
 TEST_F(Pl12Test, SheetSumsEachCustomerOnItsOwn) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::pl12_open());
     testsupport::TempDir dir;
     sheet::Workbook wb(dir.path(), "saldo");
@@ -287,7 +287,7 @@ TEST_F(LbdbtTest, FiveYearBandsOfTheInvoiceYear) {
         {"C004", "B ", "20100101", "B8", "S01", "", "", "10.00", "0", "", "", "", "01", "PIUT+"},
         {"C004", "B ", "20100201", "B8", "S01", "T2", "TN", "0", "10.00", "", "", "", "01", "PIUT-"},
     });
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::due::lbdbt_open());
     reports::due::LbdbtParams p;
     p.date = ymd(2025, 6, 30);

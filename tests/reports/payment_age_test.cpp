@@ -13,7 +13,7 @@
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 

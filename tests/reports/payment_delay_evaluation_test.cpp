@@ -7,7 +7,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/kernel/text.h"
 #include "reports/ledger/payment_delay_evaluation.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ TEST_F(ReportsTest, CustomerInvoicesMatchTheWholeCode) {
         {"C009", ""},
     };
     for (const Case& c : cases) {
-        books::LedgerRow l(shell::ws().area("PIUTANG"));
+        books::LedgerRow l(data::ws().area("PIUTANG"));
         std::string got;
         int rows = 0;
         reports::walk_customer_invoices(

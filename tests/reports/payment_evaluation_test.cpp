@@ -33,9 +33,9 @@ protected:
         row("C02", "INV-C", "20240306", "20240316", "300", "", "", "", "PIUT+");
         row("C02", "INV-D", "20240201", "20240210", "999", "", "", "", "PIUT+");
         row("C02", "INV-D", "20240305", "", "", "999", "A05", "BG", "PIUT-");
-        EXPECT_TRUE(shell::BUKAFILE("RELASI") && shell::SETINDEX("RELASI") &&
-                    shell::BUKAFILE("OTL_GRP") && shell::SETINDEX("OTL_GRP") && shell::BUKAFILE("OTL_MBR") &&
-                    shell::SETINDEX("OTL_MBR") && books::open_piutang(books::PIUTANG1));
+        EXPECT_TRUE(data::BUKAFILE("RELASI") && data::SETINDEX("RELASI") &&
+                    data::BUKAFILE("OTL_GRP") && data::SETINDEX("OTL_GRP") && data::BUKAFILE("OTL_MBR") &&
+                    data::SETINDEX("OTL_MBR") && books::open_piutang(books::PIUTANG1));
         p.period.from = *storage::Date::from_dtos("20240301");
         p.period.to = *storage::Date::from_dtos("20240331");
     }
@@ -110,7 +110,7 @@ TEST_F(EvaTest, EveryPageOpensWithTheHeading) {
 namespace {
 
 TEST_F(EvaTest, GroupEvaluationFromItsScreenToThePrinter) {
-    shell::close_all();
+    data::close_all();
     text("D");
     text("01032024");
     text("31032024");

@@ -10,7 +10,7 @@
 #include "reports/ledger/payment_punctuality.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -22,18 +22,7 @@ protected:
     void SetUp() override {
         ReportsTest::SetUp();
         books::create_giro_tables(data);
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
-    }
-    bool saw(const std::string& text) const { return times_seen(text) > 0; }
-    int times_seen(const std::string& text) const {
-        int n = 0;
-        for (const auto& s : seen)
-            if (s.find(text) != std::string::npos) ++n;
-        return n;
+        record_screens();
     }
     // Page files left anywhere under the run's drive.
     int text_files() const {
@@ -42,7 +31,6 @@ protected:
             if (e.path().extension() == ".txt" || e.path().extension() == ".TXT") ++n;
         return n;
     }
-    std::vector<std::string> seen;
 };
 
 TEST_F(PenaltyRunTest, WindowReportViewerAndBack) {
@@ -52,8 +40,8 @@ TEST_F(PenaltyRunTest, WindowReportViewerAndBack) {
     EXPECT_TRUE(saw(" PENALTY and REWORD "));
     EXPECT_TRUE(saw("Kecuali Tipe"));
     EXPECT_TRUE(saw("RELASI : C001      Tanggal : 15-03-2024 s/d 15-03-2024"));  // today by the run's clock
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
@@ -69,7 +57,7 @@ TEST_F(PenaltyRunTest, EscWhileBuildingComesBackToTheWindow) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_EQ(text_files(), 0);
     EXPECT_FALSE(reports::build_stopped());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(PenaltyRunTest, UnknownCustomerIsRefused) {
@@ -79,7 +67,7 @@ TEST_F(PenaltyRunTest, UnknownCustomerIsRefused) {
     EXPECT_TRUE(saw(" EVALUASI TEPAT BAYAR "));
     EXPECT_TRUE(saw("Relasi tidak terdaftar"));
     EXPECT_FALSE(saw("RELASI : ZZ"));
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

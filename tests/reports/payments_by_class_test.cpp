@@ -9,7 +9,7 @@
 #include "reports/kernel/column_layout.h"
 #include "reports/run_fixture.h"
 #include "screen/keys.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -56,11 +56,11 @@ protected:
         return p;
     }
     reports::RecordingSink run(const reports::receipts::Pl11Params& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::receipts::pl11_open());
         reports::RecordingSink rec;
         reports::receipts::pl11_text(p, reports::receipts::pl11_fill(p), rec);
-        shell::close_all();
+        data::close_all();
         return rec;
     }
     static std::string invoice(const char* rel, const char* name, const char* city, const char* nota, const char* sales,
@@ -164,7 +164,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     reports::receipts::PL11();
     EXPECT_TRUE(saw(" Kolom   I-IV : Kode + Nama Relasi + Kota + NOTA"));
     EXPECT_TRUE(saw("Apakah data sudah benar (Y/T) :"));
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     reports::open_tables({{"Setup", {"Setup"}}});
     std::vector<std::string> v;
     ASSERT_TRUE(reports::load_layout('\xFE', "PEL1101", 22, v));
@@ -175,7 +175,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     EXPECT_EQ(v[5], "TOTAL");
     EXPECT_EQ(v[6], "");
     int records = 0;
-    storage::WorkArea& s = shell::ws().area("SETUP");
+    storage::WorkArea& s = data::ws().area("SETUP");
     for (s.go_top(); !s.eof(); s.skip(1))
         if (s.raw(s.field("SETUP")).substr(0, 8) == std::string("\xFE") + "PEL1101") ++records;
     EXPECT_EQ(records, 22);
@@ -188,8 +188,8 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     other[3] = "S02";
     other[4] = "RT";
     ASSERT_TRUE(reports::save_layout('\xFE', "PEL1102", other));
-    shell::close_all();
-    seen.clear();
+    data::close_all();
+    clear();
     login();
     text("PEL1102");
     keys({k::PgDn});
@@ -199,7 +199,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     EXPECT_TRUE(saw("RETUR SAJA"));
     // The form shows the stored columns only: RT in IX, nothing left of the first layout.
     bool form_seen = false;
-    for (const auto& screen : seen) {
+    for (const auto& screen : screens) {
         if (screen.find("RETUR SAJA") == std::string::npos || screen.find("Kolom     IX :") == std::string::npos)
             continue;
         form_seen = true;
@@ -208,7 +208,7 @@ TEST_F(Pl11Test, LayoutsSavedAndRunFromTheForm) {
     }
     EXPECT_TRUE(form_seen);
     EXPECT_TRUE(saw("PT DUA"));  // the report ran
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 // A code typed twice is refused at its field, naming the column; a stored layout holding
@@ -236,8 +236,8 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     stored[4] = "BG";
     stored[5] = "BG";
     ASSERT_TRUE(reports::save_layout('\xFE', "PEL1104", stored));
-    shell::close_all();
-    seen.clear();
+    data::close_all();
+    clear();
     login();
     text("PEL1104");
     keys({k::Enter});  // the message on loading
@@ -247,7 +247,7 @@ TEST_F(Pl11Test, ACodeTwiceIsRefused) {
     reports::receipts::PL11();
     EXPECT_TRUE(saw("Kolom X : kode BG sudah ada di kolom IX"));
     EXPECT_FALSE(saw("Apakah data sudah benar"));
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

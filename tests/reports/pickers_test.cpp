@@ -43,7 +43,7 @@ TEST_F(PickersTest, EmptyKnownPrefixAndUnknownCodes) {
     const Case companies[] = {{"", true}, {"99", false}};
     for (const Case& c : companies)
         EXPECT_EQ(run(reports::company_picker(), 4, c), c.accepted) << "perusahaan " << c.typed;
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

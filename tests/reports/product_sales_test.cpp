@@ -8,7 +8,7 @@
 #include "reports/run_fixture.h"
 #include "screen/keys.h"
 #include "reports/kernel/sink.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -90,11 +90,11 @@ protected:
         w.close_all();
     }
     reports::RecordingSink run(const reports::sales::P10Params& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::sales::p10_open(""));
         reports::RecordingSink rec;
         reports::sales::p10_text(p, rec);
-        shell::close_all();
+        data::close_all();
         return rec;
     }
     static reports::sales::P10Params params(int lines = 50) {
@@ -228,14 +228,14 @@ TEST_F(P10RunTest, WindowPagesAndBack) {
     keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'M', k::Esc, k::Esc, k::Esc});
     reports::sales::P10();
     bool window = false;
-    for (const auto& screen : seen)
+    for (const auto& screen : screens)
         if (screen.find("LAPORAN P10") != std::string::npos && screen.substr(8 * 81 + 25, 17) == "      Salesman : ")
             window = true;
     EXPECT_TRUE(window);
     EXPECT_TRUE(saw("     Tgl. Jual : 15-03-2024"));
     EXPECT_TRUE(saw("Kode Barang : B001       SABUN"));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST_F(ProgressRunTest, EscStopsTheBuildAndComesBackToTheScreen) {
     EXPECT_EQ(times_seen("Laporan Mau Dicetak Ke"), 0);
     EXPECT_GE(times_seen("KPI UMUR PIUTANG"), 2);
     EXPECT_EQ(page_tables(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTK"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTK"), nullptr);
     EXPECT_FALSE(reports::build_stopped());  // nothing left running
 }
 
@@ -167,7 +167,7 @@ TEST_F(ProgressRunTest, AWorkbookStaysAfterItsProgramEnds) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        shell::report_dir();  // the program's own work directory, as any report makes it
+        data::report_dir();  // the program's own work directory, as any report makes it
         keys({k::Enter});
         reports::build_workbook("UJI", [](sheet::Workbook& wb) {
             wb.text(1, 1, "x");
@@ -181,7 +181,7 @@ TEST_F(ProgressRunTest, AWorkbookStaysAfterItsProgramEnds) {
     int st = 0;
     ASSERT_EQ(::waitpid(pid, &st, 0), pid);
     ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_GE(shell::remove_unheld_report_dirs(), 1);  // what the next start does
+    EXPECT_GE(data::remove_unheld_report_dirs(), 1);  // what the next start does
     const std::string path = shell::workbook_dir() + "/UJI01.xlsx";
     EXPECT_TRUE(std::filesystem::exists(path));
     std::ifstream in(told);

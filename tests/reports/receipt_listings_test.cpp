@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "books/giro_register.h"
-#include "reports/actions.h"
 #include "reports/receipts/receipt_listings.h"
 #include "reports/receipts/receipt_rows.h"
 #include "ledger/ledger_fixture.h"
@@ -316,7 +315,7 @@ TEST_F(LttTest, ReceiptEntryAsksAgainForAnUnknownNumberAndLeavesOnABlankOne) {
     EXPECT_TRUE(saw("Output Cetak TT"));
     EXPECT_TRUE(saw("CETAK NOMOT TT : T000001"));
     EXPECT_FALSE(saw("CETAK NOMOT TT : T000009"));
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 // The branch's receipt list over receipts saved by the receipt entry itself: each line
@@ -345,16 +344,11 @@ TEST_F(TtkppEnteredTest, ReceiptsSavedByTheEntryAreSummedByTheirPaymentCodes) {
     p.period.to = d(2024, 3, 31);
     reports::RecordingSink rec;
     reports::receipts::ttkpp_text(p, rec);
-    shell::close_all();
+    data::close_all();
     const auto all = rec.all_lines();
     ASSERT_GE(all.size(), 7u);
     EXPECT_EQ(all[6], "   1 S000042 15-03-2024 15-03-2024" + ra("460,000.00", 17) + ra("350,000.00", 17) +
                           ra("100,000.00", 17) + ra("10,000.00", 17) + ra("0.00", 17));
-}
-
-TEST_F(LttTest, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"CTT", "TTKPP", "LTT", "RTBYSLS"}) EXPECT_TRUE(shell::action_registered(name)) << name;
 }
 
 }  // namespace

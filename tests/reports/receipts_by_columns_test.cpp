@@ -5,7 +5,7 @@
 #include "reports/fixture.h"
 #include "reports/kernel/sink.h"
 #include "reports/receipts/receipts_by_columns.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ protected:
         ASSERT_TRUE(reports::receipts::pl9_open());
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         ReportsTest::TearDown();
     }
     reports::receipts::Pl9Params params(std::vector<std::string> cols) {

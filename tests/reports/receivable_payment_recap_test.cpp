@@ -10,7 +10,7 @@
 #include "reports/sheet_cells.h"
 #include "sheet/workbook.h"
 #include "support/tempdir.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -66,13 +66,13 @@ protected:
     std::vector<std::string> detail(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
         EXPECT_TRUE(reports::sales::hp3b_open());
         reports::sales::hp3b_text(p, out);
-        shell::close_all();
+        data::close_all();
         return out.all_lines();
     }
     std::vector<std::string> rekap(const reports::sales::Hp3bParams& p, reports::RecordingSink& out) {
         EXPECT_TRUE(reports::sales::hp3b_open());
         reports::sales::hp3b_rekap_text(p, out);
-        shell::close_all();
+        data::close_all();
         return out.all_lines();
     }
 
@@ -81,7 +81,7 @@ protected:
         reports::RecordingSink out;
         if (rekap_only) reports::sales::hp3b_rekap_text(p, out, reports::sales::RecapKind::Mnb);
         else reports::sales::hp3b_text(p, out, reports::sales::RecapKind::Mnb);
-        shell::close_all();
+        data::close_all();
         return out.all_lines();
     }
     std::string sheet(const reports::sales::Hp3bParams& p, bool rekap_only) {
@@ -89,7 +89,7 @@ protected:
         sheet::Workbook wb(book.path(), "mnb");
         if (rekap_only) reports::sales::mnb_rekap_sheet(p, wb);
         else reports::sales::mnb_sheet(p, wb);
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(wb.save()) << wb.message();
         return sheet_cells(book.path(), wb.path());
     }
@@ -295,7 +295,7 @@ TEST_F(Hp3bTest, QuarterlyRecapPerCustomer) {
     ASSERT_TRUE(reports::sales::hp3b_open());
     reports::RecordingSink out;
     reports::sales::hp3c_text(p, out);
-    shell::close_all();
+    data::close_all();
     const auto lines = out.all_lines();
     ASSERT_EQ(lines.size(), 13u);
     EXPECT_EQ(lines[0], "REKAPITULASI PIUTANG TRI WULANAN periode 01-01-2024 s/d 31-03-2024");
@@ -334,7 +334,7 @@ TEST_F(Hp3bTest, CashReceiptEvaluation) {
     auto run = [&](const reports::sales::EptParams& q, reports::RecordingSink& out) {
         ASSERT_TRUE(reports::sales::hp3b_open());
         reports::sales::ept_lines(q, out);
-        shell::close_all();
+        data::close_all();
     };
     reports::RecordingSink out;
     run(p, out);

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "reports/sheet_cells.h"
-#include "reports/actions.h"
 #include "reports/giro/giros_between_branches.h"
 #include "reports/giro/register_reports.h"
 #include "giro/giro_fixture.h"
@@ -13,7 +12,7 @@
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
 #include "shell/menu.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 #include "support/sheet_read.h"
 #include "support/tempdir.h"
 
@@ -101,7 +100,7 @@ TEST_F(GiroRepTest, WhichRowsCountForAChosenBranch) {
         {"G", "B201", "B203", "GIROC", false},
     };
     for (const Case& c : cases) {
-        shell::g().PERWAKILAN = c.perwakilan;
+        data::g().PERWAKILAN = c.perwakilan;
         EXPECT_EQ(reports::giro::SESUIKONDISI(c.row, c.chosen, c.form), c.counts)
             << c.perwakilan << "/" << c.row << "/" << c.chosen << "/" << c.form;
     }
@@ -348,7 +347,7 @@ TEST_F(GiroRepTest, PaymentsWithGirosReceivedBeforeTheCutOver) {
     // Earlier uses of a listed giro go to REAL BL.LL.
     p.period.from = d(2025, 7, 12);
     p.period.to = d(2025, 7, 12);
-    shell::close_all();
+    data::close_all();
     add_giro({{"FORM", "GIRO-"}, {"NOMOR", "BG001"}, {"KDCB", "B201"}, {"TANGGAL", "20250711"}, {"KREDIT", "50000"},
               {"JURNAL", "INV1"}});
     ASSERT_TRUE(reports::giro::girorep_open());
@@ -400,16 +399,9 @@ TEST_F(GiroRepTest, BranchSpreadsheetReadBack) {
 
 namespace {
 
-TEST_F(GiroRepTest, MenuActionsAreRegistered) {
-    reports::install_actions();
-    for (const char* name : {"SG1_", "SG1", "SG12_", "KGR", "AGR_", "CBLAIN21", "CBLAIN22", "CBLAIN23", "CBLAIN24",
-                             "RTLAIN21"})
-        EXPECT_TRUE(shell::action_registered(name)) << name;
-}
-
 TEST_F(GiroRepTest, BalanceEntryToTheMonitorAndBack) {
-    shell::close_all();
-    shell::g().MDEPT = "B203";
+    data::close_all();
+    data::g().MDEPT = "B203";
     // Number blank, branch as offered (the user's department), customer blank, the
     // date, lines; "Text", then the engine's "Monitor"; Esc out, Esc leaves the box.
     keys({key::Enter, key::Enter, key::Enter});
@@ -420,11 +412,11 @@ TEST_F(GiroRepTest, BalanceEntryToTheMonitorAndBack) {
     EXPECT_TRUE(saw("Saldo Giro & Tansfer"));
     EXPECT_TRUE(saw("Saldo Giro & Transfers, Per Tanggal : 31-07-2025, Cabang : B203"));
     EXPECT_TRUE(saw("   1 BG001"));
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 TEST_F(GiroRepTest, CardEntryRefusesANumberOutsideTheKindGroup) {
-    shell::close_all();
+    data::close_all();
     login("ADM", "adm");
     // RT001 is a return note: not a giro's card. Then an empty number ends.
     keys({key::Enter});
@@ -432,11 +424,11 @@ TEST_F(GiroRepTest, CardEntryRefusesANumberOutsideTheKindGroup) {
     keys({key::Enter, key::Esc});
     reports::giro::KGR("GIRO");
     EXPECT_TRUE(saw24("Nomor tidak terdaftar"));
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 TEST_F(GiroRepTest, CardNumberLookupShowsTheRegisterColumnsOfTheGiroEntry) {
-    shell::close_all();
+    data::close_all();
     login("ADM", "adm");
     keys({key::Enter});
     text("BG?");
@@ -446,7 +438,7 @@ TEST_F(GiroRepTest, CardNumberLookupShowsTheRegisterColumnsOfTheGiroEntry) {
     for (const char* heading : {"FORM", "No.TT", "RELASI", "TG.Tempo", "Tg. Terima", "DEBET"})
         EXPECT_TRUE(saw(heading)) << heading;
     EXPECT_TRUE(saw("GIRO+ BG001"));
-    EXPECT_EQ(shell::ws().find("GIRO"), nullptr);
+    EXPECT_EQ(data::ws().find("GIRO"), nullptr);
 }
 
 }  // namespace

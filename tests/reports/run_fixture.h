@@ -9,7 +9,7 @@
 #include "reports/fixture.h"
 #include "screen/keys.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reportsfx {
 
@@ -28,11 +28,7 @@ protected:
                     {"KREDIT", 'N', 14, 2}},
                    {}, {{"TITIPAN3.NTX", "RELASI+DTOS(TANGGAL)"}});
         make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
+        record_screens();
     }
     void login() {
         text("U1");
@@ -40,20 +36,14 @@ protected:
         text("abc");
         keys({k::Enter});
     }
-    bool saw(const std::string& t) const {
-        for (const auto& s : seen)
-            if (s.find(t) != std::string::npos) return true;
-        return false;
-    }
     int report_files() const {
         int n = 0;
-        std::filesystem::path d = os::to_local(shell::report_dir());
+        std::filesystem::path d = os::to_local(data::report_dir());
         if (!std::filesystem::exists(d)) return 0;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".txt") ++n;
         return n;
     }
-    std::vector<std::string> seen;
 };
 
 }  // namespace reportsfx

@@ -9,7 +9,7 @@
 #include "reports/fixture.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -20,26 +20,16 @@ class RunTest : public ReportsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
-    }
-    bool saw(const std::string& text) const {
-        for (const auto& s : seen)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
+        record_screens();
     }
     int report_files() const {
         int n = 0;
-        std::filesystem::path d = os::to_local(shell::report_dir());
+        std::filesystem::path d = os::to_local(data::report_dir());
         if (!std::filesystem::exists(d)) return 0;
         for (const auto& e : std::filesystem::directory_iterator(d))
             if (e.path().extension() == ".txt") ++n;
         return n;
     }
-    std::vector<std::string> seen;
 };
 
 // Where one frame runs into another on a screen (rows of text, one a line): a side
@@ -78,7 +68,7 @@ TEST_F(RunTest, TheOutputDialogsOpenAloneNotOnTheWindowsFrame) {
     EXPECT_FALSE(vs.term->exhausted());
     EXPECT_TRUE(saw("        UMUR PIUTANG        "));
     EXPECT_TRUE(saw("CETAK LAPORAN KE PRINTER"));
-    for (const auto& s : seen) EXPECT_EQ(broken_frames(s), std::vector<std::string>{}) << s;
+    for (const auto& s : screens) EXPECT_EQ(broken_frames(s), std::vector<std::string>{}) << s;
 }
 
 TEST_F(RunTest, WindowReportViewerAndBack) {
@@ -93,12 +83,12 @@ TEST_F(RunTest, WindowReportViewerAndBack) {
     EXPECT_TRUE(saw("   1 C001      TOKO ABADI"));
     EXPECT_FALSE(saw("C002"));
     EXPECT_EQ(report_files(), 0);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);  // all tables closed
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);  // all tables closed
     // The wait message and the page count were on row 24 while building, and are gone
     // once the output is offered.
     EXPECT_TRUE(saw("Tunggu sedang buat laporan"));
     int offers = 0;
-    for (const auto& screen : seen) {
+    for (const auto& screen : screens) {
         if (screen.find("Cetak Laporan") == std::string::npos) continue;
         ++offers;
         const std::string row24 = screen.substr(24 * 81, 80);

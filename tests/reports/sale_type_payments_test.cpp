@@ -8,7 +8,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/run_fixture.h"
 #include "reports/sales/sale_type_payments.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST_F(DpptdTest, PerSalesmanAndClass) {
 // From the form through the question and the report on the monitor, back to the form.
 TEST_F(DpptdTest, ScreenRuns) {
     for (bool per_sales : {false, true}) {
-        seen.clear();
+        clear();
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'N'});
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, 'y', 'M', k::Esc, k::Esc, k::Esc});
         if (per_sales) reports::sales::DPPSL();
@@ -191,7 +191,7 @@ TEST_F(DpptdTest, ScreenRuns) {
         EXPECT_TRUE(saw(per_sales ? "DAFTAR PENJUALAN dan PELUNASAN PIUTANG Per SALES" : "C001      TOKO ABADI"));
         EXPECT_FALSE(vs.term->exhausted());
         EXPECT_EQ(report_files(), 0);
-        EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+        EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(Inst1Test, CollectionsAndCostsOfOneCredit) {
         {"CS TUNAI", "", "20080401", 0, 0},         // after the period
     };
     for (const Case& c : cases) {
-        shell::close_all();
+        data::close_all();
         write_ledger({
             {"C002", "TD", "20080210", "P1", "S02", "", "", "1000000", "0", "20080320", "", "", "01", "PIUT+"},
             {"C002", "TD", "20080215", "P1", "S02", "T1", "CS TUNAI", "0", "100000", "", "", "", "01", "PIUT-"},

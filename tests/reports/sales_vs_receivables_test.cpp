@@ -17,7 +17,7 @@
 #include "reports/kernel/text.h"
 #include "reports/sales/sales_vs_receivables.h"
 #include "screen/keys.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "storage/file.h"
 
 namespace {
@@ -102,7 +102,7 @@ protected:
               {{"FORM", "GIRO+"}, {"NOMOR", "R2"}, {"RELASI", "C001"}, {"DEBET", "500000"}}});
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         ShellCoreTest::TearDown();
     }
 };
@@ -175,7 +175,7 @@ TEST_F(PpjTest, AddsTheMissingLedgerRow) {
     EXPECT_EQ(c[0].invoice, "A5");
     EXPECT_EQ(c[0].value, storage::Decimal(100000, 2));
     ASSERT_TRUE(reports::sales::genpiut_add(c[0]));
-    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    storage::WorkArea& p = data::ws().area("PIUTANG");
     ASSERT_TRUE(p.seek("A5"));
     EXPECT_EQ(p.str("FORM"), "PIUT+");
     EXPECT_EQ(p.num("DEBET"), storage::Decimal(100000, 2));
@@ -198,7 +198,7 @@ TEST_F(PpjTest, AddedRowForACartonPriceIsValuedOnUnitsAndStaysListed) {
     EXPECT_EQ(c[0].invoice, "A8");
     EXPECT_EQ(c[0].value, storage::Decimal(245000, 2));  // 24 × 100 + 1 × 50
     ASSERT_TRUE(reports::sales::genpiut_add(c[0]));
-    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    storage::WorkArea& p = data::ws().area("PIUTANG");
     ASSERT_TRUE(p.seek("A8"));
     EXPECT_EQ(p.num("DEBET"), storage::Decimal(245000, 2));
     EXPECT_TRUE(reports::sales::genpiut_candidates(start, end).empty());
@@ -224,7 +224,7 @@ TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
         if (write(ready[1], &x, 1) != 1) _exit(7);
         if (read(go[0], &x, 1) != 1) _exit(6);
         const bool added = reports::sales::genpiut_add(c[0]);
-        shell::close_all();
+        data::close_all();
         _exit(added ? 0 : 1);
     };
     const pid_t a = child(), b = child();
@@ -239,7 +239,7 @@ TEST_F(PpjTest, TwoWorkstationsAddingTheSameInvoiceAddOneRow) {
     ASSERT_TRUE(WIFEXITED(sa) && WIFEXITED(sb));
     EXPECT_EQ(WEXITSTATUS(sa) + WEXITSTATUS(sb), 1);  // one added, one found it there
     ASSERT_TRUE(reports::sales::ppj_open(""));
-    storage::WorkArea& p = shell::ws().area("PIUTANG");
+    storage::WorkArea& p = data::ws().area("PIUTANG");
     int rows = 0;
     for (bool ok = p.seek("A5"); ok && !p.eof() && reports::rtrim(p.raw("NOTA")) == "A5"; p.skip()) ++rows;
     EXPECT_EQ(rows, 1);
@@ -270,11 +270,11 @@ TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
         bool added = false;
         EXPECT_NO_THROW(added = reports::sales::genpiut_add(c[0])) << n;
         storage::set_write_fault_hook({});
-        shell::close_all();
+        data::close_all();
         EXPECT_EQ(added, !hit) << n;
         ASSERT_TRUE(reports::sales::ppj_open(""));
         // Records in file order: one at most, and whole.
-        storage::WorkArea& p = shell::ws().area("PIUTANG");
+        storage::WorkArea& p = data::ws().area("PIUTANG");
         p.set_order(0);
         int rows = 0;
         for (p.go_top(); !p.eof(); p.skip()) {
@@ -288,7 +288,7 @@ TEST_F(PpjTest, FailedWriteAtEveryStepOfTheAddition) {
             EXPECT_EQ(rows, 1);
             break;
         }
-        shell::close_all();
+        data::close_all();
         ASSERT_LT(n, 100);
     }
 }

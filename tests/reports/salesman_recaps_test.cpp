@@ -8,7 +8,7 @@
 #include "reports/kernel/sink.h"
 #include "reports/run_fixture.h"
 #include "reports/sales/salesman_recaps.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -164,7 +164,7 @@ TEST_F(Rhp3sTest, OpenBalancesByDueClass) {
 // Each recap from its form to the report on the monitor and back.
 TEST_F(Rhp3sTest, ScreenRuns) {
     for (int which = 0; which < 3; ++which) {
-        seen.clear();
+        clear();
         keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter});
         if (which == 1) keys({k::Enter});
         keys({'M', k::Esc, k::Esc, k::Esc});
@@ -180,7 +180,7 @@ TEST_F(Rhp3sTest, ScreenRuns) {
             << which;
         EXPECT_FALSE(vs.term->exhausted()) << which;
         EXPECT_EQ(report_files(), 0);
-        EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+        EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
     }
 }
 

@@ -24,22 +24,12 @@ protected:
                    {{"U1", "BUDI", "", "ACC", "5", "M L I", shell::PASSWORD_CODE("abc")}}, {{"TRANSAK.NTX", "NIK"}});
         make_table(data, "KARYAWAN", shell::karyawan_fields(), {{"U1", "BUDI"}}, {{"KARYAWAN.NTX", "NIK"}});
         make_table(data, "MASTCOS", shell::mastcos_fields(), {{"ACC", "ACCOUNTING"}}, {{"MASTCOS.NTX", "KODE"}});
-        vs.term->on_present([this] {
-            std::string all;
-            for (int r = 0; r < 25; ++r) all += vs.term->text(r) + "\n";
-            if (seen.empty() || seen.back() != all) seen.push_back(all);
-        });
+        record_screens();
         text("U1");
         keys({k::Enter});
         text("abc");
         keys({k::Enter});
     }
-    bool saw(const std::string& t) const {
-        for (const auto& s : seen)
-            if (s.find(t) != std::string::npos) return true;
-        return false;
-    }
-    std::vector<std::string> seen;
 };
 
 TEST_F(Pl14RunTest, EmptyPeriodLeaves) {
@@ -49,7 +39,7 @@ TEST_F(Pl14RunTest, EmptyPeriodLeaves) {
     EXPECT_TRUE(saw("           Tanggal :   -  -    "));
     EXPECT_FALSE(saw("Transfer ke EXCELL"));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 TEST_F(Pl14RunTest, PeriodToTheWorkbookAndBack) {
@@ -67,7 +57,7 @@ TEST_F(Pl14RunTest, PeriodToTheWorkbookAndBack) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
         if (e.path().filename() == "PL14.xlsx") ++books;
     EXPECT_EQ(books, 1);
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 // "Tidak" on the workbook question gives the pages.
@@ -85,7 +75,7 @@ TEST_F(Pl14RunTest, NoToTheWorkbookGivesThePages) {
     EXPECT_TRUE(saw("Laporan Mau Dicetak Ke"));
     EXPECT_FALSE(saw("Tersimpan : "));
     EXPECT_FALSE(vs.term->exhausted());
-    EXPECT_EQ(shell::ws().find("PIUTANG"), nullptr);
+    EXPECT_EQ(data::ws().find("PIUTANG"), nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "reports/kernel/sink.h"
 #include "screen/keys.h"
 #include "shell/spreadsheets.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "support/sheet_read.h"
 
 namespace {
@@ -68,11 +68,11 @@ protected:
         };
     }
     reports::RecordingSink run(const reports::receipts::Pl14Params& p) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::receipts::pl14_open());
         reports::RecordingSink rec;
         reports::receipts::pl14_text(p, rec);
-        shell::close_all();
+        data::close_all();
         return rec;
     }
     static reports::receipts::Pl14Params params(int lines = 50) {
@@ -182,14 +182,14 @@ TEST_F(Pl14Test, AmountsBelowOneRupiahListTheCustomer) {
 }
 
 TEST_F(Pl14Test, SheetRowsAndTotal) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::receipts::pl14_open());
     shell::XlsReport x("PL14");
     reports::receipts::pl14_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     reportsfx::expect_book("PL14", dir.path(), x.path());
-    shell::close_all();
+    data::close_all();
     const std::string out = testsupport::read_sheet(
         dir.path(), x.path(),
         testsupport::print_rows("1,2,4,5,6,7", 13) +
@@ -232,11 +232,11 @@ protected:
         return p;
     }
     std::vector<std::string> run(const reports::receipts::PlpotParams& p, int want_pages = 1) {
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::receipts::plpot_open());
         reports::RecordingSink rec;
         reports::receipts::plpot_text(p, rec);
-        shell::close_all();
+        data::close_all();
         EXPECT_EQ(rec.pages(), want_pages);
         return rec.all_lines();
     }
@@ -288,14 +288,14 @@ TEST_F(PlpotTest, DeductionCodeAndPages) {
 }
 
 TEST_F(PlpotTest, SheetRowsGroupAndTotal) {
-    shell::close_all();
+    data::close_all();
     ASSERT_TRUE(reports::receipts::plpot_open());
     shell::XlsReport x("PLPOT");
     reports::receipts::plpot_sheet(params(), x);
     keys({screen::key::Enter});
     ASSERT_TRUE(x.finish());
     reportsfx::expect_book("PLPOT", dir.path(), x.path());
-    shell::close_all();
+    data::close_all();
     const std::string out = testsupport::read_sheet(
         dir.path(), x.path(),
         testsupport::print_rows("1,2,4,5,6,7,8,9", 10) +

@@ -34,8 +34,9 @@ inline std::string sheet_cells(const std::string& dir, const std::string& path,
 }
 
 // Every sheet of a saved workbook: its name and whether the book opens on it, its merged
-// ranges, each cell (empty ones too) with its value, bold, size, fill, number format,
-// alignment and borders, then the column widths.
+// ranges, each cell that holds something (a value, or a fill or border that shows on an
+// empty cell) with its value, bold, size, fill, number format, alignment and borders,
+// then the column widths.
 inline std::string book_dump(const std::string& dir, const std::string& path) {
     const std::string script =
         "import openpyxl,sys\n"
@@ -48,8 +49,11 @@ inline std::string book_dump(const std::string& dir, const std::string& path) {
         "      v=c.value\n"
         "      if hasattr(v,'strftime'): v=v.strftime('%d-%m-%Y')\n"
         "      b=c.border\n"
+        "      fill=c.fill.fgColor.rgb if c.fill.fill_type == 'solid' else 'none'\n"
+        "      if v is None and fill == 'none' and not (b.left.style or b.right.style or b.top.style or b.bottom.style):"
+        " continue\n"
         "      print('%s=%r|b=%s|sz=%s|fill=%s|fmt=%s|al=%s/%s|border=%s,%s,%s,%s' % (c.coordinate, v, c.font.b,"
-        " c.font.sz, c.fill.fgColor.rgb if c.fill.fill_type == 'solid' else 'none', c.number_format,"
+        " c.font.sz, fill, c.number_format,"
         " c.alignment.horizontal, c.alignment.vertical, b.left.style, b.right.style, b.top.style, b.bottom.style))\n"
         "  for k in sorted(ws.column_dimensions):\n"
         "    print('width %s=%s' % (k, ws.column_dimensions[k].width))\n";

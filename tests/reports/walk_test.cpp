@@ -6,7 +6,7 @@
 #include "books/ledger.h"
 #include "reports/fixture.h"
 #include "reports/kernel/kernel.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class WalkTest : public ReportsTest {
 protected:
     books::LedgerRow open(int order) {
         EXPECT_TRUE(books::open_piutang(order));
-        return books::LedgerRow(shell::ws().area("PIUTANG"));
+        return books::LedgerRow(data::ws().area("PIUTANG"));
     }
     static std::string t(std::string_view s) { return std::string(reports::trim(s)); }
 };
@@ -55,7 +55,7 @@ TEST_F(WalkTest, CustomerAndDateWalks) {
             return false;  // stops the walk
         });
         EXPECT_EQ(d, (std::vector<std::string>{"P1"}));
-        shell::close_all();
+        data::close_all();
     }
     {
         books::LedgerRow l = open(books::PIUTANG6);
@@ -63,18 +63,18 @@ TEST_F(WalkTest, CustomerAndDateWalks) {
         // No row on 4 March: the walk starts at the next date.
         reports::walk_dates(l, ymd(2024, 3, 3), ymd(2024, 3, 12), [&](books::LedgerRow& r) { n.push_back(t(r.nota())); });
         EXPECT_EQ(n, (std::vector<std::string>{"N2", "N1", "M2"}));
-        shell::close_all();
+        data::close_all();
     }
 }
 
 TEST_F(WalkTest, GroupsAndCustomersInNoGroup) {
     ASSERT_TRUE(reports::open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}));
     std::vector<std::string> got;
-    reports::walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), reports::Prefix(""),
+    reports::walk_groups(data::ws().area("OTL_GRP"), data::ws().area("OTL_MBR"), reports::Prefix(""),
                          reports::Prefix("C00"),
                          [&](const reports::GroupMember& m) { got.push_back(t(m.group) + ":" + t(m.member)); });
     EXPECT_EQ(got, (std::vector<std::string>{"G1:C004", "G1:C001", "G2:C001", "G2:C009"}));
-    auto grouped = reports::grouped_customers(shell::ws().area("OTL_MBR"));
+    auto grouped = reports::grouped_customers(data::ws().area("OTL_MBR"));
     EXPECT_EQ(grouped.size(), 3u);
     books::LedgerRow l = open(books::PIUTANG1);
     got.clear();
@@ -84,7 +84,7 @@ TEST_F(WalkTest, GroupsAndCustomersInNoGroup) {
 
 TEST_F(WalkTest, RangeOfATableGoesOnAfterTheRoutineMovesIt) {
     ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     std::vector<std::string> got;
     reports::walk_range(rel, rel.field("RELASI"), reports::Range("C002", "C004"), [&](std::string_view c) {
         got.push_back(t(c));
@@ -132,7 +132,7 @@ TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
         if (std::string(prefix) == "C005") {
             EXPECT_EQ(a, (std::vector<std::string>{"C005/Z1/K/S08/20240201/20240301=46.00"}));
         }
-        shell::close_all();
+        data::close_all();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "shell/backup.h"
 
 using namespace shell;
+using namespace data;
 using namespace maint;
 namespace fs = std::filesystem;
 namespace key = screen::key;

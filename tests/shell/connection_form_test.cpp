@@ -13,8 +13,8 @@
 #include "screen/keys.h"
 #include "screen/virtual.h"
 #include "shell/program_start.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -34,8 +34,8 @@ protected:
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(cwd_.path());
         data_ = data_dir_.path();
-        shell::reset_state();
-        shell::reset_workspace();
+        data::reset_state();
+        data::reset_workspace();
         shell::set_palette(true);
         vs_.term->on_present([this] { shots_.push_back(vs_.term->dump_text()); });
     }
@@ -94,8 +94,8 @@ TEST_F(Lisensi, FirstStartAsksAndTheNextStartReadsTheSameValues) {
     EXPECT_EQ(r[6].substr(7, 2), "\xDA\xC4");  // the frame's corner at row 6, column 7
     EXPECT_EQ(r[14].substr(72, 2), "\xC4\xD9");  // and at row 14, column 73
 
-    EXPECT_EQ(shell::g().SERVER, "SRV01");
-    EXPECT_EQ(shell::g().DRVDATA, data_ + "\\");
+    EXPECT_EQ(data::g().SERVER, "SRV01");
+    EXPECT_EQ(data::g().DRVDATA, data_ + "\\");
     const std::string text = slurp(ini());
     EXPECT_EQ(text.rfind("; Start comment\n", 0), 0u) << text;
     EXPECT_NE(text.find("; End comment"), std::string::npos);
@@ -113,13 +113,13 @@ TEST_F(Lisensi, FirstStartAsksAndTheNextStartReadsTheSameValues) {
     EXPECT_EQ(c->directory, data_);
 
     // The next start reads the file: no form, the same values.
-    shell::reset_state();
+    data::reset_state();
     shots_.clear();
     ASSERT_TRUE(shell::LISENSI());
     EXPECT_FALSE(shown("Aplikasi Piutang"));
     EXPECT_FALSE(vs_.term->exhausted());
-    EXPECT_EQ(shell::g().SERVER, "SRV01");
-    EXPECT_EQ(shell::g().DRVDATA, data_ + "\\");
+    EXPECT_EQ(data::g().SERVER, "SRV01");
+    EXPECT_EQ(data::g().DRVDATA, data_ + "\\");
     EXPECT_EQ(slurp(ini()), text) << "a start that reads the file never writes it";
 }
 
@@ -133,7 +133,7 @@ TEST_F(Lisensi, EmptyUserAndPasswordAreWrittenEmpty) {
     ASSERT_TRUE(c);
     EXPECT_EQ(c->user, "");
     EXPECT_EQ(c->password, "");
-    EXPECT_EQ(shell::g().DRVDATA, data_ + "\\");
+    EXPECT_EQ(data::g().DRVDATA, data_ + "\\");
 }
 
 TEST_F(Lisensi, DirectoryWithClosingBackslashIsKeptAsTyped) {
@@ -142,7 +142,7 @@ TEST_F(Lisensi, DirectoryWithClosingBackslashIsKeptAsTyped) {
     key(key::Enter);
     key(key::Enter);
     ASSERT_TRUE(shell::LISENSI());
-    EXPECT_EQ(shell::g().DRVDATA, data_ + "\\\\");
+    EXPECT_EQ(data::g().DRVDATA, data_ + "\\\\");
 }
 
 TEST_F(Lisensi, EscInTheServerEntryFailsAndTheProgramRefuses) {
@@ -160,7 +160,7 @@ TEST_F(Lisensi, EscInTheServerEntryFailsAndTheProgramRefuses) {
     ASSERT_GE(refusal, 0);
     EXPECT_LT(fail, refusal);
     EXPECT_FALSE(std::filesystem::exists(ini())) << "nothing is written";
-    EXPECT_TRUE(shell::g().DRVDATA.empty());
+    EXPECT_TRUE(data::g().DRVDATA.empty());
 }
 
 TEST_F(Lisensi, EmptyDirectoryFailsToo) {
@@ -185,7 +185,7 @@ TEST_F(Lisensi, UnreachableDataDirectoryEndsTheProgramWithAClearMessage) {
     EXPECT_GE(first_shot("Direktori data " + missing + " tidak dapat dibuka"), 0);
     // Only the clear message: the refusal would blame the user's rights.
     EXPECT_LT(first_shot("anda tidak berhak menggunakan program ini"), 0);
-    EXPECT_TRUE(shell::g().DRVDATA.empty());
+    EXPECT_TRUE(data::g().DRVDATA.empty());
 }
 
 TEST_F(Lisensi, AnUnreadableFileAsksAgainThroughTheForm) {
@@ -201,7 +201,7 @@ TEST_F(Lisensi, AnUnreadableFileAsksAgainThroughTheForm) {
         {
             std::ofstream(ini(), std::ios::binary) << content;
         }
-        shell::reset_state();
+        data::reset_state();
         shots_.clear();
         entry("BARU");
         entry(data_);
@@ -209,7 +209,7 @@ TEST_F(Lisensi, AnUnreadableFileAsksAgainThroughTheForm) {
         key(key::Enter);
         ASSERT_TRUE(shell::LISENSI());
         EXPECT_TRUE(shown(" Aplikasi Piutang"));
-        EXPECT_EQ(shell::g().SERVER, "BARU");
+        EXPECT_EQ(data::g().SERVER, "BARU");
         auto c = shell::read_connection(ini());
         ASSERT_TRUE(c) << "the form wrote a readable file";
         EXPECT_EQ(c->server, "BARU");
@@ -257,7 +257,7 @@ TEST_F(Lisensi, TheFileIsReadableByItsOwnerOnly) {
         std::ofstream(ini(), std::ios::binary) << "[SourceData]\nHost_ID=ZZ\n";
     }
     ASSERT_EQ(::chmod(ini().c_str(), 0644), 0);
-    shell::reset_state();
+    data::reset_state();
     entry("BARU");
     entry(data_);
     entry("budi");
@@ -307,9 +307,9 @@ TEST(LisensiForm, ColourOfTheFormFollowsTheScreen) {
         const auto old = std::filesystem::current_path();
         std::filesystem::current_path(cwd.path());
         screen::VirtualScreen vs(colour);
-        shell::reset_state();
+        data::reset_state();
         shell::set_palette(vs.screen->has_colour());
-        EXPECT_EQ(shell::g().WARNA[1], colour ? "W/b" : "W/bg");
+        EXPECT_EQ(data::g().WARNA[1], colour ? "W/b" : "W/bg");
         vs.term->push_keys({key::Esc, key::Esc, key::Esc, key::Esc, key::Enter});
         std::string server, user, password, directory;
         EXPECT_FALSE(shell::SETCONNECTIONDATA(server, user, password, directory));

@@ -7,15 +7,15 @@
 #include <set>
 
 #include "shell/lookups.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/messages.h"
-#include "shell/whole_save.h"
 #include "shell_fixture.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
 #include "support/race.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 
 namespace {
@@ -133,7 +133,7 @@ TEST_F(CounterTest, ATypedFreeNumberIsKeptEvenBelowTheCounter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.number) + (c.typed ? " typed" : " offered"));
-        shell::reset_workspace();
+        data::reset_workspace();
         make_setup({{"CABANGSBY01", "SBY01"}, {kKey, "A000041"}});
         open_setup();
         const std::set<std::string> docs = {"A000030"};
@@ -329,7 +329,7 @@ TEST_F(CounterTest, FirstDocumentsOfANewCounterSavedAtOnceNeverHang) {
                 if (!BUKAFILE("KWIT") || !SETINDEX("KWIT")) return 11;
                 const std::string offered = OFFER_NUMBER(std::nullopt, kReceiptNumber).value_or("");
                 together();
-                const bool saved = SAVE_WHOLE([&] {
+                const bool saved = shell::SAVE_WHOLE([&] {
                     NumberHold hold;
                     auto in_use = [](const std::string& n) { return ws().area("KWIT").seek(n); };
                     const auto taken = TAKE_NUMBER(kKey, offered, kReceiptNumber, in_use, false, &hold);

@@ -8,6 +8,7 @@
 #include "shell_fixture.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 using storage::Value;
 

@@ -10,6 +10,7 @@
 #include "support/tempdir.h"
 
 using namespace shell;
+using namespace data;
 using namespace reporttest;
 namespace fs = std::filesystem;
 
@@ -51,7 +52,7 @@ protected:
 };
 
 TEST(LaserLayout, PitchAndMargins) {
-    shell::reset_state();
+    data::reset_state();
     struct Case {
         int width;
         bool landscape;

@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 using screen::key::Backspace;
 using screen::key::Enter;

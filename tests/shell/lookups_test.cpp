@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 using screen::key::Backspace;
 using screen::key::Down;
@@ -81,14 +82,7 @@ protected:
         open("OTL_GRP", {"OTL_GRP"});
         open("TIPE", {"TIPE"});
         open("RELASI", {"RELASI"});
-        // Presents of the whole screen, besides the fixture's row 24.
-        vs.term->on_present([this] {
-            std::string r = vs.term->text(24);
-            if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
-            std::string all;
-            for (int i = 0; i < 25; ++i) all += vs.term->text(i) + "\n";
-            shots.push_back(all);
-        });
+        record_screens();
     }
     void open(const std::string& table, const std::vector<std::string>& indexes, const std::string& alias = {}) {
         ASSERT_TRUE(BUKAFILE(table, false, 5, alias));
@@ -100,16 +94,6 @@ protected:
         for (int i = 0; i < 25; ++i) all += vs.term->text(i) + "\n";
         return all;
     }
-    // True when some presented screen held the text on the row.
-    bool saw(int row, const std::string& text) {
-        for (const auto& s : shots) {
-            std::size_t at = 0;
-            for (int i = 0; i < row; ++i) at = s.find('\n', at) + 1;
-            if (s.substr(at, 80).find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    std::vector<std::string> shots;
 };
 
 // ---------------------------------------------------------------------------------

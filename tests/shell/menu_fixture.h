@@ -16,7 +16,7 @@
 #include "shell/menu.h"
 #include "shell/menu_bar.h"
 #include "shell/tool_popups.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 
 namespace menutest {
 
@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        shell::reset_state();
+        data::reset_state();
         shell::reset_actions();
         shell::set_right_check({});
         shell::set_close_tables({});

@@ -179,7 +179,7 @@ TEST_F(MenuTest, PadBarOffsetsAndHotLetters) {
     EXPECT_EQ(screen::scr().at(0, 40).attr, attr_of("w+/b"));
     EXPECT_EQ(screen::scr().at(10, 40).attr, attr_of("n/bg"));
     EXPECT_EQ(screen::scr().cursor_shape(), screen::CursorShape::Hidden);
-    EXPECT_EQ(shell::g().MKODEP, std::string(50, ' '));
+    EXPECT_EQ(data::g().MKODEP, std::string(50, ' '));
 }
 
 // ---- Pull-down navigation ----------------------------------------------------------
@@ -314,10 +314,10 @@ TEST_F(PullDown, ClockIsRefreshedWhileWaiting) {
 
 // The pull-down of Input with the sub-menu of DATA TAGIHAN open on its second entry.
 TEST_F(PullDown, GoldenPullDownWithSubMenu) {
-    shell::g().STP[1] = "PT. CONTOH SEJAHTERA";
-    shell::g().STP[2] = "Jl. Merdeka 1";
-    shell::g().STP[3] = "Surabaya";
-    shell::g().STP[4] = "Telp. 031-555";
+    data::g().STP[1] = "PT. CONTOH SEJAHTERA";
+    data::g().STP[2] = "Jl. Merdeka 1";
+    data::g().STP[3] = "Surabaya";
+    data::g().STP[4] = "Telp. 031-555";
     shell::start_screen();
     main = screen::scr().save_all();
     capture_when_idle();
@@ -425,8 +425,8 @@ TEST_F(MenuTest, UnregisteredActionChecksTheRightThenSaysNotAvailable) {
     // Once registered, the routine runs instead, with its arguments and the run variables.
     std::vector<shell::ActionArgs> calls;
     shell::register_action("PASS", [&](const shell::ActionArgs& a) { calls.push_back(a); });
-    shell::g().MNIK = "0000000042";
-    shell::g().MLEVEL = "9";
+    data::g().MNIK = "0000000042";
+    data::g().MLEVEL = "9";
     shell::run_action(shell::main_menu()[3].items[3].actions[0]);
     ASSERT_EQ(calls.size(), 1u);
     ASSERT_EQ(calls[0].size(), 3u);
@@ -443,11 +443,11 @@ class MainLoop : public MenuTest {
 protected:
     void SetUp() override {
         MenuTest::SetUp();
-        shell::g().STP[13] = "\\\\server\\data\\MASTER" + std::string(30, ' ');
-        shell::g().ZTGPROSES = *storage::Date::from_ymd(2024, 2, 1);
+        data::g().STP[13] = "\\\\server\\data\\MASTER" + std::string(30, ' ');
+        data::g().ZTGPROSES = *storage::Date::from_ymd(2024, 2, 1);
         shell::start_screen();
-        shell::g().MNIK = "1234567890";
-        shell::g().MNAMAK = "BUDI SANTOSO        ";
+        data::g().MNIK = "1234567890";
+        data::g().MNAMAK = "BUDI SANTOSO        ";
         shell::set_close_tables([this] { ++closed; });
     }
     // Registers a routine that records its calls (and the screen when it ran).
@@ -482,7 +482,7 @@ TEST_F(MainLoop, HeaderAndUserFrame) {
 }
 
 TEST_F(MainLoop, MasterDirectoryEndingInBackslashShowsNothing) {
-    shell::g().STP[13] = "C:\\DATA\\";
+    data::g().STP[13] = "C:\\DATA\\";
     capture_when_idle();
     pause();
     keys({k::Esc, 'Y'});

@@ -12,6 +12,7 @@
 #include "storage/journal.h"
 
 using namespace shell;
+using namespace data;
 using screen::scr;
 
 namespace {

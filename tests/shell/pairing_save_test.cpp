@@ -1,11 +1,11 @@
 // The pairing save: a document's rows re-used for its lines.
 #include <algorithm>
 
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 #include "shell_fixture.h"
 #include "storage/integrity.h"
 
-using namespace shell;
+using namespace data;
 using namespace shellcore;
 
 namespace {

@@ -17,6 +17,7 @@
 #include "support/tempdir.h"
 
 using namespace shell;
+using namespace data;
 
 using namespace maint;
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include "report_fixture.h"
 
 using namespace shell;
+using namespace data;
 using namespace reporttest;
 namespace fs = std::filesystem;
 
@@ -112,7 +113,7 @@ TEST_F(EngineTest, NamesAndPageTables) {
     fs::remove_all(workdir);  // made again when missing
     const std::string b1 = LCIPTAFILE();
     EXPECT_TRUE(fs::is_directory(workdir));  // made when missing
-    EXPECT_EQ(b1, shell::report_dir() + "\\X01");
+    EXPECT_EQ(b1, data::report_dir() + "\\X01");
     // The first page table of X01 makes X01 taken.
     EXPECT_EQ(BUATLAPORAN(b1, 1, false, "lapor"), "C:\\");
     EXPECT_TRUE(saw24("    Halaman : 1"));
@@ -121,11 +122,11 @@ TEST_F(EngineTest, NamesAndPageTables) {
     EXPECT_TRUE(a->table().exclusive());
     EXPECT_EQ(a->table().fields().size(), 3u);
     EXPECT_EQ(a->table().fields()[0].length, 500);
-    EXPECT_EQ(LCIPTAFILE(), shell::report_dir() + "\\X02");
+    EXPECT_EQ(LCIPTAFILE(), data::report_dir() + "\\X02");
     EXPECT_EQ(BUATLAPORAN(b1, 2, true, "lapor"), "");  // the previous page is closed first
-    EXPECT_EQ(CREATETEMPLETE(), shell::report_dir() + "\\Z011");
+    EXPECT_EQ(CREATETEMPLETE(), data::report_dir() + "\\Z011");
     std::ofstream(workdir + "/Z011.DBF") << "x";
-    EXPECT_EQ(CREATETEMPLETE(), shell::report_dir() + "\\Z021");
+    EXPECT_EQ(CREATETEMPLETE(), data::report_dir() + "\\Z021");
     // The page tables are erased (the open one closed first); other files stay.
     erase_report_files(b1, ".dbf");
     EXPECT_EQ(ws().find("lapor"), nullptr);
@@ -155,7 +156,7 @@ TEST_F(EngineTest, SpooledPagesReadBackAsThePageTablesTheStorageWrites) {
         ASSERT_TRUE(read.has_value());
         ASSERT_EQ(read->size(), n);
         // The same lines in a page table made by the storage layer, read back alike.
-        const std::string want_base = shell::report_dir() + "\\W" + std::to_string(n);
+        const std::string want_base = data::report_dir() + "\\W" + std::to_string(n);
         {
             storage::Workspace w;
             const std::string path = storage::Table::create(os::to_local(want_base) + "1", page_table_fields());

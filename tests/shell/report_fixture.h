@@ -12,7 +12,7 @@
 #include "screen/keys.h"
 #include "shell/report_output.h"
 #include "shell/laser_printer.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "shell_fixture.h"
 
 namespace reporttest {
@@ -55,7 +55,7 @@ protected:
     }
     void SetUp() override {
         ShellCoreTest::SetUp();
-        workdir = os::to_local(shell::report_dir());
+        workdir = os::to_local(data::report_dir());
         printer_file = dir.path() + "/printer.out";
         shell::set_text_printer(print::Target::file(printer_file));
         record_screens();
@@ -71,7 +71,7 @@ protected:
         std::vector<std::string> out;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(workdir, ec))
-            if (e.path().filename() != shell::kReportLockFile) out.push_back(e.path().filename().string());
+            if (e.path().filename() != data::kReportLockFile) out.push_back(e.path().filename().string());
         return out;
     }
     std::string printed() const { return slurp(printer_file); }

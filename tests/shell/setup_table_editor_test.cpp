@@ -4,6 +4,7 @@
 #include "shell/setup_table_editor.h"
 
 using namespace shell;
+using namespace data;
 using namespace maint;
 namespace key = screen::key;
 

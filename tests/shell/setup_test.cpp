@@ -2,13 +2,15 @@
 #include <filesystem>
 
 #include "shell/calendar_words.h"
-#include "shell/counters.h"
+#include "shell/load_setup.h"
+#include "data/counters.h"
 #include "shell_fixture.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
 #include "support/process.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 namespace fs = std::filesystem;
 

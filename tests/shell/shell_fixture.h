@@ -20,14 +20,15 @@
 #include "os/paths.h"
 #include "screen/keys.h"
 #include "screen/virtual.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "storage/dbf.h"
 #include "storage/file.h"
 #include "storage/workarea.h"
 #include "support/race.h"
 #include "support/record_locks.h"
+#include "support/screen_log.h"
 #include "support/tempdir.h"
 
 namespace shellcore {
@@ -91,33 +92,33 @@ inline std::string make_table(const std::string& dir, const std::string& name,
     return path;
 }
 
-class ShellCoreTest : public ::testing::Test {
+class ShellCoreTest : public ::testing::Test, public testsupport::ScreenLog {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        shell::reset_state();
-        shell::reset_workspace();
+        data::reset_state();
+        data::reset_workspace();
         os::set_clock([] { return fixed_time(); });
         vs.clock->set_wall(fixed_time());
         os::set_drive_root(dir.path() + "/drive");
         data = dir.path() + "/data/";
         std::filesystem::create_directories(data);
-        shell::g().DRVDATA = data;
-        shell::g().TABLEPATH = data;
-        shell::set_workstation_name("KASIR-01");
+        data::g().DRVDATA = data;
+        data::g().TABLEPATH = data;
+        data::set_workstation_name("KASIR-01");
         vs.term->on_present([this] {
             std::string r = vs.term->text(24);
             if (shown24.empty() || shown24.back() != r) shown24.push_back(r);
         });
     }
     void TearDown() override {
-        shell::reset_workspace();
+        data::reset_workspace();
         storage::set_write_fault_hook({});
         screen::scr().set_idle_hook({});
         os::set_clock({});
         os::set_drive_root("");
-        shell::set_workstation_name("");
+        data::set_workstation_name("");
     }
 
     // Watches each presented screen with `f`, still recording row 24 for saw24().
@@ -130,16 +131,7 @@ protected:
     }
     // Records every presented screen too, for saw().
     void record_screens() {
-        on_present([this] {
-            std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-        });
-    }
-    // True when some recorded screen held the text.
-    bool saw(const std::string& text) const {
-        for (const auto& s : screens)
-            if (s.find(text) != std::string::npos) return true;
-        return false;
+        on_present([this] { record(*vs.term); });
     }
 
     // True when some presented row 24 held the text.
@@ -161,9 +153,8 @@ protected:
     void meet_at_screen(const std::string& question, const std::function<void()>& together) {
         real_time_slices(std::chrono::milliseconds(5));
         on_present([this, question, &together] {
-            const std::string d = vs.term->dump_text();
-            if (screens.empty() || screens.back() != d) screens.push_back(d);
-            if (d.find(question) != std::string::npos) together();
+            record(*vs.term);
+            if (screens.back().find(question) != std::string::npos) together();
         });
     }
     // What a racing workstation was told on row 24 when its save ended.
@@ -206,7 +197,6 @@ protected:
     testsupport::TempDir dir;
     std::string data;
     std::vector<std::string> shown24;
-    std::vector<std::string> screens;  // with record_screens()
     std::vector<std::pair<std::chrono::milliseconds, std::string>> idle24;
     std::optional<std::vector<std::string>> held_after_save;  // with watch_locks_after_save()
 };

@@ -10,6 +10,7 @@
 #include "support/tempdir.h"
 
 using namespace shell;
+using namespace data;
 using namespace reporttest;
 namespace fs = std::filesystem;
 

@@ -12,9 +12,10 @@
 #include "storage/error.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
-#include "shell/whole_save.h"
+#include "shell/messages.h"
 
 using namespace shell;
+using namespace data;
 using namespace shellcore;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -338,7 +339,7 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
         ready.recv();
         shown24.clear();
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(SAVE_WHOLE(c.save));
+        EXPECT_FALSE(shell::SAVE_WHOLE(c.save));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
         done.send();
         EXPECT_EQ(testsupport::wait_exit(other), 0);
@@ -452,22 +453,22 @@ TEST_F(TablesTest, CopyDataReportsAFailedCopy) {
 
 TEST_F(TablesTest, BuatFileGivesTheNextFreeNameInTheReportDirectory) {
     // The directory is created when missing.
-    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap01");
-    EXPECT_TRUE(fs::is_directory(os::to_local(shell::report_dir())));
-    std::ofstream(os::to_local(shell::report_dir()) + "/lap01.dbf") << "";
-    std::ofstream(os::to_local(shell::report_dir()) + "/LAP02.DBF") << "";
-    std::ofstream(os::to_local(shell::report_dir()) + "/lap04.dbf") << "";
-    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap03");
+    EXPECT_EQ(BUATFILE(), data::report_dir() + "\\lap01");
+    EXPECT_TRUE(fs::is_directory(os::to_local(data::report_dir())));
+    std::ofstream(os::to_local(data::report_dir()) + "/lap01.dbf") << "";
+    std::ofstream(os::to_local(data::report_dir()) + "/LAP02.DBF") << "";
+    std::ofstream(os::to_local(data::report_dir()) + "/lap04.dbf") << "";
+    EXPECT_EQ(BUATFILE(), data::report_dir() + "\\lap03");
     // The name opens as a table once created.
     storage::Table::create(os::to_local(BUATFILE()), kFields);
-    EXPECT_EQ(BUATFILE(), shell::report_dir() + "\\lap05");
-    EXPECT_TRUE(BUKAFILE(shell::report_dir() + "\\lap03", false, 5));
+    EXPECT_EQ(BUATFILE(), data::report_dir() + "\\lap05");
+    EXPECT_TRUE(BUKAFILE(data::report_dir() + "\\lap03", false, 5));
 }
 
 // The report directory is this program's alone: its many page tables open without a
 // look for other processes' unfinished saves; the data directory still gets that look.
 TEST_F(TablesTest, OnlyTheOwnReportDirectoryIsPrivate) {
-    const std::string own = os::to_local(shell::report_dir());
+    const std::string own = os::to_local(data::report_dir());
     EXPECT_TRUE(storage::is_private_directory(own));
     EXPECT_FALSE(storage::is_private_directory(dir.path()));
     EXPECT_FALSE(storage::is_private_directory(fs::path(own).parent_path().string()));

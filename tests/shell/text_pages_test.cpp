@@ -12,6 +12,7 @@
 #include "storage/file.h"
 
 using namespace shell;
+using namespace data;
 using namespace reporttest;
 namespace fs = std::filesystem;
 
@@ -55,21 +56,21 @@ protected:
 
 TEST_F(TextReportTest, NamesAndTheWorkDirectory) {
     fs::remove_all(workdir);  // made again when missing
-    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I01");
+    EXPECT_EQ(CIPTAFILE(), data::report_dir() + "\\I01");
     EXPECT_TRUE(fs::is_directory(workdir));
     std::ofstream(workdir + "/i011.TXT") << "x";  // any case counts
-    EXPECT_EQ(CIPTAFILE(), shell::report_dir() + "\\I02");
-    EXPECT_EQ(text_page_file(shell::report_dir() + "\\I02", 12), shell::report_dir() + "\\I0212.txt");
+    EXPECT_EQ(CIPTAFILE(), data::report_dir() + "\\I02");
+    EXPECT_EQ(text_page_file(data::report_dir() + "\\I02", 12), data::report_dir() + "\\I0212.txt");
     {
         TextReport r;
-        EXPECT_EQ(r.base(), shell::report_dir() + "\\I02");
+        EXPECT_EQ(r.base(), data::report_dir() + "\\I02");
         build(r, 2, 3, 40);
         r.page_break();  // a break without lines is no page
         EXPECT_EQ(r.pages(), 2);
         EXPECT_TRUE(r.ok());
         // The pages are in the report's spool: no file of their own.
         EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
-        EXPECT_EQ(MEMBACAFILE(shell::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
+        EXPECT_EQ(MEMBACAFILE(data::report_dir() + "\\I02", 2, 10), (std::vector<std::string>{"P2 baris 1", "P2 baris 2", "P2 baris 3"}));
     }
     // Gone with the report; other files stay.
     EXPECT_EQ(work_files(), std::vector<std::string>{"i011.TXT"});
@@ -95,7 +96,7 @@ TEST_F(TextReportTest, ReportsAliveTogetherReadTheirOwnPages) {
 }
 
 TEST(TextPrint, MarkersWidthAndBoxes) {
-    shell::reset_state();
+    data::reset_state();
     os::set_clock([] { return shellcore::fixed_time(); });
     setenv("TZ", "UTC", 1);
     tzset();

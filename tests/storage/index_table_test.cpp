@@ -9,8 +9,8 @@
 #include <random>
 #include <set>
 
-#include "shell/fields.h"
-#include "shell/index_table.h"
+#include "data/fields.h"
+#include "data/index_table.h"
 #include "storage/error.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
@@ -22,13 +22,13 @@ using testsupport::TempDir;
 
 namespace {
 
-using shell::fields::C;
-using shell::fields::D;
-using shell::fields::L;
-using shell::fields::N;
+using data::fields::C;
+using data::fields::D;
+using data::fields::L;
+using data::fields::N;
 
 // The fields given generated rows for every table of the table of tables; the index
-// files and keys are the program's own (shell/index_table.h).
+// files and keys are the program's own (data/index_table.h).
 std::map<std::string_view, std::vector<FieldDef>> table_fields() {
     std::vector<FieldDef> piutang = {C("RELASI", 9),  C("TIPE", 2),    D("TANGGAL"),     C("NOTA", 20),     C("SALES", 4),
                                      C("KDCB", 6),    C("TT", 7),      C("KTR", 20),     N("DEBET", 16, 2), N("KREDIT", 16, 2),
@@ -100,7 +100,7 @@ TEST(IndexTable, AllFiftySevenIndexFilesBuildSound) {
     const auto fields = table_fields();
     std::size_t built = 0;
     std::mt19937 rng(1112);
-    for (const auto& t : shell::index_table::kTables) {
+    for (const auto& t : data::index_table::kTables) {
         const std::string table(t.name);
         ASSERT_TRUE(fields.count(t.name)) << table;
         const std::vector<FieldDef>& tf = fields.at(t.name);

@@ -7,9 +7,9 @@
 #include "reports/sales/incentive_base.h"
 #include "reports/sales/net_turnover.h"
 #include "reports/sales/branch_evaluation.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "shell/shell_fixture.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ protected:
         o.invoices = 60;
         o.today = *storage::Date::from_ymd(2024, 3, 15);
         datagen::generate(o);
-        shell::g().DRVDATA = o.dir + "/";
-        shell::g().TABLEPATH = o.dir + "/;" + o.dir + "/DATA/";
+        data::g().DRVDATA = o.dir + "/";
+        data::g().TABLEPATH = o.dir + "/;" + o.dir + "/DATA/";
     }
     void TearDown() override {
-        shell::close_all();
+        data::close_all();
         ShellCoreTest::TearDown();
     }
     const storage::Date from = *storage::Date::from_ymd(2020, 1, 1), to = *storage::Date::from_ymd(2024, 12, 31);
@@ -45,7 +45,7 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         ASSERT_TRUE(r.has_value());
         ASSERT_EQ(r->groups.size(), 1u);
         EXPECT_GT(r->groups[0].t.bruto.to_double(), 0);
-        shell::close_all();
+        data::close_all();
     }
     {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}}));
@@ -64,7 +64,7 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         for (const auto& r : *without) b += r.bruto.to_double();
         EXPECT_GT(b, 0);
         EXPECT_GT(a, b);  // the other offices' sales count
-        shell::close_all();
+        data::close_all();
     }
     for (bool cartons : {false, true}) {
         ASSERT_TRUE(reports::sales::insentif_group_open({""}, cartons));
@@ -79,9 +79,9 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         double a = 0;
         for (const auto& r : reports::sales::insentif_build(p)) a += r.p[3].to_double();
         EXPECT_GT(a, 0) << cartons;
-        shell::close_all();
+        data::close_all();
         EXPECT_TRUE(reports::sales::insentif_open("", cartons)) << cartons;
-        shell::close_all();
+        data::close_all();
     }
     {
         ASSERT_TRUE(reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"OTL_MBR", {"OTL_MBR2"}},
@@ -95,14 +95,14 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         bool distributor = false;
         for (const auto& row : r.rows) distributor = distributor || row.kelas == 'D';
         EXPECT_TRUE(distributor);
-        shell::close_all();
+        data::close_all();
     }
     {
         ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
         ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
         reports::sales::EvalParams p;
-        p.saldo_date = storage::Date::parse_dmy(shell::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
+        p.saldo_date = storage::Date::parse_dmy(data::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());
         p.period.from = p.saldo_date.add_days(1);
         p.period.to = p.saldo_date.add_days(45);

@@ -22,9 +22,9 @@ TEST_F(DatagenSalesTest, DemoNotePrintsAndIsMarked) {
     o.invoices = 40;
     o.today = *storage::Date::from_ymd(2024, 3, 15);
     datagen::generate(o);
-    shell::g().DRVDATA = o.dir + "/";
-    shell::g().TABLEPATH = o.dir + "/;" + o.dir + "/DATA/";
-    shell::g().PROGKODE = "M L I";
+    data::g().DRVDATA = o.dir + "/";
+    data::g().TABLEPATH = o.dir + "/;" + o.dir + "/DATA/";
+    data::g().PROGKODE = "M L I";
     const std::string out = dir.path() + "/printer.out";
     shell::set_text_printer(print::Target::file(out));
 

@@ -13,11 +13,11 @@
 #include "datagen.h"
 #include "screen/keys.h"
 #include "screen/virtual.h"
-#include "shell/run_state.h"
-#include "shell/text.h"
+#include "data/run_state.h"
+#include "data/text.h"
 #include "shell/login.h"
 #include "shell/program_start.h"
-#include "shell/setup.h"
+#include "data/setup.h"
 #include "storage/integrity.h"
 #include "storage/workarea.h"
 #include "support/tempdir.h"
@@ -121,10 +121,10 @@ TEST_F(Generated, LedgerBalancesAgreeWithCustomersAndSummary) {
             EXPECT_TRUE(invoices.insert(p.str("NOTA")).second) << "invoice twice";
             // The forms print 12 characters of the number, and the period import reads
             // the salesman from characters 8 and 9.
-            const std::string nota = shell::trim(p.str("NOTA"));
+            const std::string nota = data::trim(p.str("NOTA"));
             EXPECT_LE(nota.size(), 12u) << nota;
             EXPECT_TRUE(printed12.insert(nota.substr(0, 12)).second) << nota << " prints like another invoice";
-            EXPECT_EQ(nota.substr(7, 2), shell::trim(p.str("SALES")).substr(shell::trim(p.str("SALES")).size() - 2))
+            EXPECT_EQ(nota.substr(7, 2), data::trim(p.str("SALES")).substr(data::trim(p.str("SALES")).size() - 2))
                 << nota;
         }
         else EXPECT_EQ(invoices.count(p.str("NOTA")), 1u) << "payment before its invoice";
@@ -205,7 +205,7 @@ TEST_F(Generated, ReceiptsGirosAndCountersFitTogether) {
         ASSERT_TRUE(s.seek(std::string("\xFD") + code)) << code;
         EXPECT_EQ(s.str("KET")[0], digit) << code;
     }
-    ASSERT_TRUE(s.seek(shell::kSetSlotPrefix + "13"));
+    ASSERT_TRUE(s.seek(data::kSetSlotPrefix + "13"));
     EXPECT_EQ(trim(s.str("KET")), datagen::kMasterDir);
 }
 
@@ -217,7 +217,7 @@ TEST_F(Generated, PeriodAndUsers) {
     for (l.go_top(); !l.eof(); l.skip()) {
         if (!l.logical("DEFAULT")) continue;
         ++defaults;
-        const shell::Budget b = shell::parse_budget(l.str("BUDGET"));
+        const data::Budget b = data::parse_budget(l.str("BUDGET"));
         EXPECT_EQ(b.process, *Date::from_ymd(2024, 3, 31));
         EXPECT_EQ(b.limit, *Date::from_ymd(2024, 3, 15));
         EXPECT_EQ(trim(l.str("LOGEDPATH")), datagen::kMasterDir);
@@ -269,7 +269,7 @@ TEST(Datagen, TheProgramStartsOnItAndLogsTheAdministratorIn) {
     std::filesystem::current_path(old);
 
     EXPECT_FALSE(vs.term->exhausted());
-    const shell::RunState& st = shell::g();
+    const data::RunState& st = data::g();
     EXPECT_EQ(trim(st.MNIK), datagen::kAdminNik);
     EXPECT_EQ(trim(st.MLEVEL), "9");
     EXPECT_EQ(st.PERWAKILAN, "");

@@ -24,7 +24,7 @@
 #include "shell/menu.h"
 #include "shell/program_start.h"
 #include "shell/tool_popups.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 #include "demo_fixture.h"
 #include "support/tempdir.h"
 
@@ -78,7 +78,7 @@ int run_entry(const std::string& dir, const shell::Action& action, const std::st
     demotest::use_test_bank_server();
     screen::VirtualScreen vs;
     demotest::start_logged_in(dir, vs);
-    if (shell::g().MNIK.find(datagen::kAdminNik) != 0) return 3;
+    if (data::g().MNIK.find(datagen::kAdminNik) != 0) return 3;
 
     std::set<std::string> bad;
     int logins = 0;

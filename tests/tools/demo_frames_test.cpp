@@ -21,7 +21,7 @@
 #include "screen/virtual.h"
 #include "shell/menu.h"
 #include "shell/program_start.h"
-#include "shell/run_state.h"
+#include "data/run_state.h"
 #include "shell/tool_popups.h"
 #include "demo_fixture.h"
 #include "support/tempdir.h"

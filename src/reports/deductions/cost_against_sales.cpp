@@ -6,7 +6,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::deductions {
 
@@ -26,7 +26,7 @@ storage::Decimal percent(storage::Decimal biaya, storage::Decimal jual) {
 // line), looked up once per code.
 class CostCodes {
 public:
-    CostCodes() : s_(shell::ws().area("SETUP")), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
+    CostCodes() : s_(data::ws().area("SETUP")), f_key_(s_.field("SETUP")), f_ket_(s_.field("KET")) {}
     bool cost(std::string_view code) {
         if (const char* b = cache_.find(code)) return *b != 0;
         const std::string key = "\xFD" + std::string(code);
@@ -48,7 +48,7 @@ private:
 bool rpbp_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
     if (books::open_piutang(books::PIUTANG2)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -60,7 +60,7 @@ void rpbp_lines_try(const RpbpParams& p, Sink& out) {
     const Prefix customers(p.customer);
     CustomerNames names;
     CostCodes codes;
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     Line ln;
     auto put = [&](std::string_view s) { out.line(s, "C"); };
 
@@ -142,7 +142,7 @@ void RPBP() {
         out.show(static_cast<int>(kWidth), "", 10, 0, 6);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::deductions

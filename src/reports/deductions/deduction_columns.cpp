@@ -8,7 +8,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "sheet/workbook.h"
 
 namespace reports::deductions {
@@ -42,7 +42,7 @@ bool pl8_open() {
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG2)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -59,7 +59,7 @@ void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
     std::vector<Row> rows;
     rows.push_back({fit("", 4), "* J U M L A H *", std::vector<Decimal>(n + 1, kZero)});
     {
-        storage::WorkArea& s = shell::ws().area("SALES");
+        storage::WorkArea& s = data::ws().area("SALES");
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows.push_back({fit(s.raw(f_sales), 4), fit(f_nama >= 0 ? s.raw(f_nama) : "", 15),
@@ -77,7 +77,7 @@ void pl8_sales_text_try(const Pl8Params& p, Sink& out) {
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     l.area().seek(customers.text(), true);
     for (; !l.eof() && customers.match(l.relasi()); l.skip()) {
         const std::string_view d = l.tanggal_raw();
@@ -138,7 +138,7 @@ bool whole_not_zero(Decimal v) {
 
 // The short name of a payment code: characters 2 to 18 of its SETUP line, trimmed.
 std::string code_name(std::string_view code) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
+    storage::WorkArea& s = data::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string key = "\xFD" + std::string(code);
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
@@ -181,7 +181,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
     const RowFilter filter(p.company, "");
     const TypeIs type_is(p.tipe);
     const std::string last = dtos(p.period.to);
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     auto customer_sums = [&](std::string_view code) {
         GroupSums v = zero;
         walk_customer(l, code, p.period.from, [&](LedgerRow& r) {
@@ -197,7 +197,7 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
         return v;
     };
 
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     const int f_rel = rel.field("RELASI"), f_rnama = rel.field_index("NAMA"), f_rkota = rel.field_index("KOTA");
     auto customer = [&](std::string_view code, const GroupSums& v, const NameFn& to) {
         std::string name, city;
@@ -208,8 +208,8 @@ void pl8_group_walk(const Pl8Params& p, const Pl8GroupOptions& o, const GroupVis
         to(code, name, city, v);
     };
 
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+    storage::WorkArea& grp = data::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
     const int g_kode = grp.field("KODE"), g_nama = grp.field_index("NAMA"), g_kota = grp.field_index("KOTA"),
               g_jenis = grp.field_index("JENIS");
     const int m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");

@@ -17,9 +17,9 @@
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::deductions {
 
@@ -54,10 +54,10 @@ bool ask(const char* title, bool with_relasi, ListParams& p) {
     int r = 11;
     screen::Form f(kFormColour);
     shell::CETAK(r, 25, "CABANG  :", kBoxColour);
-    f.text(r++, 35, shell::pad(p.branch, 6), "@!");
+    f.text(r++, 35, data::pad(p.branch, 6), "@!");
     if (with_relasi) {
         shell::CETAK(r, 25, "RELASI  :", kBoxColour);
-        f.text(r++, 35, shell::pad(p.relasi, 9), "@!");
+        f.text(r++, 35, data::pad(p.relasi, 9), "@!");
     }
     shell::CETAK(r, 25, "TANGGAL :", kBoxColour);
     f.date(r, 35, p.from);
@@ -70,8 +70,8 @@ bool ask(const char* title, bool with_relasi, ListParams& p) {
     s.restore(under);
     if (escaped) return false;
     std::size_t i = 0;
-    p.branch = shell::trim(f.field(i++).str());
-    if (with_relasi) p.relasi = shell::trim(f.field(i++).str());
+    p.branch = data::trim(f.field(i++).str());
+    if (with_relasi) p.relasi = data::trim(f.field(i++).str());
     p.from = f.field(i++).date();
     p.to = f.field(i++).date();
     p.lines = static_cast<int>(std::max<std::int64_t>(1, f.field(i).num().int_part()));
@@ -89,12 +89,12 @@ struct VoucherRow {
 std::vector<VoucherRow> vouchers(const ListParams& p) {
     // The vouchers in date order with their invoices' customers (PIUTANG3), seen as one
     // state of the tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&shell::ws().area("POTT_BPT"), &shell::ws().area("PIUTANG")};
+    const std::vector<storage::WorkArea*> areas{&data::ws().area("POTT_BPT"), &data::ws().area("PIUTANG")};
     return reports::gathered_whole(areas, [&]() -> std::vector<VoucherRow> {
         std::vector<VoucherRow> out;
-        storage::WorkArea& b = shell::ws().area("POTT_BPT");
-        storage::WorkArea& piu = shell::ws().area("PIUTANG");
-        storage::WorkArea& rel = shell::ws().area("RELASI");
+        storage::WorkArea& b = data::ws().area("POTT_BPT");
+        storage::WorkArea& piu = data::ws().area("PIUTANG");
+        storage::WorkArea& rel = data::ws().area("RELASI");
         b.set_order(::deductions::POTT_BPT3);
         piu.set_order(books::PIUTANG3);
         for (b.seek(p.from.dtos(), true); !b.eof() && !(p.to < b.date("TANGGAL")); b.skip()) {
@@ -150,9 +150,9 @@ void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
     for (const auto& v : rows) {
         if (pager.count >= p.lines) pager.next_page();
         total += v.nilai;
-        pager.line(running(++n) + shell::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + shell::pad(v.nota, 15) + " " +
-                   shell::pad(v.relasi, 9) + " " + shell::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
-                   fmt(v.nilai, " 99,999,999,999.99") + " " + shell::pad(v.kdtt, 2) + " " + v.notes);
+        pager.line(running(++n) + data::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + data::pad(v.nota, 15) + " " +
+                   data::pad(v.relasi, 9) + " " + data::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
+                   fmt(v.nilai, " 99,999,999,999.99") + " " + data::pad(v.kdtt, 2) + " " + v.notes);
         ++pager.count;
     }
     pager.finish();
@@ -171,8 +171,8 @@ void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
     long long n = 0;
     for (const auto& v : rows) {
         shell::WARNING(v.nomor);
-        x.row({++n, shell::trim(v.kdcb), shell::trim(v.nomor), v.tanggal, shell::trim(v.nota), shell::trim(v.relasi),
-               shell::trim(v.nama), v.tarif, v.nilai, shell::trim(v.kdtt), shell::trim(v.notes)});
+        x.row({++n, data::trim(v.kdcb), data::trim(v.nomor), v.tanggal, data::trim(v.nota), data::trim(v.relasi),
+               data::trim(v.nama), v.tarif, v.nilai, data::trim(v.kdtt), data::trim(v.notes)});
     }
     x.total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                          std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
@@ -196,9 +196,9 @@ struct Request {
 // The requests of the period and branch in POTT_HDR2 order, each seen whole against the
 // saves of other workstations.
 std::vector<Request> requests(const ListParams& p) {
-    storage::WorkArea& h = shell::ws().area("POTT_HDR");
-    storage::WorkArea& d = shell::ws().area("POTT_DTL");
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& h = data::ws().area("POTT_HDR");
+    storage::WorkArea& d = data::ws().area("POTT_DTL");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     return reports::gathered_whole({&h, &d}, [&] {
         std::vector<Request> out;
         for (h.seek(p.from.dtos(), true); !h.eof() && !(p.to < h.date("TANGGAL")); h.skip()) {
@@ -253,15 +253,15 @@ void request_list(const ListParams& p, bool sheet) {
             const std::string& relasi = q.relasi;
             const std::string& nama = q.nama;
             const std::string lead = count == 0 ? running(n) + nomor + " " + r.tanggal.dmy() + " " : std::string(24, ' ');
-            line(lead + shell::pad(q.no_bpt, 10) + " " + shell::pad(q.nota, 15) + " " + shell::pad(relasi, 9) +
-                 " " + shell::pad(nama, 30) + fmt(q.tarif, " 999.99") + fmt(q.potongan, " 99,999,999,999.99") +
+            line(lead + data::pad(q.no_bpt, 10) + " " + data::pad(q.nota, 15) + " " + data::pad(relasi, 9) +
+                 " " + data::pad(nama, 30) + fmt(q.tarif, " 999.99") + fmt(q.potongan, " 99,999,999,999.99") +
                  " " + q.kdtt);
             if (x) {
                 std::vector<shell::XlsValue> row{std::monostate{}, std::monostate{}, std::monostate{}};
-                if (count == 0) row = {static_cast<long long>(n), shell::trim(nomor), r.tanggal};
+                if (count == 0) row = {static_cast<long long>(n), data::trim(nomor), r.tanggal};
                 for (shell::XlsValue v : std::vector<shell::XlsValue>{
-                         shell::trim(q.no_bpt), shell::trim(q.nota), shell::trim(relasi), shell::trim(nama),
-                         q.tarif, q.potongan, shell::trim(q.kdtt)})
+                         data::trim(q.no_bpt), data::trim(q.nota), data::trim(relasi), data::trim(nama),
+                         q.tarif, q.potongan, data::trim(q.kdtt)})
                     row.push_back(v);
                 x->row(row);
             }
@@ -294,11 +294,11 @@ void request_list(const ListParams& p, bool sheet) {
 }  // namespace
 
 void BPT3() {
-    shell::close_all();
+    data::close_all();
     if (!::deductions::OPENDATABASE()) return;
     shell::with_screen([] {
         ListParams p;
-        p.from = p.to = shell::today();
+        p.from = p.to = data::today();
         for (;;) {
             if (!ask("       DAFTAR BPT       ", true, p)) return;
             const int out = screen::alert("Output ke", {"Excel", "Text"});
@@ -311,16 +311,16 @@ void BPT3() {
 }
 
 void DFDRAF() {
-    shell::close_all();
+    data::close_all();
     const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
                     books::open_table("POTT_DTL", {"POTT_DTL1"}, 0);
     if (!ok) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     shell::with_screen([] {
         ListParams p;
-        p.from = p.to = shell::today();
+        p.from = p.to = data::today();
         for (;;) {
             if (!ask("  DAFTAR DRAFT POTONGAN ", false, p)) return;
             const int out = screen::alert("OUTPUT DRAFT POTONGAN", {"Excel", "Text"});

@@ -10,8 +10,8 @@
 #include "reports/kernel/text.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::deductions {
 
@@ -61,7 +61,7 @@ struct InvoiceEval {
         if (l.tipe().starts_with('B') || l.tipe().starts_with('C')) return;
         if (row_dates && !in_range(l.tanggal(), p)) return;
         s.value += l.debet();
-        if (shell::trim_view(l.tt()).empty()) return;
+        if (data::trim_view(l.tt()).empty()) return;
         if (first_payment.empty()) first_payment = l.tanggal();
         const std::string_view ktr = l.ktr();
         const Decimal k = l.kredit();
@@ -117,11 +117,11 @@ namespace {
 
 // One try of eva1_text (write_whole runs it again when a save came in between).
 void eva1_text_try(const EvaParams& p, reports::Sink& out) {
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
-    books::LedgerRow ledger(shell::ws().area("PIUTANG"));
-    const std::string kind = shell::trim(p.select);
-    const std::string tipe = shell::trim(p.tipe);
+    storage::WorkArea& grp = data::ws().area("OTL_GRP");
+    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
+    books::LedgerRow ledger(data::ws().area("PIUTANG"));
+    const std::string kind = data::trim(p.select);
+    const std::string tipe = data::trim(p.tipe);
     Pages pages(out,
                 {std::string(164, '='), "                               -------------TERLAMBAT---------------",
                  "                               JUMLAH  TOT hr   C=            JUMLAH           TOTAL ---------------"
@@ -172,10 +172,10 @@ namespace {
 
 // One try of eva2_text (write_whole runs it again when a save came in between).
 void eva2_text_try(const EvaParams& p, reports::Sink& out) {
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    books::LedgerRow ledger(shell::ws().area("PIUTANG"));
-    const std::string prefix = shell::trim(p.select);
-    const std::string tipe = shell::trim(p.tipe);
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    books::LedgerRow ledger(data::ws().area("PIUTANG"));
+    const std::string prefix = data::trim(p.select);
+    const std::string tipe = data::trim(p.tipe);
     Pages pages(out,
                 {std::string(126, '='),
                  "                                         JUMLAH  TOT hr   C=             TOTAL           TOTAL"
@@ -243,7 +243,7 @@ void run(bool groups) {
     }
     if (!reports::open_tables(tables)) return;
     if (!books::open_piutang(books::PIUTANG1)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     reports::Screen<EvaParams> screen = make_screen(groups);
@@ -256,7 +256,7 @@ void run(bool groups) {
         out.show(groups ? 164 : 126, "EVALUASI per GROUP RELASI");
     };
     reports::run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "books/ledger.h"
 #include "reports/kernel/kernel.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -25,7 +25,7 @@ void put_nine(Line& ln, const Nine& a) {
 // Customer names and cities, looked up once per customer.
 class Names {
 public:
-    Names() : rel_(shell::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")),
+    Names() : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")),
               f_kota_(rel_.field("KOTA")) {}
     void find(std::string_view code) {
         if (code == code_) return;
@@ -52,7 +52,7 @@ private:
 // The balances are gathered in one pass over the ledger, then taken in PIUTANG1 order.
 template <class InvoiceFn, class EndFn>
 bool age_invoices(const UmurParams& p, InvoiceFn&& invoice, EndFn&& customer_end) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const KindFilter kinds;
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const std::string cut = dtos(p.cutoff);
@@ -216,7 +216,7 @@ bool umur_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -244,7 +244,7 @@ void run(bool recap) {
     static Screen<UmurParams> screens[2] = {make_screen(false), make_screen(true)};
     Run<UmurParams> r;
     r.build = [recap](UmurParams p) {
-        if (!shell::ws().area("PIUTANG").seek(trim(p.customer))) return;
+        if (!data::ws().area("PIUTANG").seek(trim(p.customer))) return;
         TextSink out;
         {
             Progress progress;
@@ -259,7 +259,7 @@ void run(bool recap) {
         }
     };
     run_report(screens[recap ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

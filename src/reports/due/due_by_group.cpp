@@ -17,8 +17,8 @@
 #include "reports/kernel/pickers.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "sheet/workbook.h"
 
 namespace reports::due {
@@ -60,7 +60,7 @@ Currency currency_of(std::string_view ktr) {
         return c;
     }
     c.code = fit(upper(trim(ktr.substr(slash + 1))), 6);
-    c.rate = shell::leading_number(ktr.substr(0, slash));
+    c.rate = data::leading_number(ktr.substr(0, slash));
     return c;
 }
 
@@ -85,14 +85,14 @@ public:
           except_(p.except),
           kinds_(p.company),
           d3_(dtos(p.d3)),
-          l_(shell::ws().area("PIUTANG")) {}
+          l_(data::ws().area("PIUTANG")) {}
 
     // False when no ledger row begins with the customer prefix.
     bool run(Rows& rows) {
         if (!l_.area().seek(customers_.text())) return false;
         rows_ = &rows;
-        storage::WorkArea& grp = shell::ws().area("OTL_GRP");
-        storage::WorkArea& mbr = shell::ws().area("OTL_MBR");
+        storage::WorkArea& grp = data::ws().area("OTL_GRP");
+        storage::WorkArea& mbr = data::ws().area("OTL_MBR");
         const int g_kode = grp.field("KODE"), m_kode = mbr.field("KODE"), m_member = mbr.field("MEMBER");
         for (grp.go_top(); !grp.eof(); grp.skip(1)) {
             const std::string code(grp.raw(g_kode));
@@ -177,7 +177,7 @@ private:
     // The customer's giros not used up on receipts, in thousands, on the rupiah row.
     void giro(const std::string& code, const std::string& group, const std::string& outlet, const std::string& name,
               const std::string& city) {
-        storage::WorkArea& g = shell::ws().area("GIRO");
+        storage::WorkArea& g = data::ws().area("GIRO");
         const int f_nomor = g.field("NOMOR");
         const std::string key = std::string(books::kGiroPlus) + pad(code, 9);
         std::vector<std::string> numbers;
@@ -212,7 +212,7 @@ private:
     std::string kelompok(const std::string& code) {
         auto it = kelompok_.find(code);
         if (it != kelompok_.end()) return it->second;
-        storage::WorkArea& rel = shell::ws().area("RELASI");
+        storage::WorkArea& rel = data::ws().area("RELASI");
         std::string k;
         if (rel.seek(pad(code, 9))) k = field_or_blank(rel, "KELOMPOK");
         return kelompok_[code] = k;
@@ -231,7 +231,7 @@ private:
 std::optional<Rows> gather(const Pl10Params& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<Rows> {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<Rows> {
         Rows rows;
         Gather g(p);
         if (!g.run(rows)) return std::nullopt;
@@ -244,7 +244,7 @@ bool printed(const Row& r) { return r.sums[kRagu] + r.sums[kLastYear] + r.sums[k
 
 // The name of a group from OTL_GRP, else the row's own.
 std::string group_name(const Row& r) {
-    storage::WorkArea& grp = shell::ws().area("OTL_GRP");
+    storage::WorkArea& grp = data::ws().area("OTL_GRP");
     if (grp.seek(pad(r.group, 9)) && grp.raw(grp.field("KODE")) == pad(r.group, 9)) {
         const std::string n = field_or_blank(grp, "NAMA");
         if (!trim(n).empty()) return n;
@@ -305,7 +305,7 @@ bool pl10_open() {
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO7)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -461,13 +461,13 @@ void PL10() {
     }();
     Run<Pl10Params> r;
     r.check = [](const Pl10Params& p) {
-        return shell::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+        return data::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
     r.build = [](Pl10Params p) {
         excel_or_text(p, "PL10", pl10_sheet, pl10_text, 238, "REKAP PIUTANG JATUH TEMPO", 35, 7);
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

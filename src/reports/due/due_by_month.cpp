@@ -8,7 +8,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "sheet/workbook.h"
 
 namespace reports::due {
@@ -39,13 +39,13 @@ namespace {
 std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<Salesman>> {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<Salesman>> {
         // The salesmen in index order behind the total entry.
         std::vector<Salesman> list(1);
         list[0].code = "pl10";
         list[0].name = "* J U M L A H *";
         {
-            storage::WorkArea& s = shell::ws().area("Sales");
+            storage::WorkArea& s = data::ws().area("Sales");
             const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
             for (s.go_top(); !s.eof(); s.skip(1)) {
                 Salesman m;
@@ -64,7 +64,7 @@ std::optional<std::vector<Salesman>> pl10a_gather(const Pl10aParams& p) {
             return list.back();
         };
 
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         const Prefix company(p.company), branch(p.branch), customers(p.customer), nota(p.nota), types(p.tipe);
         const Exclusion except(p.except);
         const KindFilter kinds(p.company);
@@ -173,7 +173,7 @@ bool pl10a_open() {
                       {"Sales", {"Sales"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -208,7 +208,7 @@ void PL10A() {
         excel_or_text(p, "PL10A", pl10a_sheet, pl10a_text, 200, "REKAP PIUTANG JATUH TEMPO / SALES", 19, 8);
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 namespace {
@@ -225,8 +225,8 @@ struct MnzCustomer {
 std::optional<std::vector<MnzCustomer>> mnz_gather(const MnzParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<MnzCustomer>> {
-        LedgerRow l(shell::ws().area("PIUTANG"));
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::optional<std::vector<MnzCustomer>> {
+        LedgerRow l(data::ws().area("PIUTANG"));
         const Prefix company(p.company), branch(p.branch), customers(p.customer), sales(p.sales), types(p.tipe);
         const KindFilter kinds(p.company);
         const std::string d1 = dtos(p.d1), d3 = dtos(p.d3);
@@ -369,7 +369,7 @@ bool mnz_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"General", {"General"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -411,7 +411,7 @@ void MNZ() {
         });
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

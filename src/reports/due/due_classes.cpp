@@ -8,7 +8,7 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -123,7 +123,7 @@ int width_of(DueRecap kind) { return kind == DueRecap::MNK ? 136 : kind == DueRe
 
 // A customer's deposits: KREDIT less DEBET of all its TITIPAN rows.
 Decimal deposits(std::string_view customer) {
-    storage::WorkArea& t = shell::ws().area("TITIPAN");
+    storage::WorkArea& t = data::ws().area("TITIPAN");
     const int f_rel = t.field("RELASI"), f_db = t.field("DEBET"), f_cr = t.field("KREDIT");
     Decimal sum = kZero;
     const std::string code = pad(customer, 9);
@@ -140,7 +140,7 @@ Decimal deposits(std::string_view customer) {
 bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
     const bool mnd = kind == DueRecap::MND, pl13 = kind == DueRecap::PL13;
     const int width = width_of(kind);
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota), types(p.tipe);
     const KindFilter kinds(p.company);
     const Range range(p.customer, p.to);
@@ -322,7 +322,7 @@ bool due_recap_open(DueRecap kind) {
     if (kind == DueRecap::MND) t.push_back({"Titipan", {"Titipan3"}});
     if (!open_tables(t)) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -358,7 +358,7 @@ Screen<DueRecapParams> make_screen(DueRecap kind) {
 
 void run(DueRecap kind) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!due_recap_open(kind)) return;
@@ -384,7 +384,7 @@ void run(DueRecap kind) {
             out.show(245, "REKAPITULASI PIUTANG : ", 36, 8);
     };
     run_report(screens[static_cast<int>(kind)], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -31,7 +31,7 @@ namespace {
 
 // One try of hp30_text (write_whole runs it again when a save came in between).
 bool hp30_text_try(const Hp30Params& p, Sink& out) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     LedgerRow l(a);
     const std::string sales = pad(p.sales, 4), customer(trim(p.customer)), company(rtrim(trim(p.company)));
     const Prefix branch(p.branch);
@@ -161,7 +161,7 @@ Screen<Hp30Params> make_screen() {
 void HP30() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return;
     if (!books::open_piutang(books::PIUTANG5)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     static Screen<Hp30Params> screen = make_screen();
@@ -172,7 +172,7 @@ void HP30() {
         if (hp30_text(p, out)) out.show(138, "PIUTANG JATUH TEMPO LUNAS", 40, 4);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

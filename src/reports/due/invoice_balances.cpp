@@ -7,7 +7,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -68,7 +68,7 @@ int customer_invoices(const Pl121Params& p, LedgerRow& l, std::string_view custo
 }
 
 void walk(const Pl121Params& p, const Out& out) {
-    storage::Workspace& w = shell::ws();
+    storage::Workspace& w = data::ws();
     LedgerRow l(w.area("PIUTANG"));
     storage::WorkArea& groups = w.area("OTL_GRP");
     storage::WorkArea& members = w.area("OTL_MBR");
@@ -219,7 +219,7 @@ bool pl121_open() {
                       {"General", {"General"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -261,7 +261,7 @@ void PL121() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

@@ -9,7 +9,7 @@
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/scan.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -92,7 +92,7 @@ private:
 
 RblnSums rbln_customer(const RblnParams& p, const std::string& customer) {
     RblnSums s = zero();
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const RblnFold fold(p);
     RblnInvoice inv;
     walk_customer_invoices(
@@ -137,7 +137,7 @@ void rbln_text(const RblnParams& p, Sink& out) {
     CodeMap<RblnSums> figures;
     std::vector<std::string> in_ledger;
     {
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         const RblnFold fold(p);
         RblnSums* s = nullptr;
         scan_invoices<RblnInvoice>(
@@ -157,8 +157,8 @@ void rbln_text(const RblnParams& p, Sink& out) {
         return s ? *s : zero();
     };
     RblnSums total = zero();
-    storage::WorkArea& grp = shell::ws().area("otl_grp");
-    storage::WorkArea& mbr = shell::ws().area("otl_mbr");
+    storage::WorkArea& grp = data::ws().area("otl_grp");
+    storage::WorkArea& mbr = data::ws().area("otl_mbr");
     // A customer in two groups is reported under the first of them only.
     std::unordered_set<std::string> reported;
     for (grp.go_top(); !grp.eof(); grp.skip()) {
@@ -227,7 +227,7 @@ void RBLN() {
                       {"otl_mbr", {"otl_mbr", "otl_mbr2"}}}))
         return;
     if (!books::open_piutang(books::PIUTANG1)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     static Screen<RblnParams> screen = make_screen();
@@ -239,7 +239,7 @@ void RBLN() {
         out.show(171, "REKAP PIUTANG", 40, 4);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

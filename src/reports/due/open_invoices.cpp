@@ -13,8 +13,8 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::due {
 
@@ -81,7 +81,7 @@ struct OpenSums {
 // order (scan_invoices): walking the index reads every record on its own.
 template <class InvFn, class EndFn>
 bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     LedgerRow l(a);
     const int f_jurnal = a.field("JURNAL");
     // "Include TN" counts every "PIUT" kind, as company "02  " does.
@@ -128,7 +128,7 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
                                 (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);
             if (listed) {
                 // in the currency of the exchange rate that begins KTR; zero without one
-                const Decimal usd = Decimal::quotient(inv.saldo, shell::leading_number(inv.ktr), 2);
+                const Decimal usd = Decimal::quotient(inv.saldo, data::leading_number(inv.ktr), 2);
                 invoice(Listed{&h, &inv, usd});
             }
         });
@@ -338,7 +338,7 @@ bool pl12_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -347,16 +347,16 @@ bool pl12_open() {
 bool lbdbt_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA");
     const Prefix customers(p.customer);
     if (!rel.seek(customers.text())) return false;
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const std::string type(trim(p.tipe));
     const std::string cut = dtos(p.date);
     const int y = p.date.year();
@@ -467,14 +467,14 @@ Screen<LbdbtParams> lbdbt_screen() {
 
 void PL12() {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl12_open()) return;
     static Screen<Pl12Params> screen = pl12_screen();
     Run<Pl12Params> r;
     r.check = [](const Pl12Params& p) {
-        return shell::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+        return data::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
     r.build = [](const Pl12Params& p) {
         produce(Output{
@@ -489,7 +489,7 @@ void PL12() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void LBDBT() {
@@ -497,7 +497,7 @@ void LBDBT() {
     static Screen<LbdbtParams> screen = lbdbt_screen();
     Run<LbdbtParams> r;
     r.check = [](const LbdbtParams& p) {
-        return shell::ws().area("RELASI").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
+        return data::ws().area("RELASI").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
     r.build = [](LbdbtParams p) {
         TableSink out;
@@ -505,7 +505,7 @@ void LBDBT() {
         out.show(140, "BAD DEBT", 10, 0, 5);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

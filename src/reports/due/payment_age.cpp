@@ -14,7 +14,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::due {
 
@@ -30,7 +30,7 @@ struct Payment {
 
 // A customer's group (its first member record), empty when it is in none.
 std::string group_of(std::string_view customer) {
-    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    storage::WorkArea& m = data::ws().area("OTL_MBR");
     const std::string code = pad(customer, 9);
     if (!m.seek(code) || m.raw(m.field("MEMBER")) != code) return {};
     return std::string(m.raw(m.field("KODE")));
@@ -46,7 +46,7 @@ constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
 // invoices and the delivery rows are joined by sorting both by invoice (in runs in the
 // work directory past the budget), each payment's delivery kept by its number.
 void each_payment(const KpiParams& p, const std::function<void(const Payment&)>& each) {
-    LedgerRow k(shell::ws().area("PIUTK"));
+    LedgerRow k(data::ws().area("PIUTK"));
     storage::WorkArea& a = k.area();
     const Prefix customers(p.customer), sales(p.sales), types(p.tipe);
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
@@ -118,7 +118,7 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     SortedSpill& picks = g->picks;
     if (!joined) picks.finish();
     if (!picks.ok()) {
-        shell::PESAN(shell::fit_row(picks.error()));
+        shell::PESAN(data::fit_row(picks.error()));
         return;
     }
     if (joined && !g->deliveries.finish()) return;
@@ -296,7 +296,7 @@ private:
 };
 
 std::string field_of(std::string_view alias, std::string_view key, std::string_view field) {
-    storage::WorkArea* a = shell::ws().find(std::string(alias));
+    storage::WorkArea* a = data::ws().find(std::string(alias));
     if (!a || trim(key).empty() || !a->seek(std::string(key))) return {};
     return std::string(rtrim(a->str(std::string(field))));
 }
@@ -319,7 +319,7 @@ void rkpiumur_book(const KpiParams& p, sheet::Workbook& wb) {
         // The branch: the cost centre "B203" for a salesman with a "SL" row in SETUP.
         const bool sl = memo(sl_rows, x.sales, [&] {
                             const std::string key = std::string(books::kSalesmanOtherOffice) + x.sales;
-                            return std::string(shell::ws().area("SETUP").seek(key) ? "1" : "");
+                            return std::string(data::ws().area("SETUP").seek(key) ? "1" : "");
                         }) == "1";
         const std::string branch = sl ? std::string("B203  ") : x.kdcb;
         const std::string branch_name = memo(branch_names, branch, [&] { return field_of("CENTER", branch, "NAMA"); });
@@ -399,7 +399,7 @@ bool kpi_open(bool recap) {
     }
     if (!open_tables(t)) return false;
     if (books::open_piutang(books::PIUTANG3, "PIUTD") && books::open_piutang(books::PIUTANG6, "PIUTK")) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -448,7 +448,7 @@ void KPIUMUR() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void RKPIUMUR() {
@@ -461,7 +461,7 @@ void RKPIUMUR() {
                         .progress = ProgressLine{""}});
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::due

@@ -11,7 +11,7 @@
 #include "reports/kernel/spill.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::giro {
 
@@ -104,7 +104,7 @@ bool lgr_open() {
     if (!reports::open_tables({{"RELASI", {"RELASI"}}, {"SETUP", {"SETUP"}}, {"mastacc", {"mastacc1"}, "account"}}))
         return false;
     if (open_giro(GIRO1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -224,7 +224,7 @@ void LGR(bool cleared) {
         });
     };
     reports::run_report(screens[cleared ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::giro

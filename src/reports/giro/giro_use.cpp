@@ -15,7 +15,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::giro {
 
@@ -355,7 +355,7 @@ reports::Screen<UseParams> use_screen() {
 
 void run_use(bool by_giro) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!lbg1_open(by_giro)) return;
@@ -381,7 +381,7 @@ void run_use(bool by_giro) {
         });
     };
     reports::run_report(screens[by_giro ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -390,7 +390,7 @@ bool lbg1_open(bool by_giro) {
     if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}, {"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}}))
         return false;
     if (open_giro(by_giro ? GIRO1 : GIRO6)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -412,7 +412,7 @@ void lbg11_text(const UseParams& p, reports::Sink& out) {
 bool lbg1rel_open() {
     if (!reports::open_tables({{"RELASI", {"RELASI"}, "Relasi"}})) return false;
     if (open_giro(GIRO7)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -473,7 +473,7 @@ void LBG11() { run_use(true); }
 
 void LBG1REL() {
     if (!shell::LOGIN_OK(shell::KUNCI("A", "8"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!lbg1rel_open()) return;
@@ -495,7 +495,7 @@ void LBG1REL() {
         out.show(91, "Realisasi Bg by Relasi", 40, 5);
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::giro

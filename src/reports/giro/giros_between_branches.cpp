@@ -12,7 +12,7 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::giro {
 
@@ -56,10 +56,10 @@ bool in_range(Date d, const LainParams& p) { return reports::within(d, p.period.
 // A "PIUT+" row of the invoice in the ledger.
 bool normal_invoice(std::string_view nota) {
     if (reports::trim(nota).empty()) return false;
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     const int keep = a.order();
     a.set_order(books::PIUTANG3);
-    const std::string key = shell::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus);
+    const std::string key = data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus);
     a.seek(key, true);
     const bool found = !a.eof() && a.str("NOTA") + a.str("FORM") == key;
     a.set_order(keep);
@@ -69,7 +69,7 @@ bool normal_invoice(std::string_view nota) {
 // A "GIRO+" row of the number and branch received before the cut-over date.
 bool COCOKGIRO(std::string_view nomor, std::string_view branch) {
     const std::string key =
-        std::string(kGiroPlus) + shell::pad(nomor, books::kNomorWidth) + shell::pad(branch, books::kKdcbWidth);
+        std::string(kGiroPlus) + data::pad(nomor, books::kNomorWidth) + data::pad(branch, books::kKdcbWidth);
     bool ok = false;
     walk(
         GIRO1, key, [&](const GiroRow& r) { return !ok && r.form + r.nomor + r.kdcb == key; },
@@ -85,14 +85,14 @@ bool is_class(std::string_view ket) {
 std::vector<LainRow> gather(const LainParams& p) {
     // The ledger in PIUTANG6 order and the register by number, seen as one state of the
     // tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&shell::ws().area("PIUTANG"), &shell::ws().area("GIRO")};
+    const std::vector<storage::WorkArea*> areas{&data::ws().area("PIUTANG"), &data::ws().area("GIRO")};
     return reports::gathered_whole(areas, [&]() -> std::vector<LainRow> {
         std::vector<LainRow> out;
         const std::string branch(reports::trim(p.cabang));
         const bool returns = p.kind == BranchReport::Returns;
         std::vector<std::string> numbers;
         if (p.kind == BranchReport::Before) {
-            storage::WorkArea& l = shell::ws().area("PIUTANG");
+            storage::WorkArea& l = data::ws().area("PIUTANG");
             const int lkeep = l.order();
             l.set_order(books::PIUTANG6);
             std::set<std::string> seen;
@@ -220,7 +220,7 @@ Date cblain_cutover() { return *Date::from_ymd(2025, 8, 1); }
 
 bool cblain_open(BranchReport kind) {
     if (!girorep_open()) return false;
-    if (kind == BranchReport::Before) shell::ws().area("PIUTANG").set_order(books::PIUTANG6);
+    if (kind == BranchReport::Before) data::ws().area("PIUTANG").set_order(books::PIUTANG6);
     return true;
 }
 
@@ -366,7 +366,7 @@ void lain_entry(BranchReport kind) {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::giro {
 
@@ -61,7 +61,7 @@ void walk_received(const ReceiptParams& p, bool by_due, Fn&& fn) {
 // The proforma numbers of a giro (GIRO_PI in giro_pi1 order).
 std::vector<std::string> proformas(std::string_view nomor) {
     std::vector<std::string> v;
-    storage::WorkArea* pi = shell::ws().find("GIRO_PI");
+    storage::WorkArea* pi = data::ws().find("GIRO_PI");
     if (!pi || reports::trim(nomor).empty()) return v;
     const std::string key = reports::fit(nomor, 20);
     const int fn = pi->field("NOMOR"), fp = pi->field("PRO_IN");
@@ -163,7 +163,7 @@ void run_received(bool by_due) {
         });
     };
     reports::run_report(screens[by_due ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 shell::Lookup account_lookup(std::string alias) {
@@ -179,12 +179,12 @@ shell::Lookup account_lookup(std::string alias) {
 bool lbg2_open(bool by_due) {
     if (!reports::open_tables({{"SETUP", {"SETUP"}}, {"GENERAL", {"GENERAL"}}})) return false;
     if (!open_giro(by_due ? GIRO6 : GIRO4)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     if (by_due) return true;
     if (open_giro_pi(GIRO_PI1) && reports::open_tables({{"mastacc", {"mastacc1"}}})) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -247,7 +247,7 @@ void lbg2_sheet(const ReceiptParams& p, sheet::Workbook& wb) {
 bool lbg4_open() {
     if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
     if (open_giro(GIRO4)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -335,7 +335,7 @@ void LBG4() {
         out.show(126, "RKAP GIRO", 0, 36, 6);
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 // ---- REGR ---------------------------------------------------------------------------------
@@ -343,14 +343,14 @@ void LBG4() {
 bool regr_open() {
     if (!reports::open_tables({{"mastacc", {"mastacc1"}, "account"}})) return false;
     if (open_giro(GIRO5)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 bool regr_account_ok(std::string& code) {
     if (!shell::ASK_CODE(code, account_lookup("account"))) return false;
     if (reports::trim(code).empty()) return true;
-    storage::WorkArea* a = shell::ws().find("account");
+    storage::WorkArea* a = data::ws().find("account");
     return a && a->seek(reports::fit(code, 10)) && rep::begins(a->raw("JENIS"), "D");
 }
 
@@ -432,7 +432,7 @@ void REGR() {
         out.show(94, "GIRO JATUH TEMPO", 38, 5);
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void LBG2() { run_received(false); }

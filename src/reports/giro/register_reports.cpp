@@ -13,9 +13,9 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace reports::giro {
 
@@ -31,7 +31,7 @@ bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::str
     const std::string_view b = reports::trim(row_branch), c = reports::trim(chosen);
     if (c.empty()) return true;
     const bool split = form == kGiroC || form == kRetrC;
-    if (reports::trim(shell::g().PERWAKILAN) != "G") {
+    if (reports::trim(data::g().PERWAKILAN) != "G") {
         if (b == c) return !split;
         if (b == "KOSONG") return true;
         return split;
@@ -42,7 +42,7 @@ bool SESUIKONDISI(std::string_view row_branch, std::string_view chosen, std::str
 bool girorep_open() {
     if (!reports::open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}})) return false;
     if (open_giro(GIRO2) && books::open_piutang(books::PIUTANG3)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -272,13 +272,13 @@ void sg12_text(const MutasiParams& p, reports::Sink& out) {
 // ---- KGR --------------------------------------------------------------------------
 
 bool kgr_exists(std::string_view kind, std::string_view nomor) {
-    storage::WorkArea& a = shell::ws().area("GIRO");
+    storage::WorkArea& a = data::ws().area("GIRO");
     const int keep = a.order();
     a.set_order(GIRO5);
-    const std::string key = std::string(kind.substr(0, 4)) + shell::pad(nomor, books::kNomorWidth);
+    const std::string key = std::string(kind.substr(0, 4)) + data::pad(nomor, books::kNomorWidth);
     if (!reports::trim(nomor).empty()) a.seek(key, true);
     const bool found = !reports::trim(nomor).empty() && !a.eof() &&
-                       a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == shell::pad(nomor, 20);
+                       a.str("FORM").substr(0, 4) == kind.substr(0, 4) && a.str("NOMOR") == data::pad(nomor, 20);
     a.set_order(keep);
     return found;
 }
@@ -293,8 +293,8 @@ struct CardRow {
 
 void each_card_row(const KartuParams& p, const std::function<void(const CardRow&)>& fn) {
     const std::string kind = p.kind.substr(0, 4);
-    const std::string nomor = shell::pad(p.nomor, books::kNomorWidth);
-    storage::WorkArea& piut = shell::ws().area("PIUTANG");
+    const std::string nomor = data::pad(p.nomor, books::kNomorWidth);
+    storage::WorkArea& piut = data::ws().area("PIUTANG");
     Decimal saldo(0, 2);
     each_number(
         GIRO5, kind + nomor, [&](std::string_view key) { return key == kind + nomor; },
@@ -476,7 +476,7 @@ void saldo_entry(std::string_view kind) {
     reports::Screen<SaldoParams> s(retr ? "Saldo Nota Retur" : "Saldo Giro & Tansfer", 8, 15, 16, 65);
     s.code(&SaldoParams::nomor, 9, 32, 20, "Nomor :", 17, "@!");
     reports::Param& cabang = s.code(&SaldoParams::cabang, 10, 32, 6, "Cabang :", 17);
-    cabang.initial = cabang.value = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
+    cabang.initial = cabang.value = storage::Value::text(data::pad(data::g().MDEPT, 6));
     cabang.valid = reports::branch_picker();
     s.code(&SaldoParams::relasi, 11, 32, 9, "Relasi :", 17).valid = reports::customer_picker();
     s.date(&SaldoParams::per, 12, 32, "Per Tgl :", 17);
@@ -496,7 +496,7 @@ void saldo_entry(std::string_view kind) {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -522,12 +522,12 @@ void SG12_(std::string_view kind) {
         out.show(57 + 16 * 5, retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO");
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void KGR(std::string_view kind) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "2"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!girorep_open()) return;
@@ -549,13 +549,13 @@ void KGR(std::string_view kind) {
     s.code(&KartuParams::nomor, 11, 32, 20, "Nomor :", 17).valid = [look, k](screen::Form& f, screen::Field& fld) {
         (void)f;
         std::string text = fld.str();
-        storage::WorkArea& a = shell::ws().area("GIRO");
+        storage::WorkArea& a = data::ws().area("GIRO");
         const int keep = a.order();
         a.set_order(GIRO5);
         const bool asked = shell::ASK_CODE(text, look);
         a.set_order(keep);
         if (!asked) return false;
-        fld.set_str(shell::pad(text, 20));
+        fld.set_str(data::pad(text, 20));
         if (reports::trim(text).empty()) return true;
         if (kgr_exists(k, text)) return true;
         shell::WARNING("Nomor tidak terdaftar");
@@ -578,7 +578,7 @@ void KGR(std::string_view kind) {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void AGR_(std::string_view kind) {
@@ -586,7 +586,7 @@ void AGR_(std::string_view kind) {
     if (!girorep_open()) return;
     reports::Screen<AuditParams> s("AUDIT PELUNASAN GIRO", 9, 15, 15, 65);
     reports::Param& cabang = s.code(&AuditParams::cabang, 10, 32, 6, "CABANG :", 17);
-    cabang.initial = cabang.value = storage::Value::text(shell::pad(shell::g().MDEPT, 6));
+    cabang.initial = cabang.value = storage::Value::text(data::pad(data::g().MDEPT, 6));
     cabang.valid = reports::branch_picker();
     s.date(&AuditParams::period, &reports::Period::from, 11, 32, "TANGGAL :", 17);
     s.date(&AuditParams::period, &reports::Period::to, 12, 32, "s/d TANGGAL :", 17);
@@ -598,7 +598,7 @@ void AGR_(std::string_view kind) {
         out.show(94, "GIRO CABANG LAIN");
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::giro

@@ -8,8 +8,8 @@
 #include "books/ledger_row.h"
 #include "reports/kernel/text.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::giro::rep {
 
@@ -53,7 +53,7 @@ std::size_t& budget() {
 }  // namespace
 
 void NameCache::load_customers() {
-    storage::WorkArea* rel = shell::ws().find("RELASI");
+    storage::WorkArea* rel = data::ws().find("RELASI");
     if (!rel) return;
     const int f_rel = rel->field("RELASI"), f_nama = rel->field("NAMA");
     if (f_rel < 0 || f_nama < 0) return;
@@ -68,7 +68,7 @@ void NameCache::load_customers() {
             l.twice = true;
             continue;
         }
-        l.name = shell::pad(rel->str(f_nama), 30);
+        l.name = data::pad(rel->str(f_nama), 30);
     }
     rel->set_order(keep);
 }
@@ -143,7 +143,7 @@ void GiroCopier::read(const char* from, GiroRow& r) const {
     }
 }
 
-storage::WorkArea& giro_area() { return shell::ws().area("GIRO"); }
+storage::WorkArea& giro_area() { return data::ws().area("GIRO"); }
 
 void each_number(int order, std::string_view start, const std::function<bool(std::string_view key)>& more,
                  const std::function<void(const std::vector<GiroRow>&)>& fn) {
@@ -187,7 +187,7 @@ bool whole_nonzero(storage::Decimal d) {
 std::string customer_name(std::string_view code) { return shell::CNM(code); }
 
 std::string account_name(std::string_view alias, std::string_view code) {
-    storage::WorkArea* a = shell::ws().find(alias);
+    storage::WorkArea* a = data::ws().find(alias);
     if (!a || reports::trim(code).empty() || !a->seek(reports::fit(code, 10))) return {};
     return a->str("DESCRIP");
 }

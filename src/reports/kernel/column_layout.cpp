@@ -7,10 +7,10 @@
 #include "reports/kernel/text.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
-#include "shell/counters.h"
+#include "data/counters.h"
 #include "shell/login.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports {
 
@@ -32,7 +32,7 @@ int slot_of(std::string_view key, std::size_t head) {
 // Whether SETUP holds a payment code line beginning with the code: "DC" finds its own
 // line, a class letter such as "D" the first code of its class.
 bool is_payment_code(std::string_view code) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
+    storage::WorkArea& s = data::ws().area("SETUP");
     const int f_key = s.field("SETUP");
     const std::string key = "\xFD" + std::string(code);
     return s.seek(key) && s.raw(f_key).substr(0, key.size()) == key;
@@ -45,7 +45,7 @@ std::string layout_key(char family, std::string_view code, int slot) {
 }
 
 bool load_layout(char family, std::string_view code, int slots, std::vector<std::string>& values) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
+    storage::WorkArea& s = data::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     if (!s.seek(head) || s.raw(f_key).substr(0, head.size()) != head) return false;
@@ -61,12 +61,12 @@ bool load_layout(char family, std::string_view code, int slots, std::vector<std:
 }
 
 bool save_layout(char family, std::string_view code, const std::vector<std::string>& values) {
-    storage::WorkArea& s = shell::ws().select("SETUP");
+    storage::WorkArea& s = data::ws().select("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string head = layout_head(family, code);
     // One workstation at a time looks the layout up and writes it: two saving a new
     // layout together append it once, and a layout is whole from one save.
-    shell::CounterCreateLock one_at_a_time(s);
+    data::CounterCreateLock one_at_a_time(s);
     // The row of each slot (the first one when an older save left two); positions are
     // collected first as a rewrite may move the record within the index.
     std::vector<std::uint32_t> rec(values.size(), 0);
@@ -80,9 +80,9 @@ bool save_layout(char family, std::string_view code, const std::vector<std::stri
     for (std::size_t n = 0; n < values.size(); ++n) {
         if (rec[n] != 0) {
             s.go_to(rec[n]);
-            if (!shell::LOCK_REC(s)) return false;
+            if (!data::LOCK_REC(s)) return false;
         } else {
-            if (!shell::APP_REC(s)) return false;
+            if (!data::APP_REC(s)) return false;
             s.put(f_key, layout_key(family, code, static_cast<int>(n + 1)));
         }
         s.put(f_ket, values[n]);
@@ -133,7 +133,7 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
     std::string c(trim(code.str()));
     if (c.empty()) return true;
     if (c.find('?') != std::string::npos) {
-        storage::WorkArea& s = shell::ws().area("SETUP");
+        storage::WorkArea& s = data::ws().area("SETUP");
         const int f_key = s.field("SETUP"), f_ket = s.field("KET");
         std::vector<std::string> items;
         const std::string head(1, family);
@@ -251,11 +251,11 @@ Step ColumnLayout::take(const ParamScreen& s) const {
 
 bool ColumnLayout::allowed() const {
     if (shell::LOGIN_OK(shell::KUNCI("L", "4"))) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
-void ColumnLayout::finish() const { shell::close_all(); }
+void ColumnLayout::finish() const { data::close_all(); }
 
 bool is_total_column(std::string_view code) { return trim(code) == "TOTAL"; }
 

@@ -4,7 +4,7 @@
 
 #include "reports/kernel/progress.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "storage/error.h"
 #include "storage/journal.h"
 
@@ -73,7 +73,7 @@ bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::funct
             }
         }
     } catch (const storage::Error& e) {
-        shell::PESAN(shell::fit_row(e.what()));
+        shell::PESAN(data::fit_row(e.what()));
         return false;
     }
     shell::PESAN("Data sedang disimpan workstation lain, laporan belum dapat dibuat");

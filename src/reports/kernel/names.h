@@ -4,14 +4,14 @@
 #include <string_view>
 
 #include "reports/kernel/keyed.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "storage/workarea.h"
 
 namespace reports {
 
 class CustomerNames {
 public:
-    CustomerNames() : rel_(shell::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")) {}
+    CustomerNames() : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field("NAMA")) {}
     // The customer's name as stored (blank-padded); empty for an unknown customer. Valid
     // until the next call.
     const std::string& name(std::string_view code) {

@@ -6,8 +6,8 @@
 #include "screen/alert.h"
 #include "screen/screen.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/text.h"
 
 namespace reports {
 
@@ -52,7 +52,7 @@ Param& ParamScreen::date(int row, int col, std::string prompt, int prompt_col) {
     p.col = col;
     p.prompt = std::move(prompt);
     p.prompt_col = prompt_col;
-    p.initial = storage::Value::date(shell::today());
+    p.initial = storage::Value::date(data::today());
     return add(params_, std::move(p));
 }
 
@@ -87,7 +87,7 @@ bool ParamScreen::read() {
     // on a corner: a box too narrow for it grows on both sides.
     std::string title;
     if (!title_.empty()) {
-        title = " " + shell::trim(title_) + " ";
+        title = " " + data::trim(title_) + " ";
     }
     const int need = static_cast<int>(title.size()) + 4;
     int left = left_, right = right_;

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "shell/lookups.h"
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace reports {
 
 screen::Field::Valid company_picker() {
     return shell::PICKER_VALID([](std::string& code) {
-        if (shell::trim(code).empty()) return true;
+        if (data::trim(code).empty()) return true;
         std::vector<std::string> slots;
         return shell::CID(code, slots);
     });
@@ -18,7 +18,7 @@ screen::Field::Valid company_picker() {
 
 screen::Field::Valid customer_picker() {
     return shell::PICKER_VALID([](std::string& code) {
-        if (shell::trim(code).empty()) return true;
+        if (data::trim(code).empty()) return true;
         std::string found;  // a "?" pick puts the whole code in the field; a typed prefix stays one
         return shell::GETRELASI(code, found, false);
     });
@@ -26,7 +26,7 @@ screen::Field::Valid customer_picker() {
 
 screen::Field::Valid type_picker() {
     return shell::PICKER_VALID([](std::string& code) {
-        if (shell::trim(code).empty()) return true;
+        if (data::trim(code).empty()) return true;
         bool editing = false;
         std::string price;
         return shell::CTIPE(code, editing, price, true);

@@ -7,7 +7,7 @@
 #include "reports/kernel/progress.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "sheet/workbook.h"
 
 namespace reports {
@@ -125,7 +125,7 @@ std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem) {
 void show_workbook(sheet::Workbook& wb) {
     if (build_stopped()) return;  // a book stopped half-way is never saved
     if (!wb.save()) {
-        shell::PESAN(shell::fit_row(wb.message()));
+        shell::PESAN(data::fit_row(wb.message()));
         return;
     }
     shell::show_saved_workbook(wb.path());

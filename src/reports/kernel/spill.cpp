@@ -12,7 +12,7 @@
 #include "os/files.h"
 #include "os/paths.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports {
 
@@ -20,8 +20,8 @@ namespace {
 
 // An unnamed file in the report work directory: gone when closed, even after a crash.
 int unnamed_file() {
-    const std::string dir = os::to_local(shell::report_dir());
-    os::make_dirs(shell::report_dir());
+    const std::string dir = os::to_local(data::report_dir());
+    os::make_dirs(data::report_dir());
     int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
     std::string path = dir + "/SORTXXXXXX";
@@ -297,7 +297,7 @@ bool SortedLookup::finish() {
 bool all_written(std::initializer_list<const SortedSpill*> spills) {
     for (const SortedSpill* s : spills)
         if (!s->ok()) {
-            shell::PESAN(shell::fit_row(s->error()));
+            shell::PESAN(data::fit_row(s->error()));
             return false;
         }
     return true;

@@ -5,7 +5,7 @@
 #include "reports/kernel/gather.h"
 #include "reports/kernel/sink.h"
 #include "sheet/workbook.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports {
 
@@ -15,7 +15,7 @@ bool written_whole(std::initializer_list<std::string_view> aliases, const std::f
                    const std::function<void()>& write) {
     std::vector<storage::WorkArea*> areas;
     for (std::string_view alias : aliases)
-        if (storage::WorkArea* a = shell::ws().find(alias)) areas.push_back(a);
+        if (storage::WorkArea* a = data::ws().find(alias)) areas.push_back(a);
     bool again = false;
     const bool whole = gather_whole(areas, [&] {
         if (again) start_over();

@@ -11,7 +11,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -23,7 +23,7 @@ constexpr std::string_view kAmountFormat = "#,##0.00_);[Red](#,##0.00)";
 class CustomerCard {
 public:
     CustomerCard()
-        : rel_(shell::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field_index("NAMA")),
+        : rel_(data::ws().area("RELASI")), f_rel_(rel_.field("RELASI")), f_nama_(rel_.field_index("NAMA")),
           f_kota_(rel_.field_index("KOTA")) {}
     void find(std::string_view code) {
         nama.clear();
@@ -59,7 +59,7 @@ int pl4_bucket(const InvoiceHead& h, storage::Date due_cut) {
 
 // Sum of KREDIT less DEBET of the customer's deposits (TITIPAN in TITIPAN3 order).
 Decimal deposit_of(std::string_view customer) {
-    storage::WorkArea& t = shell::ws().area("TITIPAN");
+    storage::WorkArea& t = data::ws().area("TITIPAN");
     const int f_rel = t.field("RELASI"), f_d = t.field("DEBET"), f_k = t.field("KREDIT");
     Decimal sum = kZero;
     if (!t.seek(customer)) return sum;
@@ -86,7 +86,7 @@ struct Pl4Invoice {
 // own), then taken in PIUTANG1 order.
 template <class Fn>
 void pl4_each(const Pl4Params& p, Fn&& each) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Range range(p.from, p.to);
     const Prefix company(p.company), branch(p.branch), sales(p.sales), nota(p.nota);
     const KindFilter kind(p.company);
@@ -142,7 +142,7 @@ bool pl4_open() {
     // every path.
     bool ok = books::open_piutang(books::PIUTANG1);
     if (ok) ok = open_tables({{"Titipan", {"Titipan3"}}, {"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -294,7 +294,7 @@ Screen<Pl5Params> make_pl5_screen() {
 
 void PL4() {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl4_open()) return;
@@ -315,7 +315,7 @@ void PL4() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 // ---- Rekap mutasi ---------------------------------------------------------------------
@@ -328,7 +328,7 @@ using Row5 = Amounts<kPl5Columns>;
 // The customers' sums in code order.
 template <class Fn>
 void pl5_each(const Pl5Params& p, Fn&& each) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch);
     const KindFilter kind(p.exclude_tn ? std::string_view{} : std::string_view(p.company));
     CustomerSums<Row5> sums;
@@ -370,7 +370,7 @@ const Pic& p16() { static const Pic p(" 999,999,999,999"); return p; }
 bool pl5_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -421,7 +421,7 @@ void pl5_text(const Pl5Params& p, Sink& out) {
 
 void PL5() {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl5_open()) return;
@@ -432,7 +432,7 @@ void PL5() {
                          .width = 134, .title = "REKAP MUTASI PIUTANG : " + p.customer, .fixed = 40, .header_lines = 5});
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::ledger

@@ -9,7 +9,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -26,7 +26,7 @@ const Pic& pic_sum() { static const Pic p("##,###,###,###.##"); return p; }
 // `begin` is called first when the period has any row.
 template <class BeginFn, class RowFn>
 bool each_row(const Pl2Params& p, BeginFn&& begin, RowFn&& fn) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     l.area().seek(dtos(p.period.from), true);
     if (l.eof() || l.tanggal_raw() > dtos(p.period.to)) return false;
     begin();
@@ -44,7 +44,7 @@ bool pl2_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG6)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -168,7 +168,7 @@ Screen<Pl2Params> make_screen() {
 
 void PL2() {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl2_open()) return;
@@ -182,7 +182,7 @@ void PL2() {
                        .book = {.stem = "PIUTANG", .fill = [&](sheet::Workbook& wb) { return pl2_sheet(p, wb), true; }}});
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::ledger

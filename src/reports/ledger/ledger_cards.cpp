@@ -13,7 +13,7 @@
 #include "shell/messages.h"
 #include "sheet/workbook.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -24,7 +24,7 @@ constexpr int kWidth = 146;
 // Payment-code descriptions, looked up once per code.
 class Ktr {
 public:
-    Ktr() : setup_(shell::ws().area("SETUP")), key_(setup_.field("SETUP")), ket_(setup_.field("KET")) {}
+    Ktr() : setup_(data::ws().area("SETUP")), key_(setup_.field("SETUP")), ket_(setup_.field("KET")) {}
     std::string_view operator()(std::string_view text) {
         if (rtrim(text).empty()) return text;
         std::string_view code = trim(text.substr(0, 2));
@@ -224,7 +224,7 @@ void customer_block(LedgerRow& l, Ktr& ktr, const RowFilter& filter, const Custo
 
 // The customers of the report: a code range of RELASI, or the members of groups.
 void each_customer(const Pl1Params& p, const std::function<void(const Customer&)>& fn) {
-    storage::WorkArea& rel = shell::ws().area("RELASI");
+    storage::WorkArea& rel = data::ws().area("RELASI");
     const int f_rel = rel.field("RELASI"), f_nama = rel.field("NAMA"), f_kota = rel.field("KOTA");
     Customer c;
     if (!p.groups) {
@@ -236,7 +236,7 @@ void each_customer(const Pl1Params& p, const std::function<void(const Customer&)
         });
         return;
     }
-    walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), Prefix(p.from), Prefix(p.to),
+    walk_groups(data::ws().area("OTL_GRP"), data::ws().area("OTL_MBR"), Prefix(p.from), Prefix(p.to),
                 [&](const GroupMember& m) {
                     c.code = pad(m.member, 9);
                     if (rel.seek(c.code)) {
@@ -260,7 +260,7 @@ std::size_t& row_budget() {
 }
 
 void walk(const Pl1Params& p, Blocks& out) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
     Ktr ktr;
     RowFilter filter(p.company, p.tipe);
@@ -301,7 +301,7 @@ void walk(const Pl1Params& p, Blocks& out) {
         else grouped.sort();
     }
     if (sorted && !sorted->ok()) {  // a run could not be written: no cards with rows missing
-        shell::PESAN(shell::fit_row(sorted->error()));
+        shell::PESAN(data::fit_row(sorted->error()));
         return;
     }
     const char* cur = sorted ? sorted->next() : nullptr;
@@ -489,7 +489,7 @@ Screen<Pl1Params> make_screen(bool groups) {
 
 void run(bool groups) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl1_open(groups)) return;
@@ -505,7 +505,7 @@ void run(bool groups) {
                        .book = {.stem = "KARTU", .fill = [&](sheet::Workbook& wb) { return pl1_sheet(p, wb), true; }}});
     };
     run_report(screens[groups ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -527,7 +527,7 @@ bool pl1_open(bool groups) {
     t.push_back({"General", {"General"}});
     if (!open_tables(t)) return false;
     if (books::open_piutang(books::PIUTANG2)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 

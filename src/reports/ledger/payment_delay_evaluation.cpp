@@ -7,7 +7,7 @@
 #include "reports/kernel/names.h"
 #include "reports/ledger/payment_delay_evaluation.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -49,10 +49,10 @@ public:
     void run() {
         pager_.start();
         if (p_.groups) {
-            walk_groups(shell::ws().area("OTL_GRP"), shell::ws().area("OTL_MBR"), Prefix(p_.code), Prefix(),
+            walk_groups(data::ws().area("OTL_GRP"), data::ws().area("OTL_MBR"), Prefix(p_.code), Prefix(),
                         [&](const GroupMember& m) { customer(pad(m.member, 9)); });
         } else {
-            storage::WorkArea& rel = shell::ws().area("RELASI");
+            storage::WorkArea& rel = data::ws().area("RELASI");
             const Prefix customers(p_.code);
             walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
                        [&](std::string_view code) { customer(std::string(code)); });
@@ -68,7 +68,7 @@ public:
 
 private:
     void customer(const std::string& code) {
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         const KindFilter kinds;
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
@@ -179,7 +179,7 @@ void run(bool groups) {
                          .progress = std::nullopt});
     };
     run_report(screens[groups ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -195,7 +195,7 @@ bool evaluation_open(bool groups) {
     }
     if (!open_tables(t)) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 

@@ -15,7 +15,7 @@
 #include "reports/kernel/spill.h"
 #include "reports/ledger/payment_punctuality.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -76,7 +76,7 @@ public:
     void run() {
         pager_.start();
         pager_.count = 1;
-        storage::WorkArea& rel = shell::ws().area("RELASI");
+        storage::WorkArea& rel = data::ws().area("RELASI");
         const Prefix customers(p_.customer);
         std::unordered_set<std::string> known;
         walk_range(rel, rel.field("RELASI"), Range(customers.text(), customers.text()),
@@ -96,8 +96,8 @@ private:
     // budget: walking the index reads every record on its own. Every row is copied (the
     // invoice's head is its first row); those of the period and types are listed.
     void listed(const Prefix& customers, const std::unordered_set<std::string>& known) {
-        storage::WorkArea& area = shell::ws().area("PIUTANG");
-        storage::WorkArea& giro = shell::ws().area("GIRO");
+        storage::WorkArea& area = data::ws().area("PIUTANG");
+        storage::WorkArea& giro = data::ws().area("GIRO");
         LedgerRow l(area);
         const Prefix types(p_.tipe);
         const std::string first = dtos(p_.period.from), last = dtos(p_.period.to);
@@ -324,7 +324,7 @@ bool penalty_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}, {"Tipe", {"Tipe"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1) && books::open_giro(books::GIRO1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -342,7 +342,7 @@ void PENALTY() {
                          .width = 146, .title = "Reward & Penalty Pembayaran", .fixed = 26, .header_lines = 4});
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::ledger

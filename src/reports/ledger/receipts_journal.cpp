@@ -14,7 +14,7 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::ledger {
 
@@ -67,7 +67,7 @@ struct Sums {
 // FORM blank-padded to five bytes, the record number and TANGGAL.
 template <class F>
 void each_register_row(F&& f) {
-    storage::WorkArea& g = shell::ws().area("GIRO");
+    storage::WorkArea& g = data::ws().area("GIRO");
     const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
     const int order = g.order();
     g.set_order(0);
@@ -104,7 +104,7 @@ public:
 // walking the index reads every record on its own. All rows of a receipt share the key's
 // KDCB+TT, so a receipt's selected lines stay together as they do in the index.
 void walk(const Pl3Params& p, bool sheet, Out& out) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     storage::WorkArea& a = l.area();
     const int f_cecking = a.field("CECKING");
     const Prefix branch(p.branch), customer(p.customer), sales(p.sales);
@@ -132,7 +132,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     };
     std::unique_ptr<Gathered> g;
     bool joined = false;
-    storage::WorkArea& giros = shell::ws().area("GIRO");
+    storage::WorkArea& giros = data::ws().area("GIRO");
     // The gathering (the lines, then the register's rows), run again when another
     // workstation's save came in between.
     const bool gathered = gather_whole({&a, &giros}, [&] {
@@ -182,7 +182,7 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     SortedSpill& picks = g->picks;
     if (!joined) picks.finish();
     if (!picks.ok()) {
-        shell::PESAN(shell::fit_row(picks.error()));
+        shell::PESAN(data::fit_row(picks.error()));
         return;
     }
     if (joined && !g->giro.finish()) return;
@@ -422,7 +422,7 @@ Screen<Pl3Params> make_screen(bool by_input) {
 }  // namespace
 
 std::pair<storage::Date, storage::Date> CARITANGGALNOTA(std::string_view nota) {
-    storage::WorkArea& j = shell::ws().area("JUALAN");
+    storage::WorkArea& j = data::ws().area("JUALAN");
     const std::string key = pad(nota, 20) + std::string(books::kPiutPlus);
     if (!j.seek(key) || std::string(j.raw("NOTA")) + std::string(j.raw("FORM")) != key) return {};
     return {j.date("TANGGAL"), j.date("TEMPO")};
@@ -434,7 +434,7 @@ bool pl3_open() {
     if (books::open_giro(books::GIRO2) && books::open_piutang(books::PIUTANG3, "JUALAN") &&
         books::open_piutang(books::PIUTANG4))
         return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -452,7 +452,7 @@ void pl3_sheet(const Pl3Params& p, sheet::Workbook& wb) {
 
 void PL3(int mode) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl3_open()) return;
@@ -474,7 +474,7 @@ void PL3(int mode) {
         });
     };
     run_report(screens[by_input ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::ledger

@@ -10,7 +10,7 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -24,7 +24,7 @@ const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 
 // The company's name: slot 2 of its GENERAL rows.
 std::string company_name(std::string_view id) {
-    storage::WorkArea* g = shell::ws().find("GENERAL");
+    storage::WorkArea* g = data::ws().find("GENERAL");
     if (!g) return {};
     const std::string key = shell::kCompanyPrefix + pad(id, 4) + "2";
     if (!g->seek(key) || g->raw(g->field("SETUP")).substr(0, key.size()) != key) return {};
@@ -36,14 +36,14 @@ std::string company_name(std::string_view id) {
 bool pl11_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     if (books::open_piutang(books::PIUTANG5)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
     // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<Pl11Row> {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<Pl11Row> {
         const std::size_t n = p.columns.size();
         std::size_t total_col = n;
         for (std::size_t c = 0; c < n; ++c)
@@ -53,7 +53,7 @@ std::vector<Pl11Row> pl11_fill(const Pl11Params& p) {
         const KindFilter kinds(p.company);
         const std::string first = dtos(p.period.from), last = dtos(p.period.to);
         std::vector<Pl11Row> rows;
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         if (!l.area().seek(salesmen.from())) return rows;
         while (!l.eof() && !salesmen.above(l.sales())) {
             Pl11Row r;
@@ -263,7 +263,7 @@ void PL11() {
     const auto build = [](Pl11Params p) {
         for (std::string* x : {&p.code, &p.name, &p.sales_from, &p.sales_to, &p.customer}) *x = std::string(trim(*x));
         shell::WARNING("Tunggu sedang mengambil data");
-        if (shell::ws().area("PIUTANG").seek(p.sales_from)) {
+        if (data::ws().area("PIUTANG").seek(p.sales_from)) {
             const auto rows = pl11_fill(p);
             shell::WARNING("");
             produce(PagesOut{.build = [&](Sink& out) { return pl11_text(p, rows, out), true; },

@@ -11,7 +11,7 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -67,7 +67,7 @@ void put_sums(Line& ln, const Sums& s, const std::array<bool, 7>& shown) {
 bool ltt_open() {
     if (!reports::open_tables({{"Relasi", {"Relasi"}}}) || !open_piutang(PIUTANG1, "invoice") ||
         !books::open_giro(books::GIRO2) || !open_piutang(PIUTANG2)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     return true;
@@ -77,9 +77,9 @@ namespace {
 
 // One try of ltt_text (write_whole runs it again when a save came in between).
 void ltt_text_try(const LttParams& p, reports::Sink& out) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
-    storage::WorkArea& inv = shell::ws().area("invoice");
-    storage::WorkArea& gr = shell::ws().area("GIRO");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
+    storage::WorkArea& inv = data::ws().area("invoice");
+    storage::WorkArea& gr = data::ws().area("GIRO");
     Sums tot{};
     for (auto& d : tot) d = Decimal(0, 2);
     Line ln;
@@ -177,7 +177,7 @@ void LTT() {
         out.show(static_cast<int>(kLttWidth), "DAFTAR PENERIMAAN PIUTANG ");
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 // ---- RTBYSLS ----------------------------------------------------------------------
@@ -207,7 +207,7 @@ void add_sales(SalesSums& s, std::string_view ktr, Decimal v) {
 
 bool rtbysls_open() {
     if (!reports::open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}}) || !open_piutang(PIUTANG6)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     return true;
@@ -217,8 +217,8 @@ namespace {
 
 // One try of EXCELLTTBYSALES (write_whole runs it again when a save came in between).
 void EXCELLTTBYSALES_try(const RtbyslsParams& p, sheet::Workbook& wb) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
-    storage::WorkArea* sales = shell::ws().find("Sales");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
+    storage::WorkArea* sales = data::ws().find("Sales");
     struct Row {
         std::string code;
         SalesSums sums;
@@ -307,7 +307,7 @@ void RTBYSLS() {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::receipts

@@ -15,7 +15,7 @@
 #include "reports/kernel/spill.h"
 #include "shell/menu.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
 
 namespace reports::receipts {
@@ -42,7 +42,7 @@ class SalesRows {
 public:
     SalesRows() {
         rows_.push_back({"####", "  ** J U M L A H ** ", {}});
-        storage::WorkArea& s = shell::ws().area("SALES");
+        storage::WorkArea& s = data::ws().area("SALES");
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows_.push_back({fit(s.raw(f_sales), 4), f_nama >= 0 ? fit(s.raw(f_nama), 20) : fit("", 20), {}});
@@ -182,7 +182,7 @@ std::string real_month_labels(storage::Date end) {
 bool pl7t_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -190,7 +190,7 @@ bool pl7i_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"Tipe", {"Tipe"}}})) return false;
     if (books::open_piutang(books::PIUTANG6, "target") && books::open_piutang(books::PIUTANG3, "master"))
         return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -217,7 +217,7 @@ void pl7t_text(const RealParams& p, Sink& out) {
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), tipe(p.tipe);
     const KindFilter kind;
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     // In one pass in record order: walking PIUTANG1 reads every record on its own.
     scan_invoices<RealSums>(
@@ -277,7 +277,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
     SalesRows rows;
     const auto months = month_keys(p.period.to);
     const Prefix customers(p.customer), branch(p.branch), tipe(p.tipe), nota(p.nota);
-    storage::WorkArea& area = shell::ws().area("target");
+    storage::WorkArea& area = data::ws().area("target");
     LedgerRow l(area);
     // From the first row of the start date's month (or the first after it when that
     // month has none) to the end date. The receipt lines meet the head of their invoice
@@ -380,7 +380,7 @@ Screen<RealParams> make_screen(bool per_receipt) {
 
 void run(bool per_receipt) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", per_receipt ? "4" : "8"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!(per_receipt ? pl7i_open() : pl7t_open())) return;
@@ -398,7 +398,7 @@ void run(bool per_receipt) {
         out.show(per_receipt ? 206 : 221, "REKAP PENERIMAAN ", 25, 6);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "screen/screen.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -96,7 +96,7 @@ void add_receipt(ClassSums& s, int cls, std::int64_t k) {
 // record on its own).
 template <class Fn>
 void each_invoice(const Pl7Params& p, bool by_salesman, Fn&& each) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Prefix customers(p.customer), company(p.company), branch(p.branch), nota(p.nota), tipe(p.tipe);
     const Prefix sales(by_salesman ? std::string_view{} : std::string_view(p.sales));
     const KindFilter kind(p.company);
@@ -191,7 +191,7 @@ bool pl7_open(bool salesmen, bool groups) {
     bool ok = books::open_piutang(books::PIUTANG1);
     if (ok && salesmen) ok = open_tables({{"Sales", {"Sales"}}});
     if (ok && groups) ok = open_tables({{"otl_grp", {"otl_grp"}}, {"otl_mbr", {"otl_mbr"}}});
-    if (!ok) shell::close_all();
+    if (!ok) data::close_all();
     return ok;
 }
 
@@ -202,7 +202,7 @@ void pl7_text(const Pl7Params& p, Sink& out) {
     };
     std::vector<TypeRow> rows;
     {
-        storage::WorkArea& t = shell::ws().area("TIPE");
+        storage::WorkArea& t = data::ws().area("TIPE");
         const int f_tipe = t.field("TIPE"), f_nama = t.field_index("NM_TIPE");
         for (t.go_top(); !t.eof(); t.skip(1))
             rows.push_back({f_nama >= 0 ? std::string(t.raw(f_nama)) : std::string(), std::string(t.raw(f_tipe)), {}});
@@ -251,7 +251,7 @@ void pl7o_text(const Pl7Params& p, Sink& out) {
     std::vector<SalesRow> rows;
     rows.push_back({"    ", "* J U M L A H * ", {}, {}, {}});
     {
-        storage::WorkArea& s = shell::ws().area("SALES");
+        storage::WorkArea& s = data::ws().area("SALES");
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
         for (s.go_top(); !s.eof(); s.skip(1))
             rows.push_back({std::string(s.raw(f_sales)), f_nama >= 0 ? fit(s.raw(f_nama), 16) : fit("", 16), {}, {}, {}});
@@ -326,7 +326,7 @@ Screen<Pl7Params> make_screen(bool salesmen, bool groups) {
 
 void run(bool salesmen, bool groups) {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl7_open(salesmen, groups)) return;
@@ -345,7 +345,7 @@ void run(bool salesmen, bool groups) {
         out.show(salesmen ? 212 : 204, "REKAP PENERIMAAN " + std::string(trim(p.customer)), 22, 7);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -27,7 +27,7 @@ constexpr std::string_view kSheetFormat = "#,##0_);[Red](#,##0)";
 // The rows of the receipt number on PIUTANG7, whatever their branch or kind.
 template <class Fn>
 void each_ctt_row(const std::string& tt, Fn&& fn) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     const std::string key = pad(tt, kTtWidth);
     if (trim(tt).empty()) return;
     for (a.seek(key, true); !a.eof() && a.str("TT") == key; a.skip(1)) fn(a);
@@ -150,7 +150,7 @@ void CTT() {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 // ---- TTKPP ------------------------------------------------------------------------
@@ -179,8 +179,8 @@ int class_of(std::string_view ktr) {
 
 template <class Fn>
 void each_receipt(const TtkppParams& p, Fn&& fn) {
-    storage::WorkArea& h = shell::ws().area("TT_HDR");
-    storage::WorkArea& d = shell::ws().area("TT_DTL");
+    storage::WorkArea& h = data::ws().area("TT_HDR");
+    storage::WorkArea& d = data::ws().area("TT_DTL");
     const std::string branch = pad(p.cabang, kKdcbWidth);
     for (h.seek(branch, true); !h.eof() && h.str("KDCB") == branch; h.skip(1)) {
         const storage::Date t = h.date("TANGGAL");
@@ -208,7 +208,7 @@ std::vector<std::string> ttkpp_heading(const TtkppParams& p) {
 
 bool ttkpp_open() {
     if (open_tt_hdr(TT_HDR1) && open_tt_dtl(TT_DTL1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -316,7 +316,7 @@ void TTKPP() {
         });
     };
     reports::run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::receipts

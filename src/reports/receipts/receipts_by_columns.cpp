@@ -9,7 +9,7 @@
 #include "screen/screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -20,7 +20,7 @@ const Pic& p14() { static const Pic p(" 9,999,999,999"); return p; }
 const Pic& p15() { static const Pic p(" 99,999,999,999"); return p; }
 
 std::string code_name(std::string_view code) {
-    storage::WorkArea& s = shell::ws().area("SETUP");
+    storage::WorkArea& s = data::ws().area("SETUP");
     const int f_key = s.field("SETUP"), f_ket = s.field("KET");
     const std::string key = "\xFD" + std::string(code);
     if (!s.seek(key) || s.raw(f_key) != pad(key, s.raw(f_key).size())) return {};
@@ -34,14 +34,14 @@ bool pl9_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"Sales", {"Sales"}}, {"General", {"General"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG5)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
     // The walk in PIUTANG5 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<Pl9Row> {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<Pl9Row> {
         const std::size_t n = p.columns.size();
         std::size_t total_col = n;
         for (std::size_t c = 0; c < n; ++c)
@@ -50,9 +50,9 @@ std::vector<Pl9Row> pl9_fill(const Pl9Params& p) {
         const Prefix company(trim(p.company));
         const std::string first = dtos(p.period.from), last = dtos(p.period.to);
         std::vector<Pl9Row> rows;
-        storage::WorkArea& s = shell::ws().area("SALES");
+        storage::WorkArea& s = data::ws().area("SALES");
         const int f_sales = s.field("SALES"), f_nama = s.field_index("NAMA");
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         for (s.go_top(); !s.eof(); s.skip(1)) {
             const std::string code(s.raw(f_sales));
             if (!l.area().seek(code + prefix)) continue;

@@ -7,7 +7,7 @@
 #include "shell/lookups.h"
 #include "shell/spreadsheets.h"
 #include "shell/login.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::receipts {
 
@@ -64,12 +64,12 @@ private:
 };
 
 Customers::Customers(const Pl14Params& p) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer);
     const KindFilter kinds(p.company);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     books::ClassDigits class_digit;
-    const std::size_t expected = static_cast<std::size_t>(shell::ws().area("RELASI").reccount());
+    const std::size_t expected = static_cast<std::size_t>(data::ws().area("RELASI").reccount());
     const bool whole = sums_.gather(l, expected, [&](LedgerRow& r, CustomerSums<Sums>& by_code) {
         const std::string_view d = r.tanggal_raw();
         if (d > to || !customers.match(r.relasi()) || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
@@ -171,13 +171,13 @@ void pl14_sheet(const Pl14Params& p, shell::XlsReport& x) {
 bool pl14_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     if (books::open_piutang(books::PIUTANG2)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 void PL14() {
     if (!shell::LOGIN_OK(shell::KUNCI("L", "4"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     if (!pl14_open()) return;
@@ -212,7 +212,7 @@ void PL14() {
                                 .progress = std::nullopt}));
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 namespace {
@@ -226,7 +226,7 @@ struct Deduction {
 // The deduction lines of the period ("PIUT-" and "PIUT0" rows whose KTR begins with
 // "D" and the code) in customer and date order.
 std::vector<Deduction> deductions(const PlpotParams& p) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const Prefix company(p.company), branch(p.branch), customers(p.customer), code(p.code);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     std::vector<Deduction> out;
@@ -352,7 +352,7 @@ void plpot_sheet(const PlpotParams& p, shell::XlsReport& x) {
 bool plpot_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     if (books::open_piutang(books::PIUTANG2)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -388,7 +388,7 @@ void PLPOT() {
                                 .progress = std::nullopt}));
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::receipts

@@ -12,9 +12,9 @@
 #include "reports/kernel/kernel.h"
 #include "sheet/workbook.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::sales {
 
@@ -29,7 +29,7 @@ bool movement(std::string_view form) {
 bool rlaktif_open() {
     if (!open_tables({{"Relasi", {"Relasi"}}})) return false;
     if (!books::open_piutang(books::PIUTANG2)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     return true;
@@ -48,10 +48,10 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
     for (int c = 1; c <= kCols; ++c) wb.text(3, c, kHead[c - 1]);
     wb.borders(3, 1, 3, kCols);
 
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    LedgerRow l(data::ws().area("PIUTANG"));
     int row = 4;
-    auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + shell::trim(rel.str(field))); };
+    auto text = [&](int col, std::string_view field) { wb.text(row, col, "'" + data::trim(rel.str(field))); };
     auto num = [&](int col, std::string_view field) { wb.number(row, col, rel.num(field)); };
 
     // Each customer's balance and last movement date, gathered in one pass in record
@@ -83,7 +83,7 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
                 std::memcpy(m.first, date, sizeof date);
                 m.first_rec = rec;
             }
-            if (!movement(shell::trim(r.form()))) return;
+            if (!movement(data::trim(r.form()))) return;
             m.saldo = m.saldo + r.debet() - r.kredit();
             if (!m.moved || std::memcmp(date, m.last, sizeof date) > 0) std::memcpy(m.last, date, sizeof date);
             m.moved = true;
@@ -97,13 +97,13 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
         if (!keep_going()) break;
         const std::string code(customers.key(at).substr(0, code_len));
         const Moves& m = customers.at(at);
-        shell::WARNING(shell::trim(code) + "  " + std::to_string(m.first_rec));
+        shell::WARNING(data::trim(code) + "  " + std::to_string(m.first_rec));
         if (!m.moved) continue;
         const storage::Decimal saldo = m.saldo;
         const storage::Date last = raw_date(std::string_view(m.last, sizeof m.last));
         if (last.empty() || last < from) continue;
-        const std::string key = shell::trim(code);
-        if (key.empty() || !rel.seek(key) || shell::trim(rel.str("RELASI")) != key) continue;
+        const std::string key = data::trim(code);
+        if (key.empty() || !rel.seek(key) || data::trim(rel.str("RELASI")) != key) continue;
 
         const char* const kText[] = {"RELASI", "NAMA", "ALAMAT", "ALAMAT2", "KOTA", "TELP", "FAX", "KONTAK1",
                                      "KONTAK2", "KELOMPOK"};
@@ -145,11 +145,11 @@ void RLAKTIF() {
     // Active on or after one date: a period open at its end.
     Screen<Period> screen("      DAFTAR RELASI AKTIF    ", 5, 22, 9, 58);
     Param& d = screen.date(&Period::from, 7, 40, "     Per Tgl :", 25);
-    d.initial = d.value = storage::Value::date(*storage::Date::from_ymd(shell::today().year(), 1, 1));
+    d.initial = d.value = storage::Value::date(*storage::Date::from_ymd(data::today().year(), 1, 1));
     Run<Period> r;
     r.build = [](const Period& p) { EXCELRELASIAKTIF(p.from); };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

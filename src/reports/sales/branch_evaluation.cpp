@@ -10,8 +10,8 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -46,7 +46,7 @@ public:
         if (it != at_.end()) return rows_[it->second];
         std::string name = "Tambahan    ";
         if (per_sales_) {
-            storage::WorkArea& s = shell::ws().area("sales");
+            storage::WorkArea& s = data::ws().area("sales");
             name = s.seek(pad(rtrim(sales), 4)) ? std::string(rtrim(s.raw("NAMA"))) : std::string();
         }
         return add(key, name);
@@ -95,9 +95,9 @@ bool part_type(std::string_view tipe) { return tipe.substr(0, 2) == "KS" || (!ti
 std::vector<EvalEntry> eval_rows(const EvalParams& p) {
     // The walk in PIUTANG6 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> std::vector<EvalEntry> {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> std::vector<EvalEntry> {
         Entries entries(p.per_sales);
-        auto& ws = shell::ws();
+        auto& ws = data::ws();
         // 1. Opening balances of the cut-off.
         storage::WorkArea& so = ws.area("so_piut");
         for (so.go_top(); !so.eof(); so.skip()) {
@@ -251,11 +251,11 @@ void RKPTTNEW() {
         return;
     }
     if (!books::open_piutang(books::PIUTANG3, "induk") || !books::open_piutang(books::PIUTANG6)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     const storage::Date d0 =
-        storage::Date::parse_dmy(shell::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
+        storage::Date::parse_dmy(data::SETUP_VALUE(books::kPosSaldo)).value_or(storage::Date{});
     Screen<EvalParams> screen = make_screen(d0);
     Run<EvalParams> r;
     r.base.saldo_date = d0;
@@ -270,7 +270,7 @@ void RKPTTNEW() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

@@ -13,8 +13,8 @@
 #include "reports/kernel/picture.h"
 #include "reports/kernel/sink.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/table_access.h"
+#include "data/text.h"
 
 namespace reports::sales {
 
@@ -47,16 +47,16 @@ std::string figures(const Sums& s) {
 std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage::Date from, storage::Date to) {
     // The requests in date order (FREECH12) with their lines, seen as one state of the
     // tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&shell::ws().area("FREECH1"), &shell::ws().area("FREECH2")};
+    const std::vector<storage::WorkArea*> areas{&data::ws().area("FREECH1"), &data::ws().area("FREECH2")};
     return reports::gathered_whole(areas, [&]() -> std::map<std::string, Sums> {
         std::map<std::string, Sums> per;
-        storage::WorkArea& k = shell::ws().area("FREECH1");
-        storage::WorkArea& d = shell::ws().area("FREECH2");
+        storage::WorkArea& k = data::ws().area("FREECH1");
+        storage::WorkArea& d = data::ws().area("FREECH2");
         k.set_order(2);
         k.seek(from.dtos(), true);
         for (; !k.eof() && k.date("TANGGAL") <= to; k.skip()) {
             if (!prefix.match(k.str("RELASI"))) continue;
-            const bool cash = shell::trim(k.str("FORM")) == documents::kFreeCash;
+            const bool cash = data::trim(k.str("FORM")) == documents::kFreeCash;
             Sums& s = per[k.str("RELASI")];
             books::walk_key(d, 1, k.str("NOMOR"), "NOMOR", [&] {
                 s.net += d.num("N_EXCLUDE");
@@ -71,10 +71,10 @@ std::map<std::string, Sums> freecash_sums(const reports::Prefix& prefix, storage
 }  // namespace
 
 void LAPFRCHS() {
-    shell::close_all();
+    data::close_all();
     if (!(books::open_table(documents::freech1_layout(), 2) && books::open_table(documents::freech2_layout(), 1) &&
           books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     struct Params {
@@ -116,8 +116,8 @@ void LAPFRCHS() {
         for (const auto& [code, s] : per) {
             if (pager.count >= per_page) pager.next_page();
             running.add(s);
-            sink.line(reports::Pic("999 ")(Decimal::from_int(++n)) + shell::pad(code, 9) + " " +
-                          shell::pad(shell::CNM(code), 40) + figures(s),
+            sink.line(reports::Pic("999 ")(Decimal::from_int(++n)) + data::pad(code, 9) + " " +
+                          data::pad(shell::CNM(code), 40) + figures(s),
                       "S");
             ++pager.count;
         }
@@ -125,7 +125,7 @@ void LAPFRCHS() {
         sink.show(123, "FREECASH");
     };
     run_report(ps, run);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

@@ -23,9 +23,9 @@
 #include "os/paths.h"
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -134,7 +134,7 @@ struct Filters {
 class Rows {
 public:
     Rows() {
-        storage::WorkArea& s = shell::ws().area("Sales");
+        storage::WorkArea& s = data::ws().area("Sales");
         const int f_sales = s.field("SALES"), f_nama = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) {
             InsentifRow r;
@@ -173,7 +173,7 @@ private:
 // The customer's class passes the class filter.
 bool class_passes(const Filters& f, std::string_view relasi) {
     if (f.kelompok.all()) return true;
-    storage::WorkArea& rel = shell::ws().area("Relasi");
+    storage::WorkArea& rel = data::ws().area("Relasi");
     if (!rel.seek(pad(rtrim(relasi), books::kRelasiWidth))) return false;
     return f.kelompok.match(rel.raw("KELOMPOK"));
 }
@@ -185,7 +185,7 @@ Decimal abs_dec(Decimal d) { return d < kNil ? -d : d; }
 // the code as stored (trailing blanks included) down to 8 characters.
 Quotients cartons(std::string_view code, Decimal qty, Decimal dos, Decimal value) {
     Quotients boxes;
-    storage::WorkArea* k = shell::ws().find("KONVERT");
+    storage::WorkArea* k = data::ws().find("KONVERT");
     for (std::size_t n = code.size(); k && n >= 8; --n) {
         const std::string key = pad(code.substr(0, n), 10);
         if (k->seek(key) && k->raw("KODE") == std::string_view(key)) {
@@ -204,7 +204,7 @@ Quotients doc_value(const InsentifParams& p, const std::vector<books::SalesLine>
                     const std::vector<std::string>& codes, Decimal h1, Decimal h2) {
     if (!p.cartons) return Quotients(books::document_value(lines, h1, h2));
     Quotients boxes;
-    storage::WorkArea& m = shell::ws().area("MASTBRJ");
+    storage::WorkArea& m = data::ws().area("MASTBRJ");
     const int f_dos = m.field_index("DOS");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Decimal qty = lines[i].keluar - lines[i].masuk;
@@ -272,7 +272,7 @@ void walk_docs(const InsentifParams& p, const Filters& f, Rows& rows, storage::W
 }
 
 void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    walk_docs(p, f, rows, shell::ws().area(books::kInvoiceAlias), shell::ws().area(books::kKartuAlias), false,
+    walk_docs(p, f, rows, data::ws().area(books::kInvoiceAlias), data::ws().area(books::kKartuAlias), false,
               [&](InsentifRow& r, std::string_view form, std::string_view tipe, const Quotients& v) {
                   rows.add_sale(r, form, v);
                   if (form == books::kJualPlus && p.cartons && GRATISAN(tipe)) {
@@ -285,8 +285,8 @@ void sales_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
 // Other offices' documents of the period (CR_DOC1 by date, lines from CR_DOC2 by number);
 // the salesmen kept by "SLSNAS" are left out.
 void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea* hp = shell::ws().find("CR_DOC1");
-    storage::WorkArea* kp = shell::ws().find("CR_DOC2");
+    storage::WorkArea* hp = data::ws().find("CR_DOC1");
+    storage::WorkArea* kp = data::ws().find("CR_DOC2");
     if (!hp || !kp) return;
     walk_docs(p, f, rows, *hp, *kp, true,
               [&](InsentifRow& r, std::string_view form, std::string_view, const Quotients& v) {
@@ -296,10 +296,10 @@ void cross_docs(const InsentifParams& p, const Filters& f, Rows& rows) {
 
 // PPN of the tax-invoice lines of the period, by the salesman of the invoice's ledger row.
 void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
-    storage::WorkArea& t0 = shell::ws().area("CORETAX0");
-    storage::WorkArea& t1 = shell::ws().area("CORETAX1");
-    storage::WorkArea& t5 = shell::ws().area("CORETAX5");
-    storage::WorkArea& piut = shell::ws().area("PIUTANG");
+    storage::WorkArea& t0 = data::ws().area("CORETAX0");
+    storage::WorkArea& t1 = data::ws().area("CORETAX1");
+    storage::WorkArea& t5 = data::ws().area("CORETAX5");
+    storage::WorkArea& piut = data::ws().area("PIUTANG");
     const int keep = piut.order();
     piut.set_order(books::PIUTANG3);
     const std::string last = dtos(p.period.to);
@@ -330,7 +330,7 @@ void tax(const InsentifParams& p, const Filters& f, Rows& rows) {
 std::vector<std::string> group_members(const InsentifParams& p) {
     std::vector<std::string> out;
     std::unordered_set<std::string> seen;
-    storage::WorkArea& m = shell::ws().area("OTL_MBR");
+    storage::WorkArea& m = data::ws().area("OTL_MBR");
     const Prefix groups(p.group_code);
     m.seek(groups.text(), true);
     for (; !m.eof() && groups.match(m.raw("KODE")); m.skip()) {
@@ -343,7 +343,7 @@ std::vector<std::string> group_members(const InsentifParams& p) {
 // The PPN of a document of a group member: the first tax line of its number, into c3
 // or c2 when the invoice was paid by its due date (by the invoice date), else into c1.
 void group_tax(const InsentifParams& p, std::string_view member, std::string_view invoice, InsentifRow& r) {
-    storage::WorkArea* t1 = shell::ws().find("CORETAX1");
+    storage::WorkArea* t1 = data::ws().find("CORETAX1");
     if (!t1) return;
     const std::string inv(rtrim(invoice));
     if (inv.empty() || !t1->seek(inv) || rtrim(t1->raw("INVOICE")) != inv) return;
@@ -387,7 +387,7 @@ constexpr std::string_view kGroupHead = "InsInvoice", kGroupCard = "InsKartu";
 // Sales of the members over every branch set, and of other offices when asked. False
 // when a branch set cannot be opened.
 bool group_sales(const InsentifParams& p, const Filters& f, Rows& rows, const std::vector<std::string>& members) {
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     for (const std::string& letter : p.letters) {
         const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kGroupHead) &&
                             books::open_table(books::line_layout(letter), books::KSTOCK2, kGroupCard);
@@ -411,9 +411,9 @@ bool money_code(std::string_view code, bool cartons) {
 
 // The SETUP row of exactly this key: its KET, or nullopt.
 std::optional<std::string> setup_exact(const std::string& key) {
-    auto v = shell::SETUP_RAW(key);
+    auto v = data::SETUP_RAW(key);
     if (!v) return v;
-    storage::WorkArea& s = shell::ws().area("Setup");
+    storage::WorkArea& s = data::ws().area("Setup");
     if (rtrim(s.raw("SETUP")) != key) return std::nullopt;
     return v;
 }
@@ -474,7 +474,7 @@ void ledger_figures(const InsentifParams& p, const Filters& f, Rows& rows, const
     const std::size_t rel_letters = p.group ? 2 : 1;
     const bool ledger_de = !p.cartons || p.group;
     const bool money_cartons = p.cartons && !p.group;
-    storage::WorkArea& area = shell::ws().area("PIUTANG");
+    storage::WorkArea& area = data::ws().area("PIUTANG");
     LedgerRow l(area);
     KindFilter kinds;
     CodeClass code_class;
@@ -670,7 +670,7 @@ Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal val
 }
 
 bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     const int order = a.order();
     const auto recno = a.recno();
     const bool at_end = a.eof();
@@ -995,11 +995,11 @@ bool insentif_group_open(const std::vector<std::string>& letters, bool cartons) 
     for (const std::string& letter : letters) {
         if (!ok) break;
         ok = books::open_sales(letter);
-        shell::ws().close(books::kInvoiceAlias);
-        shell::ws().close(books::kKartuAlias);
+        data::ws().close(books::kInvoiceAlias);
+        data::ws().close(books::kKartuAlias);
     }
     if (ok) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -1015,24 +1015,24 @@ bool insentif_open(const std::string& letter, bool cartons) {
         t.push_back({"MASTBRJ", {"mastbrj1"}});
     }
     // Other offices' documents count where this office keeps their copies.
-    if (os::exists(os::join(shell::g().DRVDATA, "files\\cr_doc1.dbf"))) {
+    if (os::exists(os::join(data::g().DRVDATA, "files\\cr_doc1.dbf"))) {
         t.push_back({"CR_DOC1", {"CR_DOC13"}});
         t.push_back({"CR_DOC2", {"CR_DOC21"}});
     }
     if (!open_tables(t)) return false;
     if (!books::open_piutang(books::PIUTANG1) || !books::open_sales(letter)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
-    shell::ws().area(books::kInvoiceAlias).set_order(books::INVOICE4);
-    shell::ws().area(books::kKartuAlias).set_order(books::KSTOCK2);
+    data::ws().area(books::kInvoiceAlias).set_order(books::INVOICE4);
+    data::ws().area(books::kKartuAlias).set_order(books::KSTOCK2);
     return true;
 }
 
 namespace {
 
 // The office's branch letter; the head office picks one, and nothing when it leaves the pick.
-std::optional<std::string> report_letter() { return shell::branch_to_work_on(shell::g().PERWAKILAN); }
+std::optional<std::string> report_letter() { return shell::branch_to_work_on(data::g().PERWAKILAN); }
 
 // The rows built while row 24 shows the progress; nullopt when the clerk stopped the
 // build with Esc.
@@ -1103,7 +1103,7 @@ void run(bool cartons, bool group) {
         show_insentif(p, *rows, !p.group);
     };
     run_report((group ? group_screens : screens)[cartons ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

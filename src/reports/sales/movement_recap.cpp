@@ -6,7 +6,7 @@
 #include "sheet/workbook.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -142,7 +142,7 @@ void MNB() {
         });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

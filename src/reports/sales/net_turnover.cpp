@@ -11,7 +11,7 @@
 #include "reports/kernel/keyed.h"
 #include "reports/kernel/ledger.h"
 #include "reports/kernel/scan.h"
-#include "shell/text.h"
+#include "data/text.h"
 
 namespace reports::sales {
 
@@ -50,7 +50,7 @@ SalesmanRows salesman_rows(storage::WorkArea& sales) {
     const int fcode = sales.field("SALES"), fname = sales.field("NAMA");
     sales.go_top();
     while (!sales.eof()) {
-        std::string code = shell::rtrim(sales.raw(fcode));
+        std::string code = data::rtrim(sales.raw(fcode));
         TurnoverRow& r = rows[code];
         r.code = code;
         r.name = std::string(sales.raw(fname));
@@ -61,7 +61,7 @@ SalesmanRows salesman_rows(storage::WorkArea& sales) {
 
 namespace {
 TurnoverRow& row_of(SalesmanRows& rows, std::string_view salesman) {
-    std::string code = shell::rtrim(salesman);
+    std::string code = data::rtrim(salesman);
     auto it = rows.find(code);
     if (it == rows.end()) {
         it = rows.emplace(code, TurnoverRow{}).first;
@@ -85,12 +85,12 @@ void add_ledger_turnover(storage::WorkArea& piutang, storage::Date from, storage
             const std::string_view d = r.tanggal_raw();
             if (d < first || d > last) return;
             TurnoverRow& t = parts[r.sales()];
-            if (t.code.empty()) t.code = shell::rtrim(r.sales());
+            if (t.code.empty()) t.code = data::rtrim(r.sales());
             const std::string_view form = r.form();
             if (form == books::kPiutPlus) {
                 t.bruto += r.debet();
                 t.netto += r.debet();
-            } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !shell::rtrim(r.tt()).empty()) {
+            } else if ((form == books::kPiutMinus || form == books::kPiutZero) && !data::rtrim(r.tt()).empty()) {
                 const int c = discount_column(r.ktr(), true, tax_option);
                 if (c >= 0) t.discount(c, r.kredit());
             }
@@ -127,9 +127,9 @@ storage::Decimal thousands(storage::Decimal v) {
 #include "reports/kernel/kernel.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "sheet/workbook.h"
 
 namespace reports::sales {
@@ -160,7 +160,7 @@ bool walk_cross_documents(std::string_view head, std::string_view lines_alias, s
                           storage::Date to, bool keluar, const std::function<bool(storage::WorkArea&)>& wanted,
                           const std::function<void(storage::WorkArea&, const std::vector<books::SalesLine>&)>& take) {
     constexpr int kByDate = 3;  // CR_DOC13
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     const bool opened = books::open_table(books::cr_doc1_layout(), kByDate, head) &&
                         books::open_table(books::cr_doc2_layout(), 1, lines_alias);
     if (opened) {
@@ -191,12 +191,12 @@ void walk_customer_documents(storage::WorkArea& h, storage::WorkArea& k, const s
                              const Period& period, bool tax_option,
                              const std::function<void(std::optional<storage::Decimal> value,
                                                       std::optional<storage::Decimal> ppn)>& take) {
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     const std::string code = pad(customer, 9), last = dtos(period.to);
     const int frel = h.field("RELASI"), fdate = h.field("TANGGAL"), fform = h.field("FORM");
     h.seek(code + dtos(period.from), true);
     for (; !h.eof() && h.raw(frel) == code && std::string(h.raw(fdate)) <= last; h.skip(1)) {
-        const std::string form = shell::rtrim(h.raw(fform));
+        const std::string form = data::rtrim(h.raw(fform));
         if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) continue;
         bool lines = false;
         books::walk_lines(k, form, h.str("INVOICE"), [&] { lines = true; });
@@ -217,11 +217,11 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
     constexpr std::string_view kHead = "RetInvoice", kLines = "RetKartu";
     if (!books::open_table(books::header_layout(letter), books::INVOICE4, kHead)) return false;
     if (!books::open_table(books::line_layout(letter), books::KSTOCK2, kLines)) {
-        shell::ws().close(kHead);
+        data::ws().close(kHead);
         return false;
     }
-    storage::WorkArea& h = shell::ws().area(kHead);
-    storage::WorkArea& k = shell::ws().area(kLines);
+    storage::WorkArea& h = data::ws().area(kHead);
+    storage::WorkArea& k = data::ws().area(kLines);
     const int fform = h.field("FORM"), finv = h.field("INVOICE"), fdate = h.field("TANGGAL"), fsales = h.field("SALES");
     const int fd1 = h.field("DISCOUNT"), fd2 = h.field("DISCOUNT2");
     const std::string last = dtos(to);
@@ -234,8 +234,8 @@ bool add_branch_returns(std::string_view letter, storage::Date from, storage::Da
         add_return(rows, h.raw(fsales),
                    -books::document_value(lines, h.num(fd1), h.num(fd2)));
     }
-    shell::ws().close(kHead);
-    shell::ws().close(kLines);
+    data::ws().close(kHead);
+    data::ws().close(kLines);
     return true;
 }
 
@@ -251,11 +251,11 @@ bool add_cross_returns(storage::Date from, storage::Date to, SalesmanRows& rows)
 storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std::string_view form,
                               std::string_view invoice, storage::Decimal h1, storage::Decimal h2,
                               storage::Date from, storage::Date to) {
-    const std::string inv = shell::rtrim(invoice);
+    const std::string inv = data::rtrim(invoice);
     const storage::Decimal zero(0, 2);
     if (inv.empty()) return zero;
-    if (tax.left.seek(inv) && shell::rtrim(tax.left.raw("INVOICE")) == inv) return zero;
-    if (!tax.lines.seek(inv) || shell::rtrim(tax.lines.raw("INVOICE")) != inv) return zero;
+    if (tax.left.seek(inv) && data::rtrim(tax.left.raw("INVOICE")) == inv) return zero;
+    if (!tax.lines.seek(inv) || data::rtrim(tax.lines.raw("INVOICE")) != inv) return zero;
     const std::string key = std::string(tax.lines.raw("KDCB")) + std::string(tax.lines.raw("NOMOR"));
     if (!tax.head.seek(key) || std::string(tax.head.raw("KDCB")) + std::string(tax.head.raw("NOMOR")) != key)
         return zero;
@@ -265,8 +265,8 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
     if (rate.is_zero()) return zero;
     std::vector<std::string> docs{inv};
     for (bool ok = tax.members.seek(inv); ok && !tax.members.eof(); tax.members.skip(1)) {
-        if (shell::rtrim(tax.members.raw("INVOICE")) != inv) break;
-        const std::string m = shell::rtrim(tax.members.raw("MEMBER"));
+        if (data::rtrim(tax.members.raw("INVOICE")) != inv) break;
+        const std::string m = data::rtrim(tax.members.raw("MEMBER"));
         if (!m.empty()) docs.push_back(m);
     }
     using storage::after_discount;
@@ -295,7 +295,7 @@ storage::Decimal document_ppn(const TaxAreas& tax, storage::WorkArea& card, std:
 
 bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) {
     constexpr std::string_view kHead = "TaxHead", kLines = "TaxLines", kLeft = "TaxLeft";
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     const bool opened = books::open_table(books::coretax0_layout(), books::CORETAX02, kHead) &&
                         books::open_table(books::coretax1_layout(), books::CORETAX11, kLines) &&
                         books::open_table(books::coretax5_layout(), 1, kLeft);
@@ -315,10 +315,10 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
             const std::string key = std::string(h.raw(hk)) + std::string(h.raw(hn));
             for (bool ok = t.seek(key); ok && !t.eof(); t.skip(1)) {
                 if (std::string(t.raw(tk)) + std::string(t.raw(tn)) != key) break;
-                const std::string inv = shell::rtrim(t.raw(ti));
-                if (inv.empty() || (left.seek(inv) && shell::rtrim(left.raw(li)) == inv)) continue;
-                if (!led.seek(inv) || shell::rtrim(led.raw(ln)) != inv) continue;
-                auto it = rows.find(shell::rtrim(led.raw(ls)));
+                const std::string inv = data::rtrim(t.raw(ti));
+                if (inv.empty() || (left.seek(inv) && data::rtrim(left.raw(li)) == inv)) continue;
+                if (!led.seek(inv) || data::rtrim(led.raw(ln)) != inv) continue;
+                auto it = rows.find(data::rtrim(led.raw(ls)));
                 if (it != rows.end()) it->second.discount(PPN_DISC, t.num(tp));
             }
         }
@@ -331,12 +331,12 @@ bool add_tax_invoices(storage::Date from, storage::Date to, SalesmanRows& rows) 
 }
 
 std::optional<SalesmanRows> oszcab_rows(const OszcabParams& p) {
-    SalesmanRows rows = salesman_rows(shell::ws().area("SALES"));
+    SalesmanRows rows = salesman_rows(data::ws().area("SALES"));
     for (const std::string& letter : p.letters)
         if (!add_branch_returns(letter, p.period.from, p.period.to, rows) ||
             (letter.empty() && !add_cross_returns(p.period.from, p.period.to, rows)))
             return std::nullopt;
-    add_ledger_turnover(shell::ws().area("PIUTANG"), p.period.from, p.period.to, p.tax_option, rows);
+    add_ledger_turnover(data::ws().area("PIUTANG"), p.period.from, p.period.to, p.tax_option, rows);
     if (p.tax_option && !add_tax_invoices(p.period.from, p.period.to, rows)) return std::nullopt;
     return rows;
 }
@@ -411,7 +411,7 @@ void workbook_or_text(std::string_view stem, std::size_t width, Sheet&& sheet, T
 // asks for the output and makes the workbook or the text listing of them.
 template <class P, class Rows, class Sheet, class Text>
 void gather_and_produce(P& p, std::string_view stem, std::size_t width, Rows&& rows, Sheet&& sheet, Text&& text) {
-    p.letters = branch_letters(shell::g().PERWAKILAN);
+    p.letters = branch_letters(data::g().PERWAKILAN);
     shell::WARNING("Tunggu sedang Proses pengumpulan data", "gr+/r");
     const auto found = rows(p);
     if (!found) return;
@@ -526,7 +526,7 @@ struct TaxOpen {
                        books::open_table(books::coretax5_layout(), 1, "OmzTax5"));
     }
     ~TaxOpen() {
-        for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) shell::ws().close(a);
+        for (const char* a : {"OmzTax0", "OmzTax1", "OmzTax2", "OmzTax5"}) data::ws().close(a);
     }
 };
 
@@ -534,7 +534,7 @@ struct TaxOpen {
 bool add_customer_documents(const OmzcabParams& p, std::string_view letter, const std::string& customer,
                             TurnoverRow& row) {
     constexpr std::string_view kHead = "OmzInvoice", kCard = "OmzKartu";
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     const bool opened = books::open_table(books::header_layout(letter), books::INVOICE2, kHead) &&
                         books::open_table(books::line_layout(letter), books::KSTOCK2, kCard);
     if (opened)
@@ -559,7 +559,7 @@ namespace {
 void add_customer_discounts(LedgerRow& l, const OmzcabParams& p, TurnoverRow& row) {
     walk_customer(l, row.code, p.period.from, [&](LedgerRow& r) {
         const storage::Date d = r.tanggal();
-        if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
+        if (d.empty() || d < p.period.from || p.period.to < d || data::rtrim(r.tt()).empty()) return;
         const int c = discount_column(r.ktr(), false, p.tax_option);
         if (c >= 0) row.discount(c, r.kredit());
     });
@@ -569,11 +569,11 @@ void add_customer_discounts(LedgerRow& l, const OmzcabParams& p, TurnoverRow& ro
 // prefix: their value goes to the gross and net turnover of the customer's row.
 bool add_cross_documents(const OmzcabParams& p, const std::string& prefix, std::vector<TurnoverRow>& rows,
                          std::unordered_map<std::string, std::size_t>& by_code, LedgerRow& l) {
-    auto code_of = [](storage::WorkArea& h) { return shell::rtrim(h.raw("RELASI")); };
+    auto code_of = [](storage::WorkArea& h) { return data::rtrim(h.raw("RELASI")); };
     return walk_cross_documents(
         "OmzCrHead", "OmzCrLines", p.period.from, p.period.to, true,
         [&](storage::WorkArea& h) {
-            const std::string form = shell::rtrim(h.raw("FORM"));
+            const std::string form = data::rtrim(h.raw("FORM"));
             if ((form != books::kJualPlus && form != books::kJualMinus) || h.logical("BATAL")) return false;
             const std::string code = code_of(h);
             return !code.empty() && code.compare(0, prefix.size(), prefix) == 0;
@@ -610,14 +610,14 @@ std::optional<std::vector<TurnoverRow>> omzcab_rows(const OmzcabParams& p) {
     if (!tax.ok) return std::nullopt;
     std::vector<TurnoverRow> all;
     std::unordered_map<std::string, std::size_t> by_code;
-    storage::WorkArea& rel = shell::ws().area("RELASI");
-    LedgerRow l(shell::ws().area("PIUTANG"));
-    const std::string prefix = shell::rtrim(trim(p.customer));
+    storage::WorkArea& rel = data::ws().area("RELASI");
+    LedgerRow l(data::ws().area("PIUTANG"));
+    const std::string prefix = data::rtrim(trim(p.customer));
     const int fr = rel.field("RELASI"), fn = rel.field("NAMA");
     for (bool ok = rel.seek(prefix, true); ok && !rel.eof(); rel.skip(1)) {
         if (rel.raw(fr).substr(0, prefix.size()) != prefix) break;
         TurnoverRow row;
-        row.code = shell::rtrim(rel.raw(fr));
+        row.code = data::rtrim(rel.raw(fr));
         row.name = fit(rel.raw(fn), 30);
         for (const std::string& letter : p.letters)
             if (!add_customer_documents(p, letter, row.code, row)) return std::nullopt;
@@ -733,15 +733,15 @@ namespace {
 bool open_branch_sales(const std::vector<TableOpen>& tables) {
     if (!open_tables(tables)) return false;
     bool ok = books::open_piutang(books::PIUTANG2);
-    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+    for (const std::string& letter : branch_letters(data::g().PERWAKILAN)) {
         if (!ok) break;
         ok = books::open_sales(letter);
-        shell::ws().close(books::kInvoiceAlias);
-        shell::ws().close(books::kKartuAlias);
+        data::ws().close(books::kInvoiceAlias);
+        data::ws().close(books::kKartuAlias);
     }
     if (ok) ok = TaxOpen(true).ok;
     if (ok) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -771,7 +771,7 @@ void OMZCAB() {
         gather_and_produce(p, "OMZCAB", kOmzcabWidth, omzcab_rows, omzcab_sheet, omzcab_text);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 namespace {
@@ -780,32 +780,32 @@ bool oszcab_open() {
     if (!open_tables({{"Sales", {"Sales"}}, {"Setup", {"Setup"}}, {"General", {"General"}}})) return false;
     bool ok = books::open_piutang(books::PIUTANG6);
     // every branch set must open before the form is shown
-    for (const std::string& letter : branch_letters(shell::g().PERWAKILAN)) {
+    for (const std::string& letter : branch_letters(data::g().PERWAKILAN)) {
         if (!ok) break;
         ok = books::open_sales(letter);
-        shell::ws().close(books::kInvoiceAlias);
-        shell::ws().close(books::kKartuAlias);
+        data::ws().close(books::kInvoiceAlias);
+        data::ws().close(books::kKartuAlias);
         if (ok && letter.empty()) {
             ok = books::open_table(books::cr_doc1_layout(), 3, "RetCrHead") &&
                  books::open_table(books::cr_doc2_layout(), 1, "RetCrLines");
-            shell::ws().close("RetCrHead");
-            shell::ws().close("RetCrLines");
+            data::ws().close("RetCrHead");
+            data::ws().close("RetCrLines");
         }
     }
     if (ok) {
         ok = books::open_table(books::coretax0_layout(), books::CORETAX02, "TaxHead") &&
              books::open_table(books::coretax1_layout(), books::CORETAX11, "TaxLines") &&
              books::open_table(books::coretax5_layout(), 1, "TaxLeft");
-        for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) shell::ws().close(alias);
+        for (const char* alias : {"TaxHead", "TaxLines", "TaxLeft"}) data::ws().close(alias);
     }
     if (ok) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 Screen<OszcabParams> oszcab_screen() {
     Screen<OszcabParams> s("      OMSET NETTO RELASI     ", 7, 20, 13, 60);
-    const storage::Date today = shell::today();
+    const storage::Date today = data::today();
     Param& from = s.date(&OszcabParams::period, &Period::from, 9, 40, "TANGGAL :", 25);
     from.initial = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
     from.value = from.initial;
@@ -829,7 +829,7 @@ void OSZCAB() {
     static Screen<OszcabParams> screen = oszcab_screen();
     Run<OszcabParams> r;
     r.build = [](OszcabParams p) {
-        p.letters = branch_letters(shell::g().PERWAKILAN);
+        p.letters = branch_letters(data::g().PERWAKILAN);
         std::optional<SalesmanRows> found;
         {
             // Esc while the rows are gathered goes back to the form.
@@ -843,7 +843,7 @@ void OSZCAB() {
             [&](Sink& out) { oszcab_text(p, *found, out); });
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales
@@ -862,9 +862,9 @@ namespace {
 
 // Sales of the type count outside the BB base.
 bool OMZETNONBB(std::string_view tipe) {
-    const std::string key = "OMZETNON" + shell::rtrim(tipe);
-    if (!shell::SETUP_RAW(key)) return false;
-    return shell::rtrim(shell::ws().area("Setup").raw("SETUP")) == key;
+    const std::string key = "OMZETNON" + data::rtrim(tipe);
+    if (!data::SETUP_RAW(key)) return false;
+    return data::rtrim(data::ws().area("Setup").raw("SETUP")) == key;
 }
 
 }  // namespace
@@ -872,19 +872,19 @@ bool OMZETNONBB(std::string_view tipe) {
 std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     TaxOpen tax(p.tax_option);
     if (!tax.ok) return std::nullopt;
-    auto& ws = shell::ws();
+    auto& ws = data::ws();
     OmzdisResult res;
     storage::WorkArea& grp = ws.area("OTL_GRP");
-    const std::string kind = shell::rtrim(trim(p.kind)), prefix = shell::rtrim(trim(p.group));
+    const std::string kind = data::rtrim(trim(p.kind)), prefix = data::rtrim(trim(p.group));
     const int gk = grp.field("KODE"), gn = grp.field("NAMA"), gj = grp.field("JENIS");
     const int gt = grp.field_index("TARGET"), gb = grp.field_index("KDCB");
     for (grp.go_top(); !grp.eof(); grp.skip(1)) {
         if (grp.raw(gj).substr(0, kind.size()) != kind || grp.raw(gk).substr(0, prefix.size()) != prefix) continue;
         GroupTurnover g;
-        g.t.code = shell::rtrim(grp.raw(gk));
+        g.t.code = data::rtrim(grp.raw(gk));
         g.t.name = fit(grp.raw(gn), 30);
         if (gt >= 0) g.target = grp.num(gt);
-        if (gb >= 0) g.kdcb = shell::rtrim(grp.raw(gb));
+        if (gb >= 0) g.kdcb = data::rtrim(grp.raw(gb));
         if (std::find(res.branches.begin(), res.branches.end(), g.kdcb) == res.branches.end())
             res.branches.push_back(g.kdcb);
         res.groups.push_back(std::move(g));
@@ -895,8 +895,8 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
     std::vector<std::vector<std::string>> members(res.groups.size());
     for (std::size_t i = 0; i < res.groups.size(); ++i) {
         const std::string& code = res.groups[i].t.code;
-        for (bool ok = mbr.seek(code); ok && !mbr.eof() && shell::rtrim(mbr.raw("KODE")) == code; mbr.skip(1)) {
-            const std::string m = shell::rtrim(mbr.raw("MEMBER"));
+        for (bool ok = mbr.seek(code); ok && !mbr.eof() && data::rtrim(mbr.raw("KODE")) == code; mbr.skip(1)) {
+            const std::string m = data::rtrim(mbr.raw("MEMBER"));
             if (!m.empty()) members[i].push_back(m);
         }
     }
@@ -936,7 +936,7 @@ std::optional<OmzdisResult> omzdis_rows(const OmzdisParams& p) {
         for (const std::string& m : members[i]) {
             walk_customer(l, m, p.period.from, [&](LedgerRow& r) {
                 const storage::Date d = r.tanggal();
-                if (d.empty() || d < p.period.from || p.period.to < d || shell::rtrim(r.tt()).empty()) return;
+                if (d.empty() || d < p.period.from || p.period.to < d || data::rtrim(r.tt()).empty()) return;
                 const int c = discount_column(r.ktr(), false, p.tax_option);
                 if (c < 0) return;
                 g.t.discount(c, r.kredit());
@@ -978,7 +978,7 @@ GroupTurnover group_total(const OmzdisResult& r) {
 }
 
 std::string omzdis_title(const OmzdisParams& p) {
-    return "OMZET NETTO -=" + omzdis_kind_name(shell::rtrim(trim(p.kind))) + "=- ( dalam ribuan )";
+    return "OMZET NETTO -=" + omzdis_kind_name(data::rtrim(trim(p.kind))) + "=- ( dalam ribuan )";
 }
 
 }  // namespace
@@ -1090,7 +1090,7 @@ void OMZDIS() {
         gather_and_produce(p, "OMZDIS", kOmzdisWidth, omzdis_rows, omzdis_sheet, omzdis_text);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

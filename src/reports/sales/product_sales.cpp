@@ -7,8 +7,8 @@
 #include "reports/kernel/kernel.h"
 #include "shell/lookups.h"
 #include "shell/login.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -27,7 +27,7 @@ struct Settlement {
 };
 
 Settlement settlement(std::string_view nota, storage::Date upto) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     Settlement s;
     const std::string key = pad(nota, 20), last = dtos(upto);
     if (!l.area().seek(key)) return s;
@@ -46,10 +46,10 @@ namespace {
 
 // One try of p10_text (write_whole runs it again when a save came in between).
 void p10_text_try(const P10Params& p, Sink& out) {
-    storage::WorkArea& setup = shell::ws().area("Setup");
-    storage::WorkArea& card = shell::ws().area(books::kKartuAlias);
-    storage::WorkArea& inv = shell::ws().area(books::kInvoiceAlias);
-    storage::WorkArea& stock = shell::ws().area("Stock");
+    storage::WorkArea& setup = data::ws().area("Setup");
+    storage::WorkArea& card = data::ws().area(books::kKartuAlias);
+    storage::WorkArea& inv = data::ws().area(books::kInvoiceAlias);
+    storage::WorkArea& stock = data::ws().area("Stock");
     const Prefix sales(p.sales);
     const std::string from = dtos(p.period.from), to = dtos(p.period.to);
     Sums product, grand;
@@ -152,16 +152,16 @@ bool p10_open(const std::string& letter) {
     if (!open_tables({{"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}, {"Setup", {"Setup"}}, {stock, {stock}, "Stock"}}))
         return false;
     if (books::open_piutang(books::PIUTANG3) && books::open_sales(letter)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
 void P10() {
     if (!shell::LOGIN_OK(shell::KUNCI("I", "3"))) {
-        shell::close_all();
+        data::close_all();
         return;
     }
-    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !p10_open(*letter)) return;
     static Screen<P10Params> s = [] {
         Screen<P10Params> s("        LAPORAN P10          ", 7, 24, 13, 54);
@@ -185,7 +185,7 @@ void P10() {
         out.show(191, "LAPORAN P-10", 27, 5);
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

@@ -6,7 +6,7 @@
 #include "reports/kernel/pickers.h"
 #include "reports/sales/receivable_payment_recap.h"
 #include "shell/lookups.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -110,7 +110,7 @@ void hp3c_text_try(const Hp3cParams& p, Sink& out) {
             page = Quarter{};
         });
     pager.start();
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     auto kind = recap_kind(p.pajak);
     const Prefix company(p.company), branch(p.branch);
     const std::string tipe = pad(p.tipe, 2);
@@ -184,7 +184,7 @@ void HP3C() {
         out.show(223, "REKAPITULASI PIUTANG TRI WULANAN: " + std::string(trim(p.customer)), 36, 7);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

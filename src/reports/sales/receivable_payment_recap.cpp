@@ -12,7 +12,7 @@
 #include "reports/kernel/scan.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -37,8 +37,8 @@ bool any(const Sums& s) {
 // whose FORM + five blanks is no SETUP key.
 class Kind {
 public:
-    explicit Kind(bool pajak) : pajak_(pajak), setup_(shell::ws().area("SETUP")) {
-        f_pajak_ = shell::ws().area("PIUTANG").field("PAJAK");
+    explicit Kind(bool pajak) : pajak_(pajak), setup_(data::ws().area("SETUP")) {
+        f_pajak_ = data::ws().area("PIUTANG").field("PAJAK");
         f_key_ = setup_.field("SETUP");
     }
     bool counts(LedgerRow& l) {
@@ -91,7 +91,7 @@ std::size_t payment_class(std::string_view ktr) {
 
 void recap_walk(const Hp3bParams& p, RecapKind kind,
                 const std::function<void(const InvoiceHead&, const RecapSums&)>& listed) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     Kind rows(p.pajak);
     const bool mnb = kind == RecapKind::Mnb;
     // MNB takes rows of the sales period only (up to the payment cut-off when that is
@@ -168,7 +168,7 @@ bool hp3b_open() {
     if (!open_tables({{"Setup", {"Setup"}}, {"General", {"General"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}}))
         return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -284,7 +284,7 @@ Screen<Hp3bParams> recap_screen() {
 }
 
 Step recap_check(const Hp3bParams& p) {
-    storage::WorkArea& a = shell::ws().area("PIUTANG");
+    storage::WorkArea& a = data::ws().area("PIUTANG");
     return a.seek(std::string(trim(p.customer))) ? Step::Go : Step::Leave;
 }
 
@@ -310,12 +310,12 @@ void HP3B() {
         }
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void ept_lines(const EptParams& p, Sink& out) {
     constexpr std::size_t kWidth = 176;
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     auto kind = recap_kind(false);
     const Prefix sales(p.sales), nota(p.nota), tipe(p.tipe);
     const std::string sold = dtos(p.sold_by), from = dtos(p.period.from), to = dtos(p.period.to);
@@ -379,7 +379,7 @@ void ept_lines(const EptParams& p, Sink& out) {
 void EPT() {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}, {"Tipe", {"Tipe"}}})) return;
     if (!books::open_piutang(books::PIUTANG1)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     static Screen<EptParams> screen = [] {
@@ -404,7 +404,7 @@ void EPT() {
         out.show(176, "PENERIMAAN TUNAI", 0, 36, 6);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

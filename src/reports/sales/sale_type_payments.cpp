@@ -7,9 +7,9 @@
 #include "reports/kernel/kernel.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/setup.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 #include "shell/calendar_words.h"
 
 namespace reports::sales {
@@ -36,7 +36,7 @@ struct Figures {
 // each invoice of the type whose figures do not sum to zero, as a row of amounts.
 template <class Taken>
 void walk(const DppParams& p, bool type_as_typed, Taken&& taken) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     const std::string tipe = type_as_typed ? p.tipe : std::string(trim(p.tipe));
     Figures f;
     walk_invoices(
@@ -124,7 +124,7 @@ void DppRow::add(const DppRow& o) {
 
 DpptdResult dpptd_rows(const DppParams& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
         DpptdResult res;
         std::unordered_map<std::string, std::size_t> at;
         walk(p, false, [&](const InvoiceHead& h, const DppRow& inv) {
@@ -165,10 +165,10 @@ void dpptd_text(const DppParams& p, const DpptdResult& r, Sink& out) {
 
 DppslResult dppsl_rows(const DppParams& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
         DppslResult res;
         std::unordered_map<std::string, std::size_t> at;  // salesman code -> its "G" row
-        storage::WorkArea& s = shell::ws().area("Sales");
+        storage::WorkArea& s = data::ws().area("Sales");
         const int fs = s.field("SALES"), fn = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) {
             DppRow row;
@@ -243,7 +243,7 @@ bool open(bool per_sales) {
     if (per_sales) t.push_back({"Sales", {"Sales"}});
     if (!open_tables(t)) return false;
     if (books::open_piutang(books::PIUTANG1)) return true;
-    shell::close_all();
+    data::close_all();
     return false;
 }
 
@@ -264,7 +264,7 @@ void run(bool per_sales) {
         }
     };
     run_report(screens[per_sales ? 1 : 0], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace
@@ -273,8 +273,8 @@ namespace {
 
 // The customer is a member of a group of kind "S".
 bool CEKPASAR(std::string_view relasi) {
-    storage::WorkArea& m = shell::ws().area("OTL_MBR");
-    storage::WorkArea& g = shell::ws().area("OTL_GRP");
+    storage::WorkArea& m = data::ws().area("OTL_MBR");
+    storage::WorkArea& g = data::ws().area("OTL_GRP");
     const std::string code(rtrim(relasi));
     for (bool ok = m.seek(code); ok && !m.eof() && rtrim(m.raw("MEMBER")) == code; m.skip())
         if (g.seek(m.raw("KODE")) && rtrim(g.raw("KODE")) == rtrim(m.raw("KODE")) && g.raw("JENIS").substr(0, 1) == "S")
@@ -286,7 +286,7 @@ bool CEKPASAR(std::string_view relasi) {
 bool CEKGIRO(std::string_view nomor) {
     const std::string n(rtrim(nomor));
     if (n.empty()) return false;
-    storage::WorkArea& pi = shell::ws().area("GIRO_PI");
+    storage::WorkArea& pi = data::ws().area("GIRO_PI");
     return pi.seek(n) && rtrim(pi.raw("NOMOR")) == n;
 }
 
@@ -294,10 +294,10 @@ bool CEKGIRO(std::string_view nomor) {
 
 Inst1Result inst1_rows(const Inst1Params& p) {
     // The invoices walked in PIUTANG1 order, as one state of the ledger.
-    return gathered_whole({&shell::ws().area("PIUTANG")}, [&] {
+    return gathered_whole({&data::ws().area("PIUTANG")}, [&] {
         Inst1Result res;
         std::unordered_map<std::string, std::size_t> at;  // salesman -> its "MM" row
-        storage::WorkArea& s = shell::ws().area("Sales");
+        storage::WorkArea& s = data::ws().area("Sales");
         for (s.go_top(); !s.eof(); s.skip()) {
             Inst1Row row;
             row.code = std::string(rtrim(s.raw("SALES")));
@@ -311,7 +311,7 @@ Inst1Result inst1_rows(const Inst1Params& p) {
             res.rows.push_back(row);
         }
         res.total.v.fill(kNil);
-        LedgerRow l(shell::ws().area("PIUTANG"));
+        LedgerRow l(data::ws().area("PIUTANG"));
         const KindFilter kinds;
         std::array<Decimal, kInst1Columns> inv;
         inv.fill(kNil);
@@ -384,7 +384,7 @@ void INST1() {
         return;
     }
     if (!books::open_piutang(books::PIUTANG1)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     Screen<Inst1Params> s("  LAPORAN PERHITUNGAN PIUTANG   ", 6, 22, 14, 58);
@@ -392,7 +392,7 @@ void INST1() {
     s.code(&Inst1Params::branch, 9, 40, 6, "Kode Cabang :", 25).valid =
         shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, true); });
     s.code(&Inst1Params::relasi, 10, 40, 9, "Kode Relasi :", 25);
-    const storage::Date today = shell::today();
+    const storage::Date today = data::today();
     Param& from = s.date(&Inst1Params::period, &Period::from, 11, 40, "Periode :", 25);
     from.initial = from.value = storage::Value::date(*storage::Date::from_ymd(today.year(), today.month(), 1));
     Param& to = s.date(&Inst1Params::period, &Period::to, 12, 40, "s/d :", 25);
@@ -405,7 +405,7 @@ void INST1() {
         out.show(194, "LAPORAN PERHITUNGAN", 1, 4);
     };
     run_report(s, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void DPPTD() { run(false); }

@@ -11,8 +11,8 @@
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
-#include "shell/run_state.h"
-#include "shell/table_access.h"
+#include "data/run_state.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -21,9 +21,9 @@ namespace {
 constexpr std::size_t kWidth = 125;
 constexpr int kLinesPerPage = 50;
 
-storage::WorkArea& invoices() { return shell::ws().area(books::kInvoiceAlias); }
-storage::WorkArea& lines() { return shell::ws().area(books::kKartuAlias); }
-storage::WorkArea& piutang() { return shell::ws().area("PIUTANG"); }
+storage::WorkArea& invoices() { return data::ws().area(books::kInvoiceAlias); }
+storage::WorkArea& lines() { return data::ws().area(books::kKartuAlias); }
+storage::WorkArea& piutang() { return data::ws().area("PIUTANG"); }
 
 // Value of the invoice the header area stands on: a sale over KELUAR × HARGA (or
 // C_QTY × C_HARGA when C_QTY is set and `carton_price`), a return over MASUK × HARGA;
@@ -80,7 +80,7 @@ void walk_period(storage::Date start, storage::Date end, Fn&& fn) {
 bool ppj_open(std::string_view letter) {
     if (!open_tables({{"Setup", {"Setup"}}, {"Relasi", {"Relasi"}}})) return false;
     if (!books::open_piutang(books::PIUTANG3) || !books::open_giro(books::GIRO1) || !books::open_sales(letter)) {
-        shell::close_all();
+        data::close_all();
         return false;
     }
     invoices().set_order(books::INVOICE4);
@@ -91,10 +91,10 @@ bool ppj_open(std::string_view letter) {
 std::vector<PpjRow> ppj_rows(storage::Date start, storage::Date end) {
     // The sales headers in date order with the ledger and register looked up, seen as one
     // state of the tables: run again when a save came in between.
-    const std::vector<storage::WorkArea*> areas{&invoices(), &shell::ws().area("PIUTANG"), &shell::ws().area("GIRO")};
+    const std::vector<storage::WorkArea*> areas{&invoices(), &data::ws().area("PIUTANG"), &data::ws().area("GIRO")};
     return reports::gathered_whole(areas, [&]() -> std::vector<PpjRow> {
         std::vector<PpjRow> out;
-        storage::WorkArea& g = shell::ws().area("GIRO");
+        storage::WorkArea& g = data::ws().area("GIRO");
         walk_period(start, end, [&](storage::WorkArea& h) {
             if (!rtrim(h.raw("NOMOR_ID")).empty()) return;
             const std::string form(rtrim(h.raw("FORM")));
@@ -194,12 +194,12 @@ bool genpiut_add(const GenpiutCandidate& c) {
     h.go_to(c.recno);
     // The invoice's record lock keeps two workstations from adding its row both; the
     // ledger is looked at again under it.
-    if (!shell::LOCK_REC(h)) return false;
+    if (!data::LOCK_REC(h)) return false;
     if (walk_nota(c.invoice, [](storage::WorkArea&, bool) {})) {
         h.unlock_record();
         return false;
     }
-    if (!shell::APP_REC(piutang())) {
+    if (!data::APP_REC(piutang())) {
         h.unlock_record();
         return false;
     }
@@ -220,7 +220,7 @@ bool genpiut_add(const GenpiutCandidate& c) {
         p.put("FORM", std::string(books::kPiutPlus));
         p.flush();
     } catch (const std::exception& e) {
-        shell::PESAN(shell::fault_message("Piutang gagal ditambahkan", e));
+        shell::PESAN(data::fault_message("Piutang gagal ditambahkan", e));
         try {
             p.unlock_all();
             h.unlock_record();
@@ -235,7 +235,7 @@ bool genpiut_add(const GenpiutCandidate& c) {
 
 void PPJ() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
-    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !ppj_open(*letter)) return;
     static Screen<Period> screen = [] {
         Screen<Period> s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
@@ -252,12 +252,12 @@ void PPJ() {
         out.show(127, "Penjualan vs Piutang", 25, 4);
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 void GENPIUT() {
     if (!shell::LOGIN_THEN_CLOSE("I", "5")) return;
-    const std::optional<std::string> letter = shell::branch_to_work_on(shell::g().PERWAKILAN);
+    const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !ppj_open(*letter)) return;
     static Screen<Period> screen = [] {
         Screen<Period> s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
@@ -275,7 +275,7 @@ void GENPIUT() {
         }
     };
     run_report(screen, r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace reports::sales

@@ -8,7 +8,7 @@
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/scan.h"
 #include "reports/sales/receivable_payment_recap.h"
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 namespace reports::sales {
 
@@ -22,7 +22,7 @@ const Decimal kNil{0, 2};
 class Lines {
 public:
     explicit Lines(std::size_t width) : width_(width) {
-        storage::WorkArea& s = shell::ws().area("Sales");
+        storage::WorkArea& s = data::ws().area("Sales");
         const int fs = s.field("SALES"), fn = s.field("NAMA");
         for (s.go_top(); !s.eof(); s.skip()) add(std::string(rtrim(s.raw(fs))), fit(s.raw(fn), 15));
     }
@@ -72,7 +72,7 @@ bool in(storage::Date d, storage::Date from, storage::Date to) { return within(d
 
 template <class Row, class Done>
 void walk(const SalesRecapParams& p, Row&& row, Done&& done) {
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     walk_invoices(l, Prefix(p.customer), row, done);
 }
 
@@ -103,7 +103,7 @@ SalesRecap rhp3s_rows(const SalesRecapParams& p) {
     Lines lines(13);
     const Company company(p.company);
     const KindFilter kinds(company.code);
-    LedgerRow l(shell::ws().area("PIUTANG"));
+    LedgerRow l(data::ws().area("PIUTANG"));
     SalesRecapLine* line = nullptr;
     std::string salesman = "\n";  // the last salesman looked up (none yet)
     // In one pass in record order: walking PIUTANG1 reads every record on its own.
@@ -178,7 +178,7 @@ void rhp3s_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
 SalesRecap rhp3bs_rows(const SalesRecapParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> SalesRecap {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> SalesRecap {
         Lines lines(6);
         const Company company(p.company);
         auto kinds = recap_kind(false);
@@ -243,7 +243,7 @@ void rhp3bs_text(const SalesRecapParams& p, const SalesRecap& r, Sink& out) {
 SalesRecap rhp302_rows(const SalesRecapParams& p) {
     // The walk in PIUTANG1 order sees the ledger as one state: run again when a save came in
     // between.
-    return reports::gathered_whole({&shell::ws().area("PIUTANG")}, [&]() -> SalesRecap {
+    return reports::gathered_whole({&data::ws().area("PIUTANG")}, [&]() -> SalesRecap {
         Lines lines(5);
         const Company company(p.company);
         const KindFilter kinds(company.code);
@@ -346,7 +346,7 @@ void run(Recap which) {
     if (which == Recap::Bayar) t.push_back({"Tipe", {"Tipe"}});
     if (!open_tables(t)) return;
     if (!books::open_piutang(books::PIUTANG1)) {
-        shell::close_all();
+        data::close_all();
         return;
     }
     static Screen<SalesRecapParams> screens[3] = {make_screen(Recap::Mutasi), make_screen(Recap::Bayar),
@@ -369,7 +369,7 @@ void run(Recap which) {
         out.show(218, "REKAP MUTASI PIUTANG /SALES", 22, 7);
     };
     run_report(screens[static_cast<int>(which)], r);
-    shell::close_all();
+    data::close_all();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/document_lock.h"
+#include "data/document_lock.h"
 
 #include <cstdint>
 
@@ -7,7 +7,7 @@
 #include "storage/journal.h"
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
 namespace {
 
@@ -57,4 +57,4 @@ bool HOLD_DOCUMENT(storage::WorkArea& area, std::string_view key) {
     return true;
 }
 
-}  // namespace shell
+}  // namespace data

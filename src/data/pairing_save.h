@@ -10,10 +10,35 @@
 // are hidden again afterwards, whatever happens.
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
+
+// A step of a save that may fail: made from a routine returning bool (false: the save
+// stops, its cause told) or from one returning nothing (a step that cannot fail).
+template <class... Args>
+class SaveStep {
+public:
+    SaveStep() = default;
+    template <class F, class = std::enable_if_t<std::is_invocable_v<F&, Args...>>>
+    SaveStep(F f) {  // NOLINT: made from any routine of the step's arguments
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, Args...>>)
+            f_ = [f = std::move(f)](Args... a) mutable {
+                f(a...);
+                return true;
+            };
+        else
+            f_ = std::move(f);
+    }
+    explicit operator bool() const { return static_cast<bool>(f_); }
+    bool operator()(Args... a) const { return f_(a...); }
+
+private:
+    std::function<bool(Args...)> f_;
+};
 
 struct PairingSave {
     storage::WorkArea* area = nullptr;  // the document's table, controlling index on the key
@@ -22,10 +47,12 @@ struct PairingSave {
     std::function<bool(storage::WorkArea&)> belongs;
     int lines = 0;                                   // number of lines in memory
     std::function<bool(int line)> has_data;          // default: every line
-    // Writes line `line` (0-based) into the current row, which is locked (and recalled).
-    std::function<void(storage::WorkArea&, int line)> write;
-    // Called on a live row before it is rewritten or deleted (optional), row locked.
-    std::function<void(storage::WorkArea&)> release;
+    // Writes line `line` (0-based) into the current row, which is locked (and recalled);
+    // false stops the save.
+    SaveStep<storage::WorkArea&, int> write;
+    // Called on a live row before it is rewritten or deleted (optional), row locked;
+    // false stops the save.
+    SaveStep<storage::WorkArea&> release;
 };
 
 struct PairingCounts {
@@ -35,7 +62,8 @@ struct PairingCounts {
     int appended = 0;
 };
 
-// Saves the lines; false when a lock or an append failed (the message has been shown).
+// Saves the lines; false when a lock, an append, a release or a write failed (its cause
+// has been told).
 bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts = nullptr);
 
 // The head row of a document at `key` on the area's controlling index. A document that
@@ -47,4 +75,4 @@ bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
                const std::function<void(storage::WorkArea&)>& fill_new,
                const std::function<void(storage::WorkArea&)>& fill);
 
-}  // namespace shell
+}  // namespace data

@@ -14,7 +14,7 @@ class Table;
 class WorkArea;
 }  // namespace storage
 
-namespace shell {
+namespace data {
 
 // Held while a counter row of SETUP is looked for and appended, so that two
 // workstations never append the same counter twice.
@@ -102,4 +102,4 @@ private:
     std::uint32_t recno_ = 0;
 };
 
-}  // namespace shell
+}  // namespace data

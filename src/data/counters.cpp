@@ -1,19 +1,19 @@
-#include "shell/counters.h"
+#include "data/counters.h"
 
 #include <cctype>
 #include <cstdint>
 #include <exception>
 
-#include "shell/messages.h"
-#include "shell/setup.h"
-#include "shell/table_access.h"
-#include "shell/text.h"
+#include "data/frame.h"
+#include "data/setup.h"
+#include "data/table_access.h"
+#include "data/text.h"
 #include "storage/dbf.h"
 #include "storage/error.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
 namespace {
 
@@ -212,16 +212,16 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
                 break;
             }
         } catch (const std::exception& e) {
-            PESAN(fault_message("Gagal menyimpan nomor " + trim(key), e));
+            tell(fault_message("Gagal menyimpan nomor " + trim(key), e));
             return std::nullopt;
         }
     }
     if (full) {
-        PESAN(counter_full_message(key));
+        tell(counter_full_message(key));
         return std::nullopt;
     }
-    if (!offered.empty() && *taken != offered) TELL_AFTER_SAVE(number_moved_message(offered, *taken));
+    if (!offered.empty() && *taken != offered) tell_if_kept(number_moved_message(offered, *taken));
     return taken;
 }
 
-}  // namespace shell
+}  // namespace data

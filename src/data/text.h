@@ -9,7 +9,7 @@
 #include "os/trim.h"
 #include "storage/decimal.h"
 
-namespace shell {
+namespace data {
 
 // Without leading and trailing blanks.
 inline std::string_view trim_view(std::string_view s) { return os::trim_view(s); }
@@ -62,4 +62,4 @@ inline storage::Decimal leading_number(std::string_view s) {
     return storage::Decimal::parse(num).value_or(storage::Decimal());
 }
 
-}  // namespace shell
+}  // namespace data

@@ -10,7 +10,7 @@ namespace storage {
 class Workspace;
 }
 
-namespace shell {
+namespace data {
 
 struct RunState {
     // Setup array: slots 1..13 are text (index 0 unused), slot 14 is today's date.
@@ -44,4 +44,4 @@ RunState& g();
 // Starts a fresh run state (tests; the program once at start-up).
 void reset_state();
 
-}  // namespace shell
+}  // namespace data

@@ -1,6 +1,6 @@
-#include "shell/run_state.h"
+#include "data/run_state.h"
 
-namespace shell {
+namespace data {
 
 namespace {
 std::unique_ptr<RunState>& holder() {
@@ -12,4 +12,4 @@ std::unique_ptr<RunState>& holder() {
 RunState& g() { return *holder(); }
 void reset_state() { holder() = std::make_unique<RunState>(); }
 
-}  // namespace shell
+}  // namespace data

@@ -1,5 +1,5 @@
 #pragma once
-// Table access of the shell: the run's work areas, the table search path, opening a
+// Table access: the run's work areas, the table search path, opening a
 // table with retry, record locks, appends, copying table files and naming temporary
 // report tables.
 #include <exception>
@@ -10,7 +10,7 @@
 
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
 // The run's work areas (one per run; a test starts from a fresh one).
 storage::Workspace& ws();
@@ -93,7 +93,4 @@ std::string fault_message(std::string_view head, const std::exception& e);
 // the alert box wrap what does not fit rather than cut it.
 std::string fit_row(std::string text);
 
-// What the menu calls to close all tables when the run ends.
-void install_tables();
-
-}  // namespace shell
+}  // namespace data

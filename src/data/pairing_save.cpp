@@ -1,10 +1,10 @@
-#include "shell/pairing_save.h"
+#include "data/pairing_save.h"
 
 #include <vector>
 
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
-namespace shell {
+namespace data {
 
 namespace {
 
@@ -60,15 +60,21 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
             break;
         }
         const bool was_deleted = a.deleted();
-        if (!was_deleted && doc.release) {
-            doc.release(a);
+        if (!was_deleted && doc.release && !doc.release(a)) {
+            a.unlock_record();
+            ok = false;
+            break;
         }
         if (next < lines.size()) {
             if (was_deleted) {
                 a.recall();
                 ++c.recalled;
             }
-            doc.write(a, lines[next++]);
+            if (!doc.write(a, lines[next++])) {
+                a.unlock_record();
+                ok = false;
+                break;
+            }
             ++c.rewritten;
         } else if (!was_deleted) {
             a.delete_record();
@@ -81,7 +87,11 @@ bool SAVE_PAIRED(const PairingSave& doc, PairingCounts* counts) {
             ok = false;
             break;
         }
-        doc.write(a, lines[next]);
+        if (!doc.write(a, lines[next])) {
+            a.unlock_record();
+            ok = false;
+            break;
+        }
         ++c.appended;
         a.unlock_record();
     }
@@ -110,4 +120,4 @@ bool SAVE_HEAD(storage::WorkArea& area, const std::string& key, bool keep,
     return true;
 }
 
-}  // namespace shell
+}  // namespace data

@@ -1,4 +1,4 @@
-#include "shell/table_access.h"
+#include "data/table_access.h"
 
 #include <chrono>
 #include <exception>
@@ -8,26 +8,20 @@
 
 #include <unistd.h>
 
+#include "data/frame.h"
+#include "data/index_table.h"
+#include "data/run_state.h"
+#include "data/text.h"
 #include "os/files.h"
 #include "os/host.h"
 #include "os/paths.h"
-#include "screen/ask.h"
-#include "screen/keys.h"
-#include "screen/screen.h"
-#include "shell/index_table.h"
-#include "shell/messages.h"
-#include "shell/menu.h"
-#include "shell/run_state.h"
-#include "shell/text.h"
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/journal.h"
 
-namespace shell {
+namespace data {
 
 namespace {
-
-using screen::scr;
 
 std::unique_ptr<storage::Workspace>& ws_holder() {
     static std::unique_ptr<storage::Workspace> w = std::make_unique<storage::Workspace>();
@@ -86,9 +80,26 @@ std::vector<std::string> split_path(std::string_view text) {
     return out;
 }
 
-void clear_row24() {
-    auto& s = scr();
-    s.fill(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1, ' ', s.colour_set().standard());
+// The frame's screen kept until the result goes (nothing without a frame).
+std::unique_ptr<KeptScreen> keep_screen(bool whole) {
+    Frame* f = frame();
+    return f ? f->keep(whole) : nullptr;
+}
+
+void status(std::string_view text, std::string_view colour) {
+    if (Frame* f = frame()) f->status(text, colour);
+}
+
+// The next key within the time; without a frame the time passes with none.
+int read_key(std::chrono::milliseconds timeout) {
+    if (Frame* f = frame()) return f->read_key(timeout);
+    if (timeout.count() > 0) std::this_thread::sleep_for(timeout);
+    return 0;
+}
+
+std::chrono::milliseconds now() {
+    if (Frame* f = frame()) return f->now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
 }  // namespace
@@ -115,7 +126,7 @@ void close_all() {
     try {
         ws().close_all();
     } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal menutup file", e));
+        tell(fault_message("Gagal menutup file", e));
     }
 }
 
@@ -145,44 +156,44 @@ std::optional<std::string> find_table_file(std::string_view name_in, std::string
 
 bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::string_view alias,
               std::string_view directory) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    std::unique_ptr<KeptScreen> saved = keep_screen(true);
     const std::string shown =
         trim_view(directory).empty() ? std::string(trim_view(table)) : os::join(trim_view(directory), trim_view(table));
 
     std::optional<std::string> path = find_table_file(shown, ".dbf");
     if (!path) {
-        s.restore(saved);
-        PESAN("File " + shown + " tidak ditemukan");
+        saved.reset();
+        tell("File " + shown + " tidak ditemukan");
         return false;
     }
     bool first = true;
     for (;;) {
         try {
             ws().use(*path, trim_view(alias), exclusive);
-            s.restore(saved);
+            saved.reset();
             return true;
         } catch (const storage::Error& e) {
             if (e.kind() != storage::ErrorKind::Sharing) {
-                s.restore(saved);
+                saved.reset();
                 if (e.kind() == storage::ErrorKind::NotFound)
-                    PESAN("File " + shown + " tidak ditemukan");
+                    tell("File " + shown + " tidak ditemukan");
                 else
-                    PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+                    tell(fault_message("File " + shown + " tidak dapat dibuka", e));
                 return false;
             }
         } catch (const std::exception& e) {
-            s.restore(saved);
-            PESAN(fault_message("File " + shown + " tidak dapat dibuka", e));
+            saved.reset();
+            tell(fault_message("File " + shown + " tidak dapat dibuka", e));
             return false;
         }
         if (first) {
-            clear_row24();
-            s.put(screen::kMessageRow, 0, "Mencoba membuka file, tekan [Esc]=batal....");
+            if (Frame* f = frame()) f->status_left("Mencoba membuka file, tekan [Esc]=batal....");
             first = false;
         }
-        if (s.read_key_seconds(wait_seconds) == screen::key::Esc) {
-            s.restore(saved);
+        const auto wait = wait_seconds > 0 ? std::chrono::milliseconds(static_cast<long>(wait_seconds * 1000))
+                                           : std::chrono::milliseconds(-1);  // 0: until a key
+        if (read_key(wait) == kKeyEsc) {
+            saved.reset();
             return false;
         }
     }
@@ -197,14 +208,14 @@ bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
     for (const auto& n : names) {
         std::optional<std::string> path = find_table_file(n, ".ntx");
         if (!path) {
-            PESAN("File " + std::string(trim_view(n)) + " tidak ditemukan");
+            tell("File " + std::string(trim_view(n)) + " tidak ditemukan");
             return false;
         }
         int ordinal = 0;
         try {
             ordinal = area.set_index(*path);
         } catch (const std::exception& e) {
-            PESAN(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
+            tell(fault_message("File " + std::string(trim_view(n)) + " tidak dapat dibuka", e));
             return false;
         }
         // An index of a known name holds the key the table's layout gives that name;
@@ -212,7 +223,7 @@ bool SETINDEX(storage::WorkArea& area, const std::vector<std::string>& names) {
         const std::string stem = index_stem(*path);
         const std::string_view want = index_table::key_of_file(stem);
         if (!want.empty() && !same_key(area.index(ordinal).header().key_expr, want)) {
-            PESAN("Index " + upper(stem) + ".NTX bukan untuk kunci " + std::string(want) + ", jalankan Proses > Index");
+            tell("Index " + upper(stem) + ".NTX bukan untuk kunci " + std::string(want) + ", jalankan Proses > Index");
             return false;
         }
     }
@@ -223,26 +234,21 @@ bool SETINDEX(std::string_view name) { return SETINDEX(std::vector<std::string>{
 
 bool LOCK_REC(storage::WorkArea& area) {
     if (area.eof() || area.recno() == 0) return false;
-    auto& s = scr();
-    const auto start = s.clock().now();
+    const auto start = now();
     // Inside a save the locks already taken are held meanwhile: the wait is bounded, and
     // giving up rolls the whole save back.
     const bool in_save = storage::in_transaction();
     const auto real_start = std::chrono::steady_clock::now();
     const auto until = real_start + std::chrono::milliseconds(storage::tx_lock_wait_ms());
-    std::optional<screen::Region> row24;
-    auto put_back = [&] {
-        if (!row24) return;
-        s.restore(*row24);
-        s.refresh();
-    };
+    std::unique_ptr<KeptScreen> row24;
+    auto put_back = [&] { row24.reset(); };
     for (;;) {
         bool locked = false;
         try {
             locked = area.try_lock_record();
         } catch (const std::exception& e) {
             put_back();
-            PESAN(fault_message("Record tidak dapat dikunci", e));
+            tell(fault_message("Record tidak dapat dikunci", e));
             return false;
         }
         if (locked) {
@@ -256,10 +262,10 @@ bool LOCK_REC(storage::WorkArea& area) {
         }
         const auto notice_after = std::chrono::milliseconds(static_cast<long>(kLockNoticeSeconds * 1000));
         const bool notice_due = in_save ? std::chrono::steady_clock::now() - real_start >= notice_after
-                                        : s.clock().now() - start >= notice_after;
+                                        : now() - start >= notice_after;
         if (!row24 && notice_due) {
-            row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
-            WARNING(kLockNotice, "gr+/r");
+            row24 = keep_screen(false);
+            status(kLockNotice, "gr+/r");
         }
         if (in_save) {
             // Keys typed meanwhile are left for the screen that follows the save.
@@ -267,7 +273,7 @@ bool LOCK_REC(storage::WorkArea& area) {
             continue;
         }
         // Outside a save Esc gives the wait up once row 24 tells of it.
-        if (s.read_key(std::chrono::milliseconds(100)) == screen::key::Esc && row24) {
+        if (read_key(std::chrono::milliseconds(100)) == kKeyEsc && row24) {
             put_back();
             return false;
         }
@@ -281,18 +287,17 @@ bool APP_REC(storage::WorkArea& area) {
     } catch (const storage::Error& e) {
         // A lock not had within the bound: inside a save the save rolls back whole.
         if (e.kind() == storage::ErrorKind::Sharing && storage::in_transaction()) throw;
-        PESAN(fault_message("Gagal menambah record " + area.alias(), e));
+        tell(fault_message("Gagal menambah record " + area.alias(), e));
         return false;
     } catch (const std::exception& e) {
-        PESAN(fault_message("Gagal menambah record " + area.alias(), e));
+        tell(fault_message("Gagal menambah record " + area.alias(), e));
         return false;
     }
 }
 
 bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const std::vector<std::string>& files,
               std::string_view index_flag) {
-    auto& s = scr();
-    const screen::Region row24 = s.save(screen::kMessageRow, 0, screen::kMessageRow, screen::kCols - 1);
+    std::unique_ptr<KeptScreen> row24 = keep_screen(false);
     const std::string src(trim_view(source_dir)), dst(trim_view(target_dir));
     bool ok = true;
     for (const auto& name : files) {
@@ -303,17 +308,16 @@ bool COPYDATA(std::string_view source_dir, std::string_view target_dir, const st
         if (!dbf && !(ntx && index_flag == "Y")) continue;
         std::string from = os::join(src, name);
         if (!os::exists(from) || os::is_directory(from)) continue;
-        WARNING(fit_row("Sedang Copy file " + name + " dari " + src + " ke " + dst), "gr+/b");
+        status(fit_row("Sedang Copy file " + name + " dari " + src + " ke " + dst), "gr+/b");
         os::Status st = os::copy_file(from, os::join(dst, name));
         if (!st) {
-            s.restore(row24);
-            PESAN(fit_row("Gagal copy file " + name + ": " + st.message));
+            row24.reset();
+            tell(fit_row("Gagal copy file " + name + ": " + st.message));
             ok = false;
             break;
         }
     }
-    s.restore(row24);
-    s.refresh();
+    row24.reset();
     return ok;
 }
 
@@ -414,6 +418,4 @@ std::string BUATFILE() {
     }
 }
 
-void install_tables() { set_close_tables([] { close_all(); }); }
-
-}  // namespace shell
+}  // namespace data

@@ -11,7 +11,7 @@ namespace storage {
 class WorkArea;
 }
 
-namespace shell {
+namespace data {
 
 // Kinds of ledger rows.
 inline constexpr std::string_view kPiutPlus = "PIUT+";   // invoice
@@ -50,4 +50,4 @@ struct UseRow {
 // caller); DEBET is zero.
 void put_use_row(storage::WorkArea& a, const UseRow& r);
 
-}  // namespace shell
+}  // namespace data

@@ -1,8 +1,8 @@
-#include "shell/record_kinds.h"
+#include "data/record_kinds.h"
 
 #include "storage/workarea.h"
 
-namespace shell {
+namespace data {
 
 std::string_view use_kind(std::string_view code) {
     return !code.empty() && code[0] == 'R' ? kRetrMinus : kGiroMinus;
@@ -25,4 +25,4 @@ void put_use_row(storage::WorkArea& a, const UseRow& r) {
     a.put("OPERATOR", r.operator_nik);
 }
 
-}  // namespace shell
+}  // namespace data

@@ -1,7 +1,6 @@
 #pragma once
 // The settings table SETUP (key/value rows) and the process period LOGSETUP: their
-// layouts, the readers and writers of their rows, and the loading of the run's
-// settings at start-up.
+// layouts and the readers and writers of their rows.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +10,9 @@
 #include "storage/date.h"
 #include "storage/dbf.h"
 
-namespace shell {
+namespace data {
 
-struct NumberShape;  // shell/counters.h
+struct NumberShape;  // data/counters.h
 
 // ---- SETUP ----------------------------------------------------------------------
 // File "setup" in the data directory, alias "Setup", index "setup" on the key.
@@ -35,6 +34,14 @@ inline const std::string kPayCodePrefix = "\xFD";  // + payment code
 
 // Widths of STP slots 1..13 (index 0 unused).
 inline constexpr int kStpWidth[14] = {0, 35, 35, 35, 35, 15, 15, 10, 10, 3, 50, 50, 50, 50};
+
+// The exact key of a row: cut or filled with blanks to the key's width.
+std::string exact_key(std::string_view key);
+// Part of a value by 1-based position and length; what lies beyond the text is empty.
+std::string_view sub(std::string_view s, std::size_t pos1, std::size_t len);
+// The number at the start of a value (a count of days or minutes, a margin); 0 when
+// there is none.
+double val(std::string_view s);
 
 // Readers and writers work on the SETUP area (alias "Setup", controlling index on the
 // key), which the caller has opened; the caller's selected area is kept.
@@ -88,16 +95,7 @@ std::string format_budget(storage::Date limit, storage::Date process, std::strin
 // ---- Loading --------------------------------------------------------------------
 // Reads the screen-saver settings ("SAVER", "MENIT") from the SETUP area.
 bool CARISAVER();
-// Loads the run's settings from SETUP and the process period from LOGSETUP: the STP
-// slots, the extra search directories, this workstation's margins and page lengths, the
-// master-data directory, the screen-saver settings and the table search path; then the
-// period, moving a stored limit date in the past to today. False (all tables closed)
-// when a table cannot be opened or the process date is empty.
-bool LOADSETUP();
-// Sets the date to the last day of the month of ZTGLBATAS.
-bool ISITGLPROSES(storage::Date& d);
-
 // Today's date by the run's clock.
 storage::Date today();
 
-}  // namespace shell
+}  // namespace data

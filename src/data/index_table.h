@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace shell::index_table {
+namespace data::index_table {
 
 struct Key {
     std::string_view file;  // "PIUTANG1" (".NTX" is added)
@@ -98,4 +98,4 @@ constexpr std::string_view key_of_file(std::string_view file) {
     return {};
 }
 
-}  // namespace shell::index_table
+}  // namespace data::index_table

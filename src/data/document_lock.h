@@ -7,7 +7,7 @@ namespace storage {
 class WorkArea;
 }
 
-namespace shell {
+namespace data {
 
 // Locks the document `key` of the area's table for the rest of the running save (a
 // lock byte of the table chosen by the key; two keys may share one, which only makes
@@ -16,4 +16,4 @@ namespace shell {
 // document's rows as the last save left them.
 bool HOLD_DOCUMENT(storage::WorkArea& area, std::string_view key);
 
-}  // namespace shell
+}  // namespace data
