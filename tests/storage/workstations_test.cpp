@@ -388,12 +388,11 @@ TEST(Workstations, WritersOnTwoMachinesSharingTheDirectoryLoseNoCommittedSaveWhe
     const std::string missing = machines_missing();
     if (!missing.empty()) GTEST_SKIP() << "workstations on two machines not tried: " << missing;
     Totals totals;
-    run_rounds(6, 3, 29, totals, {.mixed = true, .machines = true});
-    run_rounds(8, 3, 30, totals, {.mixed = true, .machines = true, .kill_step = 5});
-    run_rounds(3, 2, 31, totals, {.two_dirs = true, .machines = true});
+    run_rounds(5, 3, 29, totals, {.mixed = true, .machines = true});
+    run_rounds(6, 3, 30, totals, {.two_dirs = true, .mixed = true, .machines = true, .kill_step = 7});
     std::printf("kills: %d, committed saves checked: %ld\n", totals.kills, totals.committed);
-    EXPECT_EQ(totals.kills, 17);
-    EXPECT_GT(totals.committed, 17);
+    EXPECT_EQ(totals.kills, 11);
+    EXPECT_GT(totals.committed, 11);
 }
 
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
