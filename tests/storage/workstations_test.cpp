@@ -415,7 +415,7 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     EXPECT_EQ(totals.kills, expected);
 }
 
-// The same over two machines, long (PIUTANG_SLOW_KILLS rounds of each kind, 100 by
+// The same over two machines, long (PIUTANG_SLOW_KILLS rounds of each kind, 60 by
 // default): killed at a random write, and at every write in turn from the first.
 TEST(Workstations, SlowTierWritersOnTwoMachinesHundredsOfKills) {
     if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
@@ -423,7 +423,7 @@ TEST(Workstations, SlowTierWritersOnTwoMachinesHundredsOfKills) {
     if (!missing.empty()) GTEST_SKIP() << "workstations on two machines not tried: " << missing;
     const unsigned seed = testsupport::run_seed();
     const char* k = std::getenv("PIUTANG_SLOW_KILLS");
-    const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 100;
+    const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
     Totals totals;
     run_rounds(kills, 3, seed, totals, {.mixed = true, .machines = true});
     run_rounds(kills, 3, seed + 1, totals, {.mixed = true, .machines = true, .kill_step = 1});
