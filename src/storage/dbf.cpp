@@ -420,8 +420,10 @@ int Table::field_at(std::string_view nm) const {
     return i;
 }
 
-void Table::settle() {
-    if (!dir_settle(ds_, seen_, path_)) return;
+void Table::settle(bool holding) {
+    holding = holding || locked_since_settle_;
+    locked_since_settle_ = false;
+    if (!dir_settle(ds_, seen_, path_, holding)) return;
     block_n_ = 0;
     char b[4];
     if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
@@ -456,7 +458,7 @@ bool Table::read(std::uint32_t recno, bool sequential) {
         return false;
     }
     std::size_t rl = static_cast<std::size_t>(rec_len_);
-    if (!(sequential && block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
+    if (locked_since_settle_ || !(sequential && block_n_ > 0 && recno >= block_first_ && recno < block_first_ + block_n_)) {
         settle();
         if (recno > count_) {
             blank();
@@ -709,7 +711,7 @@ std::uint32_t Table::append_in_tx() {
     std::uint32_t recno = 0;
     try {
         tx_growth_locked(file_);
-        settle();
+        settle(hold);
         if (!exclusive_) {
             char b[4];
             if (file_.read_at(4, b, 4) != 4) corrupt(path_, "header terpotong");
@@ -781,6 +783,7 @@ bool Table::try_lock_record(std::uint32_t recno) {
         return true;
     }
     if (!file_.try_lock(kRecordLockBase + recno, 1, true)) return false;
+    locked_since_settle_ = true;
     note_locked(recno);
     return true;
 }
@@ -796,6 +799,7 @@ void Table::lock_record(std::uint32_t recno) {
     if (!in_transaction()) file_.lock(kRecordLockBase + recno, 1, true);
     else if (!file_.lock_within(kRecordLockBase + recno, 1, true, tx_lock_wait_ms()))
         throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path_);
+    locked_since_settle_ = true;
     note_locked(recno);
 }
 

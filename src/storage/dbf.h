@@ -170,7 +170,10 @@ private:
     void parse_header();
     // Hot journals of the directory rolled back first; after a rollback anywhere, the
     // count, the read-ahead and the record buffer (unless changed) are read again.
-    void settle();
+    // `holding`: the header lock was just taken for an append. A record lock just taken
+    // counts the same (locked_since_settle_): a dying writer that may have held it is
+    // rolled back before anything under it is read or written.
+    void settle(bool holding = false);
     std::uint32_t append_in_tx();
     void write_count(std::uint32_t n);
     void tx_finished(bool rolled_back) override;
@@ -211,6 +214,7 @@ private:
     std::vector<bool> lock_bits_;
     DirState* ds_ = nullptr;  // the directory's rollbacks
     std::uint64_t seen_ = 0;
+    bool locked_since_settle_ = false;  // a record lock taken since the last settle
     bool tx_header_ = false;                 // header lock held to the end of the transaction
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
     std::vector<bool> tx_unlock_bits_;

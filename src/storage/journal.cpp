@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cctype>
@@ -37,7 +38,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Journal layout (little-endian):
-//   header, 32 bytes: "PTJRNL01", nonce (8), checksum of the first 16 bytes (8), zero
+//   header, 32 bytes: "PTJRNL01", nonce (8), checksum of the first 16 bytes (8), the
+//   writer's slot plus one (4), zero
 //   entries, each: kind (1: original bytes, 2: original size), 3 zero bytes, name
 //   length (4), offset (8), length or size (8), the file's name (relative to the
 //   journal's directory), the bytes (kind 1 only), checksum of all that (8).
@@ -182,6 +184,10 @@ struct DirState {
     std::uint64_t groups = 0;  // the file groups it is writing (its slot's mask)
     unsigned forks = 0;  // the process generation its descriptors belong to
     std::uint64_t counters[kGroups] = {};  // the group counters as this process last read them
+    // Dead writers whose flags the last rollback here had to leave up (a journal naming a
+    // file that cannot be found), while the header still reads `stuck_at`.
+    std::bitset<kSlots> stuck;
+    std::uint64_t stuck_at = 0;
 };
 
 namespace {
@@ -267,7 +273,8 @@ Head read_head(DirState& d) {
 // writer holds, the group counters moved to values nobody saw.
 void rebuild(DirState& d, bool locked);
 
-int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck);
+int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck,
+                  const std::bitset<kSlots>* dead = nullptr, bool* lingering = nullptr);
 
 Head valid_head(DirState& d, bool locked = false) {
     Head h = read_head(d);
@@ -509,11 +516,6 @@ DirState* dir_state_of(const std::string& file_path) { return state_for_dir(dir_
 std::uint64_t dir_generation(DirState* d) {
     if (!own(d) || !d->f.is_open()) return 0;
     return valid_head(*d).stamp();
-}
-
-bool dir_hot(DirState* d) {
-    if (!own(d) || !d->f.is_open()) return false;
-    return hot_in(*d, valid_head(*d));
 }
 
 unsigned file_group(const std::string& path) { return group_index(path); }
@@ -759,6 +761,8 @@ void header_bytes(const DirJournal& j, char* h) {
     std::memcpy(h, j.magic, 8);
     put64(h + 8, j.nonce);
     put64(h + 16, checksum(j.nonce, h, 16));
+    // The writer's slot in the directory's state file, plus one (0: none).
+    if (j.ds && j.ds->slot >= 0) put32(h + 24, static_cast<std::uint32_t>(j.ds->slot) + 1);
 }
 
 void put_header(DirJournal& j) {
@@ -982,13 +986,9 @@ void spill(Tx& tx) {
             }
         }
     }
-    ensure_super(tx);
-    for (auto& j : tx.journals) flush_journal(j);
-    for (auto& j : tx.journals)
-        if (j.unsynced) {
-            if (g_durable) sync_file(j.jf);
-            j.unsynced = false;
-        }
+    // The groups show in this writer's mask before its journal naming them is valid: one
+    // that takes a lock this process held, should it die and its locks go before its
+    // slot's, waits for the rollback rather than build on bytes it puts back (secure_lock).
     std::vector<std::pair<DirState*, std::uint64_t>> writing;
     for (auto& fp : tx.files) {
         FileTx& ft = *fp;
@@ -998,6 +998,13 @@ void spill(Tx& tx) {
         w->second |= group_of(ft.name);
     }
     for (auto& [d, groups] : writing) begin_writing(*d, groups);
+    ensure_super(tx);
+    for (auto& j : tx.journals) flush_journal(j);
+    for (auto& j : tx.journals)
+        if (j.unsynced) {
+            if (g_durable) sync_file(j.jf);
+            j.unsynced = false;
+        }
     tx.spilled = true;
     // Tables before indexes: a key another process reads then names a record already
     // counted, whatever order the save touched the files in.
@@ -1725,9 +1732,22 @@ void drop_if_unnamed(File& sf) {
     if (g_durable) sync_dir(sdir);
 }
 
+// A journal its writer still holds. When its header names one of the `dead` writers'
+// slots, the file server has not let go of all that writer's locks yet: `lingering` is
+// set, so that its flag stays up until the journal can be rolled back.
+void note_held(const File& jf, const std::bitset<kSlots>* dead, bool* lingering) {
+    char h[kHeader];
+    if (!dead || jf.read_at(0, h, kHeader) != kHeader || std::memcmp(h, kMagic, 8) != 0) return;
+    if (get64(h + 16) != checksum(get64(h + 8), h, 16)) return;
+    const std::uint32_t s = get32(h + 24);
+    if (s > 0 && s <= kSlots && dead->test(s - 1)) *lingering = true;
+}
+
 // Rolls back the directory's hot journals; `lock_taken`: the caller holds the rollback
-// lock. `stuck` tells whether one had to be kept.
-int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck) {
+// lock. `stuck` tells whether one had to be kept; `lingering` whether a journal of one of
+// the `dead` writers' slots is still held (note_held).
+int roll_back_dir(const std::string& dir, const std::string& opening, DirState* d, bool lock_taken, bool& stuck,
+                  const std::bitset<kSlots>* dead, bool* lingering) {
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
     const auto records = records_by_suffix(dir, kJournalPrefix, {".jrn", kSuperSuffix});
@@ -1742,13 +1762,19 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
             continue;  // finished meanwhile
         }
         jf.set_journaled(false);
-        if (jf.locked_elsewhere(0, 1)) continue;  // its writer is alive
+        if (jf.locked_elsewhere(0, 1)) {  // its writer is alive, or not let go of yet
+            note_held(jf, dead, lingering);
+            continue;
+        }
         if (!lock_taken && !rl) rl = std::make_unique<RecoverLock>(d);
         // Byte 1 is held by whoever is looking at the journal (and recovering it);
         // byte 0 by its writer.
         if (!jf.try_lock(1, 1, true)) jf.lock(1, 1, true);
         if (!jf.names_this_file()) continue;  // recovered by the one we waited for
-        if (!jf.try_lock(0, 1, true)) continue;  // its writer is alive
+        if (!jf.try_lock(0, 1, true)) {  // its writer is alive
+            note_held(jf, dead, lingering);
+            continue;
+        }
         std::vector<char> j = slurp(jf);
         std::vector<Entry> entries;
         File sf;  // its super-journal, if it names one
@@ -1820,24 +1846,30 @@ void roll_back_hot(DirState* d, const std::string& path) {
         // slot before the flag is lowered.
         const Head h = valid_head(*d, true);
         std::vector<std::size_t> dead;
+        std::bitset<kSlots> dead_set;
         for (std::size_t s = 0; s < kSlots; ++s)
-            if (h.flags[s] != 0 && static_cast<int>(s) != d->slot && d->f.try_lock(kSlotLock + s, 1, true))
+            if (h.flags[s] != 0 && static_cast<int>(s) != d->slot && d->f.try_lock(kSlotLock + s, 1, true)) {
                 dead.push_back(s);
-        bool stuck = false;
+                dead_set.set(s);
+            }
+        bool stuck = false, lingering = false;
         try {
-            roll_back_dir(d->dir, path, d, true, stuck);
+            roll_back_dir(d->dir, path, d, true, stuck, &dead_set, &lingering);
         } catch (...) {
             for (auto s : dead) d->f.unlock(kSlotLock + s, 1);
             throw;
         }
         for (auto s : dead) {
-            if (!stuck) {
+            if (!stuck && !lingering) {
                 const char zero[8] = {};
                 state_write(*d, kMaskBase + 8 * s, zero, 8);
                 set_flag(*d, s, false);
             }
             d->f.unlock(kSlotLock + s, 1);
         }
+        // A lingering journal is rolled back at a later try; a stuck one is left.
+        d->stuck = stuck && !lingering ? dead_set : std::bitset<kSlots>();
+        d->stuck_at = read_head(*d).stamp();
     }
 }
 
@@ -1893,13 +1925,66 @@ void give_way_if_asked() {
         if (now - since >= kHoldAtLeast && w->save_waiting()) throw GiveWay{w};
 }
 
+// Other writers whose mask names `group`: `dying` if one still holds its slot, `dead` if
+// one does not (and is not left stuck by the last rollback here).
+struct GroupWriters {
+    bool dying = false, dead = false;
+};
+GroupWriters group_writers(DirState& d, const Head& h, std::uint64_t group) {
+    GroupWriters w;
+    bool foreign = false;
+    for (std::size_t s = 0; s < kSlots && !foreign; ++s) foreign = h.flags[s] != 0 && static_cast<int>(s) != d.slot;
+    if (!foreign) return w;  // the common case: nothing more read
+    char m[kSlots * 8];
+    state_read(d, kMaskBase, m, sizeof m);
+    const bool known = d.stuck_at == h.stamp();
+    for (std::size_t s = 0; s < kSlots; ++s) {
+        if (h.flags[s] == 0 || static_cast<int>(s) == d.slot || (get64(m + 8 * s) & group) == 0) continue;
+        if (d.f.locked_elsewhere(kSlotLock + s, 1)) w.dying = true;
+        else if (!(known && d.stuck.test(s))) w.dead = true;
+    }
+    return w;
+}
+
+// Called holding a lock just taken on data of `path` (a record, a table's header for an
+// append, an index): no other writer may still put bytes back under it. A writer whose
+// mask names the file's group and whose slot is still held either writes other data of
+// the group (a live writer lowers its mask before it lets go of any lock), or is dying,
+// the file server letting go of its locks one file at a time, its slot's maybe last.
+// Either way what is read here now may be put back by its rollback, and a save made on
+// it overwritten: wait until it is done, and roll back one that is dead. `let_go`: the
+// caller's lock keeps a rollback out (an index's), so instead of rolling back (or
+// waiting while another process's rollback is at work) true is returned, and the caller
+// lets go, settles and comes again. `h` is read again meanwhile.
+bool secure_lock(DirState& d, Head& h, const std::string& path, bool let_go) {
+    const std::uint64_t group = group_of(path);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_tx_lock_wait_ms);
+    for (;;) {
+        const GroupWriters w = group_writers(d, h, group);
+        if (!w.dying && !w.dead) return false;
+        if (let_go && (w.dead || d.f.locked_elsewhere(kRecoverLock, 1))) return true;
+        if (w.dead) retried([&] { roll_back_hot(&d, path); });
+        if (std::chrono::steady_clock::now() > until) throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        h = valid_head(d);
+    }
+}
+
 }  // namespace
 
-bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path) {
+bool dir_hot(DirState* d, const std::string& path, int round) {
+    if (!own(d) || !d->f.is_open()) return false;
+    Head h = valid_head(*d);
+    if (!path.empty() && secure_lock(*d, h, path, true)) return true;
+    return round == 0 && hot_in(*d, h);
+}
+
+bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool holding) {
     give_way_if_asked();
     if (!own(d) || !d->f.is_open()) return false;
     // The common case: one read of the header and the flags, nobody's flag up.
     Head h = valid_head(*d);
+    if (holding) secure_lock(*d, h, path, false);
     if (hot_in(*d, h)) {
         retried([&] { roll_back_hot(d, path); });
         h = valid_head(*d);

@@ -148,10 +148,16 @@ DirState* dir_state_of(const std::string& file_path);
 std::uint64_t dir_generation(DirState* d);
 // Before trusting a cache of `path` or writing it: hot journals of its directory are
 // rolled back first. True when a rollback happened since `seen` (then updated): the
-// caller drops what it cached.
-bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path);
-// The cheap part: true when the directory shows a dead writer (or a rollback at work).
-bool dir_hot(DirState* d);
+// caller drops what it cached. `holding`: the caller has just taken a lock on data of
+// `path` (a record, the header for an append): a writer that may have held it and is
+// dying (its locks let go one by one) is waited for and rolled back first. Costs nothing
+// more while no other writer's flag is up.
+bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool holding = false);
+// The cheap part, for a caller that has just taken the lock of the index `path`: true
+// when it must let go of it and settle before trusting the file (a dead writer to roll
+// back; `round` 0: any in the directory, later: one of the file's group only); a dying
+// writer of the group is waited for.
+bool dir_hot(DirState* d, const std::string& path, int round);
 
 // A writer raises the counter of a file's group (a hash of its name) in the directory's
 // state before it writes the file's data; while the counter stands where a handle noted

@@ -339,8 +339,9 @@ struct NtxIndex::Impl final : TxMember {
                 if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
                 else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
                     throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
-                // A writer that died while we waited: its rollback needs the lock.
-                if (round > 0 || !dir_hot(im.ds)) break;
+                // A writer that died while we waited: its rollback needs the lock. One
+                // of this file's that is dying is waited for.
+                if (!dir_hot(im.ds, im.path, round)) break;
                 im.f.unlock(kLockOffset, 1);
                 im.settle();
             }

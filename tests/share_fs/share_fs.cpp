@@ -3,209 +3,277 @@
 // to the backing files per open file, as a file server keeps them per client handle.
 // Each open through the mount has a backing descriptor of its own, and its locks are
 // open-file-description locks on it: two opens conflict whichever process made them,
-// and closing one never drops another's locks. Mounting the same directory twice gives
-// two "machines" that share nothing but the backing files.
+// closing one never drops another's locks, and the last close of an open (a process
+// that dies included) drops its locks with its descriptor. Mounting the same directory
+// twice gives two "machines" that share nothing but the backing files.
+// Built on the low-level interface: the high-level one keeps its own list of the locks
+// granted and answers a lock test from it, and a lock of a process that died without
+// unlocking stays in that list for ever (a file server forgets a dead client's locks).
 //   piutang_share_fs BACKING MOUNTPOINT [-o options]   (unmount: fusermount3 -u)
 
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <fuse.h>
+#include <fuse_lowlevel.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
-static char backing[PATH_MAX];
+#include <map>
+#include <mutex>
+#include <string>
 
-static void real(char* out, const char* path) { snprintf(out, PATH_MAX, "%s%s", backing, path); }
+namespace {
 
-static void* sf_init(struct fuse_conn_info* conn, struct fuse_config* cfg) {
-    (void)conn;
-    cfg->direct_io = 1;
-    cfg->kernel_cache = 0;
-    cfg->entry_timeout = 0;
-    cfg->attr_timeout = 0;
-    cfg->negative_timeout = 0;
-    cfg->use_ino = 1;
-    cfg->hard_remove = 1;
-    return NULL;
+std::string backing;
+std::mutex names_mutex;
+std::map<fuse_ino_t, std::string> names;  // inode -> path below the backing directory ("" is the root)
+
+std::string path_of(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> lk(names_mutex);
+    auto it = names.find(ino);
+    return it == names.end() ? std::string("/.missing-inode") : it->second;
 }
 
-static int sf_getattr(const char* path, struct stat* st, struct fuse_file_info* fi) {
-    char p[PATH_MAX];
-    real(p, path);
-    int r = fi ? fstat((int)fi->fh, st) : lstat(p, st);
-    return r == 0 ? 0 : -errno;
+std::string real(const std::string& rel) { return backing + rel; }
+
+std::string child(fuse_ino_t parent, const char* name) { return path_of(parent) + "/" + name; }
+
+// The entry of the backing file at `rel`, known from now on by its inode.
+int entry_of(const std::string& rel, fuse_entry_param& e) {
+    memset(&e, 0, sizeof e);
+    if (lstat(real(rel).c_str(), &e.attr) != 0) return errno;
+    e.ino = e.attr.st_ino;
+    std::lock_guard<std::mutex> lk(names_mutex);
+    names[e.ino] = rel;
+    return 0;
 }
 
-static int sf_readdir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off, struct fuse_file_info* fi,
-                      enum fuse_readdir_flags flags) {
-    (void)off;
-    (void)fi;
-    (void)flags;
-    char p[PATH_MAX];
-    real(p, path);
-    DIR* d = opendir(p);
-    if (!d) return -errno;
-    struct dirent* e;
-    while ((e = readdir(d)) != NULL) {
+void reply_entry_or_err(fuse_req_t req, const std::string& rel) {
+    fuse_entry_param e;
+    const int err = entry_of(rel, e);
+    if (err) fuse_reply_err(req, err);
+    else fuse_reply_entry(req, &e);
+}
+
+void reply_result(fuse_req_t req, int r) { fuse_reply_err(req, r == 0 ? 0 : errno); }
+
+void sf_init(void*, fuse_conn_info* conn) { conn->want &= ~FUSE_CAP_WRITEBACK_CACHE; }
+
+void sf_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) { reply_entry_or_err(req, child(parent, name)); }
+
+void sf_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    struct stat st;
+    const int r = fi ? fstat(static_cast<int>(fi->fh), &st) : lstat(real(path_of(ino)).c_str(), &st);
+    if (r != 0) return (void)fuse_reply_err(req, errno);
+    if (ino == FUSE_ROOT_ID) st.st_ino = FUSE_ROOT_ID;
+    fuse_reply_attr(req, &st, 0.0);
+}
+
+void sf_setattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int to_set, fuse_file_info* fi) {
+    const std::string p = real(path_of(ino));
+    if (to_set & FUSE_SET_ATTR_MODE) {
+        if (chmod(p.c_str(), attr->st_mode) != 0) return (void)fuse_reply_err(req, errno);
+    }
+    if (to_set & FUSE_SET_ATTR_SIZE) {
+        const int r = fi ? ftruncate(static_cast<int>(fi->fh), attr->st_size) : truncate(p.c_str(), attr->st_size);
+        if (r != 0) return (void)fuse_reply_err(req, errno);
+    }
+    if (to_set & (FUSE_SET_ATTR_ATIME | FUSE_SET_ATTR_MTIME)) {
+        struct timespec tv[2];
+        tv[0] = (to_set & FUSE_SET_ATTR_ATIME_NOW) ? timespec{0, UTIME_NOW}
+                : (to_set & FUSE_SET_ATTR_ATIME)   ? attr->st_atim
+                                                   : timespec{0, UTIME_OMIT};
+        tv[1] = (to_set & FUSE_SET_ATTR_MTIME_NOW) ? timespec{0, UTIME_NOW}
+                : (to_set & FUSE_SET_ATTR_MTIME)   ? attr->st_mtim
+                                                   : timespec{0, UTIME_OMIT};
+        if (utimensat(AT_FDCWD, p.c_str(), tv, AT_SYMLINK_NOFOLLOW) != 0) return (void)fuse_reply_err(req, errno);
+    }
+    sf_getattr(req, ino, fi);
+}
+
+void sf_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info*) {
+    DIR* d = opendir(real(path_of(ino)).c_str());
+    if (!d) return (void)fuse_reply_err(req, errno);
+    std::string buf(size, '\0');
+    size_t used = 0;
+    off_t at = 0;
+    while (dirent* e = readdir(d)) {
+        if (at++ < off) continue;
         struct stat st;
         memset(&st, 0, sizeof st);
         st.st_ino = e->d_ino;
-        st.st_mode = (mode_t)(e->d_type << 12);
-        if (fill(buf, e->d_name, &st, 0, static_cast<fuse_fill_dir_flags>(0))) break;
+        st.st_mode = static_cast<mode_t>(e->d_type << 12);
+        const size_t n = fuse_add_direntry(req, &buf[used], size - used, e->d_name, &st, at);
+        if (n > size - used) break;
+        used += n;
     }
     closedir(d);
-    return 0;
+    fuse_reply_buf(req, buf.data(), used);
 }
 
-static int sf_open(const char* path, struct fuse_file_info* fi) {
-    char p[PATH_MAX];
-    real(p, path);
-    int fd = open(p, fi->flags & ~O_NOFOLLOW);
-    if (fd < 0) return -errno;
-    fi->fh = (uint64_t)fd;
+void sf_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    const int fd = open(real(path_of(ino)).c_str(), fi->flags & ~O_NOFOLLOW);
+    if (fd < 0) return (void)fuse_reply_err(req, errno);
+    fi->fh = static_cast<uint64_t>(fd);
     fi->direct_io = 1;
-    return 0;
+    fuse_reply_open(req, fi);
 }
 
-static int sf_create(const char* path, mode_t mode, struct fuse_file_info* fi) {
-    char p[PATH_MAX];
-    real(p, path);
-    int fd = open(p, fi->flags, mode);
-    if (fd < 0) return -errno;
-    fi->fh = (uint64_t)fd;
+void sf_create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
+    const std::string rel = child(parent, name);
+    const int fd = open(real(rel).c_str(), fi->flags | O_CREAT, mode);
+    if (fd < 0) return (void)fuse_reply_err(req, errno);
+    fuse_entry_param e;
+    if (const int err = entry_of(rel, e)) {
+        close(fd);
+        return (void)fuse_reply_err(req, err);
+    }
+    fi->fh = static_cast<uint64_t>(fd);
     fi->direct_io = 1;
-    return 0;
+    fuse_reply_create(req, &e, fi);
 }
 
-static int sf_read(const char* path, char* buf, size_t n, off_t off, struct fuse_file_info* fi) {
-    (void)path;
-    ssize_t r = pread((int)fi->fh, buf, n, off);
-    return r < 0 ? -errno : (int)r;
+void sf_read(fuse_req_t req, fuse_ino_t, size_t n, off_t off, fuse_file_info* fi) {
+    std::string buf(n, '\0');
+    const ssize_t r = pread(static_cast<int>(fi->fh), &buf[0], n, off);
+    if (r < 0) return (void)fuse_reply_err(req, errno);
+    fuse_reply_buf(req, buf.data(), static_cast<size_t>(r));
 }
 
-static int sf_write(const char* path, const char* buf, size_t n, off_t off, struct fuse_file_info* fi) {
-    (void)path;
-    ssize_t r = pwrite((int)fi->fh, buf, n, off);
-    return r < 0 ? -errno : (int)r;
+void sf_write(fuse_req_t req, fuse_ino_t, const char* b, size_t n, off_t off, fuse_file_info* fi) {
+    const ssize_t r = pwrite(static_cast<int>(fi->fh), b, n, off);
+    if (r < 0) return (void)fuse_reply_err(req, errno);
+    fuse_reply_write(req, static_cast<size_t>(r));
 }
 
-static int sf_truncate(const char* path, off_t size, struct fuse_file_info* fi) {
-    char p[PATH_MAX];
-    real(p, path);
-    int r = fi ? ftruncate((int)fi->fh, size) : truncate(p, size);
-    return r == 0 ? 0 : -errno;
-}
-
-// Each close of a descriptor: nothing to do (the locks belong to the open file).
-static int sf_flush(const char* path, struct fuse_file_info* fi) {
-    (void)path;
-    (void)fi;
-    return 0;
-}
+// Each close of a descriptor: nothing (the locks belong to the open file).
+void sf_flush(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req, 0); }
 
 // The last close of an open file: its backing descriptor goes, and its locks with it.
-static int sf_release(const char* path, struct fuse_file_info* fi) {
-    (void)path;
-    close((int)fi->fh);
-    return 0;
+// With PIUTANG_SHARE_LATE_RELEASE (a file name and a number of milliseconds, "NAME:MS"),
+// that file's are let go of that much later than the others, as a server may let go of
+// a dead client's locks in any order.
+void sf_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    static const char* late = getenv("PIUTANG_SHARE_LATE_RELEASE");
+    if (late && strchr(late, ':')) {
+        const std::string name(late, strchr(late, ':'));
+        const std::string p = path_of(ino);
+        if (p.size() >= name.size() + 1 && p.compare(p.size() - name.size() - 1, std::string::npos, "/" + name) == 0)
+            usleep(static_cast<useconds_t>(atoi(strchr(late, ':') + 1)) * 1000);
+    }
+    close(static_cast<int>(fi->fh));
+    fuse_reply_err(req, 0);
 }
 
-static int sf_fsync(const char* path, int datasync, struct fuse_file_info* fi) {
-    (void)path;
-    int r = datasync ? fdatasync((int)fi->fh) : fsync((int)fi->fh);
-    return r == 0 ? 0 : -errno;
+void sf_fsync(fuse_req_t req, fuse_ino_t, int datasync, fuse_file_info* fi) {
+    const int fd = static_cast<int>(fi->fh);
+    reply_result(req, datasync ? fdatasync(fd) : fsync(fd));
 }
 
-static int sf_lock(const char* path, struct fuse_file_info* fi, int cmd, struct flock* lk) {
-    (void)path;
-    int ofd = cmd == F_GETLK ? F_OFD_GETLK : cmd == F_SETLKW ? F_OFD_SETLKW : F_OFD_SETLK;
+void sf_getlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lk) {
     lk->l_pid = 0;
-    int r = fcntl((int)fi->fh, ofd, lk);
-    return r == 0 ? 0 : -errno;
+    if (fcntl(static_cast<int>(fi->fh), F_OFD_GETLK, lk) != 0) return (void)fuse_reply_err(req, errno);
+    fuse_reply_lock(req, lk);
 }
 
-static int sf_unlink(const char* path) {
-    char p[PATH_MAX];
-    real(p, path);
-    return unlink(p) == 0 ? 0 : -errno;
+void sf_setlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lk, int sleep) {
+    lk->l_pid = 0;
+    reply_result(req, fcntl(static_cast<int>(fi->fh), sleep ? F_OFD_SETLKW : F_OFD_SETLK, lk));
 }
 
-static int sf_rename(const char* from, const char* to, unsigned int flags) {
-    char a[PATH_MAX], b[PATH_MAX];
-    real(a, from);
-    real(b, to);
-    int r = flags ? renameat2(AT_FDCWD, a, AT_FDCWD, b, flags) : rename(a, b);
-    return r == 0 ? 0 : -errno;
+void sf_unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    reply_result(req, unlink(real(child(parent, name)).c_str()));
 }
 
-static int sf_mkdir(const char* path, mode_t mode) {
-    char p[PATH_MAX];
-    real(p, path);
-    return mkdir(p, mode) == 0 ? 0 : -errno;
+void sf_rmdir(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    reply_result(req, rmdir(real(child(parent, name)).c_str()));
 }
 
-static int sf_rmdir(const char* path) {
-    char p[PATH_MAX];
-    real(p, path);
-    return rmdir(p) == 0 ? 0 : -errno;
+void sf_mkdir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
+    const std::string rel = child(parent, name);
+    if (mkdir(real(rel).c_str(), mode) != 0) return (void)fuse_reply_err(req, errno);
+    reply_entry_or_err(req, rel);
 }
 
-static int sf_chmod(const char* path, mode_t mode, struct fuse_file_info* fi) {
-    (void)fi;
-    char p[PATH_MAX];
-    real(p, path);
-    return chmod(p, mode) == 0 ? 0 : -errno;
+void sf_rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newparent, const char* newname,
+               unsigned int flags) {
+    const std::string to = child(newparent, newname);
+    const std::string a = real(child(parent, name)), b = real(to);
+    const int r = flags ? renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), flags) : rename(a.c_str(), b.c_str());
+    if (r != 0) return (void)fuse_reply_err(req, errno);
+    fuse_entry_param e;
+    entry_of(to, e);  // the file moved keeps its inode under its new name
+    fuse_reply_err(req, 0);
 }
 
-static int sf_utimens(const char* path, const struct timespec tv[2], struct fuse_file_info* fi) {
-    (void)fi;
-    char p[PATH_MAX];
-    real(p, path);
-    return utimensat(AT_FDCWD, p, tv, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
+void sf_statfs(fuse_req_t req, fuse_ino_t) {
+    struct statvfs s;
+    if (statvfs(backing.c_str(), &s) != 0) return (void)fuse_reply_err(req, errno);
+    fuse_reply_statfs(req, &s);
 }
 
-static fuse_operations make_ops() {
-    fuse_operations o{};
+fuse_lowlevel_ops make_ops() {
+    fuse_lowlevel_ops o{};
+    o.init = sf_init;
+    o.lookup = sf_lookup;
     o.getattr = sf_getattr;
-    o.mkdir = sf_mkdir;
-    o.unlink = sf_unlink;
-    o.rmdir = sf_rmdir;
-    o.rename = sf_rename;
-    o.chmod = sf_chmod;
-    o.truncate = sf_truncate;
+    o.setattr = sf_setattr;
+    o.readdir = sf_readdir;
     o.open = sf_open;
+    o.create = sf_create;
     o.read = sf_read;
     o.write = sf_write;
     o.flush = sf_flush;
     o.release = sf_release;
     o.fsync = sf_fsync;
-    o.readdir = sf_readdir;
-    o.init = sf_init;
-    o.create = sf_create;
-    o.lock = sf_lock;
-    o.utimens = sf_utimens;
+    o.getlk = sf_getlk;
+    o.setlk = sf_setlk;
+    o.unlink = sf_unlink;
+    o.rmdir = sf_rmdir;
+    o.mkdir = sf_mkdir;
+    o.rename = sf_rename;
+    o.statfs = sf_statfs;
     return o;
 }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
         fprintf(stderr, "usage: %s BACKING MOUNTPOINT [fuse options]\n", argv[0]);
         return 2;
     }
-    if (!realpath(argv[1], backing)) {
+    char b[PATH_MAX];
+    if (!realpath(argv[1], b)) {
         perror(argv[1]);
         return 2;
     }
-    // fuse_main gets the mount point and the options; the backing directory is ours.
-    argv[1] = argv[0];
-    static const fuse_operations ops = make_ops();
-    return fuse_main(argc - 1, argv + 1, &ops, NULL);
+    backing = b;
+    names[FUSE_ROOT_ID] = "";
+    const char* mountpoint = argv[2];
+    fuse_args args = FUSE_ARGS_INIT(0, nullptr);
+    fuse_opt_add_arg(&args, argv[0]);
+    for (int i = 3; i < argc; ++i) fuse_opt_add_arg(&args, argv[i]);
+    static const fuse_lowlevel_ops ops = make_ops();
+    fuse_session* se = fuse_session_new(&args, &ops, sizeof ops, nullptr);
+    if (!se) return 1;
+    int rc = 1;
+    if (fuse_set_signal_handlers(se) == 0) {
+        if (fuse_session_mount(se, mountpoint) == 0) {
+            fuse_daemonize(0);
+            rc = fuse_session_loop_mt(se, nullptr);
+            fuse_session_unmount(se);
+        }
+        fuse_remove_signal_handlers(se);
+    }
+    fuse_session_destroy(se);
+    fuse_opt_free_args(&args);
+    return rc ? 1 : 0;
 }

@@ -20,6 +20,7 @@
 #include "storage/journal.h"
 #include "storage/workarea.h"
 #include "support/faults.h"
+#include "support/machines.h"
 #include "support/process.h"
 #include "support/run_seed.h"
 #include "support/tempdir.h"
@@ -198,7 +199,20 @@ struct Totals {
 struct Setup {
     bool two_dirs = false;  // the counters in a directory of their own
     bool mixed = false;     // saves that only change rows, and single changes (kind_of)
+    // The writers on two "machines": each its own mount of the directory through the
+    // share's pass-through and its own PID namespace, taken in turn.
+    bool machines = false;
+    // 0: the dead writer killed at a random write; otherwise at write 1 in the first
+    // round, and this many writes later in each next one.
+    int kill_step = 0;
 };
+
+// Why the writers cannot run on two machines here, or empty.
+std::string machines_missing() {
+    std::string missing = testsupport::fuse_missing();
+    if (missing.empty()) missing = testsupport::pid_namespaces_missing();
+    return missing;
+}
 
 // Rows of one writer's save n: what must be there.
 std::multiset<std::string> parts_of(const std::vector<int>& ns, std::size_t k, bool mixed) {
@@ -214,9 +228,25 @@ std::multiset<std::string> parts_of(const std::vector<int>& ns, std::size_t k, b
 // Rounds of: `steady` writers and a reader started with the tables open, one more
 // writer killed at a random write of its saves; the others go on a while, then stop.
 void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup setup = {}) {
-    TempDir dir;
+    TempDir dir, points;
     const std::string cdir = setup.two_dirs ? dir.file("counters") : dir.path();
     make_tables(dir.path(), cdir);
+    // Where each machine sees the directory, and how its processes start.
+    std::vector<std::unique_ptr<testsupport::SharedMount>> mounts;
+    std::string at[2] = {dir.path(), dir.path()};
+    if (setup.machines)
+        for (int m = 0; m < 2; ++m) {
+            // A dead writer's slot lock goes last: its record, header and index locks
+            // are free before anyone can see that it died.
+            mounts.push_back(std::make_unique<testsupport::SharedMount>(dir.path(), points.file(m ? "m2" : "m1"),
+                                                                        ".piutang-journal.state:40"));
+            ASSERT_TRUE(mounts.back()->mounted()) << "the share could not be mounted";
+            at[m] = mounts.back()->path();
+        }
+    const auto counters_at = [&](int m) { return setup.two_dirs ? at[m] + "/counters" : at[m]; };
+    const auto start = [&](auto f) {
+        return setup.machines ? testsupport::spawn_in_pid_namespace(std::move(f)) : spawn(std::move(f));
+    };
     set_durable(false);  // the same writes; power loss is not what this tries
     std::mt19937 rng(seed);
     std::map<int, std::vector<int>> saves;  // writer id -> its committed save numbers
@@ -229,22 +259,24 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup set
         for (int i = 0; i < steady; ++i) {
             const int id = next_id++;
             ids.push_back(id);
-            others.push_back(spawn([&, id, i] {
-                return run_writer(dir.path(), cdir, dir.path(), id, i + 1, 0, setup.mixed);
+            const int m = (i + round) % 2;
+            others.push_back(start([&, id, i, m] {
+                return run_writer(at[m], counters_at(m), dir.path(), id, i + 1, 0, setup.mixed);
             }));
         }
-        pid_t reader = spawn([&] { return run_reader(dir.path(), dir.path()) >= 0 ? 0 : 1; });
+        pid_t reader = start([&] { return run_reader(at[round % 2], dir.path()) >= 0 ? 0 : 1; });
         const int victim_id = next_id++;
         ids.push_back(victim_id);
         victims.insert(victim_id);
-        const int kill_at = std::uniform_int_distribution<int>(1, 400)(rng);
-        pid_t victim = spawn([&] {
-            return run_writer(dir.path(), cdir, dir.path(), victim_id, steady + 1,
-                              kill_at, setup.mixed);
+        const int kill_at = setup.kill_step > 0 ? 1 + round * setup.kill_step
+                                                : std::uniform_int_distribution<int>(1, 400)(rng);
+        const int vm = (steady + round) % 2;
+        pid_t victim = start([&] {
+            return run_writer(at[vm], counters_at(vm), dir.path(), victim_id, steady + 1, kill_at, setup.mixed);
         });
         const int victim_exit = wait_exit(victim);
         if (victim_exit != -SIGKILL) testsupport::write_file(dir.file("STOP"), "");
-        ASSERT_EQ(victim_exit, -SIGKILL) << "round " << round;
+        ASSERT_EQ(victim_exit, -SIGKILL) << "round " << round << " (killed at write " << kill_at << ")";
         ++totals.kills;
         // The others go on over what the dead writer left.
         const std::size_t floor = logged(dir.path(), ids[0]).size();
@@ -349,6 +381,20 @@ TEST(Workstations, SavesThatOnlyChangeRowsAndSingleChangesNeverCutWhatOthersComm
     EXPECT_GT(totals.committed, 8);
 }
 
+TEST(Workstations, WritersOnTwoMachinesSharingTheDirectoryLoseNoCommittedSaveWhenOneIsKilled) {
+    // The file server lets go of a dead writer's locks one file at a time: a record,
+    // header or index lock may go before its slot's in the state file. Whoever takes it
+    // then waits for the rollback rather than build on what the rollback puts back.
+    const std::string missing = machines_missing();
+    if (!missing.empty()) GTEST_SKIP() << "workstations on two machines not tried: " << missing;
+    Totals totals;
+    run_rounds(5, 3, 29, totals, {.mixed = true, .machines = true});
+    run_rounds(6, 3, 30, totals, {.two_dirs = true, .mixed = true, .machines = true, .kill_step = 7});
+    std::printf("kills: %d, committed saves checked: %ld\n", totals.kills, totals.committed);
+    EXPECT_EQ(totals.kills, 11);
+    EXPECT_GT(totals.committed, 11);
+}
+
 // The long run, in the slow tier (PIUTANG_SLOW_TESTS=1): several writers, many kills
 // (PIUTANG_SLOW_KILLS, 60 by default so that a full run stays short; 300 or more by hand),
 // a new seed each run (PIUTANG_TEST_SEED repeats one), with saves over one directory and
@@ -367,4 +413,23 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
     RecordProperty("kills", totals.kills);
     RecordProperty("committed", static_cast<int>(totals.committed));
     EXPECT_EQ(totals.kills, expected);
+}
+
+// The same over two machines, long (PIUTANG_SLOW_KILLS rounds of each kind, 60 by
+// default): killed at a random write, and at every write in turn from the first.
+TEST(Workstations, SlowTierWritersOnTwoMachinesHundredsOfKills) {
+    if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
+    const std::string missing = machines_missing();
+    if (!missing.empty()) GTEST_SKIP() << "workstations on two machines not tried: " << missing;
+    const unsigned seed = testsupport::run_seed();
+    const char* k = std::getenv("PIUTANG_SLOW_KILLS");
+    const int kills = k && std::atoi(k) > 0 ? std::atoi(k) : 60;
+    Totals totals;
+    run_rounds(kills, 3, seed, totals, {.mixed = true, .machines = true});
+    run_rounds(kills, 3, seed + 1, totals, {.mixed = true, .machines = true, .kill_step = 1});
+    run_rounds(kills, 3, seed + 2, totals, {.two_dirs = true, .machines = true});
+    std::printf("kills: %d, committed saves checked: %ld\n", totals.kills, totals.committed);
+    RecordProperty("kills", totals.kills);
+    RecordProperty("committed", static_cast<int>(totals.committed));
+    EXPECT_EQ(totals.kills, 3 * kills);
 }

@@ -66,12 +66,14 @@ inline std::string share_fs_binary() {
 
 // A mount of `backing` at `at` through the share's pass-through: no cache between this
 // mount and another, byte-range locks kept per open file on the backing files.
-// Unmounted when it goes.
+// `late_release` ("NAME:MS"): the locks of a closed open of file NAME are let go of MS
+// milliseconds after the others. Unmounted when it goes.
 class SharedMount {
 public:
-    SharedMount(const std::string& backing, const std::string& at) : at_(at) {
+    SharedMount(const std::string& backing, const std::string& at, const std::string& late_release = {}) : at_(at) {
         std::filesystem::create_directories(at);
-        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 '" + share_fs_binary() + "' '" + backing + "' '" + at + "' >/dev/null 2>&1";
+        const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 PIUTANG_SHARE_LATE_RELEASE='" + late_release + "' '" +
+                                share_fs_binary() + "' '" + backing + "' '" + at + "' >/dev/null 2>&1";
         mounted_ = std::system(cmd.c_str()) == 0;
     }
     ~SharedMount() {
