@@ -4,11 +4,13 @@
 #include "exchange/period_import.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "datagen.h"
@@ -761,8 +763,11 @@ TEST_F(LargeImportTest, AFailedOrKilledWriteOfTheLedgerHeldAloneLeavesTheTablesA
         return exchange::import_branch_data("C:\\EKSPOR");
     };
     const std::string before = testsupport::snapshot(live, tables);
+    // The indexes are built aside on threads of their own: the hooks count under a lock.
+    std::mutex m;
     std::vector<std::string> paths;
     storage::set_write_fault_hook([&](const std::string& path, std::size_t k) {
+        std::lock_guard<std::mutex> hold(m);
         paths.push_back(path);
         return k;
     });
@@ -788,10 +793,11 @@ TEST_F(LargeImportTest, AFailedOrKilledWriteOfTheLedgerHeldAloneLeavesTheTablesA
         ++runs;
         const std::string at = "write " + std::to_string(n) + " (" + fs::path(paths[n - 1]).filename().string() + ")";
         testsupport::copy_dir(pristine, live);
-        int seen = 0;
+        std::size_t seen = 0;
         std::string failed_path;
-        storage::set_write_fault_hook([&seen, &failed_path, n](const std::string& path, std::size_t k) -> std::size_t {
-            if (static_cast<std::size_t>(++seen) != n) return k;
+        storage::set_write_fault_hook([&](const std::string& path, std::size_t k) -> std::size_t {
+            std::lock_guard<std::mutex> hold(m);
+            if (++seen != n) return k;
             failed_path = path;
             return k / 2;
         });
@@ -810,9 +816,9 @@ TEST_F(LargeImportTest, AFailedOrKilledWriteOfTheLedgerHeldAloneLeavesTheTablesA
 
         testsupport::copy_dir(pristine, live);
         const pid_t child = testsupport::spawn([&] {
-            int k = 0;
+            std::atomic<std::size_t> k = 0;
             storage::set_write_fault_hook([&k, n](const std::string&, std::size_t b) -> std::size_t {
-                if (static_cast<std::size_t>(++k) == n) ::raise(SIGKILL);
+                if (++k == n) ::raise(SIGKILL);
                 return b;
             });
             import();
