@@ -1,21 +1,29 @@
 // Times the head office's import of a branch's period export with a large ledger file,
 // for profiling and for the figures of the import's speed and memory:
 //
-//   import_probe DIR ROWS
+//   import_probe DIR ROWS [compare]
 //
 // DIR gets a generated head office ("pusat", 300 invoices) and an export folder
 // ("ekspor") whose "Ekp01" holds ROWS payment rows of the branch SBY (two rows of a
 // receipt per invoice, groups in no order) and whose other files are empty; both are
 // made once and reused. Each run imports into a fresh copy of the head office, in a
-// child process, and prints the seconds and the child's peak resident memory.
+// child process, and prints the seconds, the child's resident memory at the start and
+// its peak, then the ledger's row count and the check of each of its indexes.
+// With "compare" the import runs twice, row by row with the ledger's indexes kept
+// current ("run-keyed") and with the ledger held alone and its indexes built anew
+// ("run-bulk"), and the two ledgers are compared: the table byte for byte, every index
+// entry by entry.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "books/exchange_files.h"
+#include "books/tables.h"
 #include "child_run.h"
 #include "datagen.h"
 #include "exchange/period_import.h"
@@ -23,6 +31,7 @@
 #include "data/run_state.h"
 #include "data/table_access.h"
 #include "data/text.h"
+#include "storage/integrity.h"
 #include "storage/journal.h"
 
 namespace fs = std::filesystem;
@@ -69,15 +78,83 @@ void make_export(const std::string& folder, long rows) {
     fs::remove_all(work);
 }
 
+double resident_mb() {
+    std::ifstream f("/proc/self/statm");
+    long pages = 0, resident = 0;
+    f >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+std::string ledger_path(const std::string& office, const std::string& file) {
+    return office + "/" + datagen::kMasterDir + "/" + file;
+}
+
+std::vector<std::string> ledger_indexes(const std::string& office) {
+    std::vector<std::string> out;
+    for (const auto& ix : books::index_defs("PIUTANG")) out.push_back(ledger_path(office, ix.file + ".NTX"));
+    return out;
+}
+
+// Imports into a fresh copy of the head office (the ledger merged as `how` says) in a child.
+void run(const std::string& base, const std::string& office, const std::string& folder, long rows,
+         exchange::LedgerMerge how) {
+    fs::remove_all(office);
+    fs::copy(base, office, fs::copy_options::recursive);
+    bench::in_child([&] {
+        screen::VirtualScreen vs;
+        data::reset_state();
+        data::reset_workspace();
+        data::g().DRVDATA = office + "/";
+        data::g().TABLEPATH = office + ";" + office + "/" + datagen::kMasterDir;
+        exchange::set_ledger_merge(how);
+        const double start = resident_mb();
+        const auto t0 = std::chrono::steady_clock::now();
+        exchange::ImportCounts c;
+        const bool ok = exchange::import_branch_data(folder, &c);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::printf("import of %ld rows into %s: %s in %.1f s, resident %.0f MB at start, peak %.0f MB, %d appended\n",
+                    rows, fs::path(office).filename().c_str(), ok ? "ok" : "FAILED", s, start, bench::peak_mb(),
+                    c.piutang.appended);
+    });
+    const auto t = storage::Table::open(ledger_path(office, "PIUTANG.DBF"), false);
+    const auto problems = storage::integrity_check(ledger_path(office, "PIUTANG.DBF"), ledger_indexes(office));
+    std::printf("  PIUTANG: %u rows, %zu indexes checked, %zu problems%s%s\n", t->refresh_count(),
+                ledger_indexes(office).size(), problems.size(), problems.empty() ? "" : ": ",
+                problems.empty() ? "" : problems.front().c_str());
+}
+
+std::string bytes_of(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The two ledgers compared: the table's bytes, then each index's entries.
+void compare(const std::string& a, const std::string& b) {
+    const bool same_table = bytes_of(ledger_path(a, "PIUTANG.DBF")) == bytes_of(ledger_path(b, "PIUTANG.DBF"));
+    std::printf("PIUTANG.DBF: %s\n", same_table ? "the same bytes" : "DIFFERENT");
+    for (const auto& ix : books::index_defs("PIUTANG")) {
+        auto entries = [&](const std::string& office) {
+            std::string out;
+            storage::NtxIndex::open(ledger_path(office, ix.file + ".NTX"))->walk([&](const storage::NtxEntry& e) {
+                out += e.key;
+                out.append(reinterpret_cast<const char*>(&e.recno), 4);
+            });
+            return out;
+        };
+        std::printf("%s.NTX: %s\n", ix.file.c_str(), entries(a) == entries(b) ? "the same entries" : "DIFFERENT");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: import_probe DIR ROWS\n");
+        std::fprintf(stderr, "usage: import_probe DIR ROWS [compare]\n");
         return 2;
     }
     const std::string dir = fs::absolute(argv[1]).string();
     const long rows = std::atol(argv[2]);
+    const bool comparing = argc > 3 && std::string(argv[3]) == "compare";
     const std::string base = dir + "/pusat", folder = dir + "/ekspor-" + std::to_string(rows);
     if (!fs::exists(base)) {
         datagen::Options o;
@@ -96,21 +173,12 @@ int main(int argc, char** argv) {
         std::printf("export of %ld rows made in %.1f s\n", rows,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    const std::string office = dir + "/run";
-    fs::remove_all(office);
-    fs::copy(base, office, fs::copy_options::recursive);
-    bench::in_child([&] {
-        screen::VirtualScreen vs;
-        data::reset_state();
-        data::reset_workspace();
-        data::g().DRVDATA = office + "/";
-        data::g().TABLEPATH = office + ";" + office + "/" + datagen::kMasterDir;
-        const auto t0 = std::chrono::steady_clock::now();
-        exchange::ImportCounts c;
-        const bool ok = exchange::import_branch_data(folder, &c);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("import of %ld rows: %s in %.1f s, peak %.0f MB, %d appended\n", rows, ok ? "ok" : "FAILED", s,
-                    bench::peak_mb(), c.piutang.appended);
-    });
+    if (!comparing) {
+        run(base, dir + "/run", folder, rows, exchange::LedgerMerge::Auto);
+        return 0;
+    }
+    run(base, dir + "/run-keyed", folder, rows, exchange::LedgerMerge::RowByRow);
+    run(base, dir + "/run-bulk", folder, rows, exchange::LedgerMerge::HeldAlone);
+    compare(dir + "/run-keyed", dir + "/run-bulk");
     return 0;
 }

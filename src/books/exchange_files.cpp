@@ -499,6 +499,11 @@ bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const
     std::vector<std::uint32_t> recs;
     if (live.seek(key))
         for (; !live.eof() && live_key.eval_key() == key; live.skip()) recs.push_back(live.recno());
+    return replace_records(live, recs, rows, c);
+}
+
+bool replace_records(storage::WorkArea& live, const std::vector<std::uint32_t>& recs, const std::vector<RowImage>& rows,
+                     MergeCounts& c) {
     const std::size_t n = std::max(recs.size(), rows.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (i >= recs.size()) {

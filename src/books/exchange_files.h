@@ -150,6 +150,9 @@ struct MergeCounts {
 // one stays deleted). False (reported) when a lock or an append failed.
 bool replace_group(storage::WorkArea& live, const storage::Expr& live_key, const std::string& key,
                    const std::vector<RowImage>& rows, MergeCounts& c);
+// The same for live rows already found (their record numbers, in their key order).
+bool replace_records(storage::WorkArea& live, const std::vector<std::uint32_t>& recs, const std::vector<RowImage>& rows,
+                     MergeCounts& c);
 
 // Keyed group replace. The incoming rows are read in the order of their controlling
 // index and cut into groups of consecutive rows whose `key` (an expression over the

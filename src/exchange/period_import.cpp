@@ -1,8 +1,13 @@
 #include "exchange/period_import.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
 
 #include "books/ledger.h"
 #include "os/files.h"
@@ -114,11 +119,93 @@ std::string row_line(int n, WorkArea& a, bool with_name) {
     return s;
 }
 
+// How step 9 finds the head office's rows of the ledger.
+class LedgerRows {
+public:
+    virtual ~LedgerRows() = default;
+    // Whether a visible row of the ledger's key NOTA+FORM begins with `nota_piutp`.
+    virtual bool kept_here(const std::string& nota_piutp) = 0;
+    // The visible rows of the key KDCB+TT+NOTA+FORM, in their key order.
+    virtual std::vector<std::uint32_t> held(const std::string& key) = 0;
+    // After a group's rows went in: records from `first` on were appended.
+    virtual void appended(std::uint32_t) {}
+};
+
+// Through the area's own indexes, which every change keeps current.
+class IndexedLedger final : public LedgerRows {
+public:
+    explicit IndexedLedger(WorkArea& piut) : piut_(piut), key_(piut.compile("KDCB+TT+NOTA+FORM")) {}
+    bool kept_here(const std::string& nota_piutp) override {
+        piut_.set_order(books::PIUTANG3);
+        return piut_.seek(nota_piutp);
+    }
+    std::vector<std::uint32_t> held(const std::string& key) override {
+        piut_.set_order(books::PIUTANG8);
+        std::vector<std::uint32_t> recs;
+        if (piut_.seek(key))
+            for (; !piut_.eof() && key_.eval_key() == key; piut_.skip()) recs.push_back(piut_.recno());
+        return recs;
+    }
+
+private:
+    WorkArea& piut_;
+    storage::Expr key_;
+};
+
+// The ledger held alone, its indexes left as they were before the import (they are
+// built anew at its end): they find the rows that were there, whose keys of those two
+// orders the merge never changes; the rows this import appended are of keys no later
+// group has, except the "PIUTP" rows, which are kept aside by their key.
+class BulkLedger final : public LedgerRows {
+public:
+    BulkLedger(WorkArea& piut, const std::string& by_nota, const std::string& by_key)
+        : piut_(piut), by_nota_(storage::NtxIndex::open(by_nota)), by_key_(storage::NtxIndex::open(by_key)),
+          nota_form_(piut.compile("NOTA+FORM")) {}
+    bool kept_here(const std::string& nota_piutp) override {
+        if (auto it = kept_new_.lower_bound(nota_piutp);
+            it != kept_new_.end() && it->compare(0, nota_piutp.size(), nota_piutp) == 0)
+            return true;
+        return !visible(*by_nota_, nota_piutp, true).empty();
+    }
+    std::vector<std::uint32_t> held(const std::string& key) override { return visible(*by_key_, key, false); }
+    void appended(std::uint32_t first) override {
+        for (std::uint32_t r = first; r <= piut_.reccount(); ++r) {
+            piut_.go_to(r);
+            if (piut_.raw("FORM").substr(0, books::kPiutP.size()) == books::kPiutP)
+                kept_new_.insert(nota_form_.eval_key());
+        }
+    }
+    // Lets go of the old indexes before new ones take their place.
+    void close() {
+        by_nota_.reset();
+        by_key_.reset();
+    }
+
+private:
+    // The visible rows of the entries beginning with `prefix` (only the first when `one`).
+    std::vector<std::uint32_t> visible(storage::NtxIndex& ix, const std::string& prefix, bool one) {
+        std::vector<std::uint32_t> recs;
+        const bool hide = piut_.workspace().hide_deleted();
+        if (!ix.seek(prefix, false)) return recs;
+        for (; !ix.eof() && ix.current().key.compare(0, prefix.size(), prefix) == 0; ix.next()) {
+            const std::uint32_t r = ix.current().recno;
+            piut_.go_to(r);
+            if (hide && piut_.deleted()) continue;
+            recs.push_back(r);
+            if (one) break;
+        }
+        return recs;
+    }
+    WorkArea& piut_;
+    std::unique_ptr<storage::NtxIndex> by_nota_, by_key_;
+    storage::Expr nota_form_;
+    std::set<std::string> kept_new_;
+};
+
 // Step 9: the branch's payment rows into the ledger, group by group.
-bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
+bool merge_piutang(WorkArea& in, WorkArea& piut, LedgerRows& ledger, ImportCounts& c) {
     const std::string key_expr = "KDCB+TT+NOTA+FORM";
     storage::Expr in_key = in.compile(key_expr);
-    piut.set_order(books::PIUTANG8);
     const storage::Expr live_key = piut.compile(key_expr);
     const std::size_t live_width = static_cast<std::size_t>(std::max(0, live_key.width()));
     const int fnota = in.field("NOTA"), fsales = in.field("SALES");
@@ -129,8 +216,7 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
                                  std::string(in.raw("TT")) + ", Nomor Invoice : " + std::string(in.raw("NOTA"));
         // Invoices kept here as "PIUTP" take nothing from the branch (the invoice is
         // part of the group's key).
-        piut.set_order(books::PIUTANG3);
-        const bool kept_here = piut.seek(std::string(in.raw(fnota)) + std::string(books::kPiutP));
+        const bool kept_here = ledger.kept_here(std::string(in.raw(fnota)) + std::string(books::kPiutP));
         std::vector<RowImage> taken;
         std::vector<std::string> shown;
         Decimal in_sum(0, 2), live_sum(0, 2);
@@ -148,15 +234,15 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             }
             taken.push_back(std::move(r));
         }
-        piut.set_order(books::PIUTANG8);
         std::vector<std::string> held;
         std::string lk = key;
         lk.resize(live_width, ' ');
-        if (piut.seek(lk))
-            for (int n = 1; !piut.eof() && live_key.eval_key() == lk; piut.skip(), ++n) {
-                held.push_back(row_line(n, piut, false));
-                live_sum += piut.num("KREDIT");
-            }
+        const std::vector<std::uint32_t> recs = ledger.held(lk);
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            piut.go_to(recs[i]);
+            held.push_back(row_line(static_cast<int>(i + 1), piut, false));
+            live_sum += piut.num("KREDIT");
+        }
         // Both lists on the screen, without waiting: as many lines as rows 1 to 23 hold.
         const std::string rule(80, '=');
         std::vector<std::string> lines = {head, rule, std::string(kImportListHeading), rule, "Data baru dari perwakilan"};
@@ -171,17 +257,98 @@ bool merge_piutang(WorkArea& in, WorkArea& piut, ImportCounts& c) {
             s.put(r, 0, data::pad(i < lines.size() ? lines[i] : std::string(), 80));
         }
         s.refresh();
-        if (!replace_group(piut, live_key, lk, taken, c.piutang)) return false;
+        const std::uint32_t first_new = piut.reccount() + 1;
+        if (!replace_records(piut, recs, taken, c.piutang)) return false;
+        if (taken.size() > recs.size()) ledger.appended(first_new);
     }
+    return true;
+}
+
+LedgerMerge g_ledger_merge = LedgerMerge::Auto;
+
+// The ledger's path and its index files, in their order.
+struct LedgerFiles {
+    std::string table;
+    std::vector<std::string> indexes;
+};
+std::optional<LedgerFiles> ledger_files() {
+    LedgerFiles f;
+    const auto t = data::find_table_file("PIUTANG");
+    if (!t) return std::nullopt;
+    f.table = *t;
+    for (const auto& ix : books::index_defs("PIUTANG")) {
+        const auto p = data::find_table_file(ix.file, ".ntx");
+        if (!p) return std::nullopt;
+        f.indexes.push_back(*p);
+    }
+    return f;
+}
+
+// A large merge takes the ledger alone, without its indexes (opened under the alias
+// "PIUTANG"): when the received rows are many, at least a quarter of the ledger's, and
+// nobody else has the ledger open. Its use lock is then held to the end of the
+// transaction whatever closes it.
+bool open_ledger_alone(const LedgerFiles& f, std::uint32_t incoming) {
+    if (g_ledger_merge == LedgerMerge::RowByRow || (g_ledger_merge == LedgerMerge::Auto && incoming < kBulkImportRows))
+        return false;
+    try {
+        if (g_ledger_merge == LedgerMerge::Auto &&
+            std::uint64_t{incoming} * 4 < storage::Table::open(f.table, false)->refresh_count())
+            return false;
+        WorkArea& a = data::ws().use(f.table, "PIUTANG", true);
+        storage::tx_keep_open(a.table().file().dup());
+        return true;
+    } catch (const storage::Error& e) {
+        if (e.kind() == storage::ErrorKind::Sharing) return false;
+        throw;
+    }
+}
+
+// The ledger's indexes built anew beside it from the table as merged, each then put in
+// place of the old one under the running transaction.
+void rebuild_ledger_indexes(WorkArea& piut, const LedgerFiles& f) {
+    std::vector<std::string> aside;
+    std::vector<WorkArea::IndexSpec> specs;
+    for (const auto& p : f.indexes) {
+        const auto ix = storage::NtxIndex::open(p);
+        const storage::NtxHeader& h = ix->header();
+        specs.push_back({p, h.key_expr, h.for_expr, h.unique, h.descending});
+        aside.push_back(p + "." + std::to_string(::getpid()) + ".tmp");
+    }
+    struct Remove {
+        const std::vector<std::string>& files;
+        ~Remove() {
+            std::error_code ec;
+            for (const auto& a : files) std::filesystem::remove(a, ec);
+        }
+    } remove{aside};
+    shell::WARNING("PIUTANG : index dibuat ulang");
+    // The merged rows go out first: the builds get the memory they held.
+    storage::tx_write_out();
+    piut.build_indexes(aside, specs, kBulkSortBytes);
+    for (std::size_t i = 0; i < aside.size(); ++i) storage::adopt_index(aside[i], f.indexes[i]);
+}
+
+bool run_ledger_step(WorkArea& in, ImportCounts& c, const std::optional<LedgerFiles>& bulk) {
+    WorkArea& piut = data::ws().area("PIUTANG");
+    if (!bulk) {
+        IndexedLedger ledger(piut);
+        return merge_piutang(in, piut, ledger, c);
+    }
+    BulkLedger ledger(piut, bulk->indexes[books::PIUTANG3 - 1], bulk->indexes[books::PIUTANG8 - 1]);
+    if (!merge_piutang(in, piut, ledger, c)) return false;
+    piut.flush();
+    ledger.close();
+    rebuild_ledger_indexes(piut, *bulk);
     return true;
 }
 
 bool run_import(std::string_view folder, ImportCounts& c) {
     auto& w = data::ws();
     const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", books::TT_TN1) &&
-                        open_live("GIRO", 1) && open_live("PIUTANG", books::PIUTANG8) &&
-                        open_live("TT_HDR", books::TT_HDR1) && open_live("TT_DTL", books::TT_DTL1) &&
-                        open_live("POTT_HDR") && open_live("POTT_DTL") && open_live("POTT_BPT");
+                        open_live("GIRO", 1) && open_live("TT_HDR", books::TT_HDR1) &&
+                        open_live("TT_DTL", books::TT_DTL1) && open_live("POTT_HDR") && open_live("POTT_DTL") &&
+                        open_live("POTT_BPT");
     if (!opened) return false;
     // The received files shared, except the free-cash files, which stay exclusive.
     for (const auto& r : kReceived) {
@@ -191,6 +358,9 @@ bool run_import(std::string_view folder, ImportCounts& c) {
             return false;
     }
     auto in = [&](const char* n) -> WorkArea& { return w.area(n); };
+    std::optional<LedgerFiles> bulk = ledger_files();
+    if (bulk && !open_ledger_alone(*bulk, in("Ekp01").reccount())) bulk.reset();
+    if (!bulk && !open_live("PIUTANG", books::PIUTANG8)) return false;
 
     bool ok = merge_group_replace(in("Ekp02"), w.area("GIRO"), "FORM+NOMOR+KDCB+TT", false, &c.giro) &&
               merge_group_replace(in("Ekp07"), w.area("GIRO_PI"), "NOMOR", false, &c.giro_pi) &&
@@ -218,7 +388,7 @@ bool run_import(std::string_view folder, ImportCounts& c) {
     if (!merge_upsert(in("Ekp11"), w.area("POTT_BPT"), "NOMOR", &c.pott_bpt)) return false;
 
     try {
-        if (!merge_piutang(in("Ekp01"), w.area("PIUTANG"), c)) return false;
+        if (!run_ledger_step(in("Ekp01"), c, bulk)) return false;
     } catch (const std::exception& e) {
         shell::PESAN(data::fault_message("Gagal menggabung PIUTANG", e));
         return false;
@@ -387,6 +557,8 @@ bool build_received_indexes(std::string_view folder, bool for_check) {
     return true;
 }
 
+void set_ledger_merge(LedgerMerge how) { g_ledger_merge = how; }
+
 bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
     const std::string folder = trim(folder_text);
     if (std::string m = missing_export(folder); !m.empty()) {
@@ -414,10 +586,10 @@ bool import_branch_data(std::string_view folder_text, ImportCounts* counts) {
     try {
         // The branch's data goes in whole or not at all.
         storage::Transaction tx;
-        ok = run_import(folder, c);
-        if (ok) {
+        if (run_import(folder, c)) {
             data::ws().flush_all();
             tx.commit();
+            ok = true;  // a commit that failed was rolled back: nothing went in
         }
     } catch (const std::exception& e) {
         shell::SHOW_AFTER_SAVE(false, data::fault_message("Impor gagal", e));

@@ -2,6 +2,8 @@
 // The head office's side of the period export: the check of a branch's receivable rows
 // against the ledger (a text report of the differences) and the import that merges the
 // twelve period-export files of a folder into the live tables.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,16 @@ struct ImportCounts {
         freech2;
     int piutang_refused = 0;  // incoming rows of invoices kept here as "PIUTP"
 };
+// From this many received ledger rows up (and at least a quarter of the ledger's),
+// the ledger is merged held alone, without its indexes, which are then built anew
+// from the merged table within about kBulkSortBytes of sorting memory, all in the
+// import's transaction; when another workstation has it open, row by row.
+inline constexpr std::uint32_t kBulkImportRows = 50000;
+inline constexpr std::size_t kBulkSortBytes = std::size_t{8} << 20;
+// Tests and benchmarks choose the way (Auto: by the rule above).
+enum class LedgerMerge { Auto, RowByRow, HeldAlone };
+void set_ledger_merge(LedgerMerge how);
+
 // The import after the question: indexes, then the eleven merges in order. False
 // (reported) when a file or table cannot be opened or written; what was merged before
 // stays merged.

@@ -1497,6 +1497,10 @@ bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n) {
     return true;
 }
 
+void tx_write_out() {
+    if (g_tx && !g_tx->rolling) spill(*g_tx);
+}
+
 void tx_unlocked_growth(File& f) {
     if (!g_tx || g_tx->rolling || !f.journaled()) return;
     FileTx* ft = lookup(*g_tx, f, true);

@@ -97,6 +97,9 @@ void tx_unlocked_growth(File& f);
 // The lock that keeps others from growing the file is held to the end of the running
 // transaction: a rollback cuts the file back to the size it has now, never further.
 void tx_growth_locked(File& f);
+// The running transaction's pending changes written out now (journal first), as when
+// they pass its limit: bulk work keeps its memory small with it.
+void tx_write_out();
 // A descriptor closed: its number may come back for another file.
 void tx_closed(int fd);
 // Before a file is renamed or removed as a whole (a file built aside taking a table's

@@ -1263,8 +1263,14 @@ void NtxBuilder::finish() {
     if (im.done) throw std::logic_error("ntx build: finished twice");
     im.done = true;
     try {
-        if (im.runs.empty()) im.sort_buf();
-        else if (!im.buf.empty()) im.spill();
+        if (im.runs.empty()) {
+            im.sort_buf();
+        } else {
+            if (!im.buf.empty()) im.spill();
+            // The runs are merged from their files: the gathering memory goes first.
+            std::vector<char>().swap(im.buf);
+            std::vector<std::uint32_t>().swap(im.order);
+        }
         std::vector<RunReader> readers;
         std::size_t at = 0;
         std::size_t n = 0;

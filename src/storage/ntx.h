@@ -133,4 +133,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Puts the index file `built` (made aside by NtxBuilder for the same key) in place of
+// the index file `live`, page by page under the running transaction: its rollback
+// leaves the old pages, its commit the new ones. The exclusive index lock is held to
+// the end of the transaction, and the live header's update counter moves past its
+// value so that every page cached anywhere is read again. `built` is left as it is.
+void adopt_index(const std::string& built, const std::string& live);
+
 }  // namespace storage

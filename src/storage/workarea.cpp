@@ -1,5 +1,9 @@
 #include "storage/workarea.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <tuple>
 
 #include <algorithm>
@@ -454,11 +458,11 @@ WorkArea::KeyPlan WorkArea::key_plan(const std::string& key_text_in, const std::
 }
 
 void WorkArea::build(const std::string& path, const std::string& key_text_in, const std::string& cond_text, bool unique,
-                     bool descending, const Progress& progress) {
+                     bool descending, const Progress& progress, std::size_t run_bytes) {
     KeyPlan p = key_plan(key_text_in, cond_text, unique, descending);
     // The keys go to the builder as the table is read: its memory stays bounded
     // whatever the table's size.
-    NtxBuilder builder(path, p.h);
+    NtxBuilder builder(path, p.h, run_bytes);
     std::uint32_t total = table_->refresh_count();
     for (std::uint32_t r = 1; r <= total; ++r) {
         table_->read(r, true);
@@ -583,12 +587,14 @@ private:
 }  // namespace
 
 void WorkArea::build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
-                         const std::function<void(std::size_t)>& starting, const Progress& progress) {
+                         const std::function<void(std::size_t)>& starting, const Progress& progress,
+                         std::size_t budget) {
     const std::size_t n = specs.size();
     if (n == 0) return;
     if (n == 1) {
         if (starting) starting(0);
-        build(paths[0], specs[0].key, specs[0].cond, specs[0].unique, specs[0].descending, progress);
+        build(paths[0], specs[0].key, specs[0].cond, specs[0].unique, specs[0].descending, progress,
+              std::min(budget, NtxBuilder::kRunBytes));
         return;
     }
     // Every expression is compiled before anything is written.
@@ -596,7 +602,7 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
     plans.reserve(n);
     for (const auto& sp : specs) plans.push_back(key_plan(sp.key, sp.cond, sp.unique, sp.descending));
     // The sorting memory of one build shared among its indexes.
-    const std::size_t run_bytes = std::max<std::size_t>(std::size_t{4} << 20, kBuildBytes / n);
+    const std::size_t run_bytes = std::max<std::size_t>(std::size_t{4} << 20, budget / n);
     std::vector<std::unique_ptr<BuildLane>> lanes;
     for (std::size_t i = 0; i < n; ++i) lanes.push_back(std::make_unique<BuildLane>(paths[i], plans[i].h, run_bytes));
     for (auto& l : lanes) l->start();
@@ -636,6 +642,25 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
             if (progress) progress(total, total);
         }
     }
+}
+
+void WorkArea::build_indexes(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
+                             std::size_t budget) {
+    commit();
+    // Each lane sorts in runs of at least 4 MB: the indexes are built a few at a time,
+    // one pass over the table for each few, so that the budget holds.
+    const std::size_t per_pass = std::max<std::size_t>(1, budget / (std::size_t{4} << 20));
+    for (std::size_t at = 0; at < specs.size(); at += per_pass) {
+        const std::size_t end = std::min(specs.size(), at + per_pass);
+        build_set({paths.begin() + static_cast<std::ptrdiff_t>(at), paths.begin() + static_cast<std::ptrdiff_t>(end)},
+                  {specs.begin() + static_cast<std::ptrdiff_t>(at), specs.begin() + static_cast<std::ptrdiff_t>(end)},
+                  {}, {}, budget);
+#ifdef __GLIBC__
+        // The lanes' sorting memory goes back to the system before the next pass.
+        ::malloc_trim(0);
+#endif
+    }
+    cursor_ok_ = false;
 }
 
 int WorkArea::create_index(const std::string& path_in, std::string_view key, std::string_view for_cond, bool unique,

@@ -159,6 +159,12 @@ public:
     // indexes; shared use appends row by row. Returns the number of rows added.
     std::uint32_t append_from(const std::string& source, bool by_position = false);
     std::string copy_structure(const std::string& to_path) const { return table_->copy_structure(to_path); }
+    // Builds the files paths[i] of specs[i] over the table as this process sees it (the
+    // running transaction's changes included), within about `budget` bytes of sorting
+    // memory (a pass over the table for every few indexes); the area's own indexes are
+    // left as they are.
+    void build_indexes(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
+                       std::size_t budget);
 
 private:
     friend class Workspace;
@@ -200,14 +206,15 @@ private:
     };
     KeyPlan key_plan(const std::string& key, const std::string& cond, bool unique, bool descending);
     void build(const std::string& path, const std::string& key, const std::string& cond, bool unique,
-               bool descending, const Progress& progress);
+               bool descending, const Progress& progress, std::size_t run_bytes = NtxBuilder::kRunBytes);
     // Builds the files paths[i] of specs[i] in one pass over the table: each record read
     // once, the keys of each index sorted and written on a thread of their own within
     // one memory budget (kBuildBytes). `starting(i)` comes as index i begins (the first
     // before the pass, the others as their files are done), `progress` per record.
     static constexpr std::size_t kBuildBytes = std::size_t{96} << 20;
     void build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
-                   const std::function<void(std::size_t)>& starting, const Progress& progress);
+                   const std::function<void(std::size_t)>& starting, const Progress& progress,
+                   std::size_t budget = kBuildBytes);
     std::vector<IndexSpec> attached_specs() const;
     // Writes the new table aside (write(aside path)), builds `indexes` aside over it,
     // then swaps all of them in under one intent record and reattaches the indexes.

@@ -4,11 +4,13 @@
 #include "exchange/period_import.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "datagen.h"
@@ -18,7 +20,11 @@
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/keys.h"
+#include "storage/replace.h"
+#include "support/faults.h"
 #include "support/file_bytes.h"
+#include "support/process.h"
+#include "support/run_seed.h"
 
 namespace {
 
@@ -41,6 +47,19 @@ std::vector<std::string> records(const std::string& path) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// A head-office ledger row of the branch SBY of 100.00 (deleted when asked).
+void add_ledger_row(storage::WorkArea& p, const char* nota, const char* tt, const char* form, bool deleted = false) {
+    ASSERT_TRUE(data::APP_REC(p));
+    p.put("NOTA", nota);
+    p.put("TT", tt);
+    p.put("KDCB", "SBY");
+    p.put("FORM", form);
+    p.put("KREDIT", storage::Decimal(100, 0));
+    if (deleted) p.delete_record();
+    p.flush();
+    p.unlock_record();
 }
 
 class ImporTest : public exchangetest::ExchangeTest {
@@ -240,16 +259,7 @@ TEST_F(ImporTest, LedgerGroupsReplaceTheirKeyAndSkipInvoicesKeptHere) {
     // The head office already holds three rows of the first key and a "PIUTP" invoice.
     ASSERT_TRUE(books::open_piutang());
     auto& p = *data::ws().current();
-    auto add = [&](const char* nota, const char* tt, const char* form) {
-        ASSERT_TRUE(data::APP_REC(p));
-        p.put("NOTA", nota);
-        p.put("TT", tt);
-        p.put("KDCB", "SBY");
-        p.put("FORM", form);
-        p.put("KREDIT", storage::Decimal(100, 0));
-        p.flush();
-        p.unlock_record();
-    };
+    auto add = [&](const char* nota, const char* tt, const char* form) { add_ledger_row(p, nota, tt, form); };
     for (int i = 0; i < 3; ++i) add("FJSBY00012345", "Z000001", "PIUT-");
     add("KEPT-HERE", "", "PIUTP");
     add("KEPT-HERE", "Z000003", "PIUT-");
@@ -642,3 +652,187 @@ TEST_F(CheckTest, TheCheckWithNothingToListSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The import of a ledger file whose groups rewrite, delete, append and refuse rows: the
+// head office holds three rows of the first key, one of a receipt whose invoice it keeps
+// as "PIUTP", and a deleted row; the branch sends, besides, a "PIUTP" row of a new
+// invoice before a payment of it on a later receipt (refused once that row is in).
+class LargeImportTest : public ImporTest {
+protected:
+    void SetUp() override {
+        ImporTest::SetUp();
+        auto row = [](const char* nota, const char* tt, const char* kredit, const char* sales, const char* form) {
+            return std::vector<std::string>{"C0001", "TK", "20240110", nota, sales, "SBY", tt, "K", "0", kredit,
+                                            "",      "",   "",         "",   "0001", "",  form};
+        };
+        exchangetest::make_table(folder, "EKP01", layout("Ekp01"),
+                                 {row("FJSBY00012345", "Z000001", "10", "S1", "PIUT-"),
+                                  row("FJSBY00012345", "Z000001", "20", "S1", "PIUT-"),
+                                  row("FJSBY01XY9", "Z000002", "5", "", "PIUT-"),
+                                  row("KEPT-HERE", "Z000003", "7", "S1", "PIUT-"),
+                                  row("NEW-KEPT", "Z000004", "8", "S1", "PIUTP"),
+                                  row("NEW-KEPT", "Z000005", "9", "S1", "PIUT-")});
+        ASSERT_TRUE(books::open_piutang());
+        auto& p = *data::ws().current();
+        auto add = [&](const char* nota, const char* tt, const char* form, bool deleted) {
+            add_ledger_row(p, nota, tt, form, deleted);
+        };
+        for (int i = 0; i < 3; ++i) add("FJSBY00012345", "Z000001", "PIUT-", false);
+        add("FJSBY01XY9", "Z000002", "PIUT-", true);
+        add("KEPT-HERE", "", "PIUTP", false);
+        add("KEPT-HERE", "Z000003", "PIUT-", false);
+        data::close_all();
+    }
+    void TearDown() override {
+        exchange::set_ledger_merge(exchange::LedgerMerge::Auto);
+        ImporTest::TearDown();
+    }
+    std::string data(const std::string& office) const { return office + "/DATA"; }
+    static std::vector<testsupport::TableFiles> ledger() {
+        testsupport::TableFiles t{"PIUTANG.DBF", {}};
+        for (const auto& ix : books::index_defs("PIUTANG")) t.ntx.push_back(ix.file + ".NTX");
+        return {t};
+    }
+    // Imports into a copy of the head office, the ledger merged as `how` says; its ledger's state.
+    std::string import_copy(const std::string& name, exchange::LedgerMerge how, exchange::ImportCounts& c) {
+        const std::string office = dir.path() + "/" + name;
+        fs::copy(pusat, office, fs::copy_options::recursive);
+        use_office(office);
+        exchange::set_ledger_merge(how);
+        EXPECT_TRUE(exchange::import_branch_data("C:\\EKSPOR", &c)) << name;
+        EXPECT_EQ(testsupport::integrity(data(office), ledger()), std::vector<std::string>{}) << name;
+        return testsupport::snapshot(data(office), ledger());
+    }
+    std::string ledger_bytes(const std::string& name) const {
+        std::ifstream f(data(dir.path() + "/" + name) + "/PIUTANG.DBF", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+};
+
+}  // namespace
+
+// Held alone with its indexes built anew, the ledger ends as the row-by-row merge ends
+// it: the same table, byte for byte, and the same index entries. With the ledger open
+// at another workstation the import goes row by row, to the same end.
+TEST_F(LargeImportTest, TheLedgerHeldAloneEndsAsTheRowByRowMerge) {
+    exchange::ImportCounts keyed, bulk, shared;
+    const std::string by_rows = import_copy("keyed", exchange::LedgerMerge::RowByRow, keyed);
+    const std::string alone = import_copy("bulk", exchange::LedgerMerge::HeldAlone, bulk);
+    std::string elsewhere;
+    {
+        storage::Workspace other;
+        other.use(data(pusat) + "/PIUTANG.DBF", "P");
+        elsewhere = import_copy("shared", exchange::LedgerMerge::HeldAlone, shared);
+    }
+    EXPECT_EQ(keyed.piutang_refused, 2);
+    EXPECT_EQ(keyed.piutang.deleted, 2);
+    for (const auto* c : {&bulk, &shared}) {
+        EXPECT_EQ(c->piutang_refused, keyed.piutang_refused);
+        EXPECT_EQ(c->piutang.appended, keyed.piutang.appended);
+        EXPECT_EQ(c->piutang.rewritten, keyed.piutang.rewritten);
+        EXPECT_EQ(c->piutang.deleted, keyed.piutang.deleted);
+        EXPECT_EQ(c->piutang.recalled, keyed.piutang.recalled);
+    }
+    EXPECT_EQ(alone, by_rows);
+    EXPECT_EQ(elsewhere, by_rows);
+    EXPECT_EQ(ledger_bytes("bulk"), ledger_bytes("keyed"));
+    EXPECT_EQ(ledger_bytes("shared"), ledger_bytes("keyed"));
+}
+
+// A write of the import failing, or the process killed at it, from the first write of
+// the ledger held alone on (its indexes built aside, put in place, the commit): the
+// head office's tables and indexes are as before (or, killed past the commit, as
+// after), sound, with no journal left; the files built aside go at the next start-up.
+// Every write in the slow tier; otherwise the first of each kind and the last.
+TEST_F(LargeImportTest, AFailedOrKilledWriteOfTheLedgerHeldAloneLeavesTheTablesAsBefore) {
+    exchange::set_ledger_merge(exchange::LedgerMerge::HeldAlone);
+    const std::string live = data(pusat), pristine = dir.path() + "/pristine";
+    testsupport::copy_dir(live, pristine);
+    std::vector<testsupport::TableFiles> tables;
+    for (const char* t : {"PIUTANG", "GIRO", "GIRO_PI", "GIRO_RL", "TT_TN", "TT_HDR", "TT_DTL", "POTT_HDR",
+                          "POTT_DTL", "POTT_BPT", "FREECH1", "FREECH2"}) {
+        testsupport::TableFiles f{std::string(t) + ".DBF", {}};
+        for (const auto& ix : books::index_defs(t)) f.ntx.push_back(data::upper(ix.file) + ".NTX");
+        tables.push_back(f);
+    }
+    auto import = [&] {
+        data::close_all();
+        use_office(pusat);
+        return exchange::import_branch_data("C:\\EKSPOR");
+    };
+    const std::string before = testsupport::snapshot(live, tables);
+    // The indexes are built aside on threads of their own: the hooks count under a lock.
+    std::mutex m;
+    std::vector<std::string> paths;
+    storage::set_write_fault_hook([&](const std::string& path, std::size_t k) {
+        std::lock_guard<std::mutex> hold(m);
+        paths.push_back(path);
+        return k;
+    });
+    const bool clean = import();
+    storage::set_write_fault_hook({});
+    ASSERT_TRUE(clean);
+    const std::string after = testsupport::snapshot(live, tables);
+    ASSERT_NE(before, after);
+    std::size_t first = 0;
+    while (first < paths.size() && paths[first].find("PIUTANG") == std::string::npos) ++first;
+    ASSERT_LT(first, paths.size());
+    // The kinds of write: an index built aside, the journal, the ledger, its indexes.
+    auto kind = [](const std::string& path) {
+        const std::string name = fs::path(path).filename().string();
+        if (name.find(".tmp") != std::string::npos) return 0;
+        if (name.rfind(storage::kJournalPrefix, 0) == 0) return 1;
+        return name == "PIUTANG.DBF" ? 2 : name.rfind("PIUTANG", 0) == 0 ? 3 : 4;
+    };
+    std::set<int> kinds;
+    int runs = 0;
+    for (std::size_t n = first + 1; n <= paths.size(); ++n) {
+        if (!testsupport::slow_tier() && !kinds.insert(kind(paths[n - 1])).second && n < paths.size()) continue;
+        ++runs;
+        const std::string at = "write " + std::to_string(n) + " (" + fs::path(paths[n - 1]).filename().string() + ")";
+        testsupport::copy_dir(pristine, live);
+        std::size_t seen = 0;
+        std::string failed_path;
+        storage::set_write_fault_hook([&](const std::string& path, std::size_t k) -> std::size_t {
+            std::lock_guard<std::mutex> hold(m);
+            if (++seen != n) return k;
+            failed_path = path;
+            return k / 2;
+        });
+        bool saved = true;
+        try {
+            saved = import();
+        } catch (const std::exception&) {
+            saved = false;
+        }
+        storage::set_write_fault_hook({});
+        data::close_all();
+        EXPECT_FALSE(saved) << at << " failed (" << failed_path << "), yet the import reported success";
+        EXPECT_EQ(testsupport::snapshot(live, tables), before) << at << " failed";
+        EXPECT_EQ(testsupport::integrity(live, tables), std::vector<std::string>{}) << at << " failed";
+        EXPECT_EQ(testsupport::journal_files(live), 0) << at << " failed";
+
+        testsupport::copy_dir(pristine, live);
+        const pid_t child = testsupport::spawn([&] {
+            std::atomic<std::size_t> k = 0;
+            storage::set_write_fault_hook([&k, n](const std::string&, std::size_t b) -> std::size_t {
+                if (++k == n) ::raise(SIGKILL);
+                return b;
+            });
+            import();
+            return 0;
+        });
+        EXPECT_EQ(testsupport::wait_exit(child), -SIGKILL) << at;
+        const std::string got = testsupport::snapshot(live, tables);
+        EXPECT_TRUE(got == before || got == after) << "killed at " << at;
+        EXPECT_EQ(testsupport::integrity(live, tables), std::vector<std::string>{}) << "killed at " << at;
+        EXPECT_EQ(testsupport::journal_files(live), 0) << "killed at " << at;
+        storage::remove_stale_temporaries(live);
+        for (const auto& e : fs::directory_iterator(live))
+            EXPECT_EQ(e.path().extension().string().find(".tmp"), std::string::npos) << "killed at " << at << ": " << e.path();
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(runs, 6);
+}
