@@ -2,10 +2,12 @@
 // transaction (rollback journal, synchronous FULL): time per save and syncs per save.
 //
 // The receipt: its header, three lines, three payment rows in the receivables ledger and
-// one giro, each table with the indexes a receipt keeps open: 16 files in all
-// (TT_HDR + 2, TT_DTL + 3, PIUTANG + 6, GIRO + 1). SQLite holds the same four tables and
-// twelve indexes in one database file. Syncs are counted on both sides (ours by the
-// storage layer, SQLite's through a counting layer over its file system interface).
+// one giro, in the program's own table layouts with every index file each keeps open:
+// 24 files in all (TT_HDR + 2, TT_DTL + 3, PIUTANG (22 fields) + 8, GIRO + 7). SQLite
+// holds the same four tables and twenty indexes (over the fields of each key) in one
+// database file. Syncs are counted on both sides (ours by the storage layer, SQLite's
+// through a counting layer over its file system interface). Each side's mean and median
+// per save are shown (the median of the four rounds' medians).
 //
 //   receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH] [--ours-only]
 // --rows: rows already in each table before the saves (default 2000).
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "books/ledger.h"
+#include "books/giro_register.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
@@ -132,36 +137,26 @@ void sql(const std::string& s) {
 }
 
 // ---- the tables -------------------------------------------------------------------
+// The program's own layouts and index files (as the demo generator makes them), and how
+// many rows of each one receipt writes.
 struct TableDef {
-    const char* name;
-    std::vector<FieldDef> fields;
-    std::vector<std::pair<std::string, std::string>> indexes;  // file, key
+    const books::TableLayout* layout;
+    int rows;  // per receipt
+    const std::string& name() const { return layout->name; }
+    const std::vector<FieldDef>& fields() const { return layout->fields; }
+    const std::vector<books::IndexDef>& indexes() const { return layout->indexes; }
 };
 
 const std::vector<TableDef>& defs() {
     static const std::vector<TableDef> d = {
-        {"TT_HDR",
-         {{"KDCB", 'C', 2, 0}, {"TT", 'C', 8, 0}, {"TANGGAL", 'D', 8, 0}, {"RELASI", 'C', 9, 0}, {"JUMLAH", 'N', 16, 2}},
-         {{"TT_HDR1", "KDCB+TT"}, {"TT_HDR2", "DTOS(TANGGAL)+TT"}}},
-        {"TT_DTL",
-         {{"KDCB", 'C', 2, 0}, {"TT", 'C', 8, 0}, {"NOTA", 'C', 12, 0}, {"KREDIT", 'N', 16, 2}, {"GIRO", 'C', 10, 0}},
-         {{"TT_DTL1", "KDCB+TT+NOTA"}, {"TT_DTL2", "NOTA"}, {"TT_DTL3", "GIRO+TT"}}},
-        {"PIUTANG",
-         {{"RELASI", 'C', 9, 0},
-          {"NOTA", 'C', 12, 0},
-          {"TT", 'C', 8, 0},
-          {"SALES", 'C', 4, 0},
-          {"TANGGAL", 'D', 8, 0},
-          {"KREDIT", 'N', 16, 2}},
-         {{"PIUTANG1", "RELASI+NOTA"},
-          {"PIUTANG2", "NOTA"},
-          {"PIUTANG3", "TT+NOTA"},
-          {"PIUTANG4", "DTOS(TANGGAL)+NOTA"},
-          {"PIUTANG5", "SALES+RELASI"},
-          {"PIUTANG6", "RELASI+DTOS(TANGGAL)"}}},
-        {"GIRO", {{"NOMOR", 'C', 10, 0}, {"JUMLAH", 'N', 16, 2}, {"TT", 'C', 8, 0}}, {{"GIRO1", "NOMOR"}}},
-    };
+        {&books::tt_hdr_layout(), 1}, {&books::tt_dtl_layout(), 3}, {&books::piutang_layout(), 3}, {&books::giro_layout(), 1}};
     return d;
+}
+
+std::size_t file_count() {
+    std::size_t n = 0;
+    for (const auto& t : defs()) n += 1 + t.indexes().size();
+    return n;
 }
 
 std::string num(long n, int w) {
@@ -176,36 +171,63 @@ std::string code(char c, long n, int w) {
     return s;
 }
 
+// The value of a field in line l of receipt i: the receipt's own codes where the keys
+// use them, something of the field's shape elsewhere.
+std::string value_of(const FieldDef& f, long i, int l) {
+    const std::string& n = f.name;
+    if (f.type == 'D') {
+        long d = i + (n == "TANGGAL" ? 0 : 11);
+        return "2024" + num(1 + d % 12, 2) + num(1 + d % 28, 2);
+    }
+    if (f.type == 'N') return std::to_string(300 + l);
+    if (f.type == 'L') return l % 2 ? "T" : "F";
+    const std::string v = n == "KDCB"     ? code('0', 1, 1)
+                          : n == "TT"     ? num(i, 7)
+                          : n == "RELASI" ? code('C', i * 37 % 5000, 8)
+                          : n == "NOTA"   ? code('N', (i * 7919 + l * 131) % 1000000, 11)
+                          : n == "SALES"  ? code('S', i % 7, 2)
+                          : n == "NOMOR"  ? code('G', i * 3 + l, 9)
+                          : n == "FORM"   ? code(l == 2 ? 'B' : 'T', l, 1)
+                                          : code(n[0], (i * 31 + l) % 100000, std::max(1, std::min(f.length - 1, 5)));
+    return v.substr(0, static_cast<std::size_t>(f.length));
+}
+
 // The values of receipt i, per table: one row per list.
 std::vector<std::vector<std::string>> rows_of(const TableDef& t, long i) {
-    const std::string tt = num(i, 8), rel = code('C', i * 37 % 5000, 8);
-    std::string day = "2024";
-    day += num(1 + i % 12, 2);
-    day += num(1 + i % 28, 2);
-    const std::string name = t.name;
-    if (name == "TT_HDR") return {{"01", tt, day, rel, std::to_string(1000 + i)}};
-    if (name == "TT_DTL") {
-        std::vector<std::vector<std::string>> v;
-        for (int l = 0; l < 3; ++l)
-            v.push_back({"01", tt, code('N', (i * 7919 + l * 131) % 1000000, 11), std::to_string(300 + l),
-                         l == 2 ? code('G', i, 9) : std::string()});
-        return v;
+    std::vector<std::vector<std::string>> v;
+    for (int l = 0; l < t.rows; ++l) {
+        std::vector<std::string> r;
+        for (const auto& f : t.fields()) r.push_back(value_of(f, i, l));
+        v.push_back(std::move(r));
     }
-    if (name == "PIUTANG") {
-        std::vector<std::vector<std::string>> v;
-        for (int l = 0; l < 3; ++l)
-            v.push_back({rel, code('N', (i * 7919 + l * 131) % 1000000, 11), tt, code('S', i % 7, 2), day,
-                         std::to_string(300 + l)});
-        return v;
+    return v;
+}
+
+// The fields a key expression names, in its order (SQLite's index over the same).
+std::vector<std::string> key_fields(const TableDef& t, const std::string& key) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < key.size();) {
+        if (!std::isalpha(static_cast<unsigned char>(key[at]))) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < key.size() && (std::isalnum(static_cast<unsigned char>(key[end])) || key[end] == '_')) ++end;
+        std::string word = key.substr(at, end - at);
+        for (auto& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (const auto& f : t.fields())
+            if (f.name == word && std::find(out.begin(), out.end(), word) == out.end()) out.push_back(word);
+        at = end;
     }
-    return {{code('G', i, 9), std::to_string(302), tt}};
+    return out;
 }
 
 void put_row(WorkArea& a, const TableDef& t, const std::vector<std::string>& r) {
-    for (std::size_t f = 0; f < t.fields.size(); ++f) {
-        const FieldDef& fd = t.fields[f];
+    for (std::size_t f = 0; f < t.fields().size(); ++f) {
+        const FieldDef& fd = t.fields()[f];
         if (fd.type == 'N') a.put(static_cast<int>(f), *Decimal::parse(r[f]));
         else if (fd.type == 'D') a.put(static_cast<int>(f), *Date::from_dtos(r[f]));
+        else if (fd.type == 'L') a.put(static_cast<int>(f), r[f] == "T");
         else a.put(static_cast<int>(f), r[f]);
     }
 }
@@ -214,14 +236,14 @@ void make_ours() {
     Workspace ws;
     Batch batch;
     for (const auto& t : defs()) {
-        Table::create(g_dir + "/" + t.name, t.fields);
-        WorkArea& a = ws.use(g_dir + "/" + t.name);
+        Table::create(g_dir + "/" + t.name(), t.fields());
+        WorkArea& a = ws.use(g_dir + "/" + t.name());
         for (long i = 1; i <= g_rows; ++i)
             for (const auto& r : rows_of(t, i)) {
                 a.append_blank();
                 put_row(a, t, r);
             }
-        for (const auto& [file, key] : t.indexes) a.create_index(g_dir + "/" + file, key);
+        for (const auto& ix : t.indexes()) a.create_index(g_dir + "/" + ix.file, ix.key);
     }
 }
 
@@ -234,21 +256,19 @@ void make_sqlite() {
     sql("BEGIN");
     for (const auto& t : defs()) {
         std::string cols;
-        for (const auto& f : t.fields) cols += (cols.empty() ? "" : ", ") + f.name + (f.type == 'N' ? " NUMERIC" : " TEXT");
-        sql(std::string("CREATE TABLE ") + t.name + " (" + cols + ")");
-        for (const auto& [file, key] : t.indexes) {
-            // The key's fields, in order.
+        for (const auto& f : t.fields()) cols += (cols.empty() ? "" : ", ") + f.name + (f.type == 'N' ? " NUMERIC" : " TEXT");
+        sql("CREATE TABLE " + t.name() + " (" + cols + ")");
+        for (const auto& ix : t.indexes()) {
             std::string c;
-            for (const auto& f : t.fields)
-                if (key.find(f.name) != std::string::npos) c += (c.empty() ? "" : ", ") + f.name;
-            sql("CREATE INDEX " + file + " ON " + t.name + " (" + c + ")");
+            for (const auto& f : key_fields(t, ix.key)) c += (c.empty() ? "" : ", ") + f;
+            sql("CREATE INDEX " + ix.file + " ON " + t.name() + " (" + c + ")");
         }
     }
     for (const auto& t : defs()) {
         std::string qs;
-        for (std::size_t f = 0; f < t.fields.size(); ++f) qs += f ? ", ?" : "?";
+        for (std::size_t f = 0; f < t.fields().size(); ++f) qs += f ? ", ?" : "?";
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(g_db, (std::string("INSERT INTO ") + t.name + " VALUES (" + qs + ")").c_str(), -1, &s, nullptr);
+        sqlite3_prepare_v2(g_db, ("INSERT INTO " + t.name() + " VALUES (" + qs + ")").c_str(), -1, &s, nullptr);
         for (long i = 1; i <= g_rows; ++i)
             for (const auto& r : rows_of(t, i)) {
                 for (std::size_t f = 0; f < r.size(); ++f)
@@ -281,8 +301,8 @@ Result run_ours() {
     Workspace ws;
     std::vector<WorkArea*> areas;
     for (const auto& t : defs()) {
-        WorkArea& a = ws.use(g_dir + "/" + t.name);
-        for (const auto& [file, key] : t.indexes) a.set_index(g_dir + "/" + file + ".NTX");
+        WorkArea& a = ws.use(g_dir + "/" + t.name());
+        for (const auto& ix : t.indexes()) a.set_index(g_dir + "/" + ix.file + ".NTX");
         areas.push_back(&a);
     }
     set_durable(true);
@@ -313,9 +333,9 @@ Result run_sqlite() {
     std::vector<sqlite3_stmt*> ins;
     for (const auto& t : defs()) {
         std::string qs;
-        for (std::size_t f = 0; f < t.fields.size(); ++f) qs += f ? ", ?" : "?";
+        for (std::size_t f = 0; f < t.fields().size(); ++f) qs += f ? ", ?" : "?";
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(g_db, (std::string("INSERT INTO ") + t.name + " VALUES (" + qs + ")").c_str(), -1, &s, nullptr);
+        sqlite3_prepare_v2(g_db, ("INSERT INTO " + t.name() + " VALUES (" + qs + ")").c_str(), -1, &s, nullptr);
         ins.push_back(s);
     }
     std::vector<double> ms;
@@ -390,11 +410,11 @@ int main(int argc, char** argv) {
     const Result o = merge(ours), s = g_ours_only ? Result{} : merge(theirs);
     std::printf("\nOne receipt save, durability on (%ld saves each side)\n", per);
     std::printf("  %-44s %10s %10s %10s %12s\n", "", "mean ms", "median ms", "min ms", "syncs/save");
-    std::printf("  %-44s %10.2f %10.2f %10.2f %12.1f\n", "ours (16 files: journal, data synced at once)", o.mean_ms,
-                o.median_ms, o.min_ms, o.syncs);
+    const std::string label = "ours (" + std::to_string(file_count()) + " files: journal, data synced at once)";
+    std::printf("  %-44s %10.2f %10.2f %10.2f %12.1f\n", label.c_str(), o.mean_ms, o.median_ms, o.min_ms, o.syncs);
     std::printf("  %-44s %10.2f %10.2f %10.2f %12.1f\n", "SQLite (rollback journal, synchronous FULL)", s.mean_ms,
                 s.median_ms, s.min_ms, s.syncs);
-    std::printf("  ratio ours / SQLite (mean): %.2f\n", o.mean_ms / s.mean_ms);
+    std::printf("  ratio ours / SQLite: mean %.2f, median %.2f\n", o.mean_ms / s.mean_ms, o.median_ms / s.median_ms);
     sqlite3_close(g_db);
     if (own_dir) fs::remove_all(g_dir);
     return 0;

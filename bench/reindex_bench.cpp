@@ -4,7 +4,10 @@
 // number of runs each; beside it the same indexes built one at a time by the single-index
 // build (create_index), once per index file over the whole table, as a yardstick.
 //
-//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0]
+//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0] [--tables PIUTANG,GIRO]
+//
+// Each figure comes with the processor time of the run it is from (all threads), a
+// steadier measure than the wall clock on a machine shared with other work.
 //
 // The data set is made once under DIR/iN (the report benchmark's directory by default,
 // so that both share it) and copied to a scratch directory before each run.
@@ -15,6 +18,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "datagen.h"
 #include "generated_set.h"
@@ -63,14 +68,29 @@ std::vector<shell::IndexRow> rows_for(const std::string& scratch, const std::vec
     return rows;
 }
 
+// Processor time of this process so far (all its threads, user and system).
+double cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall-clock and processor seconds of the fastest of n runs.
+struct Timing {
+    double wall = 1e100, cpu = 0;
+};
+
 template <class F>
-double best_of(int n, const std::string& data, const std::string& scratch, F&& f) {
-    double best = 1e100;
+Timing best_of(int n, const std::string& data, const std::string& scratch, F&& f) {
+    Timing best;
     for (int i = 0; i < n; ++i) {
         fresh_copy(data, scratch);
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = cpu_seconds();
         f();
-        best = std::min(best, seconds_since(t0));
+        const double wall = seconds_since(t0);
+        if (wall < best.wall) best = {wall, cpu_seconds() - c0};
     }
     return best;
 }
@@ -81,6 +101,7 @@ int main(int argc, char** argv) {
     long invoices = 200000;
     int runs = 3;
     bool single = true;
+    std::string only;  // "PIUTANG,GIRO": those tables alone, no whole rebuild
     std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -88,6 +109,7 @@ int main(int argc, char** argv) {
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--single") single = std::string(argv[i + 1]) != "0";
+        else if (a == "--tables") only = argv[i + 1];
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string dir = bench_data::generated_set(root, invoices, *storage::Date::from_ymd(2024, 12, 31));
@@ -101,20 +123,26 @@ int main(int argc, char** argv) {
     double sum = 0;
     for (const auto& f : kTables) {
         if (!fs::exists(data + "/" + f)) continue;
-        const double t = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, {f})); });
-        sum += t;
-        double one = 0;
+        if (!only.empty() && only.find(f.substr(0, f.find('.'))) == std::string::npos) continue;
+        const Timing t = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, {f})); });
+        sum += t.wall;
+        Timing one{0, 0};
         if (single)
             one = best_of(runs, data, scratch, [&] {
                 storage::Workspace w;
                 storage::WorkArea& a = w.use(scratch + "/" + f, "T", true);
                 for (const auto& [file, key] : table_of(f)->indexes) a.create_index(scratch + "/" + file + ".NTX", key);
             });
-        std::printf("  %-12s rebuild (pack + %zu indexes) %8.3f s   one index at a time, no pack %8.3f s\n", f.c_str(),
-                    table_of(f)->indexes.size(), t, one);
+        std::printf("  %-12s rebuild (pack + %zu indexes) %8.3f s (cpu %7.3f s)   one index at a time, no pack %8.3f s\n",
+                    f.c_str(), table_of(f)->indexes.size(), t.wall, t.cpu, one.wall);
     }
-    const double all = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, kTables)); });
-    std::printf("  all five tables in one rebuild %8.3f s   (sum of the tables alone %8.3f s)\n", all, sum);
+    if (only.empty()) {
+        const Timing all = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, kTables)); });
+        std::printf("  all five tables in one rebuild %8.3f s (cpu %7.3f s)   (sum of the tables alone %8.3f s)\n",
+                    all.wall, all.cpu, sum);
+    }
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) > 0) std::printf("  load average at the end %.1f %.1f %.1f\n", load[0], load[1], load[2]);
     fs::remove_all(scratch);
     return 0;
 }

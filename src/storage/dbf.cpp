@@ -509,18 +509,18 @@ void Table::will_need(std::vector<std::uint32_t> recnos) const {
     if (to != 0) file_.will_need(from, to - from);
 }
 
-Decimal Table::num(int fi) const {
+Decimal Table::num_in(const char* rec, int fi) const {
     const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
     switch (f.type) {
     case 'N':
     case 'F':
         try {
-            return parse_num(raw(fi), f.decimals);
+            return parse_num(raw_in(rec, fi), f.decimals);
         } catch (const NumberTooLarge&) {
-            throw NumberTooLarge("field " + f.name + " di " + name_ + " (" + std::string(raw(fi)) + ")");
+            throw NumberTooLarge("field " + f.name + " di " + name_ + " (" + std::string(raw_in(rec, fi)) + ")");
         }
     case 'C': {
-        auto d = Decimal::parse(raw(fi));
+        auto d = Decimal::parse(raw_in(rec, fi));
         return d ? *d : Decimal();
     }
     default:
@@ -528,30 +528,30 @@ Decimal Table::num(int fi) const {
     }
 }
 
-Date Table::date(int fi) const {
+Date Table::date_in(const char* rec, int fi) const {
     const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
     if (f.type != 'D' && f.type != 'C') throw Error(ErrorKind::Usage, "Field " + f.name + " di " + name_ + " bukan tanggal");
-    auto d = Date::from_dtos(raw(fi));
+    auto d = Date::from_dtos(raw_in(rec, fi));
     return d ? *d : Date();
 }
 
-bool Table::logical(int fi) const {
+bool Table::logical_in(const char* rec, int fi) const {
     const FieldDef& f = fields_[static_cast<std::size_t>(fi)];
     if (f.type != 'L') throw Error(ErrorKind::Usage, "Field " + f.name + " di " + name_ + " bukan logika");
-    return truthy(raw(fi)[0]);
+    return truthy(raw_in(rec, fi)[0]);
 }
 
-Value Table::value(int fi) const {
+Value Table::value_in(const char* rec, int fi) const {
     switch (fields_[static_cast<std::size_t>(fi)].type) {
     case 'N':
     case 'F':
-        return Value::num(num(fi));
+        return Value::num(num_in(rec, fi));
     case 'D':
-        return Value::date(date(fi));
+        return Value::date(date_in(rec, fi));
     case 'L':
-        return Value::logical(logical(fi));
+        return Value::logical(logical_in(rec, fi));
     default:
-        return Value::text(str(fi));
+        return Value::text(std::string(raw_in(rec, fi)));
     }
 }
 

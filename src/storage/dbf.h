@@ -98,15 +98,21 @@ public:
     // The buffer's bytes.
     const std::vector<char>& buffer() const { return rec_; }
 
-    std::string_view raw(int fi) const {
-        return std::string_view(rec_.data() + offsets_[static_cast<std::size_t>(fi)],
+    std::string_view raw(int fi) const { return raw_in(rec_.data(), fi); }
+    std::string_view raw_in(const char* rec, int fi) const {
+        return std::string_view(rec + offsets_[static_cast<std::size_t>(fi)],
                                 static_cast<std::size_t>(fields_[static_cast<std::size_t>(fi)].length));
     }
     std::string str(int fi) const { return std::string(raw(fi)); }
-    Decimal num(int fi) const;
-    Date date(int fi) const;
-    bool logical(int fi) const;
-    Value value(int fi) const;
+    Decimal num(int fi) const { return num_in(rec_.data(), fi); }
+    Date date(int fi) const { return date_in(rec_.data(), fi); }
+    bool logical(int fi) const { return logical_in(rec_.data(), fi); }
+    Value value(int fi) const { return value_in(rec_.data(), fi); }
+    // The same, read from a copy of a record of this table (`rec`, record_length() bytes).
+    Decimal num_in(const char* rec, int fi) const;
+    Date date_in(const char* rec, int fi) const;
+    bool logical_in(const char* rec, int fi) const;
+    Value value_in(const char* rec, int fi) const;
 
     // Field writes change the buffer; write() stores it. Text is cut or padded to the
     // width; a number too wide for its field is Error(Usage) naming table and field.

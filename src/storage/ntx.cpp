@@ -1080,42 +1080,87 @@ struct NtxBuilder::Impl {
         std::memcpy(&r, p + k, 4);
         return r;
     }
+    // Key bytes compared eight at a time, from byte `from`: <0, 0, >0.
+    static std::uint64_t big_endian(const char* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return __builtin_bswap64(v);
+    }
+    int compare_keys(const char* a, const char* b, std::size_t from) const {
+        std::size_t i = from;
+        for (; i + 8 <= k; i += 8) {
+            const std::uint64_t x = big_endian(a + i), y = big_endian(b + i);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        for (; i < k; ++i)
+            if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+        return 0;
+    }
     // Index order: keys, then record numbers; all reversed for a descending index.
     bool less(const char* a, const char* b) const {
-        int c = std::memcmp(a, b, k);
+        int c = compare_keys(a, b, 0);
         if (c == 0) {
             std::uint32_t ra = recno_at(a), rb = recno_at(b);
             c = ra < rb ? -1 : (ra > rb ? 1 : 0);
         }
         return h.descending ? c > 0 : c < 0;
     }
+    // Eight key bytes from `at` as one number (their byte order), blanks past the key's end.
+    std::uint64_t head_at(const char* e, std::size_t at) const {
+        if (at + 8 <= k) return big_endian(e + at);
+        std::uint64_t v = 0;
+        for (std::size_t j = at; j < at + 8; ++j) v = v << 8 | (j < k ? static_cast<unsigned char>(e[j]) : 0u);
+        return v;
+    }
     void sort_buf() {
         const std::size_t n = buf.size() / rec;
         const char* b = buf.data();
-        // Sorted by eight bytes of the key as one number (their byte order): the eight
-        // after the beginning all keys share (a branch code, a year), the whole entries
+        // Sorted by sixteen bytes of the key as two numbers: the sixteen after the
+        // beginning all keys share (a branch code, a year); the rest of the entries
         // compared only where those are equal.
         std::size_t skip = k;
         for (std::size_t i = 1; i < n && skip > 0; ++i)
             while (skip > 0 && std::memcmp(b, b + i * rec, skip) != 0) --skip;
         struct Item {
-            std::uint64_t head;
-            std::uint32_t at;
+            std::uint64_t head, next;
+            std::uint32_t at, recno;
         };
-        std::vector<Item> items(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint64_t head = 0;
-            for (std::size_t j = skip; j < skip + 8; ++j)
-                head = head << 8 | (j < k ? static_cast<unsigned char>(b[i * rec + j]) : 0u);
-            items[i] = {head, static_cast<std::uint32_t>(i)};
+        // First spread by the top sixteen bits of the head (a counting pass), then each
+        // bucket sorted on its own.
+        constexpr unsigned kShift = 48;
+        std::vector<std::uint32_t> start(std::size_t{1} << 16 | 1, 0);
+        for (std::size_t i = 0; i < n; ++i) ++start[(head_at(b + i * rec, skip) >> kShift) + 1];
+        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+        std::vector<Item> spread(n);
+        {
+            std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::uint64_t head = head_at(b + i * rec, skip);
+                spread[at[head >> kShift]++] = {head, head_at(b + i * rec, skip + 8), static_cast<std::uint32_t>(i),
+                                                recno_at(b + i * rec)};
+            }
         }
-        std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-            if (x.head != y.head) return h.descending ? x.head > y.head : x.head < y.head;
-            return less(b + std::size_t{x.at} * rec, b + std::size_t{y.at} * rec);
-        });
+        const std::size_t rest = std::min<std::size_t>(k, skip + 16);
+        const bool down = h.descending;
+        auto before = [&](const Item& x, const Item& y) {
+            if (x.head != y.head) return down ? x.head > y.head : x.head < y.head;
+            if (x.next != y.next) return down ? x.next > y.next : x.next < y.next;
+            // The rest of the key read from the entries only where there is a rest.
+            const int c = rest < k ? compare_keys(b + std::size_t{x.at} * rec, b + std::size_t{y.at} * rec, rest) : 0;
+            if (c != 0) return down ? c > 0 : c < 0;
+            return down ? x.recno > y.recno : x.recno < y.recno;
+        };
         order.resize(n);
-        for (std::size_t i = 0; i < n; ++i) order[i] = items[i].at;
+        std::size_t o = 0;
+        const std::size_t buckets = start.size() - 1;
+        for (std::size_t j = 0; j < buckets; ++j) {
+            const std::size_t bucket = down ? buckets - 1 - j : j;
+            const auto from = spread.begin() + start[bucket], to = spread.begin() + start[bucket + 1];
+            if (to - from > 1) std::sort(from, to, before);
+            for (auto it = from; it != to; ++it) order[o++] = it->at;
+        }
     }
+
     void spill() {
         sort_buf();
         std::string name = path + ".run" + std::to_string(runs.size()) + "." + std::to_string(::getpid()) + ".tmp";

@@ -494,13 +494,14 @@ public:
         }
     }
     std::size_t width() const { return width_; }
+    // Safe from several gathering threads at once.
     void put(std::vector<char>& block) {
+        std::unique_lock<std::mutex> lock(m_);
         if (!thread_.joinable()) {
             add(block);
             block.clear();
             return;
         }
-        std::unique_lock<std::mutex> lock(m_);
         room_.wait(lock, [this] { return blocks_.size() < kQueued; });
         blocks_.push_back(std::move(block));
         block = std::move(spare_);
@@ -586,6 +587,48 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The keys of a build worked out from copies of the records, on threads of their own:
+// each gatherer has its own compiled expressions, reading the record it is given.
+// Only for expressions over the table's own fields (another alias's current record
+// is not there to be read off the main thread).
+struct Gatherer {
+    const char* rec = nullptr;
+    std::vector<Expr> keys, conds;
+    std::vector<std::vector<char>> blocks;
+};
+
+Expr compile_over(const Table& t, std::string_view alias_of_table, std::string_view text, const char* const* rec) {
+    Resolver r = [&t, alias_of_table, rec](std::string_view alias, std::string_view name) -> std::optional<FieldBinding> {
+        if (!alias.empty() && !ieq(alias, "FIELD") && !ieq(alias, "_FIELD") && !ieq(alias, alias_of_table))
+            return std::nullopt;
+        const int fi = t.field_index(name);
+        if (fi < 0) return std::nullopt;
+        const FieldDef& f = t.fields()[static_cast<std::size_t>(fi)];
+        FieldBinding b;
+        b.type = field_type(f.type);
+        b.length = f.length;
+        b.decimals = f.decimals;
+        b.get = [&t, rec, fi]() { return t.value_in(*rec, fi); };
+        return b;
+    };
+    return Expr::compile(text, r);
+}
+
+// Puts a key (cut or padded to the key length, as a single build does) and its record
+// number at the end of a block of fixed-width entries.
+void put_entry(std::vector<char>& b, std::size_t width, const std::string& key, int len, std::uint32_t r) {
+    const std::size_t at = b.size();
+    b.resize(at + width, ' ');
+    std::memcpy(b.data() + at, key.data(), std::min(key.size(), static_cast<std::size_t>(len)));
+    std::memcpy(b.data() + at + static_cast<std::size_t>(len), &r, 4);
+}
+
+constexpr std::size_t kBlockRecords = 8192;
+
+}  // namespace
+
 void WorkArea::build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                          const std::function<void(std::size_t)>& starting, const Progress& progress,
                          std::size_t budget) {
@@ -606,34 +649,150 @@ void WorkArea::build_set(const std::vector<std::string>& paths, const std::vecto
     std::vector<std::unique_ptr<BuildLane>> lanes;
     for (std::size_t i = 0; i < n; ++i) lanes.push_back(std::make_unique<BuildLane>(paths[i], plans[i].h, run_bytes));
     for (auto& l : lanes) l->start();
-    // One pass over the table: each record read once, each of its keys put in its
-    // index's block.
-    constexpr std::size_t kBlockRecords = 8192;
-    std::vector<std::vector<char>> blocks(n);
-    for (std::size_t i = 0; i < n; ++i) blocks[i].reserve(kBlockRecords * lanes[i]->width());
     if (starting) starting(0);
     const std::uint32_t total = table_->refresh_count();
-    std::string key;
-    for (std::uint32_t r = 1; r <= total; ++r) {
-        table_->read(r, true);
-        for (std::size_t i = 0; i < n; ++i) {
-            KeyPlan& p = plans[i];
-            if (!p.cond.empty() && !p.cond.eval_bool()) continue;
-            key = key_text(p.key.eval(), p.len, p.dec);
-            std::vector<char>& b = blocks[i];
-            const std::size_t at = b.size();
-            b.resize(at + lanes[i]->width(), ' ');
-            // Cut or padded to the key length, as a single build does.
-            std::memcpy(b.data() + at, key.data(), std::min(key.size(), static_cast<std::size_t>(p.len)));
-            std::memcpy(b.data() + at + static_cast<std::size_t>(p.len), &r, 4);
-            if (b.size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(b);
+    const std::size_t rl = static_cast<std::size_t>(table_->record_length());
+
+    // Gatherers for a table of some size whose keys read only its own fields; else the
+    // keys are worked out here, record by record.
+    constexpr std::uint32_t kChunk = 4096;
+    const unsigned hw = std::thread::hardware_concurrency();
+    std::vector<std::unique_ptr<Gatherer>> gatherers;
+    if (total >= 4 * kChunk && hw > 1) {
+        try {
+            for (unsigned g = 0; g < std::min(4u, hw / 2 + 1); ++g) {
+                auto gt = std::make_unique<Gatherer>();
+                for (const auto& p : plans) {
+                    gt->keys.push_back(compile_over(*table_, alias_, p.key.text(), &gt->rec));
+                    gt->conds.push_back(p.cond.empty() ? Expr() : compile_over(*table_, alias_, p.cond.text(), &gt->rec));
+                }
+                gt->blocks.resize(n);
+                gatherers.push_back(std::move(gt));
+            }
+        } catch (const Error&) {
+            gatherers.clear();  // names another table
         }
-        if (progress) progress(r, total);
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!blocks[i].empty()) lanes[i]->put(blocks[i]);
-        lanes[i]->end();
+
+    if (gatherers.empty()) {
+        // One pass over the table: each record read once, each of its keys put in its
+        // index's block.
+        std::vector<std::vector<char>> blocks(n);
+        for (std::size_t i = 0; i < n; ++i) blocks[i].reserve(kBlockRecords * lanes[i]->width());
+        for (std::uint32_t r = 1; r <= total; ++r) {
+            table_->read(r, true);
+            for (std::size_t i = 0; i < n; ++i) {
+                KeyPlan& p = plans[i];
+                if (!p.cond.empty() && !p.cond.eval_bool()) continue;
+                put_entry(blocks[i], lanes[i]->width(), key_text(p.key.eval(), p.len, p.dec), p.len, r);
+                if (blocks[i].size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(blocks[i]);
+            }
+            if (progress) progress(r, total);
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            if (!blocks[i].empty()) lanes[i]->put(blocks[i]);
+    } else {
+        // This thread reads the records in chunks and hands them out; the gatherers
+        // work out the keys. The first failure by record number is the one reported,
+        // as when the keys are worked out in order.
+        struct Chunk {
+            std::uint32_t first = 0, count = 0;
+            std::vector<char> recs;
+        };
+        std::mutex m;
+        std::condition_variable ready, room;
+        std::deque<Chunk> queue, spare;
+        bool ended = false;
+        std::uint32_t failed_at = 0;
+        std::exception_ptr failure;
+        auto work = [&](Gatherer& gt) {
+            std::unique_lock<std::mutex> lock(m);
+            for (;;) {
+                ready.wait(lock, [&] { return ended || !queue.empty(); });
+                if (queue.empty()) break;
+                Chunk c = std::move(queue.front());
+                queue.pop_front();
+                room.notify_one();
+                lock.unlock();
+                std::uint32_t r = c.first;
+                try {
+                    for (std::uint32_t j = 0; j < c.count; ++j, ++r) {
+                        gt.rec = c.recs.data() + j * rl;
+                        for (std::size_t i = 0; i < n; ++i) {
+                            if (!gt.conds[i].empty() && !gt.conds[i].eval_bool()) continue;
+                            std::vector<char>& b = gt.blocks[i];
+                            put_entry(b, lanes[i]->width(), key_text(gt.keys[i].eval(), plans[i].len, plans[i].dec),
+                                      plans[i].len, r);
+                            if (b.size() >= kBlockRecords * lanes[i]->width()) lanes[i]->put(b);
+                        }
+                    }
+                    lock.lock();
+                } catch (...) {
+                    lock.lock();
+                    if (!failure || r < failed_at) {
+                        failure = std::current_exception();
+                        failed_at = r;
+                    }
+                }
+                spare.push_back(std::move(c));
+            }
+            lock.unlock();
+            try {
+                for (std::size_t i = 0; i < n; ++i)
+                    if (!gt.blocks[i].empty()) lanes[i]->put(gt.blocks[i]);
+            } catch (...) {
+                std::lock_guard<std::mutex> g(m);
+                if (!failure) failure = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        auto join_all = [&] {
+            {
+                std::lock_guard<std::mutex> lock(m);
+                ended = true;
+            }
+            ready.notify_all();
+            for (auto& t : threads) t.join();
+            threads.clear();
+        };
+        try {
+            for (auto& gt : gatherers) threads.emplace_back([&work, g = gt.get()] { work(*g); });
+            for (std::uint32_t first = 1; first <= total;) {
+                Chunk c;
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    room.wait(lock, [&] { return queue.size() < 2 * gatherers.size(); });
+                    if (failure) break;
+                    if (!spare.empty()) {
+                        c = std::move(spare.front());
+                        spare.pop_front();
+                    }
+                }
+                const std::uint32_t count = std::min<std::uint32_t>(kChunk, total - first + 1);
+                c.first = first;
+                c.count = count;
+                c.recs.resize(static_cast<std::size_t>(c.count) * rl);
+                for (std::uint32_t j = 0; j < c.count; ++j) {
+                    table_->read(first + j, true);
+                    std::memcpy(c.recs.data() + j * rl, table_->buffer().data(), rl);
+                }
+                first += count;
+                {
+                    std::lock_guard<std::mutex> lock(m);
+                    queue.push_back(std::move(c));
+                }
+                ready.notify_one();
+                if (progress)
+                    for (std::uint32_t r = first - count; r < first; ++r) progress(r, total);
+            }
+        } catch (...) {
+            join_all();
+            throw;
+        }
+        join_all();
+        if (failure) std::rethrow_exception(failure);
     }
+    for (std::size_t i = 0; i < n; ++i) lanes[i]->end();
     // The files are finished side by side; each index's window follows as it is done.
     for (std::size_t i = 0; i < n; ++i) {
         lanes[i]->wait();
