@@ -30,9 +30,9 @@ bool SAVE_WHOLE(const std::function<bool()>& save) {
             kept = true;
         }
     } catch (const storage::Error& e) {
-        failure = e.kind() == storage::ErrorKind::Sharing ? std::string(kSaveBusy) : "Data tidak disimpan: " + std::string(e.what());
+        failure = e.kind() == storage::ErrorKind::Sharing ? std::string(kSaveBusy) : fault_message("Data tidak disimpan", e);
     } catch (const std::exception& e) {
-        failure = "Data tidak disimpan: " + std::string(e.what());  // a long one is shown whole
+        failure = fault_message("Data tidak disimpan", e);  // a long one is shown whole
     }
     SHOW_AFTER_SAVE(kept, failure);
     return kept;
