@@ -989,6 +989,7 @@ TEST(Journal, AnAppendOutsideATransactionIsOneCommitWithItsValues) {
     const std::uint64_t s0 = sync_count();
     append_outside(before.path(), "E");
     EXPECT_EQ(sync_count() - s0, 3u);
+    set_durable(false);
     EXPECT_EQ(testsupport::keyed_rows(before.path()).back(), "E=42");
 }
 
