@@ -378,9 +378,10 @@ std::uint32_t WorkArea::append_blank() {
     std::uint32_t r = table_->append_blank();
     append_tx_ = std::move(own);
     tx_enlist();
-    if (append_tx_) {
+    if (append_tx_ && indexes_.empty()) {
         // The blank record reaches the file now (uncounted, through the journal), so that
         // a full disk is told at the append; its values and count follow in one commit.
+        // (With indexes the keys' pages would need a second journal sync at the commit.)
         try {
             tx_write_out(table_->file(), table_->data_offset(r));
         } catch (...) {
