@@ -106,10 +106,25 @@ std::chrono::milliseconds now() {
 
 std::string fit_row(std::string text) { return text; }
 
+// The width of the message row.
+constexpr std::size_t kMessageRow = 80;
+
 std::string fault_message(std::string_view head, const std::exception& e) {
     const auto* se = dynamic_cast<const storage::Error*>(&e);
     if (se && se->kind() == storage::ErrorKind::Sharing && storage::in_transaction()) return std::string(kSaveBusy);
-    return fit_row(std::string(head) + ": " + e.what());
+    if (!se || se->path().empty()) return fit_row(std::string(head) + ": " + e.what());
+    // About one file: the cause first and the path shortened, so that the row holds both;
+    // failing that, the cause without the system's own words (the box shows a longer one).
+    const auto line = [&](const std::string& cause) {
+        const std::string lead = std::string(head) + ": " + cause + ". " + se->action() + " ";
+        const std::size_t cols = kMessageRow;
+        return lead + os::fit_path(se->path(), cols > lead.size() ? cols - lead.size() : 0);
+    };
+    const std::string whole = line(se->cause());
+    const std::size_t bracket = se->cause().find(" (");
+    if (whole.size() <= kMessageRow || bracket == std::string::npos) return whole;
+    const std::string brief = line(se->cause().substr(0, bracket));
+    return brief.size() <= kMessageRow ? brief : whole;
 }
 
 storage::Workspace& ws() { return *ws_holder(); }

@@ -86,7 +86,8 @@ int remove_unheld_report_dirs();
 std::string BUATFILE();
 
 // A row-24 text for a failure of the platform layers: the head, ": " and the reason,
-// whole (PESAN shows a text too long for the row in a box).
+// whole (PESAN shows a text too long for the row in a box). A failure on one file puts
+// its cause first and the file's path, shortened, after it.
 // Inside a save, a lock not had in time is kSaveBusy whatever the head.
 std::string fault_message(std::string_view head, const std::exception& e);
 // A message for row 24, kept whole: its cause is usually at its end, and PESAN and

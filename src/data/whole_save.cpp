@@ -33,9 +33,9 @@ SaveOutcome SAVE_WHOLE(const std::function<bool()>& save) {
     } catch (const storage::Error& e) {
         const bool busy = e.kind() == storage::ErrorKind::Sharing;
         out.result = busy ? SaveOutcome::Result::Busy : SaveOutcome::Result::Refused;
-        out.cause = busy ? std::string(kSaveBusy) : "Data tidak disimpan: " + std::string(e.what());
+        out.cause = busy ? std::string(kSaveBusy) : fault_message("Data tidak disimpan", e);
     } catch (const std::exception& e) {
-        out.cause = "Data tidak disimpan: " + std::string(e.what());  // a long one is shown whole
+        out.cause = fault_message("Data tidak disimpan", e);  // a long one is shown whole
     }
     out.notes = take_notes();
     return out;

@@ -112,6 +112,24 @@ std::string with_separator(std::string_view dir) {
 
 std::string join(std::string_view dir, std::string_view file) { return with_separator(dir) + std::string(file); }
 
+std::string fit_path(std::string_view path, std::size_t width) {
+    const std::size_t last = path.find_last_of("/\\");
+    if (path.size() <= width || last == std::string_view::npos || last == 0) return std::string(path);
+    // The first folder, with the separators around it ("/srv/", "C:\\").
+    std::size_t h = path.find_first_not_of("/\\");
+    h = h == std::string_view::npos ? path.size() : path.find_first_of("/\\", h);
+    std::string head(path.substr(0, h == std::string_view::npos ? 0 : h + 1));
+    std::size_t tail = last;  // from a separator on
+    const auto fits = [&](std::size_t t) { return head.size() + 3 + (path.size() - t) <= width; };
+    if (h == std::string_view::npos || h >= last || !fits(tail)) head.clear();
+    while (tail > 0) {
+        const std::size_t prev = path.find_last_of("/\\", tail - 1);
+        if (prev == std::string_view::npos || (!head.empty() && prev <= h) || !fits(prev)) break;
+        tail = prev;
+    }
+    return head + "..." + std::string(path.substr(tail));
+}
+
 bool equal_nocase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)

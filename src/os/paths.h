@@ -52,6 +52,11 @@ std::optional<std::string> find_nocase(const std::string& local_dir, std::string
 // path of a file still to be created comes back usable). Original or local style in.
 std::string resolve_nocase(std::string_view path);
 
+// A path for a message, shortened in its middle to at most `width` characters: its first
+// folder, "...", and as many of its last parts as fit ("/srv/.../DATA/PIUTANG.DBF"); at
+// least ".../" and the file's name, even when that alone is longer.
+std::string fit_path(std::string_view path, std::size_t width);
+
 // Case-insensitive comparison of ASCII letters, other bytes exactly.
 bool equal_nocase(std::string_view a, std::string_view b);
 

@@ -21,6 +21,13 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
+// A rollback holds a table's append lock while putting it back; at a commit tables are
+// written before indexes, so that no key another process reads names an uncounted record.
+[[maybe_unused]] const bool g_rollback_lock = [] {
+    register_restore_hook(".dbf", RestoreHook{kHeaderLockOffset, 0, {}, {}});
+    return true;
+}();
+
 // The bytes of a new record: blanks, but a numeric field holds zero in its width (other
 // readers take blanks for a missing value).
 void new_record(std::vector<char>& r, const std::vector<FieldDef>& fields, const std::vector<int>& offsets) {

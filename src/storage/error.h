@@ -18,10 +18,19 @@ enum class ErrorKind {
 class Error : public std::runtime_error {
 public:
     Error(ErrorKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    // A failed system call on a file: "<action> <path>: <cause>", its parts kept apart so
+    // that a message can put the cause first and shorten the path.
+    Error(ErrorKind kind, const std::string& action, const std::string& path, const std::string& cause)
+        : std::runtime_error(action + " " + path + ": " + cause), kind_(kind), action_(action), path_(path),
+          cause_(cause) {}
     ErrorKind kind() const { return kind_; }
+    const std::string& action() const { return action_; }
+    const std::string& path() const { return path_; }  // empty: not about one file
+    const std::string& cause() const { return cause_; }
 
 private:
     ErrorKind kind_;
+    std::string action_, path_, cause_;
 };
 
 }  // namespace storage

@@ -26,10 +26,11 @@ WriteFaultHook& hook() {
     static WriteFaultHook h;
     return h;
 }
-std::string sys_err(const std::string& what, const std::string& path) {
-    return what + " " + path + ": " + os::cause_text(errno);
-}
 }  // namespace
+
+Error io_error(const std::string& action, const std::string& path, ErrorKind kind) {
+    return Error(kind, action, path, os::cause_text(errno));
+}
 
 void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
 
@@ -43,7 +44,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     fd_ = ::open(path.c_str(), flags, 0666);
     if (fd_ < 0) {
         if (errno == ENOENT && mode == Mode::ReadWrite) throw Error(ErrorKind::NotFound, "File tidak ada: " + path);
-        throw Error(ErrorKind::Io, sys_err("Tidak dapat membuka", path));
+        throw io_error("Tidak dapat membuka", path);
     }
 }
 
@@ -73,7 +74,7 @@ void File::close() {
 File File::dup() const {
     File d;
     d.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (d.fd_ < 0) throw Error(ErrorKind::Io, sys_err("Tidak dapat membuka", path_));
+    if (d.fd_ < 0) throw io_error("Tidak dapat membuka", path_);
     d.path_ = path_;
     d.journaled_ = false;
     return d;
@@ -110,7 +111,7 @@ std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
         ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw Error(ErrorKind::Io, sys_err("Gagal membaca", path_));
+            throw io_error("Gagal membaca", path_);
         }
         if (r == 0) break;
         done += static_cast<std::size_t>(r);
@@ -128,30 +129,30 @@ void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
         ssize_t r = ::pwrite(fd_, p + done, allowed - done, static_cast<off_t>(off + done));
         if (r < 0) {
             if (errno == EINTR) continue;
-            throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+            throw io_error("Gagal menulis", path_);
         }
         done += static_cast<std::size_t>(r);
     }
     if (allowed < n) {
         errno = ENOSPC;
-        throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+        throw io_error("Gagal menulis", path_);
     }
 }
 
 std::uint64_t File::size() const {
     if (std::uint64_t s = 0; journaled_ && in_transaction() && tx_size(*this, s)) return s;
     struct stat st{};
-    if (::fstat(fd_, &st) != 0) throw Error(ErrorKind::Io, sys_err("Gagal membaca", path_));
+    if (::fstat(fd_, &st) != 0) throw io_error("Gagal membaca", path_);
     return static_cast<std::uint64_t>(st.st_size);
 }
 
 void File::truncate(std::uint64_t size) {
     if (journaled_ && in_transaction() && tx_truncate(*this, size)) return;
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw io_error("Gagal menulis", path_);
 }
 
 void File::sync() {
-    if (::fdatasync(fd_) != 0) throw Error(ErrorKind::Io, sys_err("Gagal menulis", path_));
+    if (::fdatasync(fd_) != 0) throw io_error("Gagal menulis", path_);
 }
 
 bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
@@ -164,7 +165,7 @@ bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EACCES) return false;
-        throw Error(ErrorKind::Io, sys_err("Gagal mengunci", path_));
+        throw io_error("Gagal mengunci", path_);
     }
 }
 
@@ -230,7 +231,7 @@ void replace_file(const std::string& from, const std::string& to) {
             ::close(fd);
         }
     }
-    if (::rename(from.c_str(), to.c_str()) != 0) throw Error(ErrorKind::Io, sys_err("Gagal mengganti", to));
+    if (::rename(from.c_str(), to.c_str()) != 0) throw io_error("Gagal mengganti", to);
     std::string dir = std::filesystem::path(to).parent_path().string();
     if (dir.empty()) dir = ".";
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "storage/error.h"
+
 namespace storage {
 
 class File {
@@ -82,6 +84,9 @@ private:
 // that many (as a full disk would: ENOSPC). An empty hook (the default) writes everything.
 using WriteFaultHook = std::function<std::size_t(const std::string& path, std::size_t n)>;
 void set_write_fault_hook(WriteFaultHook hook);
+
+// The failure of a system call on `path` just made (errno), its cause in Indonesian.
+Error io_error(const std::string& action, const std::string& path, ErrorKind kind = ErrorKind::Io);
 
 // Renames a finished file into place atomically (and syncs the directory).
 void replace_file(const std::string& from, const std::string& to);

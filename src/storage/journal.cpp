@@ -27,7 +27,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "storage/dbf.h"
 #include "storage/error.h"
 #include "storage/file.h"
 
@@ -108,6 +107,9 @@ constexpr std::chrono::milliseconds kHoldAtLeast{250};
 constexpr std::chrono::milliseconds kGiveWayLook{50};
 // The header, the flags and the counters: what every look at the state reads, at once.
 constexpr std::size_t kLookBytes = kCounterBase + 8 * kGroups;
+// Held shared by every process with the state file open: a clean end removes the file it
+// created only when it gets this byte alone.
+constexpr std::uint64_t kUseLock = kRecoverLock + 12;
 
 std::atomic<std::uint64_t> g_syncs{0};
 
@@ -144,8 +146,23 @@ std::string lower(std::string s) {
 bool ends_with(const std::string& s, const std::string& e) {
     return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
 }
-bool is_index(const std::string& path) { return ends_with(lower(path), ".ntx"); }
-bool is_table(const std::string& path) { return ends_with(lower(path), ".dbf"); }
+std::vector<std::pair<std::string, RestoreHook>>& restore_hooks() {
+    static auto* v = new std::vector<std::pair<std::string, RestoreHook>>();
+    return *v;
+}
+
+// The hook of the file's kind (null: bytes only, written last).
+const RestoreHook* hook_of(const std::string& path) {
+    const std::string p = lower(path);
+    for (const auto& [suffix, h] : restore_hooks())
+        if (ends_with(p, suffix)) return &h;
+    return nullptr;
+}
+
+int write_rank(const std::string& path) {
+    const RestoreHook* h = hook_of(path);
+    return h ? h->write_rank : 1;
+}
 
 void sync_file(File& f) {
     f.sync();
@@ -188,12 +205,44 @@ struct DirState {
     // file that cannot be found), while the header still reads `stuck_at`.
     std::bitset<kSlots> stuck;
     std::uint64_t stuck_at = 0;
+    bool created = false;  // this process made the state file
+    // Hot journals that had to be kept (a file they name is missing), and the directory
+    // as it was when they were listed: tried again only once it changed.
+    struct KeptHot {
+        std::string journal, missing, missing_path;
+        std::vector<std::string> names;  // the files it covers (refused meanwhile)
+    };
+    std::vector<KeptHot> kept;
+    std::string kept_mark;
 };
 
 namespace {
 
 unsigned g_forks = 0;  // raised in a forked child: inherited descriptors share their locks
 std::uint64_t next_nonce();
+
+// The state file opened and its use byte held shared (`created`: this open made it). A
+// file removed by another's clean end between the open and the lock is opened again.
+File open_state(const std::string& path, bool& created) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        File f;
+        created = false;
+        try {
+            f = File(path, File::Mode::ReadWrite);
+        } catch (const Error& e) {
+            if (e.kind() != ErrorKind::NotFound) throw;
+            try {
+                f = File(path, File::Mode::CreateNew);
+                created = true;
+            } catch (const Error&) {
+                continue;
+            }
+        }
+        f.set_journaled(false);
+        if (f.try_lock(kUseLock, 1, false) && f.names_this_file()) return f;
+    }
+    throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
+}
 
 std::vector<DirState*>& dir_states() {
     static auto* v = new std::vector<DirState*>();  // kept to the end: handles point here
@@ -209,11 +258,11 @@ DirState* own(DirState* d) {
         d->live = 0;
         d->gate = false;
         d->groups = 0;
+        d->kept.clear();
         d->own.close();  // the parent's slot lock stays the parent's
         try {
-            File f(d->dir + "/" + kStateName, File::Mode::ReadWrite);
-            f.set_journaled(false);
-            d->f = std::move(f);
+            bool created = false;
+            d->f = open_state(d->dir + "/" + kStateName, created);
         } catch (const Error&) {
         }
     }
@@ -225,7 +274,7 @@ std::string state_path(const DirState& d) { return d.dir + "/" + kStateName; }
 // The state file's bytes are the locking protocol's, not data: written directly.
 void state_write(DirState& d, std::uint64_t off, const void* b, std::size_t n) {
     if (::pwrite(d.f.native(), b, n, static_cast<off_t>(off)) != static_cast<ssize_t>(n))
-        throw Error(ErrorKind::Io, "Gagal menulis " + state_path(d) + ": " + std::strerror(errno));
+        throw io_error("Gagal menulis", state_path(d));
 }
 
 // Bytes of the state file; a part past its end reads as zeros (false).
@@ -326,20 +375,14 @@ DirState* state_for_dir(const std::string& dir) {
     if (is_private_directory(dir)) return nullptr;
     const std::string path = dir + "/" + kStateName;
     File f;
-    for (int attempt = 0; attempt < 3 && !f.is_open(); ++attempt) {
-        try {
-            f = File(path, File::Mode::ReadWrite);
-        } catch (const Error& e) {
-            if (e.kind() != ErrorKind::NotFound) return nullptr;
-            try {
-                f = File(path, File::Mode::CreateNew);
-            } catch (const Error&) {
-            }
-        }
+    bool created = false;
+    try {
+        f = open_state(path, created);
+    } catch (const Error&) {
+        return nullptr;
     }
-    if (!f.is_open()) return nullptr;
-    f.set_journaled(false);
     auto d = std::make_unique<DirState>();
+    d->created = created;
     d->dev = st.st_dev;
     d->ino = st.st_ino;
     d->dir = dir;
@@ -507,6 +550,26 @@ bool hot_in(DirState& d, const Head& h) {
     }
     // Every flag's writer alive, or a rollback holding their locks: one at work shows.
     return any && d.f.locked_elsewhere(kRecoverLock, 1);
+}
+
+std::atomic<std::uint64_t> g_attempts{0};
+
+// What changes with the directory: the state file's stamp and flags, the directory's time.
+std::string dir_mark(const DirState& d) {
+    const Head h = read_head(d);
+    struct stat st {};
+    ::stat(d.dir.c_str(), &st);
+    return std::to_string(h.stamp()) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ":" + std::string(h.flags, kSlots);
+}
+
+// The directory is as it was when its hot journals had to be kept and none of the files
+// they miss came back: another attempt would find the same.
+bool kept_unchanged(const DirState& d) {
+    if (d.kept.empty() || dir_mark(d) != d.kept_mark) return false;
+    struct stat st {};
+    return std::none_of(d.kept.begin(), d.kept.end(),
+                        [&](const DirState::KeptHot& k) { return ::stat(k.missing_path.c_str(), &st) == 0; });
 }
 
 }  // namespace
@@ -699,7 +762,7 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
         if (known.known && (known.ft || !create)) return known.ft;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw Error(ErrorKind::Io, "Gagal membaca " + f.path() + ": " + std::strerror(errno));
+    if (::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
     for (auto& ft : tx.files)
         if (ft->dev == static_cast<std::uint64_t>(st.st_dev) && ft->ino == static_cast<std::uint64_t>(st.st_ino)) {
             tx.slot(fd) = {ft.get(), true};
@@ -863,7 +926,7 @@ DirJournal& journal_for(Tx& tx, const FileTx& ft) {
     } else {
         struct stat st {};
         if (::stat(ft.dir.c_str(), &st) != 0)
-            throw Error(ErrorKind::Io, "Gagal membuka direktori " + ft.dir + ": " + std::strerror(errno));
+            throw io_error("Gagal membuka direktori", ft.dir);
         id = {st.st_dev, st.st_ino};
     }
     for (auto& j : tx.journals)
@@ -955,8 +1018,9 @@ void ensure_super(Tx& tx) {
 
 // Writes the pending changes out: the original bytes of what they overwrite to the
 // journals, the journals synced, then the data (each file from its end, so that a
-// reader never finds a count before its records).
-void spill(Tx& tx) {
+// reader never finds a count before its records). With `only`, every pending change is
+// journaled but only that file's bytes from `from` on are written; the rest waits.
+void spill(Tx& tx, const FileTx* only = nullptr, std::uint64_t from = 0) {
     for (auto& fp : tx.files) {
         FileTx& ft = *fp;
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
@@ -992,7 +1056,7 @@ void spill(Tx& tx) {
     std::vector<std::pair<DirState*, std::uint64_t>> writing;
     for (auto& fp : tx.files) {
         FileTx& ft = *fp;
-        if (ft.through || !ft.ds || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
+        if (ft.through || !ft.ds || (ft.pend.empty() && ft.floor >= ft.disk) || (only && &ft != only)) continue;
         auto w = std::find_if(writing.begin(), writing.end(), [&](const auto& x) { return x.first == ft.ds; });
         if (w == writing.end()) w = writing.insert(writing.end(), {ft.ds, 0});
         w->second |= group_of(ft.name);
@@ -1006,33 +1070,35 @@ void spill(Tx& tx) {
             j.unsynced = false;
         }
     tx.spilled = true;
-    // Tables before indexes: a key another process reads then names a record already
-    // counted, whatever order the save touched the files in.
+    // By the kinds' ranks (tables before indexes: a key another process reads then names
+    // a record already counted), whatever order the save touched the files in.
     std::vector<FileTx*> order;
-    for (auto& fp : tx.files)
-        if (is_table(fp->name)) order.push_back(&*fp);
-    for (auto& fp : tx.files)
-        if (!is_table(fp->name)) order.push_back(&*fp);
+    for (auto& fp : tx.files) order.push_back(&*fp);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const FileTx* a, const FileTx* b) { return write_rank(a->name) < write_rank(b->name); });
     for (FileTx* fp : order) {
         FileTx& ft = *fp;
-        if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk)) continue;
+        if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk) || (only && fp != only)) continue;
         ft.written = true;
         if (ft.floor < ft.disk) {
             ft.f.truncate(ft.floor);
             ft.disk = ft.floor;
         }
-        for (auto it = ft.pend.rbegin(); it != ft.pend.rend(); ++it) {
-            ft.f.write_at(it->first, it->second.data(), it->second.size());
+        for (auto it = ft.pend.rbegin(); it != ft.pend.rend() && it->first + it->second.size() > from; ++it) {
+            // An extent across `from`: its tail now, the whole of it again at the commit.
+            const std::uint64_t at = std::max(it->first, from);
+            const auto n = static_cast<std::size_t>(it->first + it->second.size() - at);
+            ft.f.write_at(at, it->second.data() + (at - it->first), n);
             ft.disk = std::max<std::uint64_t>(ft.disk, it->first + it->second.size());
         }
         if (ft.disk > ft.size) {
             ft.f.truncate(ft.size);
             ft.disk = ft.size;
         }
-        ft.pend.clear();
+        ft.pend.erase(ft.pend.lower_bound(from), ft.pend.end());
         ft.floor = ft.disk;
     }
-    tx.pend_bytes = 0;
+    if (!only) tx.pend_bytes = 0;
 }
 
 // Threads kept for the data files' syncs of every commit: all of a commit's syncs reach
@@ -1195,33 +1261,17 @@ std::string resolve(const std::string& dir, const std::string& name) {
     return fs::path(name).is_absolute() ? name : dir + "/" + name;
 }
 
-std::uint64_t read_counter(File& f) {
-    if (f.size() < 1024) return 0;
-    unsigned char lo[2], hi[4];
-    if (f.read_at(2, lo, 2) != 2 || f.read_at(kNtxCounterHigh, hi, 4) != 4) return 0;
-    std::uint64_t h = static_cast<std::uint64_t>(hi[0]) | (static_cast<std::uint64_t>(hi[1]) << 8) |
-                      (static_cast<std::uint64_t>(hi[2]) << 16) | (static_cast<std::uint64_t>(hi[3]) << 24);
-    return (h << 16) | static_cast<std::uint64_t>(lo[0] | (lo[1] << 8));
-}
-
-void write_counter(File& f, std::uint64_t c) {
-    char lo[2] = {static_cast<char>(c), static_cast<char>(c >> 8)};
-    char hi[4];
-    put32(hi, static_cast<std::uint32_t>(c >> 16));
-    f.write_at(2, lo, 2);
-    f.write_at(kNtxCounterHigh, hi, 4);
-}
-
 // Puts the files back from the entries (last first), cuts grown files to their old
-// size and moves every index counter past the values written meanwhile.
-// With take_locks, each file is held under its writers' lock meanwhile (unless this
-// process's transaction holds it already).
+// size and runs each kind's hook after (an index's counter moved past the values written
+// meanwhile). With take_locks, each file is held under its writers' lock meanwhile
+// (unless this process's transaction holds it already).
 void restore(const std::vector<Entry>& entries, const std::string& dir, bool take_locks) {
     struct Open {
         std::string name;
         File f;
         std::uint64_t orig_size = 0;
-        std::uint64_t counter = 0;
+        const RestoreHook* hook = nullptr;
+        std::uint64_t noted = 0;  // the hook's `before`
     };
     std::vector<Open> files;
     auto gone = [&](const std::string& n) {
@@ -1244,13 +1294,11 @@ void restore(const std::vector<Entry>& entries, const std::string& dir, bool tak
         const std::string path = resolve(dir, e.name);
         o.f = File(path, File::Mode::ReadWrite);
         o.f.set_journaled(false);
-        if (take_locks) {
-            const bool ix = is_index(path);
-            const std::uint64_t at = ix ? kNtxLockOffset : kHeaderLockOffset;
-            if ((ix || is_table(path)) && !tx_holds(o.f, at) && !o.f.lock_within(at, 1, true, kRecoverWaitMs))
-                throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
-        }
-        if (is_index(path)) o.counter = read_counter(o.f);
+        o.hook = hook_of(path);
+        const std::uint64_t at = o.hook ? o.hook->writer_lock : 0;
+        if (take_locks && at != 0 && !tx_holds(o.f, at) && !o.f.lock_within(at, 1, true, kRecoverWaitMs))
+            throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
+        if (o.hook && o.hook->before) o.noted = o.hook->before(o.f);
         files.push_back(std::move(o));
     }
     auto find = [&](const std::string& n) -> File* {
@@ -1264,7 +1312,7 @@ void restore(const std::vector<Entry>& entries, const std::string& dir, bool tak
     }
     for (auto& o : files) {
         if (o.orig_size != kNoCut && o.f.size() > o.orig_size) o.f.truncate(o.orig_size);
-        if (is_index(o.name) && o.orig_size != kNoCut && o.orig_size >= 1024) write_counter(o.f, std::max(o.counter, read_counter(o.f)) + 1);
+        if (o.hook && o.hook->after) o.hook->after(o.f, o.noted);
         if (g_durable) sync_file(o.f);
     }
 }
@@ -1341,12 +1389,24 @@ struct AtFork {
 } g_at_fork;
 
 // A clean end of the program: the journals it kept for its next save (no longer valid,
-// locked by it) are removed, so that no file of ours stays in a folder it only wrote.
+// locked by it) and the state files it made are removed, so that no file of ours stays in
+// a folder it only wrote (an export folder that travels).
 void remove_kept_journals() {
     for (KeptJournals* kept : {g_kept, g_kept_super}) {
         for (auto& [id, k] : *kept)
             if (k.jf.is_open() && k.jf.names_this_file()) ::unlink(k.path.c_str());
         kept->clear();
+    }
+    // The state files it made, once nobody else has them open and no writer's flag is up.
+    for (DirState* d : dir_states()) {
+        if (!d->created || d->forks != g_forks || !d->f.is_open() || !d->f.try_lock(kRecoverLock, 1, true)) continue;
+        if (d->f.try_lock(kUseLock, 1, true)) {
+            const Head h = read_head(*d);
+            if (h.valid && std::all_of(h.flags, h.flags + kSlots, [](char c) { return c == 0; }) &&
+                d->f.names_this_file())
+                ::unlink(state_path(*d).c_str());
+        }
+        d->f.unlock(kRecoverLock, 1);
     }
 }
 struct AtExit {
@@ -1363,10 +1423,15 @@ void end_tx() {
 
 }  // namespace
 
+void register_restore_hook(const std::string& suffix, RestoreHook hook) {
+    restore_hooks().emplace_back(lower(suffix), std::move(hook));
+}
+
 void set_durable(bool on) { g_durable = on; }
 bool durable() { return g_durable; }
 bool in_transaction() { return g_tx != nullptr && !g_tx->rolling; }
 std::uint64_t sync_count() { return g_syncs.load(); }
+std::uint64_t recovery_attempts() { return g_attempts.load(); }
 
 Transaction::Transaction() {
     if (g_tx) {
@@ -1499,6 +1564,12 @@ bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n) {
 
 void tx_write_out() {
     if (g_tx && !g_tx->rolling) spill(*g_tx);
+}
+
+void tx_write_out(File& f, std::uint64_t from) {
+    if (!g_tx || g_tx->rolling || !f.journaled()) return;
+    FileTx* ft = lookup(*g_tx, f, false);
+    if (ft && !ft->through) spill(*g_tx, ft, from);
 }
 
 void tx_unlocked_growth(File& f) {
@@ -1665,6 +1736,17 @@ bool same_file(const std::string& a, const std::string& b) {
     return lower(fs::path(a).filename().string()) == lower(fs::path(b).filename().string());
 }
 
+// A kept hot journal covering `opening`: that file is refused, with the cause.
+void refuse_kept(const std::vector<DirState::KeptHot>& kept, const std::string& opening) {
+    for (const auto& k : kept)
+        for (const auto& n : k.names)
+            if (!opening.empty() && same_file(n, opening))
+                throw Error(ErrorKind::Corrupt, "File " + fs::path(opening).filename().string() +
+                                                    " tidak dapat dibuka: jurnal " + k.journal +
+                                                    " belum dapat dikembalikan karena file " + k.missing +
+                                                    " tidak ditemukan");
+}
+
 // Where a hot journal's super-journal stands.
 enum class SuperIs {
     Valid,        // there, and naming the journal: its transaction never reached its commit point
@@ -1754,6 +1836,9 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
                   const std::bitset<kSlots>* dead, bool* lingering) {
     // A ".tmp" journal is still being set up, or was left by a writer killed before its
     // first change: nothing to roll back.
+    ++g_attempts;
+    const std::string mark = d ? dir_mark(*d) : std::string();
+    std::vector<DirState::KeptHot> kept;
     const auto records = records_by_suffix(dir, kJournalPrefix, {".jrn", kSuperSuffix});
     const std::vector<std::string>& found = records[0];
     std::unique_ptr<RecoverLock> rl;
@@ -1794,25 +1879,25 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
                 continue;
             }
             // Every file it names must be there, or nothing is put back.
-            std::string missing = super == SuperIs::Unreachable ? sup->name : std::string();
-            bool names_opening = false;
+            DirState::KeptHot k{fs::path(path).filename().string(), {}, {}, {}};
+            if (super == SuperIs::Unreachable) {
+                k.missing = sup->name;
+                k.missing_path = dir_of(resolve(dir, sup->name));
+            }
             std::vector<std::string> gone;
             for (const auto& e : entries)
                 if (e.kind == kGone) gone.push_back(e.name);
             for (const auto& e : entries) {
                 if (e.kind != kSize || std::find(gone.begin(), gone.end(), e.name) != gone.end()) continue;
-                if (!opening.empty() && same_file(e.name, opening)) names_opening = true;
+                k.names.push_back(e.name);
                 struct stat st {};
-                if (missing.empty() && ::stat(resolve(dir, e.name).c_str(), &st) != 0) missing = e.name;
+                if (k.missing.empty() && ::stat(resolve(dir, e.name).c_str(), &st) != 0) {
+                    k.missing = e.name;
+                    k.missing_path = resolve(dir, e.name);
+                }
             }
-            if (!missing.empty()) {
-                stuck = true;
-                if (names_opening)
-                    throw Error(ErrorKind::Corrupt, "File " + fs::path(opening).filename().string() +
-                                                        " tidak dapat dibuka: jurnal " +
-                                                        fs::path(path).filename().string() +
-                                                        " belum dapat dikembalikan karena file " + missing +
-                                                        " tidak ditemukan");
+            if (!k.missing.empty()) {
+                kept.push_back(std::move(k));
                 continue;
             }
             restore(entries, dir, true);
@@ -1836,6 +1921,12 @@ int roll_back_dir(const std::string& dir, const std::string& opening, DirState* 
         if (sf.names_this_file()) drop_if_unnamed(sf);
     }
     if (done > 0) bump_generation(d);
+    stuck = !kept.empty();
+    if (d) {
+        d->kept = kept;
+        d->kept_mark = mark;
+    }
+    refuse_kept(kept, opening);
     return done;
 }
 
@@ -1897,6 +1988,10 @@ auto retried(F&& f) {
 int recover_journals(const std::string& dir_in, const std::string& opening) {
     const std::string dir = dir_in.empty() ? std::string(".") : dir_in;
     DirState* d = state_for_dir(dir);
+    if (d && kept_unchanged(*d)) {
+        refuse_kept(d->kept, opening);
+        return 0;
+    }
     return retried([&] {
         bool stuck = false;
         return roll_back_dir(dir, opening, d, false, stuck);
@@ -1980,7 +2075,7 @@ bool dir_hot(DirState* d, const std::string& path, int round) {
     if (!own(d) || !d->f.is_open()) return false;
     Head h = valid_head(*d);
     if (!path.empty() && secure_lock(*d, h, path, true)) return true;
-    return round == 0 && hot_in(*d, h);
+    return round == 0 && hot_in(*d, h) && !kept_unchanged(*d);
 }
 
 bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool holding) {
@@ -1990,7 +2085,9 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool 
     Head h = valid_head(*d);
     if (holding) secure_lock(*d, h, path, false);
     if (hot_in(*d, h)) {
-        retried([&] { roll_back_hot(d, path); });
+        // A journal kept for a missing file is tried again only once the directory changed.
+        if (kept_unchanged(*d)) refuse_kept(d->kept, path);
+        else retried([&] { roll_back_hot(d, path); });
         h = valid_head(*d);
     }
     const std::uint64_t g = h.stamp();

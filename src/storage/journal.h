@@ -26,9 +26,11 @@
 // first, under the writers' locks of the files they name. A rollback raises the counter,
 // and every handle in every process that sees it changed drops its caches.
 //
-// Index headers restored by a rollback get an update counter past every value
-// written meanwhile, so that no cached page is trusted.
+// What a rollback must redo for a kind of file beyond its bytes (an index's update
+// counter moved past every value written meanwhile, so that no cached page is trusted)
+// is registered by the module owning that format: this file knows no format but its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -91,6 +93,10 @@ bool tx_write(File& f, std::uint64_t off, const void* buf, std::size_t n);
 bool tx_truncate(File& f, std::uint64_t size);
 bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::size_t& got);
 bool tx_size(const File& f, std::uint64_t& size);
+// The file's pending bytes from `from` on go to the file now, the original bytes of every
+// pending change to the journal first (synced): a write that fails fails here, and the
+// commit then needs no second journal sync. The rest waits for the commit.
+void tx_write_out(File& f, std::uint64_t from);
 // A shared table changed without its header lock: others may append to it meanwhile, so
 // the running transaction never cuts it back (unless it takes that lock later).
 void tx_unlocked_growth(File& f);
@@ -216,6 +222,8 @@ struct GiveWay {
 
 // Sync counts, for the benchmarks: fdatasync calls made by commits and rollbacks.
 std::uint64_t sync_count();
+// Looks through a directory's journals for hot ones (listing it), in this process.
+std::uint64_t recovery_attempts();
 
 // A directory only this process writes (a report's own work directory, held by its
 // lock): opening a table or index there does not look for other processes' unfinished
@@ -231,10 +239,21 @@ std::vector<std::string> finished_records(const std::string& dir, const std::str
 // The journal file-name prefix (for listings).
 inline constexpr const char* kJournalPrefix = ".piutang-journal-";
 
-// Byte offset of the high 32 bits of an index's update counter in its header page
-// (the format leaves the header's tail zero; the low 16 bits stay at offset 2).
-inline constexpr std::uint64_t kNtxCounterHigh = 1020;
-inline constexpr std::uint64_t kNtxLockOffset = 0x7FFFFFF0;
+// What the journal must know of one kind of file, registered (once, at start-up) by the
+// module owning its format, for the files whose names end in `suffix` (any case).
+struct RestoreHook {
+    // The lock its writers take to change it: a rollback holds it while putting the file
+    // back (0: none).
+    std::uint64_t writer_lock = 0;
+    // At a commit, files are written by rank, lowest first (tables before indexes, so that
+    // no key another process reads names a record not yet counted).
+    int write_rank = 1;
+    // Read from the file before a rollback puts its bytes back, and handed to `after`,
+    // which runs once they are back and the file is cut to its old size.
+    std::function<std::uint64_t(File&)> before;
+    std::function<void(File&, std::uint64_t before)> after;
+};
+void register_restore_hook(const std::string& suffix, RestoreHook hook);
 
 template <class F>
 decltype(auto) atomically(F&& fn) {

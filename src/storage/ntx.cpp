@@ -1577,4 +1577,34 @@ std::vector<std::string> NtxIndex::check() {
     return cs.problems;
 }
 
+namespace {
+
+// The update counter in an index's header page (0 without one).
+std::uint64_t stored_counter(File& f) {
+    std::uint8_t lo[2], hi[4];
+    if (f.size() < kPage || f.read_at(2, lo, 2) != 2 || f.read_at(kNtxCounterHigh, hi, 4) != 4) return 0;
+    return (std::uint64_t{get32(hi)} << 16) | get16(lo);
+}
+
+// A rollback holds an index's lock while putting it back, then moves its update counter
+// past every value written meanwhile, so that nobody trusts pages cached during the save.
+[[maybe_unused]] const bool g_rollback_redo = [] {
+    RestoreHook h;
+    h.writer_lock = kLockOffset;
+    h.before = stored_counter;
+    h.after = [](File& f, std::uint64_t before) {
+        if (f.size() < kPage) return;  // made by the save: cut back to nothing
+        const std::uint64_t c = std::max(before, stored_counter(f)) + 1;
+        std::uint8_t lo[2], hi[4];
+        put16(lo, static_cast<std::uint32_t>(c));
+        put32(hi, static_cast<std::uint32_t>(c >> 16));
+        f.write_at(2, lo, 2);
+        f.write_at(kNtxCounterHigh, hi, 4);
+    };
+    register_restore_hook(".ntx", std::move(h));
+    return true;
+}();
+
+}  // namespace
+
 }  // namespace storage

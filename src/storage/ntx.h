@@ -23,6 +23,11 @@
 
 namespace storage {
 
+// Byte offset of the high 32 bits of an index's update counter in its header page
+// (the format leaves the header's tail zero; the low 16 bits stay at offset 2).
+inline constexpr std::uint64_t kNtxCounterHigh = 1020;
+inline constexpr std::uint64_t kNtxLockOffset = 0x7FFFFFF0;
+
 struct NtxHeader {
     std::uint16_t signature = 6;
     std::uint16_t version = 0;  // update counter

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "storage/error.h"
+#include "storage/file.h"
 #include "storage/journal.h"
 
 namespace storage {
@@ -161,7 +162,7 @@ void Replacement::run() {
             f.write_at(0, text.data(), text.size());
             if (sync) f.sync();
             if (::rename(tmp.c_str(), path_.c_str()) != 0)
-                throw Error(ErrorKind::Io, "Gagal mengganti " + path_ + ": " + std::strerror(errno));
+                throw io_error("Gagal mengganti", path_);
         } catch (...) {
             f.close();
             ::unlink(tmp.c_str());
@@ -178,9 +179,9 @@ void Replacement::run() {
             if (rename_hook()) rename_hook()(s.from, s.to);
             if (s.kind == 'R') {
                 if (::rename(s.from.c_str(), s.to.c_str()) != 0)
-                    throw Error(ErrorKind::Io, "Gagal mengganti " + s.to + ": " + std::strerror(errno));
+                    throw io_error("Gagal mengganti", s.to);
             } else if (::unlink(s.from.c_str()) != 0 && errno != ENOENT) {
-                throw Error(ErrorKind::Io, "Gagal menghapus " + s.from + ": " + std::strerror(errno));
+                throw io_error("Gagal menghapus", s.from);
             }
         }
     } catch (...) {

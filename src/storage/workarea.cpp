@@ -378,10 +378,21 @@ void WorkArea::unlock_all() {
 std::uint32_t WorkArea::append_blank() {
     commit();
     std::unique_ptr<Transaction> own;
-    if (!indexes_.empty() && !in_transaction()) own = std::make_unique<Transaction>();
+    if (!in_transaction()) own = std::make_unique<Transaction>();
     std::uint32_t r = table_->append_blank();
     append_tx_ = std::move(own);
     tx_enlist();
+    if (append_tx_ && indexes_.empty()) {
+        // The blank record reaches the file now (uncounted, through the journal), so that
+        // a full disk is told at the append; its values and count follow in one commit.
+        // (With indexes the keys' pages would need a second journal sync at the commit.)
+        try {
+            tx_write_out(table_->file(), table_->data_offset(r));
+        } catch (...) {
+            append_tx_.reset();
+            throw;
+        }
+    }
     recno_ = r;
     eof_ = bof_ = false;
     found_ = false;

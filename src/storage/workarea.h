@@ -240,7 +240,8 @@ private:
     bool pending_new_ = false;
     bool keys_snapped_ = false;  // some index holds an old key to replace at the commit
     // An append made outside any transaction is one of its own up to the record's first
-    // commit (its keys), so that a table never holds a row its indexes lack.
+    // commit (its values and keys), so that a table never holds a blank row or a row its
+    // indexes lack.
     std::unique_ptr<Transaction> append_tx_;
     struct Relation {
         WorkArea* child;

@@ -259,7 +259,7 @@ TEST_F(Pt1Test, AFailedAppendIsReportedAndNothingIsSaved) {
     ledger::PT1();
     storage::set_write_fault_hook({});
     // The rows are written at the save's commit: the failure shows there.
-    EXPECT_TRUE(saw24("Data tidak disimpan: Gagal menulis"));
+    EXPECT_TRUE(saw24("Data tidak disimpan: Ruang disk penuh"));
     EXPECT_EQ(data::ws().current(), nullptr);
     EXPECT_TRUE(live("PIUTANG").empty());
 }

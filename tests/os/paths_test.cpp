@@ -76,6 +76,23 @@ TEST_F(Paths, JoinConcatenatesAsTheOriginal) {
     EXPECT_EQ(os::with_separator("C:\\tmplap\\"), "C:\\tmplap\\");
 }
 
+TEST_F(Paths, APathInAMessageIsShortenedInItsMiddle) {
+    struct Case {
+        const char* path;
+        std::size_t width;
+        const char* out;
+    } cases[] = {
+        {"/srv/kantor/piutang/DATA/PIUTANG.DBF", 80, "/srv/kantor/piutang/DATA/PIUTANG.DBF"},
+        {"/srv/kantor/piutang/DATA/PIUTANG.DBF", 25, "/srv/.../DATA/PIUTANG.DBF"},
+        {"/srv/kantor/piutang/DATA/PIUTANG.DBF", 24, "/srv/.../PIUTANG.DBF"},
+        {"/srv/kantor/piutang/DATA/PIUTANG.DBF", 12, ".../PIUTANG.DBF"},  // the name stays whole
+        {"C:\\DATA\\KANTOR\\PIUTANG.DBF", 20, "C:\\...\\PIUTANG.DBF"},
+        {"DATA/KANTOR/PIUTANG.DBF", 16, ".../PIUTANG.DBF"},
+        {"PIUTANG.DBF", 5, "PIUTANG.DBF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::fit_path(c.path, c.width), c.out) << c.path << " in " << c.width;
+}
+
 TEST_F(Paths, FindsNamesInAnyCase) {
     ostest::Scratch dir;
     dir.write("PIUTANG.DBF", "x");

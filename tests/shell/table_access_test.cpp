@@ -1,6 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "shell_fixture.h"
 #include "support/process.h"
 #include "storage/error.h"
+#include "storage/file.h"
 #include "storage/integrity.h"
 #include "storage/journal.h"
 #include "shell/messages.h"
@@ -359,6 +361,28 @@ TEST_F(TablesTest, ASaveGivesUpALockHeldElsewhereAndRollsBackWhole) {
 
 // ---------------------------------------------------------------------------------
 // APP_REC
+
+TEST_F(TablesTest, AFailureOnAFileDeepInALongDataPathShowsItsCauseOnRow24) {
+    // The disk fills while a save writes the directory's state file far down a long data
+    // path: row 24 holds the cause, then the file, its path shortened in the middle.
+    const std::string dir = "/srv/kantor-pusat/akuntansi/piutang/cabang-surabaya/tahun-2024/DATA";
+    keys({screen::key::Enter});
+    EXPECT_FALSE(SAVE_WHOLE([&]() -> bool {
+        errno = ENOSPC;
+        throw storage::io_error("Gagal menulis", dir + "/.piutang-journal.state");
+    }));
+    EXPECT_TRUE(saw24("Data tidak disimpan: Ruang disk penuh. Gagal menulis .../.piutang-journal.state"));
+    // Whatever the path's length: the cause first, the file's name last, on one row.
+    for (std::size_t cut : {std::size_t{0}, std::size_t{20}, std::size_t{40}, dir.size()}) {
+        errno = ENOSPC;
+        const std::string path = dir.substr(0, dir.size() - cut) + "/PIUTANG.DBF";
+        const std::string m = fault_message("Gagal menambah record PIUTANG", storage::io_error("Gagal menulis", path));
+        SCOPED_TRACE(m);
+        EXPECT_LE(m.size(), 80u);
+        EXPECT_EQ(m.rfind("Gagal menambah record PIUTANG: Ruang disk penuh", 0), 0u);
+        EXPECT_EQ(m.substr(m.size() - 12), "/PIUTANG.DBF");
+    }
+}
 
 TEST_F(TablesTest, AppendAddsALockedCurrentRecordKeptInTheIndex) {
     make_piutang();

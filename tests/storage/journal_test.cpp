@@ -220,6 +220,7 @@ bool save_split(const std::string& dir) {
 }  // namespace
 
 TEST(Journal, EverySaveIsWholeOrAbsentWhateverWriteFailsOrKills) {
+    // I4: whole or absent, whatever write fails or kills.
     struct Case {
         const char* name;
         void (*make)(const std::string&);
@@ -258,6 +259,7 @@ TEST(Journal, EverySaveIsWholeOrAbsentWhateverWriteFailsOrKills) {
 // the new ones, never a new table under old indexes; no file of the work left behind
 // once the next start-up has cleaned the directory.
 TEST(Journal, APackAppendOrZapWithItsIndexesIsOldOrNewWhateverWriteFailsOrKills) {
+    // I12: a whole-file replacement is old or new.
     TempDir src_dir;
     Table::create(src_dir.file("SRC"), {{"NOTA", 'C', 20, 0}, {"RELASI", 'C', 9, 0}, {"DEBET", 'N', 16, 2}});
     {
@@ -353,6 +355,7 @@ TEST(Journal, ARollbackMovesTheIndexCounterPastEveryValueWritten) {
 }
 
 TEST(Journal, AHotJournalIsRolledBackByAnotherProcessWhileAThirdHoldsTheTableOpen) {
+    // I7: after a rollback nobody trusts a cache.
     TempDir before, dir;
     make_receipt_tables(before.path());
     testsupport::copy_dir(before.path(), dir.path());
@@ -469,6 +472,7 @@ TEST(Journal, LocksTakenInATransactionLastToItsEndAndNoLonger) {
 }
 
 TEST(Journal, ATornJournalEndsAtItsLastWholeEntry) {
+    // I1: entries past the last valid checksum were never applied.
     // The save fails at a journal write that lands half its bytes, and the process is
     // killed while rolling back: the next open finishes the rollback from the entries
     // before the torn one.
@@ -536,6 +540,7 @@ TEST(NtxCounter, SixtyFiveThousandFiveHundredThirtySixChangesDoNotLookLikeNone) 
 }
 
 TEST(Replacement, KilledAtAnyStepTheNextOpenFinishesItOrRefusesWhatItCannot) {
+    // I12: an unfinished replacement is rolled forward or refused.
     // A table and its index built aside replace the live pair, an old file goes.
     TempDir dir;
     make_wide(dir.path());
@@ -729,6 +734,7 @@ void kill_receipt_before_its_commit(const std::string& dir, int writes) {
 }  // namespace
 
 TEST(Journal, AWorkstationWithItsTablesOpenBuildsOnlyOnWhatADeadWriterCommitted) {
+    // I2: a dead writer's flag makes the others roll back first.
     // B opened the lines table (and its indexes) before the writer died; it then appends a
     // line and changes another. The dead writer's save is rolled back before B's first
     // change, not over it at the next open.
@@ -773,6 +779,7 @@ TEST(Journal, AWorkstationWithItsTablesOpenBuildsOnlyOnWhatADeadWriterCommitted)
 }
 
 TEST(Journal, AJournalRecoveredThroughAnotherPathToItsDirectoryRollsTheSaveBack) {
+    // I3: a journal names its files relative to its directory.
     // The save ran through one mount of the directory; the workstation that recovers it
     // reaches the same directory by another path (the first one no longer exists).
     TempDir before, base;
@@ -792,6 +799,7 @@ TEST(Journal, AJournalRecoveredThroughAnotherPathToItsDirectoryRollsTheSaveBack)
 }
 
 TEST(Journal, AJournalWhoseFilesAreMissingIsKeptAndItsTablesRefused) {
+    // I8: a journal whose files are missing is kept and its files refused.
     TempDir before, dir;
     make_receipt_tables(before.path());
     const int writes = receipt_writes(before.path());
@@ -817,6 +825,44 @@ TEST(Journal, AJournalWhoseFilesAreMissingIsKeptAndItsTablesRefused) {
     std::filesystem::rename(dir.file("GIRO.BAK"), dir.file("GIRO.DBF"));
     EXPECT_EQ(testsupport::snapshot(dir.path(), kReceiptFiles), want);
     EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
+}
+
+TEST(Journal, AJournalKeptForAMissingFileIsTriedAgainOnlyOnceTheDirectoryChanges) {
+    // I8: a kept journal is tried again only once the directory changed.
+    // A workstation reading a table the dead save never touched, row by row, while that
+    // save's journal has to be kept: the rollback is not tried again at every read.
+    TempDir before, dir;
+    make_receipt_tables(before.path());
+    const int writes = receipt_writes(before.path());
+    testsupport::copy_dir(before.path(), dir.path());
+    const std::string want = testsupport::snapshot(dir.path(), kReceiptFiles);
+    Table::create(dir.file("OTHER"), {{"K", 'C', 6, 0}});
+    {
+        Batch b;
+        Workspace ws;
+        WorkArea& o = ws.use(dir.file("OTHER"));
+        for (int i = 0; i < 300; ++i) {
+            o.append_blank();
+            o.put("K", num(i, 6));
+        }
+    }
+    auto other = Table::open(dir.file("OTHER"), false);
+    kill_receipt_before_its_commit(dir.path(), writes);
+    std::filesystem::rename(dir.file("GIRO.DBF"), dir.file("GIRO.BAK"));
+    const std::uint64_t a0 = recovery_attempts();
+    for (std::uint32_t r = 1; r <= 300; ++r) ASSERT_TRUE(other->read(r));
+    EXPECT_LE(recovery_attempts() - a0, 1u);  // once, not once per row
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 1);
+    // The tables the journal covers are still refused, without another attempt.
+    const std::uint64_t a1 = recovery_attempts();
+    EXPECT_THROW(Table::open(dir.file("TT_HDR"), false), Error);
+    EXPECT_EQ(recovery_attempts(), a1);
+    // The missing file comes back: the next read finishes the rollback.
+    std::filesystem::rename(dir.file("GIRO.BAK"), dir.file("GIRO.DBF"));
+    ASSERT_TRUE(other->read(7));
+    EXPECT_EQ(testsupport::journal_files(dir.path()), 0);
+    EXPECT_EQ(testsupport::snapshot(dir.path(), kReceiptFiles), want);
     EXPECT_EQ(testsupport::integrity(dir.path(), kReceiptFiles), std::vector<std::string>{});
 }
 
@@ -850,6 +896,7 @@ bool append_then_replace_outside_a_transaction(const std::string& dir, bool repl
 }  // namespace
 
 TEST(Journal, EveryChangeOutsideATransactionIsWholeWhateverWriteFailsOrKills) {
+    // I11: a change outside a transaction is one of its own.
     TempDir before, work;
     make_ledger(before.path(), 300);
     set_durable(false);
@@ -909,6 +956,41 @@ TEST(Journal, EveryChangeOutsideATransactionIsWholeWhateverWriteFailsOrKills) {
     set_durable(true);
     EXPECT_EQ(kills, writes);
     EXPECT_EQ(failures, writes);
+}
+
+namespace {
+
+// A row appended to T (no index) outside any transaction, its values put, then unlocked.
+bool append_outside(const std::string& dir, const std::string& key) {
+    Workspace ws;
+    WorkArea& t = ws.use(dir + "/T");
+    t.append_blank();
+    t.put("K", key);
+    t.put("V", 42);
+    t.unlock_record();
+    return true;
+}
+
+}  // namespace
+
+TEST(Journal, AnAppendOutsideATransactionIsOneCommitWithItsValues) {
+    // I11: an append outside a transaction is one commit with its values.
+    // Killed or failed at any write, the table holds no blank row: the new row is there
+    // with its values or not at all, and the rows before it stay.
+    TempDir before, work;
+    Table::create(before.file("T"), {{"K", 'C', 5, 0}, {"V", 'N', 8, 0}});
+    for (const char* k : {"A", "B", "C"}) append_outside(before.path(), k);
+    testsupport::FaultRun run{before.path(), work.path(), {{"T.DBF", {}}},
+                              [](const std::string& dir) { return append_outside(dir, "NEW"); }, {}, {}};
+    run.run("append outside a transaction");
+    // One commit: the journal synced once, the table once, the commit point.
+    set_durable(true);
+    append_outside(before.path(), "D");  // the directory's journal made (and its folder synced)
+    const std::uint64_t s0 = sync_count();
+    append_outside(before.path(), "E");
+    EXPECT_EQ(sync_count() - s0, 3u);
+    set_durable(false);
+    EXPECT_EQ(testsupport::keyed_rows(before.path()).back(), "E=42");
 }
 
 TEST(Journal, ACommitSyncsTheJournalOnceEachFileOnceAndTheCommitPoint) {
@@ -1012,6 +1094,7 @@ int change_while_another_appends(const std::string& dir, const std::function<Wri
 }  // namespace
 
 TEST(Journal, ARolledBackChangeLeavesTheRowsAnotherWorkstationAppendedMeanwhile) {
+    // I5: a rollback restores only its own save's growth.
     TempDir before, dir;
     testsupport::make_keyed_table(before.path());
     set_durable(false);
@@ -1057,20 +1140,22 @@ TEST(Journal, ARolledBackChangeLeavesTheRowsAnotherWorkstationAppendedMeanwhile)
 
 namespace {
 
+// Journals, super-journals and the directory's state file.
 int files_named_like_journals(const std::string& dir) {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind(kJournalPrefix, 0) == 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) n += e.path().filename().string().rfind(".piutang-journal", 0) == 0;
     return n;
 }
 
 }  // namespace
 
 TEST(Journal, ACleanEndOfTheProgramRemovesTheJournalsItKept) {
-    // An export folder travels to another office: nothing of the journal's stays in it.
+    // I9: an export folder travels to another office: nothing of the journal's stays in
+    // it, neither the journal kept for the next save nor the state file the program made.
     TempDir before, dir;
     testsupport::make_keyed_table(before.path());  // here, with this process's journal
     for (const auto& e : std::filesystem::directory_iterator(before.path()))
-        if (e.path().filename().string().rfind(kJournalPrefix, 0) != 0)
+        if (e.path().filename().string().rfind(".piutang-journal", 0) != 0)
             std::filesystem::copy_file(e.path(), dir.file(e.path().filename().string()));
     pid_t p = spawn([&] {
         {
@@ -1092,6 +1177,26 @@ TEST(Journal, ACleanEndOfTheProgramRemovesTheJournalsItKept) {
     EXPECT_NE(wait_exit(p), 5);
     EXPECT_EQ(files_named_like_journals(dir.path()), 0);
     EXPECT_EQ(testsupport::keyed_rows(dir.path())[1], "K2=9");
+    // A state file another process still has open stays when its maker ends.
+    TempDir shared;
+    testsupport::copy_dir(dir.path(), shared.path());
+    std::filesystem::remove(shared.file(".piutang-journal.state"));
+    Channel made, held;
+    pid_t q = spawn([&] {
+        {
+            auto t = Table::open(shared.file("T"), false);
+            made.send();
+            held.recv();
+        }
+        std::exit(0);
+        return 0;
+    });
+    made.recv();
+    auto t = Table::open(shared.file("T"), false);
+    held.send();
+    wait_exit(q);  // a clean end (the leak checker may set its code)
+    EXPECT_TRUE(std::filesystem::exists(shared.file(".piutang-journal.state")));
+    EXPECT_EQ(t->refresh_count(), 5u);
 }
 
 TEST(Journal, ACommitWritesTablesBeforeIndexesSoNoKeyNamesARecordNotYetCounted) {

@@ -78,6 +78,7 @@ void one_process_number_on_two_machines(const std::string& dir, const std::strin
 }  // namespace
 
 TEST(Machines, TwoWorkstationsWithOneProcessNumberKeepEachTheirOwnJournal) {
+    // I3: a writer is known alive by its locks, never its process number.
     const std::string missing = testsupport::pid_namespaces_missing();
     if (!missing.empty()) GTEST_SKIP() << "two workstations with one process number not tried: " << missing;
     TempDir dir;
@@ -85,6 +86,7 @@ TEST(Machines, TwoWorkstationsWithOneProcessNumberKeepEachTheirOwnJournal) {
 }
 
 TEST(Machines, TwoMachinesThroughTheShareKeepEachTheirOwnJournal) {
+    // I3: a writer is known alive by its locks, never its process number.
     // The same through two mounts of the directory: no cache and no shared memory between
     // them (a mapping of the state file is refused there), locks kept on the backing files.
     std::string missing = testsupport::fuse_missing();
@@ -143,6 +145,7 @@ TEST(Machines, AKeySavedThroughOneMountIsFoundAtOnceThroughTheOther) {
 }
 
 TEST(Machines, ADamagedStateFileIsWrittenAnewAndNoSaveIsLost) {
+    // I2: the flags of dead writers lost with a damaged state file are found by listing.
     // A workstation keeps the table open; another dies in the middle of its save; the
     // state file is then damaged (the dead writer's flag with it). The first one's next
     // save neither crashes nor builds on the half save, and nothing committed goes.

@@ -142,6 +142,7 @@ TEST(NtxBuilder, FailuresLeaveNoRunsAndTheOldIndexWhole) {
 // The sorted runs of a big build are held while they exist: another workstation's
 // start-up clean-up leaves a live build's files alone and removes a killed one's.
 TEST(NtxBuilder, RunsOfALiveBuildAreLeftAloneAndThoseOfAKilledOneRemoved) {
+    // I3: a writer is known alive by its locks.
     testsupport::TempDir dir;
     NtxHeader h;
     h.key_length = 8;

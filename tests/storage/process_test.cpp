@@ -156,6 +156,7 @@ TEST(Process, EightProcessesAppendWithOpenIndexes) {
 }
 
 TEST(Process, KillDuringPackLeavesOldOrNewTableWhole) {
+    // I12: a whole-file replacement is old or new.
     TempDir dir;
     std::string path = Table::create(dir.file("PACKME"), {{"N", 'N', 8, 0}, {"PAD", 'C', 60, 0}});
     const std::uint32_t kRows = 20000;

@@ -329,6 +329,7 @@ TEST(TwoDirectories, ASecondSaveFailingInTheSameProcessPutsBackOnlyItsOwnWrites)
 }
 
 TEST(TwoDirectories, AJournalWhoseSuperJournalIsGoneBelongsToACommittedSaveAndIsNotRolledBack) {
+    // I4: after the commit point nothing of the save is undone.
     struct Case {
         const char* name;
         std::function<void(const std::string& super, const std::string& journal)> after_death;
@@ -392,6 +393,7 @@ TEST(TwoDirectories, ASuperJournalWhoseWriterLivesIsLeftAlone) {
 }
 
 TEST(TwoDirectories, ATornSuperJournalIsNeverTakenForOne) {
+    // I1: a torn journal counts only up to its last whole entry.
     // The super-journal's write lands half its bytes, and the writer is killed at the
     // first write of its rollback.
     Fixture f;
@@ -421,6 +423,7 @@ TEST(TwoDirectories, ATornSuperJournalIsNeverTakenForOne) {
 }
 
 TEST(TwoDirectories, TwoProcessesFindingTheSameHotPairRollItBackOnce) {
+    // I6: a rollback holds the writers' locks, so one journal is rolled back once.
     Fixture f;
     for (int round = 0; round < 4; ++round) {
         f.reset();

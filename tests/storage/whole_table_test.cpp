@@ -45,6 +45,7 @@ std::vector<std::string> keys_in_order(WorkArea& a) {
 }  // namespace
 
 TEST(WholeTable, ADescendingIndexStaysDescendingThroughEveryRebuild) {
+    // I12: a whole-file replacement is old or new.
     struct Case {
         const char* name;
         std::function<void(WorkArea&, const TempDir&)> run;

@@ -358,6 +358,7 @@ void run_rounds(int rounds, int steady, unsigned seed, Totals& totals, Setup set
 }  // namespace
 
 TEST(Workstations, AWriterKilledInASaveWhileOthersKeepTheirTablesOpenLosesNoCommittedSave) {
+    // I5: a rollback restores only its own save's growth.
     Totals totals;
     run_rounds(6, 2, 26, totals);
     EXPECT_EQ(totals.kills, 6);
@@ -365,6 +366,7 @@ TEST(Workstations, AWriterKilledInASaveWhileOthersKeepTheirTablesOpenLosesNoComm
 }
 
 TEST(Workstations, AWriterKilledInASaveOverTwoDirectoriesLeavesNeitherHalf) {
+    // I4: one commit point for every directory of a save.
     // Each save's ledger rows here and its counter in the other directory.
     Totals totals;
     run_rounds(6, 2, 27, totals, {.two_dirs = true});
@@ -373,6 +375,7 @@ TEST(Workstations, AWriterKilledInASaveOverTwoDirectoriesLeavesNeitherHalf) {
 }
 
 TEST(Workstations, SavesThatOnlyChangeRowsAndSingleChangesNeverCutWhatOthersCommitted) {
+    // I5: a rollback restores only its own save's growth.
     // A rolled-back save that appended nothing cuts nothing: the rows others appended and
     // committed meanwhile stay, whole.
     Totals totals;
@@ -400,6 +403,7 @@ TEST(Workstations, WritersOnTwoMachinesSharingTheDirectoryLoseNoCommittedSaveWhe
 // a new seed each run (PIUTANG_TEST_SEED repeats one), with saves over one directory and
 // over two, and saves that only change rows and single changes.
 TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
+    // I4: whole or absent, whatever process is killed when.
     if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
     const unsigned seed = testsupport::run_seed();
     const char* k = std::getenv("PIUTANG_SLOW_KILLS");
