@@ -555,7 +555,7 @@ bool hot_in(DirState& d, const Head& h) {
 std::atomic<std::uint64_t> g_attempts{0};
 
 // What changes with the directory: the state file's stamp and flags, the directory's time.
-std::string dir_mark(const DirState& d) {
+std::string dir_mark(DirState& d) {
     const Head h = read_head(d);
     struct stat st {};
     ::stat(d.dir.c_str(), &st);
@@ -565,7 +565,7 @@ std::string dir_mark(const DirState& d) {
 
 // The directory is as it was when its hot journals had to be kept and none of the files
 // they miss came back: another attempt would find the same.
-bool kept_unchanged(const DirState& d) {
+bool kept_unchanged(DirState& d) {
     if (d.kept.empty() || dir_mark(d) != d.kept_mark) return false;
     struct stat st {};
     return std::none_of(d.kept.begin(), d.kept.end(),

@@ -367,7 +367,7 @@ TEST_F(TablesTest, AFailureOnAFileDeepInALongDataPathShowsItsCauseOnRow24) {
     // path: row 24 holds the cause, then the file, its path shortened in the middle.
     const std::string dir = "/srv/kantor-pusat/akuntansi/piutang/cabang-surabaya/tahun-2024/DATA";
     keys({screen::key::Enter});
-    EXPECT_FALSE(SAVE_WHOLE([&]() -> bool {
+    EXPECT_FALSE(shell::SAVE_WHOLE([&]() -> bool {
         errno = ENOSPC;
         throw storage::io_error("Gagal menulis", dir + "/.piutang-journal.state");
     }));
