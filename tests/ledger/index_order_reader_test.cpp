@@ -6,6 +6,7 @@
 // A short run here; PIUTANG_SLOW_TESTS=1 runs it for PIUTANG_READER_SECONDS (default 60).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -113,19 +114,24 @@ protected:
     };
     int report_reader(const Report& r, std::chrono::steady_clock::time_point until) {
         if (!r.open()) return 2;
-        long passes = 0, torn = 0, whole = 0;
+        long passes = 0, torn = 0, whole = 0, gave_up = 0;
         // At least one pass: a slow report (a loaded machine) may not end one in the run.
         do {
             reports::RecordingSink rec;
             r.build(rec);
+            const Pages lines = rec.all_lines();
+            if (lines.empty()) {
+                ++gave_up;  // the saves kept coming: the report dropped its pages, nothing listed
+                continue;
+            }
             ++passes;
-            const auto [t, w] = r.torn(rec.all_lines());
+            const auto [t, w] = r.torn(lines);
             torn += t;
-            whole = w;
+            whole = std::max(whole, w);
         } while (std::chrono::steady_clock::now() < until);
         data::close_all();
-        // The last pass showed the receipts posted before it: the pages were read right.
-        std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " 0\n";
+        // A pass showed the receipts posted before it: the pages were read right.
+        std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " " << gave_up << "\n";
         std::ofstream(dir.path() + "/whole-" + r.name) << whole << " " << reports::gather_repeats() << "\n";
         return 0;
     }
