@@ -99,6 +99,7 @@ TEST(Machines, TwoMachinesThroughTheShareKeepEachTheirOwnJournal) {
 }
 
 TEST(Machines, AKeySavedThroughOneMountIsFoundAtOnceThroughTheOther) {
+    // I7: what another machine saved is seen at the next read.
     // Handles opened through one mount before another machine saves through the other:
     // a step inside the leaf they read before, a seek, and a walk of the table by the
     // index all see the new key at once (nothing of the index is cached between the

@@ -385,6 +385,7 @@ TEST(Workstations, SavesThatOnlyChangeRowsAndSingleChangesNeverCutWhatOthersComm
 }
 
 TEST(Workstations, WritersOnTwoMachinesSharingTheDirectoryLoseNoCommittedSaveWhenOneIsKilled) {
+    // I13: no save built on what a dying writer's rollback puts back.
     // The file server lets go of a dead writer's locks one file at a time: a record,
     // header or index lock may go before its slot's in the state file. Whoever takes it
     // then waits for the rollback rather than build on what the rollback puts back.
@@ -422,6 +423,7 @@ TEST(Workstations, SlowTierManyWritersHundredsOfKills) {
 // The same over two machines, long (PIUTANG_SLOW_KILLS rounds of each kind, 60 by
 // default): killed at a random write, and at every write in turn from the first.
 TEST(Workstations, SlowTierWritersOnTwoMachinesHundredsOfKills) {
+    // I13 and I4, across two machines.
     if (!testsupport::slow_tier()) GTEST_SKIP() << "set PIUTANG_SLOW_TESTS=1 for the slow tier";
     const std::string missing = machines_missing();
     if (!missing.empty()) GTEST_SKIP() << "workstations on two machines not tried: " << missing;
