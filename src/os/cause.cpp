@@ -36,6 +36,7 @@ const char* indonesian(int e) {
         case EHOSTUNREACH:
         case ENETDOWN:
         case ENETUNREACH: return "Hubungan ke server terputus";
+        case ENOLCK: return "Server tidak dapat mengunci file";
         case ECONNREFUSED: return "Server tidak menjawab";
         case ETIMEDOUT: return "Waktu habis menunggu server";
         case ENODEV:

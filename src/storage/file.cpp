@@ -26,6 +26,10 @@ WriteFaultHook& hook() {
     static WriteFaultHook h;
     return h;
 }
+LockFaultHook& lock_hook() {
+    static LockFaultHook h;
+    return h;
+}
 }  // namespace
 
 Error io_error(const std::string& action, const std::string& path, ErrorKind kind) {
@@ -33,6 +37,7 @@ Error io_error(const std::string& action, const std::string& path, ErrorKind kin
 }
 
 void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
+void set_lock_fault_hook(LockFaultHook h) { lock_hook() = std::move(h); }
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
@@ -161,6 +166,11 @@ bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
+    if (lock_hook())
+        if (const int e = lock_hook()(path_, off)) {
+            errno = e;
+            throw io_error("Gagal mengunci", path_);
+        }
     for (;;) {
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;

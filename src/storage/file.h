@@ -84,6 +84,11 @@ private:
 // that many (as a full disk would: ENOSPC). An empty hook (the default) writes everything.
 using WriteFaultHook = std::function<std::size_t(const std::string& path, std::size_t n)>;
 void set_write_fault_hook(WriteFaultHook hook);
+// The same for locks: the hook sees every lock asked (path, first byte) and returns 0 to
+// ask it, or the errno the lock call fails with (ENOLCK: a server whose lock service is
+// down).
+using LockFaultHook = std::function<int(const std::string& path, std::uint64_t off)>;
+void set_lock_fault_hook(LockFaultHook hook);
 
 // The failure of a system call on `path` just made (errno), its cause in Indonesian.
 Error io_error(const std::string& action, const std::string& path, ErrorKind kind = ErrorKind::Io);

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "print/print.h"
 #include "receipt_fixture.h"
 #include "shell/report_output.h"
+#include "storage/dbf.h"
 #include "support/cupsd.h"
 #include "support/faults.h"
 #include "support/printed.h"
@@ -328,8 +330,8 @@ TEST_F(ClnTest, TwoProcessesPrintingOneReceiptPostItOnce) {
 }
 
 // The customers' balances are part of the posting: when one cannot be written (another
-// workstation holds the customer's record longer than a save waits, or the write fails)
-// nothing of the posting stays (no "PIUT-" row, the receipt not marked printed, balances,
+// workstation holds the customer's record longer than a save waits, the server refuses
+// the record's lock, or the write fails) nothing of the posting stays (no "PIUT-" row, the receipt not marked printed, balances,
 // giros and receipt lines as they were) and the clerk is told why.
 TEST_F(ClnTest, ABalanceThatCannotBeWrittenLeavesNothingOfThePosting) {
     const std::string ddir = data.substr(0, data.size() - 1);
@@ -346,8 +348,11 @@ TEST_F(ClnTest, ABalanceThatCannotBeWrittenLeavesNothingOfThePosting) {
     const std::string untouched = testsupport::snapshot(ddir, tables);
     storage::set_tx_lock_wait_ms(300);
 
-    for (const bool held : {true, false}) {
-        SCOPED_TRACE(held ? "customer held by another workstation" : "failed write of a balance");
+    enum class Way { Held, LockRefused, WriteFailed };
+    for (const Way way : {Way::Held, Way::LockRefused, Way::WriteFailed}) {
+        const bool held = way == Way::Held;
+        SCOPED_TRACE(held ? "customer held by another workstation"
+                          : way == Way::LockRefused ? "lock of a balance refused" : "failed write of a balance");
         testsupport::copy_dir(before.path(), ddir);
         shown24.clear();
         testsupport::Channel ready, release;
@@ -364,6 +369,12 @@ TEST_F(ClnTest, ABalanceThatCannotBeWrittenLeavesNothingOfThePosting) {
                 return 0;
             });
             ready.recv();
+        } else if (way == Way::LockRefused) {
+            // The lock call itself fails, as on a server whose lock service is down: the
+            // record lock reports it and gives up without throwing.
+            storage::set_lock_fault_hook([](const std::string& path, std::uint64_t off) {
+                return path.ends_with("RELASI.DBF") && off >= storage::kRecordLockBase ? ENOLCK : 0;
+            });
         } else {
             storage::set_write_fault_hook([&failed](const std::string& path, std::size_t b) -> std::size_t {
                 if (failed || !path.ends_with("RELASI.DBF")) return b;
@@ -377,12 +388,15 @@ TEST_F(ClnTest, ABalanceThatCannotBeWrittenLeavesNothingOfThePosting) {
         keys({k::Esc});
         ledger::CLN();
         storage::set_write_fault_hook({});
+        storage::set_lock_fault_hook({});
         if (held) {
             release.send();
             EXPECT_EQ(testsupport::wait_exit(other), 0);
         }
         EXPECT_FALSE(vs.term->exhausted());
-        EXPECT_TRUE(saw24(held ? "File sedang dipakai, silakan simpan ulang" : "Data tidak disimpan"));
+        EXPECT_TRUE(saw24(held                      ? "File sedang dipakai, silakan simpan ulang"
+                          : way == Way::LockRefused ? "Record tidak dapat dikunci"
+                                                    : "Data tidak disimpan"));
         EXPECT_EQ(testsupport::snapshot(ddir, tables), untouched);
         EXPECT_EQ(testsupport::integrity(ddir, tables), std::vector<std::string>{});
     }
