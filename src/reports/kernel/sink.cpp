@@ -85,7 +85,7 @@ bool TableSink::show(int width, std::string_view title, int left_margin, int fix
 
 void Pager::start() {
     page_ = 1;
-    count = 0;
+    count = first_;
     if (heading_) heading_(*this);
 }
 
@@ -93,7 +93,7 @@ void Pager::next_page() {
     if (closing_) closing_(*this);
     sink_.page_break();
     ++page_;
-    count = 0;
+    count = first_;
     if (heading_) heading_(*this);
 }
 
