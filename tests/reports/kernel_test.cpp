@@ -364,4 +364,25 @@ TEST(ReportSink, RecordingPagesAndPager) {
     EXPECT_TRUE(counted.recorded().empty());
 }
 
+// The pager counts the rows of a page: row() lines and rows counted ahead, not the
+// heading's, the closing's or other plain lines; each page starts from the count given.
+TEST(ReportSink, PagerCountsThePagesRows) {
+    reports::RecordingSink rec;
+    reports::Pager pg(rec, [](reports::Pager& p) { p.row("HEAD"); }, [](reports::Pager& p) { p.row("END"); });
+    pg.count_from(1);
+    pg.start();
+    EXPECT_EQ(pg.rows(), 2);  // the heading's own row() counts on top of the start
+    pg.line("plain");
+    pg.row("a");
+    pg.count_ahead(2);
+    EXPECT_EQ(pg.rows(), 5);
+    pg.next_page();
+    EXPECT_EQ(pg.rows(), 2);
+    pg.row("b");
+    EXPECT_EQ(pg.rows(), 3);
+    pg.finish();
+    EXPECT_EQ(rec.page(1), (std::vector<std::string>{"HEAD", "plain", "a", "END"}));
+    EXPECT_EQ(rec.page(2), (std::vector<std::string>{"HEAD", "b", "END"}));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "reports/due/payment_age.h"
 #include "reports/fixture.h"
+#include "reports/kernel/output.h"
 #include "reports/kernel/progress.h"
 #include "reports/kernel/sink.h"
 #include "screen/keys.h"
@@ -124,14 +125,14 @@ TEST_F(ProgressRunTest, EscWhileAWorkbookIsFilledSavesNothing) {
         return n;
     };
     keys({k::Esc});
-    reports::build_workbook("UJI", fill);
+    reports::produce(reports::BookOut{.stem = "UJI", .fill = fill});
     EXPECT_LT(rows, 200);
     EXPECT_EQ(books(), 0);
     EXPECT_FALSE(reports::build_stopped());
     EXPECT_GE(times_seen("Tunggu sedang buat laporan"), 1);
     rows = 0;
     keys({k::Enter});
-    reports::build_workbook("UJI", fill);
+    reports::produce(reports::BookOut{.stem = "UJI", .fill = fill});
     EXPECT_EQ(rows, 200);
     EXPECT_EQ(books(), 1);
     EXPECT_FALSE(vs.term->exhausted());
@@ -152,7 +153,7 @@ TEST_F(ProgressRunTest, AFillPastTheSheetsLastRowStopsThereAndSavesNothing) {
     };
     // No key typed ahead: the build's own look at the keyboard would take it, and the
     // message would be answered before it is shown.
-    reports::build_workbook("PENUH", fill);
+    reports::produce(reports::BookOut{.stem = "PENUH", .fill = fill});
     EXPECT_EQ(last, sheet::kMaxRows + 1);
     EXPECT_GE(times_seen("Data terlalu banyak: lebih dari 1048576 baris, batas satu sheet"), 1);
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
@@ -169,10 +170,10 @@ TEST_F(ProgressRunTest, AWorkbookStaysAfterItsProgramEnds) {
     if (pid == 0) {
         data::report_dir();  // the program's own work directory, as any report makes it
         keys({k::Enter});
-        reports::build_workbook("UJI", [](sheet::Workbook& wb) {
-            wb.text(1, 1, "x");
-            return true;
-        });
+        reports::produce(reports::BookOut{.stem = "UJI", .fill = [](sheet::Workbook& wb) {
+                                              wb.text(1, 1, "x");
+                                              return true;
+                                          }});
         std::FILE* f = std::fopen(told.c_str(), "w");
         for (const auto& s : seen) std::fputs(s.c_str(), f);
         std::fclose(f);

@@ -107,4 +107,20 @@ TEST_F(RunTest, UnknownCustomerShowsTheWindowAgain) {
     EXPECT_EQ(report_files(), 0);
 }
 
+// While the report runs the window comes back with what was typed; a new call from the
+// menu starts from the defaults again.
+TEST_F(RunTest, ANewCallStartsFromTheDefaults) {
+    text("ZZ");
+    keys({k::Enter, k::Enter, k::Enter, k::Enter, k::Enter, k::Esc});
+    reports::due::UMUR();
+    EXPECT_TRUE(saw("   Kode Relasi : ZZ"));
+    const std::size_t first = screens.size();
+    keys({k::Esc});
+    reports::due::UMUR();
+    EXPECT_FALSE(vs.term->exhausted());
+    ASSERT_GT(screens.size(), first);
+    for (std::size_t i = first; i < screens.size(); ++i)
+        EXPECT_EQ(screens[i].find("Kode Relasi : ZZ"), std::string::npos) << screens[i];
+}
+
 }  // namespace

@@ -62,7 +62,6 @@ void rpbp_lines_try(const RpbpParams& p, Sink& out) {
     CostCodes codes;
     LedgerRow l(data::ws().area("PIUTANG"));
     Line ln;
-    auto put = [&](std::string_view s) { out.line(s, "C"); };
 
     storage::Decimal total_jual = kZero, total_biaya = kZero;
     long number = 0;
@@ -104,12 +103,11 @@ void rpbp_lines_try(const RpbpParams& p, Sink& out) {
             }
         }
         if (jual.is_zero() && biaya.is_zero()) continue;
-        if (pager.count >= per_page) pager.next_page();
+        if (pager.rows() >= per_page) pager.next_page();
         total_jual += jual;
         total_biaya += biaya;
         ++number;
-        ++pager.count;
-        put(ln.clear()
+        pager.row(ln.clear()
                 .num(storage::Decimal(number, 0), Pic("9999 "))
                 .col(code, 9)
                 .blanks(1)
@@ -117,7 +115,8 @@ void rpbp_lines_try(const RpbpParams& p, Sink& out) {
                 .num(jual, p16())
                 .num(biaya, p16())
                 .num(percent(biaya, jual), p_pct())
-                .view());
+                .view(),
+            "C");
     }
     pager.finish();
 }
@@ -137,9 +136,10 @@ void RPBP() {
     screen.number(&RpbpParams::per_page, 10, 40, 50, "99", "Baris/Halaman", 22);
     Run<RpbpParams> r;
     r.build = [](RpbpParams p) {
-        TableSink out;
-        rpbp_lines(p, out);
-        out.show(static_cast<int>(kWidth), "", 10, 0, 6);
+        produce(PagesOut{.build = [&](Sink& out) { return rpbp_lines(p, out), true; },
+                         .width = static_cast<int>(kWidth),
+                         .progress = std::nullopt,
+                         .table = PagesOut::Table{.left_margin = 10, .fixed_cols = 0, .header_lines = 6}});
     };
     run_report(screen, r);
     data::close_all();

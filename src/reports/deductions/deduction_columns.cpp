@@ -293,23 +293,19 @@ void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out)
         pg.line(ln.view());
     };
     Pager pager(out, heading, footer);
-    auto counted = [&](int lines) {
-        pager.count += lines;
-        if (pager.count > per_page) {
-            pager.next_page();
-            pager.count = 1;
-        }
+    pager.count_from(1);  // the line under the heading
+    auto room = [&] {
+        if (pager.rows() > per_page) pager.next_page();
     };
     auto name_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
-        out.line(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
+        pager.row(sums_line(ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).col(city, 12), v));
     };
     auto one_line = [&](std::string_view code, std::string_view name, std::string_view city, const GroupSums& v) {
         name_line(code, name, city, v);
-        counted(1);
+        room();
     };
 
     pager.start();
-    pager.count = 1;
     GroupVisit visit;
     visit.every = [&](const GroupSums& v) {
         add(page, v);
@@ -322,10 +318,10 @@ void pl8_group_text_try(const Pl8Params& p, const Pl8GroupOptions& o, Sink& out)
         if (!o.detail) {
             one_line(code, name, city, v);
         } else if (written > 1) {
-            out.line(rule(width, '-'));
+            pager.row(rule(width, '-'));
             name_line(code, name, city, v);
-            out.line(rule(width, '-'));
-            counted(3);
+            pager.row(rule(width, '-'));
+            room();
         }
     };
     pl8_group_walk(p, o, visit);

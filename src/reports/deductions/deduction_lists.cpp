@@ -10,6 +10,7 @@
 #include "deductions/deduction_tables.h"
 #include "books/ledger.h"
 #include "reports/kernel/gather.h"
+#include "reports/kernel/output.h"
 #include "reports/kernel/sink.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -132,9 +133,8 @@ reports::Pager::Part list_heading(std::string_view title, const ListParams& p, c
     };
 }
 
-void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
+void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows, reports::Sink& out) {
     const std::string rule(162, '=');
-    reports::TextSink out;
     Decimal total(0, 2);
     int n = 0;
     reports::Pager pager(
@@ -148,21 +148,18 @@ void voucher_text(const ListParams& p, const std::vector<VoucherRow>& rows) {
         });
     pager.start();
     for (const auto& v : rows) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         total += v.nilai;
-        pager.line(running(++n) + data::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + data::pad(v.nota, 15) + " " +
+        pager.row(running(++n) + data::pad(v.nomor, 10) + " " + v.tanggal.dmy() + " " + data::pad(v.nota, 15) + " " +
                    data::pad(v.relasi, 9) + " " + data::pad(v.nama, 30) + fmt(v.tarif, " 999.99") +
                    fmt(v.nilai, " 99,999,999,999.99") + " " + data::pad(v.kdtt, 2) + " " + v.notes);
-        ++pager.count;
     }
     pager.finish();
-    out.report().LAPORAN(162, " CETAK ");
 }
 
-void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
+bool voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows, shell::XlsReport& x) {
     using shell::XlsKind;
-    shell::XlsReport x("DAFTARBPT");
-    if (!x.ok()) return;
+    if (!x.ok()) return false;
     x.sheet("", {"DAFTAR BPT", "PERIODE : " + p.from.dmy() + " s/d " + p.to.dmy()},
             {{"NO.", XlsKind::Whole}, {"CABANG", XlsKind::Code}, {"NOMOR", XlsKind::Code}, {"TANGGAL", XlsKind::Date},
              {"NOTA", XlsKind::Code}, {"RELASI", XlsKind::Code}, {"NAMA", XlsKind::Text}, {"TARIF", XlsKind::Number},
@@ -177,7 +174,7 @@ void voucher_sheet(const ListParams& p, const std::vector<VoucherRow>& rows) {
     x.total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                          std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                          x.sum(9)});
-    x.finish();
+    return true;
 }
 
 // ---- requests -------------------------------------------------------------------------
@@ -214,15 +211,12 @@ std::vector<Request> requests(const ListParams& p) {
     });
 }
 
-void request_list(const ListParams& p, bool sheet) {
-    const std::vector<Request> listed = requests(p);
+// The list in pages, and in the sheet too when there is one (its pages are then dropped).
+bool request_list(const ListParams& p, const std::vector<Request>& listed, reports::Sink& out, shell::XlsReport* x) {
     const std::string rule(119, '=');
-    reports::TextSink out;
-    std::unique_ptr<shell::XlsReport> x;
     using shell::XlsKind;
-    if (sheet) {
-        x = std::make_unique<shell::XlsReport>("DRAFTPOT");
-        if (!x->ok()) return;
+    if (x) {
+        if (!x->ok()) return false;
         x->sheet("", {"DAFTAR PENGAJUAN POTONGAN, CABANG : " + p.branch, "PERIODE : " + p.from.dmy() + " s/d " + p.to.dmy()},
                  {{"NO.", XlsKind::Whole, {}, 12}, {"NOMOR", XlsKind::Code}, {"TANGGAL", XlsKind::Date},
                   {"NO. BPT", XlsKind::Code}, {"NOTA", XlsKind::Code}, {"RELASI", XlsKind::Code}, {"NAMA", XlsKind::Text},
@@ -239,9 +233,8 @@ void request_list(const ListParams& p, bool sheet) {
                      "        NILAI KD"),
         [&](reports::Pager& pg) { pg.line(rule); });
     auto line = [&](const std::string& t) {
-        if (pager.count >= p.lines) pager.next_page();
-        pager.line(t);
-        ++pager.count;
+        if (pager.rows() >= p.lines) pager.next_page();
+        pager.row(t);
     };
     pager.start();
     for (const Request& r : listed) {
@@ -285,10 +278,26 @@ void request_list(const ListParams& p, bool sheet) {
         x->total(std::vector<shell::XlsValue>{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{},
                                               std::monostate{}, std::monostate{}, std::string("TOTAL"), std::monostate{},
                                               grand});
-        x->finish();
+    }
+    return true;
+}
+
+void request_list(const ListParams& p, bool sheet) {
+    const std::vector<Request> listed = requests(p);
+    if (sheet) {
+        reports::produce(reports::BookOut{.stem = "DRAFTPOT",
+                                          .sheets =
+                                              [&](shell::XlsReport& x) {
+                                                  reports::RecordingSink dropped(false);
+                                                  return request_list(p, listed, dropped, &x);
+                                              },
+                                          .progress = std::nullopt});
         return;
     }
-    out.report().LAPORAN(119, " CETAK ");
+    reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return request_list(p, listed, out, nullptr); },
+                                       .width = 119,
+                                       .title = " CETAK ",
+                                       .progress = std::nullopt});
 }
 
 }  // namespace
@@ -304,8 +313,16 @@ void BPT3() {
             const int out = screen::alert("Output ke", {"Excel", "Text"});
             if (out == 0) continue;
             const std::vector<VoucherRow> rows = vouchers(p);
-            if (out == 1) voucher_sheet(p, rows);
-            else voucher_text(p, rows);
+            if (out == 1)
+                reports::produce(reports::BookOut{
+                    .stem = "DAFTARBPT",
+                    .sheets = [&](shell::XlsReport& x) { return voucher_sheet(p, rows, x); },
+                    .progress = std::nullopt});
+            else
+                reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return voucher_text(p, rows, out), true; },
+                                                   .width = 162,
+                                                   .title = " CETAK ",
+                                                   .progress = std::nullopt});
         }
     });
 }

@@ -88,9 +88,8 @@ public:
           }) {}
     void line(const std::string& t) {
         if (pager_.page() == 0) pager_.start();
-        else if (pager_.count >= lines_) pager_.next_page();
-        pager_.line(t);
-        ++pager_.count;
+        else if (pager_.rows() >= lines_) pager_.next_page();
+        pager_.row(t);
     }
     void tail(const std::string& t) {
         if (pager_.page() == 0) line(t);
@@ -250,10 +249,15 @@ void run(bool groups) {
     reports::Run<EvaParams> r;
     r.build = [groups](EvaParams p) {
         shell::WARNING("Tunggu sedang buat laporan");
-        reports::TextSink out;
-        if (groups) eva1_text(p, out);
-        else eva2_text(p, out);
-        out.show(groups ? 164 : 126, "EVALUASI per GROUP RELASI");
+        reports::produce(reports::PagesOut{.build =
+                                               [&](reports::Sink& out) {
+                                                   if (groups) eva1_text(p, out);
+                                                   else eva2_text(p, out);
+                                                   return true;
+                                               },
+                                           .width = groups ? 164 : 126,
+                                           .title = "EVALUASI per GROUP RELASI",
+                                           .progress = std::nullopt});
     };
     reports::run_report(screen, r);
     data::close_all();

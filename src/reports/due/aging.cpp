@@ -101,7 +101,6 @@ bool umur_text(const UmurParams& p, Sink& out) {
                     "              |              |    00-30 hari     31-60 hari     61-90 hari    91-120 hari      >120 h"
                     "ari|               ");
             pg.line(rule(kUmurWidth));
-            pg.count = 1;
             shell::CETAK(24, 65, "Halaman : " + Pic("9999")(storage::Decimal(pg.page(), 0)));
         },
         [&](Pager& pg) {
@@ -110,6 +109,7 @@ bool umur_text(const UmurParams& p, Sink& out) {
             put_nine(ln, grand);
             pg.line(ln.view());
         });
+    pager.count_from(1);  // the line under the heading
     bool started = false;
     const bool found = age_invoices(
         p,
@@ -117,7 +117,7 @@ bool umur_text(const UmurParams& p, Sink& out) {
             if (!started) {
                 pager.start();
                 started = true;
-            } else if (pager.count > p.lines) {
+            } else if (pager.rows() > p.lines) {
                 pager.next_page();
             }
             names.find(h.relasi);
@@ -131,17 +131,15 @@ bool umur_text(const UmurParams& p, Sink& out) {
             ln.blanks(1).col(h.nota, 15).blanks(1).col(h.sales, 4).blanks(1).col(h.tipe, 2).blanks(1).date(h.tanggal);
             ln.blanks(1).date(h.tempo);
             put_nine(ln, row);
-            pager.line(ln.view());
-            ++pager.count;
+            pager.row(ln.view());
         },
         [&](const std::string&) {
             if (listed > 1 && !customer[kAgingTotal].is_zero()) {
-                pager.line(rule(kUmurWidth, '-'));
+                pager.row(rule(kUmurWidth, '-'));
                 ln.clear().blanks(51).col(names.name(), 25).str(" Jumlah ->");
                 put_nine(ln, customer);
-                pager.line(ln.view());
-                pager.line("");
-                pager.count += 3;
+                pager.row(ln.view());
+                pager.row("");
             }
             customer.clear();
             listed = 0;
@@ -155,7 +153,7 @@ bool umur_text(const UmurParams& p, Sink& out) {
 bool umrr_text(const UmurParams& p, Sink& out) {
     Names names;
     Nine customer, grand;
-    int number = 0, on_page = 0;
+    int number = 0;
     Line ln;
     Pager pager(
         out,
@@ -172,7 +170,6 @@ bool umrr_text(const UmurParams& p, Sink& out) {
             pg.line("                                                             |             |              |      "
                     "        |    00-30 hari     31-60 hari     61-90 hari    91-120 hari      >120 hari|               ");
             pg.line(rule(kUmrrWidth));
-            on_page = 0;
             shell::CETAK(24, 65, "Halaman : " + Pic("9999")(storage::Decimal(pg.page(), 0)));
         },
         [&](Pager& pg) {
@@ -193,7 +190,7 @@ bool umrr_text(const UmurParams& p, Sink& out) {
                 if (!started) {
                     pager.start();
                     started = true;
-                } else if (on_page >= p.lines) {
+                } else if (pager.rows() >= p.lines) {
                     pager.next_page();
                 }
                 names.find(code);
@@ -201,8 +198,7 @@ bool umrr_text(const UmurParams& p, Sink& out) {
                 ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(code, 9).blanks(1).col(names.name(), 30);
                 ln.blanks(1).col(names.city(), 15);
                 put_nine(ln, customer);
-                pager.line(ln.view());
-                ++on_page;
+                pager.row(ln.view());
             }
             customer.clear();
         });
@@ -241,24 +237,17 @@ Screen<UmurParams> make_screen(bool recap) {
 
 void run(bool recap) {
     if (!umur_open()) return;
-    static Screen<UmurParams> screens[2] = {make_screen(false), make_screen(true)};
+    Screen<UmurParams> screen = make_screen(recap);
     Run<UmurParams> r;
     r.build = [recap](UmurParams p) {
         if (!data::ws().area("PIUTANG").seek(trim(p.customer))) return;
-        TextSink out;
-        {
-            Progress progress;
-            if (recap) umrr_text(p, out);
-            else umur_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }  // the wait message and count go before the output
-        if (recap) {
-            out.show(kUmrrWidth + 1, "REKAP UMUR PIUTANG: ", 45, 7);
-        } else {
-            out.show(kUmurWidth + 1, "UMUR PIUTANG: ", 45, 7);
-        }
+        produce(PagesOut{.build = [&](Sink& out) { return (recap ? umrr_text(p, out) : umur_text(p, out)), true; },
+                         .width = (recap ? kUmrrWidth : kUmurWidth) + 1,
+                         .title = recap ? "REKAP UMUR PIUTANG: " : "UMUR PIUTANG: ",
+                         .fixed = 45,
+                         .header_lines = 7});
     };
-    run_report(screens[recap ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 

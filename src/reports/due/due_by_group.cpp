@@ -344,8 +344,7 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
     Pager pager(out, heading, footer);
     // A new page first when the lines do not fit on a page that holds any.
     auto room = [&](int lines) {
-        if (pager.count + lines > p.lines && pager.count > 0) pager.next_page();
-        pager.count += lines;
+        if (pager.rows() + lines > p.lines && pager.rows() > 0) pager.next_page();
     };
     pager.start();
     walk_printed(
@@ -354,16 +353,16 @@ bool pl10_text(const Pl10Params& p, Sink& out) {
             room(1);
             ln.clear().col(r.outlet, 9).str(" ").col(r.nama, 24);
             amounts(r.sums);
-            pager.line(ln.str(" ").str(r.valas).view());
+            pager.row(ln.str(" ").str(r.valas).view());
         },
         // The sub-total of the group whose rows were just printed.
         [&](const Row& last, long n, const Sums& sums) {
             room(3);
-            pager.line(rule(kWidth, '-'));
+            pager.row(rule(kWidth, '-'));
             ln.clear().str("Jml ").col(group_name(last), 24).str(" (").str(count3(n)).str(")");
             amounts(sums);
-            pager.line(ln.view());
-            pager.line("");
+            pager.row(ln.view());
+            pager.row("");
         });
     pager.finish();
     return true;
@@ -426,7 +425,7 @@ bool pl10_sheet(const Pl10Params& p, sheet::Workbook& wb) {
 
 void PL10() {
     if (!pl10_open()) return;
-    static Screen<Pl10Params> s = [] {
+    Screen<Pl10Params> s = [] {
         Screen<Pl10Params> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 23, 60);
         s.line("        Perusahaan : ....             ");
         s.line("       Relasi/Tipe : .........  ....  ");

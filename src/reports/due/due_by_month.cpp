@@ -179,7 +179,7 @@ bool pl10a_open() {
 
 void PL10A() {
     if (!pl10a_open()) return;
-    static Screen<Pl10aParams> s = [] {
+    Screen<Pl10aParams> s = [] {
         Screen<Pl10aParams> s("PIUTANG JATUH TEMPO (Z)", 8, 20, 19, 60);
         s.line("        Perusahaan : ....             ");
         s.line("       Relasi/Tipe : .........        ");
@@ -317,14 +317,13 @@ bool mnz_text(const MnzParams& p, Sink& out) {
     pager.start();
     for (const MnzCustomer& c : *list) {
         // Hidden customers still add to the sums of the page they fall on.
-        if (c.printed && pager.count >= p.lines) pager.next_page();
+        if (c.printed && pager.rows() >= p.lines) pager.next_page();
         page += c.sums;
         grand += c.sums;
         if (!c.printed) continue;
         ln.clear().col(c.code, 9).blanks(1).col(shell::CNM(c.code), 25);
         put_sums(c.sums, p_col, p_total);
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
     }
     pager.finish();
     return true;
@@ -375,7 +374,7 @@ bool mnz_open() {
 
 void MNZ() {
     if (!mnz_open()) return;
-    static Screen<MnzParams> s = [] {
+    Screen<MnzParams> s = [] {
         Screen<MnzParams> s("PIUTANG JATUH TEMPO", 8, 20, 18, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");

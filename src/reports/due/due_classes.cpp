@@ -150,7 +150,6 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
 
     Sums customer, page, grand;
     Line ln;
-    int on_page = 0;
     Pager pager(
         out,
         [&](Pager& pg) {
@@ -182,7 +181,6 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
                 pg.line("                                                  TAHUN LALU    TAHUN LALU  s/d HARI INI  s/d HARI INI   JATUH TEMPO          PUTUS|                                         |  s/d HARI INI|                                                       ");
             }
             pg.line(rule(static_cast<std::size_t>(width)));
-            on_page = 0;
             page.clear();
         },
         [&](Pager& pg) {
@@ -269,7 +267,7 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
             if (!started) {
                 pager.start();
                 started = true;
-            } else if (on_page >= p.lines) {
+            } else if (pager.rows() >= p.lines) {
                 pager.next_page();
             }
             const std::string name = shell::CNM(code), city = shell::CKT(code);
@@ -277,10 +275,9 @@ bool due_recap_text(DueRecap kind, const DueRecapParams& p, Sink& out) {
             if (pl13) ln.col(name, 30).blanks(1).col(city, 12);
             else ln.col(name, 25).blanks(1).col(city, 10);
             put_sums(kind, ln, customer);
-            pager.line(ln.view());
+            pager.row(ln.view());
             page += customer;
             grand += customer;
-            ++on_page;
         }
         customer.clear();
     };
@@ -362,28 +359,21 @@ void run(DueRecap kind) {
         return;
     }
     if (!due_recap_open(kind)) return;
-    static Screen<DueRecapParams> screens[3] = {make_screen(DueRecap::MNK), make_screen(DueRecap::PL13),
-                                     make_screen(DueRecap::MND)};
+    Screen<DueRecapParams> screen = make_screen(kind);
     Run<DueRecapParams> r;
     r.check = [kind](const DueRecapParams& p) {
         if (kind == DueRecap::MND) return p.d1 > p.d2 ? Step::Leave : Step::Go;
         return p.d1.empty() ? Step::Leave : Step::Go;
     };
     r.build = [kind](const DueRecapParams& p) {
-        TextSink out;
-        {
-            Progress progress;
-            due_recap_text(kind, p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        if (kind == DueRecap::MNK)
-            out.show(138, "REKAPITULASI PIUTANG : " + std::string(trim(p.customer)), 48, 7);
-        else if (kind == DueRecap::PL13)
-            out.show(126, "REKAPITULASI PIUTANG : " + std::string(trim(p.customer)), 48, 7);
-        else
-            out.show(245, "REKAPITULASI PIUTANG : ", 36, 8);
+        const std::string customer(trim(p.customer));
+        produce(PagesOut{.build = [&](Sink& out) { return due_recap_text(kind, p, out), true; },
+                         .width = kind == DueRecap::MNK ? 138 : kind == DueRecap::PL13 ? 126 : 245,
+                         .title = "REKAPITULASI PIUTANG : " + (kind == DueRecap::MND ? std::string() : customer),
+                         .fixed = kind == DueRecap::MND ? 36 : 48,
+                         .header_lines = kind == DueRecap::MND ? 8 : 7});
     };
-    run_report(screens[static_cast<int>(kind)], r);
+    run_report(screen, r);
     data::close_all();
 }
 

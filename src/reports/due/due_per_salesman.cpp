@@ -115,9 +115,8 @@ bool hp30_text_try(const Hp30Params& p, Sink& out) {
         });
     pager.start();
     for (const Listed& x : listed) {
-        if (pager.count >= p.lines) pager.next_page();
-        pager.line(x.text);
-        ++pager.count;
+        if (pager.rows() >= p.lines) pager.next_page();
+        pager.row(x.text);
         page_sum += x.balance;
         total += x.balance;
         bucket[x.bucket] += x.balance;
@@ -164,12 +163,16 @@ void HP30() {
         data::close_all();
         return;
     }
-    static Screen<Hp30Params> screen = make_screen();
+    Screen<Hp30Params> screen = make_screen();
     Run<Hp30Params> r;
     r.build = [](Hp30Params p) {
         if (p.lines <= 0) p.lines = 45;
-        TextSink out;
-        if (hp30_text(p, out)) out.show(138, "PIUTANG JATUH TEMPO LUNAS", 40, 4);
+        produce(PagesOut{.build = [&](Sink& out) { return hp30_text(p, out); },
+                         .width = 138,
+                         .title = "PIUTANG JATUH TEMPO LUNAS",
+                         .fixed = 40,
+                         .header_lines = 4,
+                         .progress = std::nullopt});
     };
     run_report(screen, r);
     data::close_all();

@@ -117,14 +117,14 @@ void pl121_text_try(const Pl121Params& p, Sink& sink) {
         pg.line("RELASI    NAMA RALASI                    NOTA            TP TANGGAL    TG. TEMPO          PIUTANG       "
                 "    BAYAR           RETUR          POTONG           SALDO");
         pg.line(rule(kWidth));
-        pg.count = 1;
     });
+    pager.count_from(1);  // the line under the heading
     pager.start();
     auto amounts = [&](const Sums& s) {
         for (std::size_t i = 0; i < 5; ++i) ln.num(s[i], pic_amt());
     };
     auto room = [&] {
-        if (pager.count > std::max(1, p.lines)) pager.next_page();
+        if (pager.rows() > std::max(1, p.lines)) pager.next_page();
     };
     Out out;
     out.invoice = [&](const Shown& s) {
@@ -132,16 +132,15 @@ void pl121_text_try(const Pl121Params& p, Sink& sink) {
         ln.clear().col(s.relasi, 9).blanks(1).col(s.name, 30).blanks(1).col(s.nota, 15).blanks(1).col(s.tipe, 2);
         ln.blanks(1).date(s.tanggal).blanks(1).date(s.tempo);
         amounts(s.sums);
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
         total += s.sums;
     };
     out.subtotal = [&](std::string_view code, std::string_view name, const Sums& s) {
-        pager.line(rule(kWidth, '-'));
+        pager.row(rule(kWidth, '-'));
         ln.clear().col(code, 9).blanks(1).col(name, 30).blanks(1).str("       JUMLAH  ").to(81);
         amounts(s);
-        pager.line(ln.view());
-        pager.count += 3;
+        pager.row(ln.view());
+        pager.count_ahead();  // a line kept free under the sub-total
     };
     walk(p, out);
     pager.line(rule(kWidth));
@@ -248,7 +247,7 @@ Screen<Pl121Params> pl121_screen() {
 
 void PL121() {
     if (!pl121_open()) return;
-    static Screen<Pl121Params> screen = pl121_screen();
+    Screen<Pl121Params> screen = pl121_screen();
     Run<Pl121Params> r;
     r.build = [](const Pl121Params& p) {
         produce(Output{

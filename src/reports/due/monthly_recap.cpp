@@ -116,9 +116,8 @@ void rbln_text(const RblnParams& p, Sink& out) {
         pg.line(rule(170));
     });
     auto put = [&](const std::string& text) {
-        if (pager.count > p.lines) pager.next_page();
-        pager.line(text);
-        ++pager.count;
+        if (pager.rows() > p.lines) pager.next_page();
+        pager.row(text);
     };
     auto amounts = [&](Line& ln, const RblnSums& s) {
         for (const Decimal& v : s) ln.num(v, amount);
@@ -230,13 +229,16 @@ void RBLN() {
         data::close_all();
         return;
     }
-    static Screen<RblnParams> screen = make_screen();
+    Screen<RblnParams> screen = make_screen();
     Run<RblnParams> r;
     r.build = [](RblnParams p) {
         if (p.date.empty()) return;
-        TextSink out;
-        rbln_text(p, out);
-        out.show(171, "REKAP PIUTANG", 40, 4);
+        produce(PagesOut{.build = [&](Sink& out) { return rbln_text(p, out), true; },
+                         .width = 171,
+                         .title = "REKAP PIUTANG",
+                         .fixed = 40,
+                         .header_lines = 4,
+                         .progress = std::nullopt});
     };
     run_report(screen, r);
     data::close_all();

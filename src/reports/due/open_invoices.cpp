@@ -229,7 +229,7 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
             if (!started) {
                 pager.start();
                 started = true;
-            } else if (pager.count >= std::max(1, p.lines)) {
+            } else if (pager.rows() >= std::max(1, p.lines)) {
                 pager.next_page();
             }
             const InvoiceHead& h = *x.head;
@@ -242,7 +242,7 @@ bool pl12_text(const Pl12Params& p, Sink& out) {
             ln.num(o.saldo, pic_saldo()).num(x.usd, pic_usd()).date(o.tempo);
             pending = ln.text();
             has_pending = true;
-            ++pager.count;
+            pager.count_ahead();  // the line, written once its customer's next line is known
             page.add(o, x.usd);
             total.add(o, x.usd);
             customer.add(o, x.usd);
@@ -415,12 +415,11 @@ bool lbdbt_lines(const LbdbtParams& p, Sink& out) {
             });
         (void)(shell::TEST)(turn, 24, 79);
         if (sums[0].is_zero()) continue;
-        if (pager.count >= std::max(1, p.lines)) pager.next_page();
+        if (pager.rows() >= std::max(1, p.lines)) pager.next_page();
         ln.clear().num(Decimal(++number, 0), pic_no).col(code, 9).blanks(1).col(name, 30);
         for (std::size_t i = 0; i < 6; ++i) ln.num(sums[i], pic_amt);
-        pager.line(ln.view(), "C");
+        pager.row(ln.view(), "C");
         grand += sums;
-        ++pager.count;
     }
     pager.finish();
     return true;
@@ -471,7 +470,7 @@ void PL12() {
         return;
     }
     if (!pl12_open()) return;
-    static Screen<Pl12Params> screen = pl12_screen();
+    Screen<Pl12Params> screen = pl12_screen();
     Run<Pl12Params> r;
     r.check = [](const Pl12Params& p) {
         return data::ws().area("PIUTANG").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
@@ -494,15 +493,17 @@ void PL12() {
 
 void LBDBT() {
     if (!lbdbt_open()) return;
-    static Screen<LbdbtParams> screen = lbdbt_screen();
+    Screen<LbdbtParams> screen = lbdbt_screen();
     Run<LbdbtParams> r;
     r.check = [](const LbdbtParams& p) {
         return data::ws().area("RELASI").seek(std::string(trim(p.customer))) ? Step::Go : Step::Again;
     };
     r.build = [](LbdbtParams p) {
-        TableSink out;
-        lbdbt_lines(p, out);
-        out.show(140, "BAD DEBT", 10, 0, 5);
+        produce(PagesOut{.build = [&](Sink& out) { return lbdbt_lines(p, out), true; },
+                         .width = 140,
+                         .title = "BAD DEBT",
+                         .progress = std::nullopt,
+                         .table = PagesOut::Table{.left_margin = 10, .fixed_cols = 0, .header_lines = 5}});
     };
     run_report(screen, r);
     data::close_all();

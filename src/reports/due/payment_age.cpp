@@ -198,12 +198,11 @@ void kpiumur_lines(const KpiParams& p, Sink& out, int per_page) {
         [&](Pager& pg) { pg.line(rule(width)); });
     pager.start();
     each_payment(p, [&](const Payment& x) {
-        if (pager.count >= std::max(1, per_page)) pager.next_page();
+        if (pager.rows() >= std::max(1, per_page)) pager.next_page();
         ln.clear().num(Decimal(++n, 0), pic_no).col(x.relasi, 9).blanks(1).col(names.name(x.relasi), 30).blanks(1);
         ln.col(x.nota, 20).blanks(1).col(x.sales, 4).blanks(1).col(x.tipe, 2).blanks(1).date(x.delivery).blanks(1);
         ln.date(x.paid).num(x.amount, pic::amount_sp()).num(Decimal(x.age, 0), pic_age).num(x.weight, pic_w);
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
         if (x.aged) {
             amount += x.amount;
             weight += x.weight;
@@ -434,7 +433,7 @@ Screen<KpiParams> kpi_screen(bool recap) {
 
 void KPIUMUR() {
     if (!kpi_open(false)) return;
-    static Screen<KpiParams> screen = kpi_screen(false);
+    Screen<KpiParams> screen = kpi_screen(false);
     Run<KpiParams> r;
     r.build = [](const KpiParams& p) {
         produce(Output{
@@ -453,7 +452,7 @@ void KPIUMUR() {
 
 void RKPIUMUR() {
     if (!kpi_open(true)) return;
-    static Screen<KpiParams> screen = kpi_screen(true);
+    Screen<KpiParams> screen = kpi_screen(true);
     Run<KpiParams> r;
     r.build = [](const KpiParams& p) {
         if (!confirmed("Yakin akan proses Rekap KPI Umur Piutang", {"ya", "tidak"})) return;

@@ -137,14 +137,13 @@ void lgr_text(const ClearParams& p, reports::Sink& sink) {
     long n = 0;
     rep::NameCache customers, accounts;
     walk(p, [&](const GiroRow& r) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         total += r.debet;
         ln.clear().num(Decimal(++n, 0), number_pic()).col(r.nomor, 20).blanks(1).date(r.tg_terima);
         ln.blanks(1).date(r.tg_jurnal).blanks(1).date(r.tanggal).num(r.debet, amount());
         ln.blanks(1).col(r.relasi, 9).blanks(1).col(customers.get(r.relasi, rep::customer_name), 20);
         if (wide) ln.blanks(1).col(r.account, 10).blanks(1).col(accounts.get(r.account, account_name), 30);
-        pager.line(ln.view());
-        pager.count += 1;
+        pager.row(ln.view());
     });
     pager.finish();
 }
@@ -207,7 +206,7 @@ void LGR(bool cleared) {
         s.number(&ClearParams::lines, 15, c, 50, "99");
         return s;
     };
-    static reports::Screen<ClearParams> screens[2] = {make(false), make(true)};
+    reports::Screen<ClearParams> screen = make(cleared);
     reports::Run<ClearParams> r;
     r.build = [cleared](ClearParams p) {
         p.cleared = cleared;
@@ -223,7 +222,7 @@ void LGR(bool cleared) {
                      .progress = std::nullopt},
         });
     };
-    reports::run_report(screens[cleared ? 1 : 0], r);
+    reports::run_report(screen, r);
     data::close_all();
 }
 

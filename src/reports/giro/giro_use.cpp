@@ -203,27 +203,25 @@ public:
         ln_.clear().num(Decimal(group, 0), number_pic()).date(r.tanggal).blanks(1).col(r.tt, 7);
         ln_.blanks(1).col(r.nomor, 20).blanks(1).col(r.ket, 2).blanks(1).col(r.jurnal, 15);
         ln_.blanks(1).col(r.relasi, 9).blanks(1).col(name, 30).num(r.kredit, amount());
-        pager_.line(ln_.view());
+        pager_.row(ln_.view());
         total_ += r.kredit;
-        pager_.count += 1;
     }
     void subtotal(std::string_view key, Decimal sum) override {
         room();
-        pager_.line(reports::rule(kWidth, '-'));
+        pager_.row(reports::rule(kWidth, '-'));
         ln_.clear().str("                   ** sub total TT ** ");
         if (by_giro_) ln_.col(key, 20).blanks(46);
         else ln_.col(key, 7).blanks(59);
         ln_.num(sum, amount());
-        pager_.line(ln_.view());
-        pager_.line("");
-        pager_.count += 3;
+        pager_.row(ln_.view());
+        pager_.row("");
     }
     void finish(Decimal) override { pager_.finish(); }
     bool whole_fields() const override { return false; }
 
 private:
     void room() {
-        if (pager_.count >= p_.lines) pager_.next_page();
+        if (pager_.rows() >= p_.lines) pager_.next_page();
     }
     void heading(reports::Pager& pg) {
         pg.line("REALISASI GIRO, RELASI : " + reports::fit(p_.customer, 9));
@@ -305,12 +303,11 @@ public:
         pager_.start();
     }
     void row(Date terima, std::string_view nomor, std::string_view relasi, std::string_view code, Decimal sum) {
-        if (pager_.count >= p_.lines) pager_.next_page();
+        if (pager_.rows() >= p_.lines) pager_.next_page();
         total_ += sum;
         ln_.clear().date(terima).blanks(1).col(nomor, 20).blanks(1).col(relasi, 9).blanks(1);
         ln_.col(names_.get(relasi, shell::CNM), 30).blanks(1).col(code, 2).num(sum, rel_pic());
-        pager_.line(ln_.view());
-        pager_.count += 1;
+        pager_.row(ln_.view());
     }
     void finish() { pager_.finish(); }
 
@@ -359,7 +356,7 @@ void run_use(bool by_giro) {
         return;
     }
     if (!lbg1_open(by_giro)) return;
-    static reports::Screen<UseParams> screens[2] = {use_screen(), use_screen()};
+    reports::Screen<UseParams> screen = use_screen();
     reports::Run<UseParams> r;
     r.build = [by_giro](const UseParams& p) {
         const reports::PagesOut pages{.build = [&](reports::Sink& out) {
@@ -380,7 +377,7 @@ void run_use(bool by_giro) {
                      .progress = std::nullopt},
         });
     };
-    reports::run_report(screens[by_giro ? 1 : 0], r);
+    reports::run_report(screen, r);
     data::close_all();
 }
 
@@ -477,7 +474,7 @@ void LBG1REL() {
         return;
     }
     if (!lbg1rel_open()) return;
-    static reports::Screen<RelParams> s = [] {
+    reports::Screen<RelParams> s = [] {
         reports::Screen<RelParams> s("     Realisasi Giro by Relasi     ", 9, 20, 14, 57);
         s.line("      Tg. Giro :").line("      s/d Tg.  :").line("      Relasi   :").line("      Brs/Hal  :");
         s.colour("W+/B");
@@ -490,9 +487,12 @@ void LBG1REL() {
     }();
     reports::Run<RelParams> r;
     r.build = [](const RelParams& p) {
-        reports::TextSink out;
-        lbg1rel_text(p, out);
-        out.show(91, "Realisasi Bg by Relasi", 40, 5);
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg1rel_text(p, out), true; },
+                                           .width = 91,
+                                           .title = "Realisasi Bg by Relasi",
+                                           .fixed = 40,
+                                           .header_lines = 5,
+                                           .progress = std::nullopt});
     };
     reports::run_report(s, r);
     data::close_all();

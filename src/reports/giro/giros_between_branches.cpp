@@ -203,13 +203,12 @@ void bounced_text(const LainParams& p, reports::Sink& out) {
     pg.start();
     long n = 0;
     for (const GiroRow& r : bounced(p)) {
-        if (pg.count >= p.lines) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines) pg.next_page();
         const Decimal v = r.kredit - r.debet;
         total += v;
         ln.clear().num(Decimal(++n, 0), no4()).col(r.nomor, 20).blanks(1).date(r.tanggal).blanks(1).col(r.relasi, 9);
         ln.num(v, amt19());
-        pg.line(ln.view());
+        pg.row(ln.view());
     }
     pg.finish();
 }
@@ -274,8 +273,7 @@ void cblain_text(const LainParams& p, reports::Sink& out) {
     pg.start();
     long n = 0;
     for (const LainRow& r : gather(p)) {
-        if (pg.count >= p.lines) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines) pg.next_page();
         amount += r.amount;
         earlier += r.before;
         sisa += r.sisa();
@@ -283,7 +281,7 @@ void cblain_text(const LainParams& p, reports::Sink& out) {
         for (std::size_t i = 0; i < 24; ++i) tot[i] += r.cols[i];
         ln.clear().num(Decimal(++n, 0), no4()).col(r.nomor, 20).blanks(1).date(r.terima).blanks(1).col(r.name, 23);
         amounts(ln, r.amount, r.before, r.sisa(), r.cols, r.total);
-        pg.line(ln.view());
+        pg.row(ln.view());
     }
     pg.finish();
 }

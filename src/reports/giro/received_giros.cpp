@@ -95,9 +95,8 @@ void received_text(const ReceiptParams& p, reports::Sink& sink, bool by_due) {
         });
     pager.start();
     auto put = [&](std::string_view text) {
-        if (pager.count >= p.lines) pager.next_page();
-        pager.line(text);
-        pager.count += 1;
+        if (pager.rows() >= p.lines) pager.next_page();
+        pager.row(text);
     };
     long n = 0;
     walk_received(p, by_due, [&](const GiroRow& r) {
@@ -144,13 +143,16 @@ reports::Screen<ReceiptParams> received_screen(bool by_due) {
 
 void run_received(bool by_due) {
     if (!lbg2_open(by_due)) return;
-    static reports::Screen<ReceiptParams> screens[2] = {received_screen(false), received_screen(true)};
+    reports::Screen<ReceiptParams> screen = received_screen(by_due);
     reports::Run<ReceiptParams> r;
     r.build = [by_due](const ReceiptParams& p) {
         if (by_due) {
-            reports::TextSink out;
-            lbg3_text(p, out);
-            out.show(102, "GIRO JATUH TEMPO", 38, 5);
+            reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg3_text(p, out), true; },
+                                               .width = 102,
+                                               .title = "GIRO JATUH TEMPO",
+                                               .fixed = 38,
+                                               .header_lines = 5,
+                                               .progress = std::nullopt});
             return;
         }
         reports::produce(reports::Output{
@@ -162,7 +164,7 @@ void run_received(bool by_due) {
             .book = {.stem = "TERIMAGR", .fill = [&](sheet::Workbook& wb) { return lbg2_sheet(p, wb), true; }},
         });
     };
-    reports::run_report(screens[by_due ? 1 : 0], r);
+    reports::run_report(screen, r);
     data::close_all();
 }
 
@@ -297,7 +299,7 @@ void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
     pager.start();
     long n = 0;
     for (const auto& [code, s] : accounts) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         run.total += s.total;
         run.giro += s.giro;
         run.transfer += s.transfer;
@@ -305,8 +307,7 @@ void lbg4_lines_try(const RecapParams& p, reports::Sink& sink) {
         ln.clear().num(Decimal(++n, 0), recap_no()).col(code, 10).blanks(1);
         ln.col(rep::account_name("account", code), 35);
         ln.num(s.total, recap_pic()).num(s.giro, recap_pic()).num(s.transfer, recap_pic()).num(s.cash, recap_pic());
-        pager.line(ln.view(), "C");
-        ++pager.count;
+        pager.row(ln.view(), "C");
     }
     pager.finish();
 }
@@ -319,7 +320,7 @@ void lbg4_lines(const RecapParams& p, reports::Sink& sink) {
 
 void LBG4() {
     if (!lbg4_open()) return;
-    static reports::Screen<RecapParams> s = [] {
+    reports::Screen<RecapParams> s = [] {
         reports::Screen<RecapParams> s("    REKAP PENERIMAAN GIRO    ", 9, 24, 13, 54);
         s.line("    PERIODE :").line("        s/d :").line("    Brs/Hal :");
         s.colour("W+/B");
@@ -330,9 +331,11 @@ void LBG4() {
     }();
     reports::Run<RecapParams> r;
     r.build = [](RecapParams p) {
-        reports::TableSink out;
-        lbg4_lines(p, out);
-        out.show(126, "RKAP GIRO", 0, 36, 6);
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return lbg4_lines(p, out), true; },
+                                           .width = 126,
+                                           .title = "RKAP GIRO",
+                                           .progress = std::nullopt,
+                                           .table = reports::PagesOut::Table{.left_margin = 0, .fixed_cols = 36, .header_lines = 6}});
     };
     reports::run_report(s, r);
     data::close_all();
@@ -397,13 +400,12 @@ void regr_text_try(const RegrParams& p, reports::Sink& sink) {
                 }
             }
             if (received.empty() || received < p.period.from || received > p.period.to || !account.match(acc)) return;
-            if (pager.count >= 50) pager.next_page();
+            if (pager.rows() >= 50) pager.next_page();
             nominal_total += nominal;
             used_total += used;
             ln.clear().date(received).blanks(1).col(nomor, 20).num(nominal, regr_pic()).num(used, regr_pic());
             ln.num(nominal - used, regr_pic()).blanks(1).col(acc, 10);
-            pager.line(ln.view());
-            pager.count += 1;
+            pager.row(ln.view());
         });
     pager.finish();
 }
@@ -416,7 +418,7 @@ void regr_text(const RegrParams& p, reports::Sink& sink) {
 
 void REGR() {
     if (!regr_open()) return;
-    static reports::Screen<RegrParams> s = [] {
+    reports::Screen<RegrParams> s = [] {
         reports::Screen<RegrParams> s("      Realisasi Giro         ", 9, 22, 13, 52);
         s.line("      Account :").line("   Tg. Terima :").line("      s/d Tg. :");
         s.colour("W+/B");
@@ -427,9 +429,12 @@ void REGR() {
     }();
     reports::Run<RegrParams> r;
     r.build = [](RegrParams p) {
-        reports::TextSink out;
-        regr_text(p, out);
-        out.show(94, "GIRO JATUH TEMPO", 38, 5);
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return regr_text(p, out), true; },
+                                           .width = 94,
+                                           .title = "GIRO JATUH TEMPO",
+                                           .fixed = 38,
+                                           .header_lines = 5,
+                                           .progress = std::nullopt});
     };
     reports::run_report(s, r);
     data::close_all();

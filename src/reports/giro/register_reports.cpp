@@ -123,8 +123,7 @@ void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
     pg.start();
     long n = 0;
     each_saldo(p, [&](const Saldo& s) {
-        if (pg.count >= p.lines + 1) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines + 1) pg.next_page();
         ln.clear().num(Decimal(++n, 0), no5()).col(s.nomor, 20).blanks(1).col(s.relasi, 9).blanks(1);
         ln.date(s.tempo).blanks(1).date(s.terima);
         const Decimal v[4] = {s.debet, s.tt, s.lain, s.saldo()};
@@ -132,7 +131,7 @@ void sg1_text_try(const SaldoParams& p, reports::Sink& out) {
             ln.num(v[i], amt19());
             tot[i] += v[i];
         }
-        pg.line(ln.view());
+        pg.row(ln.view());
     });
     pg.finish();
 }
@@ -249,8 +248,7 @@ void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
             }
             if (!first.realisasi || !whole_nonzero(awal + debet + tt + lain)) return;
             if (!starts(first.kdcb, p.cabang) || !starts(first.relasi, p.relasi)) return;
-            if (pg.count >= p.lines + 1) pg.next_page();
-            ++pg.count;
+            if (pg.rows() >= p.lines + 1) pg.next_page();
             const Decimal v[5] = {awal, debet, tt, lain, awal + debet - tt - lain};
             ln.clear().num(Decimal(++n, 0), no5()).col(first.nomor, 20).blanks(1).col(first.relasi, 9).blanks(1);
             ln.date(first.tanggal).blanks(1).date(last);
@@ -258,7 +256,7 @@ void sg12_text_try(const MutasiParams& p, reports::Sink& out) {
                 ln.num(v[i], amt16());
                 tot[i] += v[i];
             }
-            pg.line(ln.view());
+            pg.row(ln.view());
         });
     pg.finish();
 }
@@ -345,15 +343,14 @@ void kgr_text_try(const KartuParams& p, reports::Sink& out) {
         });
     pg.start();
     each_card_row(p, [&](const CardRow& c) {
-        if (pg.count >= p.lines) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines) pg.next_page();
         debet += c.r.debet;
         kredit += c.r.kredit;
         ln.clear().date(c.r.tg_terima).blanks(1).col(c.nota, 15).blanks(1).col(c.name, 30).blanks(1).col(c.sales, 4);
         ln.blanks(1).col(c.r.kdcb, 6).blanks(1).col(c.r.tt, 7);
         ln.num(c.r.debet, amt17()).num(c.r.kredit, amt17()).num(c.saldo, amt17());
         ln.blanks(1).col(c.r.account, 20).blanks(1).date(c.r.tg_jurnal);
-        pg.line(ln.view());
+        pg.row(ln.view());
     });
     pg.finish();
 }
@@ -450,11 +447,10 @@ void agr_text_try(const AuditParams& p, reports::Sink& out) {
                 }
             });
         for (const auto& [relasi, sum] : per) {
-            if (pg.count >= p.lines - 1) pg.next_page();
-            ++pg.count;
+            if (pg.rows() >= p.lines - 1) pg.next_page();
             ln.clear().num(Decimal(++n, 0), no5()).col(g.nomor, 20).blanks(1).date(g.tg_terima).blanks(1);
             ln.col(relasi, 9).blanks(1).col(customer_name(relasi), 30).num(sum, amt17());
-            pg.line(ln.view());
+            pg.row(ln.view());
         }
     }
     pg.finish();
@@ -517,9 +513,11 @@ void SG12_(std::string_view kind) {
     reports::Run<MutasiParams> r;
     r.build = [&](MutasiParams p) {
         p.kind = std::string(kind.substr(0, 4));
-        reports::TableSink out;
-        sg12_text(p, out);
-        out.show(57 + 16 * 5, retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO");
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return sg12_text(p, out), true; },
+                                           .width = 57 + 16 * 5,
+                                           .title = retr ? "MUTASI NOTA RETUR" : "MUTASI GIRO",
+                                           .progress = std::nullopt,
+                                           .table = reports::PagesOut::Table{}});
     };
     reports::run_report(s, r);
     data::close_all();
@@ -593,9 +591,11 @@ void AGR_(std::string_view kind) {
     s.number(&AuditParams::lines, 13, 32, 50, "99", "BARIS/HAL :", 17);
     reports::Run<AuditParams> r;
     r.build = [](AuditParams p) {
-        reports::TableSink out;
-        agr_text(p, out);
-        out.show(94, "GIRO CABANG LAIN");
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return agr_text(p, out), true; },
+                                           .width = 94,
+                                           .title = "GIRO CABANG LAIN",
+                                           .progress = std::nullopt,
+                                           .table = reports::PagesOut::Table{}});
     };
     reports::run_report(s, r);
     data::close_all();

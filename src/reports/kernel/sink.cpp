@@ -85,7 +85,7 @@ bool TableSink::show(int width, std::string_view title, int left_margin, int fix
 
 void Pager::start() {
     page_ = 1;
-    count = 0;
+    rows_ = first_;
     if (heading_) heading_(*this);
 }
 
@@ -93,7 +93,7 @@ void Pager::next_page() {
     if (closing_) closing_(*this);
     sink_.page_break();
     ++page_;
-    count = 0;
+    rows_ = first_;
     if (heading_) heading_(*this);
 }
 
@@ -129,15 +129,6 @@ void show_workbook(sheet::Workbook& wb) {
         return;
     }
     shell::show_saved_workbook(wb.path());
-}
-
-void build_workbook(std::string_view stem, const std::function<bool(sheet::Workbook&)>& fill, std::string text) {
-    auto wb = new_workbook(stem);
-    {
-        Progress progress(std::move(text));
-        if (!fill(*wb) || progress.stopped()) return;
-    }
-    show_workbook(*wb);
 }
 
 }  // namespace reports

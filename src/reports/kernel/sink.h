@@ -101,17 +101,29 @@ private:
     bool need_page_ = true;
 };
 
-// Page numbering with a heading at the top of each page and a closing at the bottom;
-// the report counts its own lines in `count` (zero when a page begins, before its
-// heading) and decides where pages break.
+// Page numbering with a heading at the top of each page and a closing at the bottom.
+// The pager counts the rows of the page (the lines written with row()); the report asks
+// it how many there are and decides where pages break.
 class Pager {
 public:
     using Part = std::function<void(Pager&)>;
     Pager(Sink& sink, Part heading, Part closing = {}) : sink_(sink), heading_(std::move(heading)), closing_(std::move(closing)) {}
     Sink& sink() { return sink_; }
     int page() const { return page_; }
-    int count = 0;
+    // The rows counted on this page.
+    int rows() const { return rows_; }
+    // Every page's count begins at `first` (a report counting the line under its heading).
+    void count_from(int first) { first_ = first; }
+    // A line that is not counted (headings, closings, lines going with a counted row).
     void line(std::string_view text, std::string_view detek = {}, int font = 0) { sink_.line(text, detek, font); }
+    // A line counted as a row of the page.
+    void row(std::string_view text, std::string_view detek = {}, int font = 0) {
+        sink_.line(text, detek, font);
+        ++rows_;
+    }
+    // Counts `n` rows not written yet: a line the report is still building, or room a
+    // block keeps below it.
+    void count_ahead(int n = 1) { rows_ += n; }
     // Starts page 1 (its heading).
     void start();
     // Closes the page, breaks and starts the next one.
@@ -125,6 +137,8 @@ private:
     Sink& sink_;
     Part heading_, closing_;
     int page_ = 0;
+    int rows_ = 0;
+    int first_ = 0;
 };
 
 // Saves a finished workbook in the report work directory and opens it with the
@@ -132,10 +146,5 @@ private:
 void show_workbook(sheet::Workbook& wb);
 // A new workbook in the report work directory named after the stem ("KARTU01", ...).
 std::unique_ptr<sheet::Workbook> new_workbook(std::string_view stem);
-// A new workbook filled while row 24 shows the progress (`text` with a running count of
-// the rows read), then saved and shown when `fill` gives true; Esc stops the fill and
-// the unsaved book is dropped, nothing is written.
-void build_workbook(std::string_view stem, const std::function<bool(sheet::Workbook&)>& fill,
-                    std::string text = "Tunggu sedang buat laporan");
 
 }  // namespace reports

@@ -188,15 +188,14 @@ void pl4_text(const Pl4Params& p, Sink& out) {
     CustomerCard card;
     pager.start();
     pl4_each(p, [&](std::string_view code, const Row4& r) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         card.find(code);
         ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
         for (int c = k4LastYearCash; c <= k4Total; ++c) ln.num(r[c], p12());
         ln.str("|").num(r[k4Tab], p11()).num(r[k4Returnable], p12()).num(r[k4Consignment], p12()).str("|");
         ln.num(r[k4Saldo], p11()).str("|").num(r[k4Jasa], p11()).num(r[k4Doubtful], p12());
         ln.num(r[k4Compensation], p12()).num(r[k4Deposit], p12());
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
         page_sum += r;
         total += r;
     });
@@ -407,12 +406,11 @@ void pl5_text(const Pl5Params& p, Sink& out) {
     CustomerCard card;
     pager.start();
     pl5_each(p, [&](std::string_view code, const Row5& r) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         card.find(code);
         ln.clear().col(code, 9).blanks(1).col(card.nama, 30).blanks(1).col(card.kota, 12);
         sums(r);
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
         page_sum += r;
         total += r;
     });

@@ -79,12 +79,11 @@ void pl2_text_try(const Pl2Params& p, Sink& out) {
         pager.start();
         started = true;
     }, [&](LedgerRow& r) {
-        if (pager.count >= std::max(1, p.lines)) pager.next_page();
+        if (pager.rows() >= std::max(1, p.lines)) pager.next_page();
         ln.clear().dtos_date(r.tanggal_raw()).blanks(1).col(r.relasi(), 9).blanks(1).col(names.name(r.relasi()), 20);
         ln.blanks(1).col(r.nota(), 15).blanks(1).col(r.kdcb(), 6).blanks(1).col(r.ktr(), 20);
         ln.num(r.debet(), pic_debet()).dtos_date(r.tempo_raw());
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
         page_sum += r.debet();
         total += r.debet();
     });
@@ -172,7 +171,7 @@ void PL2() {
         return;
     }
     if (!pl2_open()) return;
-    static Screen<Pl2Params> screen = make_screen();
+    Screen<Pl2Params> screen = make_screen();
     Run<Pl2Params> r;
     r.build = [](const Pl2Params& p) {
         produce(Output{.title = "Output laporan",

@@ -336,41 +336,36 @@ class TextBlocks : public Blocks {
 public:
     TextBlocks(const Pl1Params& p, Sink& out)
         : p_(p), pager_(out, [this](Pager& pg) { heading(pg); }) {
+        pager_.count_from(1);  // the line under the heading
         pager_.start();
-        pager_.count = 1;
     }
     void finish() { pager_.finish(); }
 
     void before_row() override {
-        if (pager_.count > p_.lines + 1) {
-            pager_.next_page();
-            pager_.count = 1;
-        }
+        if (pager_.rows() > p_.lines + 1) pager_.next_page();
     }
     void header(const Customer& c, const CardBalance& b) override {
         ln_.clear().str("# RELASI : ").str(c.code).str(" NAMA : ").str(c.name).str(" KOTA : ").str(c.city);
-        pager_.line(ln_.view());
-        pager_.line(rule(kWidth, '-'));
+        pager_.row(ln_.view());
+        pager_.row(rule(kWidth, '-'));
         ln_.clear().blanks(48).str("Saldo Awal  :").num(b.opening, pic::amount()).blanks(19).num(b.opening, pic::amount());
-        pager_.line(ln_.view());
-        pager_.count += 3;
+        pager_.row(ln_.view());
     }
     void detail(const CardRow& l, std::string_view ktr, storage::Decimal running) override {
         ln_.clear().blanks(2).dtos_date(l.tanggal).blanks(1).col(l.tipe, 2).blanks(1).col(l.nota, 15);
         ln_.blanks(1).col(l.tt, 7).blanks(1).col(ktr, 20);
         ln_.num(l.debet, pic::amount_sp()).num(l.kredit, pic::amount_sp()).num(running, pic::amount_sp());
         ln_.blanks(1).col(l.nomor, 20).blanks(1).dtos_date(l.giro);
-        pager_.line(ln_.view());
-        pager_.count += 1;
+        pager_.row(ln_.view());
     }
     void closing(const CardBalance& b) override {
         ln_.clear().blanks(29).chars('-', 117);
-        pager_.line(ln_.view());
+        pager_.row(ln_.view());
         ln_.clear().blanks(29).str("Saldo Awal  :").num(b.opening, pic::amount_sp()).num(b.debet, pic::amount_sp());
         ln_.num(b.kredit, pic::amount_sp()).num(b.closing(), pic::amount_sp());
-        pager_.line(ln_.view());
-        pager_.line("");
-        pager_.count += 4;
+        pager_.row(ln_.view());
+        pager_.row("");
+        pager_.count_ahead();  // a line kept free under the card
     }
 
 private:
@@ -493,7 +488,7 @@ void run(bool groups) {
         return;
     }
     if (!pl1_open(groups)) return;
-    static Screen<Pl1Params> screens[2] = {make_screen(false), make_screen(true)};
+    Screen<Pl1Params> screen = make_screen(groups);
     Run<Pl1Params> r;
     r.base.groups = groups;
     r.check = [](const Pl1Params& p) { return p.period.from > p.period.to ? Step::Leave : Step::Go; };
@@ -504,7 +499,7 @@ void run(bool groups) {
                                  .width = 148, .title = "KARTU PIUTANG", .fixed = 30, .header_lines = 6},
                        .book = {.stem = "KARTU", .fill = [&](sheet::Workbook& wb) { return pl1_sheet(p, wb), true; }}});
     };
-    run_report(screens[groups ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 

@@ -44,7 +44,9 @@ struct Evaluation {
 class Report {
 public:
     Report(const EvaluationParams& p, Sink& out)
-        : p_(p), rule_(p.groups ? 188 : 185, '='), pager_(out, [this](Pager& pg) { heading(pg); }) {}
+        : p_(p), rule_(p.groups ? 188 : 185, '='), pager_(out, [this](Pager& pg) { heading(pg); }) {
+        pager_.count_from(1);  // the line under the heading
+    }
 
     void run() {
         pager_.start();
@@ -108,7 +110,7 @@ private:
     }
 
     void line(const InvoiceHead& h, const Evaluation& e) {
-        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
+        if (pager_.rows() > std::max(1, p_.lines)) pager_.next_page();
         Line ln;
         ln.date(h.tanggal).blanks(1).col(h.nota, 15).blanks(1).col(h.relasi, 9).blanks(1);
         ln.col(names_.name(h.relasi), 30);
@@ -120,8 +122,7 @@ private:
                     pic_days());
         ln.num(e.paid, pic_sum()).num(e.received, pic_sum()).num(e.deduction, pic_sum()).num(e.ret, pic_sum());
         ln.num(e.amount - e.paid, pic_sum());
-        pager_.line(ln.view());
-        ++pager_.count;
+        pager_.row(ln.view());
         total_.amount += e.amount;
         total_.paid += e.paid;
         total_.received += e.received;
@@ -137,7 +138,6 @@ private:
         pg.line(rule_);
         for (const auto& c : columns(p_.groups)) pg.line(c);
         pg.line(rule_);
-        pg.count = 1;
     }
 
     const EvaluationParams& p_;
@@ -167,7 +167,7 @@ Screen<EvaluationParams> make_screen(bool groups) {
 
 void run(bool groups) {
     if (!evaluation_open(groups)) return;
-    static Screen<EvaluationParams> screens[2] = {make_screen(false), make_screen(true)};
+    Screen<EvaluationParams> screen = make_screen(groups);
     Run<EvaluationParams> r;
     r.base.groups = groups;
     r.build = [](const EvaluationParams& p) {
@@ -178,7 +178,7 @@ void run(bool groups) {
                          .header_lines = 6,
                          .progress = std::nullopt});
     };
-    run_report(screens[groups ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 

@@ -74,8 +74,8 @@ public:
     }
 
     void run() {
+        pager_.count_from(1);  // the line under the heading
         pager_.start();
-        pager_.count = 1;
         storage::WorkArea& rel = data::ws().area("RELASI");
         const Prefix customers(p_.customer);
         std::unordered_set<std::string> known;
@@ -206,7 +206,7 @@ private:
                 received = storage::Date::from_days(d.date);
             }
             if (!skip_invoice && x.listed) row(x, head_tempo, received);
-            if (pager_.count > std::max(1, p_.lines)) new_page();
+            if (pager_.rows() > std::max(1, p_.lines)) new_page();
         }
     }
 
@@ -221,7 +221,7 @@ private:
             invoice_ += l.debet;
             balance_ += l.debet;
             piutang_ += l.debet;
-            ++pager_.count;
+            pager_.count_ahead();  // the invoice's line, written with its first payment or alone
             return;
         }
         if (invoice_.is_zero()) return;
@@ -255,8 +255,7 @@ private:
             cur_.blanks(33);
         }
         cur_.num(balance_, pic_amount());
-        pager_.line(cur_.view());
-        ++pager_.count;
+        pager_.row(cur_.view());
         // The next payment of the invoice stands under the payment columns.
         cur_.clear().blanks(kInvoiceCols);
         pending_ = true;
@@ -273,7 +272,6 @@ private:
         pager_.next_page();
         cur_.clear().blanks(kInvoiceCols);
         pending_ = true;
-        pager_.count = 1;
     }
 
     void end() {
@@ -335,7 +333,7 @@ void penalty_text(const PenaltyParams& p, Sink& out) {
 
 void PENALTY() {
     if (!penalty_open()) return;
-    static Screen<PenaltyParams> screen = make_screen();
+    Screen<PenaltyParams> screen = make_screen();
     Run<PenaltyParams> r;
     r.build = [](const PenaltyParams& p) {
         produce(PagesOut{.build = [&](Sink& out) { return penalty_text(p, out), true; },

@@ -244,6 +244,7 @@ public:
     TextOut(const Pl3Params& p, Sink& sink)
         : p_(p), branch_label_(shell::KETCABANG(trim(p.branch))),
           pager_(sink, [this](Pager& pg) { heading(pg); }, [this](Pager& pg) { closing(pg); }) {
+        pager_.count_from(1);  // the line under the heading
         pager_.start();
     }
     void finish() { pager_.finish(); }
@@ -266,8 +267,7 @@ public:
         }
         if (c != kNone) ln_.str("|");
         if (c == kGiro || c == kTunai) ln_.num(v, pic::amount());
-        pager_.line(ln_.view());
-        pager_.count += 1;
+        pager_.row(ln_.view());
         Sums one;
         one.add(c, v);
         page_ += one;
@@ -275,18 +275,17 @@ public:
     }
     void subtotal(const Sums& s) override {
         room();
-        pager_.line(rule(kWidth, '-'));
+        pager_.row(rule(kWidth, '-'));
         ln_.clear().str("            ** sub total TT ** ");
         sums(s, pic::amount(), pic_big_sp(), pic_small_sp());
-        pager_.line(ln_.view());
-        pager_.line("");
-        pager_.count += 3;
+        pager_.row(ln_.view());
+        pager_.row("");
     }
 
 private:
     // A new page once the page's lines are used up.
     void room() {
-        if (pager_.count > std::max(1, p_.lines)) pager_.next_page();
+        if (pager_.rows() > std::max(1, p_.lines)) pager_.next_page();
     }
     void sums(const Sums& s, const Pic& jumlah, const Pic& big, const Pic& small) {
         ln_.blanks(43).num(s.jumlah, jumlah).blanks(28);
@@ -304,7 +303,6 @@ private:
                 "GIRO      TG_GIRO            GIRO(Rp.)        TUNAI(Rp.)        RETUR(Rp.)  POTONGAN (Rp)     "
                 "DISC.(Rp.)    FS/FB (Rp.)|       BANK LOKAL");
         pg.line(rule(kWidth));
-        pg.count = 1;
     }
     void closing(Pager& pg) {
         pg.line(rule(kWidth));
@@ -457,7 +455,7 @@ void PL3(int mode) {
     }
     if (!pl3_open()) return;
     const bool by_input = mode != 0;
-    static Screen<Pl3Params> screens[2] = {make_screen(false), make_screen(true)};
+    Screen<Pl3Params> screen = make_screen(by_input);
     Run<Pl3Params> r;
     r.base.by_input = by_input;
     r.build = [](const Pl3Params& p) {
@@ -473,7 +471,7 @@ void PL3(int mode) {
                      .progress = ProgressLine{"Record :", ""}},
         });
     };
-    run_report(screens[by_input ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 

@@ -114,8 +114,7 @@ void ltt_text_try(const LttParams& p, reports::Sink& out) {
         if (!begins(a.raw("SALES"), p.sales) || !begins(a.raw("TIPE"), p.tipe)) continue;
         const Date giro = a.date("GIRO");
         if (!p.giro_from.empty() && (giro.empty() || giro < p.giro_from)) continue;
-        if (pg.count >= p.lines) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines) pg.next_page();
         if (!any || tt != last_tt) ++n;
         any = true;
         last_tt = tt;
@@ -148,7 +147,7 @@ void ltt_text_try(const LttParams& p, reports::Sink& out) {
         else if (c == 'D') shown[ktr.substr(0, 2) == "DC" ? 4 : 5] = true;
         else if (c == 'F') shown[6] = true;
         put_sums(ln, row, shown);
-        pg.line(reports::rtrim(ln.view()));
+        pg.row(reports::rtrim(ln.view()));
     }
     pg.finish();
 }
@@ -172,9 +171,10 @@ void LTT() {
     s.number(&LttParams::lines, 14, 38, 50, "99", "Baris/Halaman : ", 22);
     reports::Run<LttParams> r;
     r.build = [](LttParams p) {
-        reports::TextSink out;
-        ltt_text(p, out);
-        out.show(static_cast<int>(kLttWidth), "DAFTAR PENERIMAAN PIUTANG ");
+        reports::produce(reports::PagesOut{.build = [&](reports::Sink& out) { return ltt_text(p, out), true; },
+                                           .width = static_cast<int>(kLttWidth),
+                                           .title = "DAFTAR PENERIMAAN PIUTANG ",
+                                           .progress = std::nullopt});
     };
     reports::run_report(s, r);
     data::close_all();
@@ -301,10 +301,8 @@ void RTBYSLS() {
         return trim(p.cabang).empty() ? reports::Step::Leave : reports::Step::Go;
     };
     r.build = [](RtbyslsParams p) {
-        reports::build_workbook("RTSALES", [&](sheet::Workbook& wb) {
-            EXCELLTTBYSALES(p, wb);
-            return true;
-        });
+        reports::produce(
+            reports::BookOut{.stem = "RTSALES", .fill = [&](sheet::Workbook& wb) { return EXCELLTTBYSALES(p, wb), true; }});
     };
     reports::run_report(s, r);
     data::close_all();

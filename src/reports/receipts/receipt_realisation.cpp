@@ -388,14 +388,11 @@ void run(bool per_receipt) {
     Run<RealParams> r;
     r.long_process = true;
     r.build = [per_receipt](RealParams p) {
-        TextSink out;
-        {
-            Progress progress;
-            if (per_receipt) pl7i_text(p, out);
-            else pl7t_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(per_receipt ? 206 : 221, "REKAP PENERIMAAN ", 25, 6);
+        produce(PagesOut{.build = [&](Sink& out) { return (per_receipt ? pl7i_text(p, out) : pl7t_text(p, out)), true; },
+                         .width = per_receipt ? 206 : 221,
+                         .title = "REKAP PENERIMAAN ",
+                         .fixed = 25,
+                         .header_lines = 6});
     };
     run_report(screen, r);
     data::close_all();

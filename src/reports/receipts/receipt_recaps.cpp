@@ -335,14 +335,12 @@ void run(bool salesmen, bool groups) {
     r.long_process = true;
     r.build = [salesmen](Pl7Params p) {
         p.progress = [](std::uint32_t rec) { screen::scr().put(24, 0, "Rec. " + std::to_string(rec) + "   "); };
-        TextSink out;
-        {
-            Progress progress("");  // row 24 shows the record read
-            if (salesmen) pl7o_text(p, out);
-            else pl7_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        out.show(salesmen ? 212 : 204, "REKAP PENERIMAAN " + std::string(trim(p.customer)), 22, 7);
+        produce(PagesOut{.build = [&](Sink& out) { return (salesmen ? pl7o_text(p, out) : pl7_text(p, out)), true; },
+                         .width = salesmen ? 212 : 204,
+                         .title = "REKAP PENERIMAAN " + std::string(trim(p.customer)),
+                         .fixed = 22,
+                         .header_lines = 7,
+                         .progress = ProgressLine{.text = ""}});  // row 24 shows the record read
     };
     run_report(screen, r);
     data::close_all();

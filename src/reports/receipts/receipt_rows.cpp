@@ -68,15 +68,14 @@ void ctt_text_try(const std::string& tt, int lines, reports::Sink& out) {
     static const Pic no("999 ");
     long n = 0;
     each_ctt_row(tt, [&](storage::WorkArea& a) {
-        if (pg.count >= lines - 1) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= lines - 1) pg.next_page();
         const Decimal v = a.num("KREDIT");
         total += v;
         ln.clear().num(Decimal(++n, 0), no).date(a.date("TANGGAL")).blanks(1).col(a.raw("NOTA"), 13).blanks(1);
         ln.col(a.raw("KDCB"), 6).blanks(1).col(a.raw("SALES"), 4).blanks(1).col(a.raw("TIPE"), 2).blanks(1);
         ln.col(a.raw("RELASI"), 9).blanks(1).col(a.raw("KTR"), 6).blanks(1).col(a.raw("NOMOR"), 15).blanks(1);
         ln.date(a.date("GIRO")).num(v, amt17());
-        pg.line(ln.view());
+        pg.row(ln.view());
     });
     pg.finish();
 }
@@ -236,14 +235,13 @@ void ttkpp_text_try(const TtkppParams& p, reports::Sink& out) {
     static const Pic no("9999 ");
     long n = 0;
     each_receipt(p, [&](const Receipt& r) {
-        if (pg.count >= p.lines) pg.next_page();
-        ++pg.count;
+        if (pg.rows() >= p.lines) pg.next_page();
         ln.clear().num(Decimal(++n, 0), no).col(r.tt, 7).blanks(1).date(r.tanggal).blanks(1).date(r.cecking);
         for (std::size_t i = 0; i < 5; ++i) {
             ln.num(r.sums[i], amt17());
             tot[i] += r.sums[i];
         }
-        pg.line(ln.view());
+        pg.row(ln.view());
     });
     pg.finish();
 }

@@ -129,12 +129,11 @@ void pl14_text(const Pl14Params& p, Sink& out) {
     const Customers customers(p);
     for (const Customer* cp : customers.listed()) {
         const Customer& c = *cp;
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         ln.clear().num(Decimal(++number, 0), pic_no()).str(". ").col(c.code, 9).blanks(1);
         ln.col(shell::CNM(c.code), 30);
         put_sums(ln, c.sums);
-        put(pager, ln.view());
-        ++pager.count;
+        pager.row(ln.view(), "C");
         page += c.sums;
         grand += c.sums;
     }
@@ -181,7 +180,7 @@ void PL14() {
         return;
     }
     if (!pl14_open()) return;
-    static Screen<Pl14Params> s = [] {
+    Screen<Pl14Params> s = [] {
         Screen<Pl14Params> s(" REKAP POTONGAN TT", 8, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");
@@ -272,8 +271,7 @@ void plpot_text(const PlpotParams& p, Sink& out) {
         });
     pager.start();
     auto body = [&](std::string_view text) {
-        pager.line(text);
-        ++pager.count;
+        pager.row(text);
     };
     Decimal sum = kZero;
     int count = 0, number = 0;
@@ -293,7 +291,7 @@ void plpot_text(const PlpotParams& p, Sink& out) {
             customer_end();
             current = d.relasi;
         }
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         ln.clear().num(Decimal(++number, 0), pic_no()).blanks(1).date(d.tanggal).blanks(1).col(d.tt, 7).blanks(1);
         ln.col(d.nota, 13).blanks(1).col(d.tipe, 2).blanks(1).col(d.relasi, 9).blanks(1);
         ln.col(shell::CNM(d.relasi), 30).num(d.kredit, pic_pot()).col(d.ktr, 24).col(d.nomor, 20);
@@ -358,7 +356,7 @@ bool plpot_open() {
 
 void PLPOT() {
     if (!plpot_open()) return;
-    static Screen<PlpotParams> s = [] {
+    Screen<PlpotParams> s = [] {
         Screen<PlpotParams> s("        Perincian Potongan TT         ", 7, 20, 15, 60);
         s.line("        Perusahaan : ....             ");
         s.line("            Relasi : .........        ");

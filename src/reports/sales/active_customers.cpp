@@ -131,13 +131,9 @@ int rlaktif_sheet(storage::Date from, sheet::Workbook& wb) {
 
 void EXCELRELASIAKTIF(storage::Date from) {
     // Row 24 is the sheet's own (customer and record).
-    build_workbook(
-        "RLAKTIF",
-        [&](sheet::Workbook& wb) {
-            rlaktif_sheet(from, wb);
-            return true;
-        },
-        "");
+    produce(BookOut{.stem = "RLAKTIF",
+                    .fill = [&](sheet::Workbook& wb) { return rlaktif_sheet(from, wb), true; },
+                    .progress = ProgressLine{.text = ""}});
 }
 
 void RLAKTIF() {

@@ -264,10 +264,7 @@ void RKPTTNEW() {
     r.build = [](const EvalParams& p) {
         shell::WARNING("Proses piutang");
         const std::vector<EvalEntry> rows = eval_rows(p);
-        build_workbook("EVALUASI", [&](sheet::Workbook& wb) {
-            eval_sheet(p, rows, wb);
-            return true;
-        });
+        produce(BookOut{.stem = "EVALUASI", .fill = [&](sheet::Workbook& wb) { return eval_sheet(p, rows, wb), true; }});
     };
     run_report(screen, r);
     data::close_all();

@@ -9,6 +9,7 @@
 #include "documents/free_cash_requests.h"
 #include "ledger/receivable_entry_common.h"
 #include "reports/kernel/gather.h"
+#include "reports/kernel/output.h"
 #include "reports/kernel/params.h"
 #include "reports/kernel/picture.h"
 #include "reports/kernel/sink.h"
@@ -93,36 +94,38 @@ void LAPFRCHS() {
         const storage::Date from = p.period.from, to = p.period.to;
         const int per_page = std::max(1, p.lines);
         const auto per = freecash_sums(prefix, from, to);
-        const std::string rule(123, '=');
-        Sums running;
-        reports::TableSink sink;
-        reports::Pager pager(
-            sink,
-            [&](reports::Pager& pg) {
-                for (const std::string& l :
-                     {"LAPORAN FREECASH/FREEGOODS, Relasi : " + prefix.text(), "PERIODE : " + from.dmy() + " s/d " + to.dmy(),
-                      rule,
-                      std::string("NO  RELASI    NAMA                                           NILAI SJ       TOTAL      "
-                                  "    FREECASH     %   FREEGOODS     %"),
-                      rule})
-                    pg.line(l, "S");
-            },
-            [&](reports::Pager& pg) {
-                pg.line(rule, "S");
-                pg.line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
-            });
-        pager.start();
-        int n = 0;
-        for (const auto& [code, s] : per) {
-            if (pager.count >= per_page) pager.next_page();
-            running.add(s);
-            sink.line(reports::Pic("999 ")(Decimal::from_int(++n)) + data::pad(code, 9) + " " +
-                          data::pad(shell::CNM(code), 40) + figures(s),
-                      "S");
-            ++pager.count;
-        }
-        pager.finish();
-        sink.show(123, "FREECASH");
+        const auto write = [&](reports::Sink& sink) {
+            const std::string rule(123, '=');
+            Sums running;
+            reports::Pager pager(
+                sink,
+                [&](reports::Pager& pg) {
+                    for (const std::string& l :
+                         {"LAPORAN FREECASH/FREEGOODS, Relasi : " + prefix.text(), "PERIODE : " + from.dmy() + " s/d " + to.dmy(),
+                          rule,
+                          std::string("NO  RELASI    NAMA                                           NILAI SJ       TOTAL      "
+                                      "    FREECASH     %   FREEGOODS     %"),
+                          rule})
+                        pg.line(l, "S");
+                },
+                [&](reports::Pager& pg) {
+                    pg.line(rule, "S");
+                    pg.line(std::string(14, ' ') + "                           ** JUMLAH ** " + figures(running), "S");
+                });
+            pager.start();
+            int n = 0;
+            for (const auto& [code, s] : per) {
+                if (pager.rows() >= per_page) pager.next_page();
+                running.add(s);
+                pager.row(reports::Pic("999 ")(Decimal::from_int(++n)) + data::pad(code, 9) + " " +
+                              data::pad(shell::CNM(code), 40) + figures(s),
+                          "S");
+            }
+            pager.finish();
+            return true;
+        };
+        reports::produce(reports::PagesOut{
+            .build = write, .width = 123, .title = "FREECASH", .progress = std::nullopt, .table = reports::PagesOut::Table{}});
     };
     run_report(ps, run);
     data::close_all();

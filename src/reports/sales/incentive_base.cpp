@@ -1090,8 +1090,7 @@ void run(bool cartons, bool group) {
     const std::string& letter = *chosen;
     const std::vector<std::string> letters = group ? group_letters(letter) : std::vector<std::string>{};
     if (!(group ? insentif_group_open(letters, cartons) : insentif_open(letter, cartons))) return;
-    static Screen<InsentifParams> screens[2] = {make_screen(false), make_screen(true)};
-    static Screen<InsentifParams> group_screens[2] = {make_group_screen(false), make_group_screen(true)};
+    Screen<InsentifParams> screen = group ? make_group_screen(cartons) : make_screen(cartons);
     Run<InsentifParams> r;
     r.base.group = group;
     r.base.cartons = cartons;
@@ -1102,7 +1101,7 @@ void run(bool cartons, bool group) {
         insentif_derive(*rows);
         show_insentif(p, *rows, !p.group);
     };
-    run_report((group ? group_screens : screens)[cartons ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 

@@ -115,7 +115,7 @@ void mnb_rekap_sheet(const Hp3bParams& p, sheet::Workbook& wb) {
 
 void MNB() {
     if (!hp3b_open()) return;
-    static Screen<Hp3bParams> screen = recap_screen();
+    Screen<Hp3bParams> screen = recap_screen();
     Run<Hp3bParams> r;
     r.check = recap_check;
     r.build = [](Hp3bParams p) {

@@ -463,12 +463,11 @@ void oszcab_text(const OszcabParams& p, const SalesmanRows& rows, Sink& out) {
     int number = 0;
     for (const auto& [code, r] : rows) {
         if (r.netto.is_zero()) continue;
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         add(total, r);
         ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 5).col(r.name, 20);
         put_amounts(ln, r);
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
     }
     pager.finish();
 }
@@ -674,13 +673,12 @@ void omzcab_text(const OmzcabParams& p, const std::vector<TurnoverRow>& rows, Si
     pager.start();
     int number = 0;
     for (const TurnoverRow& r : rows) {
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         add(total, r);
         ln.clear().num(storage::Decimal(++number, 0), pic_no()).col(r.code, 9).blanks(1).col(r.name, 30);
         amounts(r);
         ln.num(storage::Decimal(0, 2), pic_pct());
-        pager.line(ln.view());
-        ++pager.count;
+        pager.row(ln.view());
     }
     pager.finish();
 }
@@ -764,7 +762,7 @@ Screen<OmzcabParams> omzcab_screen() {
 
 void OMZCAB() {
     if (!omzcab_open()) return;
-    static Screen<OmzcabParams> screen = omzcab_screen();
+    Screen<OmzcabParams> screen = omzcab_screen();
     Run<OmzcabParams> r;
     r.check = [](const OmzcabParams& p) { return trim(p.customer).empty() ? Step::Leave : Step::Go; };
     r.build = [](OmzcabParams p) {
@@ -826,7 +824,7 @@ Screen<OszcabParams> oszcab_screen() {
 
 void OSZCAB() {
     if (!oszcab_open()) return;
-    static Screen<OszcabParams> screen = oszcab_screen();
+    Screen<OszcabParams> screen = oszcab_screen();
     Run<OszcabParams> r;
     r.build = [](OszcabParams p) {
         p.letters = branch_letters(data::g().PERWAKILAN);
@@ -1083,7 +1081,7 @@ Screen<OmzdisParams> omzdis_screen() {
 
 void OMZDIS() {
     if (!omzdis_open()) return;
-    static Screen<OmzdisParams> screen = omzdis_screen();
+    Screen<OmzdisParams> screen = omzdis_screen();
     Run<OmzdisParams> r;
     r.check = [](const OmzdisParams& p) { return trim(p.kind).empty() ? Step::Leave : Step::Go; };
     r.build = [](OmzdisParams p) {

@@ -114,7 +114,7 @@ void p10_text_try(const P10Params& p, Sink& out) {
             line[kPaid] = s.paid;
             line[kLeft] = s.invoice - s.paid;
 
-            if (pager.count >= p.lines) pager.next_page();
+            if (pager.rows() >= p.lines) pager.next_page();
             const std::string rel(card.raw(card.field("RELASI")));
             std::string name;
             if (stock.seek(code)) name = stock.str("NAMA");
@@ -128,8 +128,7 @@ void p10_text_try(const P10Params& p, Sink& out) {
                 if (first_in_block) ln.num(line[static_cast<std::size_t>(i)], pic_amount());
                 else ln.blanks(static_cast<std::size_t>(pic_amount().width()));
             }
-            pager.line(ln.view());
-            ++pager.count;
+            pager.row(ln.view());
             Sums once;
             once[kValue] = value;
             product += first_in_block ? line : once;
@@ -163,7 +162,7 @@ void P10() {
     }
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !p10_open(*letter)) return;
-    static Screen<P10Params> s = [] {
+    Screen<P10Params> s = [] {
         Screen<P10Params> s("        LAPORAN P10          ", 7, 24, 13, 54);
         s.colour("GR+/B");
         s.line("      Salesman : ....        ");
@@ -180,9 +179,12 @@ void P10() {
     }();
     Run<P10Params> r;
     r.build = [](P10Params p) {
-        TextSink out;
-        p10_text(p, out);
-        out.show(191, "LAPORAN P-10", 27, 5);
+        produce(PagesOut{.build = [&](Sink& out) { return p10_text(p, out), true; },
+                         .width = 191,
+                         .title = "LAPORAN P-10",
+                         .fixed = 27,
+                         .header_lines = 5,
+                         .progress = std::nullopt});
     };
     run_report(s, r);
     data::close_all();

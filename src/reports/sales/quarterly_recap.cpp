@@ -118,13 +118,12 @@ void hp3c_text_try(const Hp3cParams& p, Sink& out) {
     Quarter q;
     auto emit = [&] {
         if (customer.empty() || !q.any()) return;
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         ln.clear().col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
         values(ln, q);
-        pager.line(ln.view());
+        pager.row(ln.view());
         page.add(q);
         total.add(q);
-        ++pager.count;
     };
     walk_invoices(
         l, Prefix(p.customer),
@@ -163,7 +162,7 @@ void hp3c_text(const Hp3cParams& p, Sink& out) {
 
 void HP3C() {
     if (!hp3b_open()) return;
-    static Screen<Hp3cParams> screen = [] {
+    Screen<Hp3cParams> screen = [] {
         Screen<Hp3cParams> s("REKAPITULASI PIUTANG TRI WULANAN", 7, 20, 17, 62);
         const int pc = 22;
         s.code(&Hp3cParams::company, 9, 42, 4, "Perusahaan", pc).valid = company_picker();
@@ -179,9 +178,12 @@ void HP3C() {
     r.build = [](Hp3cParams p) {
         p.lines = std::max(1, p.lines);
         if (p.date.empty()) return;
-        TextSink out;
-        hp3c_text(p, out);
-        out.show(223, "REKAPITULASI PIUTANG TRI WULANAN: " + std::string(trim(p.customer)), 36, 7);
+        produce(PagesOut{.build = [&](Sink& out) { return hp3c_text(p, out), true; },
+                         .width = 223,
+                         .title = "REKAPITULASI PIUTANG TRI WULANAN: " + std::string(trim(p.customer)),
+                         .fixed = 36,
+                         .header_lines = 7,
+                         .progress = std::nullopt});
     };
     run_report(screen, r);
     data::close_all();

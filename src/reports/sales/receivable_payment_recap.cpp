@@ -195,10 +195,9 @@ void hp3b_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     auto emit = [&](bool customer_ends) {
         if (customer_ends && balance != kZero) pending.str(" ==> ").num(balance, pic::amount());
         if (customer_ends) balance = kZero;
-        if (pager.count >= p.lines) pager.next_page();
-        pager.line(pending.view());
+        if (pager.rows() >= p.lines) pager.next_page();
+        pager.row(pending.view());
         t.add_line(pending_sums);
-        ++pager.count;
     };
     // The customer's name and town, looked up once per customer (the invoices come in
     // customer order).
@@ -239,13 +238,12 @@ void hp3b_rekap_text(const Hp3bParams& p, Sink& out, RecapKind kind) {
     Sums sums = zero_sums();
     auto emit = [&] {
         if (customer.empty() || !any(sums)) return;
-        if (pager.count >= p.lines) pager.next_page();
+        if (pager.rows() >= p.lines) pager.next_page();
         Line ln;
         ln.col(customer, 9).blanks(1).str(shell::CNM(customer)).blanks(1).str(shell::CKT(customer));
         for (const auto& v : sums) ln.num(v, pic::amount_sp());
-        pager.line(ln.view());
+        pager.row(ln.view());
         t.add_line(sums);
-        ++pager.count;
     };
     recap_walk(p, kind, [&](const InvoiceHead& h, const Sums& s) {
         if (h.relasi != customer) {
@@ -290,24 +288,17 @@ Step recap_check(const Hp3bParams& p) {
 
 void HP3B() {
     if (!hp3b_open()) return;
-    static Screen<Hp3bParams> screen = recap_screen();
+    Screen<Hp3bParams> screen = recap_screen();
     Run<Hp3bParams> r;
     r.check = recap_check;
     r.build = [](Hp3bParams p) {
         p.lines = std::max(1, p.lines);
         const bool rekap = shell::TANYA("Cetak Rekapnya saja (Y/T)");
-        TextSink out;
-        {
-            Progress progress;
-            if (rekap) hp3b_rekap_text(p, out);
-            else hp3b_text(p, out);
-            if (progress.stopped()) return;  // the pages are erased with the sink
-        }
-        if (rekap) {
-            out.show(144, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
-        } else {
-            out.show(210, "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)), 1, 6);
-        }
+        produce(PagesOut{.build = [&](Sink& out) { return (rekap ? hp3b_rekap_text(p, out) : hp3b_text(p, out)), true; },
+                         .width = rekap ? 144 : 210,
+                         .title = "PIUTANG & PEMBAYARAN: " + std::string(trim(p.customer)),
+                         .fixed = 1,
+                         .header_lines = 6});
     };
     run_report(screen, r);
     data::close_all();
@@ -321,30 +312,32 @@ void ept_lines(const EptParams& p, Sink& out) {
     const std::string sold = dtos(p.sold_by), from = dtos(p.period.from), to = dtos(p.period.to);
     Sums total = zero_sums(), s = zero_sums();
     Line ln;
-    int count = 0;
-    bool open = false;
-    auto put = [&](std::string_view t) { out.line(t, "C"); };
-    auto begin_page = [&] {
-        put("EVALUASI PENERIMAAN TUNAI");
-        ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.period.from).str(" s/d ").date(p.period.to);
-        ln.str(", Jatuh Tempo > ").date(p.due_after);
-        put(ln.view());
-        put(rule(kWidth));
-        put("NOMOR NOTA      TANGGAL    TEMPO      TP RELASI     NAMA PELANGGAN                 SLS            PIUTANG"
-            "        PEMBAYARAN          POTONGAN             RETUR             SALDO");
-        put(rule(kWidth));
-        open = true;
-        count = 0;
-    };
-    auto end_page = [&] {
-        put(rule(kWidth));
-        ln.clear().blanks(74).str("** JUMLAH **");
-        for (const auto& v : total) ln.num(v, pic::amount_sp());
-        put(ln.view());
-        out.page_break();
-        open = false;
-    };
+    Pager pager(
+        out,
+        [&](Pager& pg) {
+            pg.line("EVALUASI PENERIMAAN TUNAI", "C");
+            ln.clear().str("Penjualan s/d : ").date(p.sold_by).str(", TT : ").date(p.period.from).str(" s/d ").date(p.period.to);
+            ln.str(", Jatuh Tempo > ").date(p.due_after);
+            pg.line(ln.view(), "C");
+            pg.line(rule(kWidth), "C");
+            pg.line("NOMOR NOTA      TANGGAL    TEMPO      TP RELASI     NAMA PELANGGAN                 SLS            PIUTANG"
+                    "        PEMBAYARAN          POTONGAN             RETUR             SALDO",
+                    "C");
+            pg.line(rule(kWidth), "C");
+        },
+        [&](Pager& pg) {
+            pg.line(rule(kWidth), "C");
+            ln.clear().blanks(74).str("** JUMLAH **");
+            for (const auto& v : total) ln.num(v, pic::amount_sp());
+            pg.line(ln.view(), "C");
+        });
     const int per_page = std::max(1, p.lines - 1);
+    // A page is begun by its first row: a full page is closed when the next row comes
+    // (or the report ends).
+    auto room = [&] {
+        if (pager.page() == 0) pager.start();
+        else if (pager.rows() >= per_page) pager.next_page();
+    };
     walk_invoices(
         l, Prefix(p.customer),
         [&](LedgerRow& r, const InvoiceHead&) {
@@ -362,18 +355,17 @@ void ept_lines(const EptParams& p, Sink& out) {
         },
         [&](const InvoiceHead& h) {
             if (h.tempo > p.due_after && s[0] != kZero && s[1] != kZero) {
-                if (!open) begin_page();
+                room();
                 ln.clear().col(h.nota, 15).blanks(1).date(h.tanggal).blanks(1).date(h.tempo).blanks(1).col(h.tipe, 2);
                 ln.blanks(1).col(h.relasi, 9).blanks(1).col(shell::CNM(h.relasi), 30).blanks(1).col(h.sales, 4);
                 for (const auto& v : s) ln.num(v, pic::amount_sp());
-                put(ln.view());
+                pager.row(ln.view(), "C");
                 add(total, s);
-                if (++count >= per_page) end_page();
             }
             s = zero_sums();
         });
-    if (!open) begin_page();
-    end_page();
+    room();
+    pager.finish();
 }
 
 void EPT() {
@@ -382,7 +374,7 @@ void EPT() {
         data::close_all();
         return;
     }
-    static Screen<EptParams> screen = [] {
+    Screen<EptParams> screen = [] {
         using P = EptParams;
         Screen<P> s("      Evaluasi Penerimaan Tunai       ", 3, 20, 16, 62);
         const int pc = 22;
@@ -399,9 +391,11 @@ void EPT() {
     }();
     Run<EptParams> r;
     r.build = [](const EptParams& p) {
-        TableSink out;
-        ept_lines(p, out);
-        out.show(176, "PENERIMAAN TUNAI", 0, 36, 6);
+        produce(PagesOut{.build = [&](Sink& out) { return ept_lines(p, out), true; },
+                         .width = 176,
+                         .title = "PENERIMAAN TUNAI",
+                         .progress = std::nullopt,
+                         .table = PagesOut::Table{.left_margin = 0, .fixed_cols = 36, .header_lines = 6}});
     };
     run_report(screen, r);
     data::close_all();

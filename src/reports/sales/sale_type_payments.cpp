@@ -98,9 +98,8 @@ void pages(Sink& out, const std::vector<std::string>& heading, const std::vector
     });
     pager.start();
     for (const std::string& r : rows) {
-        if (pager.count >= kRowsPerPage) pager.next_page();
-        pager.line(r);
-        ++pager.count;
+        if (pager.rows() >= kRowsPerPage) pager.next_page();
+        pager.row(r);
     }
     for (const std::string& c : closing) pager.line(c);
     pager.finish();
@@ -249,21 +248,24 @@ bool open(bool per_sales) {
 
 void run(bool per_sales) {
     if (!open(per_sales)) return;
-    static Screen<DppParams> screens[2] = {make_screen("  DAFTAR PENJUALAN & PELUNASAN  "),
-                                           make_screen(" REKAP PENJ. & PELUNASAN/SALES  ")};
+    Screen<DppParams> screen =
+        make_screen(per_sales ? " REKAP PENJ. & PELUNASAN/SALES  " : "  DAFTAR PENJUALAN & PELUNASAN  ");
     Run<DppParams> r;
     r.check = [](const DppParams&) { return shell::TANYA("yakin akan diproses (Y/T)") ? Step::Go : Step::Again; };
     r.build = [per_sales](const DppParams& p) {
-        TextSink out;
-        if (per_sales) {
-            dppsl_text(p, dppsl_rows(p), out);
-            out.show(133, "LAPORAN TD", 28, 6);
-        } else {
-            dpptd_text(p, dpptd_rows(p), out);
-            out.show(148, "LAPORAN TD", 41, 6);
-        }
+        produce(PagesOut{.build =
+                             [&](Sink& out) {
+                                 if (per_sales) dppsl_text(p, dppsl_rows(p), out);
+                                 else dpptd_text(p, dpptd_rows(p), out);
+                                 return true;
+                             },
+                         .width = per_sales ? 133 : 148,
+                         .title = "LAPORAN TD",
+                         .fixed = per_sales ? 28 : 41,
+                         .header_lines = 6,
+                         .progress = std::nullopt});
     };
-    run_report(screens[per_sales ? 1 : 0], r);
+    run_report(screen, r);
     data::close_all();
 }
 
@@ -400,9 +402,12 @@ void INST1() {
         *storage::Date::from_ymd(today.year(), today.month(), storage::days_in_month(today.year(), today.month())));
     Run<Inst1Params> r;
     r.build = [](const Inst1Params& p) {
-        TextSink out;
-        inst1_text(p, inst1_rows(p), out);
-        out.show(194, "LAPORAN PERHITUNGAN", 1, 4);
+        produce(PagesOut{.build = [&](Sink& out) { return inst1_text(p, inst1_rows(p), out), true; },
+                         .width = 194,
+                         .title = "LAPORAN PERHITUNGAN",
+                         .fixed = 1,
+                         .header_lines = 4,
+                         .progress = std::nullopt});
     };
     run_report(s, r);
     data::close_all();

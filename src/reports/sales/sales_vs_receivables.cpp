@@ -162,15 +162,14 @@ void ppj_text(storage::Date start, storage::Date end, const std::vector<PpjRow>&
     static const Pic number("9999");
     int n = 0;
     for (const PpjRow& r : rows) {
-        if (pager.count >= kLinesPerPage) pager.next_page();
+        if (pager.rows() >= kLinesPerPage) pager.next_page();
         Line ln;
         ln.num(storage::Decimal(++n, 0), number).blanks(1).col(r.invoice, 20).blanks(1).col(r.relasi, 9).blanks(1);
         ln.col(r.p_relasi, 9).blanks(1).date(r.tanggal).blanks(1).date(r.p_tanggal).blanks(1).date(r.tempo).blanks(1);
         ln.date(r.p_tempo).blanks(1).num(r.sales, pic::amount()).num(r.piutang, pic::amount_sp());
-        pager.line(ln.view());
+        pager.row(ln.view());
         total_sales += r.sales;
         total_piutang += r.piutang;
-        ++pager.count;
     }
     pager.finish();
 }
@@ -237,7 +236,7 @@ void PPJ() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !ppj_open(*letter)) return;
-    static Screen<Period> screen = [] {
+    Screen<Period> screen = [] {
         Screen<Period> s("Perbandingan PENJUALAN  Vs PIUTANG ", 7, 20, 12, 62);
         s.date(&Period::from, 9, 42, "        Tanggal :", 24).reset = true;
         s.date(&Period::to, 10, 42, "    s/d Tanggal :", 24).reset = true;
@@ -247,9 +246,12 @@ void PPJ() {
     r.build = [](const Period& p) {
         shell::WARNING("Tunggu sedang Buat File Laporan", "Gr+/r");
         const std::vector<PpjRow> rows = ppj_rows(p.from, p.to);
-        TextSink out;
-        ppj_text(p.from, p.to, rows, out);
-        out.show(127, "Penjualan vs Piutang", 25, 4);
+        produce(PagesOut{.build = [&](Sink& out) { return ppj_text(p.from, p.to, rows, out), true; },
+                         .width = 127,
+                         .title = "Penjualan vs Piutang",
+                         .fixed = 25,
+                         .header_lines = 4,
+                         .progress = std::nullopt});
     };
     run_report(screen, r);
     data::close_all();
@@ -259,7 +261,7 @@ void GENPIUT() {
     if (!shell::LOGIN_THEN_CLOSE("I", "5")) return;
     const std::optional<std::string> letter = shell::branch_to_work_on(data::g().PERWAKILAN);
     if (!letter || !ppj_open(*letter)) return;
-    static Screen<Period> screen = [] {
+    Screen<Period> screen = [] {
         Screen<Period> s("    GENERATE PIUTANG      ", 9, 25, 12, 52);
         s.date(&Period::from, 10, 37, "   Tanggal :", 26).reset = true;
         s.date(&Period::to, 11, 37, "       s/d :", 26).reset = true;

@@ -349,26 +349,35 @@ void run(Recap which) {
         data::close_all();
         return;
     }
-    static Screen<SalesRecapParams> screens[3] = {make_screen(Recap::Mutasi), make_screen(Recap::Bayar),
-                                                  make_screen(Recap::JatuhTempo)};
+    Screen<SalesRecapParams> screen = make_screen(which);
     Run<SalesRecapParams> r;
     r.build = [which](SalesRecapParams p) {
         p.customer = std::string(rtrim(p.customer));
-        TextSink out;
+        PagesOut pages{.build =
+                           [&](Sink& out) {
+                               if (which == Recap::JatuhTempo) rhp302_text(p, rhp302_rows(p), out);
+                               else if (which == Recap::Bayar) rhp3bs_text(p, rhp3bs_rows(p), out);
+                               else rhp3s_text(p, rhp3s_rows(p), out);
+                               return true;
+                           },
+                       .progress = std::nullopt};
         if (which == Recap::JatuhTempo) {
-            rhp302_text(p, rhp302_rows(p), out);
-            out.show(112, "PIUTANG JATUH TEMPO/SALES", 1, 9);
-            return;
+            pages.width = 112;
+            pages.title = "PIUTANG JATUH TEMPO/SALES";
+            pages.header_lines = 9;
+        } else if (which == Recap::Bayar) {
+            pages.width = 133;
+            pages.title = "PIUTANG & PEMBAYARAN /SALES";
+            pages.header_lines = 6;
+        } else {
+            pages.width = 218;
+            pages.title = "REKAP MUTASI PIUTANG /SALES";
+            pages.fixed = 22;
+            pages.header_lines = 7;
         }
-        if (which == Recap::Bayar) {
-            rhp3bs_text(p, rhp3bs_rows(p), out);
-            out.show(133, "PIUTANG & PEMBAYARAN /SALES", 1, 6);
-            return;
-        }
-        rhp3s_text(p, rhp3s_rows(p), out);
-        out.show(218, "REKAP MUTASI PIUTANG /SALES", 22, 7);
+        produce(pages);
     };
-    run_report(screens[static_cast<int>(which)], r);
+    run_report(screen, r);
     data::close_all();
 }
 
