@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -48,6 +49,13 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Takes an index's lock, waiting until `until` at most; then the file is busy.
+void lock_index(File& f, bool excl, std::chrono::steady_clock::time_point until, const std::string& path) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!f.lock_within(kLockOffset, 1, excl, static_cast<int>(std::max<std::int64_t>(0, left.count()))))
+        throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
 }
 
 // The largest even item count whose offset table and slots fit in a page.
@@ -331,14 +339,14 @@ struct NtxIndex::Impl final : TxMember {
                 }
                 return;
             }
-            // A change inside a transaction keeps the lock to its end. Any wait inside a
-            // transaction (a read too) is bounded, since two workstations could hold what
-            // the other wants.
+            // A change inside a transaction keeps the lock to its end. Every wait for the
+            // lock, all rounds together, is bounded as a transaction's lock waits are: two
+            // workstations could hold what the other wants, and one stopped while holding
+            // the lock is told as a busy file rather than waited for.
             const bool in_tx = excl && in_transaction();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms());
             for (int round = 0;; ++round) {
-                if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
-                else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
-                    throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
+                lock_index(im.f, excl, until, im.path);
                 // A writer that died while we waited: its rollback needs the lock. One
                 // of this file's that is dying is waited for.
                 if (!dir_hot(im.ds, im.path, round)) break;
@@ -1358,7 +1366,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     std::array<std::uint8_t, kPage> b{};
     std::size_t got;
     {
-        im->f.lock(kLockOffset, 1, false);
+        lock_index(im->f, false, std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms()), path);
         try {
             got = im->f.read_at(0, b.data(), kPage);
             im->file_size = im->f.size();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/journal.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using storage::Error;
@@ -863,4 +865,46 @@ TEST_F(NtxTest, ConcurrentProcessesInsert) {
     for (unsigned i = 0; i < 20000; ++i) EXPECT_EQ(all[i].first, num_key(i, 30));
     auto problems = ix->check();
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(NtxTest, ALockHeldElsewhereIsWaitedForBoundedOutsideATransaction) {
+    // Another workstation stopped while holding the index's lock: a read outside any
+    // transaction (a seek, a walk, an open) waits as long as a save's lock waits, then
+    // the index is told busy; once the lock goes, the same handle reads again.
+    const std::string p = file("B.NTX");
+    NtxIndex::build(p, make_header(10), {{num_key(1, 10), 1}, {num_key(2, 10), 2}});
+    auto ix = NtxIndex::open(p);
+    storage::set_tx_lock_wait_ms(200);
+    testsupport::Channel ready, go;
+    const pid_t holder = testsupport::spawn([&] {
+        storage::File f(p);
+        f.lock(storage::kNtxLockOffset, 1, true);
+        ready.send();
+        go.recv();
+        return 0;
+    });
+    ready.recv();
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"seek", [&] { ix->seek(num_key(2, 10), false); }},
+        {"first", [&] { ix->first(); }},
+        {"walk", [&] { walk_all(*ix); }},
+        {"open", [&] { NtxIndex::open(p); }},
+    };
+    for (const auto& [what, read] : reads) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            read();
+            ADD_FAILURE() << what << ": read under another's lock";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Sharing) << what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), "File sedang dipakai: " + p) << what;
+        }
+        // The configured wait, far from the file interface's last-resort limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << what;
+    }
+    go.send();
+    EXPECT_EQ(testsupport::wait_exit(holder), 0);
+    EXPECT_TRUE(ix->seek(num_key(2, 10), false));
+    EXPECT_EQ(ix->current().recno, 2u);
+    storage::set_tx_lock_wait_ms(0);
 }
