@@ -908,3 +908,46 @@ TEST_F(NtxTest, ALockHeldElsewhereIsWaitedForBoundedOutsideATransaction) {
     EXPECT_EQ(ix->current().recno, 2u);
     storage::set_tx_lock_wait_ms(0);
 }
+
+TEST_F(NtxTest, AStepInItsLeafDuringAPassIsCheckedByThePassAndAfterItAtOnce) {
+    // A report's pass lets a step inside the cached leaf go without a look at the state:
+    // a key saved meanwhile by another process makes the pass's check fail, and once the
+    // pass is over (checked or let go) the next step sees such a key at once again.
+    const std::string p = file("W.NTX");
+    NtxIndex::build(p, make_header(10), {{num_key(10, 10), 10}, {num_key(30, 10), 30}, {num_key(50, 10), 50}});
+    auto ix = NtxIndex::open(p);
+    storage::SaveWatch watch({p});
+    const auto save_elsewhere = [&](unsigned v) {
+        const pid_t kid = testsupport::spawn([&] {
+            NtxIndex::open(p)->insert(num_key(v, 10), v);
+            return 0;
+        });
+        ASSERT_EQ(testsupport::wait_exit(kid), 0);
+    };
+    // A save inside the pass: whichever key the step gives, the pass is not trusted.
+    ASSERT_TRUE(watch.begin(1000));
+    ASSERT_TRUE(ix->seek(num_key(10, 10), false));
+    save_elsewhere(20);
+    ASSERT_TRUE(ix->next());
+    EXPECT_TRUE(ix->current().recno == 20 || ix->current().recno == 30) << ix->current().recno;
+    EXPECT_FALSE(watch.unchanged());
+    // After the pass: the step looks at the state again.
+    struct End {
+        const char* what;
+        std::function<void()> end;
+        unsigned at, saved;
+    };
+    const std::vector<End> ends = {
+        {"checked", [&] { EXPECT_TRUE(watch.unchanged()); }, 30, 40},
+        {"let go", [&] { watch.release(); }, 40, 45},
+    };
+    for (const End& e : ends) {
+        ASSERT_TRUE(watch.begin(1000)) << e.what;
+        ASSERT_TRUE(ix->seek(num_key(e.at, 10), false)) << e.what;
+        e.end();
+        save_elsewhere(e.saved);
+        ASSERT_TRUE(ix->next()) << e.what;
+        EXPECT_EQ(ix->current().recno, e.saved) << e.what;
+    }
+    EXPECT_TRUE(ix->check().empty());
+}
