@@ -1,4 +1,5 @@
 #include "storage/journal_internal.h"
+#include "storage/save_pass.h"
 
 namespace storage {
 
@@ -427,11 +428,17 @@ bool is_private_directory(const std::string& dir) {
     return std::find(v.begin(), v.end(), std::pair<dev_t, ino_t>{st.st_dev, st.st_ino}) != v.end();
 }
 
+// The index's only look at the state for a lock it takes: a journal kept for a missing
+// file sends it to dir_settle too, which refuses the files that journal names.
 bool dir_hot(DirState* d, const std::string& path, int round) {
     if (!own(d) || !d->f.is_open()) return false;
     Head h = valid_head(*d);
     if (!path.empty() && secure_lock(*d, h, path, true)) return true;
-    return round == 0 && hot_in(*d, h) && !kept_unchanged(*d);
+    return round == 0 && hot_in(*d, h);
+}
+
+bool dir_group_current(DirState* d, unsigned group, std::uint64_t counter) {
+    return own(d) && d->f.is_open() && d->counters[group % kGroups] == counter;
 }
 
 }  // namespace storage

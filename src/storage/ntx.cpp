@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "storage/error.h"
 #include "storage/journal.h"
 #include "storage/replace.h"
+#include "storage/save_pass.h"
 
 namespace storage {
 
@@ -48,6 +50,13 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
     p[2] = static_cast<std::uint8_t>(v >> 16);
     p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Takes an index's lock, waiting until `until` at most; then the file is busy.
+void lock_index(File& f, bool excl, std::chrono::steady_clock::time_point until, const std::string& path) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (!f.lock_within(kLockOffset, 1, excl, static_cast<int>(std::max<std::int64_t>(0, left.count()))))
+        throw Error(ErrorKind::Sharing, "File sedang dipakai: " + path);
 }
 
 // The largest even item count whose offset table and slots fit in a page.
@@ -255,8 +264,13 @@ struct NtxIndex::Impl final : TxMember {
     }
 
     void refresh() {
+        const std::uint64_t was = noted, was_local = noted_local;
         note_counter();
         if (lock_depth == 1 && cache.size() > kCacheMax) cache.clear();
+        // Nobody wrote the file since its header was last read under the lock: the
+        // group's counter (a writer raises it before writing), read with the look at the
+        // state just made, stands where it was, and no index of this process changed.
+        if (synced && noted_local == was_local && dir_group_current(ds, group, was)) return;
         std::array<std::uint8_t, kPage> hb{};
         if (f.read_at(0, hb.data(), kPage) != kPage) corrupt(path, "header terpotong");
         const std::uint8_t* h = hb.data();
@@ -283,10 +297,14 @@ struct NtxIndex::Impl final : TxMember {
 
     // True when nobody can have written the file since its header was last read under
     // the lock: no index of this process changed, and the group's counter (read now, from
-    // the directory's state) is where it was noted.
+    // the directory's state) is where it was noted. Inside a report's pass that found the
+    // counter where it was noted, the pass's own check after the fact stands for the read
+    // (a save meanwhile makes the pass run again), so a gathering's walk costs no request
+    // per step.
     bool tree_unchanged() const {
         if (!synced || noted_local != g_index_changes[group % g_index_changes.size()]) return false;
         if (!ds) return own_dir;
+        if (dir_group_watched(ds, group, noted)) return true;
         return dir_group_read(ds, group) == noted;
     }
 
@@ -317,10 +335,10 @@ struct NtxIndex::Impl final : TxMember {
                 ++im.lock_depth;
                 return;
             }
-            im.settle();
             // Held by this transaction, through this open or another of this process:
             // no lock to take, but another open here may have changed the pages.
             if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
+                im.settle();
                 im.lock_excl = true;
                 im.lock_depth = 1;
                 try {
@@ -331,14 +349,18 @@ struct NtxIndex::Impl final : TxMember {
                 }
                 return;
             }
-            // A change inside a transaction keeps the lock to its end. Any wait inside a
-            // transaction (a read too) is bounded, since two workstations could hold what
-            // the other wants.
+            // A change inside a transaction keeps the lock to its end. Every wait for the
+            // lock, all rounds together, is bounded as a transaction's lock waits are: two
+            // workstations could hold what the other wants, and one stopped while holding
+            // the lock is told as a busy file rather than waited for.
             const bool in_tx = excl && in_transaction();
+            // The state is looked at once, under the lock (dir_hot): a dead writer found
+            // there is rolled back (settle) with the lock let go, and a rollback since the
+            // last look shows in the group's counter or the header (refresh).
+            pass_give_way();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms());
             for (int round = 0;; ++round) {
-                if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
-                else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
-                    throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
+                lock_index(im.f, excl, until, im.path);
                 // A writer that died while we waited: its rollback needs the lock. One
                 // of this file's that is dying is waited for.
                 if (!dir_hot(im.ds, im.path, round)) break;
@@ -1358,7 +1380,7 @@ std::unique_ptr<NtxIndex> NtxIndex::open(const std::string& path) {
     std::array<std::uint8_t, kPage> b{};
     std::size_t got;
     {
-        im->f.lock(kLockOffset, 1, false);
+        lock_index(im->f, false, std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms()), path);
         try {
             got = im->f.read_at(0, b.data(), kPage);
             im->file_size = im->f.size();

@@ -6,8 +6,10 @@
 // The lock is on the byte at 0x7FFFFFF0 of the index file (beyond any page), held for
 // the whole of each call; a step to a neighbour in the current leaf page takes neither
 // the lock nor a read of the index: it reads the counter a writer raises in the
-// directory's state before writing (journal.h). Free pages are chained through their
-// first 4 bytes.
+// directory's state before writing (journal.h; inside a report's pass, the pass's look
+// at its end stands for it: save_pass.h). Every wait for the lock is bounded as a
+// save's lock waits are; past it the index is busy (Error(Sharing)). Free pages are
+// chained through their first 4 bytes.
 // A descending index reverses the whole order (keys, then record numbers). A unique
 // index keeps one entry per key: inserting a key already present changes nothing, and
 // a build keeps the lowest record number of each key.

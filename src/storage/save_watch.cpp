@@ -1,4 +1,5 @@
 #include "storage/journal_internal.h"
+#include "storage/save_pass.h"
 
 namespace storage {
 
@@ -13,9 +14,27 @@ unsigned g_held_forks = 0;
 
 std::chrono::steady_clock::time_point g_next_look{};
 
+// The passes of this process between their begin() and their check after the fact:
+// per directory, the groups watched and their counters at the begin.
+struct Pass {
+    const SaveWatch* watch;
+    DirState* d;
+    std::uint64_t groups;
+    std::vector<std::uint64_t> seen;
+};
+std::vector<Pass> g_passing;
+
 void forget_held_in_child() {
-    if (g_held_forks != g_forks) g_held.clear();
+    if (g_held_forks != g_forks) {
+        g_held.clear();
+        g_passing.clear();
+    }
     g_held_forks = g_forks;
+}
+
+void end_pass(const SaveWatch* w) {
+    g_passing.erase(std::remove_if(g_passing.begin(), g_passing.end(), [w](const Pass& p) { return p.watch == w; }),
+                    g_passing.end());
 }
 
 }  // namespace
@@ -76,6 +95,7 @@ SaveWatch::SaveWatch(const std::vector<std::string>& paths) {
 SaveWatch::~SaveWatch() { release(); }
 
 bool SaveWatch::begin(int ms) {
+    end_pass(this);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (Dir& x : dirs_) {
         DirState* d = own(x.d);
@@ -104,10 +124,23 @@ bool SaveWatch::begin(int ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    forget_held_in_child();
+    for (const Dir& x : dirs_) g_passing.push_back(Pass{this, x.d, x.groups, x.seen});
     return true;
 }
 
+bool dir_group_watched(DirState* d, unsigned group, std::uint64_t counter) {
+    forget_held_in_child();
+    group %= kGroups;
+    for (const Pass& p : g_passing)
+        if (p.d == d && (p.groups >> group & 1) && p.seen[group] == counter) return true;
+    return false;
+}
+
+void pass_give_way() { give_way_if_asked(); }
+
 bool SaveWatch::unchanged() const {
+    end_pass(this);
     for (const Dir& x : dirs_) {
         char c[kGroups * 8];
         state_read(*x.d, kCounterBase, c, sizeof c);
@@ -139,6 +172,7 @@ bool SaveWatch::hold(int ms) {
 }
 
 void SaveWatch::release() {
+    end_pass(this);
     for (Dir& x : dirs_) {
         if (x.held) x.d->f.unlock(kGateLock, 1);
         x.held = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "storage/error.h"
 #include "storage/file.h"
 #include "storage/journal.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 using storage::Error;
@@ -863,4 +865,89 @@ TEST_F(NtxTest, ConcurrentProcessesInsert) {
     for (unsigned i = 0; i < 20000; ++i) EXPECT_EQ(all[i].first, num_key(i, 30));
     auto problems = ix->check();
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+TEST_F(NtxTest, ALockHeldElsewhereIsWaitedForBoundedOutsideATransaction) {
+    // Another workstation stopped while holding the index's lock: a read outside any
+    // transaction (a seek, a walk, an open) waits as long as a save's lock waits, then
+    // the index is told busy; once the lock goes, the same handle reads again.
+    const std::string p = file("B.NTX");
+    NtxIndex::build(p, make_header(10), {{num_key(1, 10), 1}, {num_key(2, 10), 2}});
+    auto ix = NtxIndex::open(p);
+    storage::set_tx_lock_wait_ms(200);
+    testsupport::Channel ready, go;
+    const pid_t holder = testsupport::spawn([&] {
+        storage::File f(p);
+        f.lock(storage::kNtxLockOffset, 1, true);
+        ready.send();
+        go.recv();
+        return 0;
+    });
+    ready.recv();
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"seek", [&] { ix->seek(num_key(2, 10), false); }},
+        {"first", [&] { ix->first(); }},
+        {"walk", [&] { walk_all(*ix); }},
+        {"open", [&] { NtxIndex::open(p); }},
+    };
+    for (const auto& [what, read] : reads) {
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            read();
+            ADD_FAILURE() << what << ": read under another's lock";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.kind(), ErrorKind::Sharing) << what << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), "File sedang dipakai: " + p) << what;
+        }
+        // The configured wait, far from the file interface's last-resort limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20)) << what;
+    }
+    go.send();
+    EXPECT_EQ(testsupport::wait_exit(holder), 0);
+    EXPECT_TRUE(ix->seek(num_key(2, 10), false));
+    EXPECT_EQ(ix->current().recno, 2u);
+    storage::set_tx_lock_wait_ms(0);
+}
+
+TEST_F(NtxTest, AStepInItsLeafDuringAPassIsCheckedByThePassAndAfterItAtOnce) {
+    // A report's pass lets a step inside the cached leaf go without a look at the state:
+    // a key saved meanwhile by another process makes the pass's check fail, and once the
+    // pass is over (checked or let go) the next step sees such a key at once again.
+    const std::string p = file("W.NTX");
+    NtxIndex::build(p, make_header(10), {{num_key(10, 10), 10}, {num_key(30, 10), 30}, {num_key(50, 10), 50}});
+    auto ix = NtxIndex::open(p);
+    storage::SaveWatch watch({p});
+    const auto save_elsewhere = [&](unsigned v) {
+        const pid_t kid = testsupport::spawn([&] {
+            NtxIndex::open(p)->insert(num_key(v, 10), v);
+            return 0;
+        });
+        ASSERT_EQ(testsupport::wait_exit(kid), 0);
+    };
+    // A save inside the pass: whichever key the step gives, the pass is not trusted.
+    ASSERT_TRUE(watch.begin(1000));
+    ASSERT_TRUE(ix->seek(num_key(10, 10), false));
+    save_elsewhere(20);
+    ASSERT_TRUE(ix->next());
+    EXPECT_TRUE(ix->current().recno == 20 || ix->current().recno == 30) << ix->current().recno;
+    EXPECT_FALSE(watch.unchanged());
+    // After the pass: the step looks at the state again.
+    struct End {
+        const char* what;
+        std::function<void()> end;
+        unsigned at, saved;
+    };
+    const std::vector<End> ends = {
+        {"checked", [&] { EXPECT_TRUE(watch.unchanged()); }, 30, 40},
+        {"let go", [&] { watch.release(); }, 40, 45},
+    };
+    for (const End& e : ends) {
+        ASSERT_TRUE(watch.begin(1000)) << e.what;
+        ASSERT_TRUE(ix->seek(num_key(e.at, 10), false)) << e.what;
+        e.end();
+        save_elsewhere(e.saved);
+        ASSERT_TRUE(ix->next()) << e.what;
+        EXPECT_EQ(ix->current().recno, e.saved) << e.what;
+    }
+    EXPECT_TRUE(ix->check().empty());
 }

@@ -50,8 +50,11 @@ private:
 
 bool gather_whole(const std::vector<storage::WorkArea*>& areas, const std::function<void()>& gather) {
     std::vector<std::string> paths;
-    // A save changing a table's index changes the table too: the tables are enough.
-    for (storage::WorkArea* a : areas) paths.push_back(a->table().path());
+    // The indexes too: their steps inside a cached leaf are checked by the watch alone.
+    for (storage::WorkArea* a : areas) {
+        paths.push_back(a->table().path());
+        for (int n = 1; n <= a->index_count(); ++n) paths.push_back(a->index_path(n));
+    }
     RetryLine line;
     try {
         storage::SaveWatch watch(paths);
