@@ -12,6 +12,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "data/pairing_save.h"
@@ -343,13 +344,13 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
             shell::SHADOW(1, 0, 23, 79, kFrameColour);
             shell::CETAK(1, 30, "= JURNAL BIAYA POP =", kFrameColour);
         } else if (key == screen::key::F4) {
-            const screen::Region saved = s.save_all();
+            screen::SavedScreen saved;
             shell::ISHADOW(10, 10, 12, 60, kFrameColour, true);
             shell::CETAK(11, 12, "Pencari :", kFrameColour);
             screen::Form f("W+/b,Gr+/r");
             f.text(11, 22, std::string(50, ' '), "@!S37");
             const bool esc = f.read().escaped;
-            s.restore(saved);
+            saved.put_back();
             if (!esc) {
                 const std::string want = data::trim(f.field(0).str());
                 for (std::size_t i = 0; i < lines.size(); ++i)
@@ -380,13 +381,11 @@ bool open_tables() {
 
 void TPOP() {
     if (!open_tables()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     Date from = data::today(), to = data::today();
     std::string dir = data::pad(kDefaultGlDir, 40);
     for (;;) {
-        s.restore(saved);
+        saved.show();
         shell::ISHADOW(8, 10, 14, 70, kFrameColour, true);
         shell::CETAK(9, 11, "                  BUAT JURNAL BIAYA POP                ", kFrameColour);
         shell::CETAK(11, 12, "Tanggal    :", kFrameColour);
@@ -404,8 +403,6 @@ void TPOP() {
         journal_grid(lines, from, to, dir);
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace deductions

@@ -14,6 +14,7 @@
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "data/setup.h"
@@ -145,7 +146,7 @@ bool closing_login(std::string_view level) {
 void TTB() {
     auto& s = screen::scr();
     if (!closing_login("5")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const Date process = data::g().ZTGPROSES;
     const Date next = process.add_days(1);
     shell::ISHADOW(9, 5, 18, 75, "gr+/b", true);
@@ -167,7 +168,6 @@ void TTB() {
         shell::PESAN("Bulan " + shell::CBULAN(next) + " " + std::to_string(next.year()) +
                      " belum mulai, tutup buku baru bisa tanggal " + next.dmy());
     }
-    s.restore(saved);
 }
 
 // ---- Year-end purge --------------------------------------------------------------
@@ -431,7 +431,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
 void TUTUP() {
     auto& s = screen::scr();
     if (!closing_login("8")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     s.clear();
     const screen::Attr at = screen::parse_colour(s.colour()).standard();
     s.put(3, 20, std::string(kTutupTitle), at);
@@ -450,7 +450,6 @@ void TUTUP() {
                                     {"Prose", "Batal"});
         if (b == 1) year_end_purge(cutoff);
     }
-    s.restore(saved);
 }
 
 // ---- Opening balances ------------------------------------------------------------
@@ -536,7 +535,7 @@ bool build_opening_balances(Date cutoff) {
 void CSALDO() {
     auto& s = screen::scr();
     if (!closing_login("5")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     shell::ISHADOW(10, 22, 13, 56, "W+/b", true);
     const screen::Attr at = screen::parse_colour("W+/b").standard();
     s.put(11, 23, "   CREATE SALDO AWAL PERIODE   ", at);
@@ -546,7 +545,6 @@ void CSALDO() {
     f.read();
     const Date cutoff = f.field(0).date();
     if (shell::TANYA(kTtbQuestion) && !cutoff.empty()) build_opening_balances(cutoff);
-    s.restore(saved);
 }
 
 }  // namespace exchange

@@ -14,6 +14,7 @@
 #include "screen/grid.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/pairing_save.h"
@@ -389,16 +390,12 @@ void split_for_branches(bool returns) {
         data::close_all();
         return;
     }
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     {
         Split split(returns);
         split.run();
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 void PCL() { split_for_branches(false); }

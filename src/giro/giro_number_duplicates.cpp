@@ -8,6 +8,7 @@
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/setup.h"
 #include "data/table_access.h"
@@ -18,7 +19,7 @@ using namespace books;
 
 void CHKGIRO() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     storage::Date from = data::today();
     {
         s.put(24, 0, std::string(80, ' '));
@@ -27,17 +28,11 @@ void CHKGIRO() {
         f.date(24, 36, from);
         const screen::ReadResult r = f.read();
         from = f.field(0).date();
-        s.restore(saved);
+        saved.show();
         if (r.escaped) return;
     }
-    if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) {
-        s.restore(saved);
-        return;
-    }
-    if (!open_giro(GIRO2)) {
-        s.restore(saved);
-        return;
-    }
+    if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) return;
+    if (!open_giro(GIRO2)) return;
     try {
         storage::WorkArea& a = data::ws().area("GIRO");
         const std::vector<int> key = field_numbers(
@@ -63,7 +58,6 @@ void CHKGIRO() {
         shell::PESAN(data::fault_message("Cek giro", e));
     }
     data::close_all();
-    s.restore(saved);
 }
 
 }  // namespace giro

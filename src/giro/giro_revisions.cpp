@@ -11,6 +11,7 @@
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/pairing_save.h"
@@ -292,8 +293,7 @@ void IGR1() {
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     const std::vector<Branch> branches = branch_list();
     constexpr int top = 5;
     std::string branch(6, ' '), dir(40, ' ');
@@ -339,8 +339,6 @@ void IGR1() {
         close_revision_tables();
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 void IGR2() {

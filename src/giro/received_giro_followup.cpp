@@ -13,6 +13,7 @@
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
@@ -50,16 +51,6 @@ void draw_box(int top, int left, int bottom, int right, std::string_view title,
     for (std::size_t i = 0; i < labels.size(); ++i)
         s.put(first_row + static_cast<int>(i), value_col - 1 - static_cast<int>(labels[i].size()), labels[i], a);
 }
-
-// Puts the screen and the colour back on every way out.
-struct ScreenKeep {
-    screen::Region region = screen::scr().save_all();
-    std::string colour = screen::scr().colour();
-    ~ScreenKeep() {
-        screen::scr().restore(region);
-        screen::scr().set_colour(colour);
-    }
-};
 
 bool rights_ok(std::string_view code, std::string_view level) {
     const bool ok = shell::LOGIN_OK(shell::KUNCI(code, level));
@@ -151,7 +142,7 @@ void GIROTT() {
         data::close_all();
         return;
     }
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     storage::WorkArea& g = data::ws().area("GIRO");
     storage::WorkArea& acc = data::ws().area("account");
     g.set_relation(acc, "ACCOUNT");
@@ -195,7 +186,7 @@ bool open_for_clearing() {
 
 void ITC() {
     if (!open_for_clearing()) return;
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     storage::WorkArea& g = data::ws().area("GIRO");
     for (;;) {
         draw_box(3, 18, 11, 62, "Isi Tanggal Cair", {"Nomor :", "Nominal :", "Tg. Cair :", "Kosong :"}, 6, 35);
@@ -233,7 +224,7 @@ void ITC() {
 
 void ITC2() {
     if (!open_for_clearing()) return;
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     storage::WorkArea& g = data::ws().area("GIRO");
     for (;;) {
         draw_box(5, 15, 9, 65, "Isi Tanggal Cair", {"File :"}, 7, 30);
@@ -270,7 +261,7 @@ void GRAKTIF() {
     std::optional<std::string> d = data::SETUP_RAW(kGiroDirKey);
     const std::string dflt = d ? trim(*d) : std::string(kGiroDirDefault);
     data::close_all();
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     draw_box(4, 15, 10, 65, "IMPORT DATA AKTIVASI GIRO", {"Dir :"}, 7, 29);
     screen::Form f(kEntryFormColour);
     f.text(7, 29, pad(dflt, 60), "@S30");
@@ -300,7 +291,7 @@ void GRAKTIF() {
 }
 
 void GRNONAKTIF() {
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     draw_box(4, 15, 10, 65, "NON AKTIFKAN GIRO", {"NO. :"}, 7, 29);
     screen::Form f(kEntryFormColour);
     f.text(7, 29, std::string(kNomor, ' '), "@!");

@@ -10,6 +10,7 @@
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/table_access.h"
 #include "data/text.h"
@@ -57,8 +58,7 @@ void run_guarded(const char* what, const std::function<void()>& body) {
 
 void GRDBL() {
     if (screen::alert(kGrdblQuestion, {"Ya", "Tidak"}) != 1) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     if (!open_giro(GIRO1)) return;
     run_guarded("Giro dobel", [] {
         storage::WorkArea& a = data::ws().area("GIRO");
@@ -71,13 +71,11 @@ void GRDBL() {
             shell::WARNING(std::string(w.raw(ff)) + " " + std::string(w.raw(fn)) + " " + std::to_string(w.recno()));
         });
     });
-    s.restore(saved);
 }
 
 void PTDBL() {
     if (screen::alert(kPtdblQuestion, {"Ya", "Tidak"}) != 1) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     if (!books::open_piutang(books::PIUTANG1)) return;
     run_guarded("Piutang dobel", [] {
         storage::WorkArea& a = data::ws().area("PIUTANG");
@@ -95,7 +93,6 @@ void PTDBL() {
                 screen::scr().put(20, 0, data::pad(shown, 80));
             });
     });
-    s.restore(saved);
 }
 
 }  // namespace giro

@@ -8,6 +8,7 @@
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "data/setup.h"
@@ -178,8 +179,7 @@ void TTPGR() {
     }
     data::close_all();
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     const Date today = data::today();
     Date cutoff = *Date::from_ymd(today.year(), 1, 1);
 
@@ -193,8 +193,6 @@ void TTPGR() {
     const screen::ReadResult r = f.read();
     cutoff = f.field(0).date();
     if (!r.escaped && !cutoff.empty() && shell::TANYA(kPurgeQuestion)) PURGE_GIRO(cutoff);
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace giro

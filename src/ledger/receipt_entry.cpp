@@ -21,6 +21,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "data/counters.h"
 #include "shell/messages.h"
@@ -707,9 +708,7 @@ void run() {
         data::close_all();
         return;
     }
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    screen::SavedScreen saved(screen::SavedScreen::Colour);
     const int limit = MAXITT();
     for (;;) {
         draw_screen();
@@ -738,8 +737,7 @@ void run() {
         if (r.lines.empty()) r.lines.push_back(Line{});
         run_grid(r);
     }
-    s.set_colour(colour);
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 
