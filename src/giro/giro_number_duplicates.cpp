@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "giro/register_cleanup.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "giro/row_key.h"
 #include "screen/alert.h"
@@ -32,9 +33,10 @@ void CHKGIRO() {
         if (r.escaped) return;
     }
     if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) return;
-    if (!open_giro(GIRO2)) return;
+    storage::WorkArea* giro = open_area(giro_layout(), GIRO2);
+    if (!giro) return;
     try {
-        storage::WorkArea& a = data::ws().area("GIRO");
+        storage::WorkArea& a = *giro;
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT", "JURNAL"});
         const int fn = a.field("NOMOR"), fd = a.field("TANGGAL");

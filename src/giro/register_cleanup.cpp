@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "giro/row_key.h"
 #include "books/ledger.h"
@@ -21,7 +22,7 @@ using namespace books;
 
 namespace {
 
-// Deletes the current row of the selected area under its lock.
+// Deletes the current row of the area under its lock.
 bool delete_current(storage::WorkArea& a) {
     if (!data::LOCK_REC(a)) return false;
     a.delete_record();
@@ -59,9 +60,10 @@ void run_guarded(const char* what, const std::function<void()>& body) {
 void GRDBL() {
     if (screen::alert(kGrdblQuestion, {"Ya", "Tidak"}) != 1) return;
     const screen::SavedScreen saved;
-    if (!open_giro(GIRO1)) return;
-    run_guarded("Giro dobel", [] {
-        storage::WorkArea& a = data::ws().area("GIRO");
+    storage::WorkArea* giro = open_area(giro_layout(), GIRO1);
+    if (!giro) return;
+    run_guarded("Giro dobel", [giro] {
+        storage::WorkArea& a = *giro;
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT",
                 "AUDIT", "CODE_ID", "OPERATOR", "JURNAL", "TG_JURNAL"});
@@ -76,9 +78,10 @@ void GRDBL() {
 void PTDBL() {
     if (screen::alert(kPtdblQuestion, {"Ya", "Tidak"}) != 1) return;
     const screen::SavedScreen saved;
-    if (!books::open_piutang(books::PIUTANG1)) return;
-    run_guarded("Piutang dobel", [] {
-        storage::WorkArea& a = data::ws().area("PIUTANG");
+    storage::WorkArea* piutang = open_area(piutang_layout(), PIUTANG1);
+    if (!piutang) return;
+    run_guarded("Piutang dobel", [piutang] {
+        storage::WorkArea& a = *piutang;
         const std::vector<int> key = field_numbers(
             a, {"RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "KDCB", "TT", "KTR", "DEBET", "KREDIT", "TEMPO", "NOMOR",
                 "GIRO", "CECKING", "CODE_ID", "OPERATOR", "FORM", "PAJAK", "URUT", "JURNAL", "TG_JURNAL", "ACCOUNT"});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "giro/register_cleanup.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -119,8 +120,9 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
 
 PurgeResult PURGE_GIRO(Date cutoff) {
     PurgeResult res;
-    if (!books::open_unindexed("GIRO", books::Access::Exclusive, "GIRO")) return res;
-    storage::WorkArea& old = data::ws().area("GIRO");
+    storage::WorkArea* opened = books::open_unindexed_area("GIRO", books::Access::Exclusive, "GIRO");
+    if (!opened) return res;
+    storage::WorkArea& old = *opened;
     const std::string giro_path = old.table().path();
     const std::string dir = fs::path(giro_path).parent_path().string();
     const std::string work = (fs::path(dir) / kWorkDir).string();
