@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "os/paths.h"
 #include "reports/kernel/picture.h"
@@ -125,8 +126,9 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
     std::vector<std::string> indexes;
     for (int i = 1; i <= 7; ++i) indexes.push_back("jurnal" + std::to_string(i));
     storage::KeepSelection selected(data::ws());
-    if (!books::open_table("jurnal", indexes, 1, "JURNAL", dir)) return false;
-    storage::WorkArea& j = *data::ws().current();
+    storage::WorkArea* journal = books::open_area("jurnal", indexes, 1, "JURNAL", dir);
+    if (!journal) return false;
+    storage::WorkArea& j = *journal;
     bool ok = true;
     const Date today = data::today();
     const std::string operator_nik = data::g().MNIK;
