@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/ledger.h"
 #include "books/setting_keys.h"
@@ -102,11 +103,12 @@ std::optional<Date> next_process_date(Date process, Date today) {
 
 bool close_month(Date new_process) {
     const std::string alias = "LOGSETUP_TTB";
-    if (!books::open_unindexed(data::kLogsetupFile, books::Access::Shared, alias)) return false;
+    storage::WorkArea* logsetup = books::open_unindexed_area(data::kLogsetupFile, books::Access::Shared, alias);
+    if (!logsetup) return false;
     auto& w = data::ws();
     bool ok = false;
     try {
-        storage::WorkArea& a = w.select(alias);
+        storage::WorkArea& a = *logsetup;
         const int fdef = a.field("DEFAULT"), fbud = a.field("BUDGET");
         for (a.go_top(); !a.eof(); a.skip())
             if (a.logical(fdef)) break;
@@ -465,11 +467,12 @@ bool build_opening_balances(Date cutoff) {
         shell::PESAN("Direktori data master tidak ditemukan");
         return false;
     }
-    if (!books::open_piutang(books::PIUTANG3)) return false;
+    storage::WorkArea* piutang = books::open_area(books::piutang_layout(), books::PIUTANG3);
+    if (!piutang) return false;
     bool ok = false;
     try {
         // Balances per customer, branch, salesman and type, from each invoice's first row.
-        storage::WorkArea& p = *data::ws().current();
+        storage::WorkArea& p = *piutang;
         const int fd = p.field("DEBET"), fk = p.field("KREDIT");
         const auto runs = runs_of(
             p, "NOTA", [&](Date d) { return d <= cutoff; },
