@@ -167,7 +167,7 @@ bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
 }
 
 int delete_note_rows(std::string_view number) {
-    WorkArea& g = data::ws().select("GIRO");
+    WorkArea& g = data::ws().area("GIRO");
     g.set_order(books::GIRO2);
     const std::string nomor = data::pad(std::string(number), 20);
     int n = 0;
