@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "data/pairing_save.h"
@@ -21,13 +22,15 @@ std::string urut_of(int i) {
 
 }  // namespace
 
-storage::WorkArea* seek_note(std::string_view nomor) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+std::optional<NoteRow> find_note(storage::WorkArea& g, std::string_view nomor) {
+    const KeepPlace kept(g);
     g.set_order(GIRO2);
     const std::string n = pad(nomor, kNomorWidth);
     for (std::string_view form : {kGiroPlus, kGiroL, kRetrPlus, kRetrL, kGiroCarried, kRetrCarried})
-        if (g.seek(n + std::string(form))) return &g;
-    return nullptr;
+        if (g.seek(n + std::string(form)))
+            return NoteRow{g.recno(), g.str("FORM"), g.str("KET"), g.str("RELASI"), g.date("TANGGAL"),
+                           g.logical("REALISASI")};
+    return std::nullopt;
 }
 
 bool lock_notes(const std::vector<ReceiptLine>& lines) {
@@ -35,10 +38,12 @@ bool lock_notes(const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
     if (numbers.empty()) return true;
-    storage::KeepOrder kept(data::ws().area("GIRO"));
+    storage::WorkArea& g = data::ws().area("GIRO");
     for (const std::string& n : numbers) {
-        storage::WorkArea* g = seek_note(n);
-        if (g && !data::LOCK_REC(*g)) return false;
+        const std::optional<NoteRow> note = find_note(g, n);
+        if (!note) continue;
+        g.go_to(note->recno);
+        if (!data::LOCK_REC(g)) return false;
     }
     return true;
 }

@@ -3,6 +3,8 @@
 // numbered payments, the TT_HDR row, and the posting of the lines into the ledger as
 // "PIUT-" rows with the customers' balances. The receipt entry, the receipt import, the
 // form print and the deduction realisation all write receipts this way.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +33,19 @@ struct ReceiptLine {
 // amount only, also lowering the customer's balance).
 enum class ReceiptKind { Payment, Deduction };
 
-// The register area (GIRO on Giro2) standing on the row of a number: its "GIRO+",
-// "GIROL", "RETR+" or "RETRL" row, else the balance a register purge carried ("GIRO ",
-// "RETR "); null when it has none.
-storage::WorkArea* seek_note(std::string_view nomor);
+// The row of a number in the register: its "GIRO+", "GIROL", "RETR+" or "RETRL" row,
+// else the balance a register purge carried ("GIRO ", "RETR ").
+struct NoteRow {
+    std::uint32_t recno = 0;
+    std::string form, ket, relasi;
+    storage::Date tanggal;  // the due date
+    bool realisasi = false;
+};
+// The number's row in the register area (GIRO), sought on Giro2; the area's order and
+// place are left as they were. Nullopt when the number has none.
+std::optional<NoteRow> find_note(storage::WorkArea& giro, std::string_view nomor);
 
-// Locks the register row (seek_note) of every number the registered lines use, in the
+// Locks the register row (find_note) of every number the registered lines use, in the
 // order of the numbers, so that two receipts on the same giro save one after the other
 // and never wait for each other. Inside a save the locks last to its end. Numbers
 // without a register row are passed over. False when a lock failed.

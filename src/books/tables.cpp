@@ -1,5 +1,8 @@
 #include "books/tables.h"
 
+#include "books/areas.h"
+#include "books/exchange_files.h"
+
 #include "os/paths.h"
 #include "data/index_table.h"
 #include "data/frame.h"
@@ -14,33 +17,54 @@ std::vector<IndexDef> index_defs(std::string_view table) {
     return v;
 }
 
+KeepPlace::KeepPlace(storage::WorkArea& a)
+    : a_(a), order_(a.order()), recno_(a.recno()), past_end_(a.eof() || a.recno() == 0),
+      unwinding_(std::uncaught_exceptions()) {}
+
+void KeepPlace::put_back() {
+    a_.set_order(order_);
+    if (past_end_) {
+        a_.go_bottom();
+        a_.skip();
+    } else {
+        a_.go_to(recno_);
+    }
+}
+
+KeepPlace::~KeepPlace() noexcept(false) {
+    if (std::uncaught_exceptions() == unwinding_) {
+        put_back();
+        return;
+    }
+    try {
+        put_back();
+    } catch (...) {
+    }
+}
+
 void walk_key(storage::WorkArea& a, int order, const std::string& key, std::string_view field,
               const std::function<void()>& row) {
-    const std::uint32_t old_rec = a.recno();
-    const bool was_eof = a.eof();
     const int f = a.field(field);
-    {
-        storage::KeepOrder kept(a);
-        a.set_order(order);
-        for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
-    }
-    if (was_eof || old_rec == 0) {
-        a.go_bottom();
-        a.skip();
-    } else {
-        a.go_to(old_rec);
-    }
+    KeepPlace kept(a);
+    a.set_order(order);
+    for (bool ok = a.seek(key); ok && !a.eof() && a.raw(f) == key; a.skip()) row();
 }
 
 bool open_unindexed(std::string_view table, Access access, std::string_view alias, std::string_view directory) {
     return data::BUKAFILE(table, access == Access::Exclusive, 5, alias, directory);
 }
 
-bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order,
-                std::string_view alias, std::string_view directory) {
-    if (!open_unindexed(table, Access::Shared, alias, directory)) return false;
-    storage::WorkArea* area = data::ws().current();
-    if (index_files.empty()) return true;
+storage::WorkArea* open_unindexed_area(std::string_view table, Access access, std::string_view alias,
+                                       std::string_view directory) {
+    if (!open_unindexed(table, access, alias, directory)) return nullptr;
+    // BUKAFILE leaves the area it opened selected: the one place the selection is read.
+    return data::ws().current();
+}
+
+storage::WorkArea* open_area(std::string_view table, const std::vector<std::string>& index_files, int order,
+                             std::string_view alias, std::string_view directory) {
+    storage::WorkArea* area = open_unindexed_area(table, Access::Shared, alias, directory);
+    if (!area || index_files.empty()) return area;
     std::vector<std::string> files = index_files;
     if (!data::trim_view(directory).empty())
         for (std::string& f : files) f = os::join(data::trim_view(directory), f);
@@ -52,7 +76,7 @@ bool open_table(std::string_view table, const std::vector<std::string>& index_fi
     };
     if (!data::SETINDEX(*area, files)) {
         close_area();
-        return false;
+        return nullptr;
     }
     if (order > 0) {
         // The first read of the tree: a damaged index is told here, not thrown at the caller.
@@ -62,16 +86,29 @@ bool open_table(std::string_view table, const std::vector<std::string>& index_fi
         } catch (const std::exception& e) {
             close_area();
             data::tell(data::fault_message("File " + std::string(table) + " tidak dapat dibuka", e));
-            return false;
+            return nullptr;
         }
     }
-    return true;
+    return area;
+}
+
+storage::WorkArea* open_area(const TableLayout& desc, int order, std::string_view alias) {
+    std::vector<std::string> names;
+    for (const auto& ix : desc.indexes) names.push_back(ix.file);
+    return open_area(desc.name, names, order, alias);
+}
+
+storage::WorkArea* open_exchange_area(std::string_view dir, std::string_view name, bool exclusive) {
+    return open_exchange(dir, name, exclusive, nullptr) ? data::ws().find(name) : nullptr;
+}
+
+bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order,
+                std::string_view alias, std::string_view directory) {
+    return open_area(table, index_files, order, alias, directory) != nullptr;
 }
 
 bool open_table(const TableLayout& desc, int order, std::string_view alias) {
-    std::vector<std::string> names;
-    for (const auto& ix : desc.indexes) names.push_back(ix.file);
-    return open_table(desc.name, names, order, alias);
+    return open_area(desc, order, alias) != nullptr;
 }
 
 bool open_tables(const std::vector<TableOpen>& tables) {

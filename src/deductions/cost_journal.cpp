@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "os/paths.h"
 #include "reports/kernel/picture.h"
@@ -12,6 +13,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
 #include "data/pairing_save.h"
@@ -124,8 +126,9 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
     std::vector<std::string> indexes;
     for (int i = 1; i <= 7; ++i) indexes.push_back("jurnal" + std::to_string(i));
     storage::KeepSelection selected(data::ws());
-    if (!books::open_table("jurnal", indexes, 1, "JURNAL", dir)) return false;
-    storage::WorkArea& j = *data::ws().current();
+    storage::WorkArea* journal = books::open_area("jurnal", indexes, 1, "JURNAL", dir);
+    if (!journal) return false;
+    storage::WorkArea& j = *journal;
     bool ok = true;
     const Date today = data::today();
     const std::string operator_nik = data::g().MNIK;
@@ -343,13 +346,13 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
             shell::SHADOW(1, 0, 23, 79, kFrameColour);
             shell::CETAK(1, 30, "= JURNAL BIAYA POP =", kFrameColour);
         } else if (key == screen::key::F4) {
-            const screen::Region saved = s.save_all();
+            screen::SavedScreen saved;
             shell::ISHADOW(10, 10, 12, 60, kFrameColour, true);
             shell::CETAK(11, 12, "Pencari :", kFrameColour);
             screen::Form f("W+/b,Gr+/r");
             f.text(11, 22, std::string(50, ' '), "@!S37");
             const bool esc = f.read().escaped;
-            s.restore(saved);
+            saved.put_back();
             if (!esc) {
                 const std::string want = data::trim(f.field(0).str());
                 for (std::size_t i = 0; i < lines.size(); ++i)
@@ -380,13 +383,11 @@ bool open_tables() {
 
 void TPOP() {
     if (!open_tables()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     Date from = data::today(), to = data::today();
     std::string dir = data::pad(kDefaultGlDir, 40);
     for (;;) {
-        s.restore(saved);
+        saved.show();
         shell::ISHADOW(8, 10, 14, 70, kFrameColour, true);
         shell::CETAK(9, 11, "                  BUAT JURNAL BIAYA POP                ", kFrameColour);
         shell::CETAK(11, 12, "Tanggal    :", kFrameColour);
@@ -404,8 +405,6 @@ void TPOP() {
         journal_grid(lines, from, to, dir);
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace deductions

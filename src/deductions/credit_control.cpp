@@ -5,6 +5,7 @@
 #include "shell/entry_screen.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -150,8 +151,7 @@ void GOVER() {
 void BLIST() {
     if (!open_or_close(data::OPEN_SETUP() && open_relasi())) return;
     shell::with_screen([] {
-        auto& s = screen::scr();
-        const screen::Region under = s.save_all();
+        screen::SavedScreen under;
         shell::ISHADOW(8, 20, 13, 60, kBoxColour, true);
         shell::CETAK(9, 22, "   DAFTAR RELASI BLACLIST   ", kBoxColour);
         shell::CETAK(11, 22, "Relasi    :", kBoxColour);
@@ -161,7 +161,7 @@ void BLIST() {
         f.number(12, 34, storage::Decimal::from_int(50), "99");
         if (f.read().escaped) return;
         // The box goes before the report's dialogs, which open over its rows.
-        s.restore(under);
+        under.put_back();
         const std::string prefix = data::trim(f.field(0).str());
         const long per_page = std::max<long>(2, static_cast<long>(f.field(1).num().to_double()));
         const std::string rule(113, '=');

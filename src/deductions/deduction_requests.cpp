@@ -150,7 +150,7 @@ void put_line(storage::WorkArea& d, const std::string& nomor, const Line& l, std
 // Rewrites the lines of a request in a line table by pairing.
 bool save_lines(std::string_view alias, const std::string& nomor, const std::vector<Line>& lines,
                 const std::function<std::string(const Line&)>& kdtt) {
-    storage::WorkArea& d = data::ws().select(alias);
+    storage::WorkArea& d = data::ws().area(alias);
     d.set_order(1);
     return shell::save_lines(d, nomor, lines, &Line::has_key,
                              [&](storage::WorkArea& r, const Line& l) { put_line(r, nomor, l, kdtt(l)); });
@@ -432,7 +432,7 @@ std::string ask_number() {
 }
 
 bool save_approval(Request& r) {
-    storage::WorkArea& a = data::ws().select("POTT_AP1");
+    storage::WorkArea& a = data::ws().area("POTT_AP1");
     a.set_order(1);
     if (a.seek(r.nomor)) {
         if (!data::LOCK_REC(a)) return false;
@@ -541,7 +541,7 @@ bool realise(const Approved& a) {
 
     // The request and its approval marked realised.
     for (const char* alias : {"POTT_HDR", "POTT_AP1"}) {
-        storage::WorkArea& h = data::ws().select(alias);
+        storage::WorkArea& h = data::ws().area(alias);
         h.set_order(1);
         if (h.seek(pad(a.nomor, kRequestWidth))) {
             if (!data::LOCK_REC(h)) return false;

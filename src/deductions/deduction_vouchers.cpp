@@ -206,7 +206,6 @@ bool VoucherEntry::save() {
         nomor = *taken;
     }
     storage::WorkArea& b = bpt();
-    data::ws().select(b.number());
     b.set_order(POTT_BPT1);
     const std::string key = data::pad(nomor, kVoucherWidth);
     try {

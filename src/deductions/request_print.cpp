@@ -11,6 +11,7 @@
 #include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -163,9 +164,7 @@ void print_request(int per_page) {
 void CPOTDRAF() {
     data::close_all();
     if (!OPENDATABASE()) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     storage::WorkArea& h = data::ws().area("POTT_HDR");
     h.set_order(1);
     long per_page = 55;
@@ -184,8 +183,6 @@ void CPOTDRAF() {
         if (h.seek(data::pad(nomor, kRequestWidth))) print_request(static_cast<int>(per_page));
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace deductions

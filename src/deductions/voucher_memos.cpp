@@ -157,7 +157,6 @@ bool save_memo(Memo& m) {
         return count == 0;
     }
     try {
-        data::ws().select(h.number());
         const bool head_saved = data::SAVE_HEAD(
             h, m.key(), count > 0,
             [&](storage::WorkArea& a) {

@@ -556,7 +556,7 @@ void STK2E() {
             o.ppn = f.field(3).logical();
             o.tanpa_harga = f.field(4).logical();
             o.keterangan = f.field(5).logical();
-            storage::WorkArea& h = data::ws().select(kInvoiceAlias);
+            storage::WorkArea& h = data::ws().area(kInvoiceAlias);
             h.set_order(INVOICE1);
             if (!h.seek(nomor)) continue;
             if (trim(h.str("FORM")) == kKnvs) break;

@@ -255,7 +255,7 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
         if (!taken) return false;
         h.nomor = pad(*taken, kRequestWidth);
     }
-    storage::WorkArea& d = data::ws().select("FREECH2");
+    storage::WorkArea& d = data::ws().area("FREECH2");
     d.set_order(1);
     auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
@@ -498,7 +498,7 @@ void FRCHS2() {
             if (f.read().escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kRequestWidth);
             if (trim(nomor).empty()) continue;
-            storage::WorkArea& k = data::ws().select("FREECH1");
+            storage::WorkArea& k = data::ws().area("FREECH1");
             k.set_order(1);
             if (!k.seek(nomor)) continue;
             const std::uint32_t rec = k.recno();
@@ -510,7 +510,7 @@ void FRCHS2() {
             if (!r.ok() || !r.new_page()) continue;
             for (std::size_t i = 0; i < memo.size(); ++i) r.line(memo[i], i == 1 ? "CHT" : "C");
             if (!r.CETLAPOR(119, "FREECASH", 10, 0, 1, true, false, true)) continue;
-            storage::WorkArea& kk = data::ws().select("FREECH1");
+            storage::WorkArea& kk = data::ws().area("FREECH1");
             kk.set_order(0);
             kk.go_to(rec);
             if (!data::LOCK_REC(kk)) continue;

@@ -174,7 +174,7 @@ void show_invoice(const Request& q) {
 
 // Writes each line's decision into its request row.
 void write_decisions(const std::vector<Request>& v) {
-    storage::WorkArea& a = data::ws().select("KIRIMAPP");
+    storage::WorkArea& a = data::ws().area("KIRIMAPP");
     a.set_order(1);
     for (const Request& q : v) {
         if (!a.seek(pad(q.form, 5) + pad(q.nomor, 20))) continue;
@@ -327,7 +327,7 @@ void IAPP() {
         p->unlock_record();
     }
     shell::PESAN("proses approval SUKSES");
-    storage::WorkArea& a = data::ws().select("KIRIMAPP");
+    storage::WorkArea& a = data::ws().area("KIRIMAPP");
     a.set_order(0);
     for (const auto& [rec, q] : todo) {
         a.go_to(rec);

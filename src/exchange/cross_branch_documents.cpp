@@ -12,6 +12,7 @@
 #include "screen/form.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -380,7 +381,7 @@ bool clear_xdoc(std::string_view dir) {
 
 void CD1() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const std::string letter = data::g().PERWAKILAN.empty() ? std::string() : shell::KODECABANG();
     if (data::g().PERWAKILAN.empty() || !letter.empty()) {
         const std::string dir = xdoc_dir();
@@ -407,7 +408,6 @@ void CD1() {
         }
     }
     data::close_all();
-    s.restore(saved);
 }
 
 Decimal invoice_value(WorkArea& header, WorkArea& lines) {
@@ -572,7 +572,7 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
 
 void CD5() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     std::string relasi, sales;
     storage::Date first = data::today(), last = data::today();
     Decimal per_page = Decimal::from_int(50);
@@ -609,7 +609,6 @@ void CD5() {
         rep.CETLAPOR(kOmsetWidth, "CROSS DOC", 3, 36, 6);
     }
     data::close_all();
-    s.restore(saved);
 }
 
 void CD2() {

@@ -7,6 +7,7 @@
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/menu.h"
 #include "data/setup.h"
@@ -166,7 +167,7 @@ bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
 }
 
 int delete_note_rows(std::string_view number) {
-    WorkArea& g = data::ws().select("GIRO");
+    WorkArea& g = data::ws().area("GIRO");
     g.set_order(books::GIRO2);
     const std::string nomor = data::pad(std::string(number), 20);
     int n = 0;
@@ -184,7 +185,7 @@ void RT3() { clear_files(false); }
 
 void BG4() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     shell::ISHADOW(10, 20, 13, 60, "Gr+/b", true);
     const screen::Attr at = screen::parse_colour("Gr+/b").standard();
     s.put(11, 22, "IMPORT KIRIMAN GIRO DARI CABANG LAIN", at);
@@ -194,7 +195,6 @@ void BG4() {
     const screen::ReadResult r = f.read();
     const std::string dir = trim(f.field(0).str());
     if (!r.escaped && !dir.empty() && shell::TANYA(kImportQuestion)) run_import(dir, true);
-    s.restore(saved);
 }
 
 void RT4() {

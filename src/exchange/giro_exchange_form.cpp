@@ -9,6 +9,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -68,7 +69,7 @@ std::string listing_line(const std::vector<std::string>& c) {
 // The list of the selected rows: F10 stores them, F4 prints them, Esc leaves.
 void list_notes(NoteSelection& sel, bool giro) {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     shell::ISHADOW(2, 0, 22, 79, "gr+/b", false);
     const screen::Attr at = screen::parse_colour("gr+/b").standard();
     const std::string title = giro ? "XXXX" : "KIRIM RETUR U/ CABANG LAIN";
@@ -104,11 +105,10 @@ void list_notes(NoteSelection& sel, bool giro) {
         }
         if (key == screen::key::Esc) return screen::Browse::Action::Leave;
         if (key == screen::key::F4) {
-            const screen::Region here = s.save_all();
+            const screen::SavedScreen here;
             shell::TextReport rep;
             for (const std::string& l : note_listing(sel, giro)) rep.line(l);
             rep.LAPORAN(kNoteListingWidth, giro ? "DAFTAR GIRO U/ CABANG LAIN" : "DAFTAR RETUR U/ CABANG LAIN");
-            s.restore(here);
             return screen::Browse::Action::Continue;
         }
         if (key == screen::key::Enter && (br.col() == 6 || br.col() == 7)) {
@@ -131,7 +131,6 @@ void list_notes(NoteSelection& sel, bool giro) {
         return screen::Browse::Action::Default;
     };
     b.run();
-    s.restore(saved);
 }
 
 }  // namespace
@@ -175,7 +174,7 @@ void input(bool giro) {
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     std::string branch, number;
     for (;;) {
         shell::ISHADOW(8, 20, 12, 60, "W+/b", true);
@@ -215,7 +214,7 @@ void input(bool giro) {
         if (r.escaped || trim(number).empty()) break;
         list_notes(sel, giro);
     }
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 

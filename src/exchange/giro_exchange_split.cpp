@@ -6,6 +6,7 @@
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/run_state.h"
@@ -92,7 +93,7 @@ void BG5() {
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     shell::ISHADOW(6, 20, 8, 60, "W+/b", true);
     const screen::Attr at = screen::parse_colour("W+/b").standard();
     s.put(6, 24, " Isi Relasi Penerima Kiriman BG ", at);
@@ -163,7 +164,7 @@ void BG5() {
             shell::SAVE_WHOLE([&] { return save_split(number, out); });
         }
     }
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 

@@ -9,6 +9,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -170,8 +171,7 @@ void J1() {
         data::close_all();
         return;
     }
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     std::string branch, tt;
     std::vector<RowImage> rows;
     auto check = [&](std::string& b, std::string& t) {
@@ -197,7 +197,7 @@ void J1() {
         rows = collect_journal(branch, tt);
         if (!rows.empty()) send_journal(branch, tt, rows);
     }
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 
@@ -255,12 +255,11 @@ void J2() {
         data::close_all();
         return;
     }
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     std::string branch;
     while (ask_form("Daftar Kiriman JB", branch, nullptr, *dir)) {
         // The form's box goes before the report's dialogs, which open over its rows.
-        s.restore(saved);
+        saved.show();
         shell::TextReport rep;
         for (const auto& page : journal_list_pages(branch)) {
             for (const std::string& l : page) rep.line(l);
@@ -268,7 +267,7 @@ void J2() {
         }
         rep.LAPORAN(123, "DAFTAR KIRIMAN JB", 20, 4);
     }
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 
@@ -302,7 +301,7 @@ void J4() {
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     std::string branch;
     std::size_t bad = 0;
     std::string fault;
@@ -365,7 +364,7 @@ void J4() {
         if (bad > 1) fault += " (dan " + std::to_string(bad - 1) + " baris lain)";
         shell::PESAN(data::fit_row(fault + ", import dibatalkan"));
     }
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 

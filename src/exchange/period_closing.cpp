@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/ledger.h"
 #include "books/setting_keys.h"
@@ -14,6 +15,7 @@
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "data/setup.h"
@@ -101,11 +103,12 @@ std::optional<Date> next_process_date(Date process, Date today) {
 
 bool close_month(Date new_process) {
     const std::string alias = "LOGSETUP_TTB";
-    if (!books::open_unindexed(data::kLogsetupFile, books::Access::Shared, alias)) return false;
+    storage::WorkArea* logsetup = books::open_unindexed_area(data::kLogsetupFile, books::Access::Shared, alias);
+    if (!logsetup) return false;
     auto& w = data::ws();
     bool ok = false;
     try {
-        storage::WorkArea& a = w.select(alias);
+        storage::WorkArea& a = *logsetup;
         const int fdef = a.field("DEFAULT"), fbud = a.field("BUDGET");
         for (a.go_top(); !a.eof(); a.skip())
             if (a.logical(fdef)) break;
@@ -145,7 +148,7 @@ bool closing_login(std::string_view level) {
 void TTB() {
     auto& s = screen::scr();
     if (!closing_login("5")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const Date process = data::g().ZTGPROSES;
     const Date next = process.add_days(1);
     shell::ISHADOW(9, 5, 18, 75, "gr+/b", true);
@@ -167,7 +170,6 @@ void TTB() {
         shell::PESAN("Bulan " + shell::CBULAN(next) + " " + std::to_string(next.year()) +
                      " belum mulai, tutup buku baru bisa tanggal " + next.dmy());
     }
-    s.restore(saved);
 }
 
 // ---- Year-end purge --------------------------------------------------------------
@@ -431,7 +433,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
 void TUTUP() {
     auto& s = screen::scr();
     if (!closing_login("8")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     s.clear();
     const screen::Attr at = screen::parse_colour(s.colour()).standard();
     s.put(3, 20, std::string(kTutupTitle), at);
@@ -450,7 +452,6 @@ void TUTUP() {
                                     {"Prose", "Batal"});
         if (b == 1) year_end_purge(cutoff);
     }
-    s.restore(saved);
 }
 
 // ---- Opening balances ------------------------------------------------------------
@@ -466,11 +467,12 @@ bool build_opening_balances(Date cutoff) {
         shell::PESAN("Direktori data master tidak ditemukan");
         return false;
     }
-    if (!books::open_piutang(books::PIUTANG3)) return false;
+    storage::WorkArea* piutang = books::open_area(books::piutang_layout(), books::PIUTANG3);
+    if (!piutang) return false;
     bool ok = false;
     try {
         // Balances per customer, branch, salesman and type, from each invoice's first row.
-        storage::WorkArea& p = *data::ws().current();
+        storage::WorkArea& p = *piutang;
         const int fd = p.field("DEBET"), fk = p.field("KREDIT");
         const auto runs = runs_of(
             p, "NOTA", [&](Date d) { return d <= cutoff; },
@@ -536,7 +538,7 @@ bool build_opening_balances(Date cutoff) {
 void CSALDO() {
     auto& s = screen::scr();
     if (!closing_login("5")) return;
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     shell::ISHADOW(10, 22, 13, 56, "W+/b", true);
     const screen::Attr at = screen::parse_colour("W+/b").standard();
     s.put(11, 23, "   CREATE SALDO AWAL PERIODE   ", at);
@@ -546,7 +548,6 @@ void CSALDO() {
     f.read();
     const Date cutoff = f.field(0).date();
     if (shell::TANYA(kTtbQuestion) && !cutoff.empty()) build_opening_balances(cutoff);
-    s.restore(saved);
 }
 
 }  // namespace exchange

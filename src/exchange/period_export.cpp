@@ -10,6 +10,7 @@
 #include "os/paths.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/setup.h"
 #include "data/table_access.h"
@@ -175,8 +176,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
 void EKS() {
     if (!eks_open_tables()) return;
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
 
     std::optional<std::string> stored = data::SETUP_RAW(kDirExport);
     const std::string folder0 = pad_min(stored ? trim(*stored) : std::string(kDefaultExportDir), 35);
@@ -209,8 +209,6 @@ void EKS() {
         break;
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace exchange

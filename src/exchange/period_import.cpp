@@ -15,6 +15,7 @@
 #include "reports/kernel/picture.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -743,9 +744,8 @@ namespace {
 // to the question, runs `work` on it (the screen as it was before the folder box is
 // given to `work`); the tables are closed and the screen put back after.
 void with_export_folder(std::string_view question,
-                        const std::function<void(const std::string&, const screen::Region&)>& work) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+                        const std::function<void(const std::string&, const screen::SavedScreen&)>& work) {
+    const screen::SavedScreen saved;
     std::string folder;
     if (ask_folder(folder)) {
         if (std::string m = missing_export(folder); !m.empty()) {
@@ -755,19 +755,18 @@ void with_export_folder(std::string_view question,
         }
     }
     data::close_all();
-    s.restore(saved);
 }
 
 }  // namespace
 
 void SIMP() {
-    with_export_folder(kSimpQuestion, [](const std::string& folder, const screen::Region& saved) {
+    with_export_folder(kSimpQuestion, [](const std::string& folder, const screen::SavedScreen& saved) {
         bool ok = false;
         const auto pages = check_branch_data(folder, &ok);
         if (!ok) return;
         // The folder box goes before the message or the report's dialogs, which open over
         // its rows.
-        screen::scr().restore(saved);
+        saved.show();
         if (pages.empty()) {
             shell::PESAN(kCheckNothing);
             return;
@@ -782,7 +781,7 @@ void SIMP() {
 }
 
 void IMP() {
-    with_export_folder(kImpQuestion, [](const std::string& folder, const screen::Region&) { import_branch_data(folder); });
+    with_export_folder(kImpQuestion, [](const std::string& folder, const screen::SavedScreen&) { import_branch_data(folder); });
 }
 
 }  // namespace exchange

@@ -6,6 +6,7 @@
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/setup.h"
@@ -105,7 +106,7 @@ bool import_revisions(std::string_view dir, MergeCounts* counts) {
 
 void RV1() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const std::string dir = revision_dir();
     if (books::open_piutang(books::PIUTANG3)) {
         shell::Lookup look;
@@ -141,7 +142,6 @@ void RV1() {
         }
     }
     data::close_all();
-    s.restore(saved);
 }
 
 void RV3() {

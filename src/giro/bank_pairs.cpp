@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "giro/bank_statements.h"
 #include "data/setup.h"
@@ -28,8 +29,6 @@ const books::TableLayout& pairs_layout() {
                                        {}};
     return l;
 }
-
-storage::WorkArea& pairs() { return data::ws().select(kPairsTable); }
 
 std::int64_t line_of(storage::WorkArea& a) { return a.num("URUTAN").int_part(); }
 
@@ -66,7 +65,7 @@ bool delete_locked(storage::WorkArea& a) {
 
 }  // namespace
 
-bool open_bank_pairs() {
+storage::WorkArea* open_bank_pairs() {
     const std::optional<std::string> giro = data::find_table_file("GIRO");
     const std::string dir = giro ? std::filesystem::path(*giro).parent_path().string() : data::g().DRVDATA;
     if (!data::find_table_file(dir + "/" + std::string(kPairsTable))) {
@@ -76,14 +75,14 @@ bool open_bank_pairs() {
             // Made meanwhile by another workstation; the open says if it is not there.
         }
     }
-    return books::open_unindexed(kPairsTable, books::Access::Shared, kPairsTable, dir);
+    return books::open_unindexed_area(kPairsTable, books::Access::Shared, kPairsTable, dir);
 }
 
-std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const std::string& nomor20, bool& busy) {
+std::optional<std::uint32_t> note_pair(storage::WorkArea& a, std::int64_t urutan, bool pakai, const std::string& nomor20,
+                                       bool& busy) {
     std::uint32_t kept = 0;
     busy = false;
     const bool ok = shell::SAVE_WHOLE([&] {
-        storage::WorkArea& a = pairs();
         std::vector<std::uint32_t> stale, free_rows;
         {
             ShowDeleted show;
@@ -135,8 +134,7 @@ std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const st
     return kept;
 }
 
-bool drop_pair(std::uint32_t recno) {
-    storage::WorkArea& a = pairs();
+bool drop_pair(storage::WorkArea& a, std::uint32_t recno) {
     a.go_to(recno);
     if (a.eof() || !a.try_lock_record()) return false;
     a.delete_record();
@@ -145,8 +143,7 @@ bool drop_pair(std::uint32_t recno) {
     return true;
 }
 
-bool release_pair(BankDb& db, std::uint32_t recno) {
-    storage::WorkArea& a = pairs();
+bool release_pair(storage::WorkArea& a, BankDb& db, std::uint32_t recno) {
     a.go_to(recno);
     if (a.eof()) return true;
     if (!a.table().is_locked(recno) && !a.try_lock_record()) return true;  // another workstation settles it
@@ -156,8 +153,7 @@ bool release_pair(BankDb& db, std::uint32_t recno) {
     return done;
 }
 
-int settle_pairs(BankDb& db) {
-    storage::WorkArea& a = pairs();
+int settle_pairs(storage::WorkArea& a, BankDb& db) {
     std::vector<std::uint32_t> live;
     for (a.go_top(); !a.eof(); a.skip()) live.push_back(a.recno());
     int settled = 0;

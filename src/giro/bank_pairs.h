@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace storage {
+class WorkArea;
+}
+
 namespace giro {
 
 class BankDb;
@@ -18,8 +22,9 @@ class BankDb;
 inline constexpr std::string_view kPairsTable = "GIROBANK";
 
 // Opens GIROBANK (alias of the same name) in the directory of GIRO, made there when
-// missing. False (with the message of the open) when it cannot be opened.
-bool open_bank_pairs();
+// missing: its area, or null (with the message of the open) when it cannot be opened.
+// The functions below work on that area.
+storage::WorkArea* open_bank_pairs();
 
 // Writes the record of a line about to be marked with the 20-character number, in a
 // save of its own, and keeps it locked; records of the same line that no save holds
@@ -27,19 +32,19 @@ bool open_bank_pairs();
 // record's number, or nullopt when the record could not be written: shown, or, with
 // `busy` set, left to the caller to tell (kPairsBusy) once it has let the line go, as
 // another workstation holds an old record of the line.
-std::optional<std::uint32_t> note_pair(std::int64_t urutan, bool pakai, const std::string& nomor20, bool& busy);
+std::optional<std::uint32_t> note_pair(storage::WorkArea& pairs, std::int64_t urutan, bool pakai, const std::string& nomor20, bool& busy);
 inline constexpr std::string_view kPairsBusy = "File sedang dipakai, silakan simpan ulang";
 
 // Inside the register's save: deletes the record, so that it goes with the instrument.
-bool drop_pair(std::uint32_t recno);
+bool drop_pair(storage::WorkArea& pairs, std::uint32_t recno);
 
 // After a save that did not go through: the mark comes off the line where the line
 // still carries the number, then the record goes. When the server cannot be reached
 // the record stays, unlocked, for the next start of the entry. False then.
-bool release_pair(BankDb& db, std::uint32_t recno);
+bool release_pair(storage::WorkArea& pairs, BankDb& db, std::uint32_t recno);
 
 // At the start of the entry: every record no workstation holds is released. Returns
 // how many were settled.
-int settle_pairs(BankDb& db);
+int settle_pairs(storage::WorkArea& pairs, BankDb& db);
 
 }  // namespace giro

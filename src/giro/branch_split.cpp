@@ -8,12 +8,14 @@
 
 #include "giro/branch_list.h"
 #include "giro/register_entry.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/grid.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/pairing_save.h"
@@ -49,9 +51,9 @@ struct SplitRow {
 
 class Split : public screen::GridData {
 public:
-    explicit Split(bool returns)
+    Split(bool returns, storage::WorkArea& giro)
         : returns_(returns), group_(returns ? "RETR" : "GIRO"), passed_(returns ? kRetrC : kGiroC),
-          branches_(branch_list()) {}
+          branches_(branch_list()), giro_(giro) {}
 
     void run();
 
@@ -70,6 +72,7 @@ private:
     std::string group_;
     std::string_view passed_;
     std::vector<Branch> branches_;
+    storage::WorkArea& giro_;  // the register, Giro5 controlling
 
     // The instrument.
     std::string nomor_, relasi_, account_, kdcb_, company_, ket_;
@@ -149,7 +152,7 @@ void Split::draw_box() const {
 
 // The number field's check: the instrument of the group with that number.
 bool Split::check_number(std::string& text) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = giro_;
     g.set_order(GIRO5);
     if (text.find('?') != std::string::npos) {
         const std::string start = trim(text.substr(0, text.find('?')));
@@ -202,7 +205,7 @@ bool Split::check_number(std::string& text) {
 }
 
 void Split::load() {
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = giro_;
     Decimal used{0, 2}, retr_plus{0, 2};
     debet_ = kredit_other_ = Decimal(0, 2);
     Date input, sent;
@@ -325,7 +328,7 @@ void Split::edit() {
 
 bool Split::save() {
     const Date today = data::today();
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = giro_;
     g.set_order(GIRO2);
     data::PairingSave doc;
     doc.area = &g;
@@ -383,22 +386,18 @@ void Split::run() {
 }  // namespace
 
 void split_for_branches(bool returns) {
-    const bool ok = open_giro(GIRO5) && books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
-                    data::OPEN_SETUP();
+    storage::WorkArea* giro = books::open_area(giro_layout(), GIRO5);
+    const bool ok = giro && books::open_table("RELASI", {"RELASI"}, 0, "RELASI") && data::OPEN_SETUP();
     if (!ok) {
         data::close_all();
         return;
     }
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     {
-        Split split(returns);
+        Split split(returns, *giro);
         split.run();
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 void PCL() { split_for_branches(false); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "giro/bank_pairs.h"
 #include "giro/bank_statements.h"
@@ -171,9 +172,27 @@ public:
 
 enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_ACCOUNT, F_RECEIVED, F_DUE, F_COMPANY, F_KET, F_AMOUNT, F_TARGET };
 
+// The tables the entry works on, open for its whole run.
+struct Tables {
+    storage::WorkArea& setup;
+    storage::WorkArea& perush;
+    storage::WorkArea& relasi;
+    storage::WorkArea& giro;
+    storage::WorkArea& giro_pi;
+    storage::WorkArea& giro_rl;
+    storage::WorkArea& account;
+    storage::WorkArea& pro_in1;
+    storage::WorkArea& pairs;
+    storage::WorkArea& kirim_gr;
+    storage::WorkArea& krgr_rl;
+};
+
 class Entry : public RegisterEntry {
 public:
-    Entry(std::string_view kind, BankDb& db) : kind_(kind), info_(kind_info(kind)), db_(db) { reset(); }
+    Entry(std::string_view kind, BankDb& db, const Tables& t)
+        : RegisterEntry(t.giro, t.relasi), kind_(kind), info_(kind_info(kind)), db_(db), t_(t) {
+        reset();
+    }
 
 private:
     // One instrument being entered.
@@ -192,6 +211,7 @@ private:
     std::string kind_;
     KindInfo info_;
     BankDb& db_;
+    const Tables& t_;
 
     void reset() override;
     void draw_box() const override;
@@ -247,7 +267,7 @@ screen::Form Entry::build_form() {
     screen::Form f(kEntryFormColour);
     f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
     f.text(7, 37, nomor_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_number(fm, fl); });
-    f.text(8, 37, relasi_, "@!").valid(customer_valid());
+    f.text(8, 37, relasi_, "@!").valid(customer_valid(t_.relasi));
     f.text(9, 37, account_, "@!").valid([this](screen::Form&, screen::Field& fl) { return valid_account(fl); });
     f.date(10, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
@@ -258,9 +278,8 @@ screen::Form Entry::build_form() {
         const Date d = fl.date();
         return !d.empty() && d >= fm.field(F_RECEIVED).date();
     });
-    f.text(12, 37, company_, "@!").valid([](screen::Form&, screen::Field& fl) {
-        storage::WorkArea* p = data::ws().find("perush");
-        return p && !trim(fl.str()).empty() && p->seek(pad(fl.str(), 4));
+    f.text(12, 37, company_, "@!").valid([this](screen::Form&, screen::Field& fl) {
+        return !trim(fl.str()).empty() && t_.perush.seek(pad(fl.str(), 4));
     });
     f.text(13, 37, ket_, info_.picture);
     f.number(14, 37, amount_, "999,999,999,999.99").valid([this](screen::Form& fm, screen::Field& fl) {
@@ -325,7 +344,7 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
     }
     if (trim(text).empty()) return false;
     const std::string nomor20 = pad(text, 20);
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = t_.giro;
     g.set_order(GIRO1);
     if (g.seek(std::string(kGiroPlus) + nomor20)) {
         f.field(F_RELASI).set_str(g.str("RELASI"));
@@ -371,14 +390,14 @@ bool Entry::valid_number(screen::Form& f, screen::Field& fld) {
 }
 
 void Entry::load_lists(const std::string& nomor20) {
-    auto name_of = [](const std::string& code, int width) {
-        storage::WorkArea* r = data::ws().find("Relasi");
-        if (r && !trim(code).empty() && r->seek(pad(code, 9))) return pad(r->str("NAMA"), width);
+    auto name_of = [this](const std::string& code, int width) {
+        storage::WorkArea& r = t_.relasi;
+        if (!trim(code).empty() && r.seek(pad(code, 9))) return pad(r.str("NAMA"), width);
         return std::string(static_cast<std::size_t>(width), ' ');
     };
     pi_.clear();
     rl_.clear();
-    storage::WorkArea& p = data::ws().area("GIRO_PI");
+    storage::WorkArea& p = t_.giro_pi;
     if (p.seek(nomor20))
         for (; !p.eof() && p.str("NOMOR") == nomor20; p.skip()) {
             PiRow r;
@@ -389,7 +408,7 @@ void Entry::load_lists(const std::string& nomor20) {
             pi_.push_back(r);
         }
     pi_.emplace_back();
-    storage::WorkArea& l = data::ws().area("GIRO_RL");
+    storage::WorkArea& l = t_.giro_rl;
     if (l.seek(nomor20))
         for (; !l.eof() && l.str("NOMOR") == nomor20; l.skip()) {
             RlRow r;
@@ -408,11 +427,11 @@ bool Entry::valid_account(screen::Field& fld) {
     const bool asked = shell::ASK_CODE(acc, l);
     fld.set_str(acc);
     if (!asked || trim(acc).empty()) return false;
-    storage::WorkArea* a = data::ws().find("account");
-    if (!a || !a->seek(pad(acc, 10))) return false;
+    storage::WorkArea& a = t_.account;
+    if (!a.seek(pad(acc, 10))) return false;
     const std::string def = trim(default_account_);
     const std::string t = trim(acc);
-    if (a->str("JENIS") == "D" && t.compare(0, def.size(), def) == 0) return !a->logical("PULLDOWN");
+    if (a.str("JENIS") == "D" && t.compare(0, def.size(), def) == 0) return !a.logical("PULLDOWN");
     fld.set_str(default_account_);
     return false;
 }
@@ -454,13 +473,13 @@ void Entry::edit_proformas() {
                       kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
             if (trim(code).empty()) return true;
-            storage::WorkArea* p = data::ws().find("pro_in1");
-            if (!p || !p->seek(pad(code, 20))) return false;
+            storage::WorkArea& p = t_.pro_in1;
+            if (!p.seek(pad(code, 20))) return false;
             PiRow& r = pi_[static_cast<std::size_t>(row)];
-            r.relasi = p->str("RELASI");
-            r.nilai = p->num("NILAI_PI").rescaled(2);
-            storage::WorkArea* rel = data::ws().find("Relasi");
-            r.nama = rel && rel->seek(pad(r.relasi, 9)) ? pad(rel->str("NAMA"), 40) : std::string(40, ' ');
+            r.relasi = p.str("RELASI");
+            r.nilai = p.num("NILAI_PI").rescaled(2);
+            storage::WorkArea& rel = t_.relasi;
+            r.nama = rel.seek(pad(r.relasi, 9)) ? pad(rel.str("NAMA"), 40) : std::string(40, ' ');
             return true;
         });
     screen::Grid g(16, 2, 22, 77, cols, data, kGridColour);
@@ -493,9 +512,9 @@ void Entry::edit_customers() {
     cols[1].valid = shell::CODE_CELL(
         shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA"}, {"relasi", "nama"}, 1, kEntryLookupColour, "", {}},
         [this](int row, std::string& code) {
-            storage::WorkArea* r = data::ws().find("Relasi");
-            if (!r || trim(code).empty() || !r->seek(pad(code, 9))) return false;
-            rl_[static_cast<std::size_t>(row)].nama = pad(r->str("NAMA"), 30);
+            storage::WorkArea& r = t_.relasi;
+            if (trim(code).empty() || !r.seek(pad(code, 9))) return false;
+            rl_[static_cast<std::size_t>(row)].nama = pad(r.str("NAMA"), 30);
             return true;
         });
     screen::Grid g(16, 11, 22, 70, cols, data, kGridColour);
@@ -514,8 +533,7 @@ void Entry::edit_customers() {
 }
 
 bool Entry::raise_counter(const std::string& key, const std::string& number) {
-    storage::WorkArea& st = data::ws().area(data::kSetupAlias);
-    data::ws().select(st.alias());
+    storage::WorkArea& st = t_.setup;
     const std::string k = pad(key, data::kSetupKeyWidth);
     if (st.seek(k)) {
         if (!data::LOCK_REC(st)) return false;
@@ -533,8 +551,7 @@ bool Entry::raise_counter(const std::string& key, const std::string& number) {
 
 bool Entry::write_register(const std::string& nomor20) {
     const Date today = data::today();
-    storage::WorkArea& g = data::ws().area("GIRO");
-    data::ws().select(g.alias());
+    storage::WorkArea& g = t_.giro;
     g.set_order(GIRO1);
 
     // The instrument.
@@ -571,7 +588,7 @@ bool Entry::write_register(const std::string& nomor20) {
         g.flush();
         g.unlock_record();
 
-        storage::WorkArea& k = data::ws().area("KirimGr");
+        storage::WorkArea& k = t_.kirim_gr;
         if (!lock_register_row(k, kGiroL, nomor20)) return false;
         fill(k);
         k.put("DEBET", amount_);
@@ -582,7 +599,7 @@ bool Entry::write_register(const std::string& nomor20) {
 
     // The splits.
     data::PairingSave pi;
-    pi.area = &data::ws().area("GIRO_PI");
+    pi.area = &t_.giro_pi;
     pi.key = nomor20;
     pi.lines = static_cast<int>(pi_.size());
     pi.has_data = [this](int i) {
@@ -599,7 +616,7 @@ bool Entry::write_register(const std::string& nomor20) {
     if (!data::SAVE_PAIRED(pi)) return false;
 
     data::PairingSave rl;
-    rl.area = &data::ws().area("GIRO_RL");
+    rl.area = &t_.giro_rl;
     rl.key = nomor20;
     rl.lines = static_cast<int>(rl_.size());
     rl.has_data = [this](int i) { return !trim(rl_[static_cast<std::size_t>(i)].relasi).empty(); };
@@ -619,11 +636,11 @@ bool Entry::save() {
     std::string nomor20 = pad(nomor_, 20);
     // A new number that another workstation saved in the meantime: a proposed cash or
     // transfer number moves on to the next free one; a typed number is refused.
-    if (!existed_ && number_in_use(nomor20)) {
+    if (!existed_ && number_in_use(giro_, nomor20)) {
         if (info_.numbered && trim(nomor_) == trim(proposed_)) {
             std::optional<std::string> n =
                 data::TAKE_NUMBER(data::cash_counter_key(kind_, branch_), trim(nomor_), data::kCashNumber,
-                                   [](const std::string& x) { return number_in_use(pad(x, 20)); });
+                                   [this](const std::string& x) { return number_in_use(giro_, pad(x, 20)); });
             if (!n) return false;
             nomor_ = pad(*n, 20);
             nomor20 = nomor_;
@@ -650,7 +667,7 @@ bool Entry::save() {
         if (c == BankDb::Claim::Failed) return false;
         step(SaveStep::LineClaimed);
         bool busy = false;
-        pair = note_pair(kunci_index_, pakai, nomor20, busy);
+        pair = note_pair(t_.pairs, kunci_index_, pakai, nomor20, busy);
         if (!pair) {
             db_.rollback();
             if (busy) shell::PESAN(kPairsBusy);
@@ -665,7 +682,7 @@ bool Entry::save() {
                 break;
             case BankDb::Commit::NotMarked: {
                 const std::string why = alert_safe(db_.last_error());
-                release_pair(db_, *pair);
+                release_pair(t_.pairs, db_, *pair);
                 screen::alert(why + ";" + std::string(kLineNotMarked) + ";" + std::string(kInstrumentTakenBack));
                 return false;
             }
@@ -681,10 +698,10 @@ bool Entry::save() {
         // the check above.
         storage::Transaction tx;
         if (!existed_) {
-            if (!data::HOLD_DOCUMENT(data::ws().area("GIRO"), nomor20)) refused = kPairsBusy;
-            else if (number_in_use(nomor20)) refused = kNumberTaken;
+            if (!data::HOLD_DOCUMENT(giro_, nomor20)) refused = kPairsBusy;
+            else if (number_in_use(giro_, nomor20)) refused = kNumberTaken;
         }
-        ok = refused.empty() && write_register(nomor20) && (!pair || drop_pair(*pair));
+        ok = refused.empty() && write_register(nomor20) && (!pair || drop_pair(t_.pairs, *pair));
         if (ok) {
             data::ws().flush_all();
             tx.commit();
@@ -696,7 +713,7 @@ bool Entry::save() {
     shell::SHOW_AFTER_SAVE(ok);  // what the save had to say while it held its locks
     if (!ok) {
         // The instrument does not stand: neither does the line's mark.
-        if (pair && !release_pair(db_, *pair))
+        if (pair && !release_pair(t_.pairs, db_, *pair))
             screen::alert(alert_safe(db_.last_error()) + ";" + std::string(kLineNotMarked));
         if (!refused.empty()) shell::PESAN(refused);
         return false;
@@ -708,7 +725,7 @@ bool Entry::save() {
 }
 
 void Entry::remove() {
-    remove_unused(pad(nomor_, 20), [](storage::WorkArea&) { return true; });
+    remove_unused(giro_, pad(nomor_, 20), [](storage::WorkArea&) { return true; });
 }
 
 bool Entry::before_question() {
@@ -718,18 +735,26 @@ bool Entry::before_question() {
     return true;
 }
 
-bool open_tables() {
-    bool ok = data::OPEN_SETUP() && open_table("perush", {"perush"}, 0) && open_table("Relasi", {"Relasi"}, 0) &&
-              open_giro(GIRO1) && open_giro_pi(GIRO_PI1) && open_giro_rl(GIRO_RL1) &&
-              open_table("mastacc", {"mastacc1"}, 0, "account") && open_table("pro_in1", {"pro_in11"}, 0) &&
-              open_bank_pairs();
+std::optional<Tables> open_tables() {
+    storage::WorkArea *setup = nullptr, *perush = nullptr, *relasi = nullptr, *giro = nullptr, *giro_pi = nullptr,
+                      *giro_rl = nullptr, *account = nullptr, *pro_in1 = nullptr, *pairs = nullptr, *kirim_gr = nullptr,
+                      *krgr_rl = nullptr;
+    bool ok = data::OPEN_SETUP() && (setup = data::ws().find(data::kSetupAlias)) &&
+              (perush = open_area("perush", {"perush"}, 0)) && (relasi = open_area("Relasi", {"Relasi"}, 0)) &&
+              (giro = open_area(giro_layout(), GIRO1)) && (giro_pi = open_area(giro_pi_layout(), GIRO_PI1)) &&
+              (giro_rl = open_area(giro_rl_layout(), GIRO_RL1)) &&
+              (account = open_area("mastacc", {"mastacc1"}, 0, "account")) &&
+              (pro_in1 = open_area("pro_in1", {"pro_in11"}, 0)) && (pairs = open_bank_pairs());
     if (ok) {
         std::optional<std::string> d = data::SETUP_RAW(kGiroDirKey);
         const std::string dir = d ? trim(*d) : std::string(kGiroDirDefault);
-        ok = open_exchange(dir, "KirimGr", true, nullptr) && open_exchange(dir, "KrGr_rl", true, nullptr);
+        ok = (kirim_gr = open_exchange_area(dir, "KirimGr", true)) && (krgr_rl = open_exchange_area(dir, "KrGr_rl", true));
     }
-    if (!ok) data::close_all();
-    return ok;
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return Tables{*setup, *perush, *relasi, *giro, *giro_pi, *giro_rl, *account, *pro_in1, *pairs, *kirim_gr, *krgr_rl};
 }
 
 }  // namespace
@@ -737,18 +762,19 @@ bool open_tables() {
 void GIROB(std::string_view kind) {
     std::unique_ptr<BankDb> db = BankDb::connect();
     if (!db) return;
-    if (!open_tables()) return;
-    settle_pairs(*db);  // lines left marked by a save that never came through
+    const std::optional<Tables> t = open_tables();
+    if (!t) return;
+    settle_pairs(t->pairs, *db);  // lines left marked by a save that never came through
     shell::with_screen([&] {
         if (shell::TANYA(kClearExchange)) {
             try {
-                data::ws().area("KirimGr").zap();
-                data::ws().area("KrGr_rl").zap();
+                t->kirim_gr.zap();
+                t->krgr_rl.zap();
             } catch (const std::exception& e) {
                 shell::PESAN(data::fault_message("Kiriman GIRO tidak dapat dihapus", e));
             }
         }
-        Entry e(kind, *db);
+        Entry e(kind, *db, *t);
         e.run();
     });
 }

@@ -3,11 +3,13 @@
 #include <unordered_set>
 
 #include "giro/register_cleanup.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "giro/row_key.h"
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/setup.h"
 #include "data/table_access.h"
@@ -18,7 +20,7 @@ using namespace books;
 
 void CHKGIRO() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     storage::Date from = data::today();
     {
         s.put(24, 0, std::string(80, ' '));
@@ -27,19 +29,14 @@ void CHKGIRO() {
         f.date(24, 36, from);
         const screen::ReadResult r = f.read();
         from = f.field(0).date();
-        s.restore(saved);
+        saved.show();
         if (r.escaped) return;
     }
-    if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) {
-        s.restore(saved);
-        return;
-    }
-    if (!open_giro(GIRO2)) {
-        s.restore(saved);
-        return;
-    }
+    if (screen::alert(std::string(kChkgiroQuestion) + from.dmy(), {"Ya", "Tidak"}) != 1) return;
+    storage::WorkArea* giro = open_area(giro_layout(), GIRO2);
+    if (!giro) return;
     try {
-        storage::WorkArea& a = data::ws().area("GIRO");
+        storage::WorkArea& a = *giro;
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT", "JURNAL"});
         const int fn = a.field("NOMOR"), fd = a.field("TANGGAL");
@@ -63,7 +60,6 @@ void CHKGIRO() {
         shell::PESAN(data::fault_message("Cek giro", e));
     }
     data::close_all();
-    s.restore(saved);
 }
 
 }  // namespace giro

@@ -7,10 +7,12 @@
 #include "books/exchange_files.h"
 #include "giro/branch_list.h"
 #include "giro/register_entry.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/pairing_save.h"
@@ -79,19 +81,39 @@ bool append_copy(storage::WorkArea& to, const Row& r) {
     return true;
 }
 
-bool open_revision_tables(const std::string& dir) {
-    for (const char* t : kRevisionTables)
-        if (!books::open_exchange(dir, t, true, nullptr)) return false;
-    return true;
+// The revision tables of a directory, and the register they revise.
+struct Revision {
+    storage::WorkArea& gr;
+    storage::WorkArea& pi;
+    storage::WorkArea& rl;
+    std::vector<storage::WorkArea*> all() const { return {&gr, &pi, &rl}; }
+};
+struct Register {
+    storage::WorkArea& giro;
+    storage::WorkArea& giro_pi;
+    storage::WorkArea& giro_rl;
+};
+
+std::optional<Revision> open_revision_tables(const std::string& dir) {
+    std::vector<storage::WorkArea*> opened;
+    for (const char* t : kRevisionTables) {
+        storage::WorkArea* a = books::open_exchange_area(dir, t, true);
+        if (!a) return std::nullopt;
+        opened.push_back(a);
+    }
+    return Revision{*opened[0], *opened[1], *opened[2]};
 }
 
-void close_revision_tables() {
-    for (const char* t : kRevisionTables)
-        if (data::ws().find(t)) data::ws().close(t);
+void close_revision_tables(const Revision& rev) {
+    for (storage::WorkArea* a : rev.all()) data::ws().close(a->alias());
 }
 
-bool open_register() {
-    return open_giro(GIRO2) && open_giro_pi(GIRO_PI1) && open_giro_rl(GIRO_RL1);
+std::optional<Register> open_register() {
+    storage::WorkArea *giro = nullptr, *giro_pi = nullptr, *giro_rl = nullptr;
+    if ((giro = books::open_area(giro_layout(), GIRO2)) && (giro_pi = books::open_area(giro_pi_layout(), GIRO_PI1)) &&
+        (giro_rl = books::open_area(giro_rl_layout(), GIRO_RL1)))
+        return Register{*giro, *giro_pi, *giro_rl};
+    return std::nullopt;
 }
 
 // ---- recording --------------------------------------------------------------------
@@ -99,19 +121,18 @@ bool open_register() {
 // Copies the rows of the number into the revision tables, replacing rows of the same
 // number copied before; the "GIRO+" row (its copy and the register's own) takes the
 // revised amount and due date.
-bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
-    auto& w = data::ws();
-    storage::WorkArea& rg = w.area("rlt_gr");
-    storage::WorkArea& rp = w.area("rlt_pi");
-    storage::WorkArea& rr = w.area("rlt_rl");
-    for (storage::WorkArea* t : {&rg, &rp, &rr}) {
+bool record_revision(const Register& reg, const Revision& rev, const std::string& nomor20, Decimal amount, Date due) {
+    storage::WorkArea& rg = rev.gr;
+    storage::WorkArea& rp = rev.pi;
+    storage::WorkArea& rr = rev.rl;
+    for (storage::WorkArea* t : rev.all()) {
         storage::KeepOrder kept(*t);
         t->set_order(0);
         for (t->go_top(); !t->eof(); t->skip())
             if (t->str("NOMOR") == nomor20) t->delete_record();
     }
 
-    storage::WorkArea& g = w.area("GIRO");
+    storage::WorkArea& g = reg.giro;
     std::vector<std::uint32_t> recs;
     books::walk_key(g, GIRO2, nomor20, "NOMOR", [&] { recs.push_back(g.recno()); });
     for (std::uint32_t rec : recs) {
@@ -127,12 +148,12 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
         }
         if (!append_copy(rg, r)) return false;
     }
-    storage::WorkArea& p = w.area("GIRO_PI");
+    storage::WorkArea& p = reg.giro_pi;
     std::vector<Row> pis;
     books::walk_key(p, GIRO_PI1, nomor20, "NOMOR", [&] { pis.push_back(take(p)); });
     for (const Row& r : pis)
         if (!append_copy(rp, r)) return false;
-    storage::WorkArea& l = w.area("GIRO_RL");
+    storage::WorkArea& l = reg.giro_rl;
     std::vector<Row> rls;
     books::walk_key(l, GIRO_RL1, nomor20, "NOMOR", [&] { rls.push_back(take(l)); });
     for (const Row& r : rls)
@@ -141,8 +162,8 @@ bool record_revision(const std::string& nomor20, Decimal amount, Date due) {
 }
 
 // The numbers of one directory, until Esc.
-void revise_numbers(int top) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+void revise_numbers(const Register& reg, const Revision& rev, int top) {
+    storage::WorkArea& g = reg.giro;
     std::string nomor(kNomor, ' ');
     Decimal amount(0, 2);
     Date due;
@@ -195,7 +216,7 @@ void revise_numbers(int top) {
         if (trim(nomor).empty()) continue;
         if (!shell::TANYA(kRevisionSaveAsk)) continue;
         try {
-            if (!record_revision(nomor, amount, due)) return;
+            if (!record_revision(reg, rev, nomor, amount, due)) return;
         } catch (const std::exception& e) {
             shell::PESAN(data::fault_message("Revisi giro tidak tersimpan", e));
             return;
@@ -287,13 +308,13 @@ void IGR1() {
         return;
     }
     data::close_all();
-    if (!(data::OPEN_SETUP() && open_register())) {
+    const std::optional<Register> reg = data::OPEN_SETUP() ? open_register() : std::nullopt;
+    if (!reg) {
         data::close_all();
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     const std::vector<Branch> branches = branch_list();
     constexpr int top = 5;
     std::string branch(6, ' '), dir(40, ' ');
@@ -327,43 +348,44 @@ void IGR1() {
         branch = f.field(0).str();
         dir = f.field(1).str();
         if (r.escaped) break;
-        if (!open_revision_tables(trim(dir))) break;
+        const std::optional<Revision> rev = open_revision_tables(trim(dir));
+        if (!rev) break;
         if (shell::TANYA(kRevisionClearAsk)) {
             try {
-                for (const char* t : kRevisionTables) data::ws().area(t).zap();
+                for (storage::WorkArea* a : rev->all()) a->zap();
             } catch (const std::exception& e) {
                 shell::PESAN(data::fault_message("Data lama tidak terhapus", e));
             }
         }
-        revise_numbers(top);
-        close_revision_tables();
+        revise_numbers(*reg, *rev, top);
+        close_revision_tables(*rev);
     }
     data::close_all();
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 void IGR2() {
     if (!shell::TANYA(kRevisionImportAsk)) return;
     const std::string dir(kRevisionImportDir);
-    if (!(open_register() && open_revision_tables(dir))) {
+    const std::optional<Register> reg = open_register();
+    const std::optional<Revision> rev = reg ? open_revision_tables(dir) : std::nullopt;
+    if (!rev) {
         data::close_all();
         return;
     }
     auto& w = data::ws();
     bool ok = true;
     try {
-        storage::WorkArea& rg = w.area("rlt_gr");
-        storage::WorkArea& rp = w.area("rlt_pi");
-        storage::WorkArea& rr = w.area("rlt_rl");
+        storage::WorkArea& rg = rev->gr;
+        storage::WorkArea& rp = rev->pi;
+        storage::WorkArea& rr = rev->rl;
         {
             // The three registers take the revision together; its tables are emptied
             // only once that is kept (a second import of the same rows changes nothing).
             storage::Transaction tx;
-            ok = import_groups(w.area("GIRO"), GIRO2, group_rows(rg, true), rg, {}, "", true) &&
-                 import_groups(w.area("GIRO_PI"), GIRO_PI1, group_rows(rp, false), rp,
+            ok = import_groups(reg->giro, GIRO2, group_rows(rg, true), rg, {}, "", true) &&
+                 import_groups(reg->giro_pi, GIRO_PI1, group_rows(rp, false), rp,
                                {"NOMOR", "PRO_IN", "RELASI", "NILAI_PRO"}, "PRO_IN") &&
-                 import_groups(w.area("GIRO_RL"), GIRO_RL1, group_rows(rr, false), rr, {"NOMOR", "RELASI", "NILAI"},
+                 import_groups(reg->giro_rl, GIRO_RL1, group_rows(rr, false), rr, {"NOMOR", "RELASI", "NILAI"},
                                "RELASI");
             if (ok) {
                 w.flush_all();
@@ -372,7 +394,7 @@ void IGR2() {
         }
         shell::SHOW_AFTER_SAVE(ok);  // what the import had to say while it held its locks
         if (ok)
-            for (const char* t : kRevisionTables) w.area(t).zap();
+            for (storage::WorkArea* a : rev->all()) a->zap();
     } catch (const std::exception& e) {
         shell::SHOW_AFTER_SAVE(false, data::fault_message("Impor revisi giro gagal", e));
         ok = false;

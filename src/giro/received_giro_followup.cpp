@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "giro/register_entry.h"
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
@@ -13,6 +14,7 @@
 #include "screen/alert.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
@@ -51,16 +53,6 @@ void draw_box(int top, int left, int bottom, int right, std::string_view title,
         s.put(first_row + static_cast<int>(i), value_col - 1 - static_cast<int>(labels[i].size()), labels[i], a);
 }
 
-// Puts the screen and the colour back on every way out.
-struct ScreenKeep {
-    screen::Region region = screen::scr().save_all();
-    std::string colour = screen::scr().colour();
-    ~ScreenKeep() {
-        screen::scr().restore(region);
-        screen::scr().set_colour(colour);
-    }
-};
-
 bool rights_ok(std::string_view code, std::string_view level) {
     const bool ok = shell::LOGIN_OK(shell::KUNCI(code, level));
     data::close_all();
@@ -79,7 +71,8 @@ bool change_row(storage::WorkArea& a, F&& change) {
 
 }  // namespace
 
-bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* bounced, int row, int col) {
+bool GETGIRO(storage::WorkArea& g, std::string& number, std::string_view kind, Date* clearing, bool* bounced, int row,
+             int col) {
     if (number.find('?') != std::string::npos) {
         const std::string start = trim(number.substr(0, number.find('?')));
         const shell::Lookup l{"GIRO",
@@ -101,7 +94,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
         number = *v;
     }
     if (trim(number).empty()) return false;
-    storage::WorkArea& g = data::ws().area("GIRO");
+    const books::KeepPlace kept(g);
     g.set_order(GIRO1);
     if (!g.seek(std::string(kind) + pad(number, kNomor))) {
         shell::PESAN(kGiroNotFound);
@@ -113,8 +106,7 @@ bool GETGIRO(std::string& number, std::string_view kind, Date* clearing, bool* b
     return true;
 }
 
-std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+std::vector<std::string> giro_receipt_lines(const storage::WorkArea& g, std::string_view account_name) {
     const Decimal amount = g.num("DEBET");
     const auto words = shell::TERBILANG(amount);
     return {
@@ -147,20 +139,22 @@ std::vector<std::string> giro_receipt_lines(std::string_view account_name) {
 }
 
 void GIROTT() {
-    if (!(books::open_table("mastacc", {"mastacc1"}, 0, "account") && open_giro(GIRO1))) {
+    storage::WorkArea* account = books::open_area("mastacc", {"mastacc1"}, 0, "account");
+    storage::WorkArea* giro = account ? books::open_area(giro_layout(), GIRO1) : nullptr;
+    if (!giro) {
         data::close_all();
         return;
     }
-    ScreenKeep keep;
-    storage::WorkArea& g = data::ws().area("GIRO");
-    storage::WorkArea& acc = data::ws().area("account");
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
+    storage::WorkArea& g = *giro;
+    storage::WorkArea& acc = *account;
     g.set_relation(acc, "ACCOUNT");
     for (;;) {
         draw_box(3, 20, 9, 60, "Tanda Terima Giro/Tranfer", {"Nomor :"}, 6, 34);
         screen::Form f(kEntryFormColour);
-        f.text(6, 34, std::string(kNomor, ' '), "@!").valid([](screen::Form&, screen::Field& fl) {
+        f.text(6, 34, std::string(kNomor, ' '), "@!").valid([&g](screen::Form&, screen::Field& fl) {
             std::string n = fl.str();
-            const bool ok = GETGIRO(n, kGiroPlus);
+            const bool ok = GETGIRO(g, n, kGiroPlus);
             fl.set_str(n);
             return ok;
         });
@@ -170,7 +164,7 @@ void GIROTT() {
         g.set_order(GIRO1);
         if (!g.seek(std::string(kGiroPlus) + pad(number, kNomor))) continue;
         const std::string account_name = acc.eof() ? std::string() : acc.str("DESCRIP");
-        const std::vector<std::string> lines = giro_receipt_lines(account_name);
+        const std::vector<std::string> lines = giro_receipt_lines(g, account_name);
         shell::LineReport rep;
         bool written = rep.new_page();
         for (const auto& l : lines) written = written && rep.line(l, "C");
@@ -183,28 +177,37 @@ void GIROTT() {
 namespace {
 
 // The clearing-date entries: the "\\ACC" right, then the register open by number (every
-// table closed again when it is not).
-bool open_for_clearing() {
-    if (!rights_ok("\\ACC", "4")) return false;
-    if (open_giro(GIRO1)) return true;
+// table closed again when it is not); the register's area.
+storage::WorkArea* open_for_clearing() {
+    if (!rights_ok("\\ACC", "4")) return nullptr;
+    if (storage::WorkArea* g = books::open_area(giro_layout(), GIRO1)) return g;
     data::close_all();
-    return false;
+    return nullptr;
+}
+
+// The register by number for the entries that change it (every table closed again when
+// it cannot be opened).
+storage::WorkArea* open_giro_by_number() {
+    if (storage::WorkArea* g = books::open_area(giro_layout(), GIRO2)) return g;
+    data::close_all();
+    return nullptr;
 }
 
 }  // namespace
 
 void ITC() {
-    if (!open_for_clearing()) return;
-    ScreenKeep keep;
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea* giro = open_for_clearing();
+    if (!giro) return;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
+    storage::WorkArea& g = *giro;
     for (;;) {
         draw_box(3, 18, 11, 62, "Isi Tanggal Cair", {"Nomor :", "Nominal :", "Tg. Cair :", "Kosong :"}, 6, 35);
         Date clearing;
         bool bounced = false;
         screen::Form f(kEntryFormColour);
-        f.text(6, 35, std::string(kNomor, ' '), "@!").valid([&clearing, &bounced](screen::Form& fm, screen::Field& fl) {
+        f.text(6, 35, std::string(kNomor, ' '), "@!").valid([&g, &clearing, &bounced](screen::Form& fm, screen::Field& fl) {
             std::string n = fl.str();
-            const bool ok = GETGIRO(n, kGiroPlus, &clearing, &bounced, 7, 35);
+            const bool ok = GETGIRO(g, n, kGiroPlus, &clearing, &bounced, 7, 35);
             fl.set_str(n);
             if (ok) fm.field(1).set_date(clearing);
             return ok;
@@ -232,9 +235,10 @@ void ITC() {
 }
 
 void ITC2() {
-    if (!open_for_clearing()) return;
-    ScreenKeep keep;
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea* giro = open_for_clearing();
+    if (!giro) return;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
+    storage::WorkArea& g = *giro;
     for (;;) {
         draw_box(5, 15, 9, 65, "Isi Tanggal Cair", {"File :"}, 7, 30);
         screen::Form f(kEntryFormColour);
@@ -270,7 +274,7 @@ void GRAKTIF() {
     std::optional<std::string> d = data::SETUP_RAW(kGiroDirKey);
     const std::string dflt = d ? trim(*d) : std::string(kGiroDirDefault);
     data::close_all();
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     draw_box(4, 15, 10, 65, "IMPORT DATA AKTIVASI GIRO", {"Dir :"}, 7, 29);
     screen::Form f(kEntryFormColour);
     f.text(7, 29, pad(dflt, 60), "@S30");
@@ -278,12 +282,15 @@ void GRAKTIF() {
     const std::string dir = trim(f.field(0).str());
     if (r.escaped || dir.empty()) return;
     if (!shell::TANYA(kActivationAsk)) return;
-    if (!(open_giro(GIRO2) && books::open_exchange(dir, "gr_aktif", false, nullptr))) {
+    storage::WorkArea* giro = open_giro_by_number();
+    if (!giro) return;
+    storage::WorkArea* activation = books::open_exchange_area(dir, "gr_aktif", false);
+    if (!activation) {
         data::close_all();
         return;
     }
-    storage::WorkArea& g = data::ws().area("GIRO");
-    storage::WorkArea& a = data::ws().area("gr_aktif");
+    storage::WorkArea& g = *giro;
+    storage::WorkArea& a = *activation;
     try {
         for (a.go_top(); !a.eof(); a.skip()) {
             const std::string nomor = pad(a.str("NOMOR"), kNomor);
@@ -300,7 +307,7 @@ void GRAKTIF() {
 }
 
 void GRNONAKTIF() {
-    ScreenKeep keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour);
     draw_box(4, 15, 10, 65, "NON AKTIFKAN GIRO", {"NO. :"}, 7, 29);
     screen::Form f(kEntryFormColour);
     f.text(7, 29, std::string(kNomor, ' '), "@!");
@@ -308,11 +315,9 @@ void GRNONAKTIF() {
     if (r.escaped) return;
     const std::string prefix = trim(f.field(0).str());
     if (!shell::TANYA(kDeactivateAsk) || prefix.empty()) return;
-    if (!open_giro(GIRO2)) {
-        data::close_all();
-        return;
-    }
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea* giro = open_giro_by_number();
+    if (!giro) return;
+    storage::WorkArea& g = *giro;
     try {
         // Every number that begins with the one typed: 123 takes 1234 and 123A too.
         if (g.seek(prefix))

@@ -8,6 +8,10 @@
 
 #include "storage/date.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace giro {
 
 inline constexpr std::string_view kGiroNotFound = "giro / tranfer tidak ketemu";
@@ -17,17 +21,17 @@ inline constexpr std::string_view kActivationAsk = "Yakin data akan diimpor (Y/T
 inline constexpr std::string_view kDeactivateAsk = "Yakin Giro diNon Aktifkan (Y/T)";
 inline constexpr std::string_view kBounced = "KOSONG";
 
-// The number field's check of the receipt print and the clearing-date entry, on the
-// GIRO area (Giro1 attached first): an empty number is refused; "?" opens the lookup of
+// The number field's check of the receipt print and the clearing-date entry, in the
+// register (Giro1 attached first): an empty number is refused; "?" opens the lookup of
 // the register at kind + the text. The row kind + number must exist, else
 // "giro / tranfer tidak ketemu" (false). Found: the clearing date and the bounced flag
 // (JURNAL "KOSONG") when asked for, and the amount shown at the place when a row is
-// given. GIRO stays on the row.
-bool GETGIRO(std::string& number, std::string_view kind, storage::Date* clearing = nullptr, bool* bounced = nullptr,
-             int row = -1, int col = -1);
+// given. The register's order and row are left as they were.
+bool GETGIRO(storage::WorkArea& giro, std::string& number, std::string_view kind, storage::Date* clearing = nullptr,
+             bool* bounced = nullptr, int row = -1, int col = -1);
 
-// The lines of the receipt of the current GIRO row (its account's name given).
-std::vector<std::string> giro_receipt_lines(std::string_view account_name);
+// The lines of the receipt of the register row (its account's name given).
+std::vector<std::string> giro_receipt_lines(const storage::WorkArea& giro_row, std::string_view account_name);
 
 void GIROTT();      // receipt print
 void ITC();         // clearing date of one giro

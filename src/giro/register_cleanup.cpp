@@ -5,11 +5,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "giro/row_key.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/table_access.h"
 #include "data/text.h"
@@ -20,7 +22,7 @@ using namespace books;
 
 namespace {
 
-// Deletes the current row of the selected area under its lock.
+// Deletes the current row of the area under its lock.
 bool delete_current(storage::WorkArea& a) {
     if (!data::LOCK_REC(a)) return false;
     a.delete_record();
@@ -57,11 +59,11 @@ void run_guarded(const char* what, const std::function<void()>& body) {
 
 void GRDBL() {
     if (screen::alert(kGrdblQuestion, {"Ya", "Tidak"}) != 1) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    if (!open_giro(GIRO1)) return;
-    run_guarded("Giro dobel", [] {
-        storage::WorkArea& a = data::ws().area("GIRO");
+    const screen::SavedScreen saved;
+    storage::WorkArea* giro = open_area(giro_layout(), GIRO1);
+    if (!giro) return;
+    run_guarded("Giro dobel", [giro] {
+        storage::WorkArea& a = *giro;
         const std::vector<int> key = field_numbers(
             a, {"FORM", "NOMOR", "KDCB", "TT", "RELASI", "ACCOUNT", "TANGGAL", "TG_TERIMA", "KET", "DEBET", "KREDIT",
                 "AUDIT", "CODE_ID", "OPERATOR", "JURNAL", "TG_JURNAL"});
@@ -71,16 +73,15 @@ void GRDBL() {
             shell::WARNING(std::string(w.raw(ff)) + " " + std::string(w.raw(fn)) + " " + std::to_string(w.recno()));
         });
     });
-    s.restore(saved);
 }
 
 void PTDBL() {
     if (screen::alert(kPtdblQuestion, {"Ya", "Tidak"}) != 1) return;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    if (!books::open_piutang(books::PIUTANG1)) return;
-    run_guarded("Piutang dobel", [] {
-        storage::WorkArea& a = data::ws().area("PIUTANG");
+    const screen::SavedScreen saved;
+    storage::WorkArea* piutang = open_area(piutang_layout(), PIUTANG1);
+    if (!piutang) return;
+    run_guarded("Piutang dobel", [piutang] {
+        storage::WorkArea& a = *piutang;
         const std::vector<int> key = field_numbers(
             a, {"RELASI", "TIPE", "TANGGAL", "NOTA", "SALES", "KDCB", "TT", "KTR", "DEBET", "KREDIT", "TEMPO", "NOMOR",
                 "GIRO", "CECKING", "CODE_ID", "OPERATOR", "FORM", "PAJAK", "URUT", "JURNAL", "TG_JURNAL", "ACCOUNT"});
@@ -95,7 +96,6 @@ void PTDBL() {
                 screen::scr().put(20, 0, data::pad(shown, 80));
             });
     });
-    s.restore(saved);
 }
 
 }  // namespace giro

@@ -45,26 +45,24 @@ void draw_entry_box(int bottom, std::string_view title, const std::vector<std::s
         s.put(6 + static_cast<int>(i), 36 - static_cast<int>(prompts[i].size()), prompts[i], a);
 }
 
-screen::Field::Valid customer_valid() {
+screen::Field::Valid customer_valid(storage::WorkArea& relasi) {
     return shell::CODE_VALID(
         shell::Lookup{"Relasi", 8, 5, 18, 69, {"RELASI", "NAMA", "ALAMAT", "KOTA"},
                       {"Relasi", "Nama", "Alamat", "Kota"}, 1, kEntryLookupColour, "", {}},
-        [](std::string& code) {
+        [&relasi](std::string& code) {
             if (data::trim_view(code).empty()) return true;
-            storage::WorkArea* r = data::ws().find("Relasi");
-            return r && r->seek(data::pad(code, 9));
+            return relasi.seek(data::pad(code, 9));
         });
 }
 
-bool number_in_use(const std::string& nomor20) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+bool number_in_use(storage::WorkArea& g, const std::string& nomor20) {
     storage::KeepOrder kept(g);
     g.set_order(GIRO2);
     return g.seek(nomor20);
 }
 
-void remove_unused(const std::string& nomor20, const std::function<bool(storage::WorkArea&)>& removable) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+void remove_unused(storage::WorkArea& g, const std::string& nomor20,
+                   const std::function<bool(storage::WorkArea&)>& removable) {
     if (!seek_unused_instrument(g, nomor20)) return;
     if (!removable(g)) return;
     if (!shell::TANYA(kDeleteQuestion)) return;

@@ -28,6 +28,8 @@ inline constexpr const char* kEntryLookupColour = "gr+/br";
 // as it stands.
 class RegisterEntry {
 public:
+    // The register and the customers, open for the entry's whole run.
+    RegisterEntry(storage::WorkArea& giro, storage::WorkArea& relasi) : giro_(giro), relasi_area_(relasi) {}
     virtual ~RegisterEntry() = default;
     void run();
 
@@ -44,20 +46,24 @@ protected:
     // The instrument's number and amount (take_values sets them from the form).
     std::string nomor_;
     storage::Decimal amount_{0, 2};
+    storage::WorkArea& giro_;
+    storage::WorkArea& relasi_area_;
 };
 
 // The box of an entry from row 3 to `bottom`, its title centred on row 4 and its prompts
 // from row 6 on, each ending before column 37.
 void draw_entry_box(int bottom, std::string_view title, const std::vector<std::string>& prompts);
 
-// The customer field: empty, or a code in Relasi ("?" opens the lookup).
-screen::Field::Valid customer_valid();
+// The customer field: empty, or a code in Relasi (its area; "?" opens the lookup).
+screen::Field::Valid customer_valid(storage::WorkArea& relasi);
 
-// True when the number has any row in the register (Giro2).
-bool number_in_use(const std::string& nomor20);
+// True when the number has any row in the register (Giro2); the register's order and
+// position are left as they were.
+bool number_in_use(storage::WorkArea& giro, const std::string& nomor20);
 
 // Deletes the instrument row of the number, when no receipt has used it, `removable`
 // holds for it and the user says yes to "Yakin data akan dihapus (Y/T)".
-void remove_unused(const std::string& nomor20, const std::function<bool(storage::WorkArea&)>& removable);
+void remove_unused(storage::WorkArea& giro, const std::string& nomor20,
+                   const std::function<bool(storage::WorkArea&)>& removable);
 
 }  // namespace giro

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "giro/register_cleanup.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "data/setup.h"
@@ -118,8 +120,9 @@ std::uint32_t write_purged(storage::WorkArea& old, const std::vector<RowRef>& ro
 
 PurgeResult PURGE_GIRO(Date cutoff) {
     PurgeResult res;
-    if (!books::open_unindexed("GIRO", books::Access::Exclusive, "GIRO")) return res;
-    storage::WorkArea& old = data::ws().area("GIRO");
+    storage::WorkArea* opened = books::open_unindexed_area("GIRO", books::Access::Exclusive, "GIRO");
+    if (!opened) return res;
+    storage::WorkArea& old = *opened;
     const std::string giro_path = old.table().path();
     const std::string dir = fs::path(giro_path).parent_path().string();
     const std::string work = (fs::path(dir) / kWorkDir).string();
@@ -178,8 +181,7 @@ void TTPGR() {
     }
     data::close_all();
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     const Date today = data::today();
     Date cutoff = *Date::from_ymd(today.year(), 1, 1);
 
@@ -193,8 +195,6 @@ void TTPGR() {
     const screen::ReadResult r = f.read();
     cutoff = f.field(0).date();
     if (!r.escaped && !cutoff.empty() && shell::TANYA(kPurgeQuestion)) PURGE_GIRO(cutoff);
-    s.restore(saved);
-    s.set_colour(colour);
 }
 
 }  // namespace giro

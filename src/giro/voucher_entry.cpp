@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "books/areas.h"
 #include "giro/giro_entry.h"
 #include "giro/register_entry.h"
 #include "shell/entry_screen.h"
@@ -37,7 +38,7 @@ enum Fld { F_BRANCH, F_NOMOR, F_RELASI, F_RECEIVED, F_EXPIRY, F_COMPANY, F_KET, 
 
 class VoucherEntry : public RegisterEntry {
 public:
-    VoucherEntry() { reset(); }
+    VoucherEntry(storage::WorkArea& giro, storage::WorkArea& relasi) : RegisterEntry(giro, relasi) { reset(); }
 
 private:
     std::string branch_, relasi_, company_, ket_, proposed_;
@@ -74,7 +75,7 @@ screen::Form VoucherEntry::build_form() {
     screen::Form f(kEntryFormColour);
     f.text(6, 37, branch_, "@!").valid([this](screen::Form& fm, screen::Field& fl) { return valid_branch(fm, fl); });
     f.text(7, 37, nomor_, "@!");
-    f.text(8, 37, relasi_, "@!").valid(customer_valid());
+    f.text(8, 37, relasi_, "@!").valid(customer_valid(relasi_area_));
     f.date(9, 37, received_).valid([](screen::Form&, screen::Field& fl) {
         const Date d = fl.date();
         if (d.empty()) return false;
@@ -123,7 +124,7 @@ bool VoucherEntry::valid_branch(screen::Form& f, screen::Field& fld) {
 }
 
 bool VoucherEntry::write(const std::string& nomor20) {
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = giro_;
     g.set_order(GIRO1);
     if (!lock_register_row(g, kGiroPlus, nomor20)) return false;
     g.put("KDCB", branch_);
@@ -143,7 +144,7 @@ bool VoucherEntry::write(const std::string& nomor20) {
 bool VoucherEntry::save() {
     std::string nomor20 = data::pad(data::trim(nomor_), 20);
     const std::string typed = data::trim(nomor_);
-    storage::WorkArea& g = data::ws().area("GIRO");
+    storage::WorkArea& g = giro_;
     g.set_order(GIRO1);
     const bool exists = typed != proposed_ && g.seek(std::string(kGiroPlus) + nomor20);
     if (exists && !g.str("KET").starts_with(kClassVoucher)) {
@@ -160,11 +161,11 @@ bool VoucherEntry::save() {
         if (typed == proposed_ || data::NUMBER_ABOVE(typed, stored, data::kDeductionNumber)) {
             const std::optional<std::string> n = data::TAKE_NUMBER(
                 key, typed, data::kDeductionNumber,
-                [](const std::string& x) { return number_in_use(data::pad(x, 20)); });
+                [this](const std::string& x) { return number_in_use(giro_, data::pad(x, 20)); });
             if (!n) return false;
             nomor_ = data::pad(*n, kNumberWidth);
             nomor20 = data::pad(*n, 20);
-        } else if (number_in_use(nomor20)) {
+        } else if (number_in_use(giro_, nomor20)) {
             shell::PESAN(kNumberTaken);
             return false;
         }
@@ -179,15 +180,23 @@ bool VoucherEntry::save() {
 
 void VoucherEntry::remove() {
     // A giro, transfer or cash is not deleted here.
-    remove_unused(data::pad(data::trim(nomor_), 20),
+    remove_unused(giro_, data::pad(data::trim(nomor_), 20),
                   [](storage::WorkArea& g) { return g.str("KET").starts_with(kClassVoucher); });
 }
 
-bool open_tables() {
-    const bool ok =
-        data::OPEN_SETUP() && books::open_table("Relasi", {"Relasi"}, 0) && open_giro(GIRO1);
-    if (!ok) data::close_all();
-    return ok;
+// The customers and the register.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& giro;
+};
+
+std::optional<Tables> open_tables() {
+    storage::WorkArea *relasi = nullptr, *giro = nullptr;
+    if (data::OPEN_SETUP() && (relasi = books::open_area("Relasi", {"Relasi"}, 0)) &&
+        (giro = books::open_area(giro_layout(), GIRO1)))
+        return Tables{*relasi, *giro};
+    data::close_all();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -198,11 +207,13 @@ void GPOT(std::string_view) {
         data::close_all();
         return;
     }
+    // The login leaves its user's row selected.
     if (storage::WorkArea* user = data::ws().current()) shell::TAKE_USER(*user);
     data::close_all();
-    if (!open_tables()) return;
-    shell::with_screen([] {
-        VoucherEntry e;
+    const std::optional<Tables> t = open_tables();
+    if (!t) return;
+    shell::with_screen([&t] {
+        VoucherEntry e(t->giro, t->relasi);
         e.run();
     });
 }

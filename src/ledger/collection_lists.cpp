@@ -14,6 +14,7 @@
 #include "screen/grid.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/grid_entry.h"
 #include "shell/lookups.h"
 #include "data/counters.h"
@@ -623,7 +624,7 @@ void print_list(bool global) {
     run_entry(kColour, title, [&] {
         for (;;) {
             auto& s = screen::scr();
-            const screen::Region under = s.save_all();
+            screen::SavedScreen under;
             shell::ISHADOW(8, 18, 16, 62, kColour, true);
             shell::CENTER(9, title, "GR+/B");
             const screen::Attr a = screen::parse_colour(kColour).standard();
@@ -668,7 +669,7 @@ void print_list(bool global) {
             if (r.escaped || blank || l.nomor.empty()) break;
             const int per_page = std::max(1, static_cast<int>(f.field(1).num().int_part()));
             // The box goes before the output dialogs, which open over its rows.
-            s.restore(under);
+            under.put_back();
             const int choice = screen::alert("Output laporan", {"Excel", "Text"});
             if (choice == 0) continue;
             read_list(l);

@@ -12,6 +12,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/screen_saver.h"
@@ -250,8 +251,7 @@ void BROS() {
     storage::WorkArea& a = data::ws().area("PIUTANG");
 
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     const screen::Screen::IdleHook old_hook = s.idle_hook();
     storage::Workspace& w = data::ws();
     const bool old_hide = w.hide_deleted();
@@ -269,9 +269,7 @@ void BROS() {
     w.set_hide_deleted(old_hide);
     s.set_idle_hook(old_hook);
     data::close_all();
-    s.restore(saved);
-    s.set_colour(old_colour);
-    s.refresh();
+    saved.put_back();
 }
 
 }  // namespace ledger

@@ -16,6 +16,7 @@
 #include "screen/form.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -300,7 +301,7 @@ void T2(int which) {
     const std::string name = tables[which];
     const std::string title = titles[which];
     run_entry(kColour, title, [&] {
-        const screen::Region under = screen::scr().save_all();
+        screen::SavedScreen under;
         draw_box(title);
         if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_exchange_table(kTitipDir, name, false)) return;
@@ -320,7 +321,7 @@ void T2(int which) {
                      amount);
         }
         // The box goes before the report's dialogs, which open over its rows.
-        screen::scr().restore(under);
+        under.put_back();
         list.finish(width, title);
     });
 }

@@ -17,6 +17,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/spreadsheets.h"
 #include "shell/messages.h"
@@ -342,10 +343,10 @@ void P2() {
         if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
         if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
         std::string kdcb;
-        const screen::Region under = screen::scr().save_all();
+        screen::SavedScreen under;
         if (!read_branch(title, kdcb)) return;
         // The box goes before the report's dialogs, which open over its rows.
-        screen::scr().restore(under);
+        under.put_back();
         const std::string header = " NO. NO TT   TANGGAL    NOTA          TG. NOTA   RELASI    NAMA                "
                                    "             PELUNASAN KET NO. GIRO/RETUR";
         const int width = static_cast<int>(header.size());

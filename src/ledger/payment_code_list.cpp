@@ -7,13 +7,14 @@
 #include "screen/colour.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 
 namespace ledger {
 
 std::optional<std::string> pick_code() {
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     std::vector<std::string> items = books::code_list();
     std::optional<std::string> out;
     if (!items.empty()) {
@@ -23,7 +24,6 @@ std::optional<std::string> pick_code() {
         const int k = pl.run();
         if (k > 0) out = items[static_cast<std::size_t>(k - 1)].substr(0, 2);
     }
-    s.restore(saved);
     return out;
 }
 

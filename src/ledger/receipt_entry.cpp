@@ -21,6 +21,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "data/counters.h"
 #include "shell/messages.h"
@@ -282,32 +283,33 @@ private:
     Receipt& r_;
 };
 
-// Steps 4 to 8 of the number check (4 and 5 only, or with the kind and customer checks).
-// The number is blanked where a refusal says so.
-bool check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks, bool date_check) {
-    storage::WorkArea* found = seek_note(nomor);
-    if (!found) {
+// Steps 4 to 8 of the number check (4 and 5 only, or with the kind and customer checks):
+// the number's register row, or nullopt when refused. The number is blanked where a
+// refusal says so.
+std::optional<books::NoteRow> check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks,
+                                           bool date_check) {
+    const std::optional<books::NoteRow> note = books::find_note(area("GIRO"), nomor);
+    if (!note) {
         shell::PESAN("Nomor belum didata");
         nomor = pad("", kNomorWidth);
-        return false;
+        return std::nullopt;
     }
-    storage::WorkArea& g = *found;
-    if (!g.logical("REALISASI")) {
+    if (!note->realisasi) {
         shell::PESAN("Nomor " + trim(nomor) + " ini tidak aktif");
-        return false;
+        return std::nullopt;
     }
-    if (!kind_checks) return true;
-    if (auto refusal = kind_refusal(l.id, g.str("FORM"), g.str("KET"))) {
+    if (!kind_checks) return note;
+    if (auto refusal = kind_refusal(l.id, note->form, note->ket)) {
         if (refusal->alert) {
             screen::alert(refusal->text);
         } else {
             shell::PESAN(refusal->text);
             nomor = pad("", kNomorWidth);
         }
-        return false;
+        return std::nullopt;
     }
-    const std::string row_relasi = g.str("RELASI");
-    const bool retur = books::is_return_kind(g.str("FORM"));
+    const std::string& row_relasi = note->relasi;
+    const bool retur = books::is_return_kind(note->form);
     if (row_relasi != pad(l.relasi, kRelasiWidth)) {
         const std::string g1 = group_of(row_relasi), g2 = group_of(l.relasi);
         bool ok = !g1.empty() && g1 == g2;
@@ -318,15 +320,14 @@ bool check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks, boo
             else
                 shell::PESAN("relasi " + trim(l.relasi) + " tidak termasuk dalam kelompok");
             nomor = pad("", kNomorWidth);
-            return false;
+            return std::nullopt;
         }
     }
-    seek_note(nomor);
-    if (date_check && (l.id[0] == 'B' || l.id[0] == 'C') && r.tanggal < g.date("TANGGAL")) {
+    if (date_check && (l.id[0] == 'B' || l.id[0] == 'C') && r.tanggal < note->tanggal) {
         shell::PESAN("Tanggal TT harus >= tanggal Jatuh Tempo BG");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return note;
 }
 
 bool valid_nota(Receipt& r, int row, Value& v) {
@@ -405,10 +406,10 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
         shell::PESAN("Kolom Nomor ini harus diisi");
         return false;
     }
-    const bool ok = check_number(r, l, nomor, true, true);
+    const std::optional<books::NoteRow> note = check_number(r, l, nomor, true, true);
     v.s = nomor;
-    if (!ok) return false;
-    l.giro = area("GIRO").date("TANGGAL");
+    if (!note) return false;
+    l.giro = note->tanggal;
     return true;
 }
 
@@ -433,7 +434,7 @@ bool valid_jumlah(Receipt& r, int row, Value& v) {
         const std::string code = l.id;
         const bool kinds = code == "BT" || code == "BC" || code == "BL" || code == "BS" || code[0] == 'R';
         std::string nomor = l.nomor;
-        const bool ok = check_number(r, l, nomor, kinds, false);
+        const bool ok = check_number(r, l, nomor, kinds, false).has_value();
         l.nomor = nomor;
         if (!ok) return false;
     }
@@ -707,9 +708,7 @@ void run() {
         data::close_all();
         return;
     }
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    screen::SavedScreen saved(screen::SavedScreen::Colour);
     const int limit = MAXITT();
     for (;;) {
         draw_screen();
@@ -738,8 +737,7 @@ void run() {
         if (r.lines.empty()) r.lines.push_back(Line{});
         run_grid(r);
     }
-    s.set_colour(colour);
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 

@@ -17,6 +17,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/report_output.h"
@@ -327,8 +328,7 @@ void run() {
         return;
     }
     auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string colour = s.colour();
+    screen::SavedScreen saved(screen::SavedScreen::Colour);
     for (;;) {
         shell::ISHADOW(8, 20, 14, 59, "W+/B", true);
         shell::CENTER(9, "CETAK FORM PELUNASAN (TT)", "GR+/B");
@@ -353,12 +353,11 @@ void run() {
         c.tt = pad(form.field(1).str(), kTtWidth);
         const int rows = static_cast<int>(form.field(2).num().int_part());
         // The form's box goes before the output dialogs, which open at its rows.
-        s.restore(saved);
+        saved.show();
         print_and_post(c, rows);
-        s.restore(saved);
+        saved.show();
     }
-    s.set_colour(colour);
-    s.restore(saved);
+    saved.put_back();
     data::close_all();
 }
 

@@ -9,6 +9,7 @@
 #include "screen/colour.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "data/setup.h"
@@ -57,14 +58,9 @@ void run_guarded(std::string_view title, const std::function<void()>& body) {
 }
 
 void run_entry(std::string_view colour, std::string_view title, const std::function<void()>& body) {
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    s.set_colour(std::string(colour));
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
+    screen::scr().set_colour(std::string(colour));
     run_guarded(title, body);
-    s.restore(saved);
-    s.set_colour(old_colour);
-    s.refresh();
 }
 
 shell::Lookup note_lookup() {

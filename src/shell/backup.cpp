@@ -9,6 +9,7 @@
 #include "screen/colour.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "data/setup.h"
@@ -37,8 +38,7 @@ os::Status copy_one(const std::string& from_dir, const std::string& name, const 
 
 void COPRO() {
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     // A raised window around a 54-column block centred from row 4.
     ISHADOW(4, 12, 10, 67, "Gr+/b", true);
     const screen::Attr a = screen::parse_attr("gr+/b");
@@ -55,9 +55,6 @@ void COPRO() {
         if (!st) PESAN(data::fit_row("Copy gagal: " + st.message));
     }
     data::close_all();
-    s.set_colour(old_colour);
-    s.restore(saved);
-    s.refresh();
 }
 
 std::string backup_day_name() {
@@ -89,8 +86,7 @@ void BC() {
     data::close_all();
 
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     const data::RunState& st = data::g();
     const std::string day = backup_day_name();
     const std::string sales_dir = data::trim(st.STP[13]), piut_dir = data::trim(st.STP[10]);
@@ -127,9 +123,6 @@ void BC() {
         if (!failed.empty()) PESAN(data::fit_row("Backup gagal:" + failed));
     }
     data::close_all();
-    s.set_colour(old_colour);
-    s.restore(saved);
-    s.refresh();
 }
 
 }  // namespace shell

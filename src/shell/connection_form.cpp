@@ -6,6 +6,7 @@
 #include "screen/alert.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/program_start.h"
 #include "data/run_state.h"
@@ -113,8 +114,7 @@ std::string unreachable_message(std::string_view directory) {
 
 bool LISENSI(bool* unreachable) {
     if (unreachable) *unreachable = false;
-    auto& s = screen::scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     data::RunState& st = data::g();
     std::string user, password, directory;
     std::optional<Connection> c;
@@ -129,17 +129,16 @@ bool LISENSI(bool* unreachable) {
         password = c->password;
         directory = c->directory;
     } else if (!SETCONNECTIONDATA(st.SERVER, user, password, directory)) {
-        s.restore(saved);
         return false;
     }
     // The share is mounted outside the program; here it is only checked.
     if (!os::is_directory(directory)) {
         screen::alert(unreachable_message(directory));
         if (unreachable) *unreachable = true;
-        s.restore(saved);
         return false;
     }
     st.DRVDATA = directory + "\\";
+    saved.dismiss();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "os/paths.h"
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/page_tables.h"
 #include "shell/report_work.h"
@@ -23,8 +24,7 @@ using screen::scr;
 namespace report_work {
 
 void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& page_lines) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     const std::string colour = "gr+/b";
     ISHADOW(8, 20, 14, 59, colour, true);
     CETAK(9, 30, "COPY LAPORAN KE FILE", colour);
@@ -37,17 +37,11 @@ void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& 
     screen::ReadResult r = f.read();
     const std::string name = data::trim(f.field(0).str());
     const std::string dir = data::trim(f.field(1).str());
-    if (r.escaped || name.empty()) {
-        s.restore(saved);
-        return;
-    }
-    if (!TANYA("File tersebut akan dicopy (Y/T)")) {
-        s.restore(saved);
-        return;
-    }
+    if (r.escaped || name.empty()) return;
+    if (!TANYA("File tersebut akan dicopy (Y/T)")) return;
     if (!dir.empty()) {
         if (os::Status st = os::make_dirs(dir); !st) {
-            s.restore(saved);
+            saved.put_back();
             PESAN(data::fit_row("Direktori " + dir + " tidak bisa dibuat: " + st.message));
             return;
         }
@@ -57,7 +51,7 @@ void copy_dialog(int pages, const std::function<std::vector<std::string>(int)>& 
         for (auto& l : page_lines(p)) all.push_back(std::move(l));
     const std::string path = os::resolve_nocase(dir.empty() ? name : os::join(dir, name));
     std::string error;
-    s.restore(saved);
+    saved.put_back();
     if (!write_lines(path, all, error)) PESAN(data::fit_row(error));
 }
 

@@ -10,6 +10,7 @@
 #include "screen/keys.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/setup.h"
 #include "data/run_state.h"
@@ -96,13 +97,12 @@ void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, b
         screen::alert("No printers installed - Cannot continue");
         return;
     }
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     const std::string colour = data::g().colour_screen ? "W+/br" : "W+/n";
     ISHADOW(7, 15, 20, 65, colour, true);
     screen::PickList pick(8, 16, 19, 64, list.names, colour);
     const int choice = pick.run(std::max(0, list.default_index));
-    s.restore(saved);
+    saved.put_back();
     if (choice <= 0) return;
     PRNTEST(list.names[static_cast<std::size_t>(choice - 1)], base, width, landscape, pages, signature, printed,
             once);
@@ -110,8 +110,7 @@ void PRINTWINDOWS(std::string_view base, int width, bool landscape, int pages, b
 
 void PRNTEST(const std::string& printer, std::string_view base, int width, bool landscape, int pages,
              bool signature, bool& printed, bool once) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    screen::SavedScreen saved;
     const bool colour_screen = data::g().colour_screen;
     const std::string colour = colour_screen ? "Gr+/br,Gr+/b" : "W+/w,n/w";
     ISHADOW(8, 22, 14, 57, colour, true);
@@ -120,7 +119,7 @@ void PRNTEST(const std::string& printer, std::string_view base, int width, bool 
     CETAK(12, 23, "        Copy :", colour);
     CETAK(13, 23, "        Font :", colour);
     if (printer.empty()) {
-        s.restore(saved);
+        saved.put_back();
         screen::alert("Cannot Create Printer");
         return;
     }
@@ -133,17 +132,11 @@ void PRNTEST(const std::string& printer, std::string_view base, int width, bool 
         return fld.num() >= storage::Decimal::from_int(1) && fld.num() <= storage::Decimal::from_int(999);
     });
     screen::ReadResult r = f.read();
-    if (r.escaped) {
-        s.restore(saved);
-        return;
-    }
+    if (r.escaped) return;
     const std::vector<int> list = page_list(f.field(0).str(), pages);
     const int copies = static_cast<int>(f.field(1).num().to_double() + 0.5);
-    if (list.empty() || PESAN("Tekan ENTER untuk Cetak", colour_screen ? "Gr+/r" : "/w") != screen::key::Enter) {
-        s.restore(saved);
-        return;
-    }
-    s.restore(saved);
+    if (list.empty() || PESAN("Tekan ENTER untuk Cetak", colour_screen ? "Gr+/r" : "/w") != screen::key::Enter) return;
+    saved.put_back();
     // A document printed once counts only when each of its jobs completed; the first
     // that does not ends the print.
     bool all_done = true;
@@ -173,8 +166,7 @@ std::string margin_value(double left_land, double left_port, double top, double 
 }
 
 void SETMGRN() {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved(screen::SavedScreen::Refresh);
     data::RunState& st = data::g();
     const std::string box = st.colour_screen ? "W+/bg" : "W/w";
     const std::string fields = "Gr+/bg,W+/r+";
@@ -222,8 +214,6 @@ void SETMGRN() {
         data::close_all();
         break;
     }
-    s.restore(saved);
-    s.refresh();
 }
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "screen/alert.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "screen/viewer.h"
 #include "shell/copy_dialog.h"
 #include "shell/laser_printer.h"
@@ -46,7 +47,7 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
                   int fixed_cols, int header_lines, bool signature, bool already_printed, bool& printed,
                   bool once) {
     auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     int page = 1;
     PageLines src;
     src.lines = MEMBACAFILE(base, page).value_or(std::vector<ReportLine>{});
@@ -124,7 +125,6 @@ void LAPORANTENAN(std::string_view base, int width, int pages, std::string_view 
     };
     s.clear(screen::parse_colour("w/n").standard());
     v.run();
-    s.restore(saved);
 }
 
 // The text-printer dialog of the engine. True when the report was printed.
@@ -149,9 +149,7 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
     ReportFiles files{std::string(base), ".dbf"};
     close_pages_of(base);
     if (pages <= 0) return false;
-    auto& s = scr();
-    const std::string colour = s.colour();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     bool result = false;
     bool done = false;
     while (!done) {
@@ -189,16 +187,14 @@ bool CETLAPOR(std::string_view base, int width, int pages, std::string_view titl
                 done = true;
                 break;
         }
-        s.restore(saved);
+        saved.show();
     }
-    s.set_colour(colour);
-    s.refresh();
     return result;
 }
 
 void PETUNJUK() {
     auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const std::string colour = "w+/b";
     static const std::vector<std::pair<std::string, std::string>> items = {
         {"Panah", "Geser " "\x18\x19\x1b\x1a"},
@@ -231,7 +227,6 @@ void PETUNJUK() {
     ++row;
     CETAK(row, 12, "    Tekan sembarang tombol, Kembali ke laporan", colour);
     s.read_key();
-    s.restore(saved);
 }
 
 LineReport::LineReport() : base_(LCIPTAFILE()) {

@@ -9,6 +9,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/menu.h"
 #include "data/run_state.h"
@@ -95,11 +96,9 @@ private:
 std::optional<std::string> lookup(int top, int left, int bottom, int right, const std::vector<std::string>& fields,
                                   const std::vector<std::string>& headings, std::string_view start,
                                   std::string_view colour) {
-    auto& s = scr();
     storage::WorkArea* a = data::ws().current();
     if (!a) return std::nullopt;
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
     ISHADOW(top - 1, left - 1, bottom + 2, right + 2, colour, true);
     if (!a->seek(data::trim(start))) a->go_bottom();
     AreaSource src(*a, fields);
@@ -108,8 +107,6 @@ std::optional<std::string> lookup(int top, int left, int bottom, int right, cons
     screen::Browse b(top, left, bottom, right, cols, src, colour);
     b.search = true;
     screen::Browse::Result r = b.run();
-    s.restore(saved);
-    s.set_colour(old_colour);
     if (!r.picked || a->eof()) return std::nullopt;
     return a->str(fields.front());
 }
@@ -145,14 +142,8 @@ struct LoginResult {
 };
 
 LoginResult login(std::string_view code, std::string_view min_level) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    auto refuse = [&]() {
-        s.restore(saved);
-        s.set_colour(old_colour);
-        return LoginResult{};
-    };
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
+    auto refuse = [] { return LoginResult{}; };
     if (!data::BUKAFILE("Transak", false, 5) || !data::SETINDEX("transak")) {
         data::close_all();
         return refuse();
@@ -199,8 +190,6 @@ LoginResult login(std::string_view code, std::string_view min_level) {
             std::string typed = GETPASS(16, 36, kLoginValue);
             if (typed.empty()) return refuse();
             if (data::trim(PASSWORD_CODE(typed)) == data::trim(u.str("PASS"))) {
-                s.restore(saved);
-                s.set_colour(old_colour);
                 LoginResult r;
                 r.name = u.str("NAMA");
                 r.nik = u.str("NIK");
@@ -583,14 +572,8 @@ int TAMPILUSER() {
 }
 
 void PASS(std::string_view caller_nik, std::string_view caller_level, std::string_view caller_codes) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    auto leave = [&]() {
-        data::close_all();
-        s.restore(saved);
-        s.set_colour(old_colour);
-    };
+    const screen::SavedScreen saved(screen::SavedScreen::Colour);
+    auto leave = [] { data::close_all(); };
     if (!data::BUKAFILE("KARYAWAN", false, 5) || !data::SETINDEX("Karyawan")) return leave();
     storage::WorkArea& k = *data::ws().current();
     if (!data::BUKAFILE("mastcos", false, 5, "center") || !data::SETINDEX("mastcos")) return leave();

@@ -9,6 +9,7 @@
 #include "screen/picklist.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "data/counters.h"
 #include "data/fields.h"
 #include "shell/messages.h"
@@ -37,26 +38,6 @@ storage::WorkArea* area_of(std::string_view alias) {
     if (storage::WorkArea* a = data::ws().find(alias)) return a;
     return data::ws().current();
 }
-
-// A whole-screen save put back (with the colour) when it goes out of scope.
-class KeepScreen {
-public:
-    KeepScreen() : region_(scr().save_all()), colour_(scr().colour()), shape_(scr().cursor_shape()) {}
-    ~KeepScreen() {
-        auto& s = scr();
-        s.restore(region_);
-        s.set_colour(colour_);
-        s.cursor_shape(shape_);
-        s.refresh();
-    }
-    KeepScreen(const KeepScreen&) = delete;
-    KeepScreen& operator=(const KeepScreen&) = delete;
-
-private:
-    screen::Region region_;
-    std::string colour_;
-    screen::CursorShape shape_;
-};
 
 // Index of the first line beginning with the text (0 when none does or it is empty).
 int start_item(const std::vector<std::string>& lines, std::string_view text) {
@@ -101,7 +82,7 @@ std::string BANTUAN(int top, int left, int bottom, int right, const std::vector<
     std::string result;
     try {
         {
-            KeepScreen keep;
+            const screen::SavedScreen keep(screen::SavedScreen::Colour | screen::SavedScreen::Cursor | screen::SavedScreen::Refresh);
             s.set_colour(col);
             ISHADOW(top - 1, left - 1, bottom + 2, right + 2, col, true);
             if (start.empty()) a->go_top();
@@ -259,7 +240,7 @@ bool CID(std::string& id, std::vector<std::string>& slots, std::string_view colo
         }
         int n = 0;
         if (!items.empty()) {
-            KeepScreen screen_back;
+            const screen::SavedScreen screen_back(screen::SavedScreen::Colour | screen::SavedScreen::Cursor | screen::SavedScreen::Refresh);
             ISHADOW(7, 27, 18, 66, colour, true);
             CETAK(8, 28, "ID  Nama Perusahaan", colour);
             screen::PickList list(10, 28, 17, 65, items, colour);
@@ -303,7 +284,7 @@ bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour, 
         std::sort(sorted.begin(), sorted.end());
         int n = 0;
         if (!sorted.empty()) {
-            KeepScreen screen_back;
+            const screen::SavedScreen screen_back(screen::SavedScreen::Colour | screen::SavedScreen::Cursor | screen::SavedScreen::Refresh);
             ISHADOW(5, 20, 18, 60, colour, true);
             ISHADOW(6, 21, 8, 59, colour, false, true);
             CETAK(7, 22, "Nama     Keterangan", colour);
@@ -344,7 +325,7 @@ bool CARICABANG(std::string& code, bool empty_allowed, std::string_view colour, 
 }
 
 std::string KODECABANG() {
-    KeepScreen keep;
+    const screen::SavedScreen keep(screen::SavedScreen::Colour | screen::SavedScreen::Cursor | screen::SavedScreen::Refresh);
     const std::string colour = "gr+/br";
     ISHADOW(16, 22, 20, 57, colour, true);
     // Three lines of letters, spread over the window.

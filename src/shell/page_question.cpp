@@ -8,6 +8,7 @@
 
 #include "screen/form.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/report_work.h"
 #include "data/text.h"
@@ -20,8 +21,7 @@ using screen::scr;
 namespace report_work {
 
 std::optional<int> ask_page(int current, int lowest, int highest) {
-    auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     const std::string colour = "w+/b";
     ISHADOW(7, 20, 9, 60, colour, true);
     CETAK(8, 24, "Halaman ke :", colour);
@@ -32,7 +32,6 @@ std::optional<int> ask_page(int current, int lowest, int highest) {
             return n >= storage::Decimal::from_int(lowest) && n <= storage::Decimal::from_int(highest);
         });
     screen::ReadResult r = f.read();
-    s.restore(saved);
     if (r.escaped) return std::nullopt;
     return static_cast<int>(f.field(0).num().to_double() + 0.5);
 }

@@ -11,6 +11,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/page_question.h"
 #include "shell/report_work.h"
@@ -93,7 +94,7 @@ bool print_one(std::string_view title, const std::string& bytes, bool follow) {
 
 std::optional<PrintChoice> print_dialog(int left, int right, std::string_view colour, std::string_view heading,
                                         int pages, std::string_view title) {
-    const screen::Region saved = screen::scr().save_all();
+    const screen::SavedScreen saved;
     ISHADOW(8, left, 14, right, colour, true);
     CETAK(9, left + 1, heading, colour);
     CETAK(11, left + 3, "Halaman :", colour);
@@ -118,7 +119,6 @@ std::optional<PrintChoice> print_dialog(int left, int right, std::string_view co
             PESAN("[Enter] Cetak " + std::string(title) + " kePrinter, lainnya batal", "w/r") != key::Enter)
             pc.reset();
     }
-    screen::scr().restore(saved);
     return pc;
 }
 

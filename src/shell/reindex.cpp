@@ -15,6 +15,7 @@
 #include "screen/keys.h"
 #include "screen/picture.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/index_table.h"
 #include "shell/login.h"
@@ -342,7 +343,7 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
 void INDEK() {
     if (!LOGIN_THEN_CLOSE("R", "7")) return;
     auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved(screen::SavedScreen::Refresh);
     std::vector<IndexRow> rows = INDEX_LIST();
 
     ISHADOW(4, 14, 22, 65, "gr/b", true);
@@ -375,8 +376,6 @@ void INDEK() {
     }
     if (go && TANYA("Proses ini akan mengindex kembali database, Proses (Y/T)", "Gr+/R")) REINDEKS(rows);
     data::close_all();
-    s.restore(saved);
-    s.refresh();
 }
 
 // =================================================================================

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "screen/colour.h"
+#include "screen/saved_screen.h"
 
 namespace shell {
 
@@ -96,8 +97,7 @@ std::array<std::string, 6> banner_lines(std::string_view text) {
 void SAVER(std::string_view text) {
     if (text.empty()) return;
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     s.set_colour("w/n");
     s.clear(s.colour_set().standard());
     s.cursor_shape(screen::CursorShape::Hidden);
@@ -113,10 +113,7 @@ void SAVER(std::string_view text) {
         if (s.read_key(kStep) != 0) break;
     }
 
-    s.restore(saved);
     s.cursor_shape(screen::CursorShape::Normal);
-    s.set_colour(old_colour);
-    s.refresh();
 }
 
 screen::Screen::IdleHook saver_idle_hook(double minutes, std::string text, std::string clock_colour) {

@@ -14,6 +14,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/lookups.h"
 #include "shell/messages.h"
 #include "shell/login.h"
@@ -121,14 +122,8 @@ bool INPUTAN(const std::string& colour, const std::string& field_colour) {
 void ENVIRONMENT() {
     if (!LOGIN_THEN_CLOSE("S", "5")) return;
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
-    auto leave = [&] {
-        data::close_all();
-        s.set_colour(old_colour);
-        s.restore(saved);
-        s.refresh();
-    };
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
+    auto leave = [] { data::close_all(); };
 
     std::array<std::string, 14> slot;
     for (int i = 1; i <= 13; ++i) slot[static_cast<std::size_t>(i)] = std::string(static_cast<std::size_t>(kSlotWidth[static_cast<std::size_t>(i)]), ' ');
@@ -268,8 +263,7 @@ bool GANTIDIR() {
         return true;
     }
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     data::RunState& st = data::g();
     try {
         ISHADOW(10, 19, 17, 59, "W+/br", true);
@@ -296,9 +290,6 @@ bool GANTIDIR() {
         PESAN(data::fault_message("Ganti Directory", e));
     }
     data::close_all();
-    s.set_colour(old_colour);
-    s.restore(saved);
-    s.refresh();
     return true;
 }
 
@@ -311,8 +302,7 @@ void ISISAVER() {
         return;
     }
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     data::RunState& st = data::g();
     try {
         SHADOW(11, 5, 14, 75, "w+/3");
@@ -337,9 +327,6 @@ void ISISAVER() {
         PESAN(data::fault_message("Screen saver", e));
     }
     data::close_all();
-    s.set_colour(old_colour);
-    s.restore(saved);
-    s.refresh();
 }
 
 }  // namespace shell

@@ -10,6 +10,7 @@
 #include "screen/form.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "shell/login.h"
 #include "shell/screen_saver.h"
@@ -187,8 +188,7 @@ void STK1E() {
         return;
     }
     auto& s = scr();
-    const screen::Region saved = s.save_all();
-    const std::string old_colour = s.colour();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     const screen::Screen::IdleHook old_idle = s.idle_hook();
     data::ws().set_hide_deleted(false);
     try {
@@ -218,9 +218,6 @@ void STK1E() {
     s.set_idle_hook(old_idle);
     data::ws().set_hide_deleted(true);
     data::close_all();
-    s.set_colour(old_colour);
-    s.restore(saved);
-    s.refresh();
 }
 
 }  // namespace shell

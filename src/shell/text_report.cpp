@@ -19,6 +19,7 @@
 #include "screen/box.h"
 #include "screen/keys.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "screen/viewer.h"
 #include "shell/messages.h"
 #include "shell/printer_codes.h"
@@ -36,7 +37,7 @@ namespace {
 
 void help_text_viewer() {
     auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     static const std::vector<std::pair<std::string, std::string>> items = {
         {"Panah Atas", "Naik satu baris"},
         {"Panah Bawah", "Turun satu baris"},
@@ -69,13 +70,12 @@ void help_text_viewer() {
     }
     TENGAH(23, "tekan sembarang tombol", true);
     s.read_key();
-    s.restore(saved);
 }
 
 void text_viewer(std::string_view base, int width, int pages, std::string_view title, int fixed, int header_lines,
                  std::string_view signer, bool receipt, bool no_signature) {
     auto& s = scr();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved;
     int page = 1;
     screen::VectorLines src(MEMBACAFILE(base, page, width));
     screen::TextView v(2, 0, 22, 79, src, "w/n");
@@ -128,7 +128,6 @@ void text_viewer(std::string_view base, int width, int pages, std::string_view t
     };
     s.clear(screen::parse_colour("w/n").standard());
     v.run();
-    s.restore(saved);
 }
 
 }  // namespace
@@ -166,16 +165,14 @@ std::vector<std::string> MEMBACAFILE(std::string_view base, int page, int width)
 void LAPORAN(std::string_view base, int width, int pages, std::string_view title, int fixed, int header_lines,
              std::string_view signer, bool receipt, bool no_signature) {
     ReportFiles files{std::string(base), ".txt"};
-    auto& s = scr();
-    const std::string colour = s.colour();
-    const screen::Region saved = s.save_all();
+    const screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);
     for (;;) {
         const int c = screen::alert("Cetak Laporan " + std::string(title), {"Monitor", "Printer", "Copy ke File", "Batal"});
         if (c == 1) {
             text_viewer(base, width, pages, title, fixed, header_lines, signer, receipt, no_signature);
         } else if (c == 2) {
             const std::optional<PrintChoice> pc = print_dialog(20, 60, "w/br+", "       CETAK LAPORAN KE PRINTER", pages, title);
-            s.restore(saved);
+            saved.show();
             if (pc)
                 print_run(title, pc->pages, pc->copies, pc->stop, [&](int p) {
                     return CETAKKERTAS(MEMBACAFILE(base, p, width), width, p, pages, signer, receipt, no_signature);
@@ -189,11 +186,8 @@ void LAPORAN(std::string_view base, int width, int pages, std::string_view title
         } else {
             break;
         }
-        s.restore(saved);
+        saved.show();
     }
-    s.restore(saved);
-    s.set_colour(colour);
-    s.refresh();
 }
 
 TextReport::TextReport() : base_(CIPTAFILE()) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "screen/box.h"
 #include "screen/keys.h"
+#include "screen/saved_screen.h"
 #include "screen/screen.h"
 #include "screen/virtual.h"
 
@@ -55,6 +58,61 @@ TEST(Screen, SaveRestoreFillSetAttr) {
     EXPECT_EQ(s.at(10, 10).ch, 'x');
     Region empty = s.save(10, 10, 9, 9);
     s.restore(empty);  // nothing happens
+}
+
+TEST(Screen, SavedScreenPutsBackOnEveryWayOut) {
+    VirtualScreen vs;
+    Screen& s = scr();
+    s.fill(0, 0, 24, 79, '.', 0x07);
+    s.set_colour("w/n");
+    s.cursor_shape(CursorShape::Normal);
+    auto scribble = [&s](char c) {
+        s.fill(3, 3, 20, 70, c, 0x1f);
+        s.set_colour("gr+/b");
+        s.cursor_shape(CursorShape::Hidden);
+    };
+    {  // the cells only, unless asked for more
+        const SavedScreen saved;
+        scribble('x');
+    }
+    EXPECT_EQ(s.at(10, 10).ch, '.');
+    EXPECT_EQ(s.colour(), "gr+/b");
+    s.set_colour("w/n");
+    s.cursor_shape(CursorShape::Normal);
+    try {  // an error leaving the routine puts the screen back too
+        const SavedScreen saved(SavedScreen::Colour | SavedScreen::Cursor | SavedScreen::Refresh);
+        scribble('x');
+        throw std::runtime_error("gone");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(s.at(10, 10).ch, '.');
+    EXPECT_EQ(s.colour(), "w/n");
+    EXPECT_EQ(s.cursor_shape(), CursorShape::Normal);
+    {  // show() puts the cells back and keeps the save; what follows is put back at the end
+        const SavedScreen saved;
+        scribble('x');
+        saved.show();
+        EXPECT_EQ(s.at(10, 10).ch, '.');
+        scribble('y');
+    }
+    EXPECT_EQ(s.at(10, 10).ch, '.');
+    s.set_colour("w/n");
+    {  // put_back() at once, and not again: what is drawn after it stays
+        SavedScreen saved(SavedScreen::Colour);
+        scribble('x');
+        saved.put_back();
+        EXPECT_EQ(s.at(10, 10).ch, '.');
+        EXPECT_EQ(s.colour(), "w/n");
+        scribble('y');
+    }
+    EXPECT_EQ(s.at(10, 10).ch, 'y');
+    s.fill(0, 0, 24, 79, '.', 0x07);
+    {  // dismiss() leaves the screen as it is
+        SavedScreen saved;
+        scribble('z');
+        saved.dismiss();
+    }
+    EXPECT_EQ(s.at(10, 10).ch, 'z');
 }
 
 TEST(Screen, KeysStuffedFirstThenScript) {

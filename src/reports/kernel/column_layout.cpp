@@ -7,6 +7,7 @@
 #include "reports/kernel/text.h"
 #include "screen/picklist.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "data/counters.h"
 #include "shell/login.h"
 #include "shell/messages.h"
@@ -144,12 +145,12 @@ bool check_layout_code(screen::Form& f, screen::Field& code, char family, const 
                     items.push_back(std::string(k.substr(1, 7)) + std::string(8, ' ') + std::string(s.raw(f_ket)));
             }
         if (items.empty()) return false;
-        screen::Region saved = screen::scr().save_all();
+        screen::SavedScreen saved;
         shell::SHADOW(7, 9, 20, 70, "W+/B");
         shell::CETAK(8, 10, "Nama Laporan   Header I", "W+/B");
         screen::PickList list(9, 10, 19, 69, items);
         const int pick = list.run();
-        screen::scr().restore(saved);
+        saved.put_back();
         if (pick == 0) return false;
         c = items[static_cast<std::size_t>(pick - 1)].substr(0, 7);
         code.set_str(c);

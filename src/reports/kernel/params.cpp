@@ -5,6 +5,7 @@
 #include "reports/kernel/text.h"
 #include "screen/alert.h"
 #include "screen/screen.h"
+#include "screen/saved_screen.h"
 #include "shell/messages.h"
 #include "data/setup.h"
 #include "data/text.h"
@@ -136,7 +137,7 @@ bool ParamScreen::read() {
 }
 
 void run_report(ParamScreen& screen, const ReportRun& run) {
-    screen::Region saved = screen::scr().save_all();
+    const screen::SavedScreen saved;
     for (;;) {
         if (!screen.read()) break;
         Step s = run.check ? run.check(screen) : Step::Go;
@@ -144,11 +145,10 @@ void run_report(ParamScreen& screen, const ReportRun& run) {
         if (s == Step::Again) continue;
         if (run.long_process && !shell::TANYA(kLongProcess)) continue;
         // The box goes before the build: its output dialogs open over the box's rows.
-        screen::scr().restore(saved);
+        saved.show();
         if (run.build) run.build(screen);
         if (run.once) break;
     }
-    screen::scr().restore(saved);
 }
 
 int choose_output(std::string_view title, const std::vector<std::string>& buttons) {
