@@ -129,6 +129,9 @@ public:
     NtxBuilder& operator=(const NtxBuilder&) = delete;
 
     void add(std::string_view key, std::uint32_t recno);
+    // Adds `count` entries laid end to end, each the key (exactly the key length) and
+    // then the record number (4 bytes, this machine's order).
+    void add_entries(const char* entries, std::size_t count);
     // Writes the index file (once).
     void finish();
 
