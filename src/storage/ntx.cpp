@@ -1304,7 +1304,9 @@ NtxBuilder::NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_
     im.h = build_header(path, hdr);
     im.k = im.h.key_length;
     im.rec = im.k + 4;
-    im.run_entries = std::max<std::size_t>(2, run_bytes / im.rec);
+    // A run's entries and what sorting them takes (an item each and its place) stay
+    // within run_bytes.
+    im.run_entries = std::max<std::size_t>(2, run_bytes / (im.rec + sizeof(Impl::SortItem) + sizeof(std::uint32_t)));
 }
 
 NtxBuilder::~NtxBuilder() {
