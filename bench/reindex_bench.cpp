@@ -4,7 +4,10 @@
 // number of runs each; beside it the same indexes built one at a time by the single-index
 // build (create_index), once per index file over the whole table, as a yardstick.
 //
-//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0] [--tables PIUTANG,GIRO]
+//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0] [--tables PIUTANG,GIRO] [--keep DIR]
+//
+// --keep DIR leaves the tables and index files of the last rebuild in DIR, to compare
+// with those of another build byte for byte.
 //
 // Each figure comes with the processor time of the run it is from (all threads), a
 // steadier measure than the wall clock on a machine shared with other work.
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,22 +80,53 @@ double cpu_seconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Wall-clock and processor seconds of the fastest of n runs.
+// A "VmRSS:"-style line of /proc/self/status, in MB (0 when not there).
+double status_mb(const char* field) {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double mb = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) mb = std::atof(line + n) / 1024.0;
+    std::fclose(f);
+    return mb;
+}
+
+// The resident peak starts again from the present size (Linux: "5" to clear_refs).
+void reset_peak() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Wall-clock and processor seconds of the fastest of n runs, the median wall clock, and
+// the largest resident peak of any run above the size at its start.
 struct Timing {
-    double wall = 1e100, cpu = 0;
+    double wall = 1e100, cpu = 0, median = 0, peak_mb = 0;
 };
 
 template <class F>
 Timing best_of(int n, const std::string& data, const std::string& scratch, F&& f) {
     Timing best;
+    std::vector<double> walls;
+    double peak = 0;
     for (int i = 0; i < n; ++i) {
         fresh_copy(data, scratch);
+        reset_peak();
+        const double start_mb = status_mb("VmRSS:");
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = cpu_seconds();
         f();
         const double wall = seconds_since(t0);
-        if (wall < best.wall) best = {wall, cpu_seconds() - c0};
+        peak = std::max(peak, status_mb("VmHWM:") - start_mb);
+        walls.push_back(wall);
+        if (wall < best.wall) best = {wall, cpu_seconds() - c0, 0, 0};
     }
+    std::sort(walls.begin(), walls.end());
+    best.median = walls[walls.size() / 2];
+    best.peak_mb = peak;
     return best;
 }
 
@@ -102,6 +137,7 @@ int main(int argc, char** argv) {
     int runs = 3;
     bool single = true;
     std::string only;  // "PIUTANG,GIRO": those tables alone, no whole rebuild
+    std::string keep;
     std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -110,6 +146,7 @@ int main(int argc, char** argv) {
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--single") single = std::string(argv[i + 1]) != "0";
         else if (a == "--tables") only = argv[i + 1];
+        else if (a == "--keep") keep = argv[i + 1];
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const std::string dir = bench_data::generated_set(root, invoices, *storage::Date::from_ymd(2024, 12, 31));
@@ -120,6 +157,8 @@ int main(int argc, char** argv) {
     const std::string scratch = root + "/reindex_scratch";
     std::printf("%ld invoices, best of %d runs (a machine shared with other builds: compare within one run)\n",
                 invoices, runs);
+    double load[3] = {0, 0, 0};
+    if (::getloadavg(load, 3) > 0) std::printf("  load average at the start %.1f %.1f %.1f\n", load[0], load[1], load[2]);
     double sum = 0;
     for (const auto& f : kTables) {
         if (!fs::exists(data + "/" + f)) continue;
@@ -133,16 +172,21 @@ int main(int argc, char** argv) {
                 storage::WorkArea& a = w.use(scratch + "/" + f, "T", true);
                 for (const auto& [file, key] : table_of(f)->indexes) a.create_index(scratch + "/" + file + ".NTX", key);
             });
-        std::printf("  %-12s rebuild (pack + %zu indexes) %8.3f s (cpu %7.3f s)   one index at a time, no pack %8.3f s\n",
-                    f.c_str(), table_of(f)->indexes.size(), t.wall, t.cpu, one.wall);
+        std::printf("  %-12s rebuild (pack + %zu indexes) %8.3f s (cpu %7.3f s, median %8.3f s, peak +%.0f MB)"
+                    "   one index at a time, no pack %8.3f s\n",
+                    f.c_str(), table_of(f)->indexes.size(), t.wall, t.cpu, t.median, t.peak_mb, one.wall);
     }
     if (only.empty()) {
         const Timing all = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, kTables)); });
-        std::printf("  all five tables in one rebuild %8.3f s (cpu %7.3f s)   (sum of the tables alone %8.3f s)\n",
-                    all.wall, all.cpu, sum);
+        std::printf("  all five tables in one rebuild %8.3f s (cpu %7.3f s, median %8.3f s, peak +%.0f MB)"
+                    "   (sum of the tables alone %8.3f s)\n",
+                    all.wall, all.cpu, all.median, all.peak_mb, sum);
     }
-    double load[3] = {0, 0, 0};
     if (::getloadavg(load, 3) > 0) std::printf("  load average at the end %.1f %.1f %.1f\n", load[0], load[1], load[2]);
+    if (!keep.empty()) {
+        fs::remove_all(keep);
+        fs::rename(scratch, keep);
+    }
     fs::remove_all(scratch);
     return 0;
 }

@@ -1134,53 +1134,79 @@ struct NtxBuilder::Impl {
         for (std::size_t j = at; j < at + 8; ++j) v = v << 8 | (j < k ? static_cast<unsigned char>(e[j]) : 0u);
         return v;
     }
+    // An entry while it is sorted: sixteen key bytes (from the first byte where the
+    // keys of the run differ) as two numbers, where it lies in buf, its record number.
+    struct SortItem {
+        std::uint64_t head, next;
+        std::uint32_t at, recno;
+    };
+    // Byte d (0..15) of the sixteen an item carries.
+    static unsigned digit(const SortItem& x, unsigned d) {
+        return static_cast<unsigned>((d < 8 ? x.head >> (56 - 8 * d) : x.next >> (56 - 8 * (d - 8))) & 0xFF);
+    }
+    // Ascending index order of items whose sixteen bytes agree before byte d: a radix
+    // pass per byte that tells them apart (bytes all share are passed over), then the
+    // rest of the key and the record number where the sixteen bytes are equal.
+    void sort_items(SortItem* a, std::size_t n, unsigned d, std::size_t rest) const {
+        const char* b = buf.data();
+        auto before = [&](const SortItem& x, const SortItem& y) {
+            if (x.head != y.head) return x.head < y.head;
+            if (x.next != y.next) return x.next < y.next;
+            const int c = rest < k ? compare_keys(b + std::size_t{x.at} * rec, b + std::size_t{y.at} * rec, rest) : 0;
+            if (c != 0) return c < 0;
+            return x.recno < y.recno;
+        };
+        for (;;) {
+            if (n < 2) return;
+            if (n <= 48 || d >= 16) {
+                std::sort(a, a + n, before);
+                return;
+            }
+            std::array<std::size_t, 257> start{};
+            for (std::size_t i = 0; i < n; ++i) ++start[digit(a[i], d) + 1];
+            bool one = false;
+            for (unsigned v = 1; v <= 256; ++v)
+                if (start[v] == n) one = true;
+            if (one) {
+                ++d;
+                continue;
+            }
+            for (unsigned v = 1; v <= 256; ++v) start[v] += start[v - 1];
+            // In place: each item swapped straight into its byte's part.
+            std::array<std::size_t, 256> fill;
+            std::copy(start.begin(), start.end() - 1, fill.begin());
+            for (unsigned v = 0; v < 256; ++v) {
+                while (fill[v] < start[v + 1]) {
+                    SortItem x = a[fill[v]];
+                    unsigned dv = digit(x, d);
+                    while (dv != v) {
+                        std::swap(x, a[fill[dv]++]);
+                        dv = digit(x, d);
+                    }
+                    a[fill[v]++] = x;
+                }
+            }
+            for (unsigned v = 0; v < 256; ++v) sort_items(a + start[v], start[v + 1] - start[v], d + 1, rest);
+            return;
+        }
+    }
     void sort_buf() {
         const std::size_t n = buf.size() / rec;
         const char* b = buf.data();
-        // Sorted by sixteen bytes of the key as two numbers: the sixteen after the
-        // beginning all keys share (a branch code, a year); the rest of the entries
-        // compared only where those are equal.
+        // The beginning all keys share (a branch code, a year) is left out of the
+        // sixteen bytes each entry carries while it is sorted.
         std::size_t skip = k;
         for (std::size_t i = 1; i < n && skip > 0; ++i)
             while (skip > 0 && std::memcmp(b, b + i * rec, skip) != 0) --skip;
-        struct Item {
-            std::uint64_t head, next;
-            std::uint32_t at, recno;
-        };
-        // First spread by the top sixteen bits of the head (a counting pass), then each
-        // bucket sorted on its own.
-        constexpr unsigned kShift = 48;
-        std::vector<std::uint32_t> start(std::size_t{1} << 16 | 1, 0);
-        for (std::size_t i = 0; i < n; ++i) ++start[(head_at(b + i * rec, skip) >> kShift) + 1];
-        for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-        std::vector<Item> spread(n);
-        {
-            std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::uint64_t head = head_at(b + i * rec, skip);
-                spread[at[head >> kShift]++] = {head, head_at(b + i * rec, skip + 8), static_cast<std::uint32_t>(i),
-                                                recno_at(b + i * rec)};
-            }
+        std::vector<SortItem> items(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* e = b + i * rec;
+            items[i] = {head_at(e, skip), head_at(e, skip + 8), static_cast<std::uint32_t>(i), recno_at(e)};
         }
-        const std::size_t rest = std::min<std::size_t>(k, skip + 16);
-        const bool down = h.descending;
-        auto before = [&](const Item& x, const Item& y) {
-            if (x.head != y.head) return down ? x.head > y.head : x.head < y.head;
-            if (x.next != y.next) return down ? x.next > y.next : x.next < y.next;
-            // The rest of the key read from the entries only where there is a rest.
-            const int c = rest < k ? compare_keys(b + std::size_t{x.at} * rec, b + std::size_t{y.at} * rec, rest) : 0;
-            if (c != 0) return down ? c > 0 : c < 0;
-            return down ? x.recno > y.recno : x.recno < y.recno;
-        };
+        sort_items(items.data(), n, 0, std::min<std::size_t>(k, skip + 16));
+        // A descending index is the whole order reversed (no two entries are equal).
         order.resize(n);
-        std::size_t o = 0;
-        const std::size_t buckets = start.size() - 1;
-        for (std::size_t j = 0; j < buckets; ++j) {
-            const std::size_t bucket = down ? buckets - 1 - j : j;
-            const auto from = spread.begin() + start[bucket], to = spread.begin() + start[bucket + 1];
-            if (to - from > 1) std::sort(from, to, before);
-            for (auto it = from; it != to; ++it) order[o++] = it->at;
-        }
+        for (std::size_t i = 0; i < n; ++i) order[h.descending ? n - 1 - i : i] = items[i].at;
     }
 
     void spill() {
@@ -1300,7 +1326,9 @@ NtxBuilder::NtxBuilder(const std::string& path, const NtxHeader& hdr, std::size_
     im.h = build_header(path, hdr);
     im.k = im.h.key_length;
     im.rec = im.k + 4;
-    im.run_entries = std::max<std::size_t>(2, run_bytes / im.rec);
+    // A run's entries and what sorting them takes (an item each and its place) stay
+    // within run_bytes.
+    im.run_entries = std::max<std::size_t>(2, run_bytes / (im.rec + sizeof(Impl::SortItem) + sizeof(std::uint32_t)));
 }
 
 NtxBuilder::~NtxBuilder() {
@@ -1323,6 +1351,20 @@ void NtxBuilder::add(std::string_view key, std::uint32_t recno) {
     std::memcpy(r, &recno, 4);
     im.buf.insert(im.buf.end(), r, r + 4);
     if (im.buf.size() / im.rec >= im.run_entries) im.spill();
+}
+
+void NtxBuilder::add_entries(const char* entries, std::size_t count) {
+    Impl& im = *impl_;
+    if (im.done) throw std::logic_error("ntx build: add after finish");
+    if (im.buf.capacity() == 0) im.buf.reserve(im.run_entries * im.rec);
+    while (count > 0) {
+        const std::size_t room = im.run_entries - im.buf.size() / im.rec;
+        const std::size_t take = std::min(room, count);
+        im.buf.insert(im.buf.end(), entries, entries + take * im.rec);
+        entries += take * im.rec;
+        count -= take;
+        if (im.buf.size() / im.rec >= im.run_entries) im.spill();
+    }
 }
 
 void NtxBuilder::finish() {

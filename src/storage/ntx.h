@@ -117,7 +117,8 @@ private:
 };
 
 // Builds an index file from entries in any order with bounded memory: the entries are
-// gathered into sorted runs of at most `run_bytes`; when there is more than one run,
+// gathered into sorted runs of at most `run_bytes` (with the memory their sorting
+// takes); when there is more than one run,
 // each goes to a temporary file beside the index and the runs are merged while the file
 // is written (bottom-up, pages packed, through a temporary file renamed into place).
 // Keys are padded or refused as by NtxIndex::build; a unique index keeps the lowest
@@ -131,6 +132,9 @@ public:
     NtxBuilder& operator=(const NtxBuilder&) = delete;
 
     void add(std::string_view key, std::uint32_t recno);
+    // Adds `count` entries laid end to end, each the key (exactly the key length) and
+    // then the record number (4 bytes, this machine's order).
+    void add_entries(const char* entries, std::size_t count);
     // Writes the index file (once).
     void finish();
 

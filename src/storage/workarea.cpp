@@ -540,11 +540,7 @@ private:
     void add(const std::vector<char>& block) {
         if (error_) return;
         try {
-            for (std::size_t at = 0; at + width_ <= block.size(); at += width_) {
-                std::uint32_t recno;
-                std::memcpy(&recno, block.data() + at + width_ - 4, 4);
-                builder_.add(std::string_view(block.data() + at, width_ - 4), recno);
-            }
+            builder_.add_entries(block.data(), block.size() / width_);
         } catch (...) {
             error_ = std::current_exception();
         }

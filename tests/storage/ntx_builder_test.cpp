@@ -51,7 +51,7 @@ std::vector<NtxEntry> shuffled_entries(std::size_t n) {
 
 }  // namespace
 
-// Runs of 64 entries (3000 entries: 47 runs) against the same build in one run.
+// Runs of twenty entries (3000 entries: 150 runs) against the same build in one run.
 TEST(NtxBuilder, MergedRunsWriteTheSameFileAsOneRun) {
     testsupport::TempDir dir;
     auto entries = shuffled_entries(3000);
