@@ -15,9 +15,10 @@ using data::upper;
 const TableLayout& piutang_layout() {
     static const TableLayout s{
         "PIUTANG",
-        {C("RELASI", 9), C("TIPE", 2), D("TANGGAL"), C("NOTA", 20), C("SALES", 4), C("KDCB", 6), C("TT", 7),
-         C("KTR", 20), N("DEBET", 16, 2), N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", 20), D("GIRO"), D("CECKING"),
-         C("CODE_ID", 4), C("OPERATOR", 10), C("FORM", 5), C("PAJAK", 7), C("URUT", 3), C("JURNAL", 20),
+        {C("RELASI", kRelasiWidth), C("TIPE", kTipeWidth), D("TANGGAL"), C("NOTA", kNotaWidth),
+         C("SALES", kSalesWidth), C("KDCB", kKdcbWidth), C("TT", kTtWidth), C("KTR", kKtrWidth), N("DEBET", 16, 2),
+         N("KREDIT", 16, 2), D("TEMPO"), C("NOMOR", kNomorWidth), D("GIRO"), D("CECKING"), C("CODE_ID", kCodeIdWidth),
+         C("OPERATOR", 10), C("FORM", kFormWidth), C("PAJAK", 7), C("URUT", 3), C("JURNAL", kJurnalWidth),
          D("TG_JURNAL"), C("ACCOUNT", 10)},
         index_defs("PIUTANG")};
     return s;

@@ -31,14 +31,20 @@ using data::kPiutP;
 using data::kPiutPlus;
 using data::kPiutZero;
 
-// Field widths used to build seek keys.
+// Field widths of the ledger's layout, used to build seek keys and sort records.
 inline constexpr int kRelasiWidth = 9;
+inline constexpr int kTipeWidth = 2;
 inline constexpr int kNotaWidth = 20;
+inline constexpr int kSalesWidth = 4;
 inline constexpr int kKdcbWidth = 6;
 inline constexpr int kTtWidth = 7;
 inline constexpr int kKtrWidth = 20;
 inline constexpr int kNomorWidth = 20;
 inline constexpr int kCodeIdWidth = 4;
+inline constexpr int kFormWidth = 5;
+inline constexpr int kJurnalWidth = 20;
+// A date field as its raw bytes hold it (DTOS: "YYYYMMDD").
+inline constexpr int kDateWidth = 8;
 
 // Text padded with blanks (or cut) to the width; without leading and trailing blanks.
 using data::pad;

@@ -456,14 +456,22 @@ TEST_F(ReportsTest, SortedLookupGivesEachRowTheFirstTableRowOfItsKey) {
         if (it == first.end() || t.order < it->second.first) first[k] = {t.order, t.value};
     }
     for (std::size_t budget : {std::size_t(1) << 20, std::size_t(500)}) {
-        reports::SortedLookup look(kKey, 4, 4, budget);
+        // The table's rows as a record: key, order, then the value after a gap.
+        struct Row {
+            char key[kKey];
+            char order[4];
+            std::uint32_t value;
+        };
+        reports::SortedLookup look({offsetof(Row, order), offsetof(Row, order) + 4, offsetof(Row, value), sizeof(Row)},
+                                   budget);
         std::vector<std::uint32_t> numbers;
         for (const auto& k : keys) numbers.push_back(look.need(k));
         for (const auto& t : table) {
-            char* r = look.table_row();
-            reports::put_key(r, t.key, kKey);
-            reports::put_recno(r + kKey, t.order);
-            std::memcpy(r + kKey + 4, &t.value, 4);
+            Row r{};
+            reports::put_key(r.key, t.key, kKey);
+            reports::put_recno(r.order, t.order);
+            r.value = t.value;
+            look.add_row(r);
         }
         ASSERT_TRUE(look.finish()) << budget;
         EXPECT_EQ(look.needed(), keys.size());
@@ -472,8 +480,7 @@ TEST_F(ReportsTest, SortedLookupGivesEachRowTheFirstTableRowOfItsKey) {
             EXPECT_EQ(numbers[i], i);
             std::string k = keys[i].substr(0, kKey);
             k.resize(kKey, ' ');
-            std::uint32_t got = 0;
-            std::memcpy(&got, look.value(numbers[i]), 4);
+            const auto got = look.value<std::uint32_t>(numbers[i]);
             auto it = first.find(k);
             EXPECT_EQ(got, it == first.end() ? 0u : it->second.second) << keys[i] << " " << budget;
             matched += it != first.end();

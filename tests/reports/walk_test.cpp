@@ -99,6 +99,38 @@ namespace {
 
 using namespace reportsfx;
 
+// A ledger whose NOTA is wider than the invoice key holds is not gathered at all: cut
+// to the key, two invoices differing past it would be added together.
+TEST_F(WalkTest, OnePassRefusesALedgerWithNotasWiderThanItsKey) {
+    books::TableLayout desc = books::piutang_layout();
+    for (auto& f : desc.fields)
+        if (f.name == "NOTA") f.length = books::kNotaWidth + 4;
+    const std::string path = books::create_table(data, desc);
+    {
+        storage::Workspace w;
+        storage::WorkArea& a = w.use(path, "P", true);
+        for (const auto& ix : desc.indexes) a.set_index(data + "/" + ix.file + ".NTX");
+        for (const char* nota : {"N00000000000000000000001", "N00000000000000000000002"}) {
+            a.append_blank();
+            a.put("RELASI", "C001");
+            a.put("NOTA", nota);
+            a.put("TANGGAL", ymd(2024, 1, 5));
+            a.put("DEBET", *storage::Decimal::parse("10.00"));
+            a.put("FORM", "PIUT+");
+            a.flush();
+        }
+        w.close_all();
+    }
+    books::LedgerRow l = open(books::PIUTANG1);
+    int handed = 0;
+    const bool found = reports::scan_invoices<storage::Decimal>(
+        l, reports::Prefix(""), [](books::LedgerRow& r, storage::Decimal& s) { s += r.debet(); },
+        [&](const reports::InvoiceHead&, const storage::Decimal&) { ++handed; });
+    EXPECT_FALSE(found);
+    EXPECT_EQ(handed, 0);
+    data::close_all();
+}
+
 TEST_F(WalkTest, OnePassGivesTheInvoicesOfTheIndexWalk) {
     // Rows appended out of date order: a payment before its invoice row in the file,
     // two rows of one date (the lower record number heads the invoice).

@@ -40,27 +40,21 @@ struct Listed {
 // add up with +=.
 struct OpenSums {
     Decimal piutang = kZero, bayar = kZero, retur = kZero, saldo = kZero;
-    char first_at[12], tempo_at[12];
+    DatedPlace first_at, tempo_at;
     bool has_first = false, has_tempo = false;
-    std::uint8_t jurnal_len = 0, ktr_len = 0;
     std::int32_t tempo = 0;
-    char jurnal[20], ktr[20];
+    InlineText<books::kJurnalWidth> jurnal;
+    InlineText<books::kKtrWidth> ktr;
 
-    static void place(char* to, std::string_view date, std::uint32_t rec) {
-        put_key(to, date, 8);
-        put_recno(to + 8, rec);
-    }
-    void take_first(const char* at, std::string_view j, std::string_view k) {
+    void take_first(const DatedPlace& at, std::string_view j, std::string_view k) {
         has_first = true;
-        std::memcpy(first_at, at, sizeof first_at);
-        jurnal_len = static_cast<std::uint8_t>(std::min(j.size(), sizeof jurnal));
-        std::memcpy(jurnal, j.data(), jurnal_len);
-        ktr_len = static_cast<std::uint8_t>(std::min(k.size(), sizeof ktr));
-        std::memcpy(ktr, k.data(), ktr_len);
+        first_at = at;
+        jurnal.assign(j);
+        ktr.assign(k);
     }
-    void take_tempo(const char* at, std::int32_t days) {
+    void take_tempo(const DatedPlace& at, std::int32_t days) {
         has_tempo = true;
-        std::memcpy(tempo_at, at, sizeof tempo_at);
+        tempo_at = at;
         tempo = days;
     }
     OpenSums& operator+=(const OpenSums& o) {
@@ -68,10 +62,8 @@ struct OpenSums {
         bayar += o.bayar;
         retur += o.retur;
         saldo += o.saldo;
-        if (o.has_first && (!has_first || std::memcmp(o.first_at, first_at, sizeof first_at) < 0))
-            take_first(o.first_at, std::string_view(o.jurnal, o.jurnal_len), std::string_view(o.ktr, o.ktr_len));
-        if (o.has_tempo && (!has_tempo || std::memcmp(o.tempo_at, tempo_at, sizeof tempo_at) > 0))
-            take_tempo(o.tempo_at, o.tempo);
+        if (o.has_first && (!has_first || o.first_at < first_at)) take_first(o.first_at, o.jurnal.view(), o.ktr.view());
+        if (o.has_tempo && (!has_tempo || tempo_at < o.tempo_at)) take_tempo(o.tempo_at, o.tempo);
         return *this;
     }
 };
@@ -96,11 +88,10 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
     const bool found = scan_invoices<OpenSums>(
         l, customers,
         [&](LedgerRow& r, OpenSums& o, std::uint32_t rec) {
-            char at[12];
-            OpenSums::place(at, r.tanggal_raw(), rec);
-            if (!o.has_first || std::memcmp(at, o.first_at, sizeof at) < 0) o.take_first(at, a.raw(f_jurnal), r.ktr());
+            const DatedPlace at(r.tanggal_raw(), rec);
+            if (!o.has_first || at < o.first_at) o.take_first(at, a.raw(f_jurnal), r.ktr());
             if (!kinds.counts(r.form())) return;
-            if (r.form() == books::kPiutPlus && (!o.has_tempo || std::memcmp(at, o.tempo_at, sizeof at) > 0))
+            if (r.form() == books::kPiutPlus && (!o.has_tempo || o.tempo_at < at))
                 o.take_tempo(at, r.tempo().days());
             if (r.tanggal_raw() > cut || !company.match(r.code_id()) || !branch.match(r.kdcb()) ||
                 !nota.match(r.nota()))
@@ -121,8 +112,8 @@ bool each_open(const Pl12Params& p, InvFn&& invoice, EndFn&& customer_end) {
             inv.retur = o.retur;
             inv.saldo = o.saldo;
             inv.tempo = o.has_tempo ? Date::from_days(o.tempo) : Date{};
-            inv.jurnal.assign(o.jurnal, o.jurnal_len);
-            inv.ktr.assign(o.ktr, o.ktr_len);
+            inv.jurnal.assign(o.jurnal.view());
+            inv.ktr.assign(o.ktr.view());
             const bool listed = types.match(h.tipe) && sales.match(h.sales) && !except_sales.excludes(h.sales) &&
                                 visible(inv.saldo) && !hidden.excludes(h.tipe) && !(h.tanggal < p.from) &&
                                 (!p.titipan_only || inv.jurnal.rfind("TITIP TAGIH", 0) == 0);

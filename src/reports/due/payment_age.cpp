@@ -7,6 +7,7 @@
 
 #include "books/ledger.h"
 #include "books/setting_keys.h"
+#include "reports/kernel/join.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/names.h"
 #include "reports/kernel/pickers.h"
@@ -38,6 +39,40 @@ std::string group_of(std::string_view customer) {
 
 constexpr std::size_t kDeliveryBudget = std::size_t(16) << 20;
 
+// A picked payment: DTOS(TANGGAL), NOTA and the record number (the key), its number in
+// the join with the deliveries; a copy of the row follows (so that listing it reads no
+// record on its own).
+struct PaymentPick {
+    char date[books::kDateWidth];
+    char nota[books::kNotaWidth];
+    char rec[4];  // most significant byte first
+    std::uint32_t delivery;
+};
+constexpr std::size_t kPaymentKey = offsetof(PaymentPick, rec) + sizeof PaymentPick::rec;
+static_assert(kPaymentKey == books::kDateWidth + books::kNotaWidth + 4);
+
+// A delivery: its record number (0 for none) and the date's day number.
+struct Delivery {
+    std::uint32_t rec;
+    std::int32_t days;
+};
+// A "PIUT+" row by NOTA, the first by record number.
+struct DeliveryRow {
+    char nota[books::kNotaWidth];
+    char rec[4];
+    Delivery delivery;
+};
+static_assert(offsetof(DeliveryRow, rec) == books::kNotaWidth);
+
+JoinShape payment_join(std::size_t copy) {
+    return {kPaymentKey,
+            copy,
+            std::size_t(16) << 20,
+            {{offsetof(DeliveryRow, rec), offsetof(DeliveryRow, rec) + sizeof DeliveryRow::rec,
+              offsetof(DeliveryRow, delivery), sizeof(DeliveryRow)}},
+            gathering_budget(kDeliveryBudget)};
+}
+
 // The qualifying payments of the period in PIUTANG6 order (date, invoice, then record
 // number), each aged from its invoice's delivery: the first "PIUT+" row of the invoice in
 // PIUTANG3 order (NOTA+FORM, then record number). The payments are picked in one pass
@@ -52,110 +87,63 @@ void each_payment(const KpiParams& p, const std::function<void(const Payment&)>&
     const Exclusion except_rel(p.except_rel), except_sales(p.except_sales);
     const std::string group(trim(p.group));
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
-    // A delivery: its record number (0 for none) and the date's day number.
-    struct Delivery {
-        std::uint32_t rec = 0;
-        Date date;
-    };
-    const std::size_t budget = gathering_budget(kDeliveryBudget);
-    // Picked payments: DTOS(TANGGAL), NOTA, the record number (most significant byte
-    // first), the payment's number in the join, a copy of the row (so that listing it
-    // reads no record on its own); sorted within a fixed budget (runs in the work
-    // directory past it).
-    constexpr std::size_t kKey = 8 + 20 + 4;
-    const std::size_t pick = kKey + 4 + k.copy_size();
-    // What a try of the gathering puts together: each try starts from a new one.
-    struct Gathered {
-        Gathered(std::size_t pick, std::size_t key, std::size_t budget)
-            : picks(pick, key, std::size_t(16) << 20), deliveries(20, 4, 8, budget) {}
-        SortedSpill picks;
-        SortedLookup deliveries;  // by NOTA, the first by record number: its record and day
-    };
-    std::unique_ptr<Gathered> g;
-    bool joined = false;
-    // The gathering (the payments, then the deliveries' rows), run again when another
-    // workstation's save came in between.
-    const bool gathered = gather_whole({&a}, [&] {
-        g.reset();
-        joined = false;
-        g = std::make_unique<Gathered>(pick, kKey, budget);
-        SortedSpill& picks = g->picks;
-        SortedLookup& deliveries = g->deliveries;
-        scan_rows(k, [&](LedgerRow& r) {
-            const std::string_view d = r.tanggal_raw();
-            if (d < first || d > last) return;
-            const std::string_view form = r.form(), ktr = r.ktr();
-            if (form.substr(0, 5) != books::kPiutMinus && form.substr(0, 5) != books::kPiutZero) return;
-            if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
-            if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
-            if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
-                except_sales.excludes(r.sales()))
-                return;
-            char* pk = picks.add();
-            put_key(pk, d, 8);
-            put_key(pk + 8, r.nota(), 20);
-            put_recno(pk + 28, a.recno());
-            const std::uint32_t at = deliveries.need(r.nota());
-            std::memcpy(pk + kKey, &at, 4);
-            r.copy_row(pk + kKey + 4);
-        });
-        if (build_stopped() || deliveries.needed() == 0) return;
-        // The payments wait in their runs while the deliveries are gathered.
-        picks.finish();
-        scan_rows(k, [&](LedgerRow& r) {
-            if (r.form() != books::kPiutPlus) return;
-            char* t = deliveries.table_row();
-            put_key(t, r.nota(), 20);
-            const std::uint32_t rec = a.recno();
-            put_recno(t + 20, rec);
-            const std::int32_t days = raw_date(r.tanggal_raw()).days();
-            std::memcpy(t + 24, &rec, 4);
-            std::memcpy(t + 28, &days, 4);
-        });
-        joined = true;
-    });
-    if (!gathered || build_stopped()) return;
-    SortedSpill& picks = g->picks;
-    if (!joined) picks.finish();
-    if (!picks.ok()) {
-        shell::PESAN(data::fit_row(picks.error()));
-        return;
-    }
-    if (joined && !g->deliveries.finish()) return;
     Payment pay;
     const int order = a.order();
     a.set_order(0);
-    while (const char* pk = picks.next()) {
-        if (!keep_going()) break;
-        Delivery dv;
-        if (joined) {
-            std::uint32_t at = 0;
-            std::memcpy(&at, pk + kKey, 4);
-            const char* v = g->deliveries.value(at);
-            std::int32_t days = 0;
-            std::memcpy(&dv.rec, v, 4);
-            std::memcpy(&days, v + 4, 4);
-            if (dv.rec != 0) dv.date = Date::from_days(days);
-        }
-        LedgerRow& r = k;
-        r.use_copy(pk + kKey + 4);
-        if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
-        pay.relasi.assign(r.relasi());
-        pay.nota.assign(r.nota());
-        pay.sales.assign(r.sales());
-        pay.tipe.assign(r.tipe());
-        pay.kdcb.assign(r.kdcb());
-        pay.paid = r.tanggal();
-        pay.amount = r.kredit();
-        pay.aged = dv.rec != 0;
-        pay.delivery = pay.aged ? dv.date : Date{};
-        // A payment without a delivery row has no age: it is listed without one and
-        // left out of the KPI.
-        pay.age = pay.aged ? pay.paid - pay.delivery : 0;
-        pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
-        r.use_copy(nullptr);
-        each(pay);
-    }
+    join_sorted<PaymentPick>(
+        {&a}, payment_join(k.copy_size()),
+        [&](SortedJoin& j) {
+            SortedLookup& deliveries = j.lookup(0);
+            scan_rows(k, [&](LedgerRow& r) {
+                const std::string_view d = r.tanggal_raw();
+                if (d < first || d > last) return;
+                const std::string_view form = r.form(), ktr = r.ktr();
+                if (form.substr(0, 5) != books::kPiutMinus && form.substr(0, 5) != books::kPiutZero) return;
+                if (ktr.empty() || (ktr[0] != 'C' && ktr[0] != 'B')) return;
+                if (group.empty() ? !customers.match(r.relasi()) : trim(group_of(r.relasi())) != group) return;
+                if (except_rel.excludes(r.relasi().substr(0, 2)) || !types.match(r.tipe()) || !sales.match(r.sales()) ||
+                    except_sales.excludes(r.sales()))
+                    return;
+                PaymentPick pk{};
+                put_key(pk.date, d, sizeof pk.date);
+                put_key(pk.nota, r.nota(), sizeof pk.nota);
+                put_recno(pk.rec, a.recno());
+                pk.delivery = deliveries.need(r.nota());
+                r.copy_row(j.pick(pk));
+            });
+        },
+        [&](SortedJoin& j) {
+            scan_rows(k, [&](LedgerRow& r) {
+                if (r.form() != books::kPiutPlus) return;
+                DeliveryRow t{};
+                put_key(t.nota, r.nota(), sizeof t.nota);
+                t.delivery.rec = a.recno();
+                put_recno(t.rec, t.delivery.rec);
+                t.delivery.days = raw_date(r.tanggal_raw()).days();
+                j.lookup(0).add_row(t);
+            });
+        },
+        [&](const PaymentPick& pk, const char* copy, const SortedJoin& j) {
+            const Delivery dv = j.lookup(0).value<Delivery>(pk.delivery);
+            LedgerRow& r = k;
+            r.use_copy(copy);
+            if (Progress* shown = running_progress()) shown->detail(pad(rtrim(r.nota()), 20));
+            pay.relasi.assign(r.relasi());
+            pay.nota.assign(r.nota());
+            pay.sales.assign(r.sales());
+            pay.tipe.assign(r.tipe());
+            pay.kdcb.assign(r.kdcb());
+            pay.paid = r.tanggal();
+            pay.amount = r.kredit();
+            pay.aged = dv.rec != 0;
+            pay.delivery = pay.aged ? Date::from_days(dv.days) : Date{};
+            // A payment without a delivery row has no age: it is listed without one and
+            // left out of the KPI.
+            pay.age = pay.aged ? pay.paid - pay.delivery : 0;
+            pay.weight = pay.aged ? pay.amount.times(pay.age) : kZero;
+            r.use_copy(nullptr);
+            each(pay);
+        });
     a.set_order(order);
 }
 

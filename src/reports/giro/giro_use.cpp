@@ -413,6 +413,23 @@ bool lbg1rel_open() {
     return false;
 }
 
+namespace {
+
+// A "GIRO-" row picked for LBG1REL: its run (RELASI, TG_TERIMA, NOMOR) and record
+// number, the sort key; a copy of the row follows.
+struct UseRun {
+    char relasi[books::kRelasiWidth];
+    char tg_terima[books::kDateWidth];
+    char nomor[books::kNomorWidth];
+};
+struct UsePick {
+    UseRun run;
+    char rec[4];
+};
+static_assert(sizeof(UsePick) == books::kRelasiWidth + books::kDateWidth + books::kNomorWidth + 4);
+
+}  // namespace
+
 // Runs of "GIRO-" rows of one customer, receipt date and giro number in Giro7 order
 // (FORM+RELASI+dtos(TG_TERIMA)+NOMOR), of the customers beginning with the one entered;
 // a run received in the period with a sum is a line. Rows received outside the period
@@ -424,41 +441,44 @@ void lbg1rel_text(const RelParams& p, reports::Sink& out) {
     const rep::GiroReader reader(a);
     const rep::GiroCopier copier(a, {"NOMOR", "RELASI", "TG_TERIMA", "KET", "KREDIT"});
     const int f_form = a.field("FORM"), f_relasi = a.field("RELASI");
-    // RELASI, TG_TERIMA, NOMOR (the run), the record number.
-    constexpr std::size_t kRun = 9 + 8 + 20, kKey = kRun + 4;
     std::unique_ptr<reports::SortedSpill> sorted;
     GiroRow r;
     const bool gathered = reports::gather_whole({&a}, [&] {
-        sorted = std::make_unique<reports::SortedSpill>(kKey + copier.size(), kKey, rep::row_budget());
+        sorted = std::make_unique<reports::SortedSpill>(sizeof(UsePick) + copier.size(), sizeof(UsePick),
+                                                        rep::row_budget());
         rep::each_record([&](storage::WorkArea& g) {
             if (g.raw(f_form) != kGiroMinus || !customer.match(g.raw(f_relasi))) return;
             reader.read(r);
             if (r.tg_terima.empty() || r.tg_terima < p.period.from || r.tg_terima > p.period.to) return;
-            char* to = sorted->add();
-            reports::put_key(to, r.relasi, 9);
-            reports::put_key(to + 9, r.tg_terima.dtos(), 8);
-            reports::put_key(to + 17, r.nomor, 20);
-            reports::put_recno(to + kRun, g.recno());
-            copier.copy(to + kKey);
+            UsePick pick;
+            reports::put_key(pick.run.relasi, r.relasi, sizeof pick.run.relasi);
+            reports::put_key(pick.run.tg_terima, r.tg_terima.dtos(), sizeof pick.run.tg_terima);
+            reports::put_key(pick.run.nomor, r.nomor, sizeof pick.run.nomor);
+            reports::put_recno(pick.rec, g.recno());
+            copier.copy(reports::put_record(sorted->add(), pick));
         });
     });
     if (!gathered || reports::build_stopped()) return;
     sorted->finish();
     if (!reports::all_written({sorted.get()})) return;
-    std::string run;
+    UseRun run{};
+    bool in_run = false;
     GiroRow first;
     Decimal sum = kZero;
     auto close = [&] {
-        if (!run.empty() && sum != kZero) t.row(first.tg_terima, first.nomor, first.relasi, r.ket.substr(0, 2), sum);
+        if (in_run && sum != kZero) t.row(first.tg_terima, first.nomor, first.relasi, r.ket.substr(0, 2), sum);
     };
     while (const char* row = sorted->next()) {
-        if (run.empty() || std::memcmp(row, run.data(), kRun) != 0) {
+        UsePick pick;
+        const char* copy = reports::take_record(row, pick);
+        if (!in_run || std::memcmp(&pick.run, &run, sizeof run) != 0) {
             close();
-            run.assign(row, kRun);
-            copier.read(row + kKey, first);
+            run = pick.run;
+            in_run = true;
+            copier.read(copy, first);
             sum = kZero;
         }
-        copier.read(row + kKey, r);
+        copier.read(copy, r);
         sum += r.kredit;
     }
     close();

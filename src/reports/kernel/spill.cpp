@@ -265,10 +265,10 @@ void ZeroedBlock::reset(std::size_t n) {
     p_ = small_.data();
 }
 
-SortedLookup::SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget)
-    : key_(key), order_(order), value_(value),
-      needs_(std::make_unique<SortedSpill>(key + 4, key + 4, std::max<std::size_t>(budget / 2, 1))),
-      table_(std::make_unique<SortedSpill>(key + order + value, key + order, std::max<std::size_t>(budget / 2, 1))) {}
+SortedLookup::SortedLookup(const LookupRows& rows, std::size_t budget)
+    : key_(rows.key), value_at_(rows.value_at), value_(rows.record - rows.value_at),
+      needs_(std::make_unique<SortedSpill>(key_ + 4, key_ + 4, std::max<std::size_t>(budget / 2, 1))),
+      table_(std::make_unique<SortedSpill>(rows.record, rows.order_end, std::max<std::size_t>(budget / 2, 1))) {}
 
 std::uint32_t SortedLookup::need(std::string_view key) {
     char* r = needs_->add();
@@ -286,7 +286,7 @@ bool SortedLookup::finish() {
     while (const char* r = needs_->next()) {
         while (t && std::memcmp(t, r, key_) < 0) t = table_->next();
         if (t && std::memcmp(t, r, key_) == 0)
-            std::memcpy(values_.data() + std::size_t(recno_at(r + key_)) * value_, t + key_ + order_, value_);
+            std::memcpy(values_.data() + std::size_t(recno_at(r + key_)) * value_, t + value_at_, value_);
     }
     const bool ok = all_written({needs_.get(), table_.get()});
     needs_.reset();

@@ -3,6 +3,8 @@
 // are gathered in memory; past the budget each batch is sorted and written as a run to
 // an unnamed file of the report's own work directory, and the runs are read back merged.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -91,26 +93,58 @@ private:
     std::vector<char> small_;
 };
 
+// A record of a trivially copyable type at the start of a sorted record (records are
+// bytes, not aligned), and back.
+template <class T>
+char* put_record(char* to, const T& r) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(to, &r, sizeof r);
+    return to + sizeof r;
+}
+template <class T>
+const char* take_record(const char* from, T& r) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memcpy(&r, from, sizeof r);
+    return from + sizeof r;
+}
+
+// The rows of a SortedLookup's table: `record` bytes each, the key the first `key`
+// bytes, the order among equal keys up to `order_end`, the value from `value_at` to the
+// end.
+struct LookupRows {
+    std::size_t key, order_end, value_at, record;
+};
+
 // A value looked up by a wide key for each of many rows without holding the keys in
 // memory: the rows' keys go in with their numbers (0, 1, ... in the order they come), the
 // table's rows with their key, an order among equal keys and their value; both are sorted
 // by key and merged, and each row gets the value of the table's first row with its key
-// (zeros when there is none), kept by row number (`value` bytes a row).
+// (zeros when there is none), kept by row number.
 class SortedLookup {
 public:
-    SortedLookup(std::size_t key, std::size_t order, std::size_t value, std::size_t budget);
+    SortedLookup(const LookupRows& rows, std::size_t budget);
     // The next row's key (blank-padded or cut to the key's width); its number.
     std::uint32_t need(std::string_view key);
-    // Room for a table row: the key, the order bytes (compared as bytes), the value.
-    char* table_row() { return table_->add(); }
+    // A table row (of the shape given).
+    template <class Row>
+    void add_row(const Row& r) {
+        static_assert(std::is_trivially_copyable_v<Row>);
+        put_record(table_->add(), r);
+    }
     std::size_t needed() const { return count_; }
     // Sorts and merges, and lets go of the sorted keys; false, with the first failure
     // shown on row 24, when a run could not be written.
     bool finish();
-    const char* value(std::uint32_t row) const { return values_.data() + std::size_t(row) * value_; }
+    // The value of a row (zeros when the table had none).
+    template <class Value>
+    Value value(std::uint32_t row) const {
+        Value v;
+        take_record(values_.data() + std::size_t(row) * value_, v);
+        return v;
+    }
 
 private:
-    std::size_t key_, order_, value_;
+    std::size_t key_, value_at_, value_;
     std::unique_ptr<SortedSpill> needs_, table_;
     std::uint32_t count_ = 0;
     ZeroedBlock values_;
@@ -135,5 +169,34 @@ inline std::uint32_t recno_at(const char* from) {
     for (int i = 0; i < 4; ++i) rec = (rec << 8) | static_cast<unsigned char>(from[i]);
     return rec;
 }
+
+// A text of at most N bytes held inline (longer ones cut), for trivially copyable records.
+template <std::size_t N>
+class InlineText {
+public:
+    void assign(std::string_view text) {
+        len_ = static_cast<std::uint8_t>(std::min(text.size(), N));
+        std::copy_n(text.data(), len_, text_);
+    }
+    std::string_view view() const { return std::string_view(text_, len_); }
+
+private:
+    static_assert(N <= 255);
+    std::uint8_t len_ = 0;
+    char text_[N];
+};
+
+// A row's place in an index order with equal keys by record number: its date ("YYYYMMDD")
+// and its record number, ordered as bytes.
+struct DatedPlace {
+    char date[8];
+    char rec[4];
+    DatedPlace() = default;
+    DatedPlace(std::string_view d, std::uint32_t recno) {
+        put_key(date, d, sizeof date);
+        put_recno(rec, recno);
+    }
+    friend bool operator<(const DatedPlace& x, const DatedPlace& y) { return std::memcmp(&x, &y, sizeof x) < 0; }
+};
 
 }  // namespace reports

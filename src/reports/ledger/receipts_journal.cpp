@@ -5,6 +5,7 @@
 
 #include "books/giro_register.h"
 #include "books/ledger.h"
+#include "reports/kernel/join.h"
 #include "reports/kernel/kernel.h"
 #include "reports/kernel/pickers.h"
 #include "reports/kernel/spill.h"
@@ -64,18 +65,14 @@ struct Sums {
 
 // The giro date of a number: TANGGAL of the first GIRO row with it in GIRO2 order
 // (NOMOR+FORM, equal keys by record number). Every register row in record order: NOMOR,
-// FORM blank-padded to five bytes, the record number and TANGGAL.
+// FORM, the record number and TANGGAL.
 template <class F>
 void each_register_row(F&& f) {
     storage::WorkArea& g = data::ws().area("GIRO");
     const int f_nomor = g.field("NOMOR"), f_form = g.field("FORM"), f_tanggal = g.field("TANGGAL");
     const int order = g.order();
     g.set_order(0);
-    for (g.go_top(); !g.eof(); g.skip(1)) {
-        char form[5];
-        put_key(form, g.raw(f_form), sizeof form);
-        f(g.raw(f_nomor), form, g.recno(), raw_date(g.raw(f_tanggal)));
-    }
+    for (g.go_top(); !g.eof(); g.skip(1)) f(g.raw(f_nomor), g.raw(f_form), g.recno(), raw_date(g.raw(f_tanggal)));
     g.set_order(order);
 }
 
@@ -83,6 +80,51 @@ void each_register_row(F&& f) {
 // register in.
 constexpr std::size_t kPickBudget = std::size_t(16) << 20;
 constexpr std::size_t kGiroBudget = std::size_t(16) << 20;
+
+// A picked line: KDCB, TT and FORM and the record number (the key: PIUTANG4 order, equal
+// keys as the index keeps them), the line's numbers in the joins with the register
+// (kNoJoin for a blank giro number) and with the invoices (the sheet's); a copy of the
+// row follows.
+constexpr std::uint32_t kNoJoin = 0xFFFFFFFF;
+struct JournalPick {
+    char kdcb[books::kKdcbWidth];
+    char tt[books::kTtWidth];
+    char form[books::kFormWidth];
+    char rec[4];  // most significant byte first
+    std::uint32_t giro, invoice;
+};
+constexpr std::size_t kJournalKey = offsetof(JournalPick, rec) + sizeof JournalPick::rec;
+static_assert(kJournalKey == books::kKdcbWidth + books::kTtWidth + books::kFormWidth + 4);
+
+// A register row by NOMOR in GIRO2 order (FORM, then record number): its day number.
+struct RegisterRow {
+    char nomor[books::kNomorWidth];
+    char form[books::kFormWidth];
+    char rec[4];
+    std::int32_t days;
+};
+// A "PIUT+" row by NOTA, the first by record number: the invoice's date and due date.
+struct InvoiceDays {
+    std::int32_t tanggal, tempo;
+};
+struct InvoiceRow {
+    char nota[books::kNotaWidth];
+    char rec[4];
+    InvoiceDays dates;
+};
+enum Lookups { kRegister, kInvoices };
+
+JoinShape journal_join(std::size_t copy) {
+    const std::size_t budget = gathering_budget(kGiroBudget);
+    return {kJournalKey,
+            copy,
+            kPickBudget,
+            {{offsetof(RegisterRow, form), offsetof(RegisterRow, rec) + sizeof RegisterRow::rec,
+              offsetof(RegisterRow, days), sizeof(RegisterRow)},
+             {offsetof(InvoiceRow, rec), offsetof(InvoiceRow, rec) + sizeof InvoiceRow::rec,
+              offsetof(InvoiceRow, dates), sizeof(InvoiceRow)}},
+            budget};
+}
 
 using InvoiceDates = std::pair<storage::Date, storage::Date>;
 
@@ -111,82 +153,6 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
     const RowFilter filter(p.company, p.tipe);
     const std::string first = dtos(p.period.from), last = dtos(p.period.to);
     const bool text_by_input = p.by_input && !sheet;
-    // Picked lines: KDCB 6 + TT 7 + FORM 5, the record number (most significant byte
-    // first), the line's number in the join with the register (kNone for a blank giro
-    // number), its number in the join with the invoices (the sheet's), the row's copy;
-    // sorted within a fixed budget (runs in the work directory past it).
-    constexpr std::size_t kKey = 18 + 4, kPick = kKey + 8;
-    constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    const std::size_t copy = l.copy_size();
-    // What a try of the gathering puts together: each try starts from a new one. The
-    // lines' giro numbers and the register's rows are joined by sorting both by number:
-    // its first row in GIRO2 order gives the date (its day number). The sheet's lines and
-    // the ledger's "PIUT+" rows are joined the same way by invoice: the first in PIUTANG3
-    // order (NOTA+FORM, then record number) gives the invoice's date and due date, read
-    // in the same pass as the lines, so that they too come from one state of the ledger.
-    struct Gathered {
-        Gathered(std::size_t pick, std::size_t key, std::size_t budget)
-            : picks(pick, key, kPickBudget), giro(20, 5 + 4, 4, budget), invoices(20, 4, 8, budget) {}
-        SortedSpill picks;
-        SortedLookup giro, invoices;
-    };
-    std::unique_ptr<Gathered> g;
-    bool joined = false;
-    storage::WorkArea& giros = data::ws().area("GIRO");
-    // The gathering (the lines, then the register's rows), run again when another
-    // workstation's save came in between.
-    const bool gathered = gather_whole({&a, &giros}, [&] {
-        g.reset();
-        joined = false;
-        g = std::make_unique<Gathered>(kPick + copy, kKey, gathering_budget(kGiroBudget));
-        SortedSpill& picks = g->picks;
-        SortedLookup& giro = g->giro;
-        SortedLookup& invoices = g->invoices;
-        scan_rows(l, [&](LedgerRow& r) {
-            if (sheet && r.form() == books::kPiutPlus) {
-                char* t = invoices.table_row();
-                put_key(t, r.nota(), 20);
-                put_recno(t + 20, a.recno());
-                const std::int32_t days[2] = {r.tanggal().days(), r.tempo().days()};
-                std::memcpy(t + 24, days, 8);
-            }
-            const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
-            if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
-                !customer.match(r.relasi()) || !sales.match(r.sales()) || !r.pass(filter))
-                return;
-            char* k = picks.add();
-            put_key(k, r.kdcb(), 6);
-            put_key(k + 6, r.tt(), 7);
-            put_key(k + 13, r.form(), 5);
-            put_recno(k + 18, a.recno());
-            const std::uint32_t number = rtrim(r.nomor()).empty() ? kNone : giro.need(r.nomor());
-            std::memcpy(k + kKey, &number, 4);
-            const std::uint32_t invoice = sheet ? invoices.need(r.nota()) : kNone;
-            std::memcpy(k + kKey + 4, &invoice, 4);
-            r.copy_row(k + kPick);
-        });
-        if (build_stopped() || giro.needed() == 0) return;
-        // The lines wait in their runs while the register is read.
-        picks.finish();
-        each_register_row([&](std::string_view nomor, const char* form, std::uint32_t rec, storage::Date date) {
-            char* t = giro.table_row();
-            put_key(t, nomor, 20);
-            std::memcpy(t + 20, form, 5);
-            put_recno(t + 25, rec);
-            const std::int32_t days = date.days();
-            std::memcpy(t + 29, &days, 4);
-        });
-        joined = true;
-    });
-    if (!gathered || build_stopped()) return;
-    SortedSpill& picks = g->picks;
-    if (!joined) picks.finish();
-    if (!picks.ok()) {
-        shell::PESAN(data::fit_row(picks.error()));
-        return;
-    }
-    if (joined && !g->giro.finish()) return;
-    if (sheet && !g->invoices.finish()) return;
     Sums receipt;
     bool open = false;
     std::string kdcb, tt;
@@ -198,34 +164,68 @@ void walk(const Pl3Params& p, bool sheet, Out& out) {
         open = false;
         ++receipt_no;
     };
-    while (const char* k = picks.next()) {
-        if (!keep_going()) break;
-        std::uint32_t number = 0;
-        std::memcpy(&number, k + kKey, 4);
-        storage::Date giro_date;
-        if (number != kNone) {
-            std::int32_t days = 0;
-            std::memcpy(&days, g->giro.value(number), 4);
-            giro_date = storage::Date::from_days(days);
-        }
-        InvoiceDates invoice;
-        std::uint32_t inv = kNone;
-        std::memcpy(&inv, k + kKey + 4, 4);
-        if (inv != kNone) {
-            std::int32_t days[2] = {0, 0};
-            std::memcpy(days, g->invoices.value(inv), 8);
-            invoice = {storage::Date::from_days(days[0]), storage::Date::from_days(days[1])};
-        }
-        l.use_copy(k + kPick);
-        if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
-        out.reading(l, recno_at(k + 18));
-        const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
-        out.detail(l, receipt_no, c, giro_date, invoice);
-        receipt.add(c, l.kredit());
-        kdcb.assign(l.kdcb());
-        tt.assign(l.tt());
-        open = true;
-    }
+    // The lines' giro numbers and the register's rows are joined by sorting both by
+    // number: its first row in GIRO2 order gives the date. The sheet's lines and the
+    // ledger's "PIUT+" rows are joined the same way by invoice: the first in PIUTANG3
+    // order (NOTA+FORM, then record number) gives the invoice's date and due date, read
+    // in the same pass as the lines, so that they too come from one state of the ledger.
+    const bool listed = join_sorted<JournalPick>(
+        {&a, &data::ws().area("GIRO")}, journal_join(l.copy_size()),
+        [&](SortedJoin& j) {
+            SortedLookup& giro = j.lookup(kRegister);
+            SortedLookup& invoices = j.lookup(kInvoices);
+            scan_rows(l, [&](LedgerRow& r) {
+                if (sheet && r.form() == books::kPiutPlus) {
+                    InvoiceRow t{};
+                    put_key(t.nota, r.nota(), sizeof t.nota);
+                    put_recno(t.rec, a.recno());
+                    t.dates = {r.tanggal().days(), r.tempo().days()};
+                    invoices.add_row(t);
+                }
+                const std::string_view d = p.by_input ? a.raw(f_cecking) : r.tanggal_raw();
+                if (d < first || d > last || !branch.match(r.kdcb()) || r.kredit().is_zero() ||
+                    !customer.match(r.relasi()) || !sales.match(r.sales()) || !r.pass(filter))
+                    return;
+                JournalPick k{};
+                put_key(k.kdcb, r.kdcb(), sizeof k.kdcb);
+                put_key(k.tt, r.tt(), sizeof k.tt);
+                put_key(k.form, r.form(), sizeof k.form);
+                put_recno(k.rec, a.recno());
+                k.giro = rtrim(r.nomor()).empty() ? kNoJoin : giro.need(r.nomor());
+                k.invoice = sheet ? invoices.need(r.nota()) : kNoJoin;
+                r.copy_row(j.pick(k));
+            });
+        },
+        // The lines wait in their runs while the register is read.
+        [&](SortedJoin& j) {
+            each_register_row([&](std::string_view nomor, std::string_view form, std::uint32_t rec, storage::Date date) {
+                RegisterRow t{};
+                put_key(t.nomor, nomor, sizeof t.nomor);
+                put_key(t.form, form, sizeof t.form);
+                put_recno(t.rec, rec);
+                t.days = date.days();
+                j.lookup(kRegister).add_row(t);
+            });
+        },
+        [&](const JournalPick& k, const char* copy, const SortedJoin& j) {
+            storage::Date giro_date;
+            if (k.giro != kNoJoin) giro_date = storage::Date::from_days(j.lookup(kRegister).value<std::int32_t>(k.giro));
+            InvoiceDates invoice;
+            if (k.invoice != kNoJoin) {
+                const InvoiceDays days = j.lookup(kInvoices).value<InvoiceDays>(k.invoice);
+                invoice = {storage::Date::from_days(days.tanggal), storage::Date::from_days(days.tempo)};
+            }
+            l.use_copy(copy);
+            if (open && (l.kdcb() != kdcb || l.tt() != tt)) close();
+            out.reading(l, recno_at(k.rec));
+            const Cls c = classify(l.ktr(), l.nomor(), text_by_input, sheet);
+            out.detail(l, receipt_no, c, giro_date, invoice);
+            receipt.add(c, l.kredit());
+            kdcb.assign(l.kdcb());
+            tt.assign(l.tt());
+            open = true;
+        });
+    if (!listed) return;
     l.use_copy(nullptr);
     close();
 }

@@ -263,12 +263,19 @@ struct Pl7iRow {
     char nota[books::kNotaWidth];
     char kind;  // '0' delivery row, '1' receipt line
     char rec[4];
-    char date[8];
-    char sales[4], tipe[2];
+    char date[books::kDateWidth];
+    char sales[books::kSalesWidth], tipe[books::kTipeWidth];
     std::int32_t tanggal, tempo;
     Decimal amount;
 };
 constexpr std::size_t kPl7iKey = offsetof(Pl7iRow, date);
+static_assert(kPl7iKey == books::kNotaWidth + 1 + 4 && std::is_trivially_copyable_v<Pl7iRow>);
+// A receipt line's place in PIUTANG6 order.
+struct Pl6Place {
+    char date[books::kDateWidth];
+    char nota[books::kNotaWidth];
+    char rec[4];
+};
 constexpr std::size_t kPl7iBudget = std::size_t(32) << 20;
 
 }  // namespace
@@ -314,7 +321,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
             row.tanggal = r.tanggal().days();
             row.tempo = r.tempo().days();
             row.amount = kind == '1' ? r.kredit() : kZero;
-            std::memcpy(spill->add(), &row, sizeof row);
+            put_record(spill->add(), row);
         });
         spill->finish();
     });
@@ -323,7 +330,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
     // the master lacks are listed in that order).
     struct Code {
         RealRow v;
-        char first[8 + books::kNotaWidth + 4];
+        Pl6Place first;
         std::string code;
     };
     CodeMap<Code> codes;
@@ -331,7 +338,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
     Pl7iRow head{}, row;
     bool has_head = false;
     while (const char* at = spill->next()) {
-        std::memcpy(&row, at, sizeof row);
+        take_record(at, row);
         if (row.kind == '0') {
             if (!has_head || std::memcmp(row.nota, head.nota, sizeof row.nota) != 0) {
                 head = row;
@@ -342,11 +349,11 @@ void pl7i_text(const RealParams& p, Sink& out) {
         if (!has_head || std::memcmp(row.nota, head.nota, sizeof row.nota) != 0) continue;  // no delivery row
         const std::string_view sales(head.sales, sizeof head.sales);
         Code& c = codes[sales];
-        char place[sizeof c.first];
-        std::memcpy(place, row.date, 8);
-        std::memcpy(place + 8, row.nota, sizeof row.nota);
-        std::memcpy(place + 8 + sizeof row.nota, row.rec, 4);
-        if (c.code.empty() || std::memcmp(place, c.first, sizeof place) < 0) std::memcpy(c.first, place, sizeof place);
+        Pl6Place place;
+        std::copy_n(row.date, sizeof place.date, place.date);
+        std::copy_n(row.nota, sizeof place.nota, place.nota);
+        std::copy_n(row.rec, sizeof place.rec, place.rec);
+        if (c.code.empty() || std::memcmp(&place, &c.first, sizeof place) < 0) c.first = place;
         c.code = sales;
         const storage::Date receipt = storage::Date::from_days(row.tanggal);
         const storage::Date due = storage::Date::from_days(head.tempo), invoice = storage::Date::from_days(head.tanggal);
@@ -356,7 +363,7 @@ void pl7i_text(const RealParams& p, Sink& out) {
     std::vector<const Code*> order;
     codes.each([&](const Code& c) { order.push_back(&c); });
     std::sort(order.begin(), order.end(),
-              [](const Code* x, const Code* y) { return std::memcmp(x->first, y->first, sizeof x->first) < 0; });
+              [](const Code* x, const Code* y) { return std::memcmp(&x->first, &y->first, sizeof x->first) < 0; });
     for (const Code* c : order) rows[c->code] += c->v;
     rows.total() += total;
     write(p, rows, false, out);
