@@ -427,11 +427,13 @@ bool is_private_directory(const std::string& dir) {
     return std::find(v.begin(), v.end(), std::pair<dev_t, ino_t>{st.st_dev, st.st_ino}) != v.end();
 }
 
-bool dir_hot(DirState* d, const std::string& path, int round) {
+bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen) {
     if (!own(d) || !d->f.is_open()) return false;
     Head h = valid_head(*d);
     if (!path.empty() && secure_lock(*d, h, path, true)) return true;
-    return round == 0 && hot_in(*d, h) && !kept_unchanged(*d);
+    if (round == 0 && hot_in(*d, h) && (seen || !kept_unchanged(*d))) return true;
+    if (seen) *seen = h.stamp();
+    return false;
 }
 
 }  // namespace storage

@@ -48,7 +48,10 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     }
 }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_) { o.fd_ = -1; }
+File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_), id_(o.id_) {
+    o.fd_ = -1;
+    o.id_ = {0, 0};
+}
 
 File& File::operator=(File&& o) noexcept {
     if (this != &o) {
@@ -56,7 +59,9 @@ File& File::operator=(File&& o) noexcept {
         fd_ = o.fd_;
         path_ = std::move(o.path_);
         journaled_ = o.journaled_;
+        id_ = o.id_;
         o.fd_ = -1;
+        o.id_ = {0, 0};
     }
     return *this;
 }
@@ -69,6 +74,7 @@ void File::close() {
         ::close(fd_);
     }
     fd_ = -1;
+    id_ = {0, 0};
 }
 
 File File::dup() const {
@@ -77,6 +83,7 @@ File File::dup() const {
     if (d.fd_ < 0) throw io_error("Tidak dapat membuka", path_);
     d.path_ = path_;
     d.journaled_ = false;
+    d.id_ = id_;
     return d;
 }
 
@@ -197,9 +204,11 @@ std::uint64_t File::waits_given_up() { return g_given_up; }
 void File::note_given_up() { ++g_given_up; }
 
 std::pair<std::uint64_t, std::uint64_t> File::identity() const {
+    if (id_.second != 0) return id_;  // an open file stays the same file
     struct stat st{};
     if (::fstat(fd_, &st) != 0) return {0, 0};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return id_;
 }
 
 bool File::locked_elsewhere(std::uint64_t off, std::uint64_t len) const {

@@ -70,13 +70,15 @@ public:
     // True when another open of this file (any process) holds a lock on any byte of it
     // (len 0), or on the bytes given.
     bool locked_elsewhere(std::uint64_t off = 0, std::uint64_t len = 0) const;
-    // Device and inode: the same for every open of one file.
+    // Device and inode: the same for every open of one file (asked of the system once per
+    // open: a stat is a request to a network share).
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
     int fd_ = -1;
     std::string path_;
     bool journaled_ = false;
+    mutable std::pair<std::uint64_t, std::uint64_t> id_{0, 0};  // identity(), once known
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns

@@ -165,8 +165,11 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool 
 // The cheap part, for a caller that has just taken the lock of the index `path`: true
 // when it must let go of it and settle before trusting the file (a dead writer to roll
 // back; `round` 0: any in the directory, later: one of the file's group only); a dying
-// writer of the group is waited for.
-bool dir_hot(DirState* d, const std::string& path, int round);
+// writer of the group is waited for. With `seen`, a caller that did not settle before
+// taking the lock: false comes with *seen set to the directory's stamp (a change since
+// means a rollback: the caller drops its caches), true also for a journal kept for a
+// missing file (settling refuses the file when it names it).
+bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen = nullptr);
 
 // A writer raises the counter of a file's group (a hash of its name) in the directory's
 // state before it writes the file's data; while the counter stands where a handle noted
@@ -252,6 +255,9 @@ struct RestoreHook {
     // which runs once they are back and the file is cut to its old size.
     std::function<std::uint64_t(File&)> before;
     std::function<void(File&, std::uint64_t before)> after;
+    // The writer lock keeps every other writer out of the whole file (an index's): while
+    // a transaction holds it, what it read of the file stays as read.
+    bool lock_covers_file = false;
 };
 void register_restore_hook(const std::string& suffix, RestoreHook hook);
 

@@ -317,10 +317,17 @@ struct NtxIndex::Impl final : TxMember {
                 ++im.lock_depth;
                 return;
             }
-            im.settle();
+            // Inside a transaction the directory is looked at once the lock is had (one
+            // read instead of two): a writer that died, before or while we waited, is
+            // rolled back first (its rollback needs the lock), and a rollback since the
+            // last look drops the cache. Held by this transaction through this open, it
+            // was looked at when the lock was taken, and a rollback of the index by
+            // another process needs that lock: not asked again.
+            const bool tx = in_transaction();
+            if (!tx || (!im.tx_held && tx_holds(im.f, kLockOffset))) im.settle();
             // Held by this transaction, through this open or another of this process:
             // no lock to take, but another open here may have changed the pages.
-            if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
+            if (im.tx_held || (tx && tx_holds(im.f, kLockOffset))) {
                 im.lock_excl = true;
                 im.lock_depth = 1;
                 try {
@@ -334,14 +341,18 @@ struct NtxIndex::Impl final : TxMember {
             // A change inside a transaction keeps the lock to its end. Any wait inside a
             // transaction (a read too) is bounded, since two workstations could hold what
             // the other wants.
-            const bool in_tx = excl && in_transaction();
+            const bool in_tx = excl && tx;
             for (int round = 0;; ++round) {
-                if (!in_transaction()) im.f.lock(kLockOffset, 1, excl);
+                if (!tx) im.f.lock(kLockOffset, 1, excl);
                 else if (!im.f.lock_within(kLockOffset, 1, excl, tx_lock_wait_ms()))
                     throw Error(ErrorKind::Sharing, "File sedang dipakai: " + im.path);
                 // A writer that died while we waited: its rollback needs the lock. One
                 // of this file's that is dying is waited for.
-                if (!dir_hot(im.ds, im.path, round)) break;
+                const std::uint64_t seen = im.seen;
+                if (!dir_hot(im.ds, im.path, round, tx ? &im.seen : nullptr)) {
+                    if (im.seen != seen) im.abandon();
+                    break;
+                }
                 im.f.unlock(kLockOffset, 1);
                 im.settle();
             }
@@ -1591,6 +1602,7 @@ std::uint64_t stored_counter(File& f) {
 [[maybe_unused]] const bool g_rollback_redo = [] {
     RestoreHook h;
     h.writer_lock = kLockOffset;
+    h.lock_covers_file = true;
     h.before = stored_counter;
     h.after = [](File& f, std::uint64_t before) {
         if (f.size() < kPage) return;  // made by the save: cut back to nothing
