@@ -757,7 +757,11 @@ std::uint32_t Table::append_in_tx() {
         }
         write_count(recno);
         count_ = recno;
+        // The new record's lock needs no look at the directory: no other writer can put
+        // bytes back past the count read under the header lock, secured when taken.
+        const bool secured = locked_since_settle_;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
+        locked_since_settle_ = secured;
     } catch (...) {
         if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
         blank();

@@ -48,9 +48,11 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     }
 }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_), id_(o.id_) {
+File::File(File&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_), id_(o.id_), borrowed_(o.borrowed_) {
     o.fd_ = -1;
     o.id_ = {0, 0};
+    o.borrowed_ = false;
 }
 
 File& File::operator=(File&& o) noexcept {
@@ -60,8 +62,10 @@ File& File::operator=(File&& o) noexcept {
         path_ = std::move(o.path_);
         journaled_ = o.journaled_;
         id_ = o.id_;
+        borrowed_ = o.borrowed_;
         o.fd_ = -1;
         o.id_ = {0, 0};
+        o.borrowed_ = false;
     }
     return *this;
 }
@@ -69,12 +73,13 @@ File& File::operator=(File&& o) noexcept {
 File::~File() { close(); }
 
 void File::close() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && !borrowed_) {
         tx_closed(fd_);
         ::close(fd_);
     }
     fd_ = -1;
     id_ = {0, 0};
+    borrowed_ = false;
 }
 
 File File::dup() const {
@@ -85,6 +90,22 @@ File File::dup() const {
     d.journaled_ = false;
     d.id_ = id_;
     return d;
+}
+
+File File::borrow() const {
+    File d;
+    d.fd_ = fd_;
+    d.path_ = path_;
+    d.journaled_ = false;
+    d.id_ = id_;
+    d.borrowed_ = fd_ >= 0;
+    return d;
+}
+
+void File::keep_open() {
+    if (!borrowed_) return;
+    borrowed_ = false;
+    fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);  // a failure leaves it closed: its writes fail
 }
 
 bool File::names_this_file() const {

@@ -215,7 +215,9 @@ struct FileTx {
     std::uint64_t dev = 0, ino = 0;
     std::string dir, name;
     DirState* ds = nullptr;
-    File f;                // a descriptor of its own, for the writes at the commit
+    // For the writes at the commit: the descriptor of the open it was first changed
+    // through, borrowed, or one of its own once that open closed (tx_closed).
+    File f;
     bool through = false;  // private directory: written at once, not journaled
     // The size a rollback cuts the file back to: its size when this transaction took the
     // lock that keeps others from growing it (an index's, a table's header lock for its

@@ -137,7 +137,7 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
     ft->through = is_private_directory(ft->dir);
     if (!ft->through) {
         ft->ds = tx_dir_state(tx, ft->dir);
-        ft->f = f.dup();
+        ft->f = f.borrow();
     }
     ft->orig = ft->disk = ft->floor = ft->size = static_cast<std::uint64_t>(st.st_size);
     // Other descriptors of this file looked up before now find it.
@@ -789,8 +789,10 @@ bool tx_size(const File& f, std::uint64_t& size) {
 }
 
 void tx_closed(int fd) {
-    if (g_tx && fd >= 0 && static_cast<std::size_t>(fd) < g_tx->by_fd.size())
-        g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
+    if (!g_tx || fd < 0) return;
+    if (static_cast<std::size_t>(fd) < g_tx->by_fd.size()) g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
+    for (auto& ft : g_tx->files)
+        if (ft->f.borrowed() && ft->f.native() == fd) ft->f.keep_open();
 }
 
 void tx_replacing(const std::string& path) {
