@@ -103,6 +103,10 @@ void tx_unlocked_growth(File& f);
 // The lock that keeps others from growing the file is held to the end of the running
 // transaction: a rollback cuts the file back to the size it has now, never further.
 void tx_growth_locked(File& f);
+// The size of a file its holder knows under the lock it just took for this transaction,
+// covering the whole file (an index whose header shows nobody changed it since it was
+// last measured): the transaction's change of it starts from there, not asking the file.
+void tx_size_known(File& f, std::uint64_t size);
 // The running transaction's pending changes written out now (journal first), as when
 // they pass its limit: bulk work keeps its memory small with it.
 void tx_write_out();

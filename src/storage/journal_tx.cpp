@@ -107,18 +107,19 @@ DirState* tx_dir_state(Tx& tx, const std::string& dir) {
     return it->second;
 }
 
-FileTx* lookup(Tx& tx, const File& f, bool create) {
+FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_size = nullptr) {
     const int fd = f.native();
     if (static_cast<std::size_t>(fd) < tx.by_fd.size()) {
         const Tx::FdSlot& known = tx.by_fd[static_cast<std::size_t>(fd)];
         if (known.known && (known.ft || !create)) return known.ft;
     }
     // The file's identity is known once per open (File::identity); a file this
-    // transaction starts to change is stat'ed for its size.
+    // transaction starts to change is stat'ed for its size, unless its holder knows it.
+    const bool ask = create && !known_size;
     struct stat st {};
-    if (create && ::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
-    const auto id = create ? std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
-                           : f.identity();
+    if (ask && ::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
+    const auto id = ask ? std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
+                        : f.identity();
     if (id.second == 0) throw io_error("Gagal membaca", f.path());
     for (auto& ft : tx.files)
         if (ft->dev == id.first && ft->ino == id.second) {
@@ -139,7 +140,7 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
         ft->ds = tx_dir_state(tx, ft->dir);
         ft->f = f.borrow();
     }
-    ft->orig = ft->disk = ft->floor = ft->size = static_cast<std::uint64_t>(st.st_size);
+    ft->orig = ft->disk = ft->floor = ft->size = known_size ? *known_size : static_cast<std::uint64_t>(st.st_size);
     // Other descriptors of this file looked up before now find it.
     for (auto& k : tx.by_fd)
         if (!k.ft) k.known = false;
@@ -729,6 +730,10 @@ void tx_unlocked_growth(File& f) {
     if (!g_tx || g_tx->rolling || !f.journaled()) return;
     FileTx* ft = lookup(*g_tx, f, true);
     if (!ft->size_locked) ft->cut = false;
+}
+
+void tx_size_known(File& f, std::uint64_t size) {
+    if (g_tx && !g_tx->rolling && f.journaled()) lookup(*g_tx, f, true, &size);
 }
 
 void tx_growth_locked(File& f) {

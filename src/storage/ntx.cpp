@@ -369,6 +369,8 @@ struct NtxIndex::Impl final : TxMember {
                 im.tx_held = true;
                 tx_join(&im);
                 tx_hold(im.f, kLockOffset);
+                // Every page this handle allocated was written: its size is the file's.
+                tx_size_known(im.f, im.file_size);
             }
         }
         ~Guard() {
