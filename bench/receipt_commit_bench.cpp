@@ -12,6 +12,8 @@
 //   receipt_commit_bench [--saves=N] [--rows=N] [--dir=PATH] [--ours-only]
 // --rows: rows already in each table before the saves (default 2000).
 // --ours-only: no SQLite side (for profiling ours under strace or perf).
+// Over the share's pass-through (scripts/share-bench) it also counts the requests each of
+// our saves makes to the file server, and times them with the delay per request asked.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 
 #include "books/ledger.h"
 #include "books/giro_register.h"
+#include "share_requests.h"
 #include "storage/dbf.h"
 #include "storage/journal.h"
 #include "storage/workarea.h"
@@ -284,6 +287,7 @@ void make_sqlite() {
 struct Result {
     double mean_ms = 0, median_ms = 0, min_ms = 0;
     double syncs = 0;
+    double requests = 0;  // to the file server, per save (over the share only)
 };
 
 Result summarize(std::vector<double> ms, double syncs) {
@@ -308,9 +312,13 @@ Result run_ours() {
     set_durable(true);
     std::vector<double> ms;
     std::uint64_t syncs = 0;
+    const bench::ShareRequests share(g_dir);
+    share.slow(true);
+    long requests = 0;
     for (long s = 0; s <= g_saves; ++s) {
         const long i = g_rows + 1 + s;
         const std::uint64_t s0 = sync_count();
+        const long r0 = share.total();
         const auto t0 = Clock::now();
         Transaction tx;
         for (std::size_t k = 0; k < defs().size(); ++k)
@@ -325,8 +333,12 @@ Result run_ours() {
         if (s == 0) continue;  // the first creates the journal
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         syncs += sync_count() - s0;
+        requests += share.total() - r0;
     }
-    return summarize(ms, static_cast<double>(syncs) / static_cast<double>(g_saves));
+    share.slow(false);
+    Result r = summarize(ms, static_cast<double>(syncs) / static_cast<double>(g_saves));
+    r.requests = static_cast<double>(requests) / static_cast<double>(g_saves);
+    return r;
 }
 
 Result run_sqlite() {
@@ -399,6 +411,7 @@ int main(int argc, char** argv) {
         for (const auto& x : v) {
             r.mean_ms += x.mean_ms / static_cast<double>(v.size());
             r.syncs += x.syncs / static_cast<double>(v.size());
+            r.requests += x.requests / static_cast<double>(v.size());
             med.push_back(x.median_ms);
         }
         std::sort(med.begin(), med.end());
@@ -415,6 +428,10 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %10.2f %10.2f %10.2f %12.1f\n", "SQLite (rollback journal, synchronous FULL)", s.mean_ms,
                 s.median_ms, s.min_ms, s.syncs);
     std::printf("  ratio ours / SQLite: mean %.2f, median %.2f\n", o.mean_ms / s.mean_ms, o.median_ms / s.median_ms);
+    const bench::ShareRequests share(g_dir);
+    if (share.available())
+        std::printf("  ours over the share: %.1f requests to the file server per save, %ld us added to each\n",
+                    o.requests, share.delay_us());
     sqlite3_close(g_db);
     if (own_dir) fs::remove_all(g_dir);
     return 0;

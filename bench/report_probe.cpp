@@ -6,12 +6,16 @@
 // penalty, lbg1 or lgr (cleared); the pages
 // go to a recording sink unless --sink text (page files) or --sink table (the line-buffer engine's
 // tables); pl1 with --sink sheet fills and saves its workbook in DIR and prints the peak memory.
+// Over the share's pass-through (scripts/share-bench) it also prints the requests the report
+// made to the file server, per 1,000 rows of the ledger, with the delay per request asked.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "child_run.h"
+#include "share_requests.h"
+#include "storage/dbf.h"
 #include "datagen.h"
 #include "reports/due/due_classes.h"
 #include "reports/due/open_invoices.h"
@@ -53,6 +57,11 @@ int main(int argc, char** argv) {
     data::reset_workspace();
     data::g().DRVDATA = dir + "/" + datagen::kMasterDir + "/";
     data::g().TABLEPATH = dir + "/" + datagen::kMasterDir + ";" + dir;
+    const bench::ShareRequests share(dir);
+    long ledger_rows = 0;
+    if (share.available()) ledger_rows = storage::Table::open(dir + "/" + datagen::kMasterDir + "/PIUTANG.DBF", false)->refresh_count();
+    share.slow(true);
+    const long r0 = share.total();
     auto t0 = std::chrono::steady_clock::now();
     int pages = 0;
     auto sink_run = [&](auto&& fn) {
@@ -150,6 +159,13 @@ int main(int argc, char** argv) {
     }
     std::printf("%s: %d pages in %.3f s\n", what.c_str(), pages,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    if (share.available()) {
+        const long r = share.total() - r0;
+        share.slow(false);
+        std::printf("  over the share: %ld requests to the file server, %.1f per 1,000 ledger rows (%ld rows), %ld us added to each\n",
+                    r, 1000.0 * static_cast<double>(r) / static_cast<double>(std::max(1L, ledger_rows)), ledger_rows,
+                    share.delay_us());
+    }
     data::close_all();
     return 0;
 }

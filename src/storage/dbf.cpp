@@ -24,7 +24,7 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // A rollback holds a table's append lock while putting it back; at a commit tables are
 // written before indexes, so that no key another process reads names an uncounted record.
 [[maybe_unused]] const bool g_rollback_lock = [] {
-    register_restore_hook(".dbf", RestoreHook{kHeaderLockOffset, 0, {}, {}});
+    register_restore_hook(".dbf", RestoreHook{kHeaderLockOffset, 0, {}, {}, false});
     return true;
 }();
 
@@ -332,18 +332,24 @@ void Table::tx_finished(bool rolled_back) {
     }
     if (tx_header_) {
         tx_header_ = false;
+        settled_under_header_ = false;
         if (!exclusive_) file_.unlock(kHeaderLockOffset, 1);
     }
-    // The unlocks the transaction kept waiting, all at once.
+    // The unlocks the transaction kept waiting, all at once: one request per run of
+    // consecutive records (a save's appended rows are one run).
     auto pending = std::move(tx_unlocks_);
     tx_unlocks_.clear();
     tx_unlock_bits_.clear();
-    bool any = false;
-    for (auto r : pending) {
-        if (!bit(lock_bits_, r)) continue;
-        file_.unlock(kRecordLockBase + r, 1);
-        set_bit(lock_bits_, r, false);
-        any = true;
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
+                  pending.end());
+    std::sort(pending.begin(), pending.end());
+    const bool any = !pending.empty();
+    for (std::size_t i = 0; i < pending.size();) {
+        std::size_t j = i + 1;
+        while (j < pending.size() && pending[j] == pending[j - 1] + 1) ++j;
+        file_.unlock(kRecordLockBase + pending[i], pending[j - 1] - pending[i] + 1);
+        for (std::size_t q = i; q < j; ++q) set_bit(lock_bits_, pending[q], false);
+        i = j;
     }
     if (any)
         locks_.erase(std::remove_if(locks_.begin(), locks_.end(), [this](std::uint32_t r) { return !bit(lock_bits_, r); }),
@@ -430,7 +436,13 @@ int Table::field_at(std::string_view nm) const {
 void Table::settle(bool holding) {
     holding = holding || locked_since_settle_;
     locked_since_settle_ = false;
-    if (!dir_settle(ds_, seen_, path_, holding)) return;
+    // Under the header lock this transaction keeps, once settled: a rollback of the table
+    // by another process needs that lock, so the directory is asked again only to secure
+    // a lock just taken.
+    if (tx_header_ && settled_under_header_ && !holding) return;
+    const bool rolled_back = dir_settle(ds_, seen_, path_, holding);
+    settled_under_header_ = tx_header_;
+    if (!rolled_back) return;
     block_n_ = 0;
     char b[4];
     if (file_.read_at(4, b, 4) == 4) count_ = get32(b);
@@ -745,7 +757,11 @@ std::uint32_t Table::append_in_tx() {
         }
         write_count(recno);
         count_ = recno;
+        // The new record's lock needs no look at the directory: no other writer can put
+        // bytes back past the count read under the header lock, secured when taken.
+        const bool secured = locked_since_settle_;
         if (!exclusive_ && !try_lock_record(recno)) lock_record(recno);
+        locked_since_settle_ = secured;
     } catch (...) {
         if (hold && !tx_header_) file_.unlock(kHeaderLockOffset, 1);
         blank();

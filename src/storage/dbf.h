@@ -222,6 +222,7 @@ private:
     std::uint64_t seen_ = 0;
     bool locked_since_settle_ = false;  // a record lock taken since the last settle
     bool tx_header_ = false;                 // header lock held to the end of the transaction
+    bool settled_under_header_ = false;      // settled since tx_header_ was taken
     std::vector<std::uint32_t> tx_unlocks_;  // record unlocks waiting for its end
     std::vector<bool> tx_unlock_bits_;
 

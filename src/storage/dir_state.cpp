@@ -429,12 +429,15 @@ bool is_private_directory(const std::string& dir) {
 }
 
 // The index's only look at the state for a lock it takes: a journal kept for a missing
-// file sends it to dir_settle too, which refuses the files that journal names.
-bool dir_hot(DirState* d, const std::string& path, int round) {
+// file sends it to dir_settle too, which refuses the files that journal names. `seen`,
+// when given, takes the rollback stamp read.
+bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen) {
     if (!own(d) || !d->f.is_open()) return false;
     Head h = valid_head(*d);
     if (!path.empty() && secure_lock(*d, h, path, true)) return true;
-    return round == 0 && hot_in(*d, h);
+    if (round == 0 && hot_in(*d, h)) return true;
+    if (seen) *seen = h.stamp();
+    return false;
 }
 
 bool dir_group_current(DirState* d, unsigned group, std::uint64_t counter) {

@@ -53,7 +53,12 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     }
 }
 
-File::File(File&& o) noexcept : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_) { o.fd_ = -1; }
+File::File(File&& o) noexcept
+    : fd_(o.fd_), path_(std::move(o.path_)), journaled_(o.journaled_), id_(o.id_), borrowed_(o.borrowed_) {
+    o.fd_ = -1;
+    o.id_ = {0, 0};
+    o.borrowed_ = false;
+}
 
 File& File::operator=(File&& o) noexcept {
     if (this != &o) {
@@ -61,7 +66,11 @@ File& File::operator=(File&& o) noexcept {
         fd_ = o.fd_;
         path_ = std::move(o.path_);
         journaled_ = o.journaled_;
+        id_ = o.id_;
+        borrowed_ = o.borrowed_;
         o.fd_ = -1;
+        o.id_ = {0, 0};
+        o.borrowed_ = false;
     }
     return *this;
 }
@@ -69,11 +78,13 @@ File& File::operator=(File&& o) noexcept {
 File::~File() { close(); }
 
 void File::close() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && !borrowed_) {
         tx_closed(fd_);
         ::close(fd_);
     }
     fd_ = -1;
+    id_ = {0, 0};
+    borrowed_ = false;
 }
 
 File File::dup() const {
@@ -82,7 +93,24 @@ File File::dup() const {
     if (d.fd_ < 0) throw io_error("Tidak dapat membuka", path_);
     d.path_ = path_;
     d.journaled_ = false;
+    d.id_ = id_;
     return d;
+}
+
+File File::borrow() const {
+    File d;
+    d.fd_ = fd_;
+    d.path_ = path_;
+    d.journaled_ = false;
+    d.id_ = id_;
+    d.borrowed_ = fd_ >= 0;
+    return d;
+}
+
+void File::keep_open() {
+    if (!borrowed_) return;
+    borrowed_ = false;
+    fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);  // a failure leaves it closed: its writes fail
 }
 
 bool File::names_this_file() const {
@@ -207,9 +235,11 @@ std::uint64_t File::waits_given_up() { return g_given_up; }
 void File::note_given_up() { ++g_given_up; }
 
 std::pair<std::uint64_t, std::uint64_t> File::identity() const {
+    if (id_.second != 0) return id_;  // an open file stays the same file
     struct stat st{};
     if (::fstat(fd_, &st) != 0) return {0, 0};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    id_ = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return id_;
 }
 
 bool File::locked_elsewhere(std::uint64_t off, std::uint64_t len) const {

@@ -38,6 +38,13 @@ public:
     bool names_this_file() const;
     // Another descriptor of the same open file (its locks are this one's), not journaled.
     File dup() const;
+    // The same descriptor, not journaled and not closed by this File (no new descriptor:
+    // its close would be a request to a network share). Valid while this File is open,
+    // or after keep_open().
+    File borrow() const;
+    // A borrowed File takes a descriptor of its own (before the one it borrowed closes).
+    void keep_open();
+    bool borrowed() const { return borrowed_; }
     int native() const { return fd_; }
 
     // Reads exactly n bytes at off; returns the bytes read (less only at end of file).
@@ -70,13 +77,16 @@ public:
     // True when another open of this file (any process) holds a lock on any byte of it
     // (len 0), or on the bytes given.
     bool locked_elsewhere(std::uint64_t off = 0, std::uint64_t len = 0) const;
-    // Device and inode: the same for every open of one file.
+    // Device and inode: the same for every open of one file (asked of the system once per
+    // open: a stat is a request to a network share).
     std::pair<std::uint64_t, std::uint64_t> identity() const;
 
 private:
     int fd_ = -1;
     std::string path_;
     bool journaled_ = false;
+    mutable std::pair<std::uint64_t, std::uint64_t> id_{0, 0};  // identity(), once known
+    bool borrowed_ = false;  // borrow(): the descriptor is another File's
 };
 
 // Fault injection for tests: the hook sees every write (path, bytes asked) and returns

@@ -103,6 +103,10 @@ void tx_unlocked_growth(File& f);
 // The lock that keeps others from growing the file is held to the end of the running
 // transaction: a rollback cuts the file back to the size it has now, never further.
 void tx_growth_locked(File& f);
+// The size of a file its holder knows under the lock it just took for this transaction,
+// covering the whole file (an index whose header shows nobody changed it since it was
+// last measured): the transaction's change of it starts from there, not asking the file.
+void tx_size_known(File& f, std::uint64_t size);
 // The running transaction's pending changes written out now (journal first), as when
 // they pass its limit: bulk work keeps its memory small with it.
 void tx_write_out();
@@ -165,8 +169,11 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool 
 // The cheap part, for a caller that has just taken the lock of the index `path`: true
 // when it must let go of it and settle before trusting the file (a dead writer to roll
 // back; `round` 0: any in the directory, later: one of the file's group only); a dying
-// writer of the group is waited for.
-bool dir_hot(DirState* d, const std::string& path, int round);
+// writer of the group is waited for. With `seen`, a caller that did not settle before
+// taking the lock: false comes with *seen set to the directory's stamp (a change since
+// means a rollback: the caller drops its caches), true also for a journal kept for a
+// missing file (settling refuses the file when it names it).
+bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen = nullptr);
 
 // A writer raises the counter of a file's group (a hash of its name) in the directory's
 // state before it writes the file's data; while the counter stands where a handle noted
@@ -252,6 +259,9 @@ struct RestoreHook {
     // which runs once they are back and the file is cut to its old size.
     std::function<std::uint64_t(File&)> before;
     std::function<void(File&, std::uint64_t before)> after;
+    // The writer lock keeps every other writer out of the whole file (an index's): while
+    // a transaction holds it, what it read of the file stays as read.
+    bool lock_covers_file = false;
 };
 void register_restore_hook(const std::string& suffix, RestoreHook hook);
 

@@ -66,6 +66,13 @@ int write_rank(const std::string& path) {
     return h ? h->write_rank : 1;
 }
 
+bool whole_file_lock(const std::string& path, std::uint64_t& lock) {
+    const RestoreHook* h = hook_of(path);
+    if (!h || !h->lock_covers_file) return false;
+    lock = h->writer_lock;
+    return true;
+}
+
 void sync_file(File& f) {
     f.sync();
     ++g_syncs;

@@ -215,7 +215,9 @@ struct FileTx {
     std::uint64_t dev = 0, ino = 0;
     std::string dir, name;
     DirState* ds = nullptr;
-    File f;                // a descriptor of its own, for the writes at the commit
+    // For the writes at the commit: the descriptor of the open it was first changed
+    // through, borrowed, or one of its own once that open closed (tx_closed).
+    File f;
     bool through = false;  // private directory: written at once, not journaled
     // The size a rollback cuts the file back to: its size when this transaction took the
     // lock that keeps others from growing it (an index's, a table's header lock for its
@@ -232,6 +234,11 @@ struct FileTx {
     Ranges saved;  // regions whose original bytes are in the journal
     bool logged = false;  // a size entry is in the journal (as logged_orig)
     bool written = false;  // some of it reached the disk: synced at the commit
+    // Its writer lock, covering the whole file, is held by this transaction (to its end):
+    // nobody else writes it meanwhile, so each region is read from the file once, into
+    // `clean`, dropped when this transaction writes the file.
+    bool stable = false;
+    Extents clean;
 };
 
 struct DirJournal {
@@ -269,6 +276,9 @@ struct Tx {
     std::vector<DirJournal> journals;
     std::unique_ptr<DirJournal> super;  // once the transaction writes to two directories
     std::vector<TxMember*> members;
+    // The directories' states by the path their files were opened under: looked up once
+    // per transaction (a look-up stats the directory, a request to a network share).
+    std::map<std::string, DirState*> dir_states;
     std::vector<File> kept;  // files of members gone early: their locks stay to the end
     std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> held;  // dev, inode, offset
 };
@@ -300,6 +310,8 @@ std::uint64_t checksum(std::uint64_t nonce, const char* p, std::size_t n);
 std::string lower(std::string s);
 bool ends_with(const std::string& s, const std::string& e);
 int write_rank(const std::string& path);
+// The file's kind has a writer lock that keeps other writers out of all of it: `lock`.
+bool whole_file_lock(const std::string& path, std::uint64_t& lock);
 void sync_file(File& f);
 void sync_dir(const std::string& dir);
 std::string dir_of(const std::string& path);

@@ -101,16 +101,28 @@ KeptJournals* g_kept = new KeptJournals();
 // The same for super-journals, by the directory they live in.
 KeptJournals* g_kept_super = new KeptJournals();
 
-FileTx* lookup(Tx& tx, const File& f, bool create) {
+DirState* tx_dir_state(Tx& tx, const std::string& dir) {
+    auto it = tx.dir_states.find(dir);
+    if (it == tx.dir_states.end()) it = tx.dir_states.emplace(dir, state_for_dir(dir)).first;
+    return it->second;
+}
+
+FileTx* lookup(Tx& tx, const File& f, bool create, const std::uint64_t* known_size = nullptr) {
     const int fd = f.native();
     if (static_cast<std::size_t>(fd) < tx.by_fd.size()) {
         const Tx::FdSlot& known = tx.by_fd[static_cast<std::size_t>(fd)];
         if (known.known && (known.ft || !create)) return known.ft;
     }
+    // The file's identity is known once per open (File::identity); a file this
+    // transaction starts to change is stat'ed for its size, unless its holder knows it.
+    const bool ask = create && !known_size;
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
+    if (ask && ::fstat(fd, &st) != 0) throw io_error("Gagal membaca", f.path());
+    const auto id = ask ? std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino))
+                        : f.identity();
+    if (id.second == 0) throw io_error("Gagal membaca", f.path());
     for (auto& ft : tx.files)
-        if (ft->dev == static_cast<std::uint64_t>(st.st_dev) && ft->ino == static_cast<std::uint64_t>(st.st_ino)) {
+        if (ft->dev == id.first && ft->ino == id.second) {
             tx.slot(fd) = {ft.get(), true};
             return ft.get();
         }
@@ -119,22 +131,50 @@ FileTx* lookup(Tx& tx, const File& f, bool create) {
         return nullptr;
     }
     auto ft = std::make_unique<FileTx>();
-    ft->dev = static_cast<std::uint64_t>(st.st_dev);
-    ft->ino = static_cast<std::uint64_t>(st.st_ino);
+    ft->dev = id.first;
+    ft->ino = id.second;
     ft->dir = dir_of(f.path());
     ft->name = fs::path(f.path()).filename().string();
     ft->through = is_private_directory(ft->dir);
     if (!ft->through) {
-        ft->ds = state_for_dir(ft->dir);
-        ft->f = f.dup();
+        ft->ds = tx_dir_state(tx, ft->dir);
+        ft->f = f.borrow();
     }
-    ft->orig = ft->disk = ft->floor = ft->size = static_cast<std::uint64_t>(st.st_size);
+    ft->orig = ft->disk = ft->floor = ft->size = known_size ? *known_size : static_cast<std::uint64_t>(st.st_size);
     // Other descriptors of this file looked up before now find it.
     for (auto& k : tx.by_fd)
         if (!k.ft) k.known = false;
     tx.files.push_back(std::move(ft));
     tx.slot(fd) = {tx.files.back().get(), true};
     return tx.files.back().get();
+}
+
+// The extent of e holding all of [off, off + n), or null.
+const std::vector<char>* covering(const Extents& e, std::uint64_t off, std::size_t n, std::uint64_t& from) {
+    auto it = e.upper_bound(off);
+    if (it == e.begin()) return nullptr;
+    --it;
+    if (it->first + it->second.size() < off + n) return nullptr;
+    from = it->first;
+    return &it->second;
+}
+
+// Bytes as they are in the file; a file under a whole-file lock of this transaction's is
+// read once (FileTx::clean).
+std::size_t read_disk(Tx& tx, FileTx& ft, std::uint64_t off, char* out, std::size_t n) {
+    if (!ft.stable) {
+        std::uint64_t lock = 0;
+        ft.stable = whole_file_lock(ft.name, lock) && tx.held.count(std::make_tuple(ft.dev, ft.ino, lock)) != 0;
+        if (!ft.stable) return ft.f.read_at(off, out, n);
+    }
+    std::uint64_t from = 0;
+    if (const auto* v = covering(ft.clean, off, n, from)) {
+        std::memcpy(out, v->data() + (off - from), n);
+        return n;
+    }
+    const std::size_t got = ft.f.read_at(off, out, n);
+    if (got == n) put_extent(ft.clean, off, out, n);
+    return got;
 }
 
 // A file others may grow meanwhile (not cut by this transaction): their committed
@@ -264,7 +304,7 @@ void spill(Tx& tx, const FileTx* only = nullptr, std::uint64_t from = 0) {
             for (const auto& [x, y] : gaps_of(ft.saved, a, b)) {
                 const std::uint64_t at = x;  // a lambda may not capture a structured binding everywhere
                 const std::size_t n = static_cast<std::size_t>(y - at);
-                append_entry_with(j, kRegion, ft.name, at, n, n, [&](char* p) { return ft.f.read_at(at, p, n); });
+                append_entry_with(j, kRegion, ft.name, at, n, n, [&](char* p) { return read_disk(tx, ft, at, p, n); });
                 add_range(ft.saved, at, y);
             }
         }
@@ -299,6 +339,7 @@ void spill(Tx& tx, const FileTx* only = nullptr, std::uint64_t from = 0) {
         FileTx& ft = *fp;
         if (ft.through || (ft.pend.empty() && ft.floor >= ft.disk) || (only && fp != only)) continue;
         ft.written = true;
+        ft.clean.clear();
         if (ft.floor < ft.disk) {
             ft.f.truncate(ft.floor);
             ft.disk = ft.floor;
@@ -461,6 +502,7 @@ void finish(Tx& tx, bool rolled_back) {
 // (it is left hot for another process, and this process's flag left to it).
 bool roll_back_written(Tx& tx) {
     bool ok = true;
+    for (auto& fp : tx.files) fp->clean.clear();  // the files are put back
     for (auto& j : tx.journals) {
         if (!j.live) continue;
         try {
@@ -690,6 +732,10 @@ void tx_unlocked_growth(File& f) {
     if (!ft->size_locked) ft->cut = false;
 }
 
+void tx_size_known(File& f, std::uint64_t size) {
+    if (g_tx && !g_tx->rolling && f.journaled()) lookup(*g_tx, f, true, &size);
+}
+
 void tx_growth_locked(File& f) {
     if (!g_tx || g_tx->rolling || !f.journaled()) return;
     FileTx* ft = lookup(*g_tx, f, true);
@@ -717,9 +763,16 @@ bool tx_read(const File& f, std::uint64_t off, void* buf, std::size_t n, std::si
     if (!ft->cut && off + n > ft->size) grown_meanwhile(*ft);
     auto* out = static_cast<char*>(buf);
     const std::size_t want = off >= ft->size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(n, ft->size - off));
+    std::uint64_t from = 0;
+    if (const auto* v = want > 0 ? covering(ft->pend, off, want, from) : nullptr) {  // all of it pending
+        std::memcpy(out, v->data() + (off - from), want);
+        got = want;
+        return true;
+    }
     std::memset(out, 0, want);
     const std::uint64_t on_disk = std::min(ft->disk, ft->floor);
-    if (off < on_disk) ft->f.read_at(off, out, static_cast<std::size_t>(std::min<std::uint64_t>(want, on_disk - off)));
+    if (off < on_disk)
+        read_disk(*g_tx, *ft, off, out, static_cast<std::size_t>(std::min<std::uint64_t>(want, on_disk - off)));
     const std::uint64_t end = off + want;
     auto it = ft->pend.upper_bound(off);
     if (it != ft->pend.begin()) --it;
@@ -741,8 +794,10 @@ bool tx_size(const File& f, std::uint64_t& size) {
 }
 
 void tx_closed(int fd) {
-    if (g_tx && fd >= 0 && static_cast<std::size_t>(fd) < g_tx->by_fd.size())
-        g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
+    if (!g_tx || fd < 0) return;
+    if (static_cast<std::size_t>(fd) < g_tx->by_fd.size()) g_tx->by_fd[static_cast<std::size_t>(fd)] = {};
+    for (auto& ft : g_tx->files)
+        if (ft->f.borrowed() && ft->f.native() == fd) ft->f.keep_open();
 }
 
 void tx_replacing(const std::string& path) {

@@ -336,9 +336,12 @@ struct NtxIndex::Impl final : TxMember {
                 return;
             }
             // Held by this transaction, through this open or another of this process:
-            // no lock to take, but another open here may have changed the pages.
-            if (im.tx_held || (in_transaction() && tx_holds(im.f, kLockOffset))) {
-                im.settle();
+            // no lock to take, but another open here may have changed the pages. Held
+            // through this open, the directory was looked at when the lock was taken, and
+            // a rollback of the index by another process needs that lock: not asked again.
+            const bool tx = in_transaction();
+            if (im.tx_held || (tx && tx_holds(im.f, kLockOffset))) {
+                if (!im.tx_held) im.settle();
                 im.lock_excl = true;
                 im.lock_depth = 1;
                 try {
@@ -353,17 +356,22 @@ struct NtxIndex::Impl final : TxMember {
             // lock, all rounds together, is bounded as a transaction's lock waits are: two
             // workstations could hold what the other wants, and one stopped while holding
             // the lock is told as a busy file rather than waited for.
-            const bool in_tx = excl && in_transaction();
+            const bool in_tx = excl && tx;
             // The state is looked at once, under the lock (dir_hot): a dead writer found
-            // there is rolled back (settle) with the lock let go, and a rollback since the
-            // last look shows in the group's counter or the header (refresh).
+            // there is rolled back (settle) with the lock let go, a rollback anywhere since
+            // the last look drops the cache, and a save since shows in the group's counter
+            // or the header (refresh).
             pass_give_way();
             const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(tx_lock_wait_ms());
             for (int round = 0;; ++round) {
                 lock_index(im.f, excl, until, im.path);
                 // A writer that died while we waited: its rollback needs the lock. One
                 // of this file's that is dying is waited for.
-                if (!dir_hot(im.ds, im.path, round)) break;
+                const std::uint64_t seen = im.seen;
+                if (!dir_hot(im.ds, im.path, round, &im.seen)) {
+                    if (im.seen != seen) im.abandon();
+                    break;
+                }
                 im.f.unlock(kLockOffset, 1);
                 im.settle();
             }
@@ -380,6 +388,8 @@ struct NtxIndex::Impl final : TxMember {
                 im.tx_held = true;
                 tx_join(&im);
                 tx_hold(im.f, kLockOffset);
+                // Every page this handle allocated was written: its size is the file's.
+                tx_size_known(im.f, im.file_size);
             }
         }
         ~Guard() {
@@ -1655,6 +1665,7 @@ std::uint64_t stored_counter(File& f) {
 [[maybe_unused]] const bool g_rollback_redo = [] {
     RestoreHook h;
     h.writer_lock = kLockOffset;
+    h.lock_covers_file = true;
     h.before = stored_counter;
     h.after = [](File& f, std::uint64_t before) {
         if (f.size() < kPage) return;  // made by the save: cut back to nothing

@@ -9,6 +9,12 @@
 // Built on the low-level interface: the high-level one keeps its own list of the locks
 // granted and answers a lock test from it, and a lock of a process that died without
 // unlocking stays in that list for ever (a file server forgets a dead client's locks).
+//
+// For the benchmarks it also plays the office network: every request that reaches it is
+// counted (read the counts from the file ".share-requests" at the mount's root, which is
+// not counted itself), and each request can be made to wait some microseconds first, as
+// a round trip to a file server does: SHARE_FS_DELAY_US at the start, or a number
+// written to ".share-requests" (a benchmark slows down only what it measures).
 //   piutang_share_fs BACKING MOUNTPOINT [-o options]   (unmount: fusermount3 -u)
 
 #define FUSE_USE_VERSION 312
@@ -25,6 +31,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -34,6 +42,43 @@ namespace {
 std::string backing;
 std::mutex names_mutex;
 std::map<fuse_ino_t, std::string> names;  // inode -> path below the backing directory ("" is the root)
+
+// The requests served so far, by kind, and the delay each one pays. A lookup of a name
+// counts as a stat: without an entry cache every path opened or stat'ed asks it.
+enum Kind { kStat, kOpen, kRead, kWrite, kLock, kSync, kClose, kOther, kKinds };
+const char* const kind_names[kKinds] = {"stat", "open", "read", "write", "lock", "sync", "close", "other"};
+std::atomic<long> counts[kKinds];
+std::atomic<long> delay_us{0};
+const char kCountsName[] = ".share-requests";
+const fuse_ino_t kCountsIno = ~static_cast<fuse_ino_t>(0) - 1;
+
+void request(Kind k) {
+    counts[k] += 1;
+    const long d = delay_us.load();
+    if (d > 0) usleep(static_cast<useconds_t>(d));
+}
+
+// The counts as text: one line per kind, then the total.
+std::string counts_text() {
+    std::string out;
+    long total = 0;
+    for (int k = 0; k < kKinds; ++k) {
+        const long c = counts[k].load();
+        total += c;
+        out += std::string(kind_names[k]) + " " + std::to_string(c) + "\n";
+    }
+    return out + "total " + std::to_string(total) + "\n";
+}
+
+struct stat counts_attr() {
+    struct stat st;
+    memset(&st, 0, sizeof st);
+    st.st_ino = kCountsIno;
+    st.st_mode = S_IFREG | 0644;
+    st.st_nlink = 1;
+    st.st_size = 4096;
+    return st;
+}
 
 std::string path_of(fuse_ino_t ino) {
     std::lock_guard<std::mutex> lk(names_mutex);
@@ -66,17 +111,38 @@ void reply_result(fuse_req_t req, int r) { fuse_reply_err(req, r == 0 ? 0 : errn
 
 void sf_init(void*, fuse_conn_info* conn) { conn->want &= ~FUSE_CAP_WRITEBACK_CACHE; }
 
-void sf_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) { reply_entry_or_err(req, child(parent, name)); }
+void sf_lookup(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    if (parent == FUSE_ROOT_ID && strcmp(name, kCountsName) == 0) {
+        fuse_entry_param e;
+        memset(&e, 0, sizeof e);
+        e.ino = kCountsIno;
+        e.attr = counts_attr();
+        return (void)fuse_reply_entry(req, &e);
+    }
+    request(kStat);
+    reply_entry_or_err(req, child(parent, name));
+}
 
-void sf_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+void reply_attr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     struct stat st;
+    if (ino == kCountsIno) {
+        st = counts_attr();
+        return (void)fuse_reply_attr(req, &st, 0.0);
+    }
     const int r = fi ? fstat(static_cast<int>(fi->fh), &st) : lstat(real(path_of(ino)).c_str(), &st);
     if (r != 0) return (void)fuse_reply_err(req, errno);
     if (ino == FUSE_ROOT_ID) st.st_ino = FUSE_ROOT_ID;
     fuse_reply_attr(req, &st, 0.0);
 }
 
+void sf_getattr(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    if (ino != kCountsIno) request(kStat);
+    reply_attr(req, ino, fi);
+}
+
 void sf_setattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int to_set, fuse_file_info* fi) {
+    if (ino == kCountsIno) return reply_attr(req, ino, fi);
+    request((to_set & FUSE_SET_ATTR_SIZE) ? kWrite : kOther);
     const std::string p = real(path_of(ino));
     if (to_set & FUSE_SET_ATTR_MODE) {
         if (chmod(p.c_str(), attr->st_mode) != 0) return (void)fuse_reply_err(req, errno);
@@ -95,10 +161,11 @@ void sf_setattr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int to_set, f
                                                    : timespec{0, UTIME_OMIT};
         if (utimensat(AT_FDCWD, p.c_str(), tv, AT_SYMLINK_NOFOLLOW) != 0) return (void)fuse_reply_err(req, errno);
     }
-    sf_getattr(req, ino, fi);
+    reply_attr(req, ino, fi);
 }
 
 void sf_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info*) {
+    request(kOther);
     DIR* d = opendir(real(path_of(ino)).c_str());
     if (!d) return (void)fuse_reply_err(req, errno);
     std::string buf(size, '\0');
@@ -119,6 +186,12 @@ void sf_readdir(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_fil
 }
 
 void sf_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    if (ino == kCountsIno) {
+        fi->fh = ~static_cast<uint64_t>(0);
+        fi->direct_io = 1;
+        return (void)fuse_reply_open(req, fi);
+    }
+    request(kOpen);
     const int fd = open(real(path_of(ino)).c_str(), fi->flags & ~O_NOFOLLOW);
     if (fd < 0) return (void)fuse_reply_err(req, errno);
     fi->fh = static_cast<uint64_t>(fd);
@@ -127,6 +200,7 @@ void sf_open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 }
 
 void sf_create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
+    request(kOpen);
     const std::string rel = child(parent, name);
     const int fd = open(real(rel).c_str(), fi->flags | O_CREAT, mode);
     if (fd < 0) return (void)fuse_reply_err(req, errno);
@@ -140,27 +214,42 @@ void sf_create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode,
     fuse_reply_create(req, &e, fi);
 }
 
-void sf_read(fuse_req_t req, fuse_ino_t, size_t n, off_t off, fuse_file_info* fi) {
+void sf_read(fuse_req_t req, fuse_ino_t ino, size_t n, off_t off, fuse_file_info* fi) {
+    if (ino == kCountsIno) {
+        const std::string text = counts_text();
+        const size_t at = static_cast<size_t>(off) < text.size() ? static_cast<size_t>(off) : text.size();
+        return (void)fuse_reply_buf(req, text.data() + at, std::min(n, text.size() - at));
+    }
+    request(kRead);
     std::string buf(n, '\0');
     const ssize_t r = pread(static_cast<int>(fi->fh), &buf[0], n, off);
     if (r < 0) return (void)fuse_reply_err(req, errno);
     fuse_reply_buf(req, buf.data(), static_cast<size_t>(r));
 }
 
-void sf_write(fuse_req_t req, fuse_ino_t, const char* b, size_t n, off_t off, fuse_file_info* fi) {
+void sf_write(fuse_req_t req, fuse_ino_t ino, const char* b, size_t n, off_t off, fuse_file_info* fi) {
+    if (ino == kCountsIno) {
+        delay_us.store(atol(std::string(b, std::min<size_t>(n, 31)).c_str()));
+        return (void)fuse_reply_write(req, n);
+    }
+    request(kWrite);
     const ssize_t r = pwrite(static_cast<int>(fi->fh), b, n, off);
     if (r < 0) return (void)fuse_reply_err(req, errno);
     fuse_reply_write(req, static_cast<size_t>(r));
 }
 
 // Each close of a descriptor: nothing (the locks belong to the open file).
-void sf_flush(fuse_req_t req, fuse_ino_t, fuse_file_info*) { fuse_reply_err(req, 0); }
+void sf_flush(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
+    if (ino != kCountsIno) request(kClose);
+    fuse_reply_err(req, 0);
+}
 
 // The last close of an open file: its backing descriptor goes, and its locks with it.
 // With PIUTANG_SHARE_LATE_RELEASE (a file name and a number of milliseconds, "NAME:MS"),
 // that file's are let go of that much later than the others, as a server may let go of
 // a dead client's locks in any order.
 void sf_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
+    if (ino == kCountsIno) return (void)fuse_reply_err(req, 0);
     static const char* late = getenv("PIUTANG_SHARE_LATE_RELEASE");
     if (late && strchr(late, ':')) {
         const std::string name(late, strchr(late, ':'));
@@ -173,30 +262,36 @@ void sf_release(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
 }
 
 void sf_fsync(fuse_req_t req, fuse_ino_t, int datasync, fuse_file_info* fi) {
+    request(kSync);
     const int fd = static_cast<int>(fi->fh);
     reply_result(req, datasync ? fdatasync(fd) : fsync(fd));
 }
 
 void sf_getlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lk) {
+    request(kLock);
     lk->l_pid = 0;
     if (fcntl(static_cast<int>(fi->fh), F_OFD_GETLK, lk) != 0) return (void)fuse_reply_err(req, errno);
     fuse_reply_lock(req, lk);
 }
 
 void sf_setlk(fuse_req_t req, fuse_ino_t, fuse_file_info* fi, struct flock* lk, int sleep) {
+    request(kLock);
     lk->l_pid = 0;
     reply_result(req, fcntl(static_cast<int>(fi->fh), sleep ? F_OFD_SETLKW : F_OFD_SETLK, lk));
 }
 
 void sf_unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    request(kOther);
     reply_result(req, unlink(real(child(parent, name)).c_str()));
 }
 
 void sf_rmdir(fuse_req_t req, fuse_ino_t parent, const char* name) {
+    request(kOther);
     reply_result(req, rmdir(real(child(parent, name)).c_str()));
 }
 
 void sf_mkdir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
+    request(kOther);
     const std::string rel = child(parent, name);
     if (mkdir(real(rel).c_str(), mode) != 0) return (void)fuse_reply_err(req, errno);
     reply_entry_or_err(req, rel);
@@ -204,6 +299,7 @@ void sf_mkdir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) 
 
 void sf_rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newparent, const char* newname,
                unsigned int flags) {
+    request(kOther);
     const std::string to = child(newparent, newname);
     const std::string a = real(child(parent, name)), b = real(to);
     const int r = flags ? renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), flags) : rename(a.c_str(), b.c_str());
@@ -214,6 +310,7 @@ void sf_rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t n
 }
 
 void sf_statfs(fuse_req_t req, fuse_ino_t) {
+    request(kOther);
     struct statvfs s;
     if (statvfs(backing.c_str(), &s) != 0) return (void)fuse_reply_err(req, errno);
     fuse_reply_statfs(req, &s);
@@ -257,6 +354,7 @@ int main(int argc, char* argv[]) {
     }
     backing = b;
     names[FUSE_ROOT_ID] = "";
+    if (const char* delay = getenv("SHARE_FS_DELAY_US")) delay_us.store(atol(delay));
     const char* mountpoint = argv[2];
     fuse_args args = FUSE_ARGS_INIT(0, nullptr);
     fuse_opt_add_arg(&args, argv[0]);
