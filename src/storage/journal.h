@@ -169,10 +169,9 @@ bool dir_settle(DirState* d, std::uint64_t& seen, const std::string& path, bool 
 // The cheap part, for a caller that has just taken the lock of the index `path`: true
 // when it must let go of it and settle before trusting the file (a dead writer to roll
 // back; `round` 0: any in the directory, later: one of the file's group only); a dying
-// writer of the group is waited for. With `seen`, a caller that did not settle before
-// taking the lock: false comes with *seen set to the directory's stamp (a change since
-// means a rollback: the caller drops its caches), true also for a journal kept for a
-// missing file (settling refuses the file when it names it).
+// writer of the group is waited for; true also for a journal kept for a missing file
+// (settling refuses the file when it names it). With `seen`, false comes with *seen set
+// to the directory's stamp (a change since means a rollback: the caller drops its caches).
 bool dir_hot(DirState* d, const std::string& path, int round, std::uint64_t* seen = nullptr);
 
 // A writer raises the counter of a file's group (a hash of its name) in the directory's
