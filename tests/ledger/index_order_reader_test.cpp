@@ -86,7 +86,9 @@ protected:
         const int f_form = a.field("FORM"), f_kdcb = a.field("KDCB"), f_tt = a.field("TT");
         long passes = 0, torn = 0, gave_up = 0;
         std::map<std::string, int> rows;
-        while (std::chrono::steady_clock::now() < until) {
+        // Until one pass ended: on a loaded machine the saves may not let one through
+        // before the posting stops at `until`.
+        while (std::chrono::steady_clock::now() < until || passes == 0) {
             if (!reports::gather_whole({&a}, [&] {
                     rows.clear();
                     for (a.go_top(); !a.eof(); a.skip())
@@ -115,7 +117,8 @@ protected:
     int report_reader(const Report& r, std::chrono::steady_clock::time_point until) {
         if (!r.open()) return 2;
         long passes = 0, torn = 0, whole = 0, gave_up = 0;
-        // At least one pass: a slow report (a loaded machine) may not end one in the run.
+        // At least one pass: a slow report (a loaded machine) may not end one while the
+        // saves go on; they stop at `until`.
         do {
             reports::RecordingSink rec;
             r.build(rec);
@@ -128,7 +131,7 @@ protected:
             const auto [t, w] = r.torn(lines);
             torn += t;
             whole = std::max(whole, w);
-        } while (std::chrono::steady_clock::now() < until);
+        } while (std::chrono::steady_clock::now() < until || passes == 0);
         data::close_all();
         // A pass showed the receipts posted before it: the pages were read right.
         std::ofstream(dir.path() + "/reader-" + r.name) << passes << " " << torn << " " << gave_up << "\n";
