@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "books/sales_tables.h"
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "books/tax_invoices.h"
 #include "reports/kernel/kernel.h"
@@ -671,9 +672,7 @@ Decimal KONVERSIBOX(std::string_view code, Decimal qty, Decimal dos, Decimal val
 
 bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Date& date) {
     storage::WorkArea& a = data::ws().area("PIUTANG");
-    const int order = a.order();
-    const auto recno = a.recno();
-    const bool at_end = a.eof();
+    const books::KeepPlace kept(a);
     a.set_order(books::PIUTANG1);
     const std::string key = pad(rtrim(relasi), books::kRelasiWidth) + pad(rtrim(nota), books::kNotaWidth);
     bool cash = false;
@@ -686,13 +685,6 @@ bool PENJUALANTUNAI(std::string_view relasi, std::string_view nota, storage::Dat
             if (form == books::kPiutPlus || form == books::kPiutP) date = a.date("TANGGAL");
             else if (form == books::kPiutMinus && !tempo.empty() && !(tempo < a.date("TANGGAL"))) cash = true;
         }
-    }
-    a.set_order(order);
-    if (at_end) {
-        a.go_bottom();
-        a.skip();
-    } else {
-        a.go_to(recno);
     }
     return cash;
 }
