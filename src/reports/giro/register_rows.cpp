@@ -53,6 +53,7 @@ std::size_t& budget() {
 }  // namespace
 
 void NameCache::load_customers() {
+    last_ = nullptr;
     storage::WorkArea* rel = data::ws().find("RELASI");
     if (!rel) return;
     const int f_rel = rel->field("RELASI"), f_nama = rel->field("NAMA");

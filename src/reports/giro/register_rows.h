@@ -135,10 +135,18 @@ class NameCache {
 public:
     template <class Look>
     const std::string& get(std::string_view code, Look&& look) {
-        if (const std::string* n = map_.find(code)) return *n;
-        if (const Loaded* l = loaded_.find(code); l && !l->twice) return l->name;
-        std::string n = look(code);
-        return map_[code] = std::move(n);
+        // Rows come in runs of one code (a receipt's giros, a customer's): the last
+        // answer is kept beside the tables.
+        if (last_ && code == last_code_) return *last_;
+        const std::string* n = map_.find(code);
+        if (!n)
+            if (const Loaded* l = loaded_.find(code); l && !l->twice) n = &l->name;
+        if (!n) {
+            std::string name = look(code);
+            n = &(map_[code] = std::move(name));
+        }
+        last_code_.assign(code);
+        return *(last_ = n);
     }
     // Every customer's name (the first 30 characters of NAMA, as CNM gives it) read at
     // once in record order, for a report that names most customers: a seek per code
@@ -153,6 +161,8 @@ private:
     };
     reports::CodeMap<Loaded> loaded_;
     reports::CodeMap<std::string> map_;
+    std::string last_code_;
+    const std::string* last_ = nullptr;
 };
 
 // The runs of one number (under Giro5: one kind group and number) from `start` in the

@@ -12,6 +12,14 @@
 
 namespace reports {
 
+// splitmix64's finalizer: every bit of the input reaches every bit of the output, so
+// codes that differ only in their last characters still spread over a table.
+inline std::uint64_t mix64(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
 struct KeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
@@ -96,8 +104,7 @@ private:
         return k;
     }
     static std::size_t hash(const Key& k) {
-        std::uint64_t h = (k.a ^ (k.b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
+        return static_cast<std::size_t>(mix64(k.a ^ (k.b * 0x9E3779B97F4A7C15ull)));
     }
     std::size_t slot(const Key& k) const {
         std::size_t i = hash(k) & (slots_.size() - 1);
@@ -169,12 +176,10 @@ private:
         for (; i + 8 <= N; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, key + i, 8);
-            h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-            h ^= h >> 29;
+            h = mix64(h ^ w);
         }
         for (; i < N; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 0x100000001B3ull;
-        h ^= h >> 32;
-        return static_cast<std::size_t>(h);
+        return static_cast<std::size_t>(mix64(h));
     }
     std::size_t mask() const { return slots_.size() - 1; }
     void grow() {
