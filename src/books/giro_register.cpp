@@ -48,20 +48,25 @@ void create_giro_tables(const std::string& dir) {
 bool is_return_kind(std::string_view form) { return form.substr(0, 4) == "RETR"; }
 
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt, std::string_view alias) {
-    NoteSums s;
     storage::WorkArea* a = data::ws().find(alias);
-    if (!a || data::trim(nomor).empty()) return s;
+    return a ? note_sums(*a, nomor, skip_receipt) : NoteSums{};
+}
+
+NoteSums note_sums(storage::WorkArea& giro, std::string_view nomor, std::string_view skip_receipt) {
+    NoteSums s;
+    storage::WorkArea& a = giro;
+    if (data::trim(nomor).empty()) return s;
     const std::string key = data::pad(nomor, books::kNomorWidth);
     const std::string skip = skip_receipt.empty() ? std::string() : data::pad(skip_receipt, 13);
-    const int fd = a->field("DEBET"), fk = a->field("KREDIT");
-    const int fc = a->field("KDCB"), ft = a->field("TT"), ff = a->field("FORM");
-    books::walk_key(*a, GIRO2, key, "NOMOR", [&] {
-        if (!skip.empty() && std::string(a->raw(fc)) + std::string(a->raw(ft)) == skip) {
-            const std::string_view form = a->raw(ff);
+    const int fd = a.field("DEBET"), fk = a.field("KREDIT");
+    const int fc = a.field("KDCB"), ft = a.field("TT"), ff = a.field("FORM");
+    books::walk_key(a, GIRO2, key, "NOMOR", [&] {
+        if (!skip.empty() && std::string(a.raw(fc)) + std::string(a.raw(ft)) == skip) {
+            const std::string_view form = a.raw(ff);
             if (form == kGiroMinus || form == kRetrMinus) return;
         }
-        s.debet += a->num(fd);
-        s.kredit += a->num(fk);
+        s.debet += a.num(fd);
+        s.kredit += a.num(fk);
     });
     return s;
 }
@@ -70,8 +75,11 @@ storage::Decimal note_balance(std::string_view nomor, std::string_view skip_rece
     return note_sums(nomor, skip_receipt, alias).balance();
 }
 
+storage::Decimal note_balance(storage::WorkArea& giro, std::string_view nomor, std::string_view skip_receipt) {
+    return note_sums(giro, nomor, skip_receipt).balance();
+}
+
 bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20) {
-    data::ws().select(a.alias());
     if (a.seek(std::string(form) + nomor20)) return data::LOCK_REC(a);
     if (!data::APP_REC(a)) return false;
     a.put("FORM", form);

@@ -65,11 +65,14 @@ struct NoteSums {
     storage::Decimal kredit{0, 2};
     storage::Decimal balance() const { return debet - kredit; }
 };
+NoteSums note_sums(storage::WorkArea& giro, std::string_view nomor, std::string_view skip_receipt = {});
+storage::Decimal note_balance(storage::WorkArea& giro, std::string_view nomor, std::string_view skip_receipt = {});
+// The same in the area of that alias; zero sums when it is not open.
 NoteSums note_sums(std::string_view nomor, std::string_view skip_receipt = {}, std::string_view alias = "GIRO");
 storage::Decimal note_balance(std::string_view nomor, std::string_view skip_receipt = {},
                               std::string_view alias = "GIRO");
 
-// Selects `a` (a register table on an index over FORM+NOMOR) and makes the row of `form`
+// Makes the row of `form` in `a` (a register table on an index over FORM+NOMOR)
 // and the 20-character number current under its record lock: the row there is, or a new
 // one with FORM, NOMOR and REALISASI set. False when the lock or the append failed.
 bool lock_register_row(storage::WorkArea& a, std::string_view form, const std::string& nomor20);

@@ -57,16 +57,24 @@ bool open_tt_tn(int order, std::string_view alias) { return open_table(tt_tn_lay
 
 std::string receipt_key(std::string_view kdcb, std::string_view tt) { return pad(kdcb, kKdcbWidth) + pad(tt, kTtWidth); }
 
-InvoiceSums invoice_sums(std::string_view nota, std::string_view alias) {
+InvoiceSums invoice_sums(storage::WorkArea& a, std::string_view nota) {
     InvoiceSums s;
-    storage::WorkArea* a = data::ws().find(alias);
-    if (!a || trim(nota).empty()) return s;
-    const int fd = a->field("DEBET"), fk = a->field("KREDIT");
-    walk_key(*a, PIUTANG3, pad(nota, kNotaWidth), "NOTA", [&] {
-        s.debet += a->num(fd);
-        s.kredit += a->num(fk);
+    if (trim(nota).empty()) return s;
+    const int fd = a.field("DEBET"), fk = a.field("KREDIT");
+    walk_key(a, PIUTANG3, pad(nota, kNotaWidth), "NOTA", [&] {
+        s.debet += a.num(fd);
+        s.kredit += a.num(fk);
     });
     return s;
+}
+
+InvoiceSums invoice_sums(std::string_view nota, std::string_view alias) {
+    storage::WorkArea* a = data::ws().find(alias);
+    return a ? invoice_sums(*a, nota) : InvoiceSums{};
+}
+
+storage::Decimal invoice_balance(storage::WorkArea& piutang, std::string_view nota) {
+    return invoice_sums(piutang, nota).balance();
 }
 
 storage::Decimal invoice_balance(std::string_view nota, std::string_view alias) {

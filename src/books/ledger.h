@@ -56,8 +56,11 @@ struct InvoiceSums {
     storage::Decimal kredit{0, 2};
     storage::Decimal balance() const { return debet - kredit; }
 };
-// The sums of the invoice in the ledger area (alias PIUTANG by default, which must have
+// The sums of the invoice in the ledger area given (which must have
 // PIUTANG3 attached as its third index); the area's order and position are kept.
+InvoiceSums invoice_sums(storage::WorkArea& piutang, std::string_view nota);
+storage::Decimal invoice_balance(storage::WorkArea& piutang, std::string_view nota);
+// The same in the area of that alias; zero sums when it is not open.
 InvoiceSums invoice_sums(std::string_view nota, std::string_view alias = "PIUTANG");
 storage::Decimal invoice_balance(std::string_view nota, std::string_view alias = "PIUTANG");
 

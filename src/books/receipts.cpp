@@ -33,12 +33,11 @@ std::optional<NoteRow> find_note(storage::WorkArea& g, std::string_view nomor) {
     return std::nullopt;
 }
 
-bool lock_notes(const std::vector<ReceiptLine>& lines) {
+bool lock_notes(storage::WorkArea& g, const std::vector<ReceiptLine>& lines) {
     std::set<std::string> numbers;
     for (const ReceiptLine& l : lines)
         if (l.registered) numbers.insert(pad(l.nomor, kNomorWidth));
     if (numbers.empty()) return true;
-    storage::WorkArea& g = data::ws().area("GIRO");
     for (const std::string& n : numbers) {
         const std::optional<NoteRow> note = find_note(g, n);
         if (!note) continue;
@@ -48,12 +47,12 @@ bool lock_notes(const std::vector<ReceiptLine>& lines) {
     return true;
 }
 
-bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
-                          ReceiptKind kind) {
+bool save_receipt_details(storage::WorkArea& tt_dtl, const std::string& kdcb, const std::string& tt,
+                          const std::vector<ReceiptLine>& lines, ReceiptKind kind) {
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
     const bool payment = kind == ReceiptKind::Payment;
     data::PairingSave dtl;
-    dtl.area = &data::ws().area("TT_DTL");
+    dtl.area = &tt_dtl;
     dtl.area->set_order(TT_DTL1);
     dtl.key = receipt_key(kdcb, tt);
     dtl.lines = static_cast<int>(lines.size());
@@ -74,14 +73,19 @@ bool save_receipt_details(const std::string& kdcb, const std::string& tt, const 
     return data::SAVE_PAIRED(dtl);
 }
 
-bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+bool save_receipt_details(const std::string& kdcb, const std::string& tt, const std::vector<ReceiptLine>& lines,
+                          ReceiptKind kind) {
+    return save_receipt_details(data::ws().area("TT_DTL"), kdcb, tt, lines, kind);
+}
+
+bool save_receipt_lines(const ReceiptAreas& t, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                         const std::vector<ReceiptLine>& lines, storage::Date today, const std::string& nik) {
-    if (!lock_notes(lines)) return false;
-    if (!save_receipt_details(kdcb, tt, lines)) return false;
+    if (!lock_notes(*t.giro, lines)) return false;
+    if (!save_receipt_details(*t.tt_dtl, kdcb, tt, lines)) return false;
     auto line = [&lines](int i) -> const ReceiptLine& { return lines[static_cast<std::size_t>(i)]; };
 
     data::PairingSave reg;
-    reg.area = &data::ws().area("GIRO");
+    reg.area = t.giro;
     storage::KeepOrder kept(*reg.area);
     reg.area->set_order(GIRO3);
     reg.key = receipt_key(kdcb, tt);
@@ -111,8 +115,11 @@ bool save_receipt_lines(const std::string& kdcb, const std::string& tt, storage:
 
 bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage::Date tanggal, storage::Date today,
                          const std::string& nik, bool printed) {
-    storage::WorkArea& h = data::ws().area("TT_HDR");
-    storage::KeepSelection selected(h);
+    return save_receipt_header(data::ws().area("TT_HDR"), kdcb, tt, tanggal, today, nik, printed);
+}
+
+bool save_receipt_header(storage::WorkArea& h, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                         storage::Date today, const std::string& nik, bool printed) {
     storage::KeepOrder kept(h);
     h.set_order(TT_HDR1);
     if (h.seek(receipt_key(kdcb, tt))) {
@@ -131,8 +138,7 @@ bool save_receipt_header(const std::string& kdcb, const std::string& tt, storage
     return true;
 }
 
-bool UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
-    storage::WorkArea* rel = data::ws().find("RELASI");
+bool UPDRELASI(storage::WorkArea* rel, std::string_view relasi, storage::Decimal add, storage::Decimal sub) {
     if (!rel || trim(relasi).empty() || !rel->seek(pad(relasi, kRelasiWidth))) return true;
     if (!data::LOCK_REC(*rel)) return false;
     rel->put("SALDO", rel->num("SALDO") + add - sub);
@@ -143,7 +149,17 @@ bool UPDRELASI(std::string_view relasi, storage::Decimal add, storage::Decimal s
 bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date tanggal,
                   const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
                   const std::string& nik) {
-    storage::WorkArea& p = data::ws().area("PIUTANG");
+    ReceiptAreas t;
+    t.piutang = &data::ws().area("PIUTANG");
+    t.relasi = data::ws().find("RELASI");
+    return post_receipt(t, kdcb, tt, tanggal, lines, kind, today, nik);
+}
+
+bool post_receipt(const ReceiptAreas& t, const std::string& kdcb, const std::string& tt, storage::Date tanggal,
+                  const std::vector<ReceiptLine>& lines, ReceiptKind kind, storage::Date today,
+                  const std::string& nik) {
+    storage::WorkArea& p = *t.piutang;
+    storage::WorkArea* const rel = t.relasi;
     storage::KeepOrder kept(p);
     p.set_order(PIUTANG4);
     const bool payment = kind == ReceiptKind::Payment;
@@ -155,7 +171,9 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
     if (payment) doc.has_data = [&](int i) { return !trim(line(i).nota).empty() && !line(i).kredit.is_zero(); };
     // Every posted row lowers its customer's running balance; a row re-used or deleted
     // gives its amount back first.
-    doc.release = [](storage::WorkArea& a) { return UPDRELASI(a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2}); };
+    doc.release = [rel](storage::WorkArea& a) {
+        return UPDRELASI(rel, a.str("RELASI"), a.num("KREDIT"), storage::Decimal{0, 2});
+    };
     doc.write = [&](storage::WorkArea& a, int i) {
         const ReceiptLine& l = line(i);
         a.put("RELASI", l.relasi);
@@ -169,7 +187,7 @@ bool post_receipt(const std::string& kdcb, const std::string& tt, storage::Date 
         a.put("KTR", l.ktr);
         a.put("CODE_ID", l.code_id);
         a.put("FORM", std::string(kPiutMinus));
-        if (!UPDRELASI(l.relasi, storage::Decimal{0, 2}, l.kredit)) return false;
+        if (!UPDRELASI(rel, l.relasi, storage::Decimal{0, 2}, l.kredit)) return false;
         if (!payment) return true;
         a.put("DEBET", storage::Decimal{0, 2});
         a.put("TEMPO", l.giro);

@@ -47,19 +47,6 @@ std::string zero_padded(std::uint64_t v, int digits) {
     return s;
 }
 
-// The SETUP area, selected, with the caller's selection put back afterwards.
-class SetupSelection {
-public:
-    SetupSelection() : keep_(ws()), area_(ws().find(kSetupAlias)) {
-        if (area_) ws().select(area_->number());
-    }
-    storage::WorkArea* area() { return area_; }
-
-private:
-    storage::KeepSelection keep_;
-    storage::WorkArea* area_;
-};
-
 // The first number from `base` on that `in_use` does not know; nullopt when used up.
 std::optional<std::string> first_free(std::string base, NumberShape shape,
                                       const std::function<bool(const std::string&)>& in_use) {
@@ -167,8 +154,7 @@ std::optional<std::string> TAKE_NUMBER(std::string_view key, std::string_view of
         hold->recno_ = a->recno();
     };
     {
-        SetupSelection sel;
-        storage::WorkArea* a = sel.area();
+        storage::WorkArea* a = ws().find(kSetupAlias);
         if (!a) return std::nullopt;
         try {
             for (;;) {

@@ -34,14 +34,13 @@ storage::Date ctod(std::string_view s) {
     return d ? *d : storage::Date{};
 }
 
-// The SETUP area with the caller's selection to put back afterwards.
+// The SETUP area, when open.
 class SetupArea {
 public:
-    SetupArea() : keep_(ws()), area_(ws().find(kSetupAlias)) {}
+    SetupArea() : area_(ws().find(kSetupAlias)) {}
     storage::WorkArea* get() { return area_; }
 
 private:
-    storage::KeepSelection keep_;
     storage::WorkArea* area_;
 };
 
@@ -99,7 +98,6 @@ bool SETUP_PUT(std::string_view key, std::string_view value) {
     SetupArea sa;
     storage::WorkArea* a = sa.get();
     if (!a) return false;
-    ws().select(a->number());
     try {
         if (a->seek(exact_key(key))) {
             if (!LOCK_REC(*a)) return false;
@@ -120,7 +118,6 @@ bool SETUP_COUNTER(std::string_view key, std::string_view number, NumberShape sh
     SetupArea sa;
     storage::WorkArea* a = sa.get();
     if (!a) return false;
-    ws().select(a->number());
     try {
         // The create lock only while the row is missing (as TAKE_NUMBER takes it).
         if (!a->seek(exact_key(key))) {

@@ -215,6 +215,7 @@ bool BUKAFILE(std::string_view table, bool exclusive, double wait_seconds, std::
 }
 
 bool SETINDEX(const std::vector<std::string>& names) {
+    // The area BUKAFILE just opened and left selected (the log-in's and setup's tables).
     storage::WorkArea* area = ws().current();
     return area && SETINDEX(*area, names);
 }

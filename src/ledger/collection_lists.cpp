@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "ledger/receivable_entry_common.h"
 #include "reports/kernel/picture.h"
 #include "screen/alert.h"
@@ -60,7 +61,14 @@ constexpr const char* kGridColour = "w+/b,n/w";
 constexpr const char* kKeyColour = "gr+/b";
 constexpr int kListNo = 7;  // characters of the list number in use
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
+// The tables of the lists: the customers, the ledger (PIUTANG3 controlling), the lists
+// (TAGIHAN) and the salesmen.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& tagihan;
+    storage::WorkArea& sales;
+};
 
 bool open_setup() {
     return books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias);
@@ -75,9 +83,8 @@ shell::Lookup list_lookup() {
     return l;
 }
 
-bool list_exists(const std::string& nomor) {
-    storage::WorkArea& t = area("TAGIHAN");
-    storage::KeepOrder kept(t);
+bool list_exists(storage::WorkArea& t, const std::string& nomor) {
+    const KeepPlace kept(t);
     t.set_order(TAGIHAN3);
     return t.seek(pad(nomor, kTagihanNoWidth));
 }
@@ -122,8 +129,7 @@ public:
 // Fills a line from the invoice's rows: the first row gives customer, amount, company,
 // salesman, due date, type and date; the last row with a debit its kind; all rows the
 // balance. False for an unknown invoice.
-bool take_invoice_line(Line& l, const std::string& nota) {
-    storage::WorkArea& p = area("PIUTANG");
+bool take_invoice_line(storage::WorkArea& p, Line& l, const std::string& nota) {
     p.set_order(PIUTANG3);
     const std::string k = pad(trim(nota), kNotaWidth);
     if (trim(k).empty() || !p.seek(k)) return false;
@@ -146,6 +152,8 @@ bool take_invoice_line(Line& l, const std::string& nota) {
 }
 
 struct Dt1 {
+    explicit Dt1(const Tables& tables) : t(tables) {}
+    const Tables& t;
     std::string branch = std::string(kKdcbWidth, ' ');
     std::string nomor = std::string(kListNo, ' ');
     std::string offered;  // the number the branch's counter offered
@@ -157,26 +165,26 @@ struct Dt1 {
     void load(const std::string& no) {
         lines.v.clear();
         existed = false;
-        storage::WorkArea& t = area("TAGIHAN");
-        t.set_order(TAGIHAN3);
-        walk_key(t, TAGIHAN3, pad(no, kTagihanNoWidth), "NOMOR", [&] {
+        storage::WorkArea& a = t.tagihan;
+        a.set_order(TAGIHAN3);
+        walk_key(a, TAGIHAN3, pad(no, kTagihanNoWidth), "NOMOR", [&] {
             if (!existed) {
-                tanggal = t.date("TG_TAGIH");
-                penagih = pad(t.str("PENAGIH"), 4);
+                tanggal = a.date("TG_TAGIH");
+                penagih = pad(a.str("PENAGIH"), 4);
             }
             existed = true;
             Line l;
-            if (!take_invoice_line(l, t.str("NOTA"))) {
-                l.nota = pad(t.str("NOTA"), kNotaWidth);
-                l.relasi = t.str("RELASI");
-                l.form = t.str("FORM");
-                l.code_id = t.str("CODE_ID");
-                l.tipe = t.str("TIPE");
-                l.sales = t.str("SALES");
-                l.tempo = t.date("TG_TEMPO");
-                l.nominal = t.num("NOMINAL").rescaled(2);
+            if (!take_invoice_line(t.piutang, l, a.str("NOTA"))) {
+                l.nota = pad(a.str("NOTA"), kNotaWidth);
+                l.relasi = a.str("RELASI");
+                l.form = a.str("FORM");
+                l.code_id = a.str("CODE_ID");
+                l.tipe = a.str("TIPE");
+                l.sales = a.str("SALES");
+                l.tempo = a.date("TG_TEMPO");
+                l.nominal = a.num("NOMINAL").rescaled(2);
             }
-            l.jumlah = t.num("JUMLAH").rescaled(2);
+            l.jumlah = a.num("JUMLAH").rescaled(2);
             lines.v.push_back(l);
         });
         lines.v.push_back(Line{});
@@ -191,13 +199,13 @@ struct Dt1 {
             // A new list takes its number under the counter lock; a free number the clerk
             // typed is kept.
             auto taken = data::TAKE_NUMBER(
-                ckey, trim(nomor), data::kReceiptNumber, [](const std::string& n) { return list_exists(n); },
+                ckey, trim(nomor), data::kReceiptNumber, [this](const std::string& n) { return list_exists(t.tagihan, n); },
                 trim(nomor) != offered, &hold);
             if (!taken) return false;
             nomor = pad(*taken, kListNo);
         }
-        storage::WorkArea& t = data::ws().select("TAGIHAN");
-        t.set_order(TAGIHAN3);
+        storage::WorkArea& a = t.tagihan;
+        a.set_order(TAGIHAN3);
         const Date today = data::today();
         auto write = [&](storage::WorkArea& r, const Line& l) {
             r.put("NOMOR", pad(nomor, kTagihanNoWidth));
@@ -214,16 +222,15 @@ struct Dt1 {
             r.put("PENAGIH", penagih);
             if (r.date("TG_INPUT").empty()) r.put("TG_INPUT", today);
         };
-        if (!lines.save_paired(t, pad(nomor, kTagihanNoWidth), &Line::saved, write)) return false;
+        if (!lines.save_paired(a, pad(nomor, kTagihanNoWidth), &Line::saved, write)) return false;
         if (existed && any) data::SETUP_COUNTER(ckey, trim(nomor), data::kReceiptNumber);
         return true;
     }
 };
 
-void show_info(const Lines& lines, int row) {
+void show_info(storage::WorkArea& r, const Lines& lines, int row) {
     const Line& l = lines.v[static_cast<std::size_t>(row)];
     std::string nama, alamat, telp, kota;
-    storage::WorkArea& r = area("RELASI");
     if (!trim(l.relasi).empty() && r.seek(pad(l.relasi, kRelasiWidth))) {
         nama = trim(r.str("NAMA"));
         alamat = trim(r.str("ALAMAT"));
@@ -258,7 +265,7 @@ void run_grid(Dt1& d) {
                 return false;
             }
         Line l;
-        if (!take_invoice_line(l, k)) return false;
+        if (!take_invoice_line(d.t.piutang, l, k)) return false;
         d.lines.v[static_cast<std::size_t>(row)] = l;
         code = l.nota;
         return true;
@@ -275,7 +282,7 @@ void run_grid(Dt1& d) {
         }
         return screen::Grid::Action::Continue;
     };
-    g.on_move = [&d](screen::Grid& gr) { show_info(d.lines, gr.row()); };
+    g.on_move = [&d](screen::Grid& gr) { show_info(d.t.relasi, d.lines, gr.row()); };
     bool saved = false;
     g.on_save = shell::save_key([&] { return d.save(); }, &saved);
     shell::entry_key_help(16, 1, kKeyColour, kColour);
@@ -299,13 +306,15 @@ void DT1() {
         return;
     }
     data::close_all();
-    if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-          open_table(tagihan_layout(), TAGIHAN3) && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *tagihan = nullptr, *sales = nullptr;
+    if (!((relasi = open_area("RELASI", {"RELASI"}, 1, "RELASI")) && (piutang = open_area(piutang_layout(), PIUTANG3)) &&
+          (tagihan = open_area(tagihan_layout(), TAGIHAN3)) && (sales = open_area("SALES", {"SALES"}, 1, "SALES")) &&
           open_setup())) {
         data::close_all();
         return;
     }
-    Dt1 d;
+    const Tables t{*relasi, *piutang, *tagihan, *sales};
+    Dt1 d(t);
     d.tanggal = data::today();
     run_entry(kColour, "DATA TAGIHAN SALESMAN", [&] {
         const std::string head = "CABANG : ......  No. Tagih : .......  Tgl. Tagih : ..........  Sales : ....";
@@ -363,7 +372,7 @@ void DT1() {
                 }
                 return true;
             });
-            fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
+            fsales.valid(shell::PICKER_VALID([&t](std::string& c) { return CSALES(t.sales, c); }));
             const screen::ReadResult r = f.read();
             if (r.escaped || blank_number || trim(fno.str()).empty()) break;
             d.branch = pad(fb.str(), kKdcbWidth);
@@ -589,11 +598,11 @@ void sheet_output(const List& l) {
 
 // The list's rows in TAGIHAN1 order with the customer's name and city and the
 // invoice's date from its first ledger row.
-void read_list(List& l) {
+void read_list(const Tables& tables, List& l) {
     l.items.clear();
-    storage::WorkArea& t = area("TAGIHAN");
-    storage::WorkArea& p = area("PIUTANG");
-    storage::WorkArea& r = area("RELASI");
+    storage::WorkArea& t = tables.tagihan;
+    storage::WorkArea& p = tables.piutang;
+    storage::WorkArea& r = tables.relasi;
     p.set_order(PIUTANG3);
     walk_key(t, TAGIHAN1, pad(l.nomor, kTagihanNoWidth), "NOMOR", [&] {
         Item it;
@@ -615,11 +624,13 @@ void read_list(List& l) {
 
 void print_list(bool global) {
     data::close_all();
-    if (!(books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && books::open_table("SALES", {"SALES"}, 1, "SALES") &&
-          open_piutang(PIUTANG3) && open_table(tagihan_layout(), TAGIHAN1))) {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *tagihan = nullptr, *sales = nullptr;
+    if (!((relasi = open_area("RELASI", {"RELASI"}, 1, "RELASI")) && (sales = open_area("SALES", {"SALES"}, 1, "SALES")) &&
+          (piutang = open_area(piutang_layout(), PIUTANG3)) && (tagihan = open_area(tagihan_layout(), TAGIHAN1)))) {
         data::close_all();
         return;
     }
+    const Tables tables{*relasi, *piutang, *tagihan, *sales};
     const char* title = global ? "CETAK TAGIHAN GLOBAL" : "CETAK DATA TAGIHAN";
     run_entry(kColour, title, [&] {
         for (;;) {
@@ -647,7 +658,7 @@ void print_list(bool global) {
                     form.clear_gets();
                     return true;
                 }
-                storage::WorkArea& tg = area("TAGIHAN");
+                storage::WorkArea& tg = tables.tagihan;
                 tg.set_order(TAGIHAN3);
                 const bool found = tg.seek(pad(t, kTagihanNoWidth));
                 if (found) {
@@ -655,7 +666,7 @@ void print_list(bool global) {
                     l.from = tg.date("TG_TAGIH");
                     l.to = l.from.add_days(6);
                     l.penagih = tg.str("PENAGIH");
-                    storage::WorkArea& sl = area("SALES");
+                    storage::WorkArea& sl = tables.sales;
                     l.nama_penagih = sl.seek(pad(l.penagih, 4)) ? trim(sl.str("NAMA")) : std::string();
                     show_text(12, 34, l.from.dmy(), 10, kColour);
                     show_text(13, 34, l.to.dmy(), 10, kColour);
@@ -672,7 +683,7 @@ void print_list(bool global) {
             under.put_back();
             const int choice = screen::alert("Output laporan", {"Excel", "Text"});
             if (choice == 0) continue;
-            read_list(l);
+            read_list(tables, l);
             if (choice == 1)
                 sheet_output(l);
             else

@@ -6,6 +6,7 @@
 
 #include "ledger/receivable_entry.h"
 #include "ledger/receivable_entry_common.h"
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -93,6 +94,8 @@ std::vector<std::string> rows_now(storage::WorkArea& a, const std::string& key, 
 }
 
 struct Pt1 {
+    explicit Pt1(const EntryAreas& tables) : t(tables) {}
+    const EntryAreas& t;
     std::string nik;
     InvoiceHead h;
     std::vector<std::string> company;  // the company picker's name lines
@@ -109,7 +112,7 @@ struct Pt1 {
 
     // The invoice's first row fills the header; its "PIUT+" rows fill the grid.
     bool load(const std::string& nota) {
-        storage::WorkArea& a = data::ws().area("PIUTANG");
+        storage::WorkArea& a = t.piutang;
         a.set_order(PIUTANG3);
         lines.v.clear();
         const std::string key = pad(nota, kNotaWidth);
@@ -140,7 +143,7 @@ struct Pt1 {
 
     // The invoice as its own save left it.
     void loaded_again() {
-        storage::WorkArea& a = data::ws().area("PIUTANG");
+        storage::WorkArea& a = t.piutang;
         const std::string key = pad(h.nota, kNotaWidth);
         existed = !rows_now(a, key, {}).empty();
         loaded = rows_now(a, key, kPiutPlus);
@@ -149,7 +152,7 @@ struct Pt1 {
 
     bool save() {
         if (!shell::TANYA("Yakin data akan disimpan (Y/T)")) return false;
-        storage::WorkArea& a = data::ws().area("PIUTANG");
+        storage::WorkArea& a = t.piutang;
         // Another workstation may have saved this invoice since it was loaded: its rows
         // are neither doubled nor written over. Looked at under the invoice's lock,
         // which lasts to the commit.
@@ -180,7 +183,7 @@ struct Pt1 {
         bool ok = lines.save_paired(a, pad(h.nota, kNotaWidth) + std::string(kPiutPlus), &Line::has_data, write);
         // The invoice's other rows follow its customer, type and salesman, so that no
         // report sees one invoice under two heads.
-        if (ok) ok = rewrite_invoice_rows(h, {kPiutP, kPiutMinus, kPiutZero}, false);
+        if (ok) ok = rewrite_invoice_rows(t, nullptr, h, {kPiutP, kPiutMinus, kPiutZero}, false);
         return ok;
     }
 };
@@ -213,7 +216,18 @@ void show_sums(const Lines& l) {
     s.put(15, 58, screen::format_number(d - k, "9,999,999,999.99"), a);
 }
 
-bool open_tables() { return open_entry_tables() && books::open_table("SALES", {"SALES"}, 1, "SALES"); }
+// The entry's tables and the salesmen.
+struct Tables {
+    EntryAreas entry;
+    storage::WorkArea& sales;
+};
+
+std::optional<Tables> open_tables() {
+    const std::optional<EntryAreas> entry = open_entry_tables();
+    storage::WorkArea* sales = nullptr;
+    if (!entry || !(sales = books::open_area("SALES", {"SALES"}, 1, "SALES"))) return std::nullopt;
+    return Tables{*entry, *sales};
+}
 
 }  // namespace
 
@@ -221,12 +235,13 @@ void PT1() {
     const auto [name, nik] = shell::KUNCI_NIK("EDP", "7");
     data::close_all();
     if (!shell::LOGIN_OK(name)) return;
-    if (!open_tables()) {
+    const std::optional<Tables> t = open_tables();
+    if (!t) {
         data::close_all();
         return;
     }
 
-    Pt1 p;
+    Pt1 p(t->entry);
     p.nik = nik;
     p.h.nota = std::string(kNotaWidth, ' ');
     p.h.tempo = data::today();
@@ -281,7 +296,7 @@ void PT1() {
                 return ok;
             });
             fcb.valid(shell::PICKER_VALID([](std::string& c) { return shell::CARICABANG(c, false); }));
-            fsales.valid(shell::PICKER_VALID([](std::string& c) { return CSALES(c); }));
+            fsales.valid(shell::PICKER_VALID([&t](std::string& c) { return CSALES(t->sales, c); }));
             fco.valid([&](screen::Form&, screen::Field& fld) {
                 const bool ok = take_company(fld, p.company);
                 show_text(5, 14, ok && p.company.size() > 1 ? p.company[1] : std::string(), 40);

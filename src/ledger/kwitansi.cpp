@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
 #include "print/escp.h"
@@ -89,20 +90,47 @@ constexpr const char* kGridColour = "w+/b,n/w";
 constexpr const char* kKeyColour = "gr+/b";
 constexpr const char* kAsk = "Yakin data akan disimpan (Y/T)";
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
-
 // ---- tables -----------------------------------------------------------------------
+
+// The tables a kwitansi routine opened, each on its first index: the headers (KWIT_1),
+// the invoice lines (KWIT_2) and the free-text lines (KWIT_3), the ledger for the
+// invoice forms, and the tax register and its rates for the invoice print when they
+// exist. A routine leaves null what it does not use.
+struct Kwit {
+    storage::WorkArea* head = nullptr;
+    storage::WorkArea* lines = nullptr;
+    storage::WorkArea* notes = nullptr;
+    storage::WorkArea* piutang = nullptr;
+    storage::WorkArea* pajak = nullptr;
+    storage::WorkArea* rates = nullptr;
+};
 
 bool open_setup() {
     return books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias);
 }
-bool open_kwit(const TableLayout& desc) { return open_table(desc, 1); }
+bool open_kwit(storage::WorkArea*& into, const TableLayout& desc) { return (into = open_area(desc, 1)) != nullptr; }
+
+// The tables of the invoice forms, or false (closed again) when one did not open.
+bool open_invoice_kwit(Kwit& t) {
+    if (open_setup() && (t.piutang = open_area(piutang_layout(), PIUTANG3)) && open_kwit(t.lines, kwit2_layout()) &&
+        open_kwit(t.head, kwit1_layout()))
+        return true;
+    data::close_all();
+    return false;
+}
+
+// The tables of the free-text forms, or false (closed again) when one did not open.
+bool open_free_text_kwit(Kwit& t) {
+    if (open_setup() && open_kwit(t.notes, kwit3_layout()) && open_kwit(t.head, kwit1_layout())) return true;
+    data::close_all();
+    return false;
+}
 
 // The tax register and its rate table are read when they exist; a missing one leaves
 // the cut-off rule.
-void open_tax_tables() {
-    if (data::find_table_file("Pajak")) books::open_table("Pajak", {"Pajak1"}, 1, "PAJAK");
-    if (data::find_table_file("trfpajak")) books::open_table("trfpajak", {"trfpajak"}, 1, "TRFPAJAK");
+void open_tax_tables(Kwit& t) {
+    if (data::find_table_file("Pajak")) t.pajak = books::open_area("Pajak", {"Pajak1"}, 1, "PAJAK");
+    if (data::find_table_file("trfpajak")) t.rates = books::open_area("trfpajak", {"trfpajak"}, 1, "TRFPAJAK");
 }
 
 // ---- the header every kwitansi form edits ---------------------------------------------
@@ -136,9 +164,8 @@ Head new_head() {
 // A new kwitansi takes its number under the counter's lock: when another workstation
 // saved it meanwhile, the next free one (and the clerk is told); a free number the
 // clerk typed is kept. The hold keeps the counter locked until the kwitansi is written.
-bool take_number(Head& h, data::NumberHold& hold) {
-    auto in_use = [](const std::string& n) {
-        storage::WorkArea& k = area("KWIT_1");
+bool take_number(storage::WorkArea& k, Head& h, data::NumberHold& hold) {
+    auto in_use = [&k](const std::string& n) {
         k.set_order(1);
         return k.seek(pad(n, kKwitNoWidth));
     };
@@ -185,7 +212,7 @@ Decimal balance_from_here(storage::WorkArea& p, const std::string& nota_key) {
 
 // The number check of the kwitansi forms: "?" looks the kwitansi up; an existing one
 // loads its header (and its invoice or free-text lines), a new one the default lines.
-bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) {
+bool GETNOMOR(const Kwit& t, std::string& text, Head& h, std::vector<Line>* lines, bool notes) {
     shell::Lookup l;
     l.alias = "KWIT_1";
     l.fields = {"NOMOR", "TANGGAL", "DARI"};
@@ -195,7 +222,7 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
     text = h.nomor;
     if (lines) lines->clear();
     if (trim(h.nomor).empty()) return true;
-    storage::WorkArea& k = area("KWIT_1");
+    storage::WorkArea& k = *t.head;
     k.set_order(1);
     // The number offered for a new kwitansi, saved meanwhile by another workstation,
     // stays a new one (the save moves it on).
@@ -206,8 +233,8 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
     } else {
         load_head(h, k);
         if (lines) {
-            storage::WorkArea& d = area("KWIT_2");
-            storage::WorkArea& p = area("PIUTANG");
+            storage::WorkArea& d = *t.lines;
+            storage::WorkArea& p = *t.piutang;
             p.set_order(PIUTANG3);
             walk_key(d, 1, h.nomor, "NOMOR", [&] {
                 Line ln;
@@ -221,10 +248,10 @@ bool GETNOMOR(std::string& text, Head& h, std::vector<Line>* lines, bool notes) 
             });
         }
         if (notes) {
-            storage::WorkArea& t = area("KWIT_3");
-            t.set_order(1);
-            if (t.seek(h.nomor))
-                for (int i = 0; i < 5; ++i) h.notes[i] = pad(t.str("NOTES" + std::to_string(i + 1)), 60);
+            storage::WorkArea& n = *t.notes;
+            n.set_order(1);
+            if (n.seek(h.nomor))
+                for (int i = 0; i < 5; ++i) h.notes[i] = pad(n.str("NOTES" + std::to_string(i + 1)), 60);
             else
                 for (auto& n : h.notes) n = std::string(60, ' ');
         }
@@ -258,10 +285,9 @@ public:
 
 // The invoice check of a grid line: a "PIUT+" row, else a "PIUTP" row, gives the
 // line its date and kind; the amount is the balance from that row on.
-bool take_line(Line& l, const std::string& code) {
+bool take_line(storage::WorkArea& p, Line& l, const std::string& code) {
     const std::string nota = pad(trim(code), kNotaWidth);
     if (trim(nota).empty()) return false;
-    storage::WorkArea& p = area("PIUTANG");
     p.set_order(PIUTANG3);
     std::string kind;
     if (p.seek(nota + std::string(kPiutPlus)))
@@ -283,18 +309,18 @@ void show_sum(const Lines& l) {
     show_text(22, 40, "Jumlah : " + screen::format_number(s, "9,999,999,999.99"), 30, kColour);
 }
 
-bool save_kw1(Head& h, Lines& lines) {
+bool save_kw1(const Kwit& t, Head& h, Lines& lines) {
     if (!shell::TANYA(kAsk)) return false;
     const auto written = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
     data::NumberHold hold;  // another new kwitansi waits until this one is written
     if (!h.existed) {
         if (written == 0) return true;  // nothing to keep
-        if (!take_number(h, hold)) return false;
+        if (!take_number(*t.head, h, hold)) return false;
         h.existed = true;
     }
-    storage::WorkArea& k = area("KWIT_1");
+    storage::WorkArea& k = *t.head;
     k.set_order(1);
-    storage::WorkArea& d = data::ws().select("KWIT_2");
+    storage::WorkArea& d = *t.lines;
     d.set_order(1);
     auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
@@ -385,12 +411,12 @@ CutOff cut_off() {
 }
 
 // PPN and base rates of an invoice.
-std::pair<Decimal, Decimal> rates_of(const std::string& nota, Date tanggal, const CutOff& c) {
-    storage::WorkArea* pj = data::ws().find("PAJAK");
+std::pair<Decimal, Decimal> rates_of(const Kwit& t, const std::string& nota, Date tanggal, const CutOff& c) {
+    storage::WorkArea* pj = t.pajak;
     if (pj) {
         pj->set_order(1);
         if (pj->seek(pad(nota, kNotaWidth))) {
-            storage::WorkArea* tr = data::ws().find("TRFPAJAK");
+            storage::WorkArea* tr = t.rates;
             if (tr && tr->field_index("TARIF_PPN") >= 0 && tr->field_index("TARIF_DPP") >= 0) {
                 tr->set_order(1);
                 if (tr->seek(pad(nota, kNotaWidth))) return {tr->num("TARIF_PPN"), tr->num("TARIF_DPP")};
@@ -447,9 +473,10 @@ std::string received_from(std::string_view caption, const std::string& dari, int
 std::string tall(const std::string& s) { return std::string(escp::kTallOn) + s + std::string(escp::kTallOff); }
 
 // The printed bytes of an invoice kwitansi (the KWIT_1 area on its header).
-std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c) {
+std::string kwitansi_bytes(const Kwit& t, storage::WorkArea& k, bool with_ppn, const CutOff& c) {
     const std::string nomor = k.str("NOMOR");
-    storage::WorkArea& p = area("PIUTANG");
+    storage::WorkArea& p = *t.piutang;
+    storage::WorkArea& d = *t.lines;
     p.set_order(PIUTANG3);
     struct Row {
         std::string nota;
@@ -458,16 +485,16 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
     std::vector<Row> rows;
     Decimal sdpp{0, 2}, sppn{0, 2};
     Decimal amount{0, 2};
-    walk_key(area("KWIT_2"), 1, pad(nomor, kKwitNoWidth), "NOMOR", [&] {
+    walk_key(d, 1, pad(nomor, kKwitNoWidth), "NOMOR", [&] {
         Row r;
-        r.nota = area("KWIT_2").str("NOTA");
+        r.nota = d.str("NOTA");
         Date tg;
         Decimal debit{0, 2};
         if (p.seek(pad(r.nota, kNotaWidth))) {
             tg = p.date("TANGGAL");
             debit = p.num("DEBET");
         }
-        const auto [ppn, dpp] = rates_of(r.nota, tg, c);
+        const auto [ppn, dpp] = rates_of(t, r.nota, tg, c);
         r.s = kwit_split(debit, ppn, dpp);
         sdpp += r.s.dpp;
         sppn += r.s.ppn;
@@ -513,13 +540,13 @@ std::string kwitansi_bytes(storage::WorkArea& k, bool with_ppn, const CutOff& c)
 }
 
 // The printed bytes of a free-text kwitansi.
-std::string free_text_bytes(storage::WorkArea& k) {
+std::string free_text_bytes(const Kwit& kw, storage::WorkArea& k) {
     std::string b = heading();
     b += "Nomor              : " + tall(k.str("NOMOR")) + std::string(NL);
     b += received_from("Telah terima dari  : ", k.str("DARI"), 21);
     b += "Uang Sejumlah      : " + tall(" " + whole(Decimal(0, 0), "999,999,999,999")) + std::string(NL);
     b += "Untuk pembayaran   :" + std::string(NL);
-    storage::WorkArea& t = area("KWIT_3");
+    storage::WorkArea& t = *kw.notes;
     t.set_order(1);
     if (t.seek(k.str("NOMOR")))
         for (int i = 1; i <= 5; ++i) {
@@ -560,10 +587,8 @@ void print_one(storage::WorkArea& k, const std::string& bytes) {
 
 void KW1() {
     data::close_all();
-    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
-        data::close_all();
-        return;
-    }
+    Kwit t;
+    if (!open_invoice_kwit(t)) return;
     Head h = new_head();
     Lines lines;
     run_entry(kColour, "", [&] {
@@ -573,12 +598,12 @@ void KW1() {
             f.end_keys = {};
             HeadFields hf = head_form(f, h, 0);
             hf.nomor->valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                if (!GETNOMOR(t, h, &lines.v, false)) {
-                    fld.set_str(t);
+                std::string text = fld.str();
+                if (!GETNOMOR(t, text, h, &lines.v, false)) {
+                    fld.set_str(text);
                     return false;
                 }
-                fld.set_str(t);
+                fld.set_str(text);
                 if (h.existed) fill_fields(hf, h);
                 else
                     for (int i = 0; i < 3; ++i) hf.ket[i]->set_str(h.ket[i]);
@@ -605,7 +630,7 @@ void KW1() {
             pl.headings = {"nota", "tanggal", "relasi"};
             cols[1].valid = shell::CODE_CELL(pl, [&](int row, std::string& code) {
                 Line l;
-                if (!take_line(l, code)) return false;
+                if (!take_line(*t.piutang, l, code)) return false;
                 lines.v[static_cast<std::size_t>(row)] = l;
                 code = l.nota;
                 return true;
@@ -615,7 +640,7 @@ void KW1() {
             g.after_edit = [&](screen::Grid& gr, int row, int, int) { lines.next_line(gr, row, 1); };
             g.on_move = [&](screen::Grid&) { show_sum(lines); };
             bool saved = false;
-            g.on_save = shell::save_key([&] { return save_kw1(h, lines); }, &saved);
+            g.on_save = shell::save_key([&] { return save_kw1(t, h, lines); }, &saved);
             shell::entry_key_help(22, 2, kKeyColour, kColour);
             show_sum(lines);
             g.go(0, 1);
@@ -630,11 +655,9 @@ void KW1() {
 
 void KW2() {
     data::close_all();
-    if (!(open_setup() && open_piutang(PIUTANG3) && open_kwit(kwit2_layout()) && open_kwit(kwit1_layout()))) {
-        data::close_all();
-        return;
-    }
-    open_tax_tables();
+    Kwit t;
+    if (!open_invoice_kwit(t)) return;
+    open_tax_tables(t);
     const CutOff c = cut_off();
     run_entry(kColour, "", [&] {
         for (;;) {
@@ -648,9 +671,9 @@ void KW2() {
             screen::Form f(kFieldColour);
             f.end_keys = {};
             f.text(10, 37, std::string(kKwitNoWidth, ' '), "@!").valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                const bool ok = GETNOMOR(t, h, nullptr, false);
-                fld.set_str(t);
+                std::string text = fld.str();
+                const bool ok = GETNOMOR(t, text, h, nullptr, false);
+                fld.set_str(text);
                 return ok;
             });
             f.logical(11, 37, true, "Y");
@@ -660,7 +683,7 @@ void KW2() {
             if (r.escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kKwitNoWidth);
             const bool with_ppn = f.field(1).logical();
-            storage::WorkArea& k = data::ws().select("KWIT_1");
+            storage::WorkArea& k = *t.head;
             if (trim(nomor).empty()) {
                 // Every kwitansi not printed yet, in table order.
                 k.set_order(0);
@@ -670,11 +693,11 @@ void KW2() {
                 k.set_order(1);
                 for (std::uint32_t rec : todo) {
                     k.go_to(rec);
-                    print_one(k, kwitansi_bytes(k, with_ppn, c));
+                    print_one(k, kwitansi_bytes(t, k, with_ppn, c));
                 }
             } else {
                 k.set_order(1);
-                if (k.seek(nomor)) print_one(k, kwitansi_bytes(k, with_ppn, c));
+                if (k.seek(nomor)) print_one(k, kwitansi_bytes(t, k, with_ppn, c));
             }
         }
     });
@@ -682,19 +705,19 @@ void KW2() {
 
 void KW3() {
     data::close_all();
-    if (!(open_kwit(kwit2_layout()) && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
+    Kwit t;
+    if (!(open_kwit(t.lines, kwit2_layout()) && open_kwit(t.notes, kwit3_layout()) && open_kwit(t.head, kwit1_layout()))) {
         data::close_all();
         return;
     }
     const int k = shell::PESAN("proses hapus data kwitansi yg sudah cetak, tehan H u/ hapus");
     if (k == 'H' || k == 'h') {
-        storage::WorkArea& h = data::ws().select("KWIT_1");
+        storage::WorkArea& h = *t.head;
         h.set_order(0);
         std::vector<std::pair<std::uint32_t, std::string>> printed;
         for (h.go_top(); !h.eof(); h.skip())
             if (h.logical("CETAK")) printed.push_back({h.recno(), h.str("NOMOR")});
-        auto drop = [](std::string_view alias, const std::string& nomor) {
-            storage::WorkArea& a = data::ws().select(alias);
+        auto drop = [](storage::WorkArea& a, const std::string& nomor) {
             a.set_order(1);
             while (a.seek(pad(nomor, kKwitNoWidth))) {
                 if (!data::LOCK_REC(a)) return false;
@@ -704,13 +727,12 @@ void KW3() {
             return true;
         };
         for (const auto& [rec, nomor] : printed) {
-            if (!drop("KWIT_2", nomor) || !drop("KWIT_3", nomor)) break;
-            storage::WorkArea& hh = data::ws().select("KWIT_1");
-            hh.set_order(0);
-            hh.go_to(rec);
-            if (!data::LOCK_REC(hh)) break;
-            hh.delete_record();
-            hh.unlock_record();
+            if (!drop(*t.lines, nomor) || !drop(*t.notes, nomor)) break;
+            h.set_order(0);
+            h.go_to(rec);
+            if (!data::LOCK_REC(h)) break;
+            h.delete_record();
+            h.unlock_record();
         }
     }
     data::close_all();
@@ -718,10 +740,8 @@ void KW3() {
 
 void KW11() {
     data::close_all();
-    if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
-        data::close_all();
-        return;
-    }
+    Kwit t;
+    if (!open_free_text_kwit(t)) return;
     Head h = new_head();
     run_entry(kColour, "BUAT KWITANSI", [&] {
         for (;;) {
@@ -730,10 +750,10 @@ void KW11() {
             f.end_keys = {};
             HeadFields hf = head_form(f, h, 5);
             hf.nomor->valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                const bool ok = GETNOMOR(t, h, nullptr, true);
-                fld.set_str(t);
-                if (ok && !trim(t).empty()) {
+                std::string text = fld.str();
+                const bool ok = GETNOMOR(t, text, h, nullptr, true);
+                fld.set_str(text);
+                if (ok && !trim(text).empty()) {
                     if (h.existed) fill_fields(hf, h);
                     else {
                         for (int i = 0; i < 3; ++i) hf.ket[i]->set_str(h.ket[i]);
@@ -748,8 +768,8 @@ void KW11() {
             if (trim(h.nomor).empty()) continue;
             if (screen::alert("yakin akan disimpan?", {"ya", "tidak"}) != 1) continue;
             data::NumberHold hold;  // another new kwitansi waits until this one is written
-            if (!h.existed && !take_number(h, hold)) continue;
-            storage::WorkArea& k = data::ws().select("KWIT_1");
+            if (!h.existed && !take_number(*t.head, h, hold)) continue;
+            storage::WorkArea& k = *t.head;
             k.set_order(1);
             if (k.seek(h.nomor)) {
                 if (!data::LOCK_REC(k)) continue;
@@ -761,16 +781,16 @@ void KW11() {
             k.put("DARI", h.dari);
             for (int i = 0; i < 3; ++i) k.put("KET" + std::to_string(i + 1), h.ket[i]);
             k.unlock_record();
-            storage::WorkArea& t = data::ws().select("KWIT_3");
-            t.set_order(1);
-            if (t.seek(h.nomor)) {
-                if (!data::LOCK_REC(t)) continue;
+            storage::WorkArea& n = *t.notes;
+            n.set_order(1);
+            if (n.seek(h.nomor)) {
+                if (!data::LOCK_REC(n)) continue;
             } else {
-                if (!data::APP_REC(t)) continue;
-                t.put("NOMOR", h.nomor);
+                if (!data::APP_REC(n)) continue;
+                n.put("NOMOR", h.nomor);
             }
-            for (int i = 0; i < 5; ++i) t.put("NOTES" + std::to_string(i + 1), h.notes[i]);
-            t.unlock_record();
+            for (int i = 0; i < 5; ++i) n.put("NOTES" + std::to_string(i + 1), h.notes[i]);
+            n.unlock_record();
             h = new_head();  // the next kwitansi
         }
     });
@@ -778,10 +798,8 @@ void KW11() {
 
 void KW22() {
     data::close_all();
-    if (!(open_setup() && open_kwit(kwit3_layout()) && open_kwit(kwit1_layout()))) {
-        data::close_all();
-        return;
-    }
+    Kwit t;
+    if (!open_free_text_kwit(t)) return;
     run_entry(kColour, "", [&] {
         for (;;) {
             shell::ISHADOW(10, 20, 12, 60, kColour, true);
@@ -790,17 +808,17 @@ void KW22() {
             screen::Form f(kFieldColour);
             f.end_keys = {};
             f.text(11, 37, std::string(kKwitNoWidth, ' '), "@!").valid([&](screen::Form&, screen::Field& fld) {
-                std::string t = fld.str();
-                const bool ok = GETNOMOR(t, h, nullptr, true);
-                fld.set_str(t);
+                std::string text = fld.str();
+                const bool ok = GETNOMOR(t, text, h, nullptr, true);
+                fld.set_str(text);
                 return ok;
             });
             const screen::ReadResult r = f.read();
             if (r.escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kKwitNoWidth);
-            storage::WorkArea& k = data::ws().select("KWIT_1");
+            storage::WorkArea& k = *t.head;
             k.set_order(1);
-            if (!trim(nomor).empty() && k.seek(nomor)) print_one(k, free_text_bytes(k));
+            if (!trim(nomor).empty() && k.seek(nomor)) print_one(k, free_text_bytes(t, k));
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ledger/receivable_entry.h"
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "screen/box.h"
 #include "screen/browse.h"
@@ -244,11 +245,12 @@ void browse(storage::WorkArea& a) {
 void BROS() {
     if (!shell::LOGIN_THEN_CLOSE("L", "4")) return;
 
-    if (!open_piutang(PIUTANG3)) {
+    storage::WorkArea* const ledger = books::open_area(books::piutang_layout(), PIUTANG3);
+    if (!ledger) {
         data::close_all();
         return;
     }
-    storage::WorkArea& a = data::ws().area("PIUTANG");
+    storage::WorkArea& a = *ledger;
 
     auto& s = scr();
     screen::SavedScreen saved(screen::SavedScreen::Colour | screen::SavedScreen::Refresh);

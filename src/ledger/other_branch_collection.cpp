@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/tables.h"
 #include "ledger/receivable_entry_common.h"
@@ -54,8 +55,8 @@ const TableLayout& kirimtt_layout() {
     return s;
 }
 
-bool open_exchange_table(std::string_view dir, std::string_view name, bool exclusive) {
-    return open_exchange(dir, name, exclusive, nullptr);
+storage::WorkArea* open_exchange_table(std::string_view dir, std::string_view name, bool exclusive) {
+    return open_exchange_area(dir, name, exclusive);
 }
 
 storage::Value* HeldRow::find(std::string_view name) {
@@ -88,8 +89,6 @@ void put_row(const HeldRow& row, storage::WorkArea& to) {
 
 namespace {
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
-
 const char* const kColour = "w+/b";
 constexpr int kBoxTop = 8, kBoxLeft = 8, kBoxBottom = 15, kBoxRight = 71, kValueCol = 23;
 
@@ -105,9 +104,8 @@ void draw_box(std::string_view title) {
 }
 
 // The invoice's own row: its "PIUT+" row, else its "PIUTP" row, else its first row in
-// PIUTANG3 order; PIUTANG stays on it.
-bool seek_own_row(std::string_view nota) {
-    storage::WorkArea& p = area("PIUTANG");
+// PIUTANG3 order; the ledger area stays on it.
+bool seek_own_row(storage::WorkArea& p, std::string_view nota) {
     p.set_order(PIUTANG3);
     const std::string k = pad(nota, kNotaWidth);
     return p.seek(k + std::string(kPiutPlus)) || p.seek(k + std::string(kPiutP)) || p.seek(k);
@@ -121,7 +119,7 @@ struct Checked {
 
 // The invoice check of the box: "?" looks the invoice up; unknown and settled invoices
 // are refused. A blank invoice passes (the box is left).
-bool CNT(screen::Field& f, Checked& c) {
+bool CNT(storage::WorkArea& p, screen::Field& f, Checked& c) {
     std::string text = f.str();
     shell::Lookup lk;
     lk.alias = "PIUTANG";
@@ -130,20 +128,19 @@ bool CNT(screen::Field& f, Checked& c) {
     lk.pictures = {"", "", "", "999,999,999.99", "999,999,999.99"};
     lk.left = 2;
     lk.right = 77;
-    area("PIUTANG").set_order(PIUTANG3);
+    p.set_order(PIUTANG3);
     const bool asked = shell::ASK_CODE(text, lk);
     f.set_str(pad(text, kNotaWidth));
     if (!asked) return false;
     c.nota = pad(trim(text), kNotaWidth);
     f.set_str(c.nota);
     if (trim(c.nota).empty()) return true;
-    storage::WorkArea& p = area("PIUTANG");
     p.set_order(PIUTANG3);
     if (!p.seek(c.nota)) {
         shell::PESAN("Nota tidak terdaftar......");
         return false;
     }
-    if (invoice_balance(c.nota).is_zero()) {
+    if (invoice_balance(p, c.nota).is_zero()) {
         shell::PESAN("Nota sudah lunas/ sudah dikembalikan");
         return false;
     }
@@ -156,11 +153,11 @@ bool CNT(screen::Field& f, Checked& c) {
 
 // Reads the invoice (and with a remark, the remark) in the box; false on Esc or a blank
 // invoice.
-bool read_invoice(std::string_view title, Checked& c, std::string* remark) {
+bool read_invoice(storage::WorkArea& p, std::string_view title, Checked& c, std::string* remark) {
     draw_box(title);
     screen::Form form("w+/b,n/w");
     form.text(kBoxTop + 4, kValueCol, pad("", kNotaWidth), "@!")
-        .valid([&c](screen::Form&, screen::Field& f) { return CNT(f, c); });
+        .valid([&p, &c](screen::Form&, screen::Field& f) { return CNT(p, f, c); });
     if (remark) form.text(kBoxTop + 5, kValueCol, pad("", kKtrWidth), "@!");
     const screen::ReadResult res = form.read();
     if (res.escaped || trim(form.field(0).str()).empty()) return false;
@@ -182,19 +179,18 @@ bool upsert_by_nota(storage::WorkArea& a, const HeldRow& row, std::string_view n
 }
 
 // The handed-over row of an invoice: its own row with the balance as the debit and the
-// hand-over mark. PIUTANG is left on the own row.
-bool handed_over(std::string_view nota, HeldRow& row) {
-    const Decimal balance = invoice_balance(nota);
-    if (!seek_own_row(nota)) return false;
-    row = hold_row(area("PIUTANG"));
+// hand-over mark. The ledger area is left on the own row.
+bool handed_over(storage::WorkArea& p, std::string_view nota, HeldRow& row) {
+    const Decimal balance = invoice_balance(p, nota);
+    if (!seek_own_row(p, nota)) return false;
+    row = hold_row(p);
     if (Value* v = row.find("DEBET")) *v = Value::num(balance);
     if (Value* v = row.find("JURNAL")) *v = Value::text(std::string(kTitipMark));
     return true;
 }
 
-// Marks the current PIUTANG row as handed over.
-bool mark_row() {
-    storage::WorkArea& p = data::ws().select("PIUTANG");
+// Marks the ledger row the area stands on as handed over.
+bool mark_row(storage::WorkArea& p) {
     if (!data::LOCK_REC(p)) return false;
     p.put("JURNAL", std::string(kTitipMark));
     p.unlock_record();
@@ -206,8 +202,7 @@ void clear_table(std::string_view title, std::string_view name) {
     run_entry(kColour, title, [&] {
         draw_box(title);
         if (!shell::TANYA("Yakin data akan dihapus (Y/T)")) return;
-        if (!open_exchange_table(kTitipDir, name, true)) return;
-        area(name).zap();
+        if (storage::WorkArea* a = open_exchange_table(kTitipDir, name, true)) a->zap();
     });
 }
 
@@ -255,19 +250,21 @@ void PagedList::finish(int width, std::string_view title) {
 void T1() {
     const char* title = "Nota Titip Tagih";
     run_entry(kColour, title, [&] {
-        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Kiriman", false)) return;
+        storage::WorkArea *p = nullptr, *k = nullptr;
+        if (!(p = open_area(piutang_layout(), PIUTANG3)) || !(k = open_exchange_table(kTitipDir, "Kiriman", false)))
+            return;
         for (;;) {
             Checked c;
-            if (!read_invoice(title, c, nullptr)) break;
+            if (!read_invoice(*p, title, c, nullptr)) break;
             if (!shell::TANYA("Yakin Nota akan dititip tagihkan (Y/T)")) continue;
             HeldRow row;
-            if (!handed_over(c.nota, row)) continue;
-            const std::uint32_t own = area("PIUTANG").recno();
+            if (!handed_over(*p, c.nota, row)) continue;
+            const std::uint32_t own = p->recno();
             // The handed-over row and the invoice's mark go together.
             shell::SAVE_WHOLE([&] {
-                if (!upsert_by_nota(area("Kiriman"), row, c.nota)) return false;
-                area("PIUTANG").go_to(own);
-                return mark_row();
+                if (!upsert_by_nota(*k, row, c.nota)) return false;
+                p->go_to(own);
+                return mark_row(*p);
             });
         }
     });
@@ -278,10 +275,12 @@ void T5() {
     run_entry(kColour, title, [&] {
         draw_box(title);
         if (!shell::TANYA("Yakin titipan akan ditampung (Y/T)")) return;
-        if (!open_exchange_table(kTitipDir, "Kiriman", false) || !open_exchange_table(kTitipDir, "Kirimsj", false))
+        storage::WorkArea *sent = nullptr, *held = nullptr;
+        if (!(sent = open_exchange_table(kTitipDir, "Kiriman", false)) ||
+            !(held = open_exchange_table(kTitipDir, "Kirimsj", false)))
             return;
-        storage::WorkArea& k = area("Kiriman");
-        storage::WorkArea& sj = area("Kirimsj");
+        storage::WorkArea& k = *sent;
+        storage::WorkArea& sj = *held;
         // Everything sent is taken in, or nothing.
         const bool ok = shell::SAVE_WHOLE([&] {
             for (k.go_top(); !k.eof(); k.skip())
@@ -304,13 +303,14 @@ void T2(int which) {
         screen::SavedScreen under;
         draw_box(title);
         if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
-        if (!open_exchange_table(kTitipDir, name, false)) return;
+        storage::WorkArea* list_of = open_exchange_table(kTitipDir, name, false);
+        if (!list_of) return;
         const std::string header =
             " NO. NOTA            TANGGAL    RELASI    NAMA                                TAGIHAN SLS  TP";
         const int width = static_cast<int>(header.size());
         const std::string rule(static_cast<std::size_t>(width), '=');
         PagedList list({title, rule, header, rule}, rule, 85, "999,999,999,999.99");
-        storage::WorkArea& a = area(name);
+        storage::WorkArea& a = *list_of;
         int n = 0;
         for (a.go_top(); !a.eof(); a.skip()) {
             const Decimal amount = a.num("DEBET");
@@ -335,9 +335,12 @@ void T4() {
     run_entry(kColour, title, [&] {
         draw_box(title);
         if (!shell::TANYA("Yakin data akan ditransfer (Y/T)")) return;
-        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Kirimsj", true)) return;
-        storage::WorkArea& sj = area("Kirimsj");
-        storage::WorkArea& p = area("PIUTANG");
+        storage::WorkArea *ledger = nullptr, *taken_in = nullptr;
+        if (!(ledger = open_area(piutang_layout(), PIUTANG3)) ||
+            !(taken_in = open_exchange_table(kTitipDir, "Kirimsj", true)))
+            return;
+        storage::WorkArea& sj = *taken_in;
+        storage::WorkArea& p = *ledger;
         std::vector<std::uint32_t> held;
         for (sj.go_top(); !sj.eof(); sj.skip()) held.push_back(sj.recno());
         bool stopped = false;
@@ -348,8 +351,8 @@ void T4() {
             if (!shell::TANYA("Nota : " + trim(nota) + ", Nilai : " + amount + ", transfer (Y/T)")) continue;
             // Only an invoice the ledger does not carry is appended; one it carries settled
             // would open again at its full amount, so it is skipped and its held row stays.
-            const bool present = seek_own_row(nota);
-            if (present && invoice_balance(nota).is_zero()) {
+            const bool present = seek_own_row(p, nota);
+            if (present && invoice_balance(p, nota).is_zero()) {
                 shell::PESAN("Nota " + trim(nota) + " sudah lunas, tidak ditransfer");
                 continue;
             }
@@ -357,7 +360,7 @@ void T4() {
             // held row's deletion are kept together.
             const bool drop_held = !present && shell::TANYA("Data tampungan akan dihapus (Y/T)");
             const bool saved = shell::SAVE_WHOLE([&] {
-                if (present) return seek_own_row(nota) && mark_row();
+                if (present) return seek_own_row(p, nota) && mark_row(p);
                 sj.go_to(rec);
                 const HeldRow row = hold_row(sj);
                 if (!data::APP_REC(p)) return false;
@@ -384,28 +387,31 @@ void T4() {
 void T51() {
     const char* title = "Nota Bermasalah";
     run_entry(kColour, title, [&] {
-        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "Balikin", false)) return;
+        storage::WorkArea *ledger = nullptr, *returned = nullptr;
+        if (!(ledger = open_area(piutang_layout(), PIUTANG3)) ||
+            !(returned = open_exchange_table(kTitipDir, "Balikin", false)))
+            return;
+        storage::WorkArea& p = *ledger;
         for (;;) {
             Checked c;
             std::string remark;
-            if (!read_invoice(title, c, &remark)) break;
+            if (!read_invoice(p, title, c, &remark)) break;
             if (c.with_receipt > 0) {
                 shell::PESAN("Nota sudah ada TT jangan dikembalikan");
                 continue;
             }
             if (!shell::TANYA("Yakin Nota akan dikembalikan (Y/T)")) continue;
-            const Decimal balance = invoice_balance(c.nota);
+            const Decimal balance = invoice_balance(p, c.nota);
             HeldRow row;
-            if (!handed_over(c.nota, row)) continue;
-            HeldRow back = hold_row(area("PIUTANG"));
+            if (!handed_over(p, c.nota, row)) continue;
+            HeldRow back = hold_row(p);
             // The returned row and the ledger's counter row go together.
             shell::SAVE_WHOLE([&] {
-                if (!upsert_by_nota(area("Balikin"), row, c.nota)) return false;
+                if (!upsert_by_nota(*returned, row, c.nota)) return false;
                 // The counter row brings the balance to nothing.
                 if (Value* v = back.find("KTR")) *v = Value::text(remark);
                 if (Value* v = back.find("DEBET")) *v = Value::num(-balance);
                 if (Value* v = back.find("KREDIT")) *v = Value::num(Decimal{0, 2});
-                storage::WorkArea& p = data::ws().select("PIUTANG");
                 if (!data::APP_REC(p)) return false;
                 put_row(back, p);
                 p.unlock_record();

@@ -28,8 +28,8 @@ const books::TableLayout& balikin_layout();
 const books::TableLayout& kirimtt_layout();
 
 // Opens an exchange table of the directory (shared or exclusive) under its name with its
-// index file of the same name attached; false (reported, closed again) on failure.
-bool open_exchange_table(std::string_view dir, std::string_view name, bool exclusive);
+// index file of the same name attached: its area, or null (reported, closed again).
+storage::WorkArea* open_exchange_table(std::string_view dir, std::string_view name, bool exclusive);
 
 // A row held apart from its table: each field's name and value.
 struct HeldRow {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "ledger/receivable_entry_common.h"
 #include "ledger/other_branch_collection.h"
@@ -35,8 +36,6 @@ using storage::Decimal;
 using storage::Value;
 
 namespace {
-
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 const char* const kColour = "w+/b";
 constexpr int kBoxTop = 8, kBoxLeft = 10, kBoxBottom = 14, kBoxRight = 69, kValueCol = 26;
@@ -96,6 +95,14 @@ bool save_rows(storage::WorkArea& a, const std::string& key, const std::vector<H
 
 // ---- P4 ---------------------------------------------------------------------------------
 
+// The tables of the import, opened by P4.
+struct Import {
+    storage::WorkArea& giro;  // the register
+    storage::WorkArea& piutang;
+    storage::WorkArea& tt_tn;
+    storage::WorkArea& kirimtt;
+};
+
 // The register kind of a line taken in for a "PIUTP" invoice.
 std::string_view register_kind(std::string_view ktr) {
     return ktr.substr(0, 2) == "RT" ? books::kRetrL : books::kGiroL;
@@ -110,8 +117,7 @@ void add_note(NoteAmounts& m, std::string_view ktr, std::string_view nomor, Deci
 }
 
 // Raises the register row of kind + number by the amount; a missing row is appended.
-bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& line) {
-    storage::WorkArea& g = data::ws().select("GIRO");
+bool raise_note(storage::WorkArea& g, const std::string& kind_nomor, Decimal amount, const HeldRow& line) {
     g.set_order(books::GIRO1);
     const std::string kind = kind_nomor.substr(0, 5);
     if (g.seek(kind_nomor)) {
@@ -134,8 +140,8 @@ bool raise_note(const std::string& kind_nomor, Decimal amount, const HeldRow& li
 // The TT_TN rows of branch + receipt + invoice become the group's entries; the register
 // follows the change of the amounts per number, so that importing the same lines again
 // does not count them twice.
-bool save_tt_tn(const std::string& key, const std::vector<HeldRow>& entries) {
-    storage::WorkArea& tn = area("TT_TN");
+bool save_tt_tn(const Import& t, const std::string& key, const std::vector<HeldRow>& entries) {
+    storage::WorkArea& tn = t.tt_tn;
     tn.set_order(TT_TN1);
     NoteAmounts before, after;
     for (bool ok = tn.seek(key); ok && !tn.eof() && tn.str("KDCB") + tn.str("TT") + tn.str("NOTA") == key; tn.skip())
@@ -163,7 +169,7 @@ bool save_tt_tn(const std::string& key, const std::vector<HeldRow>& entries) {
         const HeldRow* line = first;
         for (const auto& r : entries)
             if (std::string(register_kind(text_of(r, "KTR"))) + pad(text_of(r, "NOMOR"), kNomorWidth) == k) line = &r;
-        if (!raise_note(k, delta, line ? *line : blank)) return false;
+        if (!raise_note(t.giro, k, delta, line ? *line : blank)) return false;
     }
     return true;
 }
@@ -208,9 +214,8 @@ void show_group(const std::string& kdcb, const std::string& tt, const std::strin
 // workstation waits for the answer): write them, leave them, or end the whole import.
 enum class LedgerChoice { Write, Skip, Stop };
 
-LedgerChoice ask_ledger_rows(const std::string& kdcb, const std::string& tt, const std::string& nota,
-                             const std::vector<HeldRow>& rows) {
-    storage::WorkArea& p = area("PIUTANG");
+LedgerChoice ask_ledger_rows(storage::WorkArea& p, const std::string& kdcb, const std::string& tt,
+                             const std::string& nota, const std::vector<HeldRow>& rows) {
     const std::string key = kdcb + tt + nota + std::string(kPiutMinus);
     std::vector<HeldRow> existing;
     p.set_order(PIUTANG8);
@@ -231,18 +236,17 @@ LedgerChoice ask_ledger_rows(const std::string& kdcb, const std::string& tt, con
 }
 
 // A group's ledger rows written (inside the group's save).
-bool write_ledger_rows(const std::string& kdcb, const std::string& tt, const std::string& nota,
+bool write_ledger_rows(storage::WorkArea& p, const std::string& kdcb, const std::string& tt, const std::string& nota,
                        const std::vector<HeldRow>& rows) {
-    storage::WorkArea& p = area("PIUTANG");
     p.set_order(PIUTANG8);
     const bool ok = save_rows(p, kdcb + tt + nota + std::string(kPiutMinus), rows);
     p.set_order(PIUTANG3);
     return ok;
 }
 
-void run_p4(const std::string& kdcb) {
-    storage::WorkArea& kt = area("KirimTT");
-    storage::WorkArea& p = area("PIUTANG");
+void run_p4(const Import& t, const std::string& kdcb) {
+    storage::WorkArea& kt = t.kirimtt;
+    storage::WorkArea& p = t.piutang;
     std::vector<HeldRow> all;
     kt.set_order(1);
     for (bool ok = kt.seek(kdcb); ok && !kt.eof() && kt.str("KDCB") == kdcb; kt.skip()) all.push_back(hold_row(kt));
@@ -257,11 +261,11 @@ void run_p4(const std::string& kdcb) {
         p.set_order(PIUTANG3);
         const bool piutp = p.seek(nota + std::string(kPiutP));
         const std::vector<HeldRow> none;
-        const LedgerChoice choice = piutp ? LedgerChoice::Skip : ask_ledger_rows(kdcb, tt, nota, group);
+        const LedgerChoice choice = piutp ? LedgerChoice::Skip : ask_ledger_rows(p, kdcb, tt, nota, group);
         if (choice == LedgerChoice::Stop) return;
         if (!shell::SAVE_WHOLE([&] {
-                return save_tt_tn(kdcb + tt + nota, piutp ? group : none) &&
-                       (choice != LedgerChoice::Write || write_ledger_rows(kdcb, tt, nota, group));
+                return save_tt_tn(t, kdcb + tt + nota, piutp ? group : none) &&
+                       (choice != LedgerChoice::Write || write_ledger_rows(p, kdcb, tt, nota, group));
             }))
             return;
     }
@@ -287,14 +291,18 @@ HeldRow sheet_row(const std::vector<sheet::Cell>& c) {
 void P1() {
     const char* title = "TT Titip Tagih";
     run_entry(kColour, title, [&] {
-        if (!data::OPEN_SETUP() || !open_piutang(PIUTANG4) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
+        storage::WorkArea *ledger = nullptr, *sent = nullptr;
+        if (!data::OPEN_SETUP() || !(ledger = open_area(piutang_layout(), PIUTANG4)) ||
+            !(sent = open_exchange_table(kTitipDir, "KirimTT", false)))
+            return;
+        storage::WorkArea& p = *ledger;
         for (;;) {
             draw_box(title);
             std::string kdcb = pad("", kKdcbWidth);
             screen::Form form("w+/b,n/w");
             form.text(kBoxTop + 3, kValueCol, kdcb, "@!").valid(branch_valid());
             form.text(kBoxTop + 4, kValueCol, pad("", kTtWidth), "@!")
-                .valid([](screen::Form& fm, screen::Field& f) {
+                .valid([&p](screen::Form& fm, screen::Field& f) {
                     const std::string branch = pad(fm.field(0).str(), kKdcbWidth);
                     std::string text = f.str();
                     shell::Lookup lk;
@@ -306,12 +314,11 @@ void P1() {
                     lk.right = 78;
                     lk.ret = 2;
                     lk.prefix = branch;
-                    area("PIUTANG").set_order(PIUTANG4);
+                    p.set_order(PIUTANG4);
                     const bool asked = shell::ASK_CODE(text, lk);
                     f.set_str(pad(text, kTtWidth));
                     if (!asked) return false;
                     if (trim(text).empty()) return true;
-                    storage::WorkArea& p = area("PIUTANG");
                     p.set_order(PIUTANG4);
                     if (!p.seek(branch + pad(text, kTtWidth) + std::string(kPiutMinus))) {
                         shell::PESAN("No. TT tidak terdaftar......");
@@ -324,14 +331,13 @@ void P1() {
             kdcb = pad(form.field(0).str(), kKdcbWidth);
             const std::string key = receipt_key(kdcb, form.field(1).str());
             if (!shell::TANYA("Yakin Nota akan dititip tagihkan (Y/T)")) continue;
-            storage::WorkArea& p = area("PIUTANG");
             p.set_order(PIUTANG4);
             std::vector<HeldRow> rows;
             const std::string seek = key + std::string(kPiutMinus);
             for (bool ok = p.seek(seek); ok && !p.eof() && p.str("KDCB") + p.str("TT") + p.str("FORM") == seek;
                  p.skip())
                 rows.push_back(hold_row(p));
-            shell::SAVE_WHOLE([&] { return save_rows(area("KirimTT"), key, rows); });
+            shell::SAVE_WHOLE([&] { return save_rows(*sent, key, rows); });
         }
     });
 }
@@ -341,7 +347,9 @@ void P2() {
     run_entry(kColour, title, [&] {
         if (!data::OPEN_SETUP()) return;
         if (!books::open_table("RELASI", {"RELASI"}, 0)) return;
-        if (!open_piutang(PIUTANG3) || !open_exchange_table(kTitipDir, "KirimTT", false)) return;
+        storage::WorkArea *ledger = nullptr, *sent = nullptr;
+        if (!(ledger = open_area(piutang_layout(), PIUTANG3)) || !(sent = open_exchange_table(kTitipDir, "KirimTT", false)))
+            return;
         std::string kdcb;
         screen::SavedScreen under;
         if (!read_branch(title, kdcb)) return;
@@ -353,8 +361,8 @@ void P2() {
         const std::string rule(static_cast<std::size_t>(width), '=');
         PagedList list({"DAFTAR KIRIMAN TT (Tidak Normal) CABANG : " + trim(kdcb), rule, header, rule}, rule, 101,
                        "9,999,999,999.99");
-        storage::WorkArea& kt = area("KirimTT");
-        storage::WorkArea& p = area("PIUTANG");
+        storage::WorkArea& kt = *sent;
+        storage::WorkArea& p = *ledger;
         kt.set_order(1);
         int n = 0;
         for (bool ok = kt.seek(kdcb); ok && !kt.eof() && kt.str("KDCB") == kdcb; kt.skip()) {
@@ -376,21 +384,22 @@ void P3() {
     run_entry(kColour, title, [&] {
         draw_box(title);
         if (!shell::TANYA("Yakin data akan dihapus (Y/T)")) return;
-        if (!open_exchange_table(kTitipDir, "KirimTT", true)) return;
-        area("KirimTT").zap();
+        if (storage::WorkArea* sent = open_exchange_table(kTitipDir, "KirimTT", true)) sent->zap();
     });
 }
 
 void P4() {
     const char* title = "Import Kiriman TT";
     run_entry(kColour, title, [&] {
-        if (!data::OPEN_SETUP() || !books::open_giro(books::GIRO1) || !open_piutang(PIUTANG3) || !open_tt_tn(TT_TN1) ||
-            !open_exchange_table(kTitipDir, "KirimTT", false))
+        storage::WorkArea *giro = nullptr, *ledger = nullptr, *tt_tn = nullptr, *sent = nullptr;
+        if (!data::OPEN_SETUP() || !(giro = open_area(giro_layout(), books::GIRO1)) ||
+            !(ledger = open_area(piutang_layout(), PIUTANG3)) || !(tt_tn = open_area(tt_tn_layout(), TT_TN1)) ||
+            !(sent = open_exchange_table(kTitipDir, "KirimTT", false)))
             return;
         std::string kdcb;
         if (!read_branch(title, kdcb)) return;
         if (!shell::TANYA("Yakin data akan ditransfer (Y/T)")) return;
-        run_p4(kdcb);
+        run_p4(Import{*giro, *ledger, *tt_tn, *sent}, kdcb);
     });
 }
 
@@ -410,7 +419,8 @@ void P5() {
             if (res.escaped) break;
             dir = form.field(0).str();
             file = form.field(1).str();
-            if (!open_exchange_table(trim(dir), "KirimTT", true)) continue;
+            storage::WorkArea* sent = open_exchange_table(trim(dir), "KirimTT", true);
+            if (!sent) continue;
             const std::string path = trim(file);
             if (path.empty() || !os::exists(path) || os::is_directory(path)) {
                 screen::alert(path + " tidak ketemu");
@@ -433,7 +443,7 @@ void P5() {
                     if (!receipts.count(key)) order.push_back(key);
                     receipts[key].push_back(std::move(r));
                 }
-                storage::WorkArea& kt = area("KirimTT");
+                storage::WorkArea& kt = *sent;
                 kt.set_order(1);
                 // The workbook goes in whole or not at all.
                 shell::SAVE_WHOLE([&] {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
 #include "ledger/payment_code_list.h"
@@ -56,7 +57,17 @@ std::string str4(int n) {
     return s;
 }
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
+// The tables of the entry, opened by open_tables.
+struct Tables {
+    storage::WorkArea& otl_mbr;  // on otl_mbr2
+    storage::WorkArea& giro_rl;
+    storage::WorkArea& giro;
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& tt_hdr;
+    storage::WorkArea& tt_dtl;
+    ReceiptAreas receipt() const { return {&tt_hdr, &tt_dtl, &giro, &piutang, &relasi}; }
+};
 
 // One line of the grid: a receipt line with its invoice's due date.
 struct Line : ReceiptLine {
@@ -73,6 +84,8 @@ struct Line : ReceiptLine {
 
 // The receipt being entered.
 struct Receipt {
+    explicit Receipt(const Tables& tables) : t(tables) {}
+    const Tables& t;
     std::string kdcb = pad("", kKdcbWidth);
     std::string tt = pad("", kTtWidth);
     Date tanggal;
@@ -90,27 +103,26 @@ int hari_batas() { return std::atoi(trim(data::g().ZHARIBATAS).c_str()); }
 
 // ---- tables ---------------------------------------------------------------------------
 
-bool open_tables() {
-    if (!books::open_table("OTL_MBR", {"otl_mbr2"}, 0)) return false;
-    if (!books::open_giro_rl(books::GIRO_RL2)) return false;
-    if (!books::open_giro(books::GIRO2)) return false;
-    if (!books::open_table("RELASI", {"RELASI"}, 0)) return false;
-    if (!open_piutang(PIUTANG3)) return false;
-    if (!open_tt_hdr(TT_HDR1)) return false;
-    if (!open_tt_dtl(TT_DTL1)) return false;
-    if (!data::OPEN_SETUP()) return false;
-    return true;
+std::optional<Tables> open_tables() {
+    storage::WorkArea *otl_mbr = nullptr, *giro_rl = nullptr, *giro = nullptr, *relasi = nullptr, *piutang = nullptr,
+                      *tt_hdr = nullptr, *tt_dtl = nullptr;
+    if ((otl_mbr = open_area("OTL_MBR", {"otl_mbr2"}, 0)) && (giro_rl = open_area(giro_rl_layout(), books::GIRO_RL2)) &&
+        (giro = open_area(giro_layout(), books::GIRO2)) && (relasi = open_area("RELASI", {"RELASI"}, 0)) &&
+        (piutang = open_area(piutang_layout(), PIUTANG3)) && (tt_hdr = open_area(tt_hdr_layout(), TT_HDR1)) &&
+        (tt_dtl = open_area(tt_dtl_layout(), TT_DTL1)) && data::OPEN_SETUP())
+        return Tables{*otl_mbr, *giro_rl, *giro, *relasi, *piutang, *tt_hdr, *tt_dtl};
+    return std::nullopt;
 }
 
-// The first ledger row of an invoice in kind order (seek on PIUTANG3), with a kind.
-bool seek_invoice(std::string_view nota, std::string_view form = {}) {
-    storage::WorkArea& p = area("PIUTANG");
+// Puts the ledger area on the first row of an invoice in kind order (PIUTANG3), with a
+// kind: the entry reads the invoice's rows from there.
+bool seek_invoice(storage::WorkArea& p, std::string_view nota, std::string_view form = {}) {
     p.set_order(PIUTANG3);
     return p.seek(pad(nota, kNotaWidth) + std::string(form));
 }
 
-void take_invoice(Line& l) {
-    storage::WorkArea& p = area("PIUTANG");
+// The invoice data of the ledger row the area stands on.
+void take_invoice(storage::WorkArea& p, Line& l) {
     l.relasi = p.str("RELASI");
     l.tipe = p.str("TIPE");
     l.code_id = p.str("CODE_ID");
@@ -119,17 +131,17 @@ void take_invoice(Line& l) {
     l.tempo = p.date("TEMPO");
 }
 
-// The receipt's posted ledger rows: kind "PIUT-" under its branch and number.
-bool seek_posted(const std::string& key) {
-    storage::WorkArea& p = area("PIUTANG");
+// The date of the receipt's first posted ledger row (kind "PIUT-" under its branch and
+// number); nullopt when it has none. The ledger's order and place are kept.
+std::optional<Date> posted_on(storage::WorkArea& p, const std::string& key) {
+    const KeepPlace kept(p);
     p.set_order(PIUTANG4);
-    const bool found = p.seek(key + std::string(kPiutMinus));
-    return found;
+    if (!p.seek(key + std::string(kPiutMinus))) return std::nullopt;
+    return p.date("TANGGAL");
 }
 
 // The outlet group of a customer (OTL_MBR on otl_mbr2); empty when none.
-std::string group_of(std::string_view relasi) {
-    storage::WorkArea& m = area("OTL_MBR");
+std::string group_of(storage::WorkArea& m, std::string_view relasi) {
     if (trim(relasi).empty() || !m.seek(pad(relasi, kRelasiWidth))) return {};
     return m.str("KODE");
 }
@@ -139,7 +151,7 @@ std::string group_of(std::string_view relasi) {
 // Remaining value of a number: its register balance without this receipt's own use rows,
 // less the amounts of the grid lines on the same number (but `skip_line`).
 Decimal remaining(const Receipt& r, std::string_view nomor, int skip_line) {
-    Decimal v = books::note_balance(nomor, r.key());
+    Decimal v = books::note_balance(r.t.giro, nomor, r.key());
     const std::string n = pad(nomor, kNomorWidth);
     for (int i = 0; i < static_cast<int>(r.lines.size()); ++i)
         if (i != skip_line && r.lines[static_cast<std::size_t>(i)].nomor == n)
@@ -194,7 +206,7 @@ void show_panel(Receipt& r, int row) {
     const Line& l = row >= 0 && row < static_cast<int>(r.lines.size()) ? r.lines[static_cast<std::size_t>(row)] : empty;
     std::string name, city;
     if (!trim(l.relasi).empty()) {
-        storage::WorkArea& rel = area("RELASI");
+        storage::WorkArea& rel = r.t.relasi;
         if (rel.seek(pad(l.relasi, kRelasiWidth))) {
             name = rel.str("NAMA").substr(0, 30);
             city = trim(rel.str("KOTA"));
@@ -206,7 +218,7 @@ void show_panel(Receipt& r, int row) {
     std::string nomor, note_date, note_left;
     if (ISINOMOR(l.id) && !trim(l.nomor).empty()) {
         nomor = l.nomor;
-        storage::WorkArea& g = area("GIRO");
+        storage::WorkArea& g = r.t.giro;
         g.set_order(books::GIRO2);
         if (g.seek(pad(l.nomor, kNomorWidth))) note_date = g.date("TANGGAL").dmy();
         note_left = screen::format_number(remaining(r, l.nomor, -1), "999,999,999.99");
@@ -217,8 +229,8 @@ void show_panel(Receipt& r, int row) {
 
     std::string inv_date, inv_due, piutang, terbayar, saldo;
     r.invoice_debit = kZero;
-    if (l.has_nota() && seek_invoice(l.nota)) {
-        storage::WorkArea& p = area("PIUTANG");
+    storage::WorkArea& p = r.t.piutang;
+    if (l.has_nota() && seek_invoice(p, l.nota)) {
         inv_date = p.date("TANGGAL").dmy();
         inv_due = p.date("TEMPO").dmy();
         Decimal debet{0, 2}, kredit{0, 2};
@@ -288,7 +300,7 @@ private:
 // refusal says so.
 std::optional<books::NoteRow> check_number(Receipt& r, Line& l, std::string& nomor, bool kind_checks,
                                            bool date_check) {
-    const std::optional<books::NoteRow> note = books::find_note(area("GIRO"), nomor);
+    const std::optional<books::NoteRow> note = books::find_note(r.t.giro, nomor);
     if (!note) {
         shell::PESAN("Nomor belum didata");
         nomor = pad("", kNomorWidth);
@@ -311,9 +323,9 @@ std::optional<books::NoteRow> check_number(Receipt& r, Line& l, std::string& nom
     const std::string& row_relasi = note->relasi;
     const bool retur = books::is_return_kind(note->form);
     if (row_relasi != pad(l.relasi, kRelasiWidth)) {
-        const std::string g1 = group_of(row_relasi), g2 = group_of(l.relasi);
+        const std::string g1 = group_of(r.t.otl_mbr, row_relasi), g2 = group_of(r.t.otl_mbr, l.relasi);
         bool ok = !g1.empty() && g1 == g2;
-        if (!ok) ok = area("GIRO_RL").seek(pad(nomor, kNomorWidth) + pad(l.relasi, kRelasiWidth));
+        if (!ok) ok = r.t.giro_rl.seek(pad(nomor, kNomorWidth) + pad(l.relasi, kRelasiWidth));
         if (!ok) {
             if (retur)
                 shell::PESAN("relasi tidak sesuai" + trim(row_relasi) + " " + trim(l.relasi));
@@ -337,14 +349,14 @@ bool valid_nota(Receipt& r, int row, Value& v) {
     lk.alias = "PIUTANG";
     lk.fields = {"NOTA", "RELASI", "TIPE", "TANGGAL", "FORM"};
     lk.headings = {"Invoice", "Relasi", "Tepe", "tangga", "form"};
-    area("PIUTANG").set_order(PIUTANG3);
+    storage::WorkArea& p = r.t.piutang;
+    p.set_order(PIUTANG3);
     if (!shell::ASK_CODE(text, lk)) {
         v.s = pad(text, kNotaWidth);
         return false;
     }
     v.s = pad(text, kNotaWidth);
-    if (trim(v.s).empty() || !seek_invoice(v.s)) return false;
-    storage::WorkArea& p = area("PIUTANG");
+    if (trim(v.s).empty() || !seek_invoice(p, v.s)) return false;
     const Date inv = p.date("TANGGAL");
     if (inv > r.tanggal) {
         shell::PESAN("Tanggal Nota " + inv.dmy() + " > dari tanggal TT " + r.tanggal.dmy());
@@ -354,7 +366,7 @@ bool valid_nota(Receipt& r, int row, Value& v) {
         shell::PESAN("Piutang Tidak Normal ( PIUTP ), tidak boleh dilunaskan");
         return false;
     }
-    take_invoice(l);
+    take_invoice(p, l);
     if (p.str("KDCB") != r.kdcb) {
         shell::PESAN("kode cabang tidak sama");
         return false;
@@ -397,7 +409,7 @@ bool valid_nomor(Receipt& r, int row, Value& v) {
     shell::Lookup lk = note_lookup();
     lk.left = 1;
     lk.right = 76;
-    area("GIRO").set_order(books::GIRO2);
+    r.t.giro.set_order(books::GIRO2);
     const bool asked = shell::ASK_CODE(text, lk);
     std::string nomor = pad(text, kNomorWidth);
     v.s = nomor;
@@ -462,7 +474,7 @@ bool remainders_hold(Receipt& r, const std::vector<ReceiptLine>& lines) {
     for (const ReceiptLine& l : lines)
         if (l.registered) used[l.nomor] += l.kredit;
     for (const auto& [nomor, amount] : used) {
-        const Decimal left = books::note_balance(nomor, r.is_new ? std::string() : r.key());
+        const Decimal left = books::note_balance(r.t.giro, nomor, r.is_new ? std::string() : r.key());
         if (amount <= left) continue;
         r.refusal = "Sisa nilai tinggal " + amount_text(left);
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -494,7 +506,7 @@ bool SIMPAN(Receipt& r) {
     }
     // The remainders the grid checked may have been spent meanwhile by another
     // workstation: checked again under the numbers' locks, which last to the commit.
-    if (!lock_notes(lines) || !remainders_hold(r, lines)) return false;
+    if (!lock_notes(r.t.giro, lines) || !remainders_hold(r, lines)) return false;
 
     data::NumberHold hold;  // another new receipt of the branch waits until this one is written
     if (r.is_new) {
@@ -502,8 +514,8 @@ bool SIMPAN(Receipt& r) {
         // workstation saved that number meanwhile, this one moves on to the next free
         // number (and says so) instead of writing over the other receipt.
         auto in_use = [&r](const std::string& n) {
-            storage::WorkArea& hh = data::ws().select("TT_HDR");
-            storage::WorkArea& dd = data::ws().select("TT_DTL");
+            storage::WorkArea& hh = r.t.tt_hdr;
+            storage::WorkArea& dd = r.t.tt_dtl;
             hh.set_order(TT_HDR1);
             dd.set_order(TT_DTL1);
             const std::string k = receipt_key(r.kdcb, pad(n, kTtWidth));
@@ -519,15 +531,15 @@ bool SIMPAN(Receipt& r) {
     }
     const Date today = data::today();
     const std::string nik = data::g().MNIK;
-    if (!save_receipt_lines(r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
+    if (!save_receipt_lines(r.t.receipt(), r.kdcb, r.tt, r.tanggal, lines, today, nik)) return false;
 
     // Header and counter.
     if (with_amount > 0) {
-        if (!save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik)) return false;
+        if (!save_receipt_header(r.t.tt_hdr, r.kdcb, r.tt, r.tanggal, today, nik)) return false;
         data::SETUP_COUNTER(data::receipt_counter_key(r.kdcb), r.tt, data::kReceiptNumber);
     }
     // Without amounts the header stays as it was.
-    area("PIUTANG").set_order(PIUTANG3);
+    r.t.piutang.set_order(PIUTANG3);
     return true;
 }
 
@@ -536,7 +548,8 @@ bool SIMPAN(Receipt& r) {
 // Loads an existing receipt's lines into the grid.
 void load_lines(Receipt& r) {
     r.lines.clear();
-    storage::WorkArea& d = area("TT_DTL");
+    storage::WorkArea& d = r.t.tt_dtl;
+    storage::WorkArea& p = r.t.piutang;
     d.set_order(TT_DTL1);
     const std::string key = r.key();
     for (bool ok = d.seek(key); ok && !d.eof() && d.str("KDCB") + d.str("TT") == key; d.skip()) {
@@ -547,7 +560,7 @@ void load_lines(Receipt& r) {
         l.kredit = d.num("KREDIT").rescaled(2);
         l.ktr = d.str("KTR");
         l.giro = d.date("GIRO");
-        if (seek_invoice(l.nota, kPiutPlus) || seek_invoice(l.nota, kPiutP)) take_invoice(l);
+        if (seek_invoice(p, l.nota, kPiutPlus) || seek_invoice(p, l.nota, kPiutP)) take_invoice(p, l);
         r.lines.push_back(l);
     }
 }
@@ -561,7 +574,7 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
         lk.headings = {"CABANG", "NO. TT", "TANGGAL", "TG. INPUT"};
         lk.ret = 2;
         lk.prefix = r.kdcb;
-        area("TT_HDR").set_order(TT_HDR1);
+        r.t.tt_hdr.set_order(TT_HDR1);
         const bool ok = shell::ASK_CODE(text, lk);
         f.set_str(pad(text, kTtWidth));
         if (!ok) return false;
@@ -575,16 +588,14 @@ bool CNT(Receipt& r, screen::Form& form, screen::Field& f) {
     // The number offered for a new receipt, saved meanwhile by another workstation, stays
     // a new one (the save moves it on).
     const bool offered = data::IS_OFFERED(r.tt, r.offered);
-    if (!offered && seek_posted(key)) {
-        const Date posted = area("PIUTANG").date("TANGGAL");
-        area("PIUTANG").set_order(PIUTANG3);
+    if (const std::optional<Date> posted = offered ? std::nullopt : posted_on(r.t.piutang, key)) {
         if (!shell::HAS_TOKEN("\\ACC")) {
-            shell::PESAN("TT " + trim(r.tt) + " Sudah pernah dibuat : " + posted.dmy());
+            shell::PESAN("TT " + trim(r.tt) + " Sudah pernah dibuat : " + posted->dmy());
             return false;
         }
     }
-    area("PIUTANG").set_order(PIUTANG3);
-    storage::WorkArea& h = area("TT_HDR");
+    r.t.piutang.set_order(PIUTANG3);
+    storage::WorkArea& h = r.t.tt_hdr;
     h.set_order(TT_HDR1);
     r.lines.clear();
     r.is_new = offered || !h.seek(key);
@@ -704,7 +715,8 @@ void run_grid(Receipt& r) {
 
 void run() {
     data::close_all();
-    if (!open_tables()) {
+    const std::optional<Tables> t = open_tables();
+    if (!t) {
         data::close_all();
         return;
     }
@@ -712,7 +724,7 @@ void run() {
     const int limit = MAXITT();
     for (;;) {
         draw_screen();
-        Receipt r;
+        Receipt r(*t);
         r.limit = limit;
         r.tanggal = data::today();
         screen::Form form("W+/B,N/W");

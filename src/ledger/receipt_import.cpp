@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/receipts.h"
 #include "ledger/receivable_entry_common.h"
@@ -178,19 +179,19 @@ std::vector<Receipt> receipts_of(const std::vector<std::vector<sheet::Cell>>& ro
     return out;
 }
 
-bool save_receipt(const Receipt& r) {
+bool save_receipt(const ReceiptAreas& t, const Receipt& r) {
     const Date today = data::today();
     const std::string nik = data::g().MNIK;
-    return save_receipt_lines(r.kdcb, r.tt, r.tanggal, r.lines, today, nik) &&
-           save_receipt_header(r.kdcb, r.tt, r.tanggal, today, nik);
+    return save_receipt_lines(t, r.kdcb, r.tt, r.tanggal, r.lines, today, nik) &&
+           save_receipt_header(*t.tt_hdr, r.kdcb, r.tt, r.tanggal, today, nik);
 }
 
 // A receipt already printed, or with lines posted to the ledger, is not replaced.
-bool printed_or_posted(const Receipt& r) {
-    storage::WorkArea& h = data::ws().select("TT_HDR");
+bool printed_or_posted(const ReceiptAreas& t, const Receipt& r) {
+    storage::WorkArea& h = *t.tt_hdr;
     h.set_order(TT_HDR1);
     const bool printed = h.seek(r.key()) && h.logical("CETAK");
-    storage::WorkArea& p = data::ws().select("PIUTANG");
+    storage::WorkArea& p = *t.piutang;
     p.set_order(PIUTANG4);
     return printed || p.seek(r.key() + std::string(kPiutMinus));
 }
@@ -198,8 +199,11 @@ bool printed_or_posted(const Receipt& r) {
 void import_file(const std::string& path) {
     std::vector<std::vector<sheet::Cell>> rows;
     if (!shell::read_sheet_rows(path, G, R, rows)) return;
-    if (!books::open_giro(books::GIRO2) || !open_piutang(PIUTANG4) || !open_tt_hdr(TT_HDR1) ||
-        !open_tt_dtl(TT_DTL1) || !data::OPEN_SETUP()) {
+    // No customers' balances here: the receipt is posted when its form is printed.
+    ReceiptAreas t;
+    if (!(t.giro = books::open_area(giro_layout(), books::GIRO2)) || !(t.piutang = books::open_area(piutang_layout(), PIUTANG4)) ||
+        !(t.tt_hdr = books::open_area(tt_hdr_layout(), TT_HDR1)) || !(t.tt_dtl = books::open_area(tt_dtl_layout(), TT_DTL1)) ||
+        !data::OPEN_SETUP()) {
         data::close_all();
         return;
     }
@@ -213,12 +217,12 @@ void import_file(const std::string& path) {
             shell::PESAN(data::fit_row("TT " + r.shown_tt + " ditolak: " + r.refusal));
             continue;
         }
-        if (printed_or_posted(r)) {
+        if (printed_or_posted(t, r)) {
             ++refused;
             shell::PESAN("TT " + trim(r.tt) + " sudah dicetak/diposting, tidak diimport");
             continue;
         }
-        if (!shell::SAVE_WHOLE([&] { return save_receipt(r); })) break;
+        if (!shell::SAVE_WHOLE([&] { return save_receipt(t, r); })) break;
         ++saved;
     }
     data::close_all();
@@ -229,6 +233,7 @@ void import_file(const std::string& path) {
 // The login of the import: the user who passes it is the run's user from now on.
 bool login() {
     const std::string name = shell::KUNCI("\\EDP", "4");
+    // The login leaves its user's row selected.
     storage::WorkArea* user = data::ws().current();
     if (!shell::LOGIN_OK(name) || !user) {
         data::close_all();

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
 #include "books/receipts.h"
@@ -38,7 +40,15 @@ namespace {
 constexpr int kWidth = 225;
 const char* const kFormTitle = "FORM PELUNASAN PIUTANG (TT)";
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
+// The tables of the form print, opened by open_tables.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& karyawan;
+    storage::WorkArea& giro;
+    storage::WorkArea& tt_hdr;
+    storage::WorkArea& tt_dtl;
+};
 
 // The receipt chosen in the box.
 struct Chosen {
@@ -142,11 +152,12 @@ std::string sum_line(std::string_view label, const Sums& s, bool bars) {
 }
 
 // Builds the form's pages and the posting list.
-bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std::vector<ReceiptLine>& posting) {
-    storage::WorkArea& d = area("TT_DTL");
-    storage::WorkArea& p = area("PIUTANG");
-    storage::WorkArea& g = area("GIRO");
-    storage::WorkArea& rel = area("RELASI");
+bool build_form(const Tables& t, shell::LineReport& rep, const Chosen& c, int rows_per_page,
+                std::vector<ReceiptLine>& posting) {
+    storage::WorkArea& d = t.tt_dtl;
+    storage::WorkArea& p = t.piutang;
+    storage::WorkArea& g = t.giro;
+    storage::WorkArea& rel = t.relasi;
     d.set_order(TT_DTL3);
     p.set_order(PIUTANG3);
     g.set_order(books::GIRO2);
@@ -229,34 +240,35 @@ bool build_form(shell::LineReport& rep, const Chosen& c, int rows_per_page, std:
 
 // Posts the list into the ledger (the receipt's "PIUT-" rows with the customers'
 // balances).
-bool post(const Chosen& c, const std::vector<ReceiptLine>& posting) {
-    return post_receipt(c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, data::today(), data::g().MNIK);
+bool post(const Tables& t, const Chosen& c, const std::vector<ReceiptLine>& posting) {
+    const ReceiptAreas into{&t.tt_hdr, &t.tt_dtl, &t.giro, &t.piutang, &t.relasi};
+    return post_receipt(into, c.kdcb, c.tt, c.tanggal, posting, ReceiptKind::Payment, data::today(), data::g().MNIK);
 }
 
-bool open_tables() {
-    if (!books::open_table("RELASI", {"RELASI"}, 0)) return false;
-    if (!open_piutang(PIUTANG3)) return false;
-    if (!books::open_table("KARYAWAN", {"Karyawan"}, 0)) return false;
-    if (!books::open_giro(books::GIRO2)) return false;
-    if (!data::OPEN_SETUP()) return false;
-    if (!open_tt_hdr(TT_HDR1)) return false;
-    if (!open_tt_dtl(TT_DTL3)) return false;
-    return true;
+std::optional<Tables> open_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *karyawan = nullptr, *giro = nullptr, *tt_hdr = nullptr,
+                      *tt_dtl = nullptr;
+    if ((relasi = open_area("RELASI", {"RELASI"}, 0)) && (piutang = open_area(piutang_layout(), PIUTANG3)) &&
+        (karyawan = open_area("KARYAWAN", {"Karyawan"}, 0)) && (giro = open_area(giro_layout(), books::GIRO2)) &&
+        data::OPEN_SETUP() && (tt_hdr = open_area(tt_hdr_layout(), TT_HDR1)) &&
+        (tt_dtl = open_area(tt_dtl_layout(), TT_DTL3)))
+        return Tables{*relasi, *piutang, *karyawan, *giro, *tt_hdr, *tt_dtl};
+    return std::nullopt;
 }
 
 // The receipt's date, first-save date and operator text (employee's name and NIK).
-void take_header(Chosen& c, storage::WorkArea& h) {
+void take_header(const Tables& t, Chosen& c, storage::WorkArea& h) {
     c.tanggal = h.date("TANGGAL");
     c.cecking = h.date("CECKING");
     const std::string op = h.str("OPERATOR");
     std::string name;
-    storage::WorkArea& k = area("KARYAWAN");
+    storage::WorkArea& k = t.karyawan;
     if (k.seek(pad(op, 10))) name = trim(k.str("NAMA"));
     c.operator_text = name + " (" + trim(op) + ")";
 }
 
 // The receipt number check of the box.
-bool CNT_(Chosen& c, screen::Field& kdcb, screen::Field& f) {
+bool CNT_(const Tables& t, Chosen& c, screen::Field& kdcb, screen::Field& f) {
     std::string text = f.str();
     c.kdcb = pad(kdcb.str(), kKdcbWidth);
     if (text.find('?') != std::string::npos) {
@@ -266,29 +278,29 @@ bool CNT_(Chosen& c, screen::Field& kdcb, screen::Field& f) {
         lk.headings = {"CABANG", "NO. TT", "Tanggal"};
         lk.ret = 2;
         lk.prefix = c.kdcb;
-        area("TT_HDR").set_order(TT_HDR1);
+        t.tt_hdr.set_order(TT_HDR1);
         const bool ok = shell::ASK_CODE(text, lk);
         f.set_str(pad(text, kTtWidth));
         if (!ok) return false;
     }
     c.tt = pad(f.str(), kTtWidth);
     if (trim(c.tt).empty()) return true;
-    storage::WorkArea& h = area("TT_HDR");
+    storage::WorkArea& h = t.tt_hdr;
     h.set_order(TT_HDR1);
     if (!h.seek(c.key())) return false;
     if (h.logical("CETAK") && !shell::HAS_TOKEN("\\EDP")) {
         shell::PESAN("TT cuma sekali cetak");
         return false;
     }
-    take_header(c, h);
+    take_header(t, c, h);
     return true;
 }
 
 // Prints one receipt and posts it. The receipt's header row stays locked from the
 // moment it is chosen until it is marked printed, so that a second workstation waits
 // and then finds it printed.
-void print_and_post(Chosen& c, int rows_per_page) {
-    storage::WorkArea& h = data::ws().select("TT_HDR");
+void print_and_post(const Tables& t, Chosen& c, int rows_per_page) {
+    storage::WorkArea& h = t.tt_hdr;
     h.set_order(TT_HDR1);
     if (!h.seek(c.key()) || !data::LOCK_REC(h)) return;
     const bool printed_before = h.logical("CETAK");
@@ -297,33 +309,32 @@ void print_and_post(Chosen& c, int rows_per_page) {
         shell::PESAN("TT cuma sekali cetak");
         return;
     }
-    take_header(c, h);
+    take_header(t, c, h);
     const std::uint32_t rec = h.recno();
     std::vector<ReceiptLine> posting;
     bool reached_printer = false;
     {
         shell::LineReport rep;
-        if (build_form(rep, c, rows_per_page, posting))
+        if (build_form(t, rep, c, rows_per_page, posting))
             reached_printer = rep.CETLAPOR(kWidth, "FORM PELUNASAN", 2, 0, 10, true, false, true);
     }
     if (reached_printer) {
         // The ledger rows and the printed mark go together.
         shell::SAVE_WHOLE([&] {
-            if (!post(c, posting)) return false;
-            storage::WorkArea& hh = data::ws().select("TT_HDR");
-            hh.go_to(rec);
-            hh.put("CETAK", true);
+            if (!post(t, c, posting)) return false;
+            h.go_to(rec);
+            h.put("CETAK", true);
             return true;
         });
     }
-    storage::WorkArea& hh = data::ws().select("TT_HDR");
-    hh.go_to(rec);
-    hh.unlock_record();
+    h.go_to(rec);
+    h.unlock_record();
 }
 
 void run() {
     data::close_all();
-    if (!open_tables()) {
+    const std::optional<Tables> t = open_tables();
+    if (!t) {
         data::close_all();
         return;
     }
@@ -343,8 +354,8 @@ void run() {
             f.set_str(pad(code, kKdcbWidth));
             return true;
         });
-        form.text(12, 38, pad("", kTtWidth), "@!").valid([&c](screen::Form& fm, screen::Field& f) {
-            return CNT_(c, fm.field(0), f);
+        form.text(12, 38, pad("", kTtWidth), "@!").valid([&t, &c](screen::Form& fm, screen::Field& f) {
+            return CNT_(*t, c, fm.field(0), f);
         });
         form.number(13, 38, Decimal::from_int(50), "99");
         const screen::ReadResult r = form.read();
@@ -354,7 +365,7 @@ void run() {
         const int rows = static_cast<int>(form.field(2).num().int_part());
         // The form's box goes before the output dialogs, which open at its rows.
         saved.show();
-        print_and_post(c, rows);
+        print_and_post(*t, c, rows);
         saved.show();
     }
     saved.put_back();

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/receipts.h"
 #include "ledger/receipts.h"
 #include "books/ledger.h"
@@ -103,22 +104,26 @@ bool take_customer(screen::Field& fld, std::string& relasi) {
     return ok;
 }
 
-bool CSALES(std::string& code) {
+bool CSALES(storage::WorkArea& sales, std::string& code) {
     shell::Lookup l;
-    l.alias = "SALES";
+    l.alias = sales.alias();
     l.fields = {"SALES", "NAMA"};
     l.headings = {"Sales", "Nama"};
     if (!shell::ASK_CODE(code, l)) return false;
     if (trim(code).empty()) return false;
     code = pad(trim(code), 4);
-    storage::WorkArea* a = data::ws().find("SALES");
-    return a && a->seek(code);
+    return sales.seek(code);
 }
 
-bool open_entry_tables() {
-    return books::open_table("RELASI", {"RELASI"}, 1, "RELASI") && open_piutang(PIUTANG3) &&
-           books::open_table(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias) &&
-           books::open_table("TIPE", {"TIPE"}, 1, "TIPE") && books::open_table("GENERAL", {"GENERAL"}, 1, "GENERAL");
+std::optional<EntryAreas> open_entry_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *setup = nullptr, *tipe = nullptr, *general = nullptr;
+    if ((relasi = books::open_area("RELASI", {"RELASI"}, 1, "RELASI")) &&
+        (piutang = books::open_area(piutang_layout(), PIUTANG3)) &&
+        (setup = books::open_area(data::kSetupFile, {std::string(data::kSetupFile)}, 1, data::kSetupAlias)) &&
+        (tipe = books::open_area("TIPE", {"TIPE"}, 1, "TIPE")) &&
+        (general = books::open_area("GENERAL", {"GENERAL"}, 1, "GENERAL")))
+        return EntryAreas{*relasi, *piutang, *setup, *tipe, *general};
+    return std::nullopt;
 }
 
 void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) {
@@ -133,19 +138,16 @@ void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik) 
 
 namespace {
 
-// A "PIUT-" row is a posted receipt's when its branch + number is a receipt in TT_HDR;
-// deduction realisations write "PIUT-" rows too but never touched the balance.
-bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
-    storage::WorkArea* hdr = data::ws().find("TT_HDR");
+// A "PIUT-" row is a posted receipt's when its branch + number is a receipt in TT_HDR
+// (the area given, else opened for the look); deduction realisations write "PIUT-" rows
+// too but never touched the balance.
+bool is_receipt_row(storage::WorkArea* receipts, std::string_view kdcb, std::string_view tt) {
+    storage::WorkArea* hdr = receipts;
     const bool opened_here = !hdr;
-    if (opened_here) {
-        if (!open_tt_hdr(TT_HDR1)) return false;
-        hdr = data::ws().find("TT_HDR");
-        if (!hdr) return false;
-    }
+    if (opened_here && !(hdr = books::open_area(tt_hdr_layout(), TT_HDR1))) return false;
     bool found = false;
     {
-        storage::KeepOrder kept(*hdr);
+        const KeepPlace kept(*hdr);
         hdr->set_order(TT_HDR1);
         found = hdr->seek(receipt_key(kdcb, tt));
     }
@@ -155,10 +157,11 @@ bool is_receipt_row(std::string_view kdcb, std::string_view tt) {
 
 }  // namespace
 
-bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company) {
-    storage::WorkArea* a = data::ws().find("PIUTANG");
-    if (!a || trim(h.nota).empty()) return false;
-    storage::KeepOrder kept(*a);
+bool rewrite_invoice_rows(const EntryAreas& t, storage::WorkArea* receipts, const InvoiceHead& h,
+                          std::initializer_list<std::string_view> kinds, bool due_and_company) {
+    storage::WorkArea* a = &t.piutang;
+    if (trim(h.nota).empty()) return false;
+    const KeepPlace kept(*a);
     a->set_order(PIUTANG3);
     const std::string key = pad(h.nota, kNotaWidth);
     std::vector<std::uint32_t> recs;
@@ -191,9 +194,9 @@ bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::strin
         // A posted payment lowered its customer's balance: it goes back to the old
         // customer and is taken from the new one.
         if (form == kPiutMinus && !kredit.is_zero() && pad(old_relasi, kRelasiWidth) != pad(h.relasi, kRelasiWidth) &&
-            is_receipt_row(row_kdcb, row_tt)) {
-            if (!UPDRELASI(old_relasi, kredit, storage::Decimal{0, 2}) ||
-                !UPDRELASI(h.relasi, storage::Decimal{0, 2}, kredit))
+            is_receipt_row(receipts, row_kdcb, row_tt)) {
+            if (!UPDRELASI(&t.relasi, old_relasi, kredit, storage::Decimal{0, 2}) ||
+                !UPDRELASI(&t.relasi, h.relasi, storage::Decimal{0, 2}, kredit))
                 return false;
         }
     }

@@ -5,6 +5,7 @@
 // on its other rows.
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,23 +79,34 @@ bool take_company(screen::Field& fld, std::vector<std::string>& company);
 // goes into the field and `relasi` (the field keeps its text when none is).
 bool take_customer(screen::Field& fld, std::string& relasi);
 
-// The salesman check of a salesman field: "?" opens the salesman lookup (SALES open);
+// The salesman check of a salesman field: "?" opens the lookup over the salesmen's area;
 // blank or unknown is refused. The code is padded to its width.
-bool CSALES(std::string& code);
+bool CSALES(storage::WorkArea& sales, std::string& code);
 
 // The tables both entries use: RELASI, PIUTANG (PIUTANG3 controlling), SETUP, TIPE and
-// GENERAL. False when one did not open.
-bool open_entry_tables();
+// GENERAL; nullopt when one did not open.
+struct EntryAreas {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& setup;
+    storage::WorkArea& tipe;
+    storage::WorkArea& general;
+};
+std::optional<EntryAreas> open_entry_tables();
 
 // The header data a row of the invoice is written with: customer, type, invoice,
 // salesman, branch, company and operator.
 void put_head(storage::WorkArea& r, const InvoiceHead& h, std::string_view nik);
 
-// Rewrites the header data on the invoice's rows of the given kinds (PIUTANG open, its
-// PIUTANG3 attached): customer, type and salesman on every one of them; the branch only
-// on the invoice's own rows ("PIUT+", "PIUTP"), since on a credit row it is half of the
-// receipt's or journal's key; the due date and the company too when `due_and_company`.
-// Each row under its record lock. False when a lock failed.
-bool rewrite_invoice_rows(const InvoiceHead& h, std::initializer_list<std::string_view> kinds, bool due_and_company);
+// Rewrites the header data on the invoice's rows of the given kinds in the ledger area
+// `t.piutang` (its PIUTANG3 attached; its order and place are kept): customer, type and
+// salesman on every one of them; the branch only on the invoice's own rows ("PIUT+",
+// "PIUTP"), since on a credit row it is half of the receipt's or journal's key; the due
+// date and the company too when `due_and_company`. Each row under its record lock. A
+// posted receipt's row moved to another customer moves its amount between the
+// customers' balances (t.relasi); `receipts` is the open TT_HDR area, or null for one
+// opened meanwhile. False when a lock failed.
+bool rewrite_invoice_rows(const EntryAreas& t, storage::WorkArea* receipts, const InvoiceHead& h,
+                          std::initializer_list<std::string_view> kinds, bool due_and_company);
 
 }  // namespace ledger

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "books/payment_codes.h"
 #include "ledger/payment_code_list.h"
@@ -127,7 +128,15 @@ public:
     bool remove_row(int row) override { return erase(row, false); }
 };
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
+// The journal's tables, opened by open_tables.
+struct Tables {
+    EntryAreas entry;
+    storage::WorkArea& giro;
+    storage::WorkArea& pajak;
+    storage::WorkArea& tt_hdr;
+    storage::WorkArea& coretax0;
+    storage::WorkArea& coretax1;
+};
 
 std::string dmy(Date d) { return d.empty() ? std::string(10, ' ') : d.dmy(); }
 
@@ -137,6 +146,8 @@ std::string lpad(std::string_view s, int width) {
 }
 
 struct Pt2 {
+    explicit Pt2(const Tables& tables) : t(tables) {}
+    const Tables& t;
     std::string nik;
     bool edp = false;
     InvoiceHead h;
@@ -150,14 +161,14 @@ struct Pt2 {
 
     // The invoice's rows; false for an invoice without rows.
     bool load(const std::string& nota) {
-        storage::WorkArea& a = area("PIUTANG");
+        storage::WorkArea& a = t.entry.piutang;
         a.set_order(PIUTANG3);
         upper.v.clear();
         lower.v.clear();
         const std::string key = pad(nota, kNotaWidth);
         if (!a.seek(key)) return false;
         take_head(a, h);
-        storage::WorkArea& g = area("GIRO");
+        storage::WorkArea& g = t.giro;
         g.set_order(books::GIRO2);
         for (; !a.eof() && a.raw("NOTA") == key; a.skip()) {
             if (a.str("FORM") == kPiutZero) {
@@ -195,17 +206,17 @@ struct Pt2 {
         fp_number.clear();
         fp_date = Date{};
         const std::string key = pad(h.nota, kNotaWidth);
-        storage::WorkArea& p = area("Pajak");
+        storage::WorkArea& p = t.pajak;
         if (p.seek(key)) {
             fp_number = trim(p.str("NOMOR"));
             fp_date = p.date("TANGGAL");
             return;
         }
-        storage::WorkArea& c1 = area("CORETAX1");
+        storage::WorkArea& c1 = t.coretax1;
         if (c1.seek(key)) {
             const std::string fp = trim(c1.str("NOMORFP"));
             fp_number = fp.size() > 13 ? fp.substr(fp.size() - 13) : fp;
-            storage::WorkArea& c0 = area("CORETAX0");
+            storage::WorkArea& c0 = t.coretax0;
             if (!c0.eof()) fp_date = c0.date("TANGGAL");
         }
     }
@@ -239,12 +250,12 @@ struct Pt2 {
         if (!wanted) return true;
         const std::string branch = pad(h.kdcb, kKdcbWidth);
         // A number is taken by a posted row or by a receipt of the branch (printed or not).
-        auto in_use = [&branch](const std::string& n) {
-            storage::WorkArea& a = area("PIUTANG");
+        auto in_use = [this, &branch](const std::string& n) {
+            storage::WorkArea& a = t.entry.piutang;
             a.set_order(PIUTANG4);
             const bool found = a.seek(branch + pad(n, kTtWidth));
             a.set_order(PIUTANG3);
-            return found || area("TT_HDR").seek(branch + pad(n, kTtWidth));
+            return found || t.tt_hdr.seek(branch + pad(n, kTtWidth));
         };
         const auto taken = data::TAKE_NUMBER(counter_key(), offered, data::kJournalNumber, in_use);
         if (!taken) return false;
@@ -265,10 +276,10 @@ struct Pt2 {
         if (!take_number()) return false;
 
         // The invoice's own rows and its payments take the header's data.
-        if (!rewrite_invoice_rows(h, {kPiutPlus, kPiutP, kPiutMinus}, true)) return false;
+        if (!rewrite_invoice_rows(t.entry, &t.tt_hdr, h, {kPiutPlus, kPiutP, kPiutMinus}, true)) return false;
 
         // The journals the invoice had before (branch + number of its journal rows).
-        storage::WorkArea& a = area("PIUTANG");
+        storage::WorkArea& a = t.entry.piutang;
         a.set_order(PIUTANG3);
         std::set<std::string> journals;
         for (bool ok = a.seek(nota + std::string(kPiutZero)); ok && !a.eof() && a.raw("NOTA") == nota &&
@@ -295,7 +306,7 @@ struct Pt2 {
         // the lines loses its rows; other invoices' rows under the same number stay.
         for (const auto& l : lower.v)
             if (l.has_data()) journals.insert(receipt_key(h.kdcb, l.jb));
-        storage::WorkArea& g = area("GIRO");
+        storage::WorkArea& g = t.giro;
         g.set_order(books::GIRO3);
         bool ok = true;
         for (const auto& jkey : journals) {
@@ -345,7 +356,7 @@ struct Pt2 {
         line("NO. NOTA : " + trim(h.nota) + " Cabang : " + trim(h.kdcb));
         line("RELASI   : " + trim(h.relasi));
         std::string nama, alamat, kota, propinsi;
-        if (storage::WorkArea* r = data::ws().find("RELASI"); r && r->seek(pad(h.relasi, kRelasiWidth))) {
+        if (storage::WorkArea* r = &t.entry.relasi; r->seek(pad(h.relasi, kRelasiWidth))) {
             nama = trim(r->str("NAMA"));
             alamat = trim(r->str("ALAMAT"));
             kota = trim(r->str("KOTA"));
@@ -441,33 +452,36 @@ void show_sums(const Pt2& p) {
     s.put(22, 58, screen::format_number(d - k, "9,999,999,999.99"), a);
 }
 
-bool open_tables() {
-    if (!open_entry_tables()) return false;
-    if (!books::open_giro(books::GIRO2)) return false;
-    if (!open_table(pajak_layout(), PAJAK1, "Pajak")) return false;
-    if (!open_tt_hdr(TT_HDR1)) return false;
-    if (!open_table(coretax0_layout(), CORETAX01, "CORETAX0")) return false;
-    if (!open_table(coretax1_layout(), CORETAX12, "CORETAX1")) return false;
-    area("CORETAX1").set_relation(area("CORETAX0"), "FIELD->KDCB+FIELD->NOMOR");
-    return true;
+std::optional<Tables> open_tables() {
+    const std::optional<EntryAreas> entry = open_entry_tables();
+    storage::WorkArea *giro = nullptr, *pajak = nullptr, *tt_hdr = nullptr, *coretax0 = nullptr, *coretax1 = nullptr;
+    if (!entry || !(giro = open_area(giro_layout(), books::GIRO2)) || !(pajak = open_area(pajak_layout(), PAJAK1, "Pajak")) ||
+        !(tt_hdr = open_area(tt_hdr_layout(), TT_HDR1)) ||
+        !(coretax0 = open_area(coretax0_layout(), CORETAX01, "CORETAX0")) ||
+        !(coretax1 = open_area(coretax1_layout(), CORETAX12, "CORETAX1")))
+        return std::nullopt;
+    coretax1->set_relation(*coretax0, "FIELD->KDCB+FIELD->NOMOR");
+    return Tables{*entry, *giro, *pajak, *tt_hdr, *coretax0, *coretax1};
 }
 
 }  // namespace
 
 void PT2() {
     const auto [name, nik] = shell::KUNCI_NIK("I", "4");
-    // The journal lines are for the user who just logged in and holds "\EDP".
+    // The journal lines are for the user who just logged in and holds "\EDP": the login
+    // leaves that user's row selected.
     bool edp = false;
     if (shell::LOGIN_OK(name))
         if (storage::WorkArea* t = data::ws().current()) edp = t->str("KODEPROG").find("\\EDP") != std::string::npos;
     data::close_all();
     if (!shell::LOGIN_OK(name)) return;
-    if (!open_tables()) {
+    const std::optional<Tables> t = open_tables();
+    if (!t) {
         data::close_all();
         return;
     }
 
-    Pt2 p;
+    Pt2 p(*t);
     p.nik = nik;
     p.edp = edp;
     p.h.nota = std::string(kNotaWidth, ' ');
@@ -491,7 +505,7 @@ void PT2() {
             screen::Field& fco = f.text(4, 14, p.h.code_id, "@!");
 
             fnota.valid([&](screen::Form&, screen::Field& fld) {
-                area("PIUTANG").set_order(PIUTANG3);
+                p.t.entry.piutang.set_order(PIUTANG3);
                 if (!take_invoice(fld, p.h.nota)) return false;
                 if (!p.load(p.h.nota)) return false;
                 frel.set_str(p.h.relasi);
@@ -568,7 +582,7 @@ void PT2() {
                 if (c != 'B' && c != 'C' && c != 'R') return true;
                 std::string text = v.s;
                 shell::Lookup lk = note_lookup();
-                area("GIRO").set_order(books::GIRO2);
+                p.t.giro.set_order(books::GIRO2);
                 const bool asked = shell::ASK_CODE(text, lk);
                 v.s = pad(text, kNomorWidth);
                 if (!asked) return false;
@@ -576,7 +590,7 @@ void PT2() {
                     shell::PESAN("Kolom Nomor ini harus diisi");
                     return false;
                 }
-                if (!area("GIRO").seek(v.s)) {
+                if (!p.t.giro.seek(v.s)) {
                     shell::PESAN("Nomor belum didata");
                     return false;
                 }
