@@ -2,6 +2,7 @@
 #include "deductions/cost_journal.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "books/areas.h"
 #include "books/ledger.h"
@@ -48,11 +49,9 @@ Decimal money(Decimal v) { return v.rescaled(2); }
 
 }  // namespace
 
-std::vector<PopLine> BUAT_POP(Date from, Date to) {
+std::vector<PopLine> BUAT_POP(storage::WorkArea& rel, storage::WorkArea& piu, Date from, Date to) {
     std::vector<PopLine> out;
     const std::string nomor = pop_journal_number(from, to);
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    storage::WorkArea& piu = data::ws().area("PIUTANG");
     int spin = 1;
     shell::WARNING("Buat Jurnal ");
     for (const auto& [key, ket] : data::SETUP_FAMILY("G")) {
@@ -371,18 +370,31 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
     s.set_idle_hook(old_hook);
 }
 
-bool open_tables() {
-    const bool ok = data::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
-                    books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") &&
+// The customers and the ledger the journal is built from; the accounts and centres are
+// open for the grid's lookups.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+};
+
+std::optional<Tables> open_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr;
+    const bool ok = data::OPEN_SETUP() && (relasi = books::open_area("relasi", {"relasi"}, 0, "RELASI")) &&
+                    (piutang = books::open_area(books::piutang_layout(), books::PIUTANG1)) &&
+                    books::open_table("mastacc", {"mastacc1"}, 0, "account") &&
                     books::open_table("mastcos", {"mastcos"}, 0, "center");
-    if (!ok) data::close_all();
-    return ok;
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return Tables{*relasi, *piutang};
 }
 
 }  // namespace
 
 void TPOP() {
-    if (!open_tables()) return;
+    const std::optional<Tables> t = open_tables();
+    if (!t) return;
     const screen::SavedScreen saved(screen::SavedScreen::Colour);
     Date from = data::today(), to = data::today();
     std::string dir = data::pad(kDefaultGlDir, 40);
@@ -401,7 +413,7 @@ void TPOP() {
         from = f.field(0).date();
         to = f.field(1).date();
         dir = f.field(2).str();
-        std::vector<PopLine> lines = BUAT_POP(from, to);
+        std::vector<PopLine> lines = BUAT_POP(t->relasi, t->piutang, from, to);
         journal_grid(lines, from, to, dir);
     }
     data::close_all();
