@@ -19,9 +19,13 @@ storage::WorkArea* open_unindexed_area(std::string_view table, Access access, st
 storage::WorkArea* open_area(std::string_view table, const std::vector<std::string>& index_files, int order = 1,
                              std::string_view alias = {}, std::string_view directory = {});
 storage::WorkArea* open_area(const TableLayout& desc, int order = 1, std::string_view alias = {});
-// Opens an exchange table of the directory as open_exchange does, under its own name,
-// without a check of its fields; its area, or null (the message has been shown).
-storage::WorkArea* open_exchange_area(std::string_view dir, std::string_view name, bool exclusive);
+// Opens an exchange table of the directory as open_exchange does (under its own name
+// unless an alias is given; its fields checked when a layout is given); its area, or
+// null (the message has been shown).
+storage::WorkArea* open_exchange_area(std::string_view dir, std::string_view name, bool exclusive,
+                                      const std::vector<storage::FieldDef>* expected = nullptr,
+                                      bool with_index = true, std::string_view alias = {},
+                                      const std::vector<storage::FieldDef>* also = nullptr);
 
 // Puts an area's order and record back when it goes: a helper that seeks in an area its
 // caller also uses leaves the caller where it was (past the end when it was there).

@@ -2,6 +2,7 @@
 // sales document.
 #include "books/sales_tables.h"
 
+#include "books/areas.h"
 #include "books/tax_invoices.h"
 #include "data/fields.h"
 #include "data/table_access.h"
@@ -64,13 +65,18 @@ void create_sales_tables(const std::string& dir, std::string_view letter) {
     books::create_table(dir, line_layout(letter));
 }
 
-bool open_sales(std::string_view letter) {
-    if (!books::open_table(header_layout(letter), INVOICE1, kInvoiceAlias)) return false;
-    if (!books::open_table(line_layout(letter), KSTOCK2, kKartuAlias)) {
+bool open_sales(std::string_view letter) { return open_sales_areas(letter).invoice != nullptr; }
+
+SalesAreas open_sales_areas(std::string_view letter) {
+    SalesAreas s;
+    storage::WorkArea* invoice = books::open_area(header_layout(letter), INVOICE1, kInvoiceAlias);
+    if (!invoice) return s;
+    storage::WorkArea* kartu = books::open_area(line_layout(letter), KSTOCK2, kKartuAlias);
+    if (!kartu) {
         data::ws().close(kInvoiceAlias);
-        return false;
+        return s;
     }
-    return true;
+    return {invoice, kartu};
 }
 
 void walk_lines(storage::WorkArea& lines, std::string_view form, std::string_view invoice,

@@ -58,6 +58,12 @@ void create_sales_tables(const std::string& dir, std::string_view letter);
 // attached (headers controlled by the number, lines by kind + number). False (both
 // closed again) when either failed.
 bool open_sales(std::string_view letter);
+// The same, giving the two areas opened (both null when either failed).
+struct SalesAreas {
+    storage::WorkArea* invoice = nullptr;
+    storage::WorkArea* kartu = nullptr;
+};
+SalesAreas open_sales_areas(std::string_view letter);
 
 // Calls `row` on each line of the document (kind, number) in the line area, in the
 // order of the kind + number index (the area's order is kept, its position is not).

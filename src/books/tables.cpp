@@ -98,8 +98,11 @@ storage::WorkArea* open_area(const TableLayout& desc, int order, std::string_vie
     return open_area(desc.name, names, order, alias);
 }
 
-storage::WorkArea* open_exchange_area(std::string_view dir, std::string_view name, bool exclusive) {
-    return open_exchange(dir, name, exclusive, nullptr) ? data::ws().find(name) : nullptr;
+storage::WorkArea* open_exchange_area(std::string_view dir, std::string_view name, bool exclusive,
+                                      const std::vector<storage::FieldDef>* expected, bool with_index,
+                                      std::string_view alias, const std::vector<storage::FieldDef>* also) {
+    if (!open_exchange(dir, name, exclusive, expected, with_index, alias, also)) return nullptr;
+    return data::ws().find(alias.empty() ? name : alias);
 }
 
 bool open_table(std::string_view table, const std::vector<std::string>& index_files, int order,

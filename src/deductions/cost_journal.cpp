@@ -2,6 +2,7 @@
 #include "deductions/cost_journal.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "books/areas.h"
 #include "books/ledger.h"
@@ -48,11 +49,9 @@ Decimal money(Decimal v) { return v.rescaled(2); }
 
 }  // namespace
 
-std::vector<PopLine> BUAT_POP(Date from, Date to) {
+std::vector<PopLine> BUAT_POP(storage::WorkArea& rel, storage::WorkArea& piu, Date from, Date to) {
     std::vector<PopLine> out;
     const std::string nomor = pop_journal_number(from, to);
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    storage::WorkArea& piu = data::ws().area("PIUTANG");
     int spin = 1;
     shell::WARNING("Buat Jurnal ");
     for (const auto& [key, ket] : data::SETUP_FAMILY("G")) {
@@ -202,19 +201,26 @@ bool SIMPAN_POP(const std::vector<PopLine>& lines, const std::string& directory)
 
 namespace {
 
-std::string account_field(const std::string& account, const char* field) {
-    storage::WorkArea* a = data::ws().find("account");
-    if (!a || data::trim_view(account).empty() || !a->seek(data::trim(account))) return {};
-    return a->str(field);
+// The customers and the ledger the journal is built from, the accounts and the cost
+// centres it shows.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& account;
+    storage::WorkArea& center;
+};
+
+std::string account_field(const Tables& t, const std::string& account, const char* field) {
+    if (data::trim_view(account).empty() || !t.account.seek(data::trim(account))) return {};
+    return t.account.str(field);
 }
 
-std::string center_name(const std::string& center) {
-    storage::WorkArea* a = data::ws().find("center");
-    if (!a || data::trim_view(center).empty() || !a->seek(data::trim(center))) return {};
-    return a->str("NAMA");
+std::string center_name(const Tables& t, const std::string& center) {
+    if (data::trim_view(center).empty() || !t.center.seek(data::trim(center))) return {};
+    return t.center.str("NAMA");
 }
 
-void print_journal(const std::vector<PopLine>& lines, Date from, Date to) {
+void print_journal(const Tables& t, const std::vector<PopLine>& lines, Date from, Date to) {
     shell::LineReport rep;
     const std::string rule(175, '=');
     Decimal db(0, 2), kr(0, 2);
@@ -235,7 +241,7 @@ void print_journal(const std::vector<PopLine>& lines, Date from, Date to) {
             on_page = 0;
         }
         rep.line(data::pad(l.nomor, 15) + " " + data::pad(l.refers, 20) + " " + l.tanggal.dmy() + " " +
-                 data::pad(l.account, 10) + " " + data::pad(account_field(l.account, "DESCRIP"), 30) + " " +
+                 data::pad(l.account, 10) + " " + data::pad(account_field(t, l.account, "DESCRIP"), 30) + " " +
                  data::pad(l.code_id, 4) + " " + data::pad(l.notes, 35) + " " + reports::figure(l.debet, kMoney) +
                  " " + reports::figure(l.kredit, kMoney) + " " + data::pad(l.center, 6));
         db += l.debet;
@@ -284,7 +290,7 @@ private:
     std::vector<PopLine>& lines_;
 };
 
-void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::string& directory) {
+void journal_grid(const Tables& t, std::vector<PopLine>& lines, Date from, Date to, const std::string& directory) {
     auto& s = screen::scr();
     shell::SHADOW(1, 0, 23, 79, kFrameColour);
     shell::CETAK(1, 30, "= JURNAL BIAYA POP =", kFrameColour);
@@ -312,16 +318,16 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
         };
         show(2, 2, " REFFERENSI", l ? l->refers : "", 20);
         show(3, 2, "Account :", l ? l->account : "", 10);
-        show(3, 26, "Nama :", l ? account_field(l->account, "DESCRIP") : "", 40);
-        show(4, 2, "Saldo Normal :", l ? account_field(l->account, "NORMAL") : "", 2);
-        show(4, 26, "Kelompok :", l ? account_field(l->account, "KELOMPOK") : "", 10);
+        show(3, 26, "Nama :", l ? account_field(t, l->account, "DESCRIP") : "", 40);
+        show(4, 2, "Saldo Normal :", l ? account_field(t, l->account, "NORMAL") : "", 2);
+        show(4, 26, "Kelompok :", l ? account_field(t, l->account, "KELOMPOK") : "", 10);
         Decimal db(0, 2), kr(0, 2);
         for (const auto& x : lines)
             if (!x.marked) {
                 db += x.debet;
                 kr += x.kredit;
             }
-        show(20, 2, "COST CENTER :", l ? center_name(l->center) : "", 30);
+        show(20, 2, "COST CENTER :", l ? center_name(t, l->center) : "", 30);
         show(21, 2, "PRODUK ID :", l ? l->p_id : "", 2);
         show(22, 2, "JUMLAH DB :", screen::format_number(db, kMoney), 18);
         show(22, 40, "KR :", screen::format_number(kr, kMoney), 18);
@@ -342,7 +348,7 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
         else if (key == screen::key::CtrlHome) g.go(g.row(), g.first_col());
         else if (key == screen::key::CtrlEnd) g.go(g.row(), g.last_col());
         if (key == screen::key::F5) {
-            print_journal(lines, from, to);
+            print_journal(t, lines, from, to);
             shell::SHADOW(1, 0, 23, 79, kFrameColour);
             shell::CETAK(1, 30, "= JURNAL BIAYA POP =", kFrameColour);
         } else if (key == screen::key::F4) {
@@ -371,18 +377,24 @@ void journal_grid(std::vector<PopLine>& lines, Date from, Date to, const std::st
     s.set_idle_hook(old_hook);
 }
 
-bool open_tables() {
-    const bool ok = data::OPEN_SETUP() && books::open_table("relasi", {"relasi"}, 0, "RELASI") &&
-                    books::open_piutang(books::PIUTANG1) && books::open_table("mastacc", {"mastacc1"}, 0, "account") &&
-                    books::open_table("mastcos", {"mastcos"}, 0, "center");
-    if (!ok) data::close_all();
-    return ok;
+std::optional<Tables> open_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *account = nullptr, *center = nullptr;
+    const bool ok = data::OPEN_SETUP() && (relasi = books::open_area("relasi", {"relasi"}, 0, "RELASI")) &&
+                    (piutang = books::open_area(books::piutang_layout(), books::PIUTANG1)) &&
+                    (account = books::open_area("mastacc", {"mastacc1"}, 0, "account")) &&
+                    (center = books::open_area("mastcos", {"mastcos"}, 0, "center"));
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return Tables{*relasi, *piutang, *account, *center};
 }
 
 }  // namespace
 
 void TPOP() {
-    if (!open_tables()) return;
+    const std::optional<Tables> t = open_tables();
+    if (!t) return;
     const screen::SavedScreen saved(screen::SavedScreen::Colour);
     Date from = data::today(), to = data::today();
     std::string dir = data::pad(kDefaultGlDir, 40);
@@ -401,8 +413,8 @@ void TPOP() {
         from = f.field(0).date();
         to = f.field(1).date();
         dir = f.field(2).str();
-        std::vector<PopLine> lines = BUAT_POP(from, to);
-        journal_grid(lines, from, to, dir);
+        std::vector<PopLine> lines = BUAT_POP(t->relasi, t->piutang, from, to);
+        journal_grid(*t, lines, from, to, dir);
     }
     data::close_all();
 }

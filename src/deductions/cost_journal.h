@@ -8,6 +8,10 @@
 #include "storage/decimal.h"
 #include "storage/value.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace deductions {
 
 struct PopLine {
@@ -29,9 +33,10 @@ struct PopLine {
 std::string pop_journal_number(storage::Date from, storage::Date to);
 inline constexpr const char* kDefaultGlDir = "G:\\WORK\\BNTAMRA\\LEDGER\\FILES";
 
-// Builds the journal lines from SETUP "G" + customer rows over the ledger (SETUP,
-// RELASI and PIUTANG in order PIUTANG1 open).
-std::vector<PopLine> BUAT_POP(storage::Date from, storage::Date to);
+// Builds the journal lines from SETUP "G" + customer rows over the ledger (SETUP open,
+// the ledger in order PIUTANG1).
+std::vector<PopLine> BUAT_POP(storage::WorkArea& relasi, storage::WorkArea& piutang, storage::Date from,
+                              storage::Date to);
 
 // Writes the unmarked lines to "jurnal" in the directory: refuses an unbalanced journal
 // ("Jurnal tidak balance"), a credit line left without account for want of its "POP_"

@@ -1,6 +1,7 @@
 // Customer and group locks, and the list of locked customers.
 #include "deductions/credit_control.h"
 
+#include "books/areas.h"
 #include "books/tables.h"
 #include "shell/entry_screen.h"
 #include "screen/form.h"
@@ -37,8 +38,7 @@ bool mark_customer(storage::WorkArea& r, bool locked) {
     return true;
 }
 
-void customer_lock() {
-    storage::WorkArea& rel = data::ws().area("RELASI");
+void customer_lock(storage::WorkArea& rel) {
     for (;;) {
         shell::ISHADOW(5, 6, 16, 74, kBoxColour, true);
         shell::CETAK(6, 8, "     KUNCI RELASI", kBoxColour);
@@ -75,10 +75,7 @@ void customer_lock() {
     }
 }
 
-void group_lock() {
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    storage::WorkArea& grp = data::ws().area("OTL_GRP");
-    storage::WorkArea& mbr = data::ws().area("OTL_MBR");
+void group_lock(storage::WorkArea& rel, storage::WorkArea& grp, storage::WorkArea& mbr) {
     // Walks the member rows of a group (OTL_MBR stands on each in turn).
     auto members = [&](const std::string& kode, const std::function<void()>& each) {
         const std::string key = data::pad(kode, 9);
@@ -127,30 +124,33 @@ void group_lock() {
     }
 }
 
-bool open_relasi() { return books::open_table("RELASI", {"RELASI"}, 0); }
+storage::WorkArea* open_relasi() { return books::open_area("RELASI", {"RELASI"}, 0); }
 
 }  // namespace
 
 void OVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
-    if (!open_or_close(data::OPEN_SETUP() && open_relasi())) return;
-    shell::with_screen(customer_lock);
+    storage::WorkArea* rel = nullptr;
+    if (!open_or_close(data::OPEN_SETUP() && (rel = open_relasi()))) return;
+    shell::with_screen([rel] { customer_lock(*rel); });
 }
 
 void GOVER() {
     if (!shell::LOGIN_THEN_CLOSE("AAO", "4")) return;
     std::vector<std::string> member_indexes{"otl_mbr"};
     if (data::find_table_file("otl_mbr2", ".ntx")) member_indexes.push_back("otl_mbr2");
-    if (!open_or_close(data::OPEN_SETUP() && open_relasi() &&
-                       books::open_table("otl_mbr", member_indexes, 0, "OTL_MBR") &&
-                       books::open_table("otl_grp", {"otl_grp"}, 0, "OTL_GRP")))
+    storage::WorkArea *rel = nullptr, *mbr = nullptr, *grp = nullptr;
+    if (!open_or_close(data::OPEN_SETUP() && (rel = open_relasi()) &&
+                       (mbr = books::open_area("otl_mbr", member_indexes, 0, "OTL_MBR")) &&
+                       (grp = books::open_area("otl_grp", {"otl_grp"}, 0, "OTL_GRP"))))
         return;
-    shell::with_screen(group_lock);
+    shell::with_screen([=] { group_lock(*rel, *grp, *mbr); });
 }
 
 void BLIST() {
-    if (!open_or_close(data::OPEN_SETUP() && open_relasi())) return;
-    shell::with_screen([] {
+    storage::WorkArea* relasi = nullptr;
+    if (!open_or_close(data::OPEN_SETUP() && (relasi = open_relasi()))) return;
+    shell::with_screen([relasi] {
         screen::SavedScreen under;
         shell::ISHADOW(8, 20, 13, 60, kBoxColour, true);
         shell::CETAK(9, 22, "   DAFTAR RELASI BLACLIST   ", kBoxColour);
@@ -165,7 +165,7 @@ void BLIST() {
         const std::string prefix = data::trim(f.field(0).str());
         const long per_page = std::max<long>(2, static_cast<long>(f.field(1).num().to_double()));
         const std::string rule(113, '=');
-        storage::WorkArea& rel = data::ws().area("RELASI");
+        storage::WorkArea& rel = *relasi;
         shell::TextReport rep;
         auto heading = [&] {
             rep.line("DAFTAR RELASI YANG DI BLACLIST");

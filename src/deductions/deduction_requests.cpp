@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "deductions/deduction_tables.h"
 #include "books/giro_register.h"
@@ -71,8 +72,6 @@ struct Request {
     std::vector<Line> lines;
 };
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
-
 // The invoice's figures and header data into the line.
 void put_figures(Line& l, const InvoiceFigures& f) {
     l.nilai = f.value;
@@ -83,16 +82,15 @@ void put_figures(Line& l, const InvoiceFigures& f) {
     l.code_id = f.code_id;
 }
 
-void take_figures(Line& l) {
-    const InvoiceFigures f = NILAIPIUT(l.nota);
+void take_figures(storage::WorkArea& piutang, Line& l) {
+    const InvoiceFigures f = NILAIPIUT(piutang, l.nota);
     if (f.found) put_figures(l, f);
 }
 
 // The lines of a request number in one of the line tables (POTT_DTL or POTT_AP2), their
 // invoice figures recomputed from the ledger.
-std::vector<Line> read_lines(std::string_view alias, const std::string& nomor) {
+std::vector<Line> read_lines(storage::WorkArea& d, storage::WorkArea& piutang, const std::string& nomor) {
     std::vector<Line> out;
-    storage::WorkArea& d = area(alias);
     books::walk_key(d, 1, nomor, "NOMOR", [&] {
         Line l;
         l.nota = pad(d.str("NOTA"), books::kNotaWidth);
@@ -105,7 +103,7 @@ std::vector<Line> read_lines(std::string_view alias, const std::string& nomor) {
         l.tipe = d.str("TIPE");
         l.sales = d.str("SALES");
         l.code_id = d.str("CODE_ID");
-        take_figures(l);
+        take_figures(piutang, l);
         out.push_back(l);
     });
     return out;
@@ -113,9 +111,9 @@ std::vector<Line> read_lines(std::string_view alias, const std::string& nomor) {
 
 // Loads the request of the number into r; an unknown number is blanked (a new request).
 // Branch, date and printed mark come from the header, the code from the first line.
-bool load_request(Request& r, const std::string& typed) {
+bool load_request(const DeductionTables& t, Request& r, const std::string& typed) {
     const std::string nomor = pad(trim(typed), kRequestWidth);
-    storage::WorkArea& h = area("POTT_HDR");
+    storage::WorkArea& h = t.pott_hdr;
     h.set_order(1);
     r.lines.clear();
     if (!trim(nomor).empty() && h.seek(nomor)) {
@@ -123,7 +121,7 @@ bool load_request(Request& r, const std::string& typed) {
         r.kdcb = pad(h.str("KDCB"), 6);
         r.tanggal = h.date("TANGGAL");
         r.printed = h.logical("CETAK");
-        r.lines = read_lines("POTT_DTL", nomor);
+        r.lines = read_lines(t.pott_dtl, t.piutang, nomor);
         if (!r.lines.empty()) r.kdtt = r.lines.front().kd;
         return true;
     }
@@ -148,9 +146,8 @@ void put_line(storage::WorkArea& d, const std::string& nomor, const Line& l, std
 }
 
 // Rewrites the lines of a request in a line table by pairing.
-bool save_lines(std::string_view alias, const std::string& nomor, const std::vector<Line>& lines,
+bool save_lines(storage::WorkArea& d, const std::string& nomor, const std::vector<Line>& lines,
                 const std::function<std::string(const Line&)>& kdtt) {
-    storage::WorkArea& d = data::ws().area(alias);
     d.set_order(1);
     return shell::save_lines(d, nomor, lines, &Line::has_key,
                              [&](storage::WorkArea& r, const Line& l) { put_line(r, nomor, l, kdtt(l)); });
@@ -192,9 +189,9 @@ std::string right(std::string s, std::size_t w) { return s.size() >= w ? s : std
 
 // The invoice cell of the entry: a "PIUT+" invoice of the form's branch, not on another
 // line, not requested under another number for the form's code.
-bool check_invoice(Request& r, int row, std::string& code) {
+bool check_invoice(const DeductionTables& t, Request& r, int row, std::string& code) {
     const std::string nota = pad(trim(code), books::kNotaWidth);
-    const InvoiceFigures f = NILAIPIUT(nota);
+    const InvoiceFigures f = NILAIPIUT(t.piutang, nota);
     if (trim(nota).empty() || !f.found) return false;
     const std::string shown = trim(nota);
     if (trim(f.kdcb) != trim(r.kdcb)) {
@@ -207,10 +204,10 @@ bool check_invoice(Request& r, int row, std::string& code) {
             return false;
         }
     }
-    storage::WorkArea& d = area("POTT_DTL");
+    storage::WorkArea& d = t.pott_dtl;
     std::string other;
     {
-        storage::KeepOrder kept(d);
+        books::KeepPlace kept(d);
         d.set_order(2);
         for (bool ok = d.seek(nota + r.kdtt); ok && !d.eof(); d.skip()) {
             if (d.str("NOTA") != nota || pad(d.str("KDTT"), 2) != r.kdtt) break;
@@ -228,9 +225,9 @@ bool check_invoice(Request& r, int row, std::string& code) {
     l.nota = nota;
     put_figures(l, f);
     if (trim(l.kd).empty()) l.kd = r.kdtt;
-    storage::WorkArea& b = area("POTT_BPT");
+    storage::WorkArea& b = t.pott_bpt;
     {
-        storage::KeepOrder kept(b);
+        books::KeepPlace kept(b);
         b.set_order(2);
         if (b.seek(nota + r.kdtt)) {
             l.tarif = b.num("TARIF").rescaled(2);
@@ -242,7 +239,7 @@ bool check_invoice(Request& r, int row, std::string& code) {
     return true;
 }
 
-std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
+std::vector<screen::GridColumn> grid_columns(const DeductionTables& t, Request& r, bool approval) {
     std::vector<screen::GridColumn> c(8);
     c[C_NO] = {" NO", 3, "99", false, {}, {}};
     c[C_NOTA] = {"NOTA/INVOICE", books::kNotaWidth, "@!", !approval, {}, {}};
@@ -257,7 +254,7 @@ std::vector<screen::GridColumn> grid_columns(Request& r, bool approval) {
         lk.alias = "PIUTANG";
         lk.fields = {"NOTA", "RELASI", "TIPE", "TANGGAL", "FORM", "KDCB"};
         lk.headings = {"Nota", "Relasi", "Tipe", "Tanggal", "form", "kdcb"};
-        c[C_NOTA].valid = shell::CODE_CELL(lk, [&r](int row, std::string& code) { return check_invoice(r, row, code); });
+        c[C_NOTA].valid = shell::CODE_CELL(lk, [&t, &r](int row, std::string& code) { return check_invoice(t, r, row, code); });
     }
     c[C_TARIF].valid = [&r](screen::Grid&, int row, Value& v) {
         Line& l = r.lines[static_cast<std::size_t>(row)];
@@ -280,11 +277,11 @@ void label(int row, int col, std::string_view text) { shell::CETAK(row, col, tex
 
 // ---- saving a request ---------------------------------------------------------------
 
-bool SIMPAN(Request& r) {
+bool SIMPAN(const DeductionTables& t, Request& r) {
     if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return false;
     const auto counted = std::count_if(r.lines.begin(), r.lines.end(),
                                        [](const Line& l) { return l.has_key() && !l.nominal.is_zero(); });
-    storage::WorkArea& h = area("POTT_HDR");
+    storage::WorkArea& h = t.pott_hdr;
     h.set_order(1);
     const bool is_new = trim(r.nomor).empty();
     std::string nomor = r.nomor;
@@ -303,10 +300,9 @@ bool SIMPAN(Request& r) {
         // A number another request holds already (the counter lagging behind, or another
         // workstation saving at the same moment) is passed for the next free one.
         const std::optional<std::string> taken =
-            data::TAKE_NUMBER(key, *offered, data::kRequestNumber, [](const std::string& n) {
-                storage::WorkArea& hh = area("POTT_HDR");
-                hh.set_order(1);
-                return hh.seek(pad(n, kRequestWidth));
+            data::TAKE_NUMBER(key, *offered, data::kRequestNumber, [&h](const std::string& n) {
+                h.set_order(1);
+                return h.seek(pad(n, kRequestWidth));
             });
         if (!taken) return false;
         nomor = pad(*taken, kRequestWidth);
@@ -329,7 +325,7 @@ bool SIMPAN(Request& r) {
     // their invoices against other requests.
     const std::string kdtt = r.kdtt;
     const std::vector<Line> kept = counted == 0 ? std::vector<Line>{} : r.lines;
-    if (!save_lines("POTT_DTL", nomor, kept, [&](const Line&) { return kdtt; })) return false;
+    if (!save_lines(t.pott_dtl, nomor, kept, [&](const Line&) { return kdtt; })) return false;
     r.nomor = nomor;
     if (is_new) shell::TELL_AFTER_SAVE("Nomor PENGAJUAN POTONGAN : " + trim(nomor), "W+/R", true);
     return true;
@@ -340,9 +336,9 @@ void ensure_empty_line(Request& r) {
 }
 
 // The request grid of the entry; returns after Esc or a successful save.
-void entry_grid(Request& r) {
+void entry_grid(const DeductionTables& t, Request& r) {
     Lines data(r.lines);
-    screen::Grid g(9, 1, 20, 78, grid_columns(r, false), data, kGridColour);
+    screen::Grid g(9, 1, 20, 78, grid_columns(t, r, false), data, kGridColour);
     g.frozen = 2;
     g.on_delete = [&](screen::Grid&, int) { return r.lines.size() > 1; };
     g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
@@ -353,13 +349,13 @@ void entry_grid(Request& r) {
         const Line& l = data.at(row);
         data.next_line(gr, row, C_NOTA, !(l.nominal.is_zero() || !l.has_key() || l.nilai.is_zero()));
     };
-    g.on_save = shell::save_key([&] { return SIMPAN(r); }, nullptr, &r.printed);
+    g.on_save = shell::save_key([&] { return SIMPAN(t, r); }, nullptr, &r.printed);
     shell::entry_key_help(22, 2, kKeyColour, kColour);
     g.go(0, C_NOTA);
     g.run();
 }
 
-void entry() {
+void entry(const DeductionTables& t) {
     Request r;
     r.kdcb = pad(data::g().MDEPT, 6);
     r.tanggal = data::today();
@@ -382,7 +378,7 @@ void entry() {
             return ok;
         });
         f.text(4, 21, r.nomor, "@!").valid([&](screen::Form& form, screen::Field& fld) {
-            load_request(r, fld.str());
+            load_request(t, r, fld.str());
             loaded = r.nomor;
             fld.set_str(r.nomor);
             if (!trim(r.nomor).empty()) {
@@ -403,11 +399,11 @@ void entry() {
         r.tanggal = f.field(2).date();
         r.kdtt = pad(f.field(3).str(), 2);
         if (typed != loaded) {
-            load_request(r, typed);
+            load_request(t, r, typed);
             loaded = r.nomor;
         }
         ensure_empty_line(r);
-        entry_grid(r);
+        entry_grid(t, r);
         loaded = r.nomor;
         ensure_empty_line(r);
     }
@@ -415,9 +411,18 @@ void entry() {
 
 // ---- approval -------------------------------------------------------------------------
 
-bool open_approval() {
+// The approval copies of the requests and of their lines.
+struct Approval {
+    storage::WorkArea& ap1;
+    storage::WorkArea& ap2;
+};
+
+std::optional<Approval> open_approval() {
     const std::string dir(kApprovalDir);
-    return books::open_exchange(dir, "POTT_AP1", true, nullptr) && books::open_exchange(dir, "POTT_AP2", true, nullptr);
+    storage::WorkArea *ap1 = nullptr, *ap2 = nullptr;
+    if (!(ap1 = books::open_exchange_area(dir, "POTT_AP1", true)) || !(ap2 = books::open_exchange_area(dir, "POTT_AP2", true)))
+        return std::nullopt;
+    return Approval{*ap1, *ap2};
 }
 
 std::string ask_number() {
@@ -431,13 +436,13 @@ std::string ask_number() {
     return trim(f.field(0).str());
 }
 
-bool save_approval(Request& r) {
-    storage::WorkArea& a = data::ws().area("POTT_AP1");
+bool save_approval(const DeductionTables& t, const Approval& ap, Request& r) {
+    storage::WorkArea& a = ap.ap1;
     a.set_order(1);
     if (a.seek(r.nomor)) {
         if (!data::LOCK_REC(a)) return false;
     } else {
-        storage::WorkArea& h = area("POTT_HDR");
+        storage::WorkArea& h = t.pott_hdr;
         h.set_order(1);
         const bool has = h.seek(r.nomor);
         if (!data::APP_REC(a)) return false;
@@ -451,12 +456,12 @@ bool save_approval(Request& r) {
     a.put("TANGGAL", r.tanggal);
     a.flush();
     a.unlock_record();
-    return save_lines("POTT_AP2", r.nomor, r.lines, [](const Line& l) { return l.kd; });
+    return save_lines(ap.ap2, r.nomor, r.lines, [](const Line& l) { return l.kd; });
 }
 
 // The approval form of a loaded request: its date, then the grid where only the rate,
 // the amount and the code can be changed; F10 writes the approval copy.
-void approve(Request& r) {
+void approve(const DeductionTables& t, const Approval& ap, Request& r) {
     draw_screen("APPROVAL PENGAJUAN POTONGAN PEMBAYARAN");
     label(3, 5, "Cabang        : " + r.kdcb);
     label(4, 5, "Nomor         : " + r.nomor);
@@ -466,7 +471,7 @@ void approve(Request& r) {
     if (f.read().escaped) return;
     r.tanggal = f.field(0).date();
     Lines data(r.lines);
-    screen::Grid g(9, 1, 20, 78, grid_columns(r, true), data, kGridColour);
+    screen::Grid g(9, 1, 20, 78, grid_columns(t, r, true), data, kGridColour);
     g.frozen = 2;
     g.on_delete = [](screen::Grid&, int) { return false; };
     g.after_edit = [&](screen::Grid& gr, int row, int col, int) {
@@ -478,7 +483,7 @@ void approve(Request& r) {
     };
     g.on_save = [&](screen::Grid&) {
         if (screen::alert(kAskSave, {"Ya", "Tidak"}) != 1) return screen::Grid::Action::Continue;
-        if (!shell::SAVE_WHOLE([&] { return save_approval(r); })) return screen::Grid::Action::Continue;
+        if (!shell::SAVE_WHOLE([&] { return save_approval(t, ap, r); })) return screen::Grid::Action::Continue;
         return screen::Grid::Action::Leave;
     };
     shell::key_help(22, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}}, kKeyColour, kColour);
@@ -486,22 +491,22 @@ void approve(Request& r) {
     g.run();
 }
 
-void approval() {
+void approval(const DeductionTables& t, const Approval& ap) {
     if (screen::alert("Hapus data Approval sebelumnya", {"tidak", "ya"}) == 2) {
-        area("POTT_AP1").zap();
-        area("POTT_AP2").zap();
+        ap.ap1.zap();
+        ap.ap2.zap();
     }
     for (;;) {
         draw_screen("");
         const std::string nomor = ask_number();
         if (nomor.empty()) return;
         Request r;
-        if (!load_request(r, nomor)) {
+        if (!load_request(t, r, nomor)) {
             screen::alert("DRAFT POTONGAN " + nomor + " belum terdaftar");
             continue;
         }
         if (r.lines.empty()) r.lines.push_back(Line{});
-        approve(r);
+        approve(t, ap, r);
     }
 }
 
@@ -515,7 +520,7 @@ struct Approved {
 
 std::string rate_text(const Decimal& d) { return trim(d.rescaled(2).to_string()); }
 
-bool realise(const Approved& a) {
+bool realise(const DeductionTables& t, const Approval& ap, const Approved& a) {
     // Ledger rows (the "PIUT-" rows of this branch and number), then the receipt marked
     // printed, with the same lines.
     std::vector<books::ReceiptLine> posted, details;
@@ -540,8 +545,8 @@ bool realise(const Approved& a) {
     if (!books::save_receipt_details(a.kdcb, a.nomor, details, books::ReceiptKind::Deduction)) return false;
 
     // The request and its approval marked realised.
-    for (const char* alias : {"POTT_HDR", "POTT_AP1"}) {
-        storage::WorkArea& h = data::ws().area(alias);
+    for (storage::WorkArea* marked : {&t.pott_hdr, &ap.ap1}) {
+        storage::WorkArea& h = *marked;
         h.set_order(1);
         if (h.seek(pad(a.nomor, kRequestWidth))) {
             if (!data::LOCK_REC(h)) return false;
@@ -552,9 +557,9 @@ bool realise(const Approved& a) {
     return true;
 }
 
-void realisation() {
+void realisation(const DeductionTables& t, const Approval& approved) {
     std::vector<Approved> todo;
-    storage::WorkArea& ap = area("POTT_AP1");
+    storage::WorkArea& ap = approved.ap1;
     ap.set_order(1);
     for (ap.go_top(); !ap.eof(); ap.skip()) {
         if (!ap.logical("APPROVAL") || ap.logical("REALISASI")) continue;
@@ -565,22 +570,22 @@ void realisation() {
         todo.push_back(a);
     }
     for (Approved& a : todo) {
-        for (Line& l : read_lines("POTT_AP2", a.nomor))
+        for (Line& l : read_lines(approved.ap2, t.piutang, a.nomor))
             if (!l.nominal.is_zero()) a.lines.push_back(l);
-        if (!shell::SAVE_WHOLE([&] { return realise(a); })) return;
+        if (!shell::SAVE_WHOLE([&] { return realise(t, approved, a); })) return;
     }
     screen::alert("Realisasi potongan berhasil");
 }
 
 // Opens the sales tables of a branch letter under the aliases inv and krt.
-bool open_sales_tables() {
+bool open_sales_tables(storage::WorkArea*& inv, storage::WorkArea*& krt) {
     std::string letter = trim(data::g().PERWAKILAN);
     if (letter == "G") letter = shell::KODECABANG();
     if (letter.empty())
-        return books::open_table("invoice", {"invoice3"}, 0, "inv") &&
-               books::open_table("kstock", {"kstock2"}, 0, "krt");
-    return books::open_table("stocki" + letter, {"stocki" + letter + "3"}, 0, "inv") &&
-           books::open_table("stockk" + letter, {"stockk" + letter + "2"}, 0, "krt");
+        return (inv = books::open_area("invoice", {"invoice3"}, 0, "inv")) &&
+               (krt = books::open_area("kstock", {"kstock2"}, 0, "krt"));
+    return (inv = books::open_area("stocki" + letter, {"stocki" + letter + "3"}, 0, "inv")) &&
+           (krt = books::open_area("stockk" + letter, {"stockk" + letter + "2"}, 0, "krt"));
 }
 
 }  // namespace
@@ -593,11 +598,11 @@ bool is_deduction_code(std::string_view code) {
     return c == '4' || c == '5';
 }
 
-InvoiceFigures NILAIPIUT(std::string_view nota) {
+InvoiceFigures NILAIPIUT(storage::WorkArea& piutang, std::string_view nota) {
     InvoiceFigures f;
-    storage::WorkArea* p = data::ws().find("PIUTANG");
+    storage::WorkArea* p = &piutang;
     const std::string key = pad(nota, books::kNotaWidth);
-    if (!p || trim(key).empty()) return f;
+    if (trim(key).empty()) return f;
     books::walk_key(*p, books::PIUTANG3, key, "NOTA", [&] {
         const std::string form = p->str("FORM");
         if (form == books::kPiutPlus) {
@@ -618,20 +623,29 @@ InvoiceFigures NILAIPIUT(std::string_view nota) {
     return f;
 }
 
-bool OPENDATABASE() {
-    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
-                    data::OPEN_SETUP() && books::open_table(pott_hdr_layout()) &&
-                    books::open_table(pott_dtl_layout()) && books::open_table(pott_bpt_layout()) &&
-                    books::open_tt_hdr() && books::open_tt_dtl() && books::open_giro(books::GIRO2) &&
-                    open_sales_tables();
-    if (!ok) data::close_all();
-    return ok;
+std::optional<DeductionTables> open_deduction_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *hdr = nullptr, *dtl = nullptr, *bpt = nullptr,
+                      *tt_hdr = nullptr, *tt_dtl = nullptr, *giro = nullptr, *inv = nullptr, *krt = nullptr;
+    const bool ok = (relasi = books::open_area("RELASI", {"RELASI"}, 0)) &&
+                    (piutang = books::open_area(books::piutang_layout(), books::PIUTANG3)) && data::OPEN_SETUP() &&
+                    (hdr = books::open_area(pott_hdr_layout())) && (dtl = books::open_area(pott_dtl_layout())) &&
+                    (bpt = books::open_area(pott_bpt_layout())) && (tt_hdr = books::open_area(books::tt_hdr_layout())) &&
+                    (tt_dtl = books::open_area(books::tt_dtl_layout())) &&
+                    (giro = books::open_area(books::giro_layout(), books::GIRO2)) && open_sales_tables(inv, krt);
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return DeductionTables{*relasi, *piutang, *hdr, *dtl, *bpt, *tt_hdr, *tt_dtl, *giro, *inv, *krt};
 }
+
+bool OPENDATABASE() { return open_deduction_tables().has_value(); }
 
 void IPOTDRAF() {
     data::close_all();
-    if (!OPENDATABASE()) return;
-    ledger::run_entry(kColour, "", [] { entry(); });
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    if (!t) return;
+    ledger::run_entry(kColour, "", [&] { entry(*t); });
 }
 
 void APOTDRAF() {
@@ -640,21 +654,25 @@ void APOTDRAF() {
         return;
     }
     data::close_all();
-    if (!OPENDATABASE() || !open_approval()) {
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    const std::optional<Approval> ap = t ? open_approval() : std::nullopt;
+    if (!t || !ap) {
         data::close_all();
         return;
     }
-    ledger::run_entry(kColour, "", [] { approval(); });
+    ledger::run_entry(kColour, "", [&] { approval(*t, *ap); });
 }
 
 void RPOTDRAF() {
     if (screen::alert("Yakin akan menjalankan proses realisasi POTONGAN TT", {"ya", "tidak"}) != 1) return;
     data::close_all();
-    if (!OPENDATABASE() || !open_approval()) {
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    const std::optional<Approval> ap = t ? open_approval() : std::nullopt;
+    if (!t || !ap) {
         data::close_all();
         return;
     }
-    ledger::run_guarded("", [] { realisation(); });
+    ledger::run_guarded("", [&] { realisation(*t, *ap); });
 }
 
 }  // namespace deductions

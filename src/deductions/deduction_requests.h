@@ -1,17 +1,38 @@
 #pragma once
 // Deduction requests (IPOTDRAF), their approval into the approval copies (APOTDRAF) and
 // the realisation of approved requests as printed receipts (RPOTDRAF).
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "storage/decimal.h"
 
+namespace storage {
+class WorkArea;
+}
+
 namespace deductions {
+
+// The tables of the deduction routines, as open_deduction_tables opens them.
+struct DeductionTables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;  // PIUTANG3 controlling
+    storage::WorkArea& pott_hdr;
+    storage::WorkArea& pott_dtl;
+    storage::WorkArea& pott_bpt;
+    storage::WorkArea& tt_hdr;
+    storage::WorkArea& tt_dtl;
+    storage::WorkArea& giro;     // Giro2 controlling
+    storage::WorkArea& invoice;  // the branch's sales headers (alias inv)
+    storage::WorkArea& kartu;    // and lines (alias krt)
+};
 
 // Opens the tables every deduction routine uses: RELASI, PIUTANG (order "NOTA+FORM"),
 // SETUP, POTT_HDR, POTT_DTL, POTT_BPT, TT_HDR, TT_DTL, Giro, and the sales tables of the
-// user's branch letter (aliases inv and krt). False, with every table closed, when an
+// user's branch letter (aliases inv and krt). None, with every table closed, when an
 // open failed.
+std::optional<DeductionTables> open_deduction_tables();
+// The same, for a routine that reads the tables by name.
 bool OPENDATABASE();
 
 // True when the code has its payment-code row with class "4" (discount) or "5" (cost).
@@ -25,8 +46,8 @@ struct InvoiceFigures {
     storage::Decimal balance{0, 2};
     std::string relasi, tipe, sales, code_id, kdcb;
 };
-// PIUTANG must be open with PIUTANG3 as its third index; its order and position are kept.
-InvoiceFigures NILAIPIUT(std::string_view nota);
+// The ledger has PIUTANG3 as its third index; its order and position are kept.
+InvoiceFigures NILAIPIUT(storage::WorkArea& piutang, std::string_view nota);
 
 // The counter key of a branch's requests: "DPOT" + branch, as SETUP keys it.
 std::string request_counter_key(std::string_view branch);

@@ -7,6 +7,7 @@
 #include "deductions/voucher_memo_tables.h"
 #include "reports/kernel/picture.h"
 #include "shell/entry_screen.h"
+#include "books/areas.h"
 #include "deductions/deduction_requests.h"
 #include "books/ledger.h"
 #include "os/host.h"
@@ -36,44 +37,36 @@ using storage::Decimal;
 constexpr const char* kBoxColour = "W+/b";
 constexpr const char* kFormColour = "W+/b,Gr+/r";
 
-storage::WorkArea& bpt() { return data::ws().area("POTT_BPT"); }
-storage::WorkArea& piutang() { return data::ws().area("PIUTANG"); }
-
 // Seeks a voucher by number (POTT_BPT1), keeping the area's order.
-bool seek_voucher(const std::string& nomor) {
-    storage::WorkArea& b = bpt();
+bool seek_voucher(storage::WorkArea& b, const std::string& nomor) {
     storage::KeepOrder kept(b);
     b.set_order(POTT_BPT1);
     return !data::trim_view(nomor).empty() && b.seek(data::pad(data::trim(nomor), kVoucherWidth));
 }
 
-// The voucher number already held by an invoice and code, if any.
-std::optional<std::string> voucher_of(const std::string& nota, const std::string& code) {
-    storage::WorkArea& b = bpt();
-    storage::KeepOrder kept(b);
+// The voucher number already held by an invoice and code, if any; the vouchers are left
+// where they were.
+std::optional<std::string> voucher_of(storage::WorkArea& b, const std::string& nota, const std::string& code) {
+    books::KeepPlace kept(b);
     b.set_order(POTT_BPT2);
     if (b.seek(data::pad(nota, books::kNotaWidth) + data::pad(code, 2))) return b.str("NOMOR");
     return std::nullopt;
 }
 
-// The invoice's "PIUT+" row (PIUTANG in "NOTA+FORM" order); false when it has none.
-bool seek_invoice(const std::string& nota) {
-    storage::WorkArea& p = piutang();
+// The ledger standing on the invoice's "PIUT+" row (found in "NOTA+FORM" order, the
+// ledger's order kept); null when it has none.
+const storage::WorkArea* seek_invoice(storage::WorkArea& p, const std::string& nota) {
     storage::KeepOrder kept(p);
     p.set_order(books::PIUTANG3);
-    return p.seek(data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus));
+    return p.seek(data::pad(nota, books::kNotaWidth) + std::string(books::kPiutPlus)) ? &p : nullptr;
 }
 
-// Name of the customer of the invoice's first ledger row.
-std::string customer_of(const std::string& nota) {
-    storage::WorkArea& p = piutang();
-    storage::KeepOrder kept(p);
+// Name of the customer of the invoice's first ledger row; the ledger is left where it was.
+std::string customer_of(storage::WorkArea& p, storage::WorkArea& relasi, const std::string& nota) {
+    books::KeepPlace kept(p);
     p.set_order(books::PIUTANG3);
     std::string name;
-    if (p.seek(data::pad(nota, books::kNotaWidth))) {
-        storage::WorkArea* r = data::ws().find("RELASI");
-        if (r && r->seek(p.str("RELASI"))) name = r->str("NAMA");
-    }
+    if (p.seek(data::pad(nota, books::kNotaWidth)) && relasi.seek(p.str("RELASI"))) name = relasi.str("NAMA");
     return name;
 }
 
@@ -94,9 +87,12 @@ enum Fld { F_BRANCH, F_NOMOR, F_DATE, F_CODE, F_NOTA, F_RATE, F_AMOUNT, F_REMARK
 
 class VoucherEntry {
 public:
+    explicit VoucherEntry(const DeductionTables& t) : bpt_(t.pott_bpt), piutang_(t.piutang) {}
     void run();
 
 private:
+    storage::WorkArea& bpt_;
+    storage::WorkArea& piutang_;
     std::string branch_ = std::string(6, ' '), nomor_ = std::string(10, ' '), code_ = "  ",
                 nota_ = std::string(20, ' '), remark_ = std::string(50, ' ');
     Date date_ = data::today();
@@ -133,13 +129,13 @@ void VoucherEntry::draw() const {
 }
 
 bool VoucherEntry::load(screen::Form& f, screen::Field& fld) {
-    if (!seek_voucher(fld.str())) {
+    if (!seek_voucher(bpt_, fld.str())) {
         fld.set_str(std::string(10, ' '));
         is_new_ = true;
         printed_ = false;
         return true;
     }
-    storage::WorkArea& b = bpt();
+    storage::WorkArea& b = bpt_;
     is_new_ = false;
     printed_ = b.logical("CETAK");
     f.field(F_BRANCH).set_str(b.str("KDCB"));
@@ -149,23 +145,25 @@ bool VoucherEntry::load(screen::Form& f, screen::Field& fld) {
     f.field(F_RATE).set_num(b.num("TARIF"));
     f.field(F_AMOUNT).set_num(b.num("NILAI"));
     f.field(F_REMARK).set_str(b.str("NOTES"));
-    value_ = seek_invoice(b.str("NOTA")) ? piutang().num("DEBET").rescaled(2) : Decimal(0, 2);
+    const storage::WorkArea* invoice = seek_invoice(piutang_, b.str("NOTA"));
+    value_ = invoice ? invoice->num("DEBET").rescaled(2) : Decimal(0, 2);
     if (value_.is_zero()) value_ = Decimal(0, 2);
     show_value();
     return true;
 }
 
 bool VoucherEntry::valid_nota(screen::Form& f, std::string& nota) {
-    if (!seek_invoice(nota)) return false;
-    if (data::trim(piutang().str("KDCB")) != data::trim(f.field(F_BRANCH).str())) {
+    const storage::WorkArea* invoice = seek_invoice(piutang_, nota);
+    if (!invoice) return false;
+    if (data::trim(invoice->str("KDCB")) != data::trim(f.field(F_BRANCH).str())) {
         screen::alert("kode cabang tidak sama");
         return false;
     }
-    value_ = piutang().num("DEBET").rescaled(2);
+    value_ = invoice->num("DEBET").rescaled(2);
     show_value();
     if (is_new_) {
         const std::string code = f.field(F_CODE).str();
-        if (auto used = voucher_of(nota, code)) {
+        if (auto used = voucher_of(bpt_, nota, code)) {
             screen::alert("NOTA " + data::trim(nota) + " - " + code + ", sudah dipakai di nomor " + *used);
             return false;
         }
@@ -195,17 +193,17 @@ bool VoucherEntry::save() {
         }
         // Another workstation may have given the invoice a voucher meanwhile.
         if (!amount_.is_zero()) {
-            if (auto used = voucher_of(nota, code_)) {
+            if (auto used = voucher_of(bpt_, nota, code_)) {
                 screen::alert("NOTA " + data::trim(nota) + " - " + code_ + ", sudah dipakai di nomor " + *used);
                 return false;
             }
         }
         const std::optional<std::string> taken = data::TAKE_NUMBER(
-            key, *offered, data::kVoucherNumber, [](const std::string& n) { return seek_voucher(n); });
+            key, *offered, data::kVoucherNumber, [this](const std::string& n) { return seek_voucher(bpt_, n); });
         if (!taken) return false;
         nomor = *taken;
     }
-    storage::WorkArea& b = bpt();
+    storage::WorkArea& b = bpt_;
     b.set_order(POTT_BPT1);
     const std::string key = data::pad(nomor, kVoucherWidth);
     try {
@@ -281,9 +279,9 @@ void VoucherEntry::run() {
 
 std::string money(Decimal v, const char* picture) { return reports::figure(v, picture); }
 
-// Prints the voucher POTT_BPT stands on; marks it printed when it reached a printer.
-void print_voucher() {
-    storage::WorkArea& b = bpt();
+// Prints the voucher the vouchers' area stands on; marks it printed when it reached a printer.
+void print_voucher(const DeductionTables& t) {
+    storage::WorkArea& b = t.pott_bpt;
     const std::string nomor = b.str("NOMOR");
     const std::string nota = data::trim(b.str("NOTA"));
     const Decimal amount = b.num("NILAI");
@@ -307,7 +305,7 @@ void print_voucher() {
     rep.line("");
     rep.line("  DiSETUJUI       BAGIAN PENAGIHAN            DITERIMA OLEH ");
     for (int i = 0; i < 5; ++i) rep.line("");
-    const std::string signer = "(" + data::trim(customer_of(nota)) + ")";
+    const std::string signer = "(" + data::trim(customer_of(t.piutang, t.relasi, nota)) + ")";
     rep.line("(           )    (                )" +
              (signer.size() < 24 ? std::string(24 - signer.size(), ' ') + signer : signer));
     rep.line("");
@@ -329,8 +327,8 @@ void print_voucher() {
 }
 
 // Asks for a voucher number in a box until Esc or an empty number; `with` runs on each
-// voucher found (POTT_BPT standing on it).
-void each_voucher(const char* title, const std::function<void()>& with) {
+// voucher found (the vouchers' area standing on it).
+void each_voucher(storage::WorkArea& b, const char* title, const std::function<void()>& with) {
     for (;;) {
         shell::ISHADOW(9, 24, 13, 56, kBoxColour, true);
         shell::CETAK(10, 28, title, kBoxColour);
@@ -340,9 +338,9 @@ void each_voucher(const char* title, const std::function<void()>& with) {
         const screen::ReadResult r = f.read();
         const std::string nomor = data::trim(f.field(0).str());
         if (r.escaped || nomor.empty()) return;
-        if (seek_voucher(nomor)) {
-            bpt().set_order(POTT_BPT1);
-            bpt().seek(data::pad(nomor, kVoucherWidth));
+        if (seek_voucher(b, nomor)) {
+            b.set_order(POTT_BPT1);
+            b.seek(data::pad(nomor, kVoucherWidth));
             with();
         }
     }
@@ -361,34 +359,38 @@ bool clear_printed(storage::WorkArea& a) {
 
 void BPT1() {
     data::close_all();
-    if (!OPENDATABASE()) return;
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    if (!t) return;
     shell::EntryScreen keep;
-    VoucherEntry e;
+    VoucherEntry e(*t);
     e.run();
 }
 
 void BPT2() {
     data::close_all();
-    if (!OPENDATABASE()) return;
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    if (!t) return;
     shell::EntryScreen keep;
-    bpt().set_order(POTT_BPT1);
-    each_voucher("       CETAK BPT       ", print_voucher);
+    t->pott_bpt.set_order(POTT_BPT1);
+    each_voucher(t->pott_bpt, "       CETAK BPT       ", [&] { print_voucher(*t); });
 }
 
 void BPT9() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     data::close_all();
-    if (!books::open_table(pott_bpt_layout())) return;
+    storage::WorkArea* bpt = books::open_area(pott_bpt_layout());
+    if (!bpt) return;
     shell::EntryScreen keep;
-    each_voucher("     SET CETAK BPT     ", [] { clear_printed(bpt()); });
+    each_voucher(*bpt, "     SET CETAK BPT     ", [bpt] { clear_printed(*bpt); });
 }
 
 void BPT90() {
     if (!shell::HAS_TOKEN("\\EDP")) return;
     data::close_all();
-    if (!books::open_tt_hdr()) return;
+    storage::WorkArea* tt_hdr = books::open_area(books::tt_hdr_layout());
+    if (!tt_hdr) return;
     shell::EntryScreen keep;
-    storage::WorkArea& h = data::ws().area("TT_HDR");
+    storage::WorkArea& h = *tt_hdr;
     for (;;) {
         shell::ISHADOW(9, 24, 14, 56, kBoxColour, true);
         shell::CETAK(10, 28, "      SET CETAK TT     ", kBoxColour);

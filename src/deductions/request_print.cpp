@@ -43,12 +43,12 @@ Date field_date(storage::WorkArea& a, const char* name) {
 
 // The lines of one request line: the invoice line, completed by its first payment, and
 // one indented line per further payment.
-std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decimal& value) {
-    storage::WorkArea& p = data::ws().area("PIUTANG");
-    storage::WorkArea& rel = data::ws().area("RELASI");
-    storage::WorkArea& inv = data::ws().area("inv");
-    storage::WorkArea& krt = data::ws().area("krt");
-    storage::WorkArea& giro = data::ws().area("GIRO");
+std::vector<std::string> request_lines(const DeductionTables& t, storage::WorkArea& d, int position, Decimal& value) {
+    storage::WorkArea& p = t.piutang;
+    storage::WorkArea& rel = t.relasi;
+    storage::WorkArea& inv = t.invoice;
+    storage::WorkArea& krt = t.kartu;
+    storage::WorkArea& giro = t.giro;
     const std::string nota = d.str("NOTA");
     const std::string tnota = data::trim(nota);
     Decimal disc[4] = {Decimal(0, 2), Decimal(0, 2), Decimal(0, 2), Decimal(0, 2)};
@@ -100,9 +100,9 @@ std::vector<std::string> request_lines(storage::WorkArea& d, int position, Decim
     return out;
 }
 
-void print_request(int per_page) {
-    storage::WorkArea& h = data::ws().area("POTT_HDR");
-    storage::WorkArea& d = data::ws().area("POTT_DTL");
+void print_request(const DeductionTables& t, int per_page) {
+    storage::WorkArea& h = t.pott_hdr;
+    storage::WorkArea& d = t.pott_dtl;
     const std::string nomor = h.str("NOMOR");
     const std::string rule(231, '=');
     shell::LineReport rep;
@@ -133,7 +133,7 @@ void print_request(int per_page) {
     int on_page = 0, position = 0;
     for (bool ok = d.seek(nomor); ok && !d.eof() && d.str("NOMOR") == nomor; d.skip()) {
         Decimal line_value(0, 2);
-        const std::vector<std::string> lines = request_lines(d, ++position, line_value);
+        const std::vector<std::string> lines = request_lines(t, d, ++position, line_value);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (on_page >= per_page) {
                 footer();
@@ -163,9 +163,10 @@ void print_request(int per_page) {
 
 void CPOTDRAF() {
     data::close_all();
-    if (!OPENDATABASE()) return;
+    const std::optional<DeductionTables> t = open_deduction_tables();
+    if (!t) return;
     const screen::SavedScreen saved(screen::SavedScreen::Colour);
-    storage::WorkArea& h = data::ws().area("POTT_HDR");
+    storage::WorkArea& h = t->pott_hdr;
     h.set_order(1);
     long per_page = 55;
     for (;;) {
@@ -180,7 +181,7 @@ void CPOTDRAF() {
         const std::string nomor = data::trim(f.field(0).str());
         if (r.escaped || nomor.empty()) break;
         per_page = std::max<long>(1, f.field(1).num().int_part());
-        if (h.seek(data::pad(nomor, kRequestWidth))) print_request(static_cast<int>(per_page));
+        if (h.seek(data::pad(nomor, kRequestWidth))) print_request(*t, static_cast<int>(per_page));
     }
     data::close_all();
 }

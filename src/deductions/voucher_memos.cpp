@@ -7,6 +7,7 @@
 #include "deductions/voucher_memo_tables.h"
 #include "reports/kernel/picture.h"
 #include "shell/entry_screen.h"
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "screen/alert.h"
 #include "screen/form.h"
@@ -55,41 +56,53 @@ struct Memo {
     std::string key() const { return data::pad(cabang, kBranchWidth) + data::pad(nomor, kVoucherWidth); }
 };
 
-storage::WorkArea& area(const char* alias) { return data::ws().area(alias); }
+// The tables of the memos: the customers, the ledger, the vouchers, the memo headers
+// and their lines.
+struct Tables {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+    storage::WorkArea& bpt;
+    storage::WorkArea& membpt1;
+    storage::WorkArea& membpt2;
+};
 
-bool open_tables() {
-    const bool ok = books::open_table("RELASI", {"RELASI"}, 0) && books::open_piutang(books::PIUTANG3) &&
-                    data::OPEN_SETUP() && books::open_table("POTT_BPT", {"POTT_BPT1"}, 0) &&
-                    books::open_table(membpt1_layout()) && books::open_table(membpt2_layout());
-    if (!ok) data::close_all();
-    return ok;
+std::optional<Tables> open_tables() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr, *bpt = nullptr, *membpt1 = nullptr, *membpt2 = nullptr;
+    const bool ok = (relasi = books::open_area("RELASI", {"RELASI"}, 0)) &&
+                    (piutang = books::open_area(books::piutang_layout(), books::PIUTANG3)) && data::OPEN_SETUP() &&
+                    (bpt = books::open_area("POTT_BPT", {"POTT_BPT1"}, 0)) &&
+                    (membpt1 = books::open_area(membpt1_layout())) && (membpt2 = books::open_area(membpt2_layout()));
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return Tables{*relasi, *piutang, *bpt, *membpt1, *membpt2};
 }
 
-// Fills a line from the voucher POTT_BPT stands on and the customer of its note.
-void fill_line(MemoLine& l) {
-    storage::WorkArea& b = area("POTT_BPT");
+// Fills a line from the voucher row given and the customer of its note (the ledger
+// looked up).
+void fill_line(const storage::WorkArea& b, storage::WorkArea& p, MemoLine& l) {
     l.nobpt = b.str("NOMOR");
     l.tanggal = b.date("TANGGAL");
     l.nota = b.str("NOTA");
     l.nilai = b.num("NILAI").rescaled(2);
-    storage::WorkArea& p = area("PIUTANG");
     l.relasi = p.seek(l.nota) ? p.str("RELASI") : std::string(9, ' ');
 }
 
 // Loads the memo of the branch and number (false: not found).
-bool load_memo(Memo& m) {
-    storage::WorkArea& h = area("MEMBPT1");
+bool load_memo(const Tables& t, Memo& m) {
+    storage::WorkArea& h = t.membpt1;
     if (data::trim_view(m.nomor).empty() || !h.seek(m.key())) return false;
     m.tanggal = h.date("TANGGAL");
     m.notes = h.str("NOTES");
     m.printed = h.logical("CETAK");
     m.lines.clear();
-    storage::WorkArea& d = area("MEMBPT2");
-    storage::WorkArea& b = area("POTT_BPT");
+    storage::WorkArea& d = t.membpt2;
+    storage::WorkArea& b = t.bpt;
     d.set_order(1);
     for (bool ok = d.seek(m.key()); ok && !d.eof() && d.str("CABANG") + d.str("NOMOR") == m.key(); d.skip()) {
         MemoLine l;
-        if (b.seek(d.str("NO_BPT"))) fill_line(l);
+        if (b.seek(d.str("NO_BPT"))) fill_line(b, t.piutang, l);
         else l.nobpt = d.str("NO_BPT");
         m.lines.push_back(l);
     }
@@ -130,11 +143,11 @@ private:
     std::vector<MemoLine>& lines_;
 };
 
-bool save_memo(Memo& m) {
+bool save_memo(const Tables& t, Memo& m) {
     if (screen::alert("Yakin data akan disimpan", {"Ya", "Tidak"}) != 1) return false;
     int count = 0;
     for (const auto& l : m.lines) count += l.has_voucher() ? 1 : 0;
-    storage::WorkArea& h = area("MEMBPT1");
+    storage::WorkArea& h = t.membpt1;
     const bool is_new = data::trim_view(m.nomor).empty();
     if (is_new && count > 0) {
         const std::string key = memo_counter(m.cabang);
@@ -171,7 +184,7 @@ bool save_memo(Memo& m) {
             });
         if (!head_saved) return false;
         data::PairingSave ps;
-        ps.area = &area("MEMBPT2");
+        ps.area = &t.membpt2;
         ps.area->set_order(1);
         ps.key = m.key();
         ps.lines = static_cast<int>(m.lines.size());
@@ -191,10 +204,10 @@ bool save_memo(Memo& m) {
 }
 
 // The grid of the memo's vouchers; true when the memo was saved.
-bool memo_grid(Memo& m) {
+bool memo_grid(const Tables& t, Memo& m) {
     MemoData data(m.lines);
-    storage::WorkArea& b = area("POTT_BPT");
-    storage::WorkArea& d2 = area("MEMBPT2");
+    storage::WorkArea& b = t.bpt;
+    storage::WorkArea& d2 = t.membpt2;
     const shell::Lookup lookup{"POTT_BPT", 8, 5, 18, 69, {"Nomor", "kdcb", "tanggal", "nota"},
                                {"Nomor", "Kdcb", "Tanggal", "Nota"}, 1, "gr+/br", "", {}};
     std::vector<screen::GridColumn> cols{
@@ -222,7 +235,7 @@ bool memo_grid(Memo& m) {
                                       return false;
                                   }
                               d2.set_order(1);
-                              fill_line(m.lines[static_cast<std::size_t>(row)]);
+                              fill_line(b, t.piutang, m.lines[static_cast<std::size_t>(row)]);
                               code = nomor;
                               return true;
                           })},
@@ -239,7 +252,7 @@ bool memo_grid(Memo& m) {
     };
     grid.on_save = [&](screen::Grid&) {
         if (m.printed) return screen::Grid::Action::Continue;
-        if (shell::SAVE_WHOLE([&] { return save_memo(m); })) {
+        if (shell::SAVE_WHOLE([&] { return save_memo(t, m); })) {
             saved = true;
             return screen::Grid::Action::Leave;
         }
@@ -249,7 +262,7 @@ bool memo_grid(Memo& m) {
     return saved;
 }
 
-void memo_entry() {
+void memo_entry(const Tables& t) {
     Memo m;
     m.cabang = data::pad(data::g().MDEPT, kBranchWidth);
     const shell::Lookup memo_lookup{"MEMBPT1", 8, 5, 18, 69, {"cabang", "nomor", "tanggal"},
@@ -272,7 +285,7 @@ void memo_entry() {
                 m.lines.clear();
                 m.printed = false;
                 m.tanggal = data::today();
-                if (load_memo(m)) {
+                if (load_memo(t, m)) {
                     f.field(2).set_str(m.notes);
                 } else {
                     m.nomor = std::string(kVoucherWidth, ' ');
@@ -292,7 +305,7 @@ void memo_entry() {
             m.printed = false;
         }
         m.lines.emplace_back();
-        if (memo_grid(m)) m.nomor = std::string(kVoucherWidth, ' ');
+        if (memo_grid(t, m)) m.nomor = std::string(kVoucherWidth, ' ');
         m.lines.clear();
         m.notes = std::string(50, ' ');
     }
@@ -300,7 +313,7 @@ void memo_entry() {
 
 // ---- print --------------------------------------------------------------------------
 
-void print_memo(const Memo& m) {
+void print_memo(const Tables& t, const Memo& m) {
     const std::string rule(93, '-');
     shell::LineReport rep;
     rep.new_page();
@@ -316,7 +329,7 @@ void print_memo(const Memo& m) {
     line(rule);
     line("NO. NO. BPT    TG. BPT    NO. SJ           RELASI                                       NILAI");
     line(rule);
-    storage::WorkArea& rel = area("RELASI");
+    storage::WorkArea& rel = t.relasi;
     int n = 0;
     for (const auto& l : m.lines) {
         char pos[16];
@@ -340,7 +353,7 @@ void print_memo(const Memo& m) {
     rep.CETLAPOR(94, "MEMO", 10, 0, 1, false, false);
 }
 
-void memo_print() {
+void memo_print(const Tables& t) {
     const shell::Lookup memo_lookup{"MEMBPT1", 8, 5, 18, 69, {"cabang", "nomor", "tanggal"},
                                     {"Cabang", "Nomor", "Tanggal"}, 2, "gr+/br", "", {}};
     std::string cabang = data::pad(data::g().MDEPT, kBranchWidth);
@@ -358,15 +371,15 @@ void memo_print() {
         Memo m;
         m.cabang = data::pad(cabang, kBranchWidth);
         m.nomor = data::pad(data::trim(f.field(1).str()), kVoucherWidth);
-        if (load_memo(m)) print_memo(m);
+        if (load_memo(t, m)) print_memo(t, m);
     }
 }
 
-template <class F>
-void run(F&& body) {
+void run(void (*body)(const Tables&)) {
     data::close_all();
-    if (!open_tables()) return;
-    shell::with_screen(std::forward<F>(body));
+    const std::optional<Tables> t = open_tables();
+    if (!t) return;
+    shell::with_screen([&] { body(*t); });
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/sales_tables.h"
 #include "books/setting_keys.h"
 #include "ledger/receivable_entry_common.h"
@@ -44,8 +46,6 @@ namespace escp = print::escp;
 constexpr const char* kColour = "w+/b";
 constexpr const char* kFieldColour = "gr+/b,n/w";
 constexpr std::string_view kAmount = " 9,999,999,999.99";
-
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 
 std::string sp(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 std::string num(Decimal v, std::string_view picture) { return reports::figure(v, picture); }
@@ -95,17 +95,15 @@ Decimal tax_rate() {
     return Decimal(10, 0);
 }
 
-std::string user_name(const std::string& nik) {
-    storage::WorkArea* t = data::ws().find("Transak");
-    if (!t) return trim(nik);
-    t->set_order(1);
-    if (t->seek(pad(nik, 10))) return trim(t->str("NAMA"));
+std::string user_name(storage::WorkArea& t, const std::string& nik) {
+    t.set_order(1);
+    if (t.seek(pad(nik, 10))) return trim(t.str("NAMA"));
     return trim(nik);
 }
 
-Note build(const NoteOptions& o) {
-    storage::WorkArea& h = area(kInvoiceAlias);
-    storage::WorkArea& k = area(kKartuAlias);
+Note build(const NoteTables& t, const NoteOptions& o) {
+    storage::WorkArea& h = t.invoice;
+    storage::WorkArea& k = t.kartu;
     Note n;
     n.invoice = h.str("INVOICE");
     n.form = trim(h.str("FORM"));
@@ -117,7 +115,7 @@ Note build(const NoteOptions& o) {
     n.ktr2 = h.str("KTR2");
     n.op = trim(h.str("OP"));
     n.code_id = trim(h.str("CODE_ID"));
-    n.operator_name = user_name(h.str("OPERATOR"));
+    n.operator_name = user_name(t.transak, h.str("OPERATOR"));
     n.tanggal = h.date("TANGGAL");
     n.pesan = h.date("PESAN");
     n.kirim = h.date("KIRIM");
@@ -129,7 +127,7 @@ Note build(const NoteOptions& o) {
     n.h2 = h.num("DISCOUNT2");
     n.tax = tax_rate();
 
-    storage::WorkArea& r = area("Relasi");
+    storage::WorkArea& r = t.relasi;
     r.set_order(1);
     const bool known = r.seek(n.relasi);
     auto rf = [&](const char* f, int w) { return pad(known ? r.str(f) : std::string(), static_cast<std::size_t>(w)); };
@@ -139,7 +137,7 @@ Note build(const NoteOptions& o) {
     n.telp = rf("TELP", 20);
     n.kota = rf("KOTA", 20);
 
-    storage::WorkArea& c = area("Catatan");
+    storage::WorkArea& c = t.catatan;
     c.set_order(1);
     if (c.seek(n.invoice)) {
         n.has_remark = true;
@@ -147,7 +145,7 @@ Note build(const NoteOptions& o) {
         n.remark2 = c.str("CATATAN2");
     }
 
-    storage::WorkArea& m = area("mastbrj");
+    storage::WorkArea& m = t.mastbrj;
     m.set_order(1);
     auto item_name = [&](const std::string& kode) { return m.seek(kode) ? m.str("NAMA") : std::string(); };
 
@@ -451,10 +449,15 @@ void show_note(const Note& n, const NoteOptions& o) {
 
 bool to_printer(const std::string& bytes) { return shell::print_document("SURAT JALAN", bytes); }
 
-bool open_tables(const std::string& letter) {
-    return open_sales(letter) && books::open_table(mastbrj_layout(), 1) && books::open_table(catatan_layout(), 1) &&
-           books::open_table("Relasi", {"Relasi"}, 1, "Relasi") &&
-           books::open_table("transak", {"transak"}, 1, "Transak") && data::OPEN_SETUP();
+std::optional<NoteTables> open_tables(const std::string& letter) {
+    storage::WorkArea *mastbrj = nullptr, *catatan = nullptr, *relasi = nullptr, *transak = nullptr;
+    books::SalesAreas sales;
+    const bool ok = (sales = open_sales_areas(letter)).invoice && (mastbrj = books::open_area(mastbrj_layout(), 1)) &&
+                    (catatan = books::open_area(catatan_layout(), 1)) &&
+                    (relasi = books::open_area("Relasi", {"Relasi"}, 1, "Relasi")) &&
+                    (transak = books::open_area("transak", {"transak"}, 1, "Transak")) && data::OPEN_SETUP();
+    if (!ok) return std::nullopt;
+    return NoteTables{*sales.invoice, *sales.kartu, *mastbrj, *catatan, *relasi, *transak};
 }
 
 // The branch letter of the run: nullopt when the user may not go on.
@@ -465,6 +468,7 @@ std::optional<std::string> branch_letter() {
             data::close_all();
             return std::nullopt;
         }
+        // The log-in leaves the user's row in its TRANSAK area, found here by name.
         const std::string letter = data::upper(trim(data::ws().area("TRANSAK").str("CABANG")));
         data::close_all();
         return shell::branch_to_work_on(letter);
@@ -485,8 +489,8 @@ void mark_printed(storage::WorkArea& h) {
 
 }  // namespace
 
-std::string note_bytes(const NoteOptions& o, bool attachment) {
-    const Note n = build(o);
+std::string note_bytes(const NoteTables& t, const NoteOptions& o, bool attachment) {
+    const Note n = build(t, o);
     if (!attachment) return paper_note(n, o);
     return n.gudang.size() > 1 ? paper_attachment(n) : std::string();
 }
@@ -499,10 +503,12 @@ void STK2E() {
     data::close_all();
     const auto letter = branch_letter();
     if (!letter) return;
-    if (!open_tables(*letter)) {
+    const std::optional<NoteTables> opened = open_tables(*letter);
+    if (!opened) {
         data::close_all();
         return;
     }
+    const NoteTables& t = *opened;
     NoteOptions o;
     std::string nomor(kInvoiceWidth, ' ');
     ledger::run_entry(kColour, "", [&] {
@@ -520,23 +526,23 @@ void STK2E() {
             lk.headings = {"Form", "Invoice", "Relasi", "Tanggal", "Sales"};
             lk.ret = 2;
             f.text(10, 36, nomor, "@!").valid([&](screen::Form& form, screen::Field& fld) {
-                storage::WorkArea& h = area(kInvoiceAlias);
+                storage::WorkArea& h = t.invoice;
                 h.set_order(INVOICE3);
-                std::string t = fld.str();
-                const bool asked = shell::ASK_CODE(t, lk);
+                std::string typed = fld.str();
+                const bool asked = shell::ASK_CODE(typed, lk);
                 h.set_order(INVOICE1);
-                fld.set_str(pad(t, kInvoiceWidth));
+                fld.set_str(pad(typed, kInvoiceWidth));
                 if (!asked) return false;
-                if (trim(t).empty()) {
+                if (trim(typed).empty()) {
                     form.clear_gets();
                     return true;
                 }
-                if (!h.seek(pad(t, kInvoiceWidth))) {
+                if (!h.seek(pad(typed, kInvoiceWidth))) {
                     shell::PESAN("Surat Jalan tidak terdaftar");
                     return false;
                 }
                 bool any = false;
-                walk_lines(area(kKartuAlias), h.str("FORM"), h.str("INVOICE"), [&] { any = true; });
+                walk_lines(t.kartu, h.str("FORM"), h.str("INVOICE"), [&] { any = true; });
                 if (trim(h.str("FORM")) != kKnvs && !any) {
                     shell::PESAN("Surat Jalan tidak ada isinya");
                     return false;
@@ -556,14 +562,14 @@ void STK2E() {
             o.ppn = f.field(3).logical();
             o.tanpa_harga = f.field(4).logical();
             o.keterangan = f.field(5).logical();
-            storage::WorkArea& h = data::ws().area(kInvoiceAlias);
+            storage::WorkArea& h = t.invoice;
             h.set_order(INVOICE1);
             if (!h.seek(nomor)) continue;
             if (trim(h.str("FORM")) == kKnvs) break;
             if (h.logical("CETAK")) shell::PESAN("surat jalan pernah dicetak tg. " + h.date("TG_CETAK").dmy());
             const int k = shell::PESAN("Cetak SURAT JALAN, tekan tombol  P)-Printer, M)-monitor, [Esc]=batal");
             if (k == 'M' || k == 'm') {
-                show_note(build(o), o);
+                show_note(build(t, o), o);
                 continue;
             }
             if (k != 'P' && k != 'p') continue;
@@ -575,7 +581,7 @@ void STK2E() {
                 screen::alert(kPrintedOnce, {"Ok"});
                 continue;
             }
-            const Note n = build(o);
+            const Note n = build(t, o);
             if (!to_printer(paper_note(n, o))) {
                 h.unlock_record();
                 continue;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/sales_tables.h"
 #include "ledger/receivable_entry_common.h"
 #include "books/tax_invoices.h"
@@ -72,7 +73,17 @@ constexpr const char* kColour = "w+/b";
 constexpr const char* kFieldColour = "gr+/b,n/w";
 constexpr const char* kGridColour = "w+/b,n/w";
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
+// The tables of the entry. Relasi is open too, for the customer names CNM finds.
+struct Tables {
+    storage::WorkArea& freech1;
+    storage::WorkArea& freech2;
+    storage::WorkArea& piutang;
+    storage::WorkArea& pajak;
+    storage::WorkArea& grup;
+    storage::WorkArea& invoice;
+    storage::WorkArea& kartu;
+};
+
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 std::string fmt(Decimal v, std::string_view pic) { return reports::figure(v, pic); }
 
@@ -120,9 +131,8 @@ Decimal rate_limit(std::string_view kind) {
     return Decimal::parse(data::SETUP_VALUE(std::string(kind) + "TARIP")).value_or(Decimal(0, 2)).rescaled(2);
 }
 
-void load_lines(const std::string& nomor, std::vector<Line>& v) {
+void load_lines(storage::WorkArea& d, const std::string& nomor, std::vector<Line>& v) {
     v.clear();
-    storage::WorkArea& d = area("FREECH2");
     books::walk_key(d, 1, pad(nomor, kRequestWidth), "NOMOR", [&] {
         Line l;
         l.no_sj = pad(d.str("NO_SJ"), 20);
@@ -138,15 +148,20 @@ void load_lines(const std::string& nomor, std::vector<Line>& v) {
 }
 
 // The checks of a note typed on a line; the line is filled when it is accepted.
-bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Line& out) {
+// The tables looked in are left where they were.
+bool take_note(const Tables& t, const Head& h, const Lines& lines, int row, std::string& code, Line& out) {
     const std::string nota = pad(trim(code), 20);
     if (trim(nota).empty()) return false;
     // Another request holding the note (or another line of this one).
-    storage::WorkArea& d = area("FREECH2");
-    d.set_order(2);
-    const bool held = d.seek(nota) && trim(d.str("NOMOR")) != trim(h.nomor);
-    const std::string holder = held ? trim(d.str("NOMOR")) : std::string();
-    d.set_order(1);
+    std::string holder;
+    bool held = false;
+    {
+        storage::WorkArea& d = t.freech2;
+        books::KeepPlace kept(d);
+        d.set_order(2);
+        held = d.seek(nota) && trim(d.str("NOMOR")) != trim(h.nomor);
+        holder = held ? trim(d.str("NOMOR")) : std::string();
+    }
     if (held) {
         screen::alert("sudah diajukan dengan nomor " + holder);
         return false;
@@ -156,7 +171,8 @@ bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Li
             screen::alert("sudah diajukan dengan nomor " + trim(h.nomor));
             return false;
         }
-    storage::WorkArea& p = area("PIUTANG");
+    storage::WorkArea& p = t.piutang;
+    books::KeepPlace kept_p(p);
     p.set_order(books::PIUTANG1);
     const std::string key = pad(h.relasi, 9) + nota;
     if (!p.seek(key)) {
@@ -176,21 +192,27 @@ bool take_note(const Head& h, const Lines& lines, int row, std::string& code, Li
     l.exclude = Decimal::quotient(l.include - l.retur, Decimal(11, 1), 2);  // without the 10 % tax
     l.amount = (l.exclude * h.rate).shifted(2).rescaled(2);
     bool first = true;
-    walk_lines(area(kKartuAlias), kJualPlus, nota, [&] {
-        if (!first) return;
-        first = false;
-        l.disc[0] = area(kKartuAlias).num("DISCOUNT");
-        l.disc[1] = area(kKartuAlias).num("DISCOUNT2");
-    });
-    storage::WorkArea& inv = area(kInvoiceAlias);
+    {
+        books::KeepPlace kept_k(t.kartu);
+        walk_lines(t.kartu, kJualPlus, nota, [&] {
+            if (!first) return;
+            first = false;
+            l.disc[0] = t.kartu.num("DISCOUNT");
+            l.disc[1] = t.kartu.num("DISCOUNT2");
+        });
+    }
+    storage::WorkArea& inv = t.invoice;
+    books::KeepPlace kept_inv(inv);
     inv.set_order(INVOICE3);
     if (inv.seek(nota + std::string(kJualPlus))) {
         l.disc[2] = inv.num("DISCOUNT");
         l.disc[3] = inv.num("DISCOUNT2");
     }
-    storage::WorkArea& pj = area("Pajak");
+    storage::WorkArea& pj = t.pajak;
+    books::KeepPlace kept_pj(pj);
     pj.set_order(1);
-    storage::WorkArea& g = area("grup");
+    storage::WorkArea& g = t.grup;
+    books::KeepPlace kept_g(g);
     g.set_order(1);
     if (g.seek(nota)) {
         if (pj.seek(pad(g.str("ID_SJ"), 20))) l.no_fp = pj.str("NOMOR");
@@ -227,10 +249,10 @@ void show_panel(const Head& h, const Lines& lines, int row) {
 }
 
 // Saves the request; false when nothing was saved. A new request gets its number here.
-bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
+bool SIMPAN(const Tables& t, Head& h, Lines& lines, std::string_view kind) {
     if (screen::alert("Yakin data akan disimpan", {"Ya", "Tidak"}) != 1) return false;
     const auto count = std::count_if(lines.v.begin(), lines.v.end(), [](const Line& l) { return l.has_data(); });
-    storage::WorkArea& k = area("FREECH1");
+    storage::WorkArea& k = t.freech1;
     k.set_order(1);
     if (h.existed) {
         // Printed meanwhile at another workstation: no longer saved.
@@ -247,15 +269,14 @@ bool SIMPAN(Head& h, Lines& lines, std::string_view kind) {
         }
         const data::NumberShape shape{0, kRequestWidth};
         const auto offered = data::OFFER_NUMBER(trim(*stored), shape);
-        const auto taken = data::TAKE_NUMBER(kFreeCounter, offered.value_or(""), shape, [](const std::string& n) {
-            storage::WorkArea& a = area("FREECH1");
-            a.set_order(1);
-            return a.seek(pad(n, kRequestWidth));
+        const auto taken = data::TAKE_NUMBER(kFreeCounter, offered.value_or(""), shape, [&k](const std::string& n) {
+            k.set_order(1);
+            return k.seek(pad(n, kRequestWidth));
         });
         if (!taken) return false;
         h.nomor = pad(*taken, kRequestWidth);
     }
-    storage::WorkArea& d = data::ws().area("FREECH2");
+    storage::WorkArea& d = t.freech2;
     d.set_order(1);
     auto write = [&](storage::WorkArea& r, const Line& l) {
         r.put("NOMOR", h.nomor);
@@ -298,17 +319,22 @@ shell::Lookup request_lookup() {
 
 std::optional<std::string> branch_letter() { return shell::branch_to_work_on(data::upper(trim(data::g().PERWAKILAN))); }
 
-bool open_tables(const std::string& letter) {
-    return data::OPEN_SETUP() && books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
-           books::open_piutang(books::PIUTANG1) && books::open_table("relasi", {"relasi"}, 1, "Relasi") &&
-           books::open_table(books::pajak_layout(), books::PAJAK1, "Pajak") &&
-           books::open_table(grup_f2_layout(), 1, "grup") && open_sales(letter);
+std::optional<Tables> open_tables(const std::string& letter) {
+    storage::WorkArea *freech1 = nullptr, *freech2 = nullptr, *piutang = nullptr, *pajak = nullptr, *grup = nullptr;
+    books::SalesAreas sales;
+    const bool ok = data::OPEN_SETUP() && (freech1 = books::open_area(freech1_layout(), 1)) &&
+                    (freech2 = books::open_area(freech2_layout(), 1)) &&
+                    (piutang = books::open_area(books::piutang_layout(), books::PIUTANG1)) &&
+                    books::open_table("relasi", {"relasi"}, 1, "Relasi") &&
+                    (pajak = books::open_area(books::pajak_layout(), books::PAJAK1, "Pajak")) &&
+                    (grup = books::open_area(grup_f2_layout(), 1, "grup")) && (sales = open_sales_areas(letter)).invoice;
+    if (!ok) return std::nullopt;
+    return Tables{*freech1, *freech2, *piutang, *pajak, *grup, *sales.invoice, *sales.kartu};
 }
 
 }  // namespace
 
-std::vector<std::string> memo_lines() {
-    storage::WorkArea& k = area("FREECH1");
+std::vector<std::string> memo_lines(storage::WorkArea& k, storage::WorkArea& d) {
     const std::string nomor = k.str("NOMOR");
     const bool cash = trim(k.str("FORM")) == kFreeCash;
     const std::string what = cash ? "Free Cash  " : "Free Goods ";
@@ -335,8 +361,7 @@ std::vector<std::string> memo_lines() {
                 "-------------------------|");
     Decimal t_net{0, 2}, t_ret{0, 2}, t_amt{0, 2};
     int i = 0;
-    books::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] {
-        storage::WorkArea& d = area("FREECH2");
+    books::walk_key(d, 1, nomor, "NOMOR", [&] {
         const Decimal ret = Decimal::quotient(d.num("N_RETUR"), Decimal(11, 1), 2);
         v.push_back("|" + fmt(Decimal::from_int(++i), "99") + "|" + d.date("TG_SJ").dmy() + "|" +
                     pad(d.str("NO_SJ"), 15) + "|" + fmt(d.num("DISC1"), "999.99") + "+" + fmt(d.num("DISC2"), "999.99") +
@@ -370,10 +395,12 @@ void FRCHS1(std::string_view kind_text) {
     data::close_all();
     const auto letter = branch_letter();
     if (!letter) return;
-    if (!open_tables(*letter)) {
+    const std::optional<Tables> opened = open_tables(*letter);
+    if (!opened) {
         data::close_all();
         return;
     }
+    const Tables& t = *opened;
     const Decimal limit = rate_limit(kind);
     Head h;
     h.tanggal = data::today();
@@ -401,7 +428,7 @@ void FRCHS1(std::string_view kind_text) {
             screen::Field& fb = f.text(4, 57, h.bm, "@!S15");
             screen::Field& fm = f.text(5, 57, h.nsm, "@!S15");
             fn.valid(shell::CODE_VALID(request_lookup(), [&](std::string& code) {
-                storage::WorkArea& k = area("FREECH1");
+                storage::WorkArea& k = t.freech1;
                 k.set_order(1);
                 code = pad(trim(code), kRequestWidth);
                 if (!trim(code).empty() && k.seek(code)) {
@@ -418,7 +445,7 @@ void FRCHS1(std::string_view kind_text) {
                     fs.set_str(pad(k.str("NM_SALES"), 20));
                     fb.set_str(pad(k.str("NM_BM"), 20));
                     fm.set_str(pad(k.str("NM_NSM"), 20));
-                    load_lines(code, lines.v);
+                    load_lines(t.freech2, code, lines.v);
                 } else {
                     h.existed = false;
                     h.cetak = false;
@@ -458,7 +485,7 @@ void FRCHS1(std::string_view kind_text) {
             pl.ret = 1;
             cols[1].valid = shell::CODE_CELL(pl, [&](int row, std::string& code) {
                 Line l;
-                if (!take_note(h, lines, row, code, l)) return false;
+                if (!take_note(t, h, lines, row, code, l)) return false;
                 lines.v[static_cast<std::size_t>(row)] = l;
                 return true;
             });
@@ -467,7 +494,7 @@ void FRCHS1(std::string_view kind_text) {
             g.after_edit = [&](screen::Grid& gr, int row, int, int) { lines.next_line(gr, row, 1); };
             g.on_move = [&](screen::Grid& gr) { show_panel(h, lines, gr.row()); };
             bool saved = false;
-            g.on_save = shell::save_key([&] { return SIMPAN(h, lines, kind); }, &saved, &h.cetak);
+            g.on_save = shell::save_key([&] { return SIMPAN(t, h, lines, kind); }, &saved, &h.cetak);
             shell::entry_key_help(23, 2, "gr+/b", kColour);
             g.go(0, 1);
             g.run();
@@ -482,7 +509,9 @@ void FRCHS1(std::string_view kind_text) {
 
 void FRCHS2() {
     data::close_all();
-    if (!(books::open_table(freech1_layout(), 1) && books::open_table(freech2_layout(), 1) &&
+    // Relasi is open for the customer names CNM finds.
+    storage::WorkArea *freech1 = nullptr, *freech2 = nullptr;
+    if (!((freech1 = books::open_area(freech1_layout(), 1)) && (freech2 = books::open_area(freech2_layout(), 1)) &&
           books::open_table("relasi", {"relasi"}, 1, "Relasi"))) {
         data::close_all();
         return;
@@ -498,19 +527,19 @@ void FRCHS2() {
             if (f.read().escaped) break;
             const std::string nomor = pad(trim(f.field(0).str()), kRequestWidth);
             if (trim(nomor).empty()) continue;
-            storage::WorkArea& k = data::ws().area("FREECH1");
+            storage::WorkArea& k = *freech1;
             k.set_order(1);
             if (!k.seek(nomor)) continue;
             const std::uint32_t rec = k.recno();
             bool any = false;
-            books::walk_key(area("FREECH2"), 1, nomor, "NOMOR", [&] { any = true; });
+            books::walk_key(*freech2, 1, nomor, "NOMOR", [&] { any = true; });
             if (!any) continue;
-            const std::vector<std::string> memo = memo_lines();
+            const std::vector<std::string> memo = memo_lines(k, *freech2);
             shell::LineReport r;
             if (!r.ok() || !r.new_page()) continue;
             for (std::size_t i = 0; i < memo.size(); ++i) r.line(memo[i], i == 1 ? "CHT" : "C");
             if (!r.CETLAPOR(119, "FREECASH", 10, 0, 1, true, false, true)) continue;
-            storage::WorkArea& kk = data::ws().area("FREECH1");
+            storage::WorkArea& kk = *freech1;
             kk.set_order(0);
             kk.go_to(rec);
             if (!data::LOCK_REC(kk)) continue;

@@ -25,9 +25,9 @@ inline constexpr std::string_view kFreeGoods = "FGOOD";
 inline constexpr std::string_view kFreeCounter = "FRCSHNOMOR";
 inline constexpr int kRequestWidth = 10;
 
-// The memo lines of the request FREECH1 stands on (FREECH2, Relasi open); the first is
-// the title line.
-std::vector<std::string> memo_lines();
+// The memo lines of the request the header area stands on, its lines read from FREECH2
+// (Relasi open for the names); the first is the title line.
+std::vector<std::string> memo_lines(storage::WorkArea& freech1, storage::WorkArea& freech2);
 
 void FRCHS1(std::string_view kind);  // entry of a free-cash ("FRCSH") or free-goods ("FGOOD") request
 void FRCHS2();                       // memo print

@@ -3,8 +3,10 @@
 #include "documents/late_note_approvals.h"
 
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/ledger.h"
 #include "books/setting_keys.h"
@@ -49,7 +51,6 @@ constexpr const char* kColour = "w+/b";
 constexpr const char* kGridColour = "w+/b,n/w";
 constexpr std::string_view kPlus = books::kPiutPlus;
 
-storage::WorkArea& area(std::string_view alias) { return data::ws().area(alias); }
 std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 
 struct Request {
@@ -62,18 +63,27 @@ Request take(storage::WorkArea& a) {
     return {a.str("FORM"), a.str("NOMOR"), a.str("NO_GIRO"), a.str("KET"), a.date("TG_GIRO"), a.logical("APPROVAL")};
 }
 
-// The ledger area standing on the invoice's "PIUT+" row; null when it has none.
-storage::WorkArea* seek_invoice(const std::string& nota) {
-    storage::WorkArea& p = area("PIUTANG");
+// The ledger standing on the invoice's "PIUT+" row; null when it has none.
+storage::WorkArea* seek_invoice(storage::WorkArea& p, const std::string& nota) {
     p.set_order(books::PIUTANG3);
     return p.seek(pad(nota, books::kNotaWidth) + std::string(kPlus)) ? &p : nullptr;
 }
 
-bool open_ledger_side() {
-    return books::open_table("Relasi", {"Relasi"}, 1, "Relasi") && books::open_piutang(books::PIUTANG3);
+// The customers and the ledger a request is shown and printed with.
+struct LedgerSide {
+    storage::WorkArea& relasi;
+    storage::WorkArea& piutang;
+};
+
+std::optional<LedgerSide> open_ledger_side() {
+    storage::WorkArea *relasi = nullptr, *piutang = nullptr;
+    if (!(relasi = books::open_area("Relasi", {"Relasi"}, 1, "Relasi")) ||
+        !(piutang = books::open_area(books::piutang_layout(), books::PIUTANG3)))
+        return std::nullopt;
+    return LedgerSide{*relasi, *piutang};
 }
 
-bool open_along_path() { return books::open_table("KIRIMAPP", {"KIRIMAPP"}, 1, "KIRIMAPP"); }
+storage::WorkArea* open_along_path() { return books::open_area("KIRIMAPP", {"KIRIMAPP"}, 1, "KIRIMAPP"); }
 
 std::string place() {
     const std::string p = data::SETUP_VALUE(books::kKwitansiPlace);
@@ -81,7 +91,7 @@ std::string place() {
 }
 
 // The list for signature as text report pages.
-void print_requests(const std::vector<Request>& v) {
+void print_requests(const LedgerSide& t, const std::vector<Request>& v) {
     shell::TextReport r;
     const std::string rule(177, '=');
     r.line("PENGAJUAN APPROVAL SURAT JALAN TERLAMBAT BAYAR");
@@ -89,7 +99,7 @@ void print_requests(const std::vector<Request>& v) {
     r.line("NO APP NOMOR NOTA   TANGGAL    TG TEMPO   HARI       NILAI NO. GIRO        TG GIRO    HARI  STD SLSH "
            "NAMA RELASI               ALASAN TERLAMBAT");
     r.line(rule);
-    storage::WorkArea& c = area("Relasi");
+    storage::WorkArea& c = t.relasi;
     c.set_order(1);
     int i = 0;
     for (const Request& q : v) {
@@ -97,7 +107,7 @@ void print_requests(const std::vector<Request>& v) {
         Decimal nilai{0, 2};
         std::string nama;
         int std_days = 0;
-        if (const storage::WorkArea* p = seek_invoice(q.nomor)) {
+        if (const storage::WorkArea* p = seek_invoice(t.piutang, q.nomor)) {
             tg = p->date("TANGGAL");
             tempo = p->date("TEMPO");
             nilai = p->num("DEBET");
@@ -149,12 +159,12 @@ public:
     }
 };
 
-void show_invoice(const Request& q) {
-    storage::WorkArea& c = area("Relasi");
+void show_invoice(const LedgerSide& t, const Request& q) {
+    storage::WorkArea& c = t.relasi;
     std::string relasi, nama, kota;
     Decimal nilai{0, 2};
     Date tempo;
-    if (const storage::WorkArea* p = seek_invoice(q.nomor)) {
+    if (const storage::WorkArea* p = seek_invoice(t.piutang, q.nomor)) {
         relasi = p->str("RELASI");
         nilai = p->num("DEBET");
         tempo = p->date("TEMPO");
@@ -173,8 +183,7 @@ void show_invoice(const Request& q) {
 }
 
 // Writes each line's decision into its request row.
-void write_decisions(const std::vector<Request>& v) {
-    storage::WorkArea& a = data::ws().area("KIRIMAPP");
+void write_decisions(storage::WorkArea& a, const std::vector<Request>& v) {
     a.set_order(1);
     for (const Request& q : v) {
         if (!a.seek(pad(q.form, 5) + pad(q.nomor, 20))) continue;
@@ -185,9 +194,8 @@ void write_decisions(const std::vector<Request>& v) {
 }
 
 // The requests whose note begins with the character, in table order.
-std::vector<std::pair<std::uint32_t, Request>> requests_from(char first) {
+std::vector<std::pair<std::uint32_t, Request>> requests_from(storage::WorkArea& a, char first) {
     std::vector<std::pair<std::uint32_t, Request>> v;
-    storage::WorkArea& a = area("KIRIMAPP");
     storage::KeepOrder kept(a);
     a.set_order(0);
     for (a.go_top(); !a.eof(); a.skip()) {
@@ -223,10 +231,13 @@ void KAPP() {
         f.text(3, 8, dir);
         if (f.read().escaped) return;
         dir = trim(f.field(0).str());
-        const bool opened = dir.empty() ? open_along_path() : books::open_exchange(dir, "KIRIMAPP", false, nullptr);
-        if (!opened || !open_ledger_side()) return;
+        storage::WorkArea* requests =
+            dir.empty() ? open_along_path() : books::open_exchange_area(dir, "KIRIMAPP", false);
+        if (!requests) return;
+        const std::optional<LedgerSide> t = open_ledger_side();
+        if (!t) return;
         Lines lines;
-        storage::WorkArea& a = area("KIRIMAPP");
+        storage::WorkArea& a = *requests;
         a.set_order(0);
         for (a.go_top(); !a.eof(); a.skip()) lines.v.push_back(take(a));
         a.set_order(1);
@@ -252,14 +263,14 @@ void KAPP() {
         screen::Grid g(6, 1, 21, 78, cols, lines, kGridColour);
         g.frozen = 3;
         g.on_move = [&](screen::Grid& gr) {
-            if (gr.row() < lines.rows()) show_invoice(lines.v[static_cast<std::size_t>(gr.row())]);
+            if (gr.row() < lines.rows()) show_invoice(*t, lines.v[static_cast<std::size_t>(gr.row())]);
         };
         auto keys = [] {
             shell::key_help(23, 2, {{"Esc", ") Batal,"}, {" F10", ") Simpan"}, {" F4", ") Cetak"}}, "gr+/b", kColour);
         };
         g.on_key = [&](screen::Grid& gr, int k) {
             if (k == key::F4) {
-                print_requests(lines.v);
+                print_requests(*t, lines.v);
                 ledger::draw_title("                BROWSE PENGAJUAN APPROVAL PIUTANG TERLAMBAT                   ",
                                    kColour);
                 keys();
@@ -276,7 +287,7 @@ void KAPP() {
         g.go(0, 5);
         g.run();
         if (save) shell::SAVE_WHOLE([&] {
-            write_decisions(lines.v);
+            write_decisions(a, lines.v);
             return true;
         });
     });
@@ -284,25 +295,29 @@ void KAPP() {
 
 void CAPP() {
     data::close_all();
-    if (!(data::OPEN_SETUP() && open_along_path() && open_ledger_side())) {
+    storage::WorkArea* requests = nullptr;
+    const bool opened = data::OPEN_SETUP() && (requests = open_along_path());
+    const std::optional<LedgerSide> t = opened ? open_ledger_side() : std::nullopt;
+    if (!t) {
         data::close_all();
         return;
     }
     const char first = ask_first();
     std::vector<Request> v;
     if (first)
-        for (auto& [rec, q] : requests_from(first)) v.push_back(q);
+        for (auto& [rec, q] : requests_from(*requests, first)) v.push_back(q);
     if (v.empty())
         shell::PESAN(kNoRequests);
     else
-        print_requests(v);
+        print_requests(*t, v);
     data::close_all();
 }
 
 void IAPP() {
     data::close_all();
     if (!shell::TANYA("yakin data approval akan diimpor (y/t)")) return;
-    if (!(open_along_path() && books::open_piutang(books::PIUTANG3))) {
+    storage::WorkArea *requests = nullptr, *piutang = nullptr;
+    if (!((requests = open_along_path()) && (piutang = books::open_area(books::piutang_layout(), books::PIUTANG3)))) {
         data::close_all();
         return;
     }
@@ -314,10 +329,10 @@ void IAPP() {
     }
     // Only approved requests are taken in and removed: a request not (yet) approved
     // stays for a later decision, and its invoice keeps whatever mark it carries.
-    auto todo = requests_from(first);
+    auto todo = requests_from(*requests, first);
     std::erase_if(todo, [](const auto& r) { return !r.second.approval; });
     for (const auto& [rec, q] : todo) {
-        storage::WorkArea* p = seek_invoice(q.nomor);
+        storage::WorkArea* p = seek_invoice(*piutang, q.nomor);
         if (!p) continue;
         if (!data::LOCK_REC(*p)) {
             data::close_all();
@@ -327,7 +342,7 @@ void IAPP() {
         p->unlock_record();
     }
     shell::PESAN("proses approval SUKSES");
-    storage::WorkArea& a = data::ws().area("KIRIMAPP");
+    storage::WorkArea& a = *requests;
     a.set_order(0);
     for (const auto& [rec, q] : todo) {
         a.go_to(rec);

@@ -1,9 +1,11 @@
 #include "exchange/cross_branch_documents.h"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <functional>
 
+#include "books/areas.h"
 #include "books/sales_tables.h"
 #include "books/setting_keys.h"
 #include "books/tax_invoices.h"
@@ -65,13 +67,26 @@ std::string key_width(const std::string& k, WorkArea& a, std::string_view name) 
     return data::pad(k, static_cast<std::size_t>(a.table().fields()[a.field(name)].length));
 }
 
+// The exchange files, in the order of xdoc_files() (XDOC1 to XDOC5).
+using XdocAreas = std::array<WorkArea*, 5>;
+
+// The tables the import merges into, and the received files.
+struct XdocImport {
+    XdocAreas x{};
+    WorkArea* relasi = nullptr;
+    WorkArea* piutang = nullptr;
+    WorkArea* doc1 = nullptr;
+    WorkArea* doc2 = nullptr;
+    WorkArea* doc4 = nullptr;
+};
+
 // Headers and their lines.
-bool import_documents(XdocCounts& c) {
+bool import_documents(const XdocImport& t, XdocCounts& c) {
     auto& w = data::ws();
-    WorkArea& hdr = w.area(xdoc_alias(1));
-    WorkArea& lin = w.area(xdoc_alias(2));
-    WorkArea& doc1 = w.area("CR_DOC1");
-    WorkArea& doc2 = w.area("CR_DOC2");
+    WorkArea& hdr = *t.x[0];
+    WorkArea& lin = *t.x[1];
+    WorkArea& doc1 = *t.doc1;
+    WorkArea& doc2 = *t.doc2;
     const storage::Expr doc2_key = doc2.compile("INVOICE");
     for (hdr.go_top(); !hdr.eof(); hdr.skip()) {
         const std::string inv = hdr.str("INVOICE");
@@ -102,9 +117,9 @@ bool import_documents(XdocCounts& c) {
 }
 
 // Ledger rows, a run of one invoice at a time.
-bool import_ledger(XdocCounts& c) {
-    WorkArea& in = data::ws().area(xdoc_alias(3));
-    WorkArea& p = data::ws().area("PIUTANG");
+bool import_ledger(const XdocImport& t, XdocCounts& c) {
+    WorkArea& in = *t.x[2];
+    WorkArea& p = *t.piutang;
     const storage::Expr pkey = p.compile("NOTA");
     const int in_nota = in.field("NOTA");
     in.go_top();
@@ -140,9 +155,9 @@ const char* const kCustomerDescription[] = {"NAMA", "ALAMAT", "ALAMAT2", "KOTA",
 
 // Customers: one this office has gets the sender's description; a new one is added as
 // sent, with no balance.
-bool import_customers(XdocCounts& c) {
-    WorkArea& in = data::ws().area(xdoc_alias(5));
-    WorkArea& r = data::ws().area("RELASI");
+bool import_customers(const XdocImport& t, XdocCounts& c) {
+    WorkArea& in = *t.x[4];
+    WorkArea& r = *t.relasi;
     for (in.go_top(); !in.eof(); in.skip()) {
         const std::string key = key_width(data::rtrim(in.str("RELASI")), r, "RELASI");
         if (r.seek(key)) {
@@ -169,10 +184,13 @@ bool import_customers(XdocCounts& c) {
     return true;
 }
 
-bool open_xdoc_files(std::string_view dir) {
+// Opens the first `count` exchange files of the directory exclusive, each under its XDOC
+// alias, into `x`; false (reported) when one cannot be opened.
+bool open_xdoc_files(std::string_view dir, XdocAreas& x, std::size_t count = 5) {
     const auto& files = xdoc_files();
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, xdoc_alias(static_cast<int>(i) + 1)))
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(x[i] = open_exchange_area(dir, files[i].name, true, &files[i].fields, true,
+                                        xdoc_alias(static_cast<int>(i) + 1))))
             return false;
     return true;
 }
@@ -184,12 +202,15 @@ std::string xdoc_dir() {
     return d;
 }
 
-// The cross-doc rule over a salesman code and a customer code.
+// The cross-doc rule over a salesman code and a customer code (looked up in the
+// customers, which are left where they were).
 struct CrossDocRule {
+    WorkArea& customers;
     std::string prefix;  // customer code prefix, trimmed
     bool operator()(const std::string& sales, const std::string& relasi) const {
         if (!prefix.empty() && relasi.compare(0, prefix.size(), prefix) != 0) return false;
-        WorkArea& r = data::ws().area("RELASI");
+        WorkArea& r = customers;
+        books::KeepPlace kept(r);
         if (!r.seek(relasi)) return false;
         return data::SETUP_RAW(std::string(books::kSalesmanOtherOffice) + sales + r.str("KELOMPOK")).has_value();
     }
@@ -214,20 +235,28 @@ void walk_range(WorkArea& a, std::string_view date_field, storage::Date first, s
     }
 }
 
-bool run_export(std::string_view letter, const CrossDocRule& rule, storage::Date first, storage::Date last,
+// The tables the export reads, and the files it writes.
+struct XdocExportAreas {
+    WorkArea* invoice = nullptr;
+    WorkArea* kartu = nullptr;
+    WorkArea* relasi = nullptr;
+    WorkArea* piutang = nullptr;
+    WorkArea* pajak = nullptr;
+    XdocAreas x{};
+};
+
+bool run_export(const XdocExportAreas& t, const CrossDocRule& rule, storage::Date first, storage::Date last,
                 XdocExport& c, bool& dropped) {
-    auto& w = data::ws();
-    WorkArea& inv = w.area("Invoice");
-    WorkArea& kartu = w.area("Kartu");
-    WorkArea& rel = w.area("RELASI");
-    WorkArea& p = w.area("PIUTANG");
-    WorkArea& pj = w.area("pajak");
-    WorkArea& x1 = w.area(xdoc_alias(1));
-    WorkArea& x2 = w.area(xdoc_alias(2));
-    WorkArea& x3 = w.area(xdoc_alias(3));
-    WorkArea& x4 = w.area(xdoc_alias(4));
-    WorkArea& x5 = w.area(xdoc_alias(5));
-    (void)letter;
+    WorkArea& inv = *t.invoice;
+    WorkArea& kartu = *t.kartu;
+    WorkArea& rel = *t.relasi;
+    WorkArea& p = *t.piutang;
+    WorkArea& pj = *t.pajak;
+    WorkArea& x1 = *t.x[0];
+    WorkArea& x2 = *t.x[1];
+    WorkArea& x3 = *t.x[2];
+    WorkArea& x4 = *t.x[3];
+    WorkArea& x5 = *t.x[4];
     auto customer = [&](const std::string& code) {
         return !rel.seek(code) || append_once(rel, "RELASI", x5, c.customers);
     };
@@ -300,10 +329,13 @@ std::string xdoc_line_table(std::string_view letter) {
 bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view relasi, storage::Date first,
                  storage::Date last, XdocExport* counts) {
     const std::string h = xdoc_header_table(letter), l = xdoc_line_table(letter);
-    const bool opened = books::open_table(h, {h + "4"}, 0, "Invoice") && books::open_table(l, {l + "2"}, 0, "Kartu") &&
-                        books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
-                        books::open_table("pajak", {"pajak6"}, 0, "pajak") && books::open_piutang(books::PIUTANG6) &&
-                        data::OPEN_SETUP() && open_xdoc_files(dir);
+    XdocExportAreas t;
+    const bool opened = (t.invoice = open_area(h, {h + "4"}, 0, "Invoice")) &&
+                        (t.kartu = open_area(l, {l + "2"}, 0, "Kartu")) &&
+                        (t.relasi = open_area("RELASI", {"RELASI"}, 0, "RELASI")) &&
+                        (t.pajak = open_area("pajak", {"pajak6"}, 0, "pajak")) &&
+                        (t.piutang = open_area(piutang_layout(), books::PIUTANG6)) && data::OPEN_SETUP() &&
+                        open_xdoc_files(dir, t.x);
     XdocExport c;
     bool ok = false;
     if (opened) {
@@ -312,12 +344,12 @@ bool export_xdoc(std::string_view dir, std::string_view letter, std::string_view
         bool dropped = false;
         ok = shell::SAVE_WHOLE([&] {
             c = XdocExport{};
-            return run_export(letter, CrossDocRule{data::trim(relasi)}, first, last, c, dropped);
+            return run_export(t, CrossDocRule{*t.relasi, data::trim(relasi)}, first, last, c, dropped);
         });
         if (!ok) c = XdocExport{};
         if (ok && dropped) {
             try {
-                data::ws().area(xdoc_alias(3)).pack();
+                t.x[2]->pack();
             } catch (const std::exception&) {
                 // Left deleted, the replaced rows are passed by and go at the next pack.
             }
@@ -342,15 +374,15 @@ bool import_xdoc(std::string_view dir, XdocCounts* counts) {
     auto& w = data::ws();
     XdocCounts c;
     bool ok = false;
-    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
-                        books::open_piutang(books::PIUTANG3) && books::open_table(cr_doc1_layout()) &&
-                        books::open_table(cr_doc2_layout()) && books::open_table(cr_doc4_layout()) &&
-                        open_xdoc_files(dir);
+    XdocImport t;
+    const bool opened = (t.relasi = open_area("RELASI", {"RELASI"}, 0, "RELASI")) &&
+                        (t.piutang = open_area(piutang_layout(), books::PIUTANG3)) &&
+                        (t.doc1 = open_area(cr_doc1_layout())) && (t.doc2 = open_area(cr_doc2_layout())) &&
+                        (t.doc4 = open_area(cr_doc4_layout())) && open_xdoc_files(dir, t.x);
     if (opened) {
         try {
-            ok = import_documents(c) && import_ledger(c) &&
-                 merge_upsert(w.area(xdoc_alias(4)), w.area("CR_DOC4"), "NO_SJ", &c.tax) &&
-                 import_customers(c);
+            ok = import_documents(t, c) && import_ledger(t, c) && merge_upsert(*t.x[3], *t.doc4, "NO_SJ", &c.tax) &&
+                 import_customers(t, c);
         } catch (const std::exception& e) {
             shell::PESAN(data::fault_message("Impor cross doc gagal", e));
             ok = false;
@@ -366,9 +398,10 @@ bool clear_xdoc(std::string_view dir) {
     const auto& files = xdoc_files();
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string alias = xdoc_alias(static_cast<int>(i) + 1);
-        if (!open_exchange(dir, files[i].name, true, &files[i].fields, true, alias)) return false;
+        WorkArea* x = open_exchange_area(dir, files[i].name, true, &files[i].fields, true, alias);
+        if (!x) return false;
         try {
-            data::ws().area(alias).zap();
+            x->zap();
         } catch (const std::exception& e) {
             shell::PESAN(data::fault_message("Gagal menghapus " + files[i].name, e));
             close_if_open(alias);
@@ -424,14 +457,14 @@ Decimal invoice_value(WorkArea& header, WorkArea& lines) {
 
 std::vector<std::vector<std::string>> xdoc_list_pages(std::string_view dir, bool* ok) {
     std::vector<std::vector<std::string>> pages;
-    const auto& files = xdoc_files();
-    bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI");
-    for (int n = 1; opened && n <= 2; ++n) opened = open_exchange(dir, files[n - 1].name, true, &files[n - 1].fields, true, xdoc_alias(n));
+    WorkArea* relasi = open_area("RELASI", {"RELASI"}, 0, "RELASI");
+    XdocAreas x{};
+    const bool opened = relasi && open_xdoc_files(dir, x, 2);
     if (ok) *ok = opened;
     if (opened) {
-        WorkArea& h = data::ws().area(xdoc_alias(1));
-        WorkArea& l = data::ws().area(xdoc_alias(2));
-        WorkArea& rel = data::ws().area("RELASI");
+        WorkArea& h = *x[0];
+        WorkArea& l = *x[1];
+        WorkArea& rel = *relasi;
         const std::string rule(kXdocListWidth, '=');
         Decimal total = Decimal::from_int(0).rescaled(2);
         int number = 0;
@@ -484,19 +517,19 @@ std::vector<std::vector<ReportLine>> omset_pages(std::string_view relasi, std::s
         Decimal value;
     };
     std::vector<std::vector<ReportLine>> pages;
-    const bool opened = books::open_table("RELASI", {"RELASI"}, 0, "RELASI") &&
-                        books::open_table(cr_doc1_layout(), 3) && books::open_table(cr_doc2_layout()) &&
-                        books::open_table(cr_doc4_layout(), 2);
+    WorkArea *customers = nullptr, *doc1 = nullptr, *doc2 = nullptr, *doc4 = nullptr;
+    const bool opened = (customers = open_area("RELASI", {"RELASI"}, 0, "RELASI")) &&
+                        (doc1 = open_area(cr_doc1_layout(), 3)) && (doc2 = open_area(cr_doc2_layout())) &&
+                        (doc4 = open_area(cr_doc4_layout(), 2));
     if (ok) *ok = opened;
     if (!opened) {
         close_xdoc();
         return pages;
     }
-    auto& w = data::ws();
-    WorkArea& d1 = w.area("CR_DOC1");
-    WorkArea& d2 = w.area("CR_DOC2");
-    WorkArea& d4 = w.area("CR_DOC4");
-    WorkArea& rel = w.area("RELASI");
+    WorkArea& d1 = *doc1;
+    WorkArea& d2 = *doc2;
+    WorkArea& d4 = *doc4;
+    WorkArea& rel = *customers;
     const std::string rp = data::trim(relasi), sp = data::trim(sales);
     auto match = [&](WorkArea& a) {
         return a.str("RELASI").compare(0, rp.size(), rp) == 0 && a.str("SALES").compare(0, sp.size(), sp) == 0;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -43,8 +44,8 @@ std::optional<std::string> setup_dir(std::string_view key) {
     return d;
 }
 
-bool open_plain(std::string_view dir, std::string_view name, bool exclusive) {
-    return open_exchange(dir, name, exclusive, nullptr, false);
+WorkArea* open_plain(std::string_view dir, std::string_view name, bool exclusive) {
+    return open_exchange_area(dir, name, exclusive, nullptr, false);
 }
 
 // Empties KirimGr (and KrGr_rl) of the giro directory after the question.
@@ -52,11 +53,12 @@ void clear_files(bool giro) {
     const std::optional<std::string> dir = setup_dir(kDirGiro);
     if (!dir || !shell::TANYA(kClearQuestion)) return;
     try {
-        if (!open_plain(*dir, "KirimGr", true)) return;
-        WorkArea& k = data::ws().area("KirimGr");
+        WorkArea* kirim = open_plain(*dir, "KirimGr", true);
+        if (!kirim) return;
+        WorkArea& k = *kirim;
         if (giro) {
             k.zap();
-            if (open_plain(*dir, "KrGr_rl", true)) data::ws().area("KrGr_rl").zap();
+            if (WorkArea* krgr_rl = open_plain(*dir, "KrGr_rl", true)) krgr_rl->zap();
         } else {
             for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
             k.pack();
@@ -68,10 +70,13 @@ void clear_files(bool giro) {
 }
 
 void run_import(std::string_view dir, bool split) {
-    const bool ok = open_plain(dir, "KirimGr", !split) && (!split || open_plain(dir, "KrGr_rl", false)) &&
-                    books::open_giro(books::GIRO1) && (!split || books::open_giro_rl(books::GIRO_RL1));
+    NoteAreas t;
+    const bool ok = (t.kirim = open_plain(dir, "KirimGr", !split)) &&
+                    (!split || (t.krgr_rl = open_plain(dir, "KrGr_rl", false))) &&
+                    (t.giro = open_area(giro_layout(), books::GIRO1)) &&
+                    (!split || (t.giro_rl = open_area(giro_rl_layout(), books::GIRO_RL1)));
     if (ok) {
-        import_notes(split);
+        import_notes(t, split);
         shell::PESAN("Tekan sembarang tombol");
     }
     data::close_all();
@@ -79,12 +84,12 @@ void run_import(std::string_view dir, bool split) {
 
 }  // namespace
 
-NoteSelection collect_note(std::string_view branch, std::string_view number, bool giro) {
+NoteSelection collect_note(const NoteAreas& t, std::string_view branch, std::string_view number, bool giro) {
     NoteSelection sel;
-    WorkArea& g = data::ws().area("GIRO");
+    WorkArea& g = *t.giro;
     const std::string nomor = data::pad(std::string(number), 20);
     {
-        storage::KeepOrder kept(g);
+        books::KeepPlace kept(g);
         g.set_order(books::GIRO2);
         const std::string cb = trim(std::string(branch));
         for (g.seek(nomor); !g.eof() && g.str("NOMOR") == nomor; g.skip()) {
@@ -96,16 +101,17 @@ NoteSelection collect_note(std::string_view branch, std::string_view number, boo
         }
     }
     if (giro && !sel.rows.empty()) {
-        WorkArea& rl = data::ws().area("GIRO_RL");
+        WorkArea& rl = *t.giro_rl;
+        books::KeepPlace kept(rl);
         for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) sel.split.push_back(take_row(rl));
     }
     return sel;
 }
 
-bool save_notes(const NoteSelection& sel, bool giro) {
+bool save_notes(const NoteAreas& t, const NoteSelection& sel, bool giro) {
     // The note's rows and its split go together or not at all.
     return shell::SAVE_WHOLE([&] {
-        WorkArea& k = data::ws().area("KirimGr");
+        WorkArea& k = *t.kirim;
         // The rows this note already has for this branch go; other branches keep theirs.
         for (const RowImage& r : sel.rows) {
             const std::string key = r.raw[field_pos(r, "FORM")] + r.raw[field_pos(r, "NOMOR")];
@@ -128,7 +134,7 @@ bool save_notes(const NoteSelection& sel, bool giro) {
         if (giro) {
             // The split of the number is replaced, not added to: it is one split whichever
             // branch the giro goes to.
-            WorkArea& rl = data::ws().area("KrGr_rl");
+            WorkArea& rl = *t.krgr_rl;
             std::set<std::string> numbers;
             for (const RowImage& r : sel.rows) numbers.insert(r.raw[field_pos(r, "NOMOR")]);
             const int fn = rl.field("NOMOR");
@@ -141,33 +147,33 @@ bool save_notes(const NoteSelection& sel, bool giro) {
     });
 }
 
-bool store_notes(const NoteSelection& sel, bool giro) {
-    if (!save_notes(sel, giro)) return false;
+bool store_notes(const NoteAreas& t, const NoteSelection& sel, bool giro) {
+    if (!save_notes(t, sel, giro)) return false;
     // The replaced rows are packed away once the note is kept. A pack that fails leaves
     // them deleted, which every reader passes by, and the next pack takes them.
     try {
-        data::ws().area("KirimGr").pack();
-        if (giro) data::ws().area("KrGr_rl").pack();
+        t.kirim->pack();
+        if (giro) t.krgr_rl->pack();
     } catch (const std::exception&) {
     }
     return true;
 }
 
-bool import_notes(bool split, MergeCounts* notes, MergeCounts* splits) {
+bool import_notes(const NoteAreas& t, bool split, MergeCounts* notes, MergeCounts* splits) {
     // The register's rows and their splits come in together or not at all.
     return shell::SAVE_WHOLE([&] {
-        WorkArea& k = data::ws().area("KirimGr");
+        WorkArea& k = *t.kirim;
         k.set_order(0);
-        if (!merge_upsert(k, data::ws().area("GIRO"), "FORM+NOMOR+KDCB", notes)) return false;
+        if (!merge_upsert(k, *t.giro, "FORM+NOMOR+KDCB", notes)) return false;
         if (!split) return true;
-        WorkArea& rl = data::ws().area("KrGr_rl");
+        WorkArea& rl = *t.krgr_rl;
         rl.set_order(0);
-        return merge_group_replace(rl, data::ws().area("GIRO_RL"), "NOMOR", true, splits);
+        return merge_group_replace(rl, *t.giro_rl, "NOMOR", true, splits);
     });
 }
 
-int delete_note_rows(std::string_view number) {
-    WorkArea& g = data::ws().area("GIRO");
+int delete_note_rows(WorkArea& g, std::string_view number) {
+    books::KeepPlace kept(g);
     g.set_order(books::GIRO2);
     const std::string nomor = data::pad(std::string(number), 20);
     int n = 0;
@@ -204,7 +210,8 @@ void RT4() {
 }
 
 void RT5() {
-    if (!books::open_giro(books::GIRO2)) return;
+    WorkArea* giro = open_area(giro_layout(), books::GIRO2);
+    if (!giro) return;
     auto& s = screen::scr();
     for (;;) {
         const std::string prompt = "masukkan nomor yang akan dihapus :";
@@ -215,7 +222,7 @@ void RT5() {
         const std::string nomor = trim(f.field(0).str());
         if (r.escaped || nomor.empty()) break;
         if (!shell::TANYA("yakin nomor sudah betul (Y/T)")) continue;
-        delete_note_rows(nomor);
+        delete_note_rows(*giro, nomor);
         break;
     }
     data::close_all();

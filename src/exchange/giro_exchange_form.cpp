@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "exchange/giro_exchange.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "reports/kernel/picture.h"
 #include "screen/browse.h"
@@ -67,7 +68,7 @@ std::string listing_line(const std::vector<std::string>& c) {
 }
 
 // The list of the selected rows: F10 stores them, F4 prints them, Esc leaves.
-void list_notes(NoteSelection& sel, bool giro) {
+void list_notes(const NoteAreas& t, NoteSelection& sel, bool giro) {
     auto& s = screen::scr();
     const screen::SavedScreen saved;
     shell::ISHADOW(2, 0, 22, 79, "gr+/b", false);
@@ -99,7 +100,7 @@ void list_notes(NoteSelection& sel, bool giro) {
     b.frozen = 1;
     b.on_key = [&](screen::Browse& br, int key) {
         if (key == screen::key::F10) {
-            const bool ok = shell::TANYA("Yakin data akan disimpan (Y/T)", "W+/r") && store_notes(sel, giro);
+            const bool ok = shell::TANYA("Yakin data akan disimpan (Y/T)", "W+/r") && store_notes(t, sel, giro);
             shell::PESAN(ok ? "Proses transfer berhasil" : "Proses Transfer Gagal");
             return screen::Browse::Action::Leave;
         }
@@ -166,9 +167,11 @@ namespace {
 void input(bool giro) {
     if (!data::OPEN_SETUP()) return;
     const std::string dir = exchange_dir(kDirGiro);
-    const bool ok = books::open_giro(books::GIRO5) && (!giro || books::open_giro_rl(books::GIRO_RL1)) &&
-                    open_exchange(dir, "KirimGr", true, nullptr, true) &&
-                    (!giro || open_exchange(dir, "KrGr_rl", true, nullptr, true));
+    NoteAreas areas;
+    const bool ok = (areas.giro = open_area(giro_layout(), books::GIRO5)) &&
+                    (!giro || (areas.giro_rl = open_area(giro_rl_layout(), books::GIRO_RL1))) &&
+                    (areas.kirim = open_exchange_area(dir, "KirimGr", true)) &&
+                    (!giro || (areas.krgr_rl = open_exchange_area(dir, "KrGr_rl", true)));
     if (!ok) {
         data::close_all();
         return;
@@ -205,14 +208,14 @@ void input(bool giro) {
                 t = *v;
                 fl.set_str(pad(t, 20));
             }
-            sel = collect_note(form.field(0).str(), t, giro);
+            sel = collect_note(areas, form.field(0).str(), t, giro);
             return !sel.rows.empty();
         });
         const screen::ReadResult r = f.read();
         branch = f.field(0).str();
         number = f.field(1).str();
         if (r.escaped || trim(number).empty()) break;
-        list_notes(sel, giro);
+        list_notes(areas, sel, giro);
     }
     saved.put_back();
     data::close_all();

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "exchange/giro_exchange.h"
+#include "books/areas.h"
 #include "books/giro_register.h"
 #include "screen/form.h"
 #include "screen/grid.h"
@@ -61,16 +62,15 @@ private:
 
 }  // namespace
 
-bool may_split(std::string_view number, std::string_view program_codes) {
-    storage::WorkArea& g = data::ws().area("GIRO");
-    storage::KeepOrder kept(g);
+bool may_split(storage::WorkArea& g, std::string_view number, std::string_view program_codes) {
+    books::KeepPlace kept(g);
     g.set_order(books::GIRO1);
     const bool found = g.seek(std::string(books::kGiroL) + pad(number, 20));
     return found && (trim(g.str("RELASI")).empty() || program_codes.find("\\EDP") != std::string_view::npos);
 }
 
-bool save_split(std::string_view number, const std::vector<std::pair<std::string, storage::Decimal>>& lines) {
-    storage::WorkArea& rl = data::ws().area("GIRO_RL");
+bool save_split(storage::WorkArea& rl, std::string_view number,
+                const std::vector<std::pair<std::string, storage::Decimal>>& lines) {
     const std::string nomor = pad(number, 20);
     std::vector<RowImage> rows;
     for (const auto& [relasi, nilai] : lines) {
@@ -86,8 +86,10 @@ bool save_split(std::string_view number, const std::vector<std::pair<std::string
 }
 
 void BG5() {
-    const bool ok = books::open_giro(books::GIRO1) && books::open_giro_pi() && books::open_giro_rl(books::GIRO_RL1) &&
-                    books::open_table("RELASI", {"RELASI"}, 0);
+    storage::WorkArea *giro = nullptr, *giro_rl = nullptr, *relasi = nullptr;
+    const bool ok = (giro = open_area(giro_layout(), books::GIRO1)) && books::open_giro_pi() &&
+                    (giro_rl = open_area(giro_rl_layout(), books::GIRO_RL1)) &&
+                    (relasi = open_area("RELASI", {"RELASI"}, 0));
     if (!ok) {
         data::close_all();
         return;
@@ -99,7 +101,7 @@ void BG5() {
     s.put(6, 24, " Isi Relasi Penerima Kiriman BG ", at);
     s.put(7, 21, " No. BG : ....................", at);
     screen::Form f("Gr+/b,W/r");
-    f.text(7, 31, std::string(20, ' '), "@!").valid([](screen::Form&, screen::Field& fl) {
+    f.text(7, 31, std::string(20, ' '), "@!").valid([giro](screen::Form&, screen::Field& fl) {
         std::string t = fl.str();
         if (t.find('?') != std::string::npos) {
             shell::Lookup l;
@@ -112,14 +114,14 @@ void BG5() {
             t = *v;
             fl.set_str(pad(t, 20));
         }
-        return may_split(t, data::g().MKODEP);
+        return may_split(*giro, t, data::g().MKODEP);
     });
     const screen::ReadResult r = f.read();
     const std::string number = trim(f.field(0).str());
     if (!r.escaped && !number.empty()) {
         std::vector<SplitLine> lines;
-        storage::WorkArea& rl = data::ws().area("GIRO_RL");
-        storage::WorkArea& rel = data::ws().area("RELASI");
+        storage::WorkArea& rl = *giro_rl;
+        storage::WorkArea& rel = *relasi;
         const std::string nomor = pad(number, 20);
         for (rl.seek(nomor); !rl.eof() && rl.str("NOMOR") == nomor; rl.skip()) {
             const std::string code = rl.str("RELASI");
@@ -161,7 +163,7 @@ void BG5() {
         if (save) {
             std::vector<std::pair<std::string, storage::Decimal>> out;
             for (const SplitLine& l : lines) out.emplace_back(l.relasi, l.nilai);
-            shell::SAVE_WHOLE([&] { return save_split(number, out); });
+            shell::SAVE_WHOLE([&] { return save_split(rl, number, out); });
         }
     }
     saved.put_back();

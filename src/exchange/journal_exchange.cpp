@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "reports/kernel/picture.h"
 #include "screen/form.h"
@@ -76,24 +77,22 @@ bool ask_form(std::string_view title, std::string& branch, std::string* tt, cons
 
 }  // namespace
 
-std::vector<RowImage> collect_journal(std::string_view branch, std::string_view tt) {
-    WorkArea& p = data::ws().area("PIUTANG");
-    storage::KeepOrder kept(p);
+std::vector<RowImage> collect_journal(WorkArea& p, std::string_view branch, std::string_view tt) {
+    books::KeepPlace kept(p);
     p.set_order(books::PIUTANG4);
     const storage::Expr key = p.compile("KDCB+TT+FORM");
     return rows_while(p, key, pad(branch, 6) + pad(tt, 7) + std::string(kJournalKind));
 }
 
-bool send_journal(std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows) {
-    WorkArea& k = data::ws().area("KirimJB");
+bool send_journal(WorkArea& k, std::string_view branch, std::string_view tt, const std::vector<RowImage>& rows) {
     MergeCounts c;
     // The journal's rows in the file are replaced together or not at all.
     return shell::SAVE_WHOLE([&] { return replace_group(k, k.compile("KDCB+TT"), pad(branch, 6) + pad(tt, 7), rows, c); });
 }
 
-int import_journals(std::string_view branch, const std::function<RunChoice(const JournalRun&)>& choose) {
-    WorkArea& k = data::ws().area("KirimJB");
-    WorkArea& p = data::ws().area("PIUTANG");
+int import_journals(WorkArea& k, WorkArea& p, std::string_view branch,
+                    const std::function<RunChoice(const JournalRun&)>& choose) {
+    books::KeepPlace kept(p);
     const std::string cb = pad(branch, 6);
     const storage::Expr run_key = k.compile("KDCB+TT+NOTA");
     int taken = 0;
@@ -127,8 +126,7 @@ int import_journals(std::string_view branch, const std::function<RunChoice(const
     return taken;
 }
 
-std::string journal_file_fault(std::string_view branch, std::size_t* count) {
-    WorkArea& k = data::ws().area("KirimJB");
+std::string journal_file_fault(WorkArea& k, std::string_view branch, std::size_t* count) {
     const std::string cb = pad(branch, 6);
     const int fform = k.field("FORM");
     const storage::Expr run_key = k.compile("KDCB+TT+NOTA");
@@ -166,8 +164,9 @@ std::string journal_file_fault(std::string_view branch, std::size_t* count) {
 void J1() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!data::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, nullptr, true) ||
-        !books::open_piutang(books::PIUTANG4)) {
+    WorkArea *kirim = nullptr, *piutang = nullptr;
+    if (!data::OPEN_SETUP() || !(kirim = open_exchange_area(*dir, "KirimJB", false)) ||
+        !(piutang = open_area(piutang_layout(), books::PIUTANG4))) {
         data::close_all();
         return;
     }
@@ -182,10 +181,10 @@ void J1() {
         lk.headings = {"KDCB", "NO.TT", "NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
         lk.ret = 2;
         lk.prefix = pad(b, 6);
-        data::ws().area("PIUTANG").set_order(books::PIUTANG4);
+        piutang->set_order(books::PIUTANG4);
         if (!shell::ASK_CODE(t, lk)) return false;
         if (trim(t).empty()) return false;
-        rows = collect_journal(b, t);
+        rows = collect_journal(*piutang, b, t);
         if (rows.empty()) {
             shell::PESAN(kJbMissing);
             return false;
@@ -194,16 +193,14 @@ void J1() {
     };
     while (ask_form("Data Jurnal Balik", branch, &tt, *dir, check)) {
         if (!shell::TANYA("Yakin Jurnal Balik akan dikirimkan (Y/T)")) continue;
-        rows = collect_journal(branch, tt);
-        if (!rows.empty()) send_journal(branch, tt, rows);
+        rows = collect_journal(*piutang, branch, tt);
+        if (!rows.empty()) send_journal(*kirim, branch, tt, rows);
     }
     saved.put_back();
     data::close_all();
 }
 
-std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch) {
-    WorkArea& k = data::ws().area("KirimJB");
-    WorkArea& rel = data::ws().area("RELASI");
+std::vector<std::vector<std::string>> journal_list_pages(WorkArea& k, WorkArea& rel, std::string_view branch) {
     const std::string cb = pad(branch, 6);
     const std::string rule(121, '=');
     std::vector<std::vector<std::string>> pages;
@@ -250,8 +247,8 @@ std::vector<std::vector<std::string>> journal_list_pages(std::string_view branch
 void J2() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir) return;
-    if (!books::open_table("RELASI", {"RELASI"}, 0) ||
-        !open_exchange(*dir, "KirimJB", false, nullptr, true)) {
+    WorkArea *relasi = nullptr, *kirim = nullptr;
+    if (!(relasi = open_area("RELASI", {"RELASI"}, 0)) || !(kirim = open_exchange_area(*dir, "KirimJB", false))) {
         data::close_all();
         return;
     }
@@ -261,7 +258,7 @@ void J2() {
         // The form's box goes before the report's dialogs, which open over its rows.
         saved.show();
         shell::TextReport rep;
-        for (const auto& page : journal_list_pages(branch)) {
+        for (const auto& page : journal_list_pages(*kirim, *relasi, branch)) {
             for (const std::string& l : page) rep.line(l);
             rep.page_break();
         }
@@ -275,8 +272,8 @@ void J3() {
     const std::optional<std::string> dir = journal_dir();
     if (!dir || !shell::TANYA("Yakin data akan dihapus (Y/T)")) return;
     try {
-        if (open_exchange(*dir, "KirimJB", true, nullptr, true)) {
-            WorkArea& k = data::ws().area("KirimJB");
+        if (WorkArea* kirim = open_exchange_area(*dir, "KirimJB", true)) {
+            WorkArea& k = *kirim;
             for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
             k.pack();
         }
@@ -295,8 +292,9 @@ void J4() {
         shell::PESAN(data::fit_row(f + ", import dibatalkan"));
         return;
     }
-    if (!data::OPEN_SETUP() || !open_exchange(*dir, "KirimJB", false, &books::piutang_layout().fields, true) ||
-        !books::open_piutang(books::PIUTANG3)) {
+    WorkArea *kirim = nullptr, *piutang = nullptr;
+    if (!data::OPEN_SETUP() || !(kirim = open_exchange_area(*dir, "KirimJB", false, &books::piutang_layout().fields)) ||
+        !(piutang = open_area(piutang_layout(), books::PIUTANG3))) {
         data::close_all();
         return;
     }
@@ -306,7 +304,7 @@ void J4() {
     std::size_t bad = 0;
     std::string fault;
     if (ask_form("Import Kiriman TT", branch, nullptr, *dir) && shell::TANYA("Yakin data akan ditransfer (Y/T)") &&
-        (fault = journal_file_fault(branch, &bad)).empty()) {
+        (fault = journal_file_fault(*kirim, branch, &bad)).empty()) {
         const screen::Attr at = screen::parse_colour("W/n").standard();
         auto line = [&](const RowImage& r, int no) {
             const auto f = [&](std::string_view n) {
@@ -323,7 +321,7 @@ void J4() {
                    screen::format_number(kredit, " 999,999,999.99 ") + f("KTR").substr(0, 10) + " " + f("SALES") +
                    " " + f("TIPE") + " " + f("NOMOR").substr(0, 15) + " " + f("RELASI") + " ";
         };
-        import_journals(branch, [&](const JournalRun& run) {
+        import_journals(*kirim, *piutang, branch, [&](const JournalRun& run) {
             s.fill(0, 0, 23, 79, ' ', at);
             int row = 0;
             auto put = [&](const std::string& t) {

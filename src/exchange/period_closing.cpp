@@ -266,18 +266,21 @@ void copy_kept(storage::WorkArea& live, storage::WorkArea& out, const std::funct
     }
 }
 
-bool open_live_exclusive(const std::string& master) {
+// The live tables the closing rewrites, held exclusive, by their names in purge_tables().
+using LiveTables = std::map<std::string, storage::WorkArea*>;
+
+bool open_live_exclusive(const std::string& master, LiveTables& live) {
     for (const auto& t : purge_tables())
-        if (!books::open_unindexed(t, books::Access::Exclusive, t, master)) return false;
+        if (!(live[t] = books::open_unindexed_area(t, books::Access::Exclusive, t, master))) return false;
     return true;
 }
 
 // Builds every new table aside in the staging directory.
-void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
-    auto& w = data::ws();
+void build_new_tables(const LiveTables& tables, Date cutoff, const Staging& st, PurgeCounts& c) {
+    auto live_of = [&](const std::string& t) -> storage::WorkArea& { return *tables.at(t); };
     storage::Workspace out;
     auto make = [&](const std::string& t) -> storage::WorkArea& {
-        const std::string path = w.area(t).copy_structure(st.path(t + ".DBF"));
+        const std::string path = live_of(t).copy_structure(st.path(t + ".DBF"));
         return out.use(path, t, true);
     };
     const std::string ktr = "TTP-BUKU " + cutoff.add_days(-1).dmy();
@@ -285,7 +288,7 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
 
     // Ledger: one balance row per invoice first, then the rows on or after the cut-off.
     {
-        storage::WorkArea& live = w.area("PIUTANG");
+        storage::WorkArea& live = live_of("PIUTANG");
         storage::WorkArea& o = make("PIUTANG");
         const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
         const auto runs = runs_of(
@@ -309,7 +312,7 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
 
     // Giro register: one balance row per instrument number, then the rows kept.
     {
-        storage::WorkArea& live = w.area("GIRO");
+        storage::WorkArea& live = live_of("GIRO");
         storage::WorkArea& o = make("GIRO");
         const int fd = live.field("DEBET"), fk = live.field("KREDIT"), ft = live.field("TANGGAL");
         const auto runs = runs_of(
@@ -334,7 +337,7 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
 
     // Tables kept by their own date.
     auto by_date = [&](const std::string& t, std::string_view date_field) {
-        storage::WorkArea& live = w.area(t);
+        storage::WorkArea& live = live_of(t);
         storage::WorkArea& o = make(t);
         const int fdate = live.field(date_field);
         copy_kept(live, o, [&](storage::WorkArea& a) { return a.date(fdate) >= cutoff; }, c);
@@ -342,8 +345,8 @@ void build_new_tables(Date cutoff, const Staging& st, PurgeCounts& c) {
     };
     // Headers kept by date, each with its lines (same key); lines of other headers go.
     auto with_lines = [&](const std::string& head, const std::string& lines, std::string_view key_expr) {
-        storage::WorkArea& h = w.area(head);
-        storage::WorkArea& l = w.area(lines);
+        storage::WorkArea& h = live_of(head);
+        storage::WorkArea& l = live_of(lines);
         std::set<std::string> kept;
         {
             const int fdate = h.field("TANGGAL");
@@ -380,7 +383,8 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
 
     // Every table the closing rewrites is held first, so that the backup and the purged
     // data are the same data; without the backup nothing is purged.
-    if (!open_live_exclusive(master_orig)) {
+    LiveTables live;
+    if (!open_live_exclusive(master_orig, live)) {
         data::close_all();
         return false;
     }
@@ -404,7 +408,7 @@ bool year_end_purge(Date cutoff, PurgeCounts* counts) {
     std::size_t placed = 0;
     try {
         Staging st((fs::path(master) / "TTPBUKU.TMP").string());
-        build_new_tables(cutoff, st, c);
+        build_new_tables(live, cutoff, st, c);
         // Everything is written: the new tables take the place of the old ones while
         // these are still held exclusive, all of them under one intent record (an
         // interrupted swap is finished by the next program that opens a table here).

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <stdexcept>
 
+#include "books/areas.h"
 #include "books/exchange_files.h"
 #include "books/giro_register.h"
 #include "books/ledger.h"
@@ -36,36 +38,36 @@ void walk_range(storage::WorkArea& a, std::string_view date_field, storage::Date
         if (!each(a)) return;
 }
 
-// Appends the current row of `from` to the export file, showing the file and the
-// source record on row 24.
-bool put_row(storage::WorkArea& from, std::string_view file) {
-    shell::WARNING(std::string(file) + " : " + std::to_string(from.recno()));
-    return append_row(from, data::ws().area(file));
-}
-
 }  // namespace
 
-bool eks_open_tables() {
-    const bool ok = books::open_table("POTT_BPT", {"POTT_BPT3"}, 0) &&
-                    books::open_table("POTT_HDR", {"POTT_HDR2"}, 0) &&
-                    books::open_table("POTT_DTL", {"POTT_DTL1"}, 0) && books::open_table("GIRO_PI", {"giro_pi1"}, 0) &&
-                    books::open_table("GIRO_RL", {"giro_rl1"}, 0) && books::open_table("TT_HDR", {"TT_HDR2"}, 0) &&
-                    books::open_table("TT_DTL", {"TT_DTL1"}, 0) && books::open_table("TT_TN", {"TT_TN4"}, 0) &&
-                    books::open_table("GIRO", {"Giro4"}, 0) && books::open_table("PIUTANG", {"PIUTANG6"}, 0) &&
-                    books::open_table("mastcos", {}, 0, "center") && books::open_table("FREECH1", {"FREECH12"}, 0) &&
-                    books::open_table("FREECH2", {"FREECH21"}, 0) && data::OPEN_SETUP();
-    if (!ok) data::close_all();
-    return ok;
+std::optional<EksTables> eks_open_tables() {
+    storage::WorkArea *pott_bpt = nullptr, *pott_hdr = nullptr, *pott_dtl = nullptr, *giro_pi = nullptr,
+                      *giro_rl = nullptr, *tt_hdr = nullptr, *tt_dtl = nullptr, *tt_tn = nullptr, *giro = nullptr,
+                      *piutang = nullptr, *freech1 = nullptr, *freech2 = nullptr;
+    const bool ok = (pott_bpt = open_area("POTT_BPT", {"POTT_BPT3"}, 0)) &&
+                    (pott_hdr = open_area("POTT_HDR", {"POTT_HDR2"}, 0)) &&
+                    (pott_dtl = open_area("POTT_DTL", {"POTT_DTL1"}, 0)) &&
+                    (giro_pi = open_area("GIRO_PI", {"giro_pi1"}, 0)) && (giro_rl = open_area("GIRO_RL", {"giro_rl1"}, 0)) &&
+                    (tt_hdr = open_area("TT_HDR", {"TT_HDR2"}, 0)) && (tt_dtl = open_area("TT_DTL", {"TT_DTL1"}, 0)) &&
+                    (tt_tn = open_area("TT_TN", {"TT_TN4"}, 0)) && (giro = open_area("GIRO", {"Giro4"}, 0)) &&
+                    (piutang = open_area("PIUTANG", {"PIUTANG6"}, 0)) && books::open_table("mastcos", {}, 0, "center") &&
+                    (freech1 = open_area("FREECH1", {"FREECH12"}, 0)) &&
+                    (freech2 = open_area("FREECH2", {"FREECH21"}, 0)) && data::OPEN_SETUP();
+    if (!ok) {
+        data::close_all();
+        return std::nullopt;
+    }
+    return EksTables{*pott_bpt, *pott_hdr, *pott_dtl, *giro_pi, *giro_rl, *tt_hdr,
+                     *tt_dtl,   *tt_tn,    *giro,     *piutang, *freech1, *freech2};
 }
 
-bool eks_export(storage::Date first, storage::Date last, std::string_view folder_text) {
+bool eks_export(const EksTables& t, storage::Date first, storage::Date last, std::string_view folder_text) {
     if (first > last) {
         shell::PESAN(kEksDatesReversed);
         return false;
     }
     shell::WARNING(kEksWorking);
     const std::string folder = trim(folder_text);
-    auto& w = data::ws();
 
     // The twelve files, new, in a work directory of this program, each open exclusive
     // under its own name: nothing of the run (its journal among them) is seen in the
@@ -83,18 +85,29 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         data::close_all();
         return false;
     }
+    // The export files by name, in the order of period_files().
+    std::vector<storage::WorkArea*> files;
     for (const auto& f : period_files()) {
-        if (!books::open_unindexed(f.name, books::Access::Exclusive, f.name, work)) {
+        storage::WorkArea* a = open_unindexed_area(f.name, books::Access::Exclusive, f.name, work);
+        if (!a) {
             data::close_all();
             return false;
         }
+        files.push_back(a);
     }
+    // Appends the current row of `from` to the export file, showing the file and the
+    // source record on row 24.
+    auto put_row = [&](storage::WorkArea& from, std::string_view file) {
+        shell::WARNING(std::string(file) + " : " + std::to_string(from.recno()));
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (period_files()[i].name == file) return append_row(from, *files[i]);
+        throw std::logic_error("no export file " + std::string(file));
+    };
 
     bool ok = true;
     try {
         // The rows of a detail table whose controlling key begins with `key`.
-        auto details = [&](std::string_view alias, const std::string& key, std::string_view file) {
-            storage::WorkArea& d = w.area(alias);
+        auto details = [&](storage::WorkArea& d, const std::string& key, std::string_view file) {
             if (!d.seek(key)) return true;
             const storage::Expr k = d.compile(d.index(d.order()).header().key_expr);
             for (; !d.eof() && k.eval_key().compare(0, key.size(), key) == 0; d.skip())
@@ -103,7 +116,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
         };
 
         // Payment lines and reversing journals with a receipt number.
-        storage::WorkArea& piut = w.area("PIUTANG");
+        storage::WorkArea& piut = t.piutang;
         const int ptt = piut.field("TT"), pform = piut.field("FORM");
         walk_range(piut, "TANGGAL", first, last, [&](storage::WorkArea& a) {
             const std::string form(a.raw(pform));
@@ -113,7 +126,7 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
 
         // Giro rows by the date received, with the splits of each received instrument.
         // A number's splits go once, however many of its "GIRO+" rows are in the range.
-        storage::WorkArea& giro = w.area("GIRO");
+        storage::WorkArea& giro = t.giro;
         const int gform = giro.field("FORM"), gnomor = giro.field("NOMOR");
         std::set<std::string> split_sent;
         if (ok)
@@ -122,38 +135,38 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
                 if (a.raw(gform) != books::kGiroPlus) return true;
                 const std::string nomor(a.raw(gnomor));
                 if (!split_sent.insert(nomor).second) return true;
-                return ok = details("GIRO_PI", nomor, "Ekp07") && details("GIRO_RL", nomor, "Ekp08");
+                return ok = details(t.giro_pi, nomor, "Ekp07") && details(t.giro_rl, nomor, "Ekp08");
             });
 
         if (ok)
-            walk_range(w.area("TT_TN"), "TANGGAL", first, last,
+            walk_range(t.tt_tn, "TANGGAL", first, last,
                        [&](storage::WorkArea& a) { return ok = put_row(a, "Ekp03"); });
 
-        storage::WorkArea& hdr = w.area("TT_HDR");
+        storage::WorkArea& hdr = t.tt_hdr;
         const int hk = hdr.field("KDCB"), ht = hdr.field("TT");
         if (ok)
             walk_range(hdr, "TANGGAL", first, last, [&](storage::WorkArea& a) {
                 if (!(ok = put_row(a, "Ekp04"))) return false;
-                return ok = details("TT_DTL", std::string(a.raw(hk)) + std::string(a.raw(ht)), "Ekp05");
+                return ok = details(t.tt_dtl, std::string(a.raw(hk)) + std::string(a.raw(ht)), "Ekp05");
             });
 
-        storage::WorkArea& fc = w.area("FREECH1");
+        storage::WorkArea& fc = t.freech1;
         if (ok)
             walk_range(fc, "TANGGAL", first, last, [&](storage::WorkArea& a) {
                 if (!(ok = put_row(a, "Ekp061"))) return false;
-                return ok = details("FREECH2", std::string(a.raw(0)), "Ekp062");
+                return ok = details(t.freech2, std::string(a.raw(0)), "Ekp062");
             });
 
-        storage::WorkArea& ph = w.area("POTT_HDR");
+        storage::WorkArea& ph = t.pott_hdr;
         const int pn = ph.field("NOMOR");
         if (ok)
             walk_range(ph, "TANGGAL", first, last, [&](storage::WorkArea& a) {
                 if (!(ok = put_row(a, "Ekp09"))) return false;
-                return ok = details("POTT_DTL", std::string(a.raw(pn)), "Ekp10");
+                return ok = details(t.pott_dtl, std::string(a.raw(pn)), "Ekp10");
             });
 
         if (ok)
-            walk_range(w.area("POTT_BPT"), "TANGGAL", first, last,
+            walk_range(t.pott_bpt, "TANGGAL", first, last,
                        [&](storage::WorkArea& a) { return ok = put_row(a, "Ekp11"); });
     } catch (const std::exception& e) {
         shell::PESAN(data::fault_message("Eksport gagal", e));
@@ -174,7 +187,8 @@ bool eks_export(storage::Date first, storage::Date last, std::string_view folder
 }
 
 void EKS() {
-    if (!eks_open_tables()) return;
+    const std::optional<EksTables> t = eks_open_tables();
+    if (!t) return;
     auto& s = screen::scr();
     const screen::SavedScreen saved(screen::SavedScreen::Colour);
 
@@ -205,7 +219,7 @@ void EKS() {
             continue;
         }
         if (!shell::TANYA(kEksQuestion)) break;
-        eks_export(first, last, folder);
+        eks_export(*t, first, last, folder);
         break;
     }
     data::close_all();

@@ -8,7 +8,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
+#include <vector>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "os/files.h"
 #include "os/paths.h"
@@ -56,10 +59,11 @@ std::string local_file(std::string_view folder, std::string_view name) {
     return (std::filesystem::path(dir) / data::upper(name)).string();
 }
 
-// Opens a live table shared with all its index files; `order` selects the controlling one.
-bool open_live(std::string_view table, int order = 1) {
+// Opens a live table shared with all its index files; `order` selects the controlling
+// one. Its area, or null (reported).
+WorkArea* open_live(std::string_view table, int order = 1) {
     books::TableLayout desc{std::string(table), {}, books::index_defs(table)};
-    return books::open_table(desc, order);
+    return books::open_area(desc, order);
 }
 
 // Makes the live rows of the key (found on the controlling index, which begins with
@@ -288,19 +292,19 @@ std::optional<LedgerFiles> ledger_files() {
 // A large merge takes the ledger alone, without its indexes (opened under the alias
 // "PIUTANG"): when the received rows are many, at least a quarter of the ledger's, and
 // nobody else has the ledger open. Its use lock is then held to the end of the
-// transaction whatever closes it.
-bool open_ledger_alone(const LedgerFiles& f, std::uint32_t incoming) {
+// transaction whatever closes it. Its area, or null when the merge goes row by row.
+WorkArea* open_ledger_alone(const LedgerFiles& f, std::uint32_t incoming) {
     if (g_ledger_merge == LedgerMerge::RowByRow || (g_ledger_merge == LedgerMerge::Auto && incoming < kBulkImportRows))
-        return false;
+        return nullptr;
     try {
         if (g_ledger_merge == LedgerMerge::Auto &&
             std::uint64_t{incoming} * 4 < storage::Table::open(f.table, false)->refresh_count())
-            return false;
+            return nullptr;
         WorkArea& a = data::ws().use(f.table, "PIUTANG", true);
         storage::tx_keep_open(a.table().file().dup());
-        return true;
+        return &a;
     } catch (const storage::Error& e) {
-        if (e.kind() == storage::ErrorKind::Sharing) return false;
+        if (e.kind() == storage::ErrorKind::Sharing) return nullptr;
         throw;
     }
 }
@@ -330,8 +334,7 @@ void rebuild_ledger_indexes(WorkArea& piut, const LedgerFiles& f) {
     for (std::size_t i = 0; i < aside.size(); ++i) storage::adopt_index(aside[i], f.indexes[i]);
 }
 
-bool run_ledger_step(WorkArea& in, ImportCounts& c, const std::optional<LedgerFiles>& bulk) {
-    WorkArea& piut = data::ws().area("PIUTANG");
+bool run_ledger_step(WorkArea& in, WorkArea& piut, ImportCounts& c, const std::optional<LedgerFiles>& bulk) {
     if (!bulk) {
         IndexedLedger ledger(piut);
         return merge_piutang(in, piut, ledger, c);
@@ -345,30 +348,40 @@ bool run_ledger_step(WorkArea& in, ImportCounts& c, const std::optional<LedgerFi
 }
 
 bool run_import(std::string_view folder, ImportCounts& c) {
-    auto& w = data::ws();
-    const bool opened = open_live("GIRO_PI") && open_live("GIRO_RL") && open_live("TT_TN", books::TT_TN1) &&
-                        open_live("GIRO", 1) && open_live("TT_HDR", books::TT_HDR1) &&
-                        open_live("TT_DTL", books::TT_DTL1) && open_live("POTT_HDR") && open_live("POTT_DTL") &&
-                        open_live("POTT_BPT");
+    WorkArea *giro_pi = nullptr, *giro_rl = nullptr, *tt_tn = nullptr, *giro = nullptr, *tt_hdr = nullptr,
+             *tt_dtl = nullptr, *pott_hdr = nullptr, *pott_dtl = nullptr, *pott_bpt = nullptr;
+    const bool opened = (giro_pi = open_live("GIRO_PI")) && (giro_rl = open_live("GIRO_RL")) &&
+                        (tt_tn = open_live("TT_TN", books::TT_TN1)) && (giro = open_live("GIRO", 1)) &&
+                        (tt_hdr = open_live("TT_HDR", books::TT_HDR1)) && (tt_dtl = open_live("TT_DTL", books::TT_DTL1)) &&
+                        (pott_hdr = open_live("POTT_HDR")) && (pott_dtl = open_live("POTT_DTL")) &&
+                        (pott_bpt = open_live("POTT_BPT"));
     if (!opened) return false;
-    // The received files shared, except the free-cash files, which stay exclusive.
+    // The received files shared, except the free-cash files, which stay exclusive; held
+    // in the order of kReceived.
+    std::vector<WorkArea*> received;
     for (const auto& r : kReceived) {
         const std::string n = r.name;
-        if (!open_exchange(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true, {},
-                           period_layout_narrow(n)))
-            return false;
+        WorkArea* a = open_exchange_area(folder, n, n == "Ekp061" || n == "Ekp062", period_layout(n), true, {},
+                                         period_layout_narrow(n));
+        if (!a) return false;
+        received.push_back(a);
     }
-    auto in = [&](const char* n) -> WorkArea& { return w.area(n); };
+    auto in = [&](std::string_view n) -> WorkArea& {
+        for (std::size_t i = 0; i < received.size(); ++i)
+            if (kReceived[i].name == n) return *received[i];
+        throw std::logic_error("no received file " + std::string(n));
+    };
     std::optional<LedgerFiles> bulk = ledger_files();
-    if (bulk && !open_ledger_alone(*bulk, in("Ekp01").reccount())) bulk.reset();
-    if (!bulk && !open_live("PIUTANG", books::PIUTANG8)) return false;
+    WorkArea* piut = bulk ? open_ledger_alone(*bulk, in("Ekp01").reccount()) : nullptr;
+    if (!piut) bulk.reset();
+    if (!bulk && !(piut = open_live("PIUTANG", books::PIUTANG8))) return false;
 
-    bool ok = merge_group_replace(in("Ekp02"), w.area("GIRO"), "FORM+NOMOR+KDCB+TT", false, &c.giro) &&
-              merge_group_replace(in("Ekp07"), w.area("GIRO_PI"), "NOMOR", false, &c.giro_pi) &&
-              merge_group_replace(in("Ekp08"), w.area("GIRO_RL"), "NOMOR", false, &c.giro_rl) &&
-              merge_group_replace(in("Ekp03"), w.area("TT_TN"), "KDCB+TT+NOTA", false, &c.tt_tn) &&
-              merge_upsert(in("Ekp04"), w.area("TT_HDR"), "KDCB+TT", &c.tt_hdr) &&
-              merge_group_replace(in("Ekp05"), w.area("TT_DTL"), "KDCB+TT", false, &c.tt_dtl);
+    bool ok = merge_group_replace(in("Ekp02"), *giro, "FORM+NOMOR+KDCB+TT", false, &c.giro) &&
+              merge_group_replace(in("Ekp07"), *giro_pi, "NOMOR", false, &c.giro_pi) &&
+              merge_group_replace(in("Ekp08"), *giro_rl, "NOMOR", false, &c.giro_rl) &&
+              merge_group_replace(in("Ekp03"), *tt_tn, "KDCB+TT+NOTA", false, &c.tt_tn) &&
+              merge_upsert(in("Ekp04"), *tt_hdr, "KDCB+TT", &c.tt_hdr) &&
+              merge_group_replace(in("Ekp05"), *tt_dtl, "KDCB+TT", false, &c.tt_dtl);
     if (!ok) return false;
 
     try {
@@ -378,18 +391,18 @@ bool run_import(std::string_view folder, ImportCounts& c) {
         for (h.go_top(); !h.eof(); h.skip()) {
             const std::string nomor(h.raw("NOMOR"));
             shell::WARNING("POTT_HDR : " + nomor);
-            if (!upsert_one(w.area("POTT_HDR"), "NOMOR", nomor, take_row(h), c.pott_hdr)) return false;
+            if (!upsert_one(*pott_hdr, "NOMOR", nomor, take_row(h), c.pott_hdr)) return false;
             const auto lines = rows_of(l, "NOMOR", nomor);
-            if (!replace_key(w.area("POTT_DTL"), "NOMOR", nomor, lines, false, c.pott_dtl)) return false;
+            if (!replace_key(*pott_dtl, "NOMOR", nomor, lines, false, c.pott_dtl)) return false;
         }
     } catch (const std::exception& e) {
         shell::PESAN(data::fault_message("Gagal menggabung POTT_HDR", e));
         return false;
     }
-    if (!merge_upsert(in("Ekp11"), w.area("POTT_BPT"), "NOMOR", &c.pott_bpt)) return false;
+    if (!merge_upsert(in("Ekp11"), *pott_bpt, "NOMOR", &c.pott_bpt)) return false;
 
     try {
-        if (!run_ledger_step(in("Ekp01"), c, bulk)) return false;
+        if (!run_ledger_step(in("Ekp01"), *piut, c, bulk)) return false;
     } catch (const std::exception& e) {
         shell::PESAN(data::fault_message("Gagal menggabung PIUTANG", e));
         return false;
@@ -397,18 +410,19 @@ bool run_import(std::string_view folder, ImportCounts& c) {
 
     // Free-cash requests after everything else is closed.
     data::close_all();
-    if (!open_live("FREECH1") || !open_live("FREECH2")) return false;
-    if (!open_exchange(folder, "Ekp062", true, period_layout("Ekp062"), true) ||
-        !open_exchange(folder, "Ekp061", true, period_layout("Ekp061"), true))
+    WorkArea *freech1 = nullptr, *freech2 = nullptr, *e062 = nullptr, *e061 = nullptr;
+    if (!(freech1 = open_live("FREECH1")) || !(freech2 = open_live("FREECH2"))) return false;
+    if (!(e062 = open_exchange_area(folder, "Ekp062", true, period_layout("Ekp062"))) ||
+        !(e061 = open_exchange_area(folder, "Ekp061", true, period_layout("Ekp061"))))
         return false;
     try {
-        WorkArea& h = in("Ekp061");
-        WorkArea& l = in("Ekp062");
+        WorkArea& h = *e061;
+        WorkArea& l = *e062;
         for (h.go_top(); !h.eof(); h.skip()) {
             const std::string nomor(h.raw("NOMOR"));
             const auto lines = rows_of(l, "NOMOR", nomor);
-            if (!upsert_one(w.area("FREECH1"), "NOMOR", nomor, take_row(h), c.freech1)) return false;
-            if (!replace_key(w.area("FREECH2"), "NOMOR", nomor, lines, true, c.freech2)) return false;
+            if (!upsert_one(*freech1, "NOMOR", nomor, take_row(h), c.freech1)) return false;
+            if (!replace_key(*freech2, "NOMOR", nomor, lines, true, c.freech2)) return false;
         }
     } catch (const std::exception& e) {
         shell::PESAN(data::fault_message("Gagal menggabung FREECH1", e));
@@ -469,12 +483,14 @@ bool received_ok(std::string_view folder, bool indexed,
     std::size_t bad = 0;
     for (const auto& r : kReceived) {
         const std::string name = r.name;
-        if (!open_exchange(folder, name, false, period_layout(name), indexed, "RECEIVED", period_layout_narrow(name))) {
+        WorkArea* a = open_exchange_area(folder, name, false, period_layout(name), indexed, "RECEIVED",
+                                         period_layout_narrow(name));
+        if (!a) {
             data::close_all();
             return false;
         }
         std::size_t n = 0;
-        auto found = faults(data::ws().area("RECEIVED"), name, first.empty() ? 1 : 0, &n);
+        auto found = faults(*a, name, first.empty() ? 1 : 0, &n);
         data::ws().close("RECEIVED");
         if (first.empty()) first = std::move(found);
         bad += n;
@@ -537,13 +553,14 @@ bool build_received_indexes(std::string_view folder, bool for_check) {
         const std::string name = r.name;
         if (for_check && name != "Ekp01") continue;
         const std::string key = for_check ? kCheckKey : r.key;
-        if (!open_exchange(folder, name, true, period_layout(name), false, "RECEIVED",
-                           period_layout_narrow(name))) {
+        WorkArea* received = open_exchange_area(folder, name, true, period_layout(name), false, "RECEIVED",
+                                                period_layout_narrow(name));
+        if (!received) {
             data::close_all();
             return false;
         }
         try {
-            WorkArea& a = data::ws().area("RECEIVED");
+            WorkArea& a = *received;
             const std::string path = local_file(folder, name + ".ntx");
             a.create_index(path, key, {}, false, [&](std::uint32_t done, std::uint32_t total) {
                 shell::WARNING(name + " : " + std::to_string(done) + "/" + std::to_string(total));
@@ -618,9 +635,12 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     if (!data::OPEN_SETUP()) return done();
     const std::vector<std::string> branches = known_branches();
     data::close_all();
+    // RELASI is open for the customer names the rows show.
+    WorkArea *received = nullptr, *ledger = nullptr;
     if (!(books::open_table("RELASI", {"RELASI"}, 0)) ||
-        !open_exchange(folder, "Ekp01", false, period_layout("Ekp01"), true, {}, period_layout_narrow("Ekp01")) ||
-        !open_live("PIUTANG", books::PIUTANG3))
+        !(received = open_exchange_area(folder, "Ekp01", false, period_layout("Ekp01"), true, {},
+                                        period_layout_narrow("Ekp01"))) ||
+        !(ledger = open_live("PIUTANG", books::PIUTANG3)))
         return done();
 
     const std::string rule(95, '=');
@@ -635,9 +655,8 @@ std::vector<std::vector<std::string>> check_branch_data(std::string_view folder_
     auto put = [&](std::string line) { page_for().push_back(std::move(line)); };
 
     try {
-        auto& w = data::ws();
-        WorkArea& in = w.area("Ekp01");
-        WorkArea& piut = w.area("PIUTANG");
+        WorkArea& in = *received;
+        WorkArea& piut = *ledger;
         // Rows the import refuses come first: a date that is no real day, a blank key, a
         // branch that is none of ours, a row doubled.
         auto faults = date_faults(in, "Ekp01", SIZE_MAX);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "books/areas.h"
 #include "books/ledger.h"
 #include "screen/form.h"
 #include "screen/screen.h"
@@ -21,16 +22,18 @@ namespace {
 
 using storage::WorkArea;
 
-bool open_kirimpt(std::string_view dir) {
-    return open_exchange(dir, kKirimPT, true, &books::piutang_layout().fields, true, "KIRIMPT");
+WorkArea* open_kirimpt(std::string_view dir, bool with_index = true) {
+    return open_exchange_area(dir, kKirimPT, true, &books::piutang_layout().fields, with_index, "KIRIMPT");
 }
 
 void close_if_open(std::string_view alias) {
     if (data::ws().find(alias)) data::ws().close(alias);
 }
 
-// The rows of the invoice in PIUTANG (PIUTANG3 controlling), every kind.
+// The rows of the invoice in the ledger (PIUTANG3 controlling), every kind; the ledger
+// stays where it was.
 std::vector<RowImage> invoice_rows(WorkArea& p, const std::string& nota) {
+    books::KeepPlace kept(p);
     std::vector<RowImage> rows;
     const int nf = p.field("NOTA");
     for (p.seek(nota); !p.eof() && p.raw(nf) == std::string_view(nota); p.skip()) rows.push_back(take_row(p));
@@ -46,18 +49,18 @@ std::string revision_dir() {
     return d;
 }
 
-bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* counts) {
-    WorkArea& p = data::ws().area("PIUTANG");
+bool send_revision(WorkArea& p, std::string_view dir, std::string_view nota, MergeCounts* counts) {
     const std::string key = data::pad(std::string(nota), p.table().fields()[p.field("NOTA")].length);
     const std::vector<RowImage> rows = invoice_rows(p, key);
     if (rows.empty()) {
         shell::PESAN(kRvUnknown);
         return false;
     }
-    if (!open_kirimpt(dir)) return false;
+    WorkArea* kirimpt = open_kirimpt(dir);
+    if (!kirimpt) return false;
     bool ok = false;
     try {
-        WorkArea& k = data::ws().area("KIRIMPT");
+        WorkArea& k = *kirimpt;
         const storage::Expr e = k.compile("NOTA");
         MergeCounts c;
         // The invoice's rows in the file are replaced together or not at all.
@@ -72,10 +75,11 @@ bool send_revision(std::string_view dir, std::string_view nota, MergeCounts* cou
 }
 
 bool clear_revisions(std::string_view dir) {
-    if (!open_exchange(dir, kKirimPT, true, &books::piutang_layout().fields, false, "KIRIMPT")) return false;
+    WorkArea* kirimpt = open_kirimpt(dir, false);
+    if (!kirimpt) return false;
     bool ok = true;
     try {
-        WorkArea& k = data::ws().area("KIRIMPT");
+        WorkArea& k = *kirimpt;
         for (k.go_top(); !k.eof(); k.skip()) k.delete_record();
         k.pack();
     } catch (const std::exception& ex) {
@@ -87,13 +91,14 @@ bool clear_revisions(std::string_view dir) {
 }
 
 bool import_revisions(std::string_view dir, MergeCounts* counts) {
-    if (!books::open_piutang(books::PIUTANG3)) return false;
+    WorkArea* piutang = open_area(piutang_layout(), books::PIUTANG3);
+    if (!piutang) return false;
     bool ok = false;
-    if (open_kirimpt(dir)) {
+    if (WorkArea* kirimpt = open_kirimpt(dir)) {
         try {
-            WorkArea& k = data::ws().area("KIRIMPT");
+            WorkArea& k = *kirimpt;
             k.go_top();
-            ok = merge_group_replace(k, data::ws().area("PIUTANG"), "NOTA", false, counts);
+            ok = merge_group_replace(k, *piutang, "NOTA", false, counts);
         } catch (const std::exception& ex) {
             shell::PESAN(data::fault_message("Gagal mentransfer revisi piutang", ex));
             ok = false;
@@ -108,7 +113,7 @@ void RV1() {
     auto& s = screen::scr();
     const screen::SavedScreen saved;
     const std::string dir = revision_dir();
-    if (books::open_piutang(books::PIUTANG3)) {
+    if (WorkArea* piutang = open_area(piutang_layout(), books::PIUTANG3)) {
         shell::Lookup look;
         look.alias = "PIUTANG";
         look.fields = {"NOTA", "RELASI", "TANGGAL", "DEBET", "KREDIT"};
@@ -125,7 +130,7 @@ void RV1() {
                     std::string t = data::trim(fl.str());
                     if (t.empty()) return false;
                     if (!shell::ASK_CODE(t, look)) return false;
-                    WorkArea& p = data::ws().area("PIUTANG");
+                    WorkArea& p = *piutang;
                     p.set_order(books::PIUTANG3);
                     const std::string key = data::pad(t, p.table().fields()[p.field("NOTA")].length);
                     if (!p.seek(key)) {
@@ -138,7 +143,7 @@ void RV1() {
             const screen::ReadResult r = f.read();
             nota = data::trim(f.field(0).str());
             if (r.escaped || nota.empty()) break;
-            if (shell::TANYA(kRvSendQuestion)) send_revision(dir, nota);
+            if (shell::TANYA(kRvSendQuestion)) send_revision(*piutang, dir, nota);
         }
     }
     data::close_all();

@@ -21,10 +21,12 @@ inline constexpr std::string_view kRvDone = "Proses transfer selesai";
 std::string revision_dir();
 
 // Stores every PIUTANG row of the invoice (all kinds) in KirimPT of the directory in
-// place of the rows it held for that invoice. PIUTANG must be open with PIUTANG3
-// controlling; KirimPT is opened exclusive here and closed again. False when the invoice
-// has no row (nothing written) or KirimPT cannot be opened or written (reported).
-bool send_revision(std::string_view dir, std::string_view nota, books::MergeCounts* counts = nullptr);
+// place of the rows it held for that invoice. The ledger is given with PIUTANG3
+// controlling and left where it was; KirimPT is opened exclusive here and closed again.
+// False when the invoice has no row (nothing written) or KirimPT cannot be opened or
+// written (reported).
+bool send_revision(storage::WorkArea& piutang, std::string_view dir, std::string_view nota,
+                   books::MergeCounts* counts = nullptr);
 // Marks every KirimPT row of the directory deleted and packs the file.
 bool clear_revisions(std::string_view dir);
 // Replaces, for each invoice in KirimPT of the directory, all PIUTANG rows of that

@@ -82,6 +82,7 @@ void BC() {
         return;
     }
     std::string branch;
+    // The log-in leaves the user's TRANSAK row selected.
     if (storage::WorkArea* user = data::ws().current()) branch = data::trim(user->str("CABANG"));
     data::close_all();
 

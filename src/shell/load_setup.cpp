@@ -71,7 +71,7 @@ bool load_setup() {
         close_all();
         return false;
     }
-    storage::WorkArea& log = *ws().current();
+    storage::WorkArea& log = *ws().current();  // BUKAFILE leaves the area it opened selected
     log.go_top();
     while (!log.eof() && !log.logical("DEFAULT")) log.skip(1);
     const bool found = !log.eof();

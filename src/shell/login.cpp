@@ -148,6 +148,8 @@ LoginResult login(std::string_view code, std::string_view min_level) {
         data::close_all();
         return refuse();
     }
+    // The log-in works on the selection by design: each table it opens is the selected
+    // one, and it leaves the user's TRANSAK row selected for its caller.
     storage::WorkArea* t = data::ws().current();
     t->go_top();
     if (t->eof()) {

@@ -33,6 +33,8 @@ std::string part(std::string_view s, std::size_t from, std::size_t len) {
 
 bool begins(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// The lookups and pickers work on the selection by design: BANTUAN browses the selected
+// area, and LOOKUP and the pickers select the area of their alias first.
 // The area of the alias when it is open, else the selected one.
 storage::WorkArea* area_of(std::string_view alias) {
     if (storage::WorkArea* a = data::ws().find(alias)) return a;

@@ -56,6 +56,7 @@ void PIUT() {
         s.refresh();
         return;
     }
+    // The log-in leaves the user's TRANSAK row selected.
     storage::WorkArea* user = data::ws().current();
     if (user) TAKE_USER(*user);
     s.cursor_shape(screen::CursorShape::Normal);

@@ -128,10 +128,14 @@ constexpr std::string_view kRecekAsk = "yakin data akan direceck (Y/T)";
 constexpr std::string_view kRecekBusy = ".......sedang proses recek........";
 constexpr std::string_view kRecekDone = ".........proses recek selesai........";
 
-bool open_with(std::string_view table, const std::vector<std::string>& indexes, std::string_view alias = {}) {
-    if (!data::BUKAFILE(table, false, 5, alias)) return false;
-    if (!indexes.empty() && !data::SETINDEX(indexes)) return false;
-    return true;
+// Opens the table shared with the index files attached; the area opened, or null.
+storage::WorkArea* open_with(std::string_view table, const std::vector<std::string>& indexes,
+                             std::string_view alias = {}) {
+    if (!data::BUKAFILE(table, false, 5, alias)) return nullptr;
+    // The area just opened, by the alias it was opened under: the one lookup by name here.
+    storage::WorkArea* area = data::ws().find(alias.empty() ? table : alias);
+    if (!area || (!indexes.empty() && !data::SETINDEX(*area, indexes))) return nullptr;
+    return area;
 }
 
 // Asks a text on row 24 after the label; empty on Esc.
@@ -391,7 +395,8 @@ std::string TENTUKANCABANG(std::string_view relasi) {
 
 void RECEK() {
     if (!TANYA(kRecekAsk)) return;
-    if (!open_with("PIUTANG", kPiutangIndexes)) {
+    storage::WorkArea* piutang = open_with("PIUTANG", kPiutangIndexes);
+    if (!piutang) {
         data::close_all();
         return;
     }
@@ -402,7 +407,7 @@ void RECEK() {
     }
     WARNING(kRecekBusy, "gr+/r");
     run_repair("Recek", [&] {
-        storage::WorkArea& p = data::ws().area("PIUTANG");
+        storage::WorkArea& p = *piutang;
         p.set_order(1);
         if (!p.seek(code)) return;
         const std::string customer = p.str("RELASI");
@@ -425,13 +430,14 @@ void RECEK() {
 
 void RECEK__() {
     if (!TANYA(kRecekAsk)) return;
-    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with(data::kSetupFile, {std::string(data::kSetupFile)}, data::kSetupAlias)) {
+    storage::WorkArea* piutang = open_with("PIUTANG", kPiutangIndexes);
+    if (!piutang || !open_with(data::kSetupFile, {std::string(data::kSetupFile)}, data::kSetupAlias)) {
         data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
-    run_repair("Recek", [] {
-        storage::WorkArea& p = data::ws().area("PIUTANG");
+    run_repair("Recek", [piutang] {
+        storage::WorkArea& p = *piutang;
         // Rows without a customer, in record order.
         std::vector<std::uint32_t> orphans;
         p.set_order(0);
@@ -484,14 +490,15 @@ void RECEK__() {
 
 void RECEK2() {
     if (!TANYA(kRecekAsk)) return;
-    if (!open_with("PIUTANG", kPiutangIndexes) || !open_with("GIRO", kGiroIndexes)) {
+    storage::WorkArea *piutang = nullptr, *giro = nullptr;
+    if (!(piutang = open_with("PIUTANG", kPiutangIndexes)) || !(giro = open_with("GIRO", kGiroIndexes))) {
         data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
-    run_repair("Recek", [] {
-        storage::WorkArea& p = data::ws().area("PIUTANG");
-        storage::WorkArea& gr = data::ws().area("GIRO");
+    run_repair("Recek", [piutang, giro] {
+        storage::WorkArea& p = *piutang;
+        storage::WorkArea& gr = *giro;
         p.set_order(4);
         gr.set_order(3);
         const std::string nik = data::g().MNIK;
@@ -546,16 +553,17 @@ void RECEK2() {
 
 void RECEK_2() {
     if (!TANYA(kRecekAsk)) return;
-    if (!open_with("OTL_GRP", {}) || !open_with("OTL_MBR", {"otl_mbr"}) ||
-        !open_with("PIUTANG", kPiutangIndexes)) {
+    storage::WorkArea *groups_area = nullptr, *members_area = nullptr, *piutang = nullptr;
+    if (!(groups_area = open_with("OTL_GRP", {})) || !(members_area = open_with("OTL_MBR", {"otl_mbr"})) ||
+        !(piutang = open_with("PIUTANG", kPiutangIndexes))) {
         data::close_all();
         return;
     }
     WARNING(kRecekBusy, "gr+/r");
-    run_repair("Recek", [] {
-        storage::WorkArea& grp = data::ws().area("OTL_GRP");
-        storage::WorkArea& mbr = data::ws().area("OTL_MBR");
-        storage::WorkArea& p = data::ws().area("PIUTANG");
+    run_repair("Recek", [groups_area, members_area, piutang] {
+        storage::WorkArea& grp = *groups_area;
+        storage::WorkArea& mbr = *members_area;
+        storage::WorkArea& p = *piutang;
         p.set_order(2);
         const storage::Date from = *storage::Date::from_ymd(2007, 4, 1);
         const int relasi_width = p.table().fields()[static_cast<std::size_t>(p.field("RELASI"))].length;

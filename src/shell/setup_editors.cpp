@@ -92,7 +92,7 @@ storage::Date first_ledger_date(const std::string& dir) {
 // The lookup over LOGSETUP from the start text; the chosen directory, or empty on Esc.
 // LOGSETUP stays on the chosen record.
 std::string lookup_logsetup(const std::string& start) {
-    data::ws().select(data::kLogsetupFile);
+    data::ws().select(data::kLogsetupFile);  // BANTUAN browses the selected area
     const std::string chosen = BANTUAN(15, 20, 20, 70, {"LOGEDPATH", "LOGEDDATE"}, {"Directory", "Tg. Proses"}, 1,
                                        start, "gr+/b");
     if (scr().last_key() == screen::key::Esc) return {};

@@ -123,7 +123,6 @@ void TAMBAHDATA() {
             }
             if (!dead) dead = area.recno();
         }
-        data::ws().select(area.number());
         bool ok;
         if (live || dead) {
             area.go_to(live ? live : dead);

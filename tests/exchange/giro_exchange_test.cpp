@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "exchange/journal_exchange.h"
+#include "books/areas.h"
 #include "ledger/ledger_fixture.h"
 #include "shell/lookups.h"
 #include "data/table_access.h"
@@ -35,6 +36,11 @@ protected:
     std::string kirim;
 };
 
+// The note's areas as the tests open them, under their own names.
+exchange::NoteAreas note_areas() {
+    return {data::ws().find("GIRO"), data::ws().find("GIRO_RL"), data::ws().find("KirimGr"), data::ws().find("KrGr_rl")};
+}
+
 // FORM NOMOR KDCB TT RELASI ACCOUNT TANGGAL TG_TERIMA KET DEBET KREDIT AUDIT CODE_ID OPERATOR REALISASI JURNAL TG_JURNAL
 const shellcore::Rows kRegister = {
     {"GIRO+", "BG-1", "SBY", "TT1", "C0001", "111001", "20240301", "20240302", "GIRO BCA", "100", "0", "", "", "", "F", "J1", "20240305"},
@@ -55,19 +61,19 @@ TEST_F(BgcTest, GiroForAnotherBranchLeavesAsHeldRowAndStoringTwiceKeepsOneSet) {
     ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     ASSERT_TRUE(open_exchange_giro(true));
 
-    exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
+    exchange::NoteSelection sel = exchange::collect_note(note_areas(), "P", "BG-1", true);
     ASSERT_EQ(sel.rows.size(), 2u);  // the SBY and Q rows stay out
     EXPECT_EQ(sel.split.size(), 2u);
-    EXPECT_TRUE(exchange::collect_note("JKT", "BG-1", true).rows.empty());
-    EXPECT_TRUE(exchange::collect_note("P", "BG-404", true).rows.empty());
-    const exchange::NoteSelection to_q = exchange::collect_note("Q", "BG-1", true);
+    EXPECT_TRUE(exchange::collect_note(note_areas(), "JKT", "BG-1", true).rows.empty());
+    EXPECT_TRUE(exchange::collect_note(note_areas(), "P", "BG-404", true).rows.empty());
+    const exchange::NoteSelection to_q = exchange::collect_note(note_areas(), "Q", "BG-1", true);
     ASSERT_EQ(to_q.rows.size(), 1u);
 
     // Stored twice for P, then for Q, then once more for P.
-    ASSERT_TRUE(exchange::store_notes(sel, true));
-    ASSERT_TRUE(exchange::store_notes(sel, true));
-    ASSERT_TRUE(exchange::store_notes(to_q, true));
-    ASSERT_TRUE(exchange::store_notes(sel, true));
+    ASSERT_TRUE(exchange::store_notes(note_areas(), sel, true));
+    ASSERT_TRUE(exchange::store_notes(note_areas(), sel, true));
+    ASSERT_TRUE(exchange::store_notes(note_areas(), to_q, true));
+    ASSERT_TRUE(exchange::store_notes(note_areas(), sel, true));
     data::close_all();
 
     // The GIROC row of 100 leaves as a GIROL debit; the zero row is not stored; the old
@@ -103,7 +109,7 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
                    {"GIROL", "BG-1", "Q", "TT5", "", "", "", "", "", "3", "0"}},
                   {{"BG-1", "C0001", "55"}, {"BG-9", "C0009", "9"}});
     ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
-    const exchange::NoteSelection sel = exchange::collect_note("P", "BG-1", true);
+    const exchange::NoteSelection sel = exchange::collect_note(note_areas(), "P", "BG-1", true);
     data::close_all();
     ASSERT_EQ(sel.rows.size(), 2u);
     ASSERT_EQ(sel.split.size(), 2u);
@@ -114,7 +120,7 @@ TEST_F(BgcTest, StoringANoteIsWholeOrAbsentWhateverWriteFailsOrKills) {
                               [&sel](const std::string& d) {
                                   const bool opened = books::open_exchange(d, "KirimGr", true, nullptr, true) &&
                                                       books::open_exchange(d, "KrGr_rl", true, nullptr, true);
-                                  const bool ok = opened && exchange::save_notes(sel, true);
+                                  const bool ok = opened && exchange::save_notes(note_areas(), sel, true);
                                   data::close_all();
                                   return ok;
                               },
@@ -129,9 +135,9 @@ TEST_F(BgcTest, ReturnLeavesAsRetrlWithoutRealisation) {
     exchange_giro({}, {});
     ASSERT_TRUE(books::open_giro(books::GIRO1));
     ASSERT_TRUE(books::open_exchange(kirim, "KirimGr", true, nullptr, true));
-    exchange::NoteSelection sel = exchange::collect_note("P", "RT-1", false);
+    exchange::NoteSelection sel = exchange::collect_note(note_areas(), "P", "RT-1", false);
     EXPECT_TRUE(sel.split.empty());
-    ASSERT_TRUE(exchange::store_notes(sel, false));
+    ASSERT_TRUE(exchange::store_notes(note_areas(), sel, false));
     data::close_all();
     EXPECT_EQ(rows_of_file(kirim + "KIRIMGR.DBF", {"FORM", "NOMOR", "DEBET", "KREDIT", "REALISASI"}, true),
               (std::vector<std::string>{"RETRL|RT-1|40.00|0.00|F"}));
@@ -150,8 +156,8 @@ TEST_F(BgcTest, ImportUpsertsNotesAndReplacesSplitsOfEachNumber) {
     ASSERT_TRUE(books::open_giro(books::GIRO1) && books::open_giro_rl(books::GIRO_RL1));
     books::MergeCounts notes, splits;
     // Imported twice: the same as once.
-    ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
-    ASSERT_TRUE(exchange::import_notes(true, &notes, &splits));
+    ASSERT_TRUE(exchange::import_notes(note_areas(), true, &notes, &splits));
+    ASSERT_TRUE(exchange::import_notes(note_areas(), true, &notes, &splits));
     data::close_all();
     // Two rows of one kind, number and branch end as one row holding the later one.
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR", "TT", "KET", "DEBET"}),
@@ -182,7 +188,7 @@ TEST_F(BgcTest, ImportFailedOrKilledAtAnyWriteKeepsNotesAndSplitsTogether) {
                                                       books::open_exchange(kirim, "KrGr_rl", false, nullptr, false) &&
                                                       books::open_giro(books::GIRO1) &&
                                                       books::open_giro_rl(books::GIRO_RL1);
-                                  const bool ok = opened && exchange::import_notes(true, nullptr, nullptr);
+                                  const bool ok = opened && exchange::import_notes(note_areas(), true, nullptr, nullptr);
                                   data::close_all();
                                   return ok;
                               },
@@ -200,8 +206,8 @@ TEST_F(BgcTest, ImportFailedOrKilledAtAnyWriteKeepsNotesAndSplitsTogether) {
 TEST_F(BgcTest, EmergencyDeleteTakesEveryRowOfTheNumber) {
     table(books::giro_layout(), kRegister);
     ASSERT_TRUE(books::open_giro(books::GIRO1));
-    EXPECT_EQ(exchange::delete_note_rows("BG-1"), 3);
-    EXPECT_EQ(exchange::delete_note_rows("BG-1"), 0);
+    EXPECT_EQ(exchange::delete_note_rows(*data::ws().find("GIRO"), "BG-1"), 3);
+    EXPECT_EQ(exchange::delete_note_rows(*data::ws().find("GIRO"), "BG-1"), 0);
     data::close_all();
     EXPECT_EQ(rows_of("GIRO", {"FORM", "NOMOR"}), (std::vector<std::string>{"RETRC|RT-1"}));
 }
@@ -221,14 +227,16 @@ TEST_F(BgcTest, JournalSentTwiceLeavesOneCopy) {
     table(books::piutang_layout(), concat({ledger_row("INV1", "JB00001", "PIUT+", "0"), ledger_row("INV1", "JB00001", "PIUT0", "10"),
                                           ledger_row("INV2", "JB00001", "PIUT0", "20"), ledger_row("INV3", "JB00002", "PIUT0", "30")}));
     make_table(kirim, "KirimJB", books::piutang_layout().fields, {}, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(books::open_piutang(books::PIUTANG4));
-    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
-    EXPECT_TRUE(exchange::collect_journal("P", "JB00009").empty());
-    const auto rows = exchange::collect_journal("P", "JB00001");
+    storage::WorkArea* p = books::open_area(books::piutang_layout(), books::PIUTANG4);
+    ASSERT_TRUE(p);
+    storage::WorkArea* k = books::open_exchange_area(kirim, "KirimJB", false);
+    ASSERT_TRUE(k);
+    EXPECT_TRUE(exchange::collect_journal(*p, "P", "JB00009").empty());
+    const auto rows = exchange::collect_journal(*p, "P", "JB00001");
     ASSERT_EQ(rows.size(), 2u);
-    ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
-    ASSERT_TRUE(exchange::send_journal("P", "JB00001", rows));
-    ASSERT_TRUE(exchange::send_journal("P", "JB00002", exchange::collect_journal("P", "JB00002")));
+    ASSERT_TRUE(exchange::send_journal(*k, "P", "JB00001", rows));
+    ASSERT_TRUE(exchange::send_journal(*k, "P", "JB00001", rows));
+    ASSERT_TRUE(exchange::send_journal(*k, "P", "JB00002", exchange::collect_journal(*p, "P", "JB00002")));
     data::close_all();
     EXPECT_EQ(rows_of_file(kirim + "KIRIMJB.DBF", {"TT", "NOTA", "KREDIT", "FORM"}),
               (std::vector<std::string>{"JB00001|INV1|10.00|PIUT0", "JB00001|INV2|20.00|PIUT0", "JB00002|INV3|30.00|PIUT0"}));
@@ -242,10 +250,12 @@ TEST_F(BgcTest, JournalImportSkipsUnknownInvoiceAndShrinksLiveRows) {
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50"),
                        ledger_row("INV1", "JB00001", "PIUT0", "60"), ledger_row("INV2", "JB00001", "PIUT0", "70")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    storage::WorkArea* p = books::open_area(books::piutang_layout(), books::PIUTANG3);
+    ASSERT_TRUE(p);
+    storage::WorkArea* k = books::open_exchange_area(kirim, "KirimJB", false);
+    ASSERT_TRUE(k);
     std::vector<std::string> seen;
-    const int taken = exchange::import_journals("P", [&](const exchange::JournalRun& r) {
+    const int taken = exchange::import_journals(*k, *p, "P", [&](const exchange::JournalRun& r) {
         seen.push_back(shellcore::trimmed(r.nota) + ":" + std::to_string(r.received.size()) + "/" +
                        std::to_string(r.live.size()) + (r.invoice_known ? "" : "?"));
         return r.invoice_known ? RunChoice::Take : RunChoice::Skip;
@@ -262,10 +272,12 @@ TEST_F(BgcTest, JournalImportStopsAtEsc) {
     make_table(kirim, "KirimJB", books::piutang_layout().fields,
                concat({ledger_row("INV0", "JB00000", "PIUT0", "9"), ledger_row("INV1", "JB00001", "PIUT0", "50")}),
                {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
+    storage::WorkArea* p = books::open_area(books::piutang_layout(), books::PIUTANG3);
+    ASSERT_TRUE(p);
+    storage::WorkArea* k = books::open_exchange_area(kirim, "KirimJB", false);
+    ASSERT_TRUE(k);
     int calls = 0;
-    EXPECT_EQ(exchange::import_journals("P", [&](const exchange::JournalRun&) { ++calls; return RunChoice::Stop; }), 0);
+    EXPECT_EQ(exchange::import_journals(*k, *p, "P", [&](const exchange::JournalRun&) { ++calls; return RunChoice::Stop; }), 0);
     data::close_all();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows_of("PIUTANG", {"FORM"}).size(), 1u);
@@ -284,9 +296,11 @@ TEST_F(BgcTest, JournalListCarriesNumberAndTotalOverPages) {
                         "", "ALASAN"});
     rows.push_back({"C0002", "01", "20240310", "INVX", "S1", "Q", "JB00009", "D", "0", "999"});
     make_table(kirim, "KirimJB", books::piutang_layout().fields, rows, {{"KIRIMJB.NTX", "KDCB+TT+NOTA"}});
-    ASSERT_TRUE(data::BUKAFILE("RELASI") && data::SETINDEX("RELASI"));
-    ASSERT_TRUE(books::open_exchange(kirim, "KirimJB", false, nullptr, true));
-    const auto pages = exchange::journal_list_pages("P");
+    storage::WorkArea* rel = books::open_area("RELASI", {"RELASI"}, 0);
+    ASSERT_TRUE(rel);
+    storage::WorkArea* k = books::open_exchange_area(kirim, "KirimJB", false);
+    ASSERT_TRUE(k);
+    const auto pages = exchange::journal_list_pages(*k, *rel, "P");
     data::close_all();
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_EQ(pages[0][0], "NOTA DEBET / JURNAL BALIK : P     ");
@@ -315,10 +329,10 @@ TEST_F(BgcTest, SplitOfAHeldGiroIsOpenOnlyWhileUnassignedOrToEdp) {
         bool ok;
     } cases[] = {{"BG-1", "", true}, {"BG-2", "\\PIU", false}, {"BG-2", "\\PIU\\EDP", true}, {"BG-3", "\\EDP", false},
                  {"BG-9", "\\EDP", false}};
-    for (const auto& c : cases) EXPECT_EQ(exchange::may_split(c.number, c.codes), c.ok) << c.number << " " << c.codes;
+    for (const auto& c : cases) EXPECT_EQ(exchange::may_split(*data::ws().find("GIRO"), c.number, c.codes), c.ok) << c.number << " " << c.codes;
 
     // Lines without a customer are left out; the surplus row goes.
-    ASSERT_TRUE(exchange::save_split("BG-2", {{"C0005", storage::Decimal::parse("60").value()},
+    ASSERT_TRUE(exchange::save_split(*data::ws().find("GIRO_RL"), "BG-2", {{"C0005", storage::Decimal::parse("60").value()},
                                                {"", storage::Decimal::parse("1").value()},
                                                {"C0006", storage::Decimal::parse("40").value()}}));
     data::close_all();

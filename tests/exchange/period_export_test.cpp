@@ -197,8 +197,9 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 
 TEST_F(EksTest, ExportsTheRangeIntoTwelveFilesThatDbfreadReads) {
     const Date first = ymd(2024, 1, 1), last = ymd(2024, 1, 31);
-    ASSERT_TRUE(exchange::eks_open_tables());
-    ASSERT_TRUE(exchange::eks_export(first, last, "C:\\EKSPOR"));
+    const std::optional<exchange::EksTables> eks = exchange::eks_open_tables();
+    ASSERT_TRUE(eks);
+    ASSERT_TRUE(exchange::eks_export(*eks, first, last, "C:\\EKSPOR"));
     EXPECT_EQ(data::ws().current(), nullptr);  // all closed
 
     auto in_range = [&](storage::WorkArea& a, const char* f) { return a.date(f) >= first && a.date(f) <= last; };
@@ -274,8 +275,9 @@ TEST_F(EksTest, ARangeWithoutLedgerRowsGivesAnEmptyFirstFileAndTheRestFilled) {
     h.put("TANGGAL", day);
     h.flush();
     data::close_all();
-    ASSERT_TRUE(exchange::eks_open_tables());
-    ASSERT_TRUE(exchange::eks_export(day, day, out));
+    const std::optional<exchange::EksTables> eks = exchange::eks_open_tables();
+    ASSERT_TRUE(eks);
+    ASSERT_TRUE(exchange::eks_export(*eks, day, day, out));
     auto got = read_with_dbfread(out);
     EXPECT_TRUE(got["EKP01.DBF"].empty());
     ASSERT_EQ(got["EKP04.DBF"].size(), 1u);
@@ -283,9 +285,10 @@ TEST_F(EksTest, ARangeWithoutLedgerRowsGivesAnEmptyFirstFileAndTheRestFilled) {
 }
 
 TEST_F(EksTest, FirstDateAfterLastDateIsRefused) {
-    ASSERT_TRUE(exchange::eks_open_tables());
+    const std::optional<exchange::EksTables> eks = exchange::eks_open_tables();
+    ASSERT_TRUE(eks);
     keys({screen::key::Enter});
-    EXPECT_FALSE(exchange::eks_export(ymd(2024, 2, 1), ymd(2024, 1, 31), out));
+    EXPECT_FALSE(exchange::eks_export(*eks, ymd(2024, 2, 1), ymd(2024, 1, 31), out));
     EXPECT_TRUE(saw(std::string(exchange::kEksDatesReversed)));
     EXPECT_TRUE(fs::is_empty(out));
     data::close_all();

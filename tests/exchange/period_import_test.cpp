@@ -104,8 +104,9 @@ protected:
         data::close_all();
         giro_in_two_parts("X-TWICE", storage::Decimal(50000, 2));
         giro_share("X-TWICE", "C0001", storage::Decimal(100000, 2));
-        ASSERT_TRUE(exchange::eks_open_tables());
-        ASSERT_TRUE(exchange::eks_export(ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
+        const std::optional<exchange::EksTables> eks = exchange::eks_open_tables();
+        ASSERT_TRUE(eks);
+        ASSERT_TRUE(exchange::eks_export(*eks, ymd(2024, 1, 1), ymd(2024, 2, 29), "C:\\EKSPOR"));
 
         // The head office: other generated data, empty deduction and free-cash tables.
         pusat = make_office("pusat", 9);

@@ -35,10 +35,10 @@ TEST_F(RtcTest, SendingStoresAllRowsOfTheInvoiceOnceAndRefusesAnUnknownOne) {
                                    row("INV1", "PIUT-", "0", "40"), row("INV1", "PIUT0", "0", "10")});
     EXPECT_EQ(exchange::revision_dir(), xdir);
     ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    ASSERT_TRUE(exchange::send_revision(xdir, "INV1"));
-    ASSERT_TRUE(exchange::send_revision(xdir, "INV1"));  // twice: still one set
-    ASSERT_TRUE(exchange::send_revision(xdir, "INV2"));
-    EXPECT_FALSE(exchange::send_revision(xdir, "NONE"));
+    ASSERT_TRUE(exchange::send_revision(*data::ws().find("PIUTANG"), xdir, "INV1"));
+    ASSERT_TRUE(exchange::send_revision(*data::ws().find("PIUTANG"), xdir, "INV1"));  // twice: still one set
+    ASSERT_TRUE(exchange::send_revision(*data::ws().find("PIUTANG"), xdir, "INV2"));
+    EXPECT_FALSE(exchange::send_revision(*data::ws().find("PIUTANG"), xdir, "NONE"));
     EXPECT_TRUE(saw24("Piutang tidak terdaftar"));
     data::close_all();
     auto k = kirim();
@@ -75,7 +75,7 @@ TEST_F(RtcTest, ImportMakesEachInvoiceExactlyTheSentRows) {
 TEST_F(RtcTest, ClearingEmptiesTheFileTheSenderWrites) {
     table(books::piutang_layout(), {row("INV1", "PIUT+", "100", "0")});
     ASSERT_TRUE(books::open_piutang(books::PIUTANG3));
-    ASSERT_TRUE(exchange::send_revision(exchange::revision_dir(), "INV1"));
+    ASSERT_TRUE(exchange::send_revision(*data::ws().find("PIUTANG"), exchange::revision_dir(), "INV1"));
     data::close_all();
     ASSERT_EQ(kirim().size(), 1u);
     keys({'Y'});
