@@ -349,13 +349,14 @@ std::map<std::string, std::string> table_files(const std::vector<std::string>& d
 
 }  // namespace
 
-// Tables large enough for the keys to be worked out on several threads, rebuilt side by
-// side, give the very bytes of the same tables rebuilt one at a time; a failed write of
-// one table's rebuild, at its first, middle or last write, leaves that table's old files
-// and reports it, and the others are rebuilt whole.
+// Tables large enough (over 16,384 live rows) for their keys to be worked out on several
+// threads, rebuilt side by side, give the very bytes of the same tables rebuilt one at a
+// time, and show the same progress windows; a failed write of one table's rebuild, at
+// its first, middle or last write, leaves that table's old files and reports it, and
+// the others are rebuilt whole.
 TEST_F(ReindTest, TablesRebuiltSideBySideMatchThemRebuiltAloneAndAFailedWriteStaysWithItsTable) {
     Rows ledger, giro, hdr;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 17000; ++i) {
         const std::string n = std::to_string(i % 7919), d = std::to_string(10 + i % 19);
         auto r = prow("C" + std::to_string(i % 613), "T" + std::to_string(i % 5), "202403" + d, "INV" + n,
                       "S" + std::to_string(i % 11), i % 3 ? "JKT" : "SBY", std::to_string(1000000 + i % 977), "BL",
@@ -363,7 +364,7 @@ TEST_F(ReindTest, TablesRebuiltSideBySideMatchThemRebuiltAloneAndAFailedWriteSta
         if (i % 97 == 5) r[0] = "*" + r[0];
         ledger.push_back(r);
     }
-    for (int i = 0; i < 18000; ++i) {
+    for (int i = 0; i < 16800; ++i) {
         auto r = grow(i % 4 ? "GIRO-" : "GIRO+", "G" + std::to_string(i % 3001), i % 2 ? "JKT" : "SBY",
                       std::to_string(2000000 + i % 1301), std::to_string(i % 500), "0", "J" + std::to_string(i % 37));
         if (i % 89 == 3) r[0] = "*" + r[0];
@@ -402,10 +403,36 @@ TEST_F(ReindTest, TablesRebuiltSideBySideMatchThemRebuiltAloneAndAFailedWriteSta
         if (fs::path(path).filename().string().rfind("GIRO", 0) == 0) ++giro_writes;
         return n;
     });
+    std::vector<std::string> titles;  // of the progress windows, as presented
+    on_present([&] {
+        const std::string r = vs.term->text(9);
+        const auto at = r.find("File Index: ");
+        const std::string t = at == std::string::npos ? "" : r.substr(at + 12, r.find(' ', at + 12) - at - 12);
+        if (!t.empty() && (titles.empty() || titles.back() != t)) titles.push_back(t);
+    });
     EXPECT_TRUE(REINDEKS(selecting(all)).empty());
+    on_present([] {});
     storage::set_write_fault_hook({});
     EXPECT_EQ(table_files({data, master}), alone);
     ASSERT_GT(giro_writes, 8);
+    // Every window of each table, in the order of its indexes, the tables' windows one
+    // table after another as when each is rebuilt alone.
+    std::vector<std::string> want_order;
+    for (const auto& t : INDEX_TABLES())
+        if (std::find(all.begin(), all.end(), t.file) != all.end()) {
+            std::string names;
+            for (const auto& ix : t.indexes) names += ix.first + " ";
+            want_order.push_back(names);
+        }
+    std::vector<std::string> got_order;
+    for (const auto& t : titles) {
+        const std::string table = t.substr(0, t.find_last_not_of("0123456789") + 1);
+        if (got_order.empty() || got_order.back().rfind(table, 0) != 0) got_order.push_back("");
+        got_order.back() += t + " ";
+    }
+    std::sort(want_order.begin(), want_order.end());
+    std::sort(got_order.begin(), got_order.end());
+    EXPECT_EQ(got_order, want_order);
 
     for (const int fail_at : {1, giro_writes / 2, giro_writes}) {
         restore();
