@@ -290,6 +290,7 @@ struct TableRebuild {
     std::unique_ptr<storage::Workspace> ws;
     storage::WorkArea* area = nullptr;
     std::string failed;  // why it was not rebuilt; empty when it was
+    std::size_t budget = storage::WorkArea::kBuildBytes;  // of sorting memory
     // Under the rebuild's lock: the windows opened so far (with the records done when
     // each but the last was left) and whether the thread is done with the table.
     struct Window {
@@ -302,12 +303,12 @@ struct TableRebuild {
     std::size_t drawn = 0;               // the main thread's: windows opened on the screen
 };
 
-// Tables rebuilt at once, each on a thread of its own with its share of the sorting
-// memory; the small tables follow the large ones on the same threads. Sorting in
-// smaller runs costs little (a large table's keys are merged from runs anyway), while
-// each build adds its blocks of keys on their way to their indexes: the tables side by
-// side share less than one table alone has.
-constexpr std::size_t kSideBySide = 2;
+// Tables rebuilt at once, each on a thread of its own; the small tables follow the
+// large ones on the same threads. Each has a share of the sorting memory by its size.
+// Sorting in smaller runs costs little (a large table's keys are merged from runs
+// anyway), while each build adds its blocks of keys on their way to their indexes: the
+// tables side by side share less than one table alone has.
+constexpr std::size_t kSideBySide = 3;
 constexpr std::size_t kSideBySideBytes = std::size_t{64} << 20;
 
 class SideBySide {
@@ -321,7 +322,12 @@ public:
         std::stable_sort(order_.begin(), order_.end(),
                          [](const TableRebuild* a, const TableRebuild* b) { return a->row->size > b->row->size; });
         const std::size_t n = std::min(kSideBySide, tables_.size());
-        budget_ = n > 1 ? kSideBySideBytes / n : storage::WorkArea::kBuildBytes;
+        std::uintmax_t bytes = 0;
+        for (const TableRebuild* t : tables_) bytes += t->row->size;
+        for (TableRebuild* t : tables_)
+            t->budget = n == 1 ? storage::WorkArea::kBuildBytes
+                               : static_cast<std::size_t>(static_cast<double>(kSideBySideBytes) *
+                                                          static_cast<double>(t->row->size) / static_cast<double>(bytes));
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < n; ++i) {
             try {
@@ -360,7 +366,7 @@ private:
                 },
                 // An index whose keys were gathered in the one pass over the table shows
                 // its window once its file is done, at the count of records done.
-                [&](std::uint32_t done, std::uint32_t) { tr.done.store(done, std::memory_order_relaxed); }, budget_);
+                [&](std::uint32_t done, std::uint32_t) { tr.done.store(done, std::memory_order_relaxed); }, tr.budget);
             for (const auto& ix : t.indexes) drop_case_twins(r.dir, data::upper(ix.first) + ".NTX");
         } catch (const std::exception& e) {
             tr.failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open
@@ -421,7 +427,6 @@ private:
     }
 
     std::vector<TableRebuild*> tables_, order_;
-    std::size_t budget_ = storage::WorkArea::kBuildBytes;
     std::atomic<std::size_t> next_{0};
     std::mutex m_;
     std::condition_variable changed_;
