@@ -463,7 +463,11 @@ std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
             tr.failed = failed_because(e);
         }
     }
-    if (!opened.empty()) SideBySide(opened).run();
+    if (!opened.empty()) {
+        // Each index being built keeps its sorted runs open until they are merged.
+        if (opened.size() > 1) os::allow_many_open_files();
+        SideBySide(opened).run();
+    }
     std::vector<std::string> skipped;
     std::string names;
     for (TableRebuild& tr : tables) {
