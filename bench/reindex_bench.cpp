@@ -4,7 +4,9 @@
 // number of runs each; beside it the same indexes built one at a time by the single-index
 // build (create_index), once per index file over the whole table, as a yardstick.
 //
-//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0] [--tables PIUTANG,GIRO] [--keep DIR]
+//   reindex_bench [--invoices N] [--dir DIR] [--runs N] [--single 0] [--alone 0] [--tables PIUTANG,GIRO] [--keep DIR]
+//
+// --alone 0 leaves out the tables rebuilt one by one: the whole rebuild only.
 //
 // --keep DIR leaves the tables and index files of the last rebuild in DIR, to compare
 // with those of another build byte for byte.
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
     long invoices = 200000;
     int runs = 3;
     bool single = true;
+    bool alone = true;
     std::string only;  // "PIUTANG,GIRO": those tables alone, no whole rebuild
     std::string keep;
     std::string root = (fs::temp_directory_path() / "piutang_report_bench").string();
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
         else if (a == "--dir") root = argv[i + 1];
         else if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--single") single = std::string(argv[i + 1]) != "0";
+        else if (a == "--alone") alone = std::string(argv[i + 1]) != "0";
         else if (a == "--tables") only = argv[i + 1];
         else if (a == "--keep") keep = argv[i + 1];
     }
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
     if (::getloadavg(load, 3) > 0) std::printf("  load average at the start %.1f %.1f %.1f\n", load[0], load[1], load[2]);
     double sum = 0;
     for (const auto& f : kTables) {
-        if (!fs::exists(data + "/" + f)) continue;
+        if (!fs::exists(data + "/" + f) || !alone) continue;
         if (!only.empty() && only.find(f.substr(0, f.find('.'))) == std::string::npos) continue;
         const Timing t = best_of(runs, data, scratch, [&] { shell::REINDEKS(rows_for(scratch, {f})); });
         sum += t.wall;

@@ -1,5 +1,6 @@
 #include "os/files.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -172,5 +173,15 @@ std::optional<std::uintmax_t> file_size(std::string_view path) {
 }
 
 std::optional<FileTime> file_time(std::string_view path) { return stat_time(resolve_nocase(path)); }
+
+void allow_many_open_files() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    const rlim_t want = r.rlim_max == RLIM_INFINITY ? rlim_t{65536} : std::min<rlim_t>(r.rlim_max, 65536);
+    if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur < want) {
+        r.rlim_cur = want;
+        ::setrlimit(RLIMIT_NOFILE, &r);  // a refusal leaves the limit as it was
+    }
+}
 
 }  // namespace os

@@ -60,4 +60,10 @@ bool wildcard_match(std::string_view pattern, std::string_view name);
 std::optional<std::uintmax_t> file_size(std::string_view path);
 std::optional<FileTime> file_time(std::string_view path);
 
+// Lets this process open as many files at once as the system allows it (the soft limit
+// raised to the hard one, at most 65,536): work that keeps many files open, such as
+// several tables reindexed at once with their sorted runs, then does not run out of
+// descriptors at a soft limit of 1,024.
+void allow_many_open_files();
+
 }  // namespace os

@@ -1,11 +1,18 @@
 #include "shell/reindex.h"
 
 #include <algorithm>
-#include <exception>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "os/files.h"
 #include "os/paths.h"
@@ -278,69 +285,209 @@ std::string failed_because(const std::exception& e) {
 
 }  // namespace
 
-std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
-    std::vector<std::string> skipped, why;
-    data::RunState& st = data::g();
-    // What killed rebuilds left behind goes first (never what a live one is writing).
-    remove_leftovers();
-    for (const auto& r : rows) {
-        if (!r.selected || r.size == 0 || !r.table) continue;
-        const IndexedTable& t = *r.table;
-        data::close_all();
-        auto hits = os::list_dir(r.dir, t.file);
-        if (hits.empty()) continue;  // gone since the list was made
-        const std::string path = r.dir + "/" + hits.front().name;
-        // One attempt only: a table another workstation holds is left for later,
-        // rather than waiting here with the other tables undone.
-        storage::WorkArea* area = nullptr;
-        try {
-            area = &data::ws().use(path, stem(t.file), true);
-        } catch (const storage::Error& e) {
-            skipped.push_back(t.file);
-            why.push_back(e.kind() == storage::ErrorKind::Sharing ? "dipakai" : failed_because(e));
-            continue;
-        } catch (const std::exception& e) {
-            skipped.push_back(t.file);
-            why.push_back(failed_because(e));
-            continue;
+namespace {
+
+// One table of a rebuild. Its thread notes the progress windows it opens (an index
+// position and the record count) and the records done; the main thread draws them.
+struct TableRebuild {
+    const IndexRow* row = nullptr;
+    std::unique_ptr<storage::Workspace> ws;
+    storage::WorkArea* area = nullptr;
+    std::string failed;  // why it was not rebuilt; empty when it was
+    std::size_t budget = storage::WorkArea::kBuildBytes;  // of sorting memory
+    // Under the rebuild's lock: the windows opened so far (with the records done when
+    // each but the last was left) and whether the thread is done with the table.
+    struct Window {
+        std::size_t index = 0;
+        std::uint32_t total = 0, left_at = 0;
+    };
+    std::vector<Window> windows;
+    bool finished = false;
+    std::atomic<std::uint32_t> done{0};  // in the last window, at every record
+    std::size_t drawn = 0;               // the main thread's: windows opened on the screen
+};
+
+// Tables rebuilt at once, each on a thread of its own; the small tables follow the
+// large ones on the same threads. Each has a share of the sorting memory by its size.
+// Sorting in smaller runs costs little (a large table's keys are merged from runs
+// anyway), while each build adds its blocks of keys on their way to their indexes: the
+// tables side by side share less than one table alone has.
+constexpr std::size_t kSideBySide = 3;
+constexpr std::size_t kSideBySideBytes = std::size_t{64} << 20;
+
+class SideBySide {
+public:
+    explicit SideBySide(std::vector<TableRebuild*> tables) : tables_(std::move(tables)) {}
+
+    // Rebuilds every table, drawing their progress windows here as their threads go.
+    void run() {
+        order_ = tables_;
+        // The largest first: the rebuild then lasts about as long as the largest table.
+        std::stable_sort(order_.begin(), order_.end(),
+                         [](const TableRebuild* a, const TableRebuild* b) { return a->row->size > b->row->size; });
+        const std::size_t n = std::min(kSideBySide, tables_.size());
+        std::uintmax_t bytes = 0;
+        for (const TableRebuild* t : tables_) bytes += t->row->size;
+        for (TableRebuild* t : tables_)
+            t->budget = n == 1 ? storage::WorkArea::kBuildBytes
+                               : static_cast<std::size_t>(static_cast<double>(kSideBySideBytes) *
+                                                          static_cast<double>(t->row->size) / static_cast<double>(bytes));
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < n; ++i) {
+            try {
+                threads.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                break;  // the threads there are do the work
+            }
         }
-        std::string failed;
+        if (threads.empty()) work();
+        draw_until_done();
+        for (auto& t : threads) t.join();
+    }
+
+private:
+    void work() {
+        for (std::size_t k = next_++; k < order_.size(); k = next_++) rebuild(*order_[k]);
+    }
+
+    void rebuild(TableRebuild& tr) {
+        const IndexRow& r = *tr.row;
+        const IndexedTable& t = *r.table;
         // The packed table and every index are built aside, then swapped in together
         // under one intent record: a run killed anywhere leaves the old set or the new.
         try {
             std::vector<storage::WorkArea::IndexSpec> specs;
             for (const auto& ix : t.indexes) specs.push_back({r.dir + "/" + data::upper(ix.first) + ".NTX", ix.second, {}, false, false});
-            area->pack_with(
+            tr.area->pack_with(
                 specs, "Index",
                 [&](std::size_t i) {
-                    const std::uint32_t total = area->reccount();
-                    set_index_progress_total(total);
-                    st.JC = 0;
-                    st.XC = static_cast<long>(total / 50);
-                    JINDEX(t.indexes[i].first);
+                    const std::uint32_t total = tr.area->reccount();
+                    const std::lock_guard<std::mutex> lock(m_);
+                    if (!tr.windows.empty()) tr.windows.back().left_at = tr.done.load();
+                    tr.windows.push_back({i, total, 0});
+                    tr.done.store(0);
+                    changed_.notify_one();
                 },
                 // An index whose keys were gathered in the one pass over the table shows
                 // its window once its file is done, at the count of records done.
-                [&](std::uint32_t done, std::uint32_t) {
-                    st.JC = static_cast<long>(done) - 1;
-                    FINDEX();
-                });
+                [&](std::uint32_t done, std::uint32_t) { tr.done.store(done, std::memory_order_relaxed); }, tr.budget);
             for (const auto& ix : t.indexes) drop_case_twins(r.dir, data::upper(ix.first) + ".NTX");
         } catch (const std::exception& e) {
-            failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open
+            tr.failed = failed_because(e);  // before the swap: the old files are whole; after: finished on the next open
+        } catch (...) {
+            tr.failed = "gagal";
         }
-        if (!failed.empty()) {
-            skipped.push_back(t.file);
-            why.push_back(failed);
+        const std::lock_guard<std::mutex> lock(m_);
+        tr.finished = true;
+        changed_.notify_one();
+    }
+
+    // The windows of one table after another, in the order of the list, each drawn as
+    // when its table is rebuilt alone; a table's windows wait while another's are shown.
+    void draw_until_done() {
+        std::unique_lock<std::mutex> lock(m_);
+        while (!draw() || !std::all_of(tables_.begin(), tables_.end(), [](const TableRebuild* t) { return t->finished; }))
+            changed_.wait_for(lock, std::chrono::milliseconds(40));
+    }
+
+    // Draws what the threads did since; true when every window opened so far is drawn
+    // to its end.
+    bool draw() {
+        for (;;) {
+            if (!shown_) {
+                for (TableRebuild* t : tables_)
+                    if (t->windows.size() > t->drawn) {
+                        shown_ = t;
+                        open_window(*t);
+                        break;
+                    }
+                if (!shown_) return true;
+            }
+            TableRebuild& t = *shown_;
+            const bool left = t.drawn < t.windows.size();
+            const std::uint32_t done = left ? t.windows[t.drawn - 1].left_at : t.done.load();
+            if (done > shown_done_) {
+                data::g().JC = static_cast<long>(done) - 1;
+                FINDEX();
+                shown_done_ = done;
+            }
+            if (left) {
+                open_window(t);
+                continue;
+            }
+            if (!t.finished) return false;
+            shown_ = nullptr;
         }
-        data::close_all();
+    }
+
+    void open_window(TableRebuild& t) {
+        const TableRebuild::Window& w = t.windows[t.drawn++];
+        data::RunState& st = data::g();
+        set_index_progress_total(w.total);
+        st.JC = 0;
+        st.XC = static_cast<long>(w.total / 50);
+        JINDEX(t.row->table->indexes[w.index].first);
+        shown_done_ = 0;
+    }
+
+    std::vector<TableRebuild*> tables_, order_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex m_;
+    std::condition_variable changed_;
+    TableRebuild* shown_ = nullptr;  // the main thread's: the table whose windows are on the screen
+    std::uint32_t shown_done_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows) {
+    // What killed rebuilds left behind goes first (never what a live one is writing).
+    remove_leftovers();
+    data::close_all();
+    // Every table is opened here, each in a workspace of its own. One attempt only: a
+    // table another workstation holds is left for later, rather than waiting here with
+    // the other tables undone.
+    std::vector<TableRebuild> tables(rows.size());
+    std::vector<TableRebuild*> opened;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const IndexRow& r = rows[i];
+        TableRebuild& tr = tables[i];
+        tr.row = &r;
+        if (!r.selected || r.size == 0 || !r.table) continue;
+        auto hits = os::list_dir(r.dir, r.table->file);
+        if (hits.empty()) continue;  // gone since the list was made
+        tr.ws = std::make_unique<storage::Workspace>();
+        tr.ws->set_hide_deleted(data::ws().hide_deleted());
+        try {
+            tr.area = &tr.ws->use(r.dir + "/" + hits.front().name, stem(r.table->file), true);
+            opened.push_back(&tr);
+        } catch (const storage::Error& e) {
+            tr.failed = e.kind() == storage::ErrorKind::Sharing ? "dipakai" : failed_because(e);
+        } catch (const std::exception& e) {
+            tr.failed = failed_because(e);
+        }
+    }
+    if (!opened.empty()) {
+        // Each index being built keeps its sorted runs open until they are merged.
+        if (opened.size() > 1) os::allow_many_open_files();
+        SideBySide(opened).run();
+    }
+    std::vector<std::string> skipped;
+    std::string names;
+    for (TableRebuild& tr : tables) {
+        if (tr.ws) {
+            try {
+                tr.ws->close_all();
+            } catch (const std::exception& e) {
+                if (tr.failed.empty()) tr.failed = failed_because(e);
+            }
+        }
+        if (tr.failed.empty()) continue;
+        skipped.push_back(tr.row->table->file);
+        names += " " + tr.row->table->file + " (" + tr.failed + ")";
     }
     data::close_all();
-    if (!skipped.empty()) {
-        std::string names;
-        for (std::size_t i = 0; i < skipped.size(); ++i) names += " " + skipped[i] + " (" + why[i] + ")";
-        PESAN(data::fit_row("Tidak diindex:" + names));
-    }
+    if (!skipped.empty()) PESAN(data::fit_row("Tidak diindex:" + names));
     return skipped;
 }
 

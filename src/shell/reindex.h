@@ -43,10 +43,13 @@ int remove_leftovers();
 // Down, Enter (go on) and Esc (leave); after "Y" to the question, the rebuild.
 void INDEK();
 
-// Rebuilds each selected table found with a size above 0, in order: opened exclusively,
-// packed, then every index file written from its key with the progress window. A table
-// that cannot be opened exclusively (another workstation uses it) or fails is skipped;
-// the skipped tables are named on row 24 at the end. Returns the files skipped.
+// Rebuilds each selected table found with a size above 0: opened exclusively, packed,
+// then every index file written from its key with the progress window. The tables are
+// rebuilt three at a time on threads of their own; their windows are drawn one table after
+// another, as for one table alone. A table that cannot be opened exclusively (another
+// workstation uses it) or fails is skipped, the others are rebuilt whole; the skipped
+// tables are named on row 24 at the end, in the order of the list. Returns the files
+// skipped.
 std::vector<std::string> REINDEKS(const std::vector<IndexRow>& rows);
 
 // Progress window of one index file.

@@ -440,7 +440,11 @@ void Table::settle(bool holding) {
     // by another process needs that lock, so the directory is asked again only to secure
     // a lock just taken.
     if (tx_header_ && settled_under_header_ && !holding) return;
-    const bool rolled_back = dir_settle(ds_, seen_, path_, holding);
+    bool rolled_back = false;
+    {
+        const std::lock_guard<std::recursive_mutex> shared(shared_state_lock());
+        rolled_back = dir_settle(ds_, seen_, path_, holding);
+    }
     settled_under_header_ = tx_header_;
     if (!rolled_back) return;
     block_n_ = 0;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cctype>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "storage/error.h"
@@ -22,22 +23,39 @@
 namespace storage {
 
 namespace {
-WriteFaultHook& hook() {
-    static WriteFaultHook h;
+// The fault hooks are asked under one lock, so that a hook counting writes sees each
+// write once when several threads write (a build's indexes, tables rebuilt side by
+// side); without a hook a write costs one atomic load.
+struct FaultHooks {
+    std::recursive_mutex m;
+    WriteFaultHook write;
+    LockFaultHook lock;
+    std::atomic<bool> any{false};
+};
+FaultHooks& hooks() {
+    static FaultHooks h;
     return h;
 }
-LockFaultHook& lock_hook() {
-    static LockFaultHook h;
-    return h;
-}
+void hooks_changed(FaultHooks& h) { h.any.store(h.write || h.lock, std::memory_order_release); }
 }  // namespace
 
 Error io_error(const std::string& action, const std::string& path, ErrorKind kind) {
     return Error(kind, action, path, os::cause_text(errno));
 }
 
-void set_write_fault_hook(WriteFaultHook h) { hook() = std::move(h); }
-void set_lock_fault_hook(LockFaultHook h) { lock_hook() = std::move(h); }
+void set_write_fault_hook(WriteFaultHook h) {
+    FaultHooks& f = hooks();
+    const std::lock_guard<std::recursive_mutex> lock(f.m);
+    f.write = std::move(h);
+    hooks_changed(f);
+}
+
+void set_lock_fault_hook(LockFaultHook h) {
+    FaultHooks& f = hooks();
+    const std::lock_guard<std::recursive_mutex> lock(f.m);
+    f.lock = std::move(h);
+    hooks_changed(f);
+}
 
 File::File(const std::string& path, Mode mode) : path_(path) {
     int flags = O_RDWR | O_CLOEXEC;
@@ -155,7 +173,10 @@ std::size_t File::read_at(std::uint64_t off, void* buf, std::size_t n) const {
 void File::write_at(std::uint64_t off, const void* buf, std::size_t n) {
     if (journaled_ && in_transaction() && tx_write(*this, off, buf, n)) return;
     std::size_t allowed = n;
-    if (hook()) allowed = std::min(n, hook()(path_, n));
+    if (FaultHooks& f = hooks(); f.any.load(std::memory_order_acquire)) {
+        const std::lock_guard<std::recursive_mutex> lock(f.m);
+        if (f.write) allowed = std::min(n, f.write(path_, n));
+    }
     std::size_t done = 0;
     auto* p = static_cast<const char*>(buf);
     while (done < allowed) {
@@ -194,11 +215,17 @@ bool File::try_lock(std::uint64_t off, std::uint64_t len, bool exclusive) {
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
-    if (lock_hook())
-        if (const int e = lock_hook()(path_, off)) {
+    if (FaultHooks& f = hooks(); f.any.load(std::memory_order_acquire)) {
+        int e = 0;
+        {
+            const std::lock_guard<std::recursive_mutex> lock(f.m);
+            if (f.lock) e = f.lock(path_, off);
+        }
+        if (e) {
             errno = e;
             throw io_error("Gagal mengunci", path_);
         }
+    }
     for (;;) {
         if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
         if (errno == EINTR) continue;
@@ -228,10 +255,10 @@ bool File::lock_within(std::uint64_t off, std::uint64_t len, bool exclusive, int
 }
 
 namespace {
-std::uint64_t g_given_up = 0;
+std::atomic<std::uint64_t> g_given_up{0};
 }
 
-std::uint64_t File::waits_given_up() { return g_given_up; }
+std::uint64_t File::waits_given_up() { return g_given_up.load(); }
 void File::note_given_up() { ++g_given_up; }
 
 std::pair<std::uint64_t, std::uint64_t> File::identity() const {

@@ -1262,7 +1262,11 @@ struct NtxBuilder::Impl {
         }
         readers.clear();
         readers.resize(runs.size());
-        const std::size_t per = std::max<std::size_t>(1, (256u << 10) / rec);
+        // The runs are read back through buffers that share what gathering a run took
+        // (at most 256 KB each): smaller runs, more of them, no more memory.
+        const std::size_t per = std::max<std::size_t>(
+            std::max<std::size_t>(1, (16u << 10) / rec),
+            std::min<std::size_t>((256u << 10) / rec, run_entries / runs.size()));
         for (std::size_t i = 0; i < runs.size(); ++i) {
             RunReader& r = readers[i];
             r.f = File(runs[i], File::Mode::ReadWrite);
@@ -1271,23 +1275,40 @@ struct NtxBuilder::Impl {
             r.buf.resize(per * rec);
             r.fill();
         }
-        // A heap of the runs by their current entry.
-        auto heap = std::make_shared<std::vector<std::size_t>>();
+        // A heap of the runs by their current entry, the least on top. The entry handed
+        // out stays in its run's buffer until the next call, which moves that run on and
+        // lets it sink to its place: one pass down the heap per entry.
+        struct Merge {
+            std::vector<std::size_t> heap;
+            bool handed = false;
+        };
+        auto m = std::make_shared<Merge>();
         auto greater = [this, &readers](std::size_t a, std::size_t b) { return less(readers[b].cur(), readers[a].cur()); };
         for (std::size_t i = 0; i < readers.size(); ++i)
-            if (readers[i].len > 0) heap->push_back(i);
-        std::make_heap(heap->begin(), heap->end(), greater);
-        auto last = std::make_shared<std::string>();
-        return [this, &readers, heap, greater, last](const char*& key, std::uint32_t& recno) {
-            if (heap->empty()) return false;
-            std::pop_heap(heap->begin(), heap->end(), greater);
-            std::size_t i = heap->back();
-            // The entry is copied out: the run's buffer moves on below.
-            last->assign(readers[i].cur(), rec);
-            if (readers[i].advance()) std::push_heap(heap->begin(), heap->end(), greater);
-            else heap->pop_back();
-            key = last->data();
+            if (readers[i].len > 0) m->heap.push_back(i);
+        std::make_heap(m->heap.begin(), m->heap.end(), greater);
+        return [this, &readers, m](const char*& key, std::uint32_t& recno) {
+            std::vector<std::size_t>& hp = m->heap;
+            if (m->handed) {
+                m->handed = false;
+                if (!readers[hp[0]].advance()) {
+                    hp[0] = hp.back();
+                    hp.pop_back();
+                }
+                const std::size_t n = hp.size(), x = n ? hp[0] : 0;
+                std::size_t i = 0;
+                for (std::size_t c = 1; c < n; c = 2 * i + 1) {
+                    if (c + 1 < n && less(readers[hp[c + 1]].cur(), readers[hp[c]].cur())) ++c;
+                    if (!less(readers[hp[c]].cur(), readers[x].cur())) break;
+                    hp[i] = hp[c];
+                    i = c;
+                }
+                if (n) hp[i] = x;
+            }
+            if (hp.empty()) return false;
+            key = readers[hp[0]].cur();
             recno = recno_at(key);
+            m->handed = true;
             return true;
         };
     }

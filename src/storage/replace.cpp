@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -123,6 +124,11 @@ bool parse(const std::string& text, Parsed& out) {
 
 void set_rename_hook(RenameHook hook) { rename_hook() = std::move(hook); }
 
+std::recursive_mutex& shared_state_lock() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 Replacement::Replacement(std::string dir, std::string maintenance)
     : dir_(dir.empty() ? std::string(".") : std::move(dir)), maintenance_(std::move(maintenance)) {}
 
@@ -151,7 +157,7 @@ void Replacement::run() {
     }
     text += "END\t" + std::to_string(fnv(text)) + "\n";
 
-    static unsigned seq = 0;
+    static std::atomic<unsigned> seq{0};
     path_ = dir_ + "/" + kIntentPrefix + std::to_string(::getpid()) + "-" + std::to_string(++seq) + ".int";
     const std::string tmp = path_ + ".tmp";
     {

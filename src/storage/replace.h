@@ -11,6 +11,7 @@
 // again, so that nothing stale is read as current.
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,12 @@ inline constexpr const char* kIntentPrefix = ".piutang-intent-";
 // holds a lock on it (a writer at work, here or on another workstation, holds one).
 // Returns the number of files removed.
 int remove_stale_temporaries(const std::string& dir);
+
+// Whole-table maintenance of several tables at once runs on threads, one table each
+// (the index rebuild). The steps that touch what the process's tables share (the
+// directory's state and its recovery, opening files, intent records) hold this lock; a
+// table's own copying and sorting run outside it.
+std::recursive_mutex& shared_state_lock();
 
 // For tests: called before each step of a replacement (from, to; to empty for a deletion).
 using RenameHook = std::function<void(const std::string& from, const std::string& to)>;

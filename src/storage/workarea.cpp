@@ -1146,7 +1146,7 @@ std::vector<WorkArea::IndexSpec> WorkArea::attached_specs() const {
 
 void WorkArea::replace_aside(const std::function<void(const std::string&)>& write, const std::vector<IndexSpec>& specs,
                              const std::string& maintenance, const std::function<void(std::size_t)>& starting,
-                             const Progress& progress) {
+                             const Progress& progress, std::size_t budget) {
     commit();
     if (!table_->exclusive())
         throw Error(ErrorKind::Usage, maintenance + " " + table_->name() + " memerlukan pemakaian eksklusif");
@@ -1159,21 +1159,28 @@ void WorkArea::replace_aside(const std::function<void(const std::string&)>& writ
     std::vector<std::string> aside{path + tag};
     std::unique_ptr<Table> old;
     Replacement swap(dir, maintenance);
+    // Writing the table and building its indexes touch only this table's files (its
+    // reads settle under the lock themselves): other tables' maintenance runs meanwhile.
+    std::unique_lock<std::recursive_mutex> shared(shared_state_lock(), std::defer_lock);
     try {
         write(aside[0]);
         swap.rename(aside[0], path);
         // This area reads the new table while its indexes are built, so that their
         // keys see every alias of the workspace; the old file stays open (and used)
         // until the swap is done.
+        shared.lock();
         old = Table::open(aside[0], true);
+        shared.unlock();
         table_->swap_contents(*old);
         std::vector<std::string> built;
         for (const auto& t : targets) built.push_back(upper_file_name(t + tag));
         aside.insert(aside.end(), built.begin(), built.end());
-        build_set(built, specs, starting, progress);
+        build_set(built, specs, starting, progress, budget);
         for (std::size_t i = 0; i < specs.size(); ++i) swap.rename(built[i], targets[i]);
+        shared.lock();
         swap.run();
     } catch (...) {
+        if (!shared.owns_lock()) shared.lock();
         // Once its intent record is written, the swap is finished by the next open.
         if (!swap.recorded()) {
             if (old) table_->swap_contents(*old);
@@ -1203,8 +1210,11 @@ void WorkArea::pack(const Progress& progress) {
 }
 
 void WorkArea::pack_with(const std::vector<IndexSpec>& indexes, const std::string& maintenance,
-                         const std::function<void(std::size_t)>& starting, const Progress& progress) {
-    replace_aside([this](const std::string& aside) { table_->pack(aside); }, indexes, maintenance, starting, progress);
+                         const std::function<void(std::size_t)>& starting, const Progress& progress,
+                         std::size_t budget) {
+    replace_aside([this](const std::string& aside) { table_->pack(aside); }, indexes, maintenance, starting, progress,
+                  budget);
+    const std::lock_guard<std::recursive_mutex> shared(shared_state_lock());
     if (!indexes_.empty()) set_order(1);
     go_top();
 }

@@ -151,9 +151,14 @@ public:
     // A pack that builds these indexes (their files replaced) instead of the attached
     // ones; they become the area's indexes, the first one controlling. `starting` is
     // told before each index is built (its position in `indexes`); `maintenance` is
-    // what the user runs again should the swap be left unfinished.
+    // what the user runs again should the swap be left unfinished; `budget` is the
+    // sorting memory of the build (a share of kBuildBytes when several tables are
+    // rebuilt at once, each on a thread of its own with a workspace of its own).
     void pack_with(const std::vector<IndexSpec>& indexes, const std::string& maintenance,
-                   const std::function<void(std::size_t)>& starting = {}, const Progress& progress = {});
+                   const std::function<void(std::size_t)>& starting = {}, const Progress& progress = {},
+                   std::size_t budget = kBuildBytes);
+    // The sorting memory of one build of a table's indexes.
+    static constexpr std::size_t kBuildBytes = std::size_t{96} << 20;
     // Appends the rows of another table (by field name or by position; text cut or
     // padded, types converted). Exclusive use rewrites the table and rebuilds the
     // indexes; shared use appends row by row. Returns the number of rows added.
@@ -211,7 +216,6 @@ private:
     // once, the keys of each index sorted and written on a thread of their own within
     // one memory budget (kBuildBytes). `starting(i)` comes as index i begins (the first
     // before the pass, the others as their files are done), `progress` per record.
-    static constexpr std::size_t kBuildBytes = std::size_t{96} << 20;
     void build_set(const std::vector<std::string>& paths, const std::vector<IndexSpec>& specs,
                    const std::function<void(std::size_t)>& starting, const Progress& progress,
                    std::size_t budget = kBuildBytes);
@@ -220,7 +224,7 @@ private:
     // then swaps all of them in under one intent record and reattaches the indexes.
     void replace_aside(const std::function<void(const std::string&)>& write, const std::vector<IndexSpec>& indexes,
                        const std::string& maintenance, const std::function<void(std::size_t)>& starting,
-                       const Progress& progress);
+                       const Progress& progress, std::size_t budget = kBuildBytes);
     bool sync_cursor();
     // Moves within the controlling index from its cursor to the next visible record.
     bool settle_index(bool forward);

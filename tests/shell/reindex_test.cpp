@@ -1,5 +1,6 @@
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -316,6 +317,151 @@ TEST_F(ReindTest, AnIndexThatFailsToBuildLeavesTheTableAndEveryIndexAsTheyWere) 
     std::map<std::string, std::string> after;
     for (const auto& e : fs::directory_iterator(data)) after[e.path().filename().string()] = read_bytes(e.path());
     EXPECT_EQ(after, before);
+}
+
+namespace {
+
+// A table of many rows written in batches (a row per transaction would take long).
+void make_large_table(const std::string& dir, const std::string& name, const std::vector<storage::FieldDef>& fields,
+                      const Rows& rows) {
+    const std::string path = storage::Table::create(dir + name, fields);
+    storage::Workspace w;
+    storage::WorkArea& a = w.use(path, "T", true);
+    {
+        storage::Batch batch;
+        for (const auto& row : rows) shellcore::append_text_row(a, row);
+        a.flush();
+        batch.commit();
+    }
+    w.close_all();
+}
+
+// The bytes of every table and index file of the directories, by directory and name.
+std::map<std::string, std::string> table_files(const std::vector<std::string>& dirs) {
+    std::map<std::string, std::string> m;
+    for (const auto& d : dirs)
+        for (const auto& e : fs::directory_iterator(d)) {
+            const std::string ext = e.path().extension().string();
+            if (e.is_regular_file() && (ext == ".NTX" || ext == ".DBF")) m[d + e.path().filename().string()] = read_bytes(e.path());
+        }
+    return m;
+}
+
+}  // namespace
+
+// Tables large enough (over 16,384 live rows) for their keys to be worked out on several
+// threads, rebuilt side by side, give the very bytes of the same tables rebuilt one at a
+// time, and show the same progress windows; a failed write of one table's rebuild, at
+// its first, middle or last write, leaves that table's old files and reports it, and
+// the others are rebuilt whole.
+TEST_F(ReindTest, TablesRebuiltSideBySideMatchThemRebuiltAloneAndAFailedWriteStaysWithItsTable) {
+    Rows ledger, giro, hdr;
+    for (int i = 0; i < 17000; ++i) {
+        const std::string n = std::to_string(i % 7919), d = std::to_string(10 + i % 19);
+        auto r = prow("C" + std::to_string(i % 613), "T" + std::to_string(i % 5), "202403" + d, "INV" + n,
+                      "S" + std::to_string(i % 11), i % 3 ? "JKT" : "SBY", std::to_string(1000000 + i % 977), "BL",
+                      std::to_string(i % 1000) + ".50", "0", "", i % 2 ? "PIUT-" : "PIUT+");
+        if (i % 97 == 5) r[0] = "*" + r[0];
+        ledger.push_back(r);
+    }
+    for (int i = 0; i < 16800; ++i) {
+        auto r = grow(i % 4 ? "GIRO-" : "GIRO+", "G" + std::to_string(i % 3001), i % 2 ? "JKT" : "SBY",
+                      std::to_string(2000000 + i % 1301), std::to_string(i % 500), "0", "J" + std::to_string(i % 37));
+        if (i % 89 == 3) r[0] = "*" + r[0];
+        giro.push_back(r);
+    }
+    for (int i = 0; i < 300; ++i) hdr.push_back({"JKT", std::to_string(1000000 + (i * 37) % 300), "20240301", "", "ADM", "T"});
+    make_large_table(data, "PIUTANG", piutang_fields(), ledger);
+    make_large_table(data, "GIRO", giro_fields(), giro);
+    make_large_table(master, "TT_HDR", tt_hdr_fields(), hdr);
+    const std::string dir = data.substr(0, data.size() - 1), mdir = master.substr(0, master.size() - 1);
+    testsupport::TempDir saved;
+    testsupport::copy_dir(dir, saved.path());
+    testsupport::copy_dir(mdir, saved.path() + "/MASTER");
+    auto restore = [&] {
+        testsupport::copy_dir(saved.path(), dir);
+        fs::remove_all(dir + "/MASTER");
+        testsupport::copy_dir(saved.path() + "/MASTER", mdir);
+    };
+    const std::vector<std::string> all = {"PIUTANG.DBF", "GIRO.DBF", "TT_HDR.DBF"};
+    auto selecting = [](const std::vector<std::string>& files) {
+        std::vector<IndexRow> rows = INDEX_LIST();
+        for (auto& r : rows) r.selected = std::find(files.begin(), files.end(), r.table->file) != files.end();
+        return rows;
+    };
+    const auto before = table_files({data, master});
+
+    for (const auto& f : all) EXPECT_TRUE(REINDEKS(selecting({f})).empty()) << f;
+    const auto alone = table_files({data, master});
+    ASSERT_NE(alone, before);
+    EXPECT_TRUE(storage::integrity_check(data + "PIUTANG.DBF", paths(data, piutang_indexes())).empty());
+    EXPECT_TRUE(storage::integrity_check(data + "GIRO.DBF", paths(data, giro_indexes())).empty());
+
+    restore();
+    int giro_writes = 0;
+    storage::set_write_fault_hook([&](const std::string& path, std::size_t n) -> std::size_t {
+        if (fs::path(path).filename().string().rfind("GIRO", 0) == 0) ++giro_writes;
+        return n;
+    });
+    std::vector<std::string> titles;  // of the progress windows, as presented
+    on_present([&] {
+        const std::string r = vs.term->text(9);
+        const auto at = r.find("File Index: ");
+        const std::string t = at == std::string::npos ? "" : r.substr(at + 12, r.find(' ', at + 12) - at - 12);
+        if (!t.empty() && (titles.empty() || titles.back() != t)) titles.push_back(t);
+    });
+    EXPECT_TRUE(REINDEKS(selecting(all)).empty());
+    on_present([] {});
+    storage::set_write_fault_hook({});
+    EXPECT_EQ(table_files({data, master}), alone);
+    ASSERT_GT(giro_writes, 8);
+    // Every window of each table, in the order of its indexes, the tables' windows one
+    // table after another as when each is rebuilt alone.
+    std::vector<std::string> want_order;
+    for (const auto& t : INDEX_TABLES())
+        if (std::find(all.begin(), all.end(), t.file) != all.end()) {
+            std::string names;
+            for (const auto& ix : t.indexes) names += ix.first + " ";
+            want_order.push_back(names);
+        }
+    std::vector<std::string> got_order;
+    for (const auto& t : titles) {
+        const std::string table = t.substr(0, t.find_last_not_of("0123456789") + 1);
+        if (got_order.empty() || got_order.back().rfind(table, 0) != 0) got_order.push_back("");
+        got_order.back() += t + " ";
+    }
+    std::sort(want_order.begin(), want_order.end());
+    std::sort(got_order.begin(), got_order.end());
+    EXPECT_EQ(got_order, want_order);
+
+    for (const int fail_at : {1, giro_writes / 2, giro_writes}) {
+        restore();
+        int seen = 0;
+        storage::set_write_fault_hook([&](const std::string& path, std::size_t n) -> std::size_t {
+            return fs::path(path).filename().string().rfind("GIRO", 0) == 0 && ++seen == fail_at ? 0 : n;
+        });
+        shown24.clear();
+        keys({Enter});
+        EXPECT_EQ(REINDEKS(selecting(all)), std::vector<std::string>{"GIRO.DBF"}) << fail_at;
+        storage::set_write_fault_hook({});
+        EXPECT_TRUE(saw24("Tidak diindex: GIRO.DBF (gagal: Ruang disk penuh)")) << fail_at;
+        // GIRO's files as they were, the others' as when rebuilt alone.
+        auto giros = [](const std::map<std::string, std::string>& m, bool giro) {
+            std::map<std::string, std::string> out;
+            for (const auto& [name, bytes] : m)
+                if ((fs::path(name).filename().string().rfind("GIRO", 0) == 0) == giro) out[name] = bytes;
+            return out;
+        };
+        const auto got = table_files({data, master});
+        EXPECT_TRUE(giros(got, true) == giros(before, true)) << "failing write " << fail_at;
+        EXPECT_TRUE(giros(got, false) == giros(alone, false)) << "failing write " << fail_at;
+        for (const auto& d : {dir, mdir})
+            for (const auto& e : fs::directory_iterator(d)) {
+                const std::string n = e.path().filename().string();
+                EXPECT_TRUE(n.find("tmp") == std::string::npos && n.find("TMP") == std::string::npos) << n;
+            }
+        if (HasFailure()) break;
+    }
 }
 
 // ---------------------------------------------------------------------------------
