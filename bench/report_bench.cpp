@@ -883,6 +883,7 @@ Run run(const std::string& root, long invoices, Date today) {
     reports::due::DueRecapTables dt;
     reports::sales::TurnoverTables tt;
     reports::sales::InsentifTables it;
+    reports::receipts::LttTables lttt;
     r.invoices = invoices;
     const std::string dir = bench_data::generated_set(root, invoices, today);
     const std::string data = dir + "/" + datagen::kMasterDir;
@@ -1104,8 +1105,8 @@ Run run(const std::string& root, long invoices, Date today) {
         {"PL2 year debit rows by date (page files)", [&] { return reports::ledger::pl2_open(lt); },
          [&](reports::Sink& s) { reports::ledger::pl2_text(lt, pl2, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND debet <> 0", "PIUTANG"},
-        {"LTT year receipts per customer (page files)", [] { return reports::receipts::ltt_open(); },
-         [&](reports::Sink& s) { reports::receipts::ltt_text(ltt, s); },
+        {"LTT year receipts per customer (page files)", [&] { return reports::receipts::ltt_open(lttt); },
+         [&](reports::Sink& s) { reports::receipts::ltt_text(lttt, ltt, s); },
          "SELECT COUNT(*) FROM piutang WHERE tanggal BETWEEN ?1 AND ?2 AND kredit <> 0", "PIUTANG"},
         {"PL121 invoice balances (page files)", [&] { return reports::due::pl121_open(lt); },
          [&](reports::Sink& s) { reports::due::pl121_text(lt, pl121, s); },
@@ -1347,12 +1348,12 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl14Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl14_open()) std::exit(1);
+        if (!reports::receipts::pl14_open(lt)) std::exit(1);
         load_paycodes(db);
         Family f{"PL14 settlement recap (line-buffer pages)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TableSink s;
-            reports::receipts::pl14_text(p, s);
+            reports::receipts::pl14_text(lt, p, s);
         });
         const char* sql =
             "WITH c AS (SELECT relasi,"
@@ -1378,7 +1379,7 @@ Run run(const std::string& root, long invoices, Date today) {
         f.sql = best_of(sql_runs, [&] { want = sqlite_row(db, sql, {yf, yt}); });
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl14_text(p, s);
+        reports::receipts::pl14_text(lt, p, s);
         std::vector<long long> got{0};
         std::vector<long long> total;
         for (const auto& line : s.all_lines()) {
@@ -1399,11 +1400,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7_open(false, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(lt, false, false)) std::exit(1);
         Family f{"PL7 receipts by type (page files)"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::receipts::pl7_text(p, s);
+            reports::receipts::pl7_text(lt, p, s);
         });
         const std::string sql = std::string(kPl7Invoices) + kPl7Sums + " FROM i";
         std::vector<long long> want;
@@ -1411,7 +1412,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (long long& v : want) v = rounded_units(v) * 100;  // printed in rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl7_text(p, s);
+        reports::receipts::pl7_text(lt, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.rfind("pl7 ", 0) == 0) got = figures_after(line, "pl7");
@@ -1426,11 +1427,11 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7t_open()) std::exit(1);
+        if (!reports::receipts::pl7t_open(lt)) std::exit(1);
         Family f{"PL7T realisation per salesman"};
         f.ours = measured(f.peak, runs, [&] {
             reports::TextSink s;
-            reports::receipts::pl7t_text(p, s);
+            reports::receipts::pl7t_text(lt, p, s);
         });
         const std::string sql = std::string(kPl7tInvoices) + kRealSums;
         const std::vector<std::string> args = real_args(yf, yt, today);
@@ -1439,7 +1440,7 @@ Run run(const std::string& root, long invoices, Date today) {
         for (long long& v : want) v = (v >= 0 ? (v + 5000) / 10000 : -((-v + 5000) / 10000)) * 100;  // rupiahs
         f.bare = bare_ledger_pass();
         reports::RecordingSink s;
-        reports::receipts::pl7t_text(p, s);
+        reports::receipts::pl7t_text(lt, p, s);
         std::vector<long long> got;
         for (const auto& line : s.all_lines())
             if (line.find("** J U M L A H **") != std::string::npos) got = figures_after(line, "** J U M L A H **");
@@ -1599,7 +1600,7 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::Pl7Params p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7_open(true, false)) std::exit(1);
+        if (!reports::receipts::pl7_open(lt, true, false)) std::exit(1);
         measure(r, db,
                 {.name = "PL7O receipts per salesman (page files)",
                  .what = "PL7O receipts by class, cash sales, not yet paid, customers with credit and cash receipts",
@@ -1607,7 +1608,7 @@ Run run(const std::string& root, long invoices, Date today) {
                         ", COUNT(DISTINCT CASE WHEN a0 <> 0 THEN relasi END),"
                         " COUNT(DISTINCT CASE WHEN a5 <> 0 THEN relasi END) FROM i",
                  .args = {yf, yt},
-                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7o_text(lt, p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "* J U M L A H *", 14); },
                  .printed =
                      [](std::vector<long long>& v) {
@@ -1622,13 +1623,13 @@ Run run(const std::string& root, long invoices, Date today) {
         reports::receipts::RealParams p;
         p.period.from = year_from;
         p.period.to = today;
-        if (!reports::receipts::pl7i_open()) std::exit(1);
+        if (!reports::receipts::pl7i_open(lt)) std::exit(1);
         measure(r, db,
                 {.name = "PL7I realisation per receipt line",
                  .what = "PL7I received, incentive, cash, consignment, by due month",
                  .sql = std::string(kPl7iLines) + kRealSums,
                  .args = real_args(yf, yt, today),
-                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(p, s); },
+                 .build = [&](reports::Sink& s) { reports::receipts::pl7i_text(lt, p, s); },
                  .figures = [](const auto& lines) { return last_total(lines, "** J U M L A H **", 12); },
                  .printed =
                      [](std::vector<long long>& v) {

@@ -210,6 +210,7 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
     pl121.customer = "C01";
     pl121.date = to;
     reports::LedgerTables balances;
+    reports::receipts::LttTables receipts;
     auto amount = [](std::string_view s) {
         long v = 0;
         for (char c : s)
@@ -217,8 +218,8 @@ TEST_F(IndexOrderReader, ReportsWritingPagesFromAnIndexWalkListEveryPostedReceip
         return v;
     };
     const std::vector<Report> reports_run = {
-        {"receipts per customer (PIUTANG2 order)", [] { return reports::receipts::ltt_open(); },
-         [&](reports::Sink& s) { reports::receipts::ltt_text(ltt, s); },
+        {"receipts per customer (PIUTANG2 order)", [&] { return reports::receipts::ltt_open(receipts); },
+         [&](reports::Sink& s) { reports::receipts::ltt_text(receipts, ltt, s); },
          [](const Pages& lines) {
              // A receipt row's line: its number, then the TT ("W" and the workstation).
              std::map<std::string, int> rows;

@@ -135,7 +135,7 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
     reports::ledger::Pl4Params p4;
     reports::sales::InsentifTables ti;
     reports::sales::TurnoverTables to;
-    reports::LedgerTables tb, tp, t4, ts, th;
+    reports::LedgerTables tb, tp, t4, ts, th, t7;
     p4.sales_cut = p4.due_cut = ymd(2024, 2, 20);
     p4.pay_cut = ymd(2024, 3, 10);
     p4.lines = 3;
@@ -150,14 +150,14 @@ TEST_F(InvoiceOrderTest, AnyRecordOrderAndSpilledRunsGiveTheSamePages) {
         std::function<bool()> open;
         std::function<void(reports::Sink&)> build;
     } reports_[] = {
-        {"PL7", [] { return reports::receipts::pl7_open(false, false); },
-         [&](reports::Sink& s) { reports::receipts::pl7_text(p7, s); }},
-        {"PL7O", [] { return reports::receipts::pl7_open(true, false); },
-         [&](reports::Sink& s) { reports::receipts::pl7o_text(p7, s); }},
-        {"PL7T", [] { return reports::receipts::pl7t_open(); },
-         [&](reports::Sink& s) { reports::receipts::pl7t_text(pr, s); }},
-        {"PL7I", [] { return reports::receipts::pl7i_open(); },
-         [&](reports::Sink& s) { reports::receipts::pl7i_text(pr, s); }},
+        {"PL7", [&] { return reports::receipts::pl7_open(t7, false, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7_text(t7, p7, s); }},
+        {"PL7O", [&] { return reports::receipts::pl7_open(t7, true, false); },
+         [&](reports::Sink& s) { reports::receipts::pl7o_text(t7, p7, s); }},
+        {"PL7T", [&] { return reports::receipts::pl7t_open(t7); },
+         [&](reports::Sink& s) { reports::receipts::pl7t_text(t7, pr, s); }},
+        {"PL7I", [&] { return reports::receipts::pl7i_open(t7); },
+         [&](reports::Sink& s) { reports::receipts::pl7i_text(t7, pr, s); }},
         {"HP3B", [&] { return reports::sales::hp3b_open(th); },
          [&](reports::Sink& s) { reports::sales::hp3b_text(th, ph, s); }},
         {"HP3B recap", [&] { return reports::sales::hp3b_open(th); },

@@ -101,16 +101,18 @@ TEST_F(DatagenReportsTest, TurnoverAndIncentiveReportsHaveFigures) {
         data::close_all();
     }
     {
-        ASSERT_TRUE(reports::open_tables({{"setup", {"setup"}}, {"so_piut", {"so_piut1"}}, {"sales", {"sales"}}}));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG3, "induk"));
-        ASSERT_TRUE(books::open_piutang(books::PIUTANG6));
+        reports::sales::EvalTables te;
+        ASSERT_TRUE(reports::open_areas(
+            {{nullptr, "setup", {"setup"}}, {&te.balances, "so_piut", {"so_piut1"}}, {&te.salesmen, "sales", {"sales"}}}));
+        ASSERT_TRUE(te.invoices = reports::open_ledger(books::PIUTANG3, "induk"));
+        ASSERT_TRUE(te.ledger = reports::open_ledger(books::PIUTANG6));
         reports::sales::EvalParams p;
         p.saldo_date = storage::Date::parse_dmy(data::SETUP_VALUE("POS-SALDO")).value_or(storage::Date{});
         ASSERT_FALSE(p.saldo_date.empty());
         p.period.from = p.saldo_date.add_days(1);
         p.period.to = p.saldo_date.add_days(45);
         double target = 0, total = 0;
-        for (const auto& e : reports::sales::eval_rows(p)) {
+        for (const auto& e : reports::sales::eval_rows(te, p)) {
             target += e.v[reports::sales::EV_TARGET].to_double();
             total += e.v[reports::sales::EV_TOTAL].to_double();
         }

@@ -15,8 +15,8 @@ using books::open_tables;
 using books::TableOpen;
 
 // The tables most reports read: the ledger in the report's order, the customers, the
-// salesmen, the customer groups, the giro register, the deposits and the settings (the
-// ones a report goes without are null).
+// salesmen, the customer groups, the giro register, the deposits, the settings and the
+// sale types (the ones a report goes without are null).
 struct LedgerTables {
     storage::WorkArea* ledger = nullptr;
     storage::WorkArea* customers = nullptr;
@@ -26,6 +26,7 @@ struct LedgerTables {
     storage::WorkArea* giros = nullptr;    // GIRO, the giro register
     storage::WorkArea* deposits = nullptr; // TITIPAN, the customers' deposits
     storage::WorkArea* settings = nullptr; // SETUP
+    storage::WorkArea* types = nullptr;    // TIPE, the sale types
 };
 
 // A table to open and where its area is kept (null: opened for the shared lookups of
